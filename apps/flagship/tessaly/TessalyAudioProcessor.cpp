@@ -1,0 +1,25 @@
+#include "TessalyAudioProcessor.h"
+
+#include "TessalyAudioProcessorEditor.h"
+#include "TessalyBundledContentManager.h"
+#include "managers/QXVSupportFolders.h"
+
+TessalyAudioProcessor::TessalyAudioProcessor()
+{
+    const auto cacheFolder = getBundleCacheFolder();
+    QXVBundledContentManager base(this, cacheFolder.getFullPathName(), {});
+    setBundledContentManager(std::make_unique<QXVBundledContentManager_Tessaly>(std::move(base)));
+}
+
+TessalyAudioProcessor::~TessalyAudioProcessor() = default;
+
+juce::AudioProcessorEditor* TessalyAudioProcessor::createEditor()
+{
+    editorCreated = true;
+    return new TessalyAudioProcessorEditor(*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TessalyAudioProcessor();
+}

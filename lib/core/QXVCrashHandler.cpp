@@ -1,0 +1,18 @@
+#include "QXVCrashHandler.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> installed{false};
+}
+
+void installCrashHandler()
+{
+    installed = true;
+}
+
+bool isCrashHandlerInstalled()
+{
+    return installed;
+}

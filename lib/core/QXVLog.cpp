@@ -1,0 +1,255 @@
+#include "QXVLog.h"
+
+#include "QXVLogger.h"
+#include "managers/QXVSupportFolders.h"
+
+#include <cstdio>
+#include <ctime>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+constexpr juce::int64 maxLogFileBytes = 10 * 1024 * 1024;
+constexpr int keptLogFileBytes = 1024 * 1024;
+
+std::function<juce::int64()>& logClock()
+{
+    static std::function<juce::int64()> clock;
+    return clock;
+}
+
+void restrictPermissions(const juce::File& file, bool isFolder)
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    ::chmod(file.getFullPathName().toRawUTF8(), isFolder ? 0700 : 0600);
+#else
+    juce::ignoreUnused(file, isFolder);
+#endif
+}
+
+// Creates the log file (and the Logs folder) with owner-only access.
+bool createLogFile(const juce::File& file)
+{
+    auto folder = file.getParentDirectory();
+    if (!folder.isDirectory())
+    {
+        if (!folder.createDirectory())
+            return false;
+        restrictPermissions(folder, true);
+    }
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+#else
+    return file.create().wasOk();
+#endif
+}
+} // namespace
+
+juce::CriticalSection& getLogFileLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::int64 logClockNowMs()
+{
+    if (auto& clock = logClock())
+        return clock();
+    return juce::Time::currentTimeMillis();
+}
+
+void setLogClockForTesting(std::function<juce::int64()> clock)
+{
+    logClock() = std::move(clock);
+}
+
+juce::String logLevelName(QXVLogLevel level)
+{
+    switch (level)
+    {
+    case QXVLogLevel::TRACE:
+        return "TRACE";
+    case QXVLogLevel::DEBUG:
+        return "DEBUG";
+    case QXVLogLevel::INFO:
+        return "INFO";
+    case QXVLogLevel::WARN:
+        return "WARN";
+    case QXVLogLevel::ERROR:
+        return "ERROR";
+    default:
+        return "INVLD";
+    }
+}
+
+juce::String formatLogLine(const juce::String& text, QXVLogLevel level, const std::optional<juce::String>& tag)
+{
+    // UTC fields straight from the epoch time; no local-time conversion involved.
+    const auto nowMs = logClockNowMs();
+    const std::time_t seconds = static_cast<std::time_t>(nowMs >= 0 ? nowMs / 1000 : (nowMs - 999) / 1000);
+    const int millis = static_cast<int>(nowMs - static_cast<juce::int64>(seconds) * 1000);
+    std::tm utc{};
+#if JUCE_WINDOWS
+    gmtime_s(&utc, &seconds);
+#else
+    gmtime_r(&seconds, &utc);
+#endif
+    char stamp[64];
+    std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02dT%02d:%02d:%06.03fZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec + millis / 1000.0);
+
+    juce::String header;
+    header << "[" << stamp << "]";
+    if (tag.has_value())
+        header << "[" << *tag << "]";
+    header << "[" << logLevelName(level).paddedRight(' ', 5) << "]";
+
+    if (text.isEmpty())
+        return header;
+
+    const auto pieces = juce::StringArray::fromTokens(text.replace("\r\n", "\n"), "\n", "");
+    juce::String result;
+    for (int i = 0; i < pieces.size(); ++i)
+    {
+        if (i > 0)
+            result << "\n";
+        result << header << " " << pieces[i];
+    }
+    return result.trimEnd();
+}
+
+juce::File getLogFile()
+{
+    return getProductSupportFolderPath().getChildFile("Logs").getChildFile("Tessaly.log");
+}
+
+void trimLogFile()
+{
+    const juce::ScopedLock sl(getLogFileLock());
+    const auto file = getLogFile();
+    if (!file.existsAsFile())
+    {
+        createLogFile(file);
+        return;
+    }
+
+    const auto size = file.getSize();
+    if (size <= maxLogFileBytes)
+        return;
+
+    juce::MemoryBlock kept(static_cast<size_t>(keptLogFileBytes));
+    {
+        juce::FileInputStream in(file);
+        if (!in.openedOk() || !in.setPosition(size - keptLogFileBytes))
+            return;
+        if (in.read(kept.getData(), keptLogFileBytes) != keptLogFileBytes)
+            return;
+    }
+    if (file.replaceWithData(kept.getData(), kept.getSize()))
+        restrictPermissions(file, false);
+}
+
+void appendLogLine(const juce::String& line)
+{
+    const juce::ScopedLock sl(getLogFileLock());
+    const auto file = getLogFile();
+    if (!file.existsAsFile())
+        trimLogFile();
+
+    juce::FileOutputStream out(file, 1024);
+    if (!out.openedOk())
+        return;
+    out.write(line.toRawUTF8(), line.getNumBytesAsUTF8());
+    out.writeByte('\n');
+    out.flush();
+}
+
+void writeLogLineDirect(const juce::String& text, QXVLogLevel level)
+{
+    appendLogLine(formatLogLine(text, level, std::nullopt));
+}
+
+QXVLogStream::QXVLogStream(QXVLogStream&& other) noexcept
+    : logger(other.logger), entries(std::move(other.entries)), level(other.level)
+{
+    other.entries.clear();
+}
+
+QXVLogStream::~QXVLogStream()
+{
+    flush();
+}
+
+QXVLogStream& QXVLogStream::operator<<(QXVLogLevel newLevel)
+{
+    if (entries.empty() || entries.back().first != newLevel)
+        entries.emplace_back(newLevel, juce::String());
+    return *this;
+}
+
+void QXVLogStream::appendText(const juce::String& text)
+{
+    if (entries.empty())
+        entries.emplace_back(level.value_or(QXVLogLevel::ERROR), juce::String());
+    entries.back().second << text;
+}
+
+QXVLogStream& QXVLogStream::operator<<(const char* text)
+{
+    appendText(juce::String::fromUTF8(text != nullptr ? text : ""));
+    return *this;
+}
+
+QXVLogStream& QXVLogStream::operator<<(const std::string& text)
+{
+    appendText(juce::String::fromUTF8(text.c_str()));
+    return *this;
+}
+
+QXVLogStream& QXVLogStream::operator<<(const juce::String& text)
+{
+    appendText(text);
+    return *this;
+}
+
+QXVLogStream& QXVLogStream::operator<<(int number)
+{
+    appendText(juce::String(number));
+    return *this;
+}
+
+QXVLogStream& QXVLogStream::operator<<(juce::int64 number)
+{
+    appendText(juce::String(number));
+    return *this;
+}
+
+QXVLogStream& QXVLogStream::operator<<(double number)
+{
+    appendText(juce::String(number));
+    return *this;
+}
+
+void QXVLogStream::flush()
+{
+    if (entries.empty())
+        return;
+    level = entries.back().first;
+    for (const auto& [entryLevel, text] : entries)
+    {
+        if (logger != nullptr)
+            QXVLogger::writeEntry(logger->getThreshold(), logger->getTag(), text, entryLevel);
+        else
+            writeLogLineDirect(text, entryLevel);
+    }
+    entries.clear();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "QXVLog.h"
+
+class QXVProcessorInterface;
+
+// The session logger of one plug-in instance: its tag, its level threshold and
+// the BEGIN/END banners around the instance's lines in the shared log file.
+class QXVLogger
+{
+public:
+    explicit QXVLogger(QXVProcessorInterface* processorInterface);
+    ~QXVLogger();
+
+    static void writeEntry(QXVLogLevel threshold, const juce::String& tag, const juce::String& text,
+                           QXVLogLevel level);
+
+    QXVLogLevel getThreshold() const;
+    const juce::String& getTag() const noexcept { return tag; }
+    bool areCrashReportsEnabled() const;
+
+    // Settings-menu operations; both write the matching global setting.
+    void setThreshold(int newLevel);
+    void setCrashReportsEnabled(bool enabled);
+
+    juce::String buildBeginBanner() const;
+
+private:
+    QXVProcessorInterface* processor = nullptr;
+    juce::CriticalSection lock;
+    bool crashReportsEnabled = false;
+    std::atomic<int> threshold{static_cast<int>(QXVLogLevel::INFO)};
+    juce::String tag;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVLogger)
+};

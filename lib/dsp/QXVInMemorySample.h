@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// An audio sample held in memory.
+class QXVInMemorySample
+{
+public:
+    explicit QXVInMemorySample(juce::AudioFormatManager* formats) : formatManager(formats) {}
+
+    bool isLoaded() const noexcept { return loaded; }
+    const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
+
+private:
+    juce::AudioFormatManager* formatManager = nullptr;
+    juce::AudioBuffer<float> buffer;
+    bool loaded = false;
+};

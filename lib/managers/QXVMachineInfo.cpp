@@ -1,0 +1,62 @@
+#include "QXVMachineInfo.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace
+{
+juce::String readTrimmed(const char* path)
+{
+    juce::File file(path);
+    if (!file.existsAsFile())
+        return {};
+    return file.loadFileAsString().trim();
+}
+} // namespace
+
+juce::String getDeviceIdText()
+{
+    // The firmware's identity (what the platform exposes from its SMBIOS table),
+    // read from files rather than by starting helper processes.
+    auto data = readTrimmed("/sys/class/dmi/id/board_serial");
+    if (data.isEmpty())
+        data = readTrimmed("/sys/class/dmi/id/bios_date") + readTrimmed("/sys/class/dmi/id/bios_release")
+               + readTrimmed("/sys/class/dmi/id/bios_vendor") + readTrimmed("/sys/class/dmi/id/bios_version");
+    if (data.isEmpty())
+        data = readTrimmed("/etc/machine-id");
+    return data;
+}
+
+juce::String machineIdentifierFromDeviceId(const juce::String& deviceId)
+{
+    return juce::SHA256(deviceId.toUTF8()).toHexString().substring(0, 12);
+}
+
+juce::String getMachineIdentifier()
+{
+    return machineIdentifierFromDeviceId(getDeviceIdText());
+}
+
+juce::String getProcessorVendorText()
+{
+    static const juce::String vendor = [] {
+        const auto text = juce::File("/proc/cpuinfo").loadFileAsString();
+        for (const auto& line : juce::StringArray::fromLines(text))
+            if (line.startsWith("vendor_id"))
+                return line.fromFirstOccurrenceOf(":", false, false).trim();
+        return juce::String();
+    }();
+    return vendor;
+}
+
+juce::String getPlatformDescription()
+{
+#if JUCE_LINUX
+    return "Linux (Desktop)";
+#elif JUCE_WINDOWS
+    return "Windows (Desktop)";
+#elif JUCE_MAC
+    return "macOS (Desktop)";
+#else
+    return "Unknown";
+#endif
+}

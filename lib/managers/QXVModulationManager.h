@@ -1,0 +1,14 @@
+#pragma once
+
+#include "managers/QXVMessageManager.h"
+
+// Connections between modulation sources and parameters.
+class QXVModulationManager : public QXVProcessorAccess, public QXVMessageListener
+{
+public:
+    explicit QXVModulationManager(QXVProcessorInterface* processorInterface)
+        : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
+    {
+        listenForMessage("PRESET_LOAD_FINISHED");
+    }
+};

@@ -1,0 +1,29 @@
+#include "QXVPresetManager.h"
+
+#include "constants/QXVVersion.h"
+#include "managers/QXVSupportFolders.h"
+
+void QXVPresetMeta::resetToDefaults()
+{
+    path.clear();
+    pack.clear();
+    name = "Default";
+    uid = "NA";
+    version = versionNumberText;
+    loaded = false;
+}
+
+juce::File QXVPresetManager::getFavoritesFile()
+{
+    return getProductSupportFolder().getChildFile("Favorites");
+}
+
+QXVPresetManager::QXVPresetManager(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface)
+{
+    const auto file = getFavoritesFile();
+    if (file.existsAsFile())
+        favoritePresetFiles = juce::StringArray::fromTokens(file.loadFileAsString(), ";", "");
+    favoritePresetFiles.removeEmptyStrings();
+    presetMeta.resetToDefaults();
+}

@@ -1,0 +1,205 @@
+#include "QXVThreadPoolManager.h"
+
+#include "managers/QXVMessageManager.h"
+#include "processor/QXVProcessorInterface.h"
+
+QXVThreadPoolJobLambda::QXVThreadPoolJobLambda(const juce::String& name, std::function<void()> work,
+                                               QXVThreadPoolType type)
+    : QXVThreadPoolJobBase(name, type), function(std::move(work))
+{
+}
+
+juce::ThreadPoolJob::JobStatus QXVThreadPoolJobLambda::runJob()
+{
+    function();
+    return jobHasFinished;
+}
+
+QXVThreadPoolManager::QXVThreadPoolManager(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface)
+{
+}
+
+QXVThreadPoolManager::~QXVThreadPoolManager()
+{
+    removeAllJobs();
+    for (int type = numThreadPoolTypes; --type >= 0;)
+        pools[static_cast<size_t>(type)].reset();
+    stopTimer();
+}
+
+int QXVThreadPoolManager::threadCountFor(QXVThreadPoolType type, int logicalProcessors)
+{
+    const int n = juce::jmin(logicalProcessors, 8);
+    return type == 0 ? juce::jmax(n, 4) : juce::jmax(n, 1);
+}
+
+void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, const juce::String& startMessage,
+                                  const juce::String& finishMessage)
+{
+    if (job == nullptr)
+        return;
+    const auto type = static_cast<size_t>(juce::jlimit(0, numThreadPoolTypes - 1, job->poolType));
+
+    const juce::ScopedLock sl(lock);
+    jobs.push_back({job, finishMessage});
+
+    if (startMessage.isNotEmpty() && processorInterface != nullptr)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(startMessage, {}, {}, {}, {});
+
+    if (pools[type] == nullptr)
+    {
+        const int threads = threadCountFor(static_cast<int>(type), juce::SystemStats::getNumCpus());
+        pools[type] = std::make_unique<juce::ThreadPool>(threads, 0, juce::Thread::Priority::normal);
+        poolThreadCounts[type] = threads;
+    }
+    pools[type]->addJob(job.get(), false);
+
+    // The timer belongs to the message thread; from elsewhere start it there.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        startTimer(100);
+    }
+    else
+    {
+        juce::WeakReference<QXVThreadPoolManager> weak(this);
+        juce::MessageManager::callAsync([weak] {
+            if (auto* self = weak.get())
+                self->startTimer(100);
+        });
+    }
+}
+
+bool QXVThreadPoolManager::containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job)
+{
+    for (auto& pool : pools)
+        if (pool != nullptr && pool->contains(job.get()))
+            return true;
+    return false;
+}
+
+void QXVThreadPoolManager::removeJobs(QXVThreadPoolType type,
+                                      const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& selected,
+                                      int timeoutMs)
+{
+    if (type < 0 || type >= numThreadPoolTypes)
+        return;
+    juce::ThreadPool* pool = nullptr;
+    {
+        const juce::ScopedLock sl(lock);
+        pool = pools[static_cast<size_t>(type)].get();
+    }
+    if (pool == nullptr)
+        return;
+
+    struct Selector : juce::ThreadPool::JobSelector
+    {
+        explicit Selector(const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& list) : jobs(list) {}
+        bool isJobSuitable(juce::ThreadPoolJob* job) override
+        {
+            auto* ours = dynamic_cast<QXVThreadPoolJobBase*>(job);
+            if (ours == nullptr)
+                return false;
+            for (auto& j : jobs)
+                if (j.get() == ours)
+                    return true;
+            return false;
+        }
+        const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& jobs;
+    } selector(selected);
+
+    pool->removeAllJobs(true, timeoutMs, &selector);
+}
+
+void QXVThreadPoolManager::removeAllJobs()
+{
+    for (auto& pool : pools)
+        if (pool != nullptr)
+            pool->removeAllJobs(true, 5500);
+
+    const juce::ScopedLock sl(lock);
+    jobs.clear();
+    jobs.shrink_to_fit();
+}
+
+bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
+{
+    // Signal every running job of every pool first, so all of them wind down in parallel.
+    for (auto& pool : pools)
+        if (pool != nullptr)
+            pool->removeAllJobs(true, 0);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(juce::jmax(0, timeoutMs));
+    bool allStopped = true;
+    for (auto& pool : pools)
+    {
+        if (pool == nullptr)
+            continue;
+        const auto now = juce::Time::getMillisecondCounter();
+        const int remaining = now < deadline ? static_cast<int>(deadline - now) : 0;
+        if (!pool->removeAllJobs(true, remaining))
+        {
+            allStopped = false;
+            for (auto& name : pool->getNamesOfAllJobs(true))
+                writeLogLineDirect("Job did not stop in time and was abandoned at shutdown: " + name,
+                                   QXVLogLevel::ERROR);
+        }
+    }
+
+    const juce::ScopedLock sl(lock);
+    jobs.clear();
+    jobs.shrink_to_fit();
+    return allStopped;
+}
+
+void QXVThreadPoolManager::timerCallback()
+{
+    const juce::ScopedLock sl(lock);
+
+    for (auto i = jobs.size(); i-- > 0;)
+    {
+        if (containsJob(jobs[i].job))
+            continue;
+        const auto finish = jobs[i].finishMessage;
+        jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
+        if (finish.isNotEmpty() && processorInterface != nullptr)
+            if (auto* bus = processorInterface->getMessageManager())
+                bus->postMessage(finish, {}, {}, {}, {});
+    }
+
+    bool busyPoolRemains = false;
+    for (size_t type = 0; type < pools.size(); ++type)
+    {
+        if (pools[type] == nullptr)
+            continue;
+        if (pools[type]->getNumJobs() == 0)
+            pools[type].reset();
+        else
+            busyPoolRemains = true;
+    }
+
+    if (jobs.empty() && !busyPoolRemains)
+        stopTimer();
+}
+
+int QXVThreadPoolManager::getNumJobs() const
+{
+    const juce::ScopedLock sl(lock);
+    return static_cast<int>(jobs.size());
+}
+
+bool QXVThreadPoolManager::hasPool(QXVThreadPoolType type) const
+{
+    const juce::ScopedLock sl(lock);
+    return type >= 0 && type < numThreadPoolTypes && pools[static_cast<size_t>(type)] != nullptr;
+}
+
+int QXVThreadPoolManager::getNumThreadsOfPool(QXVThreadPoolType type) const
+{
+    const juce::ScopedLock sl(lock);
+    if (!hasPool(type))
+        return 0;
+    return poolThreadCounts[static_cast<size_t>(type)];
+}

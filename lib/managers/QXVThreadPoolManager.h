@@ -1,0 +1,93 @@
+#pragma once
+
+#include "processor/QXVProcessorAccess.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Pool types 0 to 5; each selects one worker pool.
+using QXVThreadPoolType = int;
+constexpr int numThreadPoolTypes = 6;
+
+// A thread-pool job with the pool type it runs on.
+class QXVThreadPoolJobBase : public juce::ThreadPoolJob
+{
+public:
+    explicit QXVThreadPoolJobBase(const juce::String& name, QXVThreadPoolType type = 0)
+        : juce::ThreadPoolJob(name), poolType(type)
+    {
+    }
+
+    QXVThreadPoolType poolType = 0;
+};
+
+// A job that runs one stored function.
+class QXVThreadPoolJobLambda : public QXVThreadPoolJobBase
+{
+public:
+    QXVThreadPoolJobLambda(const juce::String& name, std::function<void()> work, QXVThreadPoolType type);
+    JobStatus runJob() override;
+
+private:
+    std::function<void()> function;
+};
+
+class QXVThreadPoolManagerInterface
+{
+public:
+    virtual ~QXVThreadPoolManagerInterface() = default;
+    virtual void addJob(std::shared_ptr<QXVThreadPoolJobBase> job, const juce::String& startMessage,
+                        const juce::String& finishMessage) = 0;
+    virtual void removeAllJobs() = 0;
+    virtual bool containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job) = 0;
+    virtual void removeJobs(QXVThreadPoolType type, const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& jobs,
+                            int timeoutMs) = 0;
+};
+
+// Keeps one worker pool per pool type, keeps jobs alive until they finish and
+// announces their start and finish on the bus.
+class QXVThreadPoolManager : public QXVThreadPoolManagerInterface, public QXVProcessorAccess, private juce::Timer
+{
+public:
+    explicit QXVThreadPoolManager(QXVProcessorInterface* processorInterface);
+    ~QXVThreadPoolManager() override;
+
+    void addJob(std::shared_ptr<QXVThreadPoolJobBase> job, const juce::String& startMessage,
+                const juce::String& finishMessage) override;
+    void removeAllJobs() override;
+    bool containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job) override;
+    void removeJobs(QXVThreadPoolType type, const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& jobs,
+                    int timeoutMs) override;
+
+    // Teardown: tells every job of every pool to stop, waits for all of them
+    // against one deadline, logs the jobs that did not stop, and drops the job list.
+    // Returns true when every job stopped in time.
+    bool stopAllJobs(int timeoutMs = 5500);
+
+    int getNumJobs() const;
+    bool hasPool(QXVThreadPoolType type) const;
+    int getNumThreadsOfPool(QXVThreadPoolType type) const;
+
+    // Thread count for a pool type on a machine with the given logical processor count.
+    static int threadCountFor(QXVThreadPoolType type, int logicalProcessors);
+
+private:
+    void timerCallback() override;
+
+    struct JobEntry
+    {
+        std::shared_ptr<QXVThreadPoolJobBase> job;
+        juce::String finishMessage;
+    };
+
+    juce::CriticalSection lock;
+    std::vector<JobEntry> jobs;
+    std::array<std::unique_ptr<juce::ThreadPool>, numThreadPoolTypes> pools;
+    std::array<int, numThreadPoolTypes> poolThreadCounts{};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVThreadPoolManager)
+};

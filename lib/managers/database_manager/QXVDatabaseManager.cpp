@@ -1,0 +1,10 @@
+#include "QXVDatabaseManager.h"
+
+#include "managers/QXVSupportFolders.h"
+
+QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface, const juce::String& databasePath)
+    : QXVProcessorAccess(processorInterface),
+      databaseFile(databasePath.isEmpty() ? getProductSupportFolder().getChildFile("brenvik.db")
+                                          : juce::File(databasePath))
+{
+}

@@ -1,0 +1,775 @@
+#include "QXVProcessorBase.h"
+
+#include "core/QXVJson.h"
+#include "dsp/QXVFunctionalFadeOut.h"
+#include "dsp/QXVInMemorySample.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVBackgroundJobs.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "processor/QXVGlobalProperties.h"
+#include "processor/QXVOversamplingLatency.h"
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+constexpr int graphMidiReserve = 512;
+constexpr int deferredMidiReserve = 128;
+// Host MIDI kept while a large host block is processed in pieces.
+constexpr int chunkMidiReserve = 4096;
+
+// Moves events of `from` at non-negative positions into `to` when they fall
+// before `limit`; the others stay deferred, moved on by `limit`.
+void takeDeferred(juce::MidiBuffer& from, juce::MidiBuffer& to, juce::MidiBuffer& scratch, int limit)
+{
+    scratch.clear();
+    for (const auto meta : from)
+    {
+        if (meta.samplePosition < 0)
+            continue;
+        if (meta.samplePosition < limit)
+            to.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+        else
+            scratch.addEvent(meta.data, meta.numBytes, meta.samplePosition - limit);
+    }
+    from.swapWith(scratch);
+    scratch.clear();
+}
+} // namespace
+
+QXVProcessorTestAudio::~QXVProcessorTestAudio() = default;
+
+QXVProcessorProfiler::QXVProcessorProfiler()
+{
+    running.name = "Main Process";
+    ready.name = "Main Process";
+}
+
+void QXVProcessorProfiler::startBlock(int numSamples) noexcept
+{
+    pendingTimer.reset();
+    pendingTimer.emplace(loadMeasurer, numSamples);
+    counterStartTicks = juce::Time::getHighResolutionTicks();
+}
+
+void QXVProcessorProfiler::stopBlock() noexcept
+{
+    const auto elapsed = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks()
+                                                                 - counterStartTicks);
+    running.addResult(elapsed);
+    if (running.numRuns >= runsPerPrintout && !readyToPrint.load(std::memory_order_acquire))
+    {
+        ready.averageSeconds = running.averageSeconds;
+        ready.maximumSeconds = running.maximumSeconds;
+        ready.minimumSeconds = running.minimumSeconds;
+        ready.totalSeconds = running.totalSeconds;
+        ready.numRuns = running.numRuns;
+        readyToPrint.store(true, std::memory_order_release);
+        running.clear();
+    }
+    pendingTimer.reset();
+}
+
+void QXVProcessorProfiler::printIfReady()
+{
+    if (!readyToPrint.load(std::memory_order_acquire))
+        return;
+    auto stats = ready;
+    stats.averageSeconds = stats.numRuns > 0 ? stats.totalSeconds / static_cast<double>(stats.numRuns) : 0.0;
+    juce::Logger::writeToLog(stats.toString());
+    readyToPrint.store(false, std::memory_order_release);
+}
+
+void QXVProcessorProfiler::printRemaining()
+{
+    pendingTimer.reset();
+    printIfReady();
+    if (running.numRuns > 0)
+    {
+        auto stats = running;
+        stats.averageSeconds = stats.totalSeconds / static_cast<double>(stats.numRuns);
+        juce::Logger::writeToLog(stats.toString());
+    }
+}
+
+QXVProcessorBase::QXVProcessorBase()
+{
+    juce::WeakReference<QXVProcessorBase> anchor(this);
+    juce::ignoreUnused(anchor);
+
+    outputFade = std::make_unique<QXVFunctionalFadeOut>();
+
+    testAudio = std::make_unique<QXVProcessorTestAudio>(this);
+    if (wrapperType == wrapperType_Standalone)
+        testAudio->sample = std::make_unique<QXVInMemorySample>(getAudioFormatManager());
+
+    oversampling = std::make_unique<QXVProcessorOversampling>();
+    oversampling->processorInterface = this;
+    profiler = std::make_unique<QXVProcessorProfiler>();
+    inputBuffer = std::make_unique<QXVProcessorInputBuffer>();
+    inputBuffer->processorInterface = this;
+
+    getGlobalProperties()->onSettingsChanged = [this] { applyGlobalPropertyChanges(); };
+
+    startBackgroundJobs();
+
+    getGraph()->setPlayConfigDetails(getTotalNumInputChannels(), getTotalNumOutputChannels(), 44100.0, 512);
+    getGraph()->_buildEngineGraph();
+
+    pump.startTimer(20);
+}
+
+QXVProcessorBase::~QXVProcessorBase()
+{
+    pump.stopTimer();
+    if (auto* props = getGlobalProperties())
+        props->onSettingsChanged = nullptr;
+
+    getGraph()->releaseResources();
+    masterReference.clear();
+    bypassDelay.setSize(0, 0);
+    inputBuffer.reset();
+    oversampling.reset();
+    outputFade.reset();
+    if (profiler != nullptr)
+        profiler->printRemaining();
+    profiler.reset();
+    testAudio.reset();
+}
+
+//==============================================================================
+void QXVProcessorBase::parkAudioThread()
+{
+    reconfiguring.store(true);
+    // Wait for a block in flight; the audio thread never waits for us.
+    const auto start = juce::Time::getMillisecondCounter();
+    while (audioInBlock.load())
+    {
+        if (juce::Time::getMillisecondCounter() - start > 2000)
+        {
+            writeLogLineDirect("Audio thread did not leave its block; reconfiguring anyway", QXVLogLevel::WARN);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void QXVProcessorBase::unparkAudioThread()
+{
+    reconfiguring.store(false);
+}
+
+void QXVProcessorBase::prepareToPlay(double sampleRate, int blockSize)
+{
+    const std::lock_guard<std::mutex> guard(prepareMutex);
+    parkAudioThread();
+    prepareAll(sampleRate, blockSize);
+    unparkAudioThread();
+}
+
+void QXVProcessorBase::prepareAll(double sampleRate, int blockSize)
+{
+    auto* props = getGlobalProperties();
+    const int oversamplingSetting = props->getOversamplingFactor();
+    props->oversamplingChanged = false;
+    props->blockSizeChanged = false;
+
+    const auto* inBus = getBus(true, 0);
+    const auto* outBus = getBus(false, 0);
+    log() << QXVLogLevel::INFO << "prepareToPlay: sampleRate=" << juce::String(sampleRate, 2)
+          << " blockSize=" << blockSize << " inputs=" << (inBus != nullptr ? inBus->getNumberOfChannels() : 0)
+          << " outputs=" << (outBus != nullptr ? outBus->getNumberOfChannels() : 0)
+          << " oversampling=" << oversamplingSetting << " nonRealtime=" << (isNonRealtime() ? 1 : 0);
+
+    blockSize = juce::jmax(1, blockSize);
+    // The framework's oversampler builds at most four stages.
+    const int stages = juce::jlimit(0, 4, oversamplingSetting);
+
+    auto& os = *oversampling;
+    os.numInputChannels = 2;
+    os.numOutputChannels = outBus != nullptr ? outBus->getNumberOfChannels() : 0;
+    os.channelPointers.assign(2, nullptr);
+    os.factor = 1;
+    os.oversampledRate = sampleRate;
+    os.oversampledBlockSize = blockSize;
+    for (int i = 0; i < stages; ++i)
+    {
+        os.factor *= 2;
+        os.oversampledRate *= 2.0;
+        os.oversampledBlockSize *= 2;
+    }
+
+    os.engine = std::make_unique<juce::dsp::Oversampling<float>>(
+        static_cast<size_t>(juce::jmax(2, os.numOutputChannels)), static_cast<size_t>(stages),
+        juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false);
+    os.engine->initProcessing(static_cast<size_t>(blockSize));
+    os.engine->reset();
+    os.hostBlockCapacity = blockSize;
+
+    os.graphMidi.ensureSize(graphMidiReserve);
+    os.deferredInputMidi.ensureSize(deferredMidiReserve);
+    os.deferredOutputMidi.ensureSize(deferredMidiReserve);
+    os.deferredScratch.ensureSize(deferredMidiReserve);
+    os.hostMidiCopy.ensureSize(chunkMidiReserve);
+    os.chunkMidi.ensureSize(chunkMidiReserve);
+    os.graphMidi.clear();
+    os.deferredInputMidi.clear();
+    os.deferredOutputMidi.clear();
+
+    const auto halves = QXVOversamplingLatency::forFirEquiripple(stages);
+    os.upLatency = juce::roundToInt(halves.up);
+    os.downLatency = juce::roundToInt(halves.down);
+    os.engineLatency = os.engine->getLatencyInSamples();
+
+    outputFade->prepare(static_cast<float>(sampleRate), blockSize);
+    getGraph()->setNonRealtime(isNonRealtime());
+    prepareGraph();
+
+    const int latency = computeLatency();
+    reportedLatency = latency;
+    setLatencySamples(latency);
+    latencyReportedToHost = latency;
+
+    profiler->loadMeasurer.reset(sampleRate, blockSize);
+    inputBuffer->buffer.setSize(2, blockSize, false, true, false);
+    resizeBypassLine(latency, true);
+    bypassResetPending = false;
+    audioPrepared = true;
+}
+
+void QXVProcessorBase::prepareGraph()
+{
+    auto& os = *oversampling;
+    const int n = QXVGlobalProperties::internalBlockSizeForIndex(getGlobalProperties()->getInternalBlockSize());
+    const int size = static_cast<int>(juce::jmax(44100.0, os.oversampledRate) / 44100.0 * n);
+    getGraph()->prepareToPlay(os.oversampledRate, juce::jmax(1, juce::jmin(size, os.oversampledBlockSize)));
+    getGraph()->sequenceRebuilt = false;
+}
+
+int QXVProcessorBase::computeLatency() const
+{
+    const auto& os = *oversampling;
+    const double graphLatency = static_cast<double>(getGraph()->getRenderLatency()) / os.factor;
+    return juce::roundToInt(graphLatency + os.engineLatency);
+}
+
+void QXVProcessorBase::resizeBypassLine(int latency, bool allowAllocation)
+{
+    // Room for one second of delay, or more when the latency needs it (prepare only).
+    if (allowAllocation)
+    {
+        const int capacity = juce::jmax(latency + 1, static_cast<int>(getSampleRate()) + 1, 1);
+        bypassDelay.setSize(2, capacity, false, false, true);
+    }
+    bypassDelaySamples = juce::jlimit(0, juce::jmax(0, bypassDelay.getNumSamples() - 1), latency);
+    bypassBufferLength = bypassDelaySamples + 1;
+    bypassDelay.clear();
+    bypassWritePosition = 0;
+}
+
+void QXVProcessorBase::applyGlobalPropertyChanges()
+{
+    const std::lock_guard<std::mutex> guard(prepareMutex);
+    auto* props = getGlobalProperties();
+    if (!audioPrepared.load())
+    {
+        // The next prepare reads the new values.
+        props->oversamplingChanged = false;
+        props->blockSizeChanged = false;
+        return;
+    }
+    const bool oversamplingChanged = props->oversamplingChanged.exchange(false);
+    const bool blockSizeChanged = props->blockSizeChanged.exchange(false);
+    if (!oversamplingChanged && !blockSizeChanged)
+        return;
+
+    // The audio thread outputs silence while the new configuration is built here.
+    parkAudioThread();
+    if (oversamplingChanged)
+    {
+        prepareAll(getSampleRate(), getBlockSize());
+    }
+    else
+    {
+        prepareGraph();
+        const int latency = computeLatency();
+        reportedLatency = latency;
+        resizeBypassLine(latency, true);
+    }
+    unparkAudioThread();
+    runMessageThreadDuties();
+}
+
+void QXVProcessorBase::runMessageThreadDuties()
+{
+    if (outputBusChangedPending.exchange(false))
+        if (auto* bus = getMessageManager())
+            bus->postMessage("OUTPUT_BUS_CHANGED", {}, {}, {}, {});
+
+    const int latency = reportedLatency.load();
+    if (latency != latencyReportedToHost)
+    {
+        latencyReportedToHost = latency;
+        setLatencySamples(latency);
+    }
+
+    auto* graph = getGraph();
+    if (graph->rebuildRequested.load())
+    {
+        graph->rebuildIfNeeded();
+        bypassResetPending = true;
+    }
+
+    profiler->printIfReady();
+}
+
+//==============================================================================
+void QXVProcessorBase::_checkOutputChannelsChanged(int numOutputChannels)
+{
+    const bool mono = numOutputChannels == 1;
+    if (outputIsMono.exchange(mono) != mono)
+        outputBusChangedPending = true;
+}
+
+void QXVProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    audioInBlock.store(true);
+    if (reconfiguring.load() || !audioPrepared.load())
+    {
+        audioInBlock.store(false);
+        processingStarted = true;
+        buffer.clear();
+        if (midiOutputEnabled.load())
+            midi.clear();
+        return;
+    }
+
+    auto& os = *oversampling;
+    const int n = buffer.getNumSamples();
+    if (n <= os.hostBlockCapacity)
+    {
+        processHostBlock(buffer, midi, 0);
+    }
+    else
+    {
+        // A host block larger than announced is processed in pieces.
+        os.hostMidiCopy.clear();
+        os.hostMidiCopy.addEvents(midi, 0, n, 0);
+        const bool midiOut = midiOutputEnabled.load();
+        if (midiOut)
+            midi.clear();
+        for (int start = 0; start < n; start += os.hostBlockCapacity)
+        {
+            const int length = juce::jmin(os.hostBlockCapacity, n - start);
+            juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            os.chunkMidi.clear();
+            os.chunkMidi.addEvents(os.hostMidiCopy, start, length, -start);
+            processHostBlock(piece, os.chunkMidi, start);
+            if (midiOut)
+                midi.addEvents(os.chunkMidi, 0, length, start);
+        }
+    }
+    audioInBlock.store(false);
+}
+
+void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                        juce::int64 positionOffset)
+{
+    auto& os = *oversampling;
+    auto* graph = getGraph();
+    const int n = buffer.getNumSamples();
+
+    // 1. Mark the block.
+    processingStarted = true;
+    positionJumped = false;
+    processedSinceBypass = true;
+
+    // 2. Tempo from the play head.
+    std::optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* playHead = getPlayHead())
+    {
+        if (auto info = playHead->getPosition())
+        {
+            position = *info;
+            if (auto bpm = info->getBpm())
+                lastHostBpm = static_cast<float>(*bpm);
+        }
+    }
+
+    // 3. Profiling.
+    const bool profiling = profiler->enabled.load(std::memory_order_relaxed);
+    if (profiling)
+        profiler->startBlock(n);
+
+    // 5. Output channel count.
+    _checkOutputChannelsChanged(getTotalNumOutputChannels());
+
+    // 6. Output channels without an input counterpart start silent.
+    if (!buffer.hasBeenCleared())
+        for (int ch = getTotalNumInputChannels(); ch < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels());
+             ++ch)
+            buffer.clear(ch, 0, n);
+
+    // 7. Input selection: a later mono or stereo bus overrides an earlier one.
+    int left = -1, right = -1;
+    for (int busIndex = 0; busIndex < getBusCount(true); ++busIndex)
+    {
+        const auto* bus = getBus(true, busIndex);
+        if (bus == nullptr || !bus->isEnabled())
+            continue;
+        const int first = getChannelIndexInProcessBlockBuffer(true, busIndex, 0);
+        const auto layout = bus->getCurrentLayout();
+        if (layout == juce::AudioChannelSet::mono())
+            left = right = first;
+        else if (layout == juce::AudioChannelSet::stereo())
+        {
+            left = first;
+            right = first + 1;
+        }
+    }
+    if (left >= buffer.getNumChannels())
+        left = -1;
+    if (right >= buffer.getNumChannels())
+        right = -1;
+
+    // 8. Copy the input.
+    auto& input = inputBuffer->buffer;
+    const bool inputClear = buffer.hasBeenCleared();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const int source = ch == 0 ? left : right;
+        if (source < 0 || inputClear)
+            input.clear(ch, 0, n);
+        else
+            input.copyFrom(ch, 0, buffer, source, 0, n);
+    }
+
+    // 10. A rebuilt render sequence may have changed the latency.
+    if (graph->sequenceRebuilt.exchange(false))
+    {
+        const int latency = computeLatency();
+        reportedLatency = latency;
+        resizeBypassLine(latency, false);
+    }
+
+    // 11. After a requested rebuild the bypass line starts over.
+    if (bypassResetPending.exchange(false))
+        resizeBypassLine(reportedLatency.load(), false);
+
+    // 12. A fade-in holds silence as long as the reported latency.
+    outputFade->delaySamples = reportedLatency.load();
+
+    // 13. Tempo scaling changes refresh the active nodes.
+    const float bpmScalar = static_cast<float>(getSessionInfo()->getBpmScalar());
+    auto* props = getGlobalProperties();
+    if (bpmScalar != props->cachedBpmScalar)
+    {
+        graph->markAllActiveNodesRefreshPending();
+        props->cachedBpmScalar = bpmScalar;
+    }
+
+    // 14. Transport jumps reset the graph.
+    if (position.has_value() && position->getIsPlaying())
+    {
+        const juce::int64 t = position->getTimeInSamples().orFallback(0) + positionOffset;
+        if (t >= 0 && (expectedPlayPosition < t - n || expectedPlayPosition > t + n))
+        {
+            positionJumped = true;
+            graph->reset();
+        }
+        expectedPlayPosition = t + n;
+    }
+
+    // 16. Play head and playing state.
+    graph->setPlayHead(getPlayHead());
+    if (position.has_value())
+    {
+        const int playing = position->getIsPlaying() ? 1 : 0;
+        if (graph->transportPlaying.exchange(playing) != playing)
+            graph->markDirtyAllActiveNodes(playing);
+    }
+
+    // 17. Up-sample.
+    const int oversampledLength = n * os.factor;
+    juce::AudioBuffer<float> graphBuffer;
+    if (n > 0)
+    {
+        const juce::dsp::AudioBlock<const float> inBlock(input.getArrayOfReadPointers(), 2, 0,
+                                                         static_cast<size_t>(n));
+        auto upBlock = os.engine->processSamplesUp(inBlock);
+        for (size_t ch = 0; ch < 2; ++ch)
+            os.channelPointers[ch] = upBlock.getChannelPointer(ch);
+        graphBuffer.setDataToReferTo(os.channelPointers.data(), 2, oversampledLength);
+    }
+
+    // 18. MIDI into the graph.
+    os.graphMidi.clear();
+    takeDeferred(os.deferredInputMidi, os.graphMidi, os.deferredScratch, oversampledLength);
+    if (os.factor == 1)
+    {
+        for (const auto meta : midi)
+        {
+            if (meta.samplePosition >= n)
+                break;
+            os.graphMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+        }
+    }
+    else
+    {
+        for (const auto meta : midi)
+        {
+            const int p = (meta.samplePosition + os.upLatency) * os.factor;
+            if (p < oversampledLength)
+                os.graphMidi.addEvent(meta.data, meta.numBytes, p);
+            else
+                os.deferredInputMidi.addEvent(meta.data, meta.numBytes, p - oversampledLength);
+        }
+    }
+
+    // 19. Run the graph.
+    graph->processBlock(graphBuffer, os.graphMidi);
+
+    // 20. A mono host output gets the average of both graph outputs.
+    if (const auto* outBus = getBus(false, 0); outBus != nullptr && outBus->getNumberOfChannels() == 1 && n > 0)
+    {
+        auto* l = graphBuffer.getWritePointer(0);
+        const auto* r = graphBuffer.getReadPointer(1);
+        for (int i = 0; i < oversampledLength; ++i)
+            l[i] = (l[i] + r[i]) * 0.5f;
+    }
+
+    // 21. Down-sample into the host buffer.
+    if (n > 0)
+    {
+        const int channels = juce::jmin(buffer.getNumChannels(), os.numOutputChannels);
+        if (channels > 0)
+        {
+            juce::dsp::AudioBlock<float> outBlock(buffer.getArrayOfWritePointers(), static_cast<size_t>(channels), 0,
+                                                  static_cast<size_t>(n));
+            os.engine->processSamplesDown(outBlock);
+        }
+    }
+
+    // 22. MIDI to the host.
+    if (midiOutputEnabled.load(std::memory_order_relaxed))
+    {
+        midi.clear();
+        takeDeferred(os.deferredOutputMidi, midi, os.deferredScratch, n);
+        if (os.factor == 1)
+        {
+            for (const auto meta : os.graphMidi)
+            {
+                if (meta.samplePosition >= n)
+                    break;
+                midi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+            }
+        }
+        else
+        {
+            for (const auto meta : os.graphMidi)
+            {
+                const int p = meta.samplePosition / os.factor + os.downLatency;
+                if (p < n)
+                    midi.addEvent(meta.data, meta.numBytes, p);
+                else
+                    os.deferredOutputMidi.addEvent(meta.data, meta.numBytes, p - n);
+            }
+        }
+    }
+
+    // 23. Output clamp (oversampling only).
+    const int totalOutputs = juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels());
+    if (os.factor > 1 && clampOutput.load(std::memory_order_relaxed) && totalOutputs > 0 && n > 0)
+    {
+        for (int ch = 0; ch < totalOutputs; ++ch)
+        {
+            auto* data = buffer.getWritePointer(ch);
+            for (int i = 0; i < n; ++i)
+            {
+                if (data[i] > 0.999f)
+                    data[i] = 0.999f;
+                else if (data[i] < -0.999f)
+                    data[i] = -0.999f;
+            }
+        }
+    }
+
+    // 24. Audible time.
+    if (buffer.getNumChannels() > 0 && !buffer.hasBeenCleared() && n > 0)
+    {
+        float peak = 0.0f;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, n));
+        const double rate = getSampleRate();
+        if (peak > 0.0f && rate > 0.0)
+            if (auto* analytics = getAnalyticsManager())
+                analytics->addAudibleTime(static_cast<float>(n / rate));
+    }
+
+    // 25. Output fade.
+    outputFade->process(buffer);
+
+    // 26. A finished fade-out suspends processing until the next fade-in.
+    if (outputFade->finished)
+    {
+        outputFade->finished = false;
+        fadeFinishedEvent.signal();
+        suspendProcessing(true);
+    }
+
+    // 27. Profiling.
+    if (profiling)
+        profiler->stopBlock();
+}
+
+void QXVProcessorBase::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ignoreUnused(midi);
+    audioInBlock.store(true);
+    if (reconfiguring.load() || !audioPrepared.load())
+    {
+        audioInBlock.store(false);
+        return;
+    }
+
+    if (processedSinceBypass)
+    {
+        bypassDelay.clear();
+        processedSinceBypass = false;
+    }
+
+    const int n = buffer.getNumSamples();
+    const int inputs = getTotalNumInputChannels();
+    const auto delayChannels = [&](int numChannels) {
+        if (n <= 0 || bypassDelaySamples <= 0)
+            return;
+        for (int i = 0; i < n; ++i)
+        {
+            int readPosition = bypassWritePosition - bypassDelaySamples;
+            if (readPosition < 0)
+                readPosition += bypassBufferLength;
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* data = buffer.getWritePointer(ch);
+                bypassDelay.setSample(ch, bypassWritePosition, data[i]);
+                data[i] = bypassDelay.getSample(ch, readPosition);
+            }
+            if (++bypassWritePosition >= bypassBufferLength)
+                bypassWritePosition = 0;
+        }
+    };
+
+    if (inputs == 2 && buffer.getNumChannels() >= 2)
+    {
+        delayChannels(2);
+    }
+    else if (inputs == 1 && buffer.getNumChannels() >= 1)
+    {
+        delayChannels(1);
+        if (getTotalNumOutputChannels() == 2 && n > 0 && buffer.getNumChannels() >= 2)
+            buffer.copyFrom(1, 0, buffer, 0, 0, n);
+    }
+    audioInBlock.store(false);
+}
+
+void QXVProcessorBase::setNonRealtime(bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime(isNonRealtime);
+    getGraph()->setNonRealtime(isNonRealtime);
+}
+
+//==============================================================================
+void QXVProcessorBase::fadeInOutput()
+{
+    const juce::ScopedLock sl(getCallbackLock());
+    suspendProcessing(false);
+    auto& fade = *outputFade;
+    if (fade.fadingIn || fade.fadingOut)
+    {
+        fade.fadingIn = true;
+        fade.fadingOut = false;
+        fade.position = 0;
+    }
+}
+
+void QXVProcessorBase::fadeOutOutput()
+{
+    {
+        const juce::ScopedLock sl(getCallbackLock());
+        auto& fade = *outputFade;
+        if (!fade.isMuted())
+        {
+            fade.fadingIn = false;
+            fade.fadingOut = true;
+            fade.position = 0;
+            // A signal left over from an earlier, unwaited fade must not end this wait early.
+            fadeFinishedEvent.reset();
+        }
+    }
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread() && processingStarted.load())
+        fadeFinishedEvent.wait(fadeOutWaitMs);
+}
+
+float QXVProcessorBase::getCpuLoad()
+{
+    if (!profiler->enabled.load())
+        return 0.0f;
+    return juce::jlimit(0.0f, 1.0f, static_cast<float>(profiler->loadMeasurer.getLoadAsProportion()));
+}
+
+void QXVProcessorBase::setProfilingEnabled(bool enabled)
+{
+    profiler->enabled = enabled;
+}
+
+void QXVProcessorBase::startBackgroundJobs()
+{
+    if (auto* database = getDatabaseManager(); database != nullptr && !database->isHealthy())
+        if (auto* analytics = getAnalyticsManager())
+            analytics->postEvent("v3_corrupt_database",
+                                 QXVJsonWrap{{"integrity_check", database->getIntegrityCheckText().toStdString()}});
+
+    if (auto* pools = getThreadPoolManager())
+    {
+        pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+        pools->addJob(std::make_shared<QXVSyncCloudFavoritesJob>(this), {}, {});
+        pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});
+    }
+}
+
+//==============================================================================
+void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
+{
+    juce::ValueTree state("Tessaly");
+    state.appendChild(getGlobalProperties()->tree.createCopy(), nullptr);
+    state.appendChild(getSessionInfo()->tree.createCopy(), nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr)
+    {
+        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable";
+        return;
+    }
+    const auto state = juce::ValueTree::fromXml(*xml);
+    const auto session = state.getChildWithName("SessionInfo");
+    if (session.isValid())
+    {
+        getSessionInfo()->tree.copyPropertiesFrom(session, nullptr);
+        setSessionDefaults(*getSessionInfo());
+    }
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "processor/QXVProcessorManagers.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QXVFunctionalFadeOut;
+#include "dsp/QXVInMemorySample.h"
+
+// Block timing for the profiling display. The audio thread only accumulates;
+// statistics are printed from the message thread.
+struct QXVProcessorProfiler
+{
+    static constexpr int runsPerPrintout = 10000;
+
+    std::atomic<bool> enabled{false};
+    juce::AudioProcessLoadMeasurer loadMeasurer;
+    std::optional<juce::AudioProcessLoadMeasurer::ScopedTimer> pendingTimer;
+
+    // "Main Process" counter, accumulated on the audio thread.
+    juce::int64 counterStartTicks = 0;
+    juce::PerformanceCounter::Statistics running;
+    juce::PerformanceCounter::Statistics ready;
+    std::atomic<bool> readyToPrint{false};
+
+    QXVProcessorProfiler();
+    void startBlock(int numSamples) noexcept;
+    void stopBlock() noexcept;
+    // Message thread: prints statistics that the audio thread completed.
+    void printIfReady();
+    // Prints what has been counted so far (at teardown).
+    void printRemaining();
+};
+
+// The oversampling stage around the graph.
+struct QXVProcessorOversampling
+{
+    QXVProcessorInterface* processorInterface = nullptr;
+    int numInputChannels = 2;
+    int numOutputChannels = 2;
+    std::unique_ptr<juce::dsp::Oversampling<float>> engine;
+    std::vector<float*> channelPointers;
+    int factor = 1;
+    double oversampledRate = 0.0;
+    int oversampledBlockSize = 0;
+    juce::MidiBuffer graphMidi;
+    juce::MidiBuffer deferredInputMidi;
+    juce::MidiBuffer deferredOutputMidi;
+    int upLatency = 0;
+    int downLatency = 0;
+
+    // Total latency of the engine in host samples, and the largest host block it
+    // was prepared for (larger host blocks are processed in pieces).
+    float engineLatency = 0.0f;
+    int hostBlockCapacity = 0;
+    juce::MidiBuffer deferredScratch;
+    juce::MidiBuffer hostMidiCopy;
+    juce::MidiBuffer chunkMidi;
+};
+
+// The copy of the host's input that the graph's audio input receives.
+struct QXVProcessorInputBuffer
+{
+    QXVProcessorInterface* processorInterface = nullptr;
+    juce::AudioBuffer<float> buffer{2, 0};
+};
+
+// Test audio of the standalone wrapper; in the plug-in builds it does nothing.
+class QXVProcessorTestAudio
+{
+public:
+    explicit QXVProcessorTestAudio(QXVProcessorInterface* processor) : processorInterface(processor) {}
+    virtual ~QXVProcessorTestAudio();
+
+    QXVProcessorInterface* processorInterface = nullptr;
+    double sampleRate = 0.0;
+    std::atomic<bool> play{false};
+    std::unique_ptr<QXVInMemorySample> sample;
+};
+
+// The processor's audio path: prepare, process, bypass, fades and the
+// operations of the processor interface that act on it.
+class QXVProcessorBase : public QXVProcessorManagers
+{
+public:
+    QXVProcessorBase();
+    ~QXVProcessorBase() override;
+
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void releaseResources() override {}
+    using QXVProcessorOverrides::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void setNonRealtime(bool isNonRealtime) noexcept override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // QXVProcessorInterface 20 to 26 and 28 to 30
+    void fadeInOutput() override;
+    void fadeOutOutput() override;
+    float getCpuLoad() override;
+    void setProfilingEnabled(bool enabled) override;
+    float getHostBpm() override { return lastHostBpm.load(); }
+    bool hasPositionJumped() override { return positionJumped.load(); }
+    void startBackgroundJobs() override;
+    void setOutputClampEnabled(bool enabled) override { clampOutput = enabled; }
+    void setMidiOutputEnabled(bool enabled) override { midiOutputEnabled = enabled; }
+    bool isOutputMono() override { return outputIsMono.load(); }
+
+    // Read-only views for diagnostics and tests.
+    const QXVProcessorOversampling& getOversampling() const noexcept { return *oversampling; }
+    QXVFunctionalFadeOut& getOutputFade() noexcept { return *outputFade; }
+    int getReportedLatency() const noexcept { return reportedLatency.load(); }
+    int getBypassDelaySamples() const noexcept { return bypassDelaySamples; }
+    bool isProcessingStarted() const noexcept { return processingStarted.load(); }
+    // Runs the message-thread duties at once (normally a timer does, every 20 ms).
+    void runMessageThreadDuties();
+
+    // Longest time the message thread waits for a fade-out, in milliseconds.
+    static constexpr int fadeOutWaitMs = 200;
+
+protected:
+    void _checkOutputChannelsChanged(int numOutputChannels);
+
+private:
+    struct Pump : juce::Timer
+    {
+        explicit Pump(QXVProcessorBase& o) : owner(o) {}
+        void timerCallback() override { owner.runMessageThreadDuties(); }
+        QXVProcessorBase& owner;
+    };
+
+    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::int64 positionOffset);
+    void prepareAll(double sampleRate, int blockSize);
+    void prepareGraph();
+    int computeLatency() const;
+    void resizeBypassLine(int latency, bool allowAllocation);
+    void applyGlobalPropertyChanges();
+    void parkAudioThread();
+    void unparkAudioThread();
+
+    juce::WaitableEvent fadeFinishedEvent{false};
+    std::unique_ptr<QXVProcessorTestAudio> testAudio;
+    std::unique_ptr<QXVProcessorProfiler> profiler;
+    std::unique_ptr<QXVFunctionalFadeOut> outputFade;
+    std::unique_ptr<QXVProcessorOversampling> oversampling;
+    std::unique_ptr<QXVProcessorInputBuffer> inputBuffer;
+    std::atomic<bool> clampOutput{false};
+    std::atomic<bool> midiOutputEnabled{true};
+    std::atomic<bool> processingStarted{false};
+    std::atomic<float> lastHostBpm{120.0f};
+    juce::int64 expectedPlayPosition = 0;
+    std::atomic<bool> positionJumped{false};
+    juce::AudioBuffer<float> bypassDelay{2, 0};
+    int bypassDelaySamples = 0;
+    int bypassWritePosition = 0;
+    int bypassBufferLength = 0;
+    bool processedSinceBypass = false;
+    std::atomic<bool> outputIsMono{false};
+
+    // Handing work between the audio thread and the other threads.
+    std::mutex prepareMutex;
+    std::atomic<bool> reconfiguring{false};
+    std::atomic<bool> audioInBlock{false};
+    std::atomic<bool> audioPrepared{false};
+    std::atomic<int> reportedLatency{0};
+    int latencyReportedToHost = -1;
+    std::atomic<bool> outputBusChangedPending{false};
+    std::atomic<bool> bypassResetPending{false};
+    Pump pump{*this};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVProcessorBase)
+};

@@ -1,0 +1,172 @@
+#include "QXVProcessorManagers.h"
+
+#include "core/QXVLogger.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVBundledContentManager.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVParameterManager.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVRequestManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "managers/QXVSupportFolders.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/content/QXVBrenvikAudioFormats.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "processor/QXVGlobalProperties.h"
+
+namespace
+{
+std::atomic<QXVProcessorManagers::LifecycleObserver> lifecycleObserver{nullptr};
+
+QXVProcessorOverrides::BusesProperties pluginBuses()
+{
+    return QXVProcessorOverrides::BusesProperties()
+        .withInput("Sidechain", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+} // namespace
+
+void QXVProcessorManagers::setLifecycleObserver(LifecycleObserver observer)
+{
+    lifecycleObserver = observer;
+}
+
+template <typename T>
+void QXVProcessorManagers::create(std::unique_ptr<T>& member, std::unique_ptr<T> value, const char* name)
+{
+    member = std::move(value);
+    if (auto observer = lifecycleObserver.load())
+        observer(true, name);
+}
+
+template <typename T>
+void QXVProcessorManagers::destroy(std::unique_ptr<T>& member, const char* name)
+{
+    if (member == nullptr)
+        return;
+    member.reset();
+    if (auto observer = lifecycleObserver.load())
+        observer(false, name);
+}
+
+QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses())
+{
+    editorCreated = false;
+    QXVProcessorInterface* self = this;
+
+    // No logger exists yet: folder problems are written directly.
+    const auto supportFolder = getProductSupportFolder();
+    if (!checkDirectoryAccess(supportFolder))
+        writeLogLineDirect("App support folder is not accessible: " + supportFolder.getFullPathName(),
+                           QXVLogLevel::ERROR);
+
+    create(globalProperties, std::make_unique<QXVGlobalProperties>(self), "globalProperties");
+
+    create(globalInfo, std::make_unique<QXVGlobalInfo>(self), "globalInfo");
+    globalInfo->setPropertyIfAbsent("TOOLTIP_STATE", true);
+    globalInfo->setPropertyIfAbsent("FRAME_RATE_INDEX", 2);
+    globalInfo->setPropertyIfAbsent("CRASH_LOG", false);
+    globalInfo->setPropertyIfAbsent("ENABLE_OPEN_GL", 0);
+
+    create(sessionInfo, std::make_unique<QXVSessionInfo>(self), "sessionInfo");
+    setSessionDefaults(*sessionInfo);
+
+    create(actionableIssueManager, std::make_unique<QXVActionableIssueManager>(self), "actionableIssueManager");
+    create(logger, std::make_unique<QXVLogger>(self), "logger");
+    create(threadPoolManager, std::make_unique<QXVThreadPoolManager>(self), "threadPoolManager");
+    create(messageManager, std::make_unique<QXVMessageManager>(self), "messageManager");
+    bundledContentManager.reset();
+
+    create(backendContentManager, std::make_unique<QXVBackendContentManager>(self), "backendContentManager");
+    create(databaseManager, std::make_unique<QXVDatabaseManager>(self, juce::String()), "databaseManager");
+    backendContentManager->ensureDefaultUserPack();
+
+    create(requestManager, std::make_unique<QXVRequestManager>(self), "requestManager");
+    create(audioGraphManager, std::make_unique<QXVAudioGraphManager>(self), "audioGraphManager");
+
+    create(parameterManager, std::make_unique<QXVParameterManager>(self), "parameterManager");
+    parameterManager->createParameters(*this);
+
+    create(presetManager, std::make_unique<QXVPresetManager>(self), "presetManager");
+    create(modulationManager, std::make_unique<QXVModulationManager>(self), "modulationManager");
+
+    auto formats = std::make_unique<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
+    formats->registerFormat(new QXVBrenvikWavFormat(), false);
+    formats->registerFormat(new QXVBrenvikMP3Format(), false);
+    create(audioFormatManager, std::move(formats), "audioFormatManager");
+
+    create(analyticsManager, std::make_unique<QXVAnalyticsManager>(self), "analyticsManager");
+
+    auto ping = std::make_shared<QXVPingTestRequest>(self);
+    ping->quiet = true;
+    requestManager->addRequest(ping);
+
+    if (!getSharedSupportFolder().isDirectory())
+        actionableIssueManager->addIssue(std::make_shared<QXVIssues::NoDiskAccess>(self), true, true);
+}
+
+QXVProcessorManagers::~QXVProcessorManagers()
+{
+    if (analyticsManager != nullptr && analyticsManager->hasOpenSessionFunnel())
+        analyticsManager->finishSessionFunnel(2);
+
+    // Every job stops before any service it may reach goes away.
+    if (threadPoolManager != nullptr)
+        threadPoolManager->stopAllJobs();
+
+    destroy(audioFormatManager, "audioFormatManager");
+    destroy(threadPoolManager, "threadPoolManager");
+    destroy(analyticsManager, "analyticsManager");
+    destroy(requestManager, "requestManager");
+    destroy(sessionInfo, "sessionInfo");
+    destroy(bundledContentManager, "bundledContentManager");
+    destroy(databaseManager, "databaseManager");
+    destroy(backendContentManager, "backendContentManager");
+    destroy(modulationManager, "modulationManager");
+    destroy(parameterManager, "parameterManager");
+    destroy(actionableIssueManager, "actionableIssueManager");
+    destroy(audioGraphManager, "audioGraphManager");
+    destroy(presetManager, "presetManager");
+    loggerTornDown = true;
+    destroy(logger, "logger");
+    destroy(globalProperties, "globalProperties");
+    destroy(messageManager, "messageManager");
+    destroy(globalInfo, "globalInfo");
+}
+
+QXVAudioGraphManagerInterface* QXVProcessorManagers::getAudioGraphManager()
+{
+    return audioGraphManager.get();
+}
+
+QXVBackendContentManagerInterface* QXVProcessorManagers::getBackendContentManager()
+{
+    return backendContentManager.get();
+}
+
+QXVMessageManagerInterface* QXVProcessorManagers::getMessageManager()
+{
+    return messageManager.get();
+}
+
+QXVLogStream QXVProcessorManagers::log()
+{
+    // After teardown passed the logger, lines go straight to the file.
+    if (loggerTornDown.load())
+        return QXVLogStream(nullptr);
+    if (logger == nullptr)
+        logger = std::make_unique<QXVLogger>(this);
+    return QXVLogStream(logger.get());
+}
+
+void QXVProcessorManagers::setBundledContentManager(std::unique_ptr<QXVBundledContentManager> manager)
+{
+    bundledContentManager = std::move(manager);
+}

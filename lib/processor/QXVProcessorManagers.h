@@ -1,0 +1,93 @@
+#pragma once
+
+#include "processor/QXVProcessorInterface.h"
+#include "processor/QXVProcessorOverrides.h"
+
+#include <atomic>
+#include <memory>
+
+class QXVGlobalInfo;
+class QXVMessageManager;
+class QXVGlobalProperties;
+class QXVLogger;
+class QXVPresetManager;
+class QXVAudioGraphManager;
+class QXVActionableIssueManager;
+class QXVParameterManager;
+class QXVModulationManager;
+class QXVBackendContentManager;
+class QXVDatabaseManager;
+class QXVBundledContentManager;
+class QXVSessionInfo;
+class QXVRequestManager;
+class QXVAnalyticsManager;
+class QXVThreadPoolManager;
+
+// Owns every long-lived service of one plug-in instance and creates them in a
+// fixed order, each given the processor interface.
+class QXVProcessorManagers : public QXVProcessorOverrides, public QXVProcessorInterface
+{
+public:
+    QXVProcessorManagers();
+    ~QXVProcessorManagers() override;
+
+    // QXVProcessorInterface 1 to 19 and 27
+    juce::AudioProcessor* getProcessor() override { return this; }
+    QXVGlobalProperties* getGlobalProperties() override { return globalProperties.get(); }
+    QXVActionableIssueManager* getActionableIssueManager() override { return actionableIssueManager.get(); }
+    QXVAudioGraphManagerInterface* getAudioGraphManager() override;
+    QXVBackendContentManagerInterface* getBackendContentManager() override;
+    QXVBundledContentManager* getBundledContentManager() override { return bundledContentManager.get(); }
+    QXVDatabaseManager* getDatabaseManager() override { return databaseManager.get(); }
+    QXVGlobalInfo* getGlobalInfo() override { return globalInfo.get(); }
+    QXVMessageManagerInterface* getMessageManager() override;
+    QXVModulationManager* getModulationManager() override { return modulationManager.get(); }
+    QXVParameterManager* getParameterManager() override { return parameterManager.get(); }
+    QXVPresetManager* getPresetManager() override { return presetManager.get(); }
+    QXVRequestManager* getRequestManager() override { return requestManager.get(); }
+    QXVAnalyticsManager* getAnalyticsManager() override { return analyticsManager.get(); }
+    QXVSessionInfo* getSessionInfo() override { return sessionInfo.get(); }
+    QXVThreadPoolManager* getThreadPoolManager() override { return threadPoolManager.get(); }
+    juce::AudioFormatManager* getAudioFormatManager() override { return audioFormatManager.get(); }
+    QXVLogger* getLogger() override { return logger.get(); }
+    QXVLogStream log() override;
+    bool hasBundledContentManager() override { return bundledContentManager != nullptr; }
+
+    // The concrete graph, for the processor's own audio path.
+    QXVAudioGraphManager* getGraph() const noexcept { return audioGraphManager.get(); }
+
+    // Observes the creation and destruction of the members (by member name).
+    using LifecycleObserver = void (*)(bool created, const char* member);
+    static void setLifecycleObserver(LifecycleObserver observer);
+
+protected:
+    void setBundledContentManager(std::unique_ptr<QXVBundledContentManager> manager);
+
+private:
+    template <typename T>
+    void create(std::unique_ptr<T>& member, std::unique_ptr<T> value, const char* name);
+    template <typename T>
+    void destroy(std::unique_ptr<T>& member, const char* name);
+
+    // Declaration order is the teardown order, reversed.
+    std::unique_ptr<QXVGlobalInfo> globalInfo;
+    std::unique_ptr<QXVMessageManager> messageManager;
+    std::unique_ptr<QXVGlobalProperties> globalProperties;
+    std::unique_ptr<QXVLogger> logger;
+    std::unique_ptr<QXVPresetManager> presetManager;
+    std::unique_ptr<QXVAudioGraphManager> audioGraphManager;
+    std::unique_ptr<QXVActionableIssueManager> actionableIssueManager;
+    std::unique_ptr<QXVParameterManager> parameterManager;
+    std::unique_ptr<QXVModulationManager> modulationManager;
+    std::unique_ptr<QXVBackendContentManager> backendContentManager;
+    std::unique_ptr<QXVDatabaseManager> databaseManager;
+    std::unique_ptr<QXVBundledContentManager> bundledContentManager;
+    std::unique_ptr<QXVSessionInfo> sessionInfo;
+    std::unique_ptr<QXVRequestManager> requestManager;
+    std::unique_ptr<QXVAnalyticsManager> analyticsManager;
+    std::unique_ptr<QXVThreadPoolManager> threadPoolManager;
+    std::unique_ptr<juce::AudioFormatManager> audioFormatManager;
+
+    // Set once teardown has destroyed the logger: later log calls write directly.
+    std::atomic<bool> loggerTornDown{false};
+};
