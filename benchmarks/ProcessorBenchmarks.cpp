@@ -1,3 +1,138 @@
-#include <benchmark/benchmark.h>
+#include "TessalyAudioProcessor.h"
 
-BENCHMARK_MAIN();
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// Creating and releasing one plug-in instance: every manager, the support
+// folder checks, the global settings, the log banners and the thread pools.
+void BM_ProcessorConstructAndDestroy(benchmark::State& state)
+{
+    std::chrono::steady_clock::duration constructing{}, destroying{};
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto processor = std::make_unique<TessalyAudioProcessor>();
+        benchmark::DoNotOptimize(processor.get());
+        const auto constructed = std::chrono::steady_clock::now();
+        processor.reset();
+        constructing += constructed - start;
+        destroying += std::chrono::steady_clock::now() - constructed;
+    }
+    const auto perIteration = [&](std::chrono::steady_clock::duration total)
+    { return std::chrono::duration<double, std::milli>(total).count() / double(state.iterations()); };
+    state.counters["construct_ms"] = perIteration(constructing);
+    state.counters["destroy_ms"] = perIteration(destroying);
+}
+BENCHMARK(BM_ProcessorConstructAndDestroy)->Unit(benchmark::kMillisecond);
+
+// One 512-sample stereo block at 48 kHz with a few MIDI events, against a
+// plain reference that does the same set-up and scales the two channels.
+// Both loops restore the input and the MIDI first, so the ratio shows what
+// processBlock costs over touching the buffer once.
+void BM_ProcessBlock512(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(sampleRate, blockSize);
+
+    juce::AudioBuffer<float> input(2, blockSize);
+    juce::Random random(1234);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample(ch, i, random.nextFloat() * 0.5f - 0.25f);
+
+    juce::MidiBuffer events;
+    events.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    events.addEvent(juce::MidiMessage::noteOn(1, 64, 0.7f), 96);
+    events.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 200);
+    events.addEvent(juce::MidiMessage::noteOff(1, 60), 384);
+    events.addEvent(juce::MidiMessage::pitchWheel(1, 9000), 480);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+
+    const auto restore = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, input, ch, 0, blockSize);
+        midi.clear();
+        midi.addEvents(events, 0, -1, 0);
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        restore();
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    const auto processed = std::chrono::steady_clock::now() - start;
+
+    const auto iterations = state.iterations();
+    const auto referenceStart = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < iterations; ++i)
+    {
+        restore();
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::multiply(buffer.getWritePointer(ch), 0.5f, blockSize);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    const auto reference = std::chrono::steady_clock::now() - referenceStart;
+
+    const double processNs = std::chrono::duration<double, std::nano>(processed).count() / double(iterations);
+    const double referenceNs =
+        std::chrono::duration<double, std::nano>(reference).count() / double(iterations);
+    const double blockBudgetNs = 1.0e9 * blockSize / sampleRate;
+
+    state.counters["process_ns"] = processNs;
+    state.counters["reference_ns"] = referenceNs;
+    state.counters["ratio"] = processNs / referenceNs;
+    state.counters["budget_pct"] = 100.0 * processNs / blockBudgetNs;
+    processor.releaseResources();
+}
+BENCHMARK(BM_ProcessBlock512)->Unit(benchmark::kMicrosecond);
+
+// Every file the benchmarks write goes below one temporary folder.
+juce::File makeBenchmarkRoot()
+{
+    auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                    .getChildFile("tessaly-benchmarks")
+                    .getNonexistentChildFile("run", "", false);
+    root.createDirectory();
+    ::setenv("TESSALY_SUPPORT_DIR",
+             root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(), 1);
+    ::setenv("XDG_DATA_HOME", root.getChildFile("data").getFullPathName().toRawUTF8(), 1);
+    ::setenv("XDG_CACHE_HOME", root.getChildFile("cache").getFullPathName().toRawUTF8(), 1);
+    return root;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto root = makeBenchmarkRoot();
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            result = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (std::getenv("TESSALY_KEEP_BENCHMARK_FILES") == nullptr)
+        root.deleteRecursively();
+    return result;
+}

@@ -25,6 +25,9 @@ set(TESSALY_JUCE_MODULES
     juce_cryptography)
 
 # Settings shared by every translation unit that includes a JUCE header.
+# VST3 hosts deliver pitch bend, channel pressure and controllers only through
+# the parameters that JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS maps, so an MPE
+# instrument needs it on. Modal loops are only used by tests that pump messages.
 set(TESSALY_JUCE_SETTINGS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_WEB_BROWSER=0
@@ -32,9 +35,9 @@ set(TESSALY_JUCE_SETTINGS
     JUCE_USE_MP3AUDIOFORMAT=1
     JUCE_PLUGINHOST_VST3=1
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_CHECK_MEMORY_LEAKS=0)
 
 set(_juce_module_dir "${JUCE_MODULES_DIR}")

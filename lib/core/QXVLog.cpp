@@ -1,5 +1,6 @@
 #include "QXVLog.h"
 
+#include "QXVCrashHandler.h"
 #include "QXVLogger.h"
 #include "managers/QXVSupportFolders.h"
 
@@ -47,9 +48,12 @@ bool createLogFile(const juce::File& file)
     if (fd < 0)
         return false;
     ::close(fd);
+    crashHandlerLogFileChanged();
     return true;
 #else
-    return file.create().wasOk();
+    const bool ok = file.create().wasOk();
+    crashHandlerLogFileChanged();
+    return ok;
 #endif
 }
 } // namespace
@@ -116,13 +120,24 @@ juce::String formatLogLine(const juce::String& text, QXVLogLevel level, const st
     if (text.isEmpty())
         return header;
 
-    const auto pieces = juce::StringArray::fromTokens(text.replace("\r\n", "\n"), "\n", "");
+    // Split at line feeds; a text ending in a line break gives no extra bare line.
+    const auto normalised = text.replace("\r\n", "\n");
     juce::String result;
-    for (int i = 0; i < pieces.size(); ++i)
+    int start = 0;
+    const int length = normalised.length();
+    bool first = true;
+    while (start <= length)
     {
-        if (i > 0)
+        int end = normalised.indexOfChar(start, '\n');
+        if (end < 0)
+            end = length;
+        if (end == length && start == length && !first)
+            break;
+        if (!first)
             result << "\n";
-        result << header << " " << pieces[i];
+        result << header << " " << normalised.substring(start, end);
+        first = false;
+        start = end + 1;
     }
     return result.trimEnd();
 }
@@ -146,16 +161,26 @@ void trimLogFile()
     if (size <= maxLogFileBytes)
         return;
 
-    juce::MemoryBlock kept(static_cast<size_t>(keptLogFileBytes));
+    try
     {
-        juce::FileInputStream in(file);
-        if (!in.openedOk() || !in.setPosition(size - keptLogFileBytes))
-            return;
-        if (in.read(kept.getData(), keptLogFileBytes) != keptLogFileBytes)
-            return;
+        juce::MemoryBlock kept(static_cast<size_t>(keptLogFileBytes));
+        {
+            juce::FileInputStream in(file);
+            if (!in.openedOk() || !in.setPosition(size - keptLogFileBytes))
+                return;
+            if (in.read(kept.getData(), keptLogFileBytes) != keptLogFileBytes)
+                return;
+        }
+        if (file.replaceWithData(kept.getData(), kept.getSize()))
+        {
+            restrictPermissions(file, false);
+            crashHandlerLogFileChanged();
+        }
     }
-    if (file.replaceWithData(kept.getData(), kept.getSize()))
-        restrictPermissions(file, false);
+    catch (const std::bad_alloc&)
+    {
+        // Without memory for the kept part the file stays whole.
+    }
 }
 
 void appendLogLine(const juce::String& line)
@@ -167,7 +192,13 @@ void appendLogLine(const juce::String& line)
 
     juce::FileOutputStream out(file, 1024);
     if (!out.openedOk())
+    {
+        // No log file can exist (for example when a file stands where the support
+        // folder should be): the line goes to the standard error stream instead.
+        std::fprintf(stderr, "%s\n", line.toRawUTF8());
+        std::fflush(stderr);
         return;
+    }
     out.write(line.toRawUTF8(), line.getNumBytesAsUTF8());
     out.writeByte('\n');
     out.flush();
@@ -179,9 +210,18 @@ void writeLogLineDirect(const juce::String& text, QXVLogLevel level)
 }
 
 QXVLogStream::QXVLogStream(QXVLogStream&& other) noexcept
-    : logger(other.logger), entries(std::move(other.entries)), level(other.level)
+    : logger(other.logger), fallbackTag(std::move(other.fallbackTag)), fallbackThreshold(other.fallbackThreshold),
+      entries(std::move(other.entries)), level(other.level)
 {
     other.entries.clear();
+}
+
+QXVLogStream QXVLogStream::detached(const juce::String& tag, QXVLogLevel threshold)
+{
+    QXVLogStream stream(nullptr);
+    stream.fallbackTag = tag;
+    stream.fallbackThreshold = threshold;
+    return stream;
 }
 
 QXVLogStream::~QXVLogStream()
@@ -248,6 +288,8 @@ void QXVLogStream::flush()
     {
         if (logger != nullptr)
             QXVLogger::writeEntry(logger->getThreshold(), logger->getTag(), text, entryLevel);
+        else if (fallbackTag.has_value())
+            QXVLogger::writeEntry(fallbackThreshold, *fallbackTag, text, entryLevel);
         else
             writeLogLineDirect(text, entryLevel);
     }

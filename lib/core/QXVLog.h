@@ -52,10 +52,16 @@ public:
 
     void flush();
 
+    // A stream without a logger that still writes with a tag and a threshold
+    // (used once an instance's logger is gone).
+    static QXVLogStream detached(const juce::String& tag, QXVLogLevel threshold);
+
 private:
     void appendText(const juce::String& text);
 
     QXVLogger* logger = nullptr;
+    std::optional<juce::String> fallbackTag;
+    QXVLogLevel fallbackThreshold = QXVLogLevel::TRACE;
     std::vector<std::pair<QXVLogLevel, juce::String>> entries;
     std::optional<QXVLogLevel> level;
 };

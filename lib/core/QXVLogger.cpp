@@ -39,9 +39,10 @@ QXVLogger::QXVLogger(QXVProcessorInterface* processorInterface) : processor(proc
             {
                 const juce::ScopedLock sl(lock);
                 crashReportsEnabled = true;
+                holdsCrashHandler = true;
                 installCrashHandler();
             }
-            threshold = clampLevel(static_cast<int>(settings->getProperty("LOG_LEVEL", 2)));
+            threshold = levelFromSetting(settings->getProperty("LOG_LEVEL", 2));
         }
     }
 
@@ -57,6 +58,28 @@ QXVLogger::~QXVLogger()
            << "====================       END LOG       ====================\n"
            << equalsLine << "\n";
     writeEntry(getThreshold(), tag, banner, QXVLogLevel::INFO);
+    if (holdsCrashHandler)
+        releaseCrashHandler();
+}
+
+int QXVLogger::levelFromSetting(const juce::var& value)
+{
+    // Anything that is not a number (a text like "abc") reads as the default.
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (text.isEmpty() || !text.containsOnly("-+0123456789"))
+            return static_cast<int>(QXVLogLevel::INFO);
+        return clampLevel(text.getIntValue());
+    }
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return clampLevel(static_cast<int>(value));
+    return static_cast<int>(QXVLogLevel::INFO);
+}
+
+int QXVLogger::memoryGigabytes(juce::uint64 totalBytes)
+{
+    return static_cast<int>((totalBytes / 1048576u + 1u) / 1024u);
 }
 
 void QXVLogger::writeEntry(QXVLogLevel entryThreshold, const juce::String& entryTag, const juce::String& text,
@@ -94,7 +117,11 @@ void QXVLogger::setCrashReportsEnabled(bool enabled)
     if (enabled && !crashReportsEnabled)
     {
         crashReportsEnabled = true;
-        installCrashHandler();
+        if (!holdsCrashHandler)
+        {
+            holdsCrashHandler = true;
+            installCrashHandler();
+        }
     }
     else if (!enabled)
     {
@@ -107,7 +134,7 @@ juce::String QXVLogger::buildBeginBanner() const
     const int wrapper = processor != nullptr && processor->getProcessor() != nullptr
                             ? static_cast<int>(processor->getProcessor()->wrapperType)
                             : 0;
-    const auto memoryGb = (juce::SystemStats::getMemorySizeInMegabytes() + 1) / 1024;
+    const auto memoryGb = memoryGigabytes(getPhysicalMemoryBytes());
 
     juce::String b;
     b << equalsLine << "\n";
@@ -117,7 +144,8 @@ juce::String QXVLogger::buildBeginBanner() const
     b << "Instance ID: " << tag << "\n";
     b << "Machine ID: " << getMachineIdentifier() << "\n";
     b << juce::SystemStats::getOperatingSystemName().trimEnd() << "\n";
-    b << getProcessorVendorText() << " " << juce::SystemStats::getCpuModel().trimEnd() << " ("
+    const auto vendor = getProcessorVendorText();
+    b << (vendor.isNotEmpty() ? vendor : juce::String("Unknown")) << " " << juce::SystemStats::getCpuModel().trimEnd() << " ("
       << juce::SystemStats::getNumCpus() << " cores)\n";
     b << "Memory: " << memoryGb << " GB\n";
     b << getPlatformDescription() << "\n";

@@ -25,10 +25,17 @@ public:
 
     juce::String buildBeginBanner() const;
 
+    // LOG_LEVEL as stored (a number, or text from the settings file), clamped to 0..4;
+    // anything unreadable gives INFO.
+    static int levelFromSetting(const juce::var& value);
+    // Whole gigabytes of the banner's memory line.
+    static int memoryGigabytes(juce::uint64 totalBytes);
+
 private:
     QXVProcessorInterface* processor = nullptr;
     juce::CriticalSection lock;
     bool crashReportsEnabled = false;
+    bool holdsCrashHandler = false;
     std::atomic<int> threshold{static_cast<int>(QXVLogLevel::INFO)};
     juce::String tag;
 

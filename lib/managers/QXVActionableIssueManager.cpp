@@ -2,6 +2,7 @@
 
 #include "managers/QXVMessageManager.h"
 #include "processor/QXVProcessorInterface.h"
+#include "managers/message_names.h"
 
 juce::uint64 QXVActionableIssueManager::hashIdentity(const std::string& identity)
 {
@@ -40,9 +41,9 @@ void QXVActionableIssueManager::addIssue(std::shared_ptr<QXVIssues::IssueBase> i
         }
     }
     if (added && announce)
-        post("ACTIONABLE_ISSUE_QUEUE_CHANGED");
+        post(QXVMessageNames::ACTIONABLE_ISSUE_QUEUE_CHANGED);
     if (showPopup)
-        post("SHOW_ACTIONABLE_ISSUE_POPUP");
+        post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
 }
 
 void QXVActionableIssueManager::removeIssue(const std::shared_ptr<QXVIssues::IssueBase>& issue)
@@ -56,7 +57,7 @@ void QXVActionableIssueManager::removeIssue(const std::shared_ptr<QXVIssues::Iss
                                    [hash](const auto& queued) { return queued->identityHash == hash; }),
                     queue.end());
     }
-    post("ACTIONABLE_ISSUE_QUEUE_CHANGED");
+    post(QXVMessageNames::ACTIONABLE_ISSUE_QUEUE_CHANGED);
 }
 
 std::vector<std::shared_ptr<QXVIssues::IssueBase>> QXVActionableIssueManager::getIssues() const

@@ -1,11 +1,12 @@
 #include "QXVAnalyticsManager.h"
 
 #include "processor/QXVProcessorInterface.h"
+#include "managers/message_names.h"
 
 QXVAnalyticsManager::QXVAnalyticsManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
 {
-    listenForMessage("PERFORM_PRESET_LOAD_STATE_VALIDATIONS");
+    listenForMessage(QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS);
     auto* props = new juce::DynamicObject();
     props->setProperty("last_view_opened", juce::String());
     props->setProperty("last_panel_opened", juce::String());

@@ -2,6 +2,10 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#if JUCE_LINUX
+#include <sys/sysinfo.h>
+#endif
+
 namespace
 {
 juce::String readTrimmed(const char* path)
@@ -58,5 +62,19 @@ juce::String getPlatformDescription()
     return "macOS (Desktop)";
 #else
     return "Unknown";
+#endif
+}
+
+juce::uint64 getPhysicalMemoryBytes()
+{
+#if JUCE_LINUX
+    struct sysinfo info
+    {
+    };
+    if (::sysinfo(&info) == 0)
+        return static_cast<juce::uint64>(info.totalram) * static_cast<juce::uint64>(info.mem_unit);
+    return 0;
+#else
+    return static_cast<juce::uint64>(juce::SystemStats::getMemorySizeInMegabytes()) * 1048576u;
 #endif
 }

@@ -14,3 +14,6 @@ juce::String getProcessorVendorText();
 
 // The platform line of the log banner.
 juce::String getPlatformDescription();
+
+// Total physical memory in bytes (0 when unknown).
+juce::uint64 getPhysicalMemoryBytes();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVRealtime.h"
 #include "core/QXVStringHash.h"
 #include "processor/QXVProcessorAccess.h"
 
@@ -47,8 +48,23 @@ public:
     // Number of names in the listener map (for diagnostics and tests).
     int getNumListenedNames() const;
 
+    // Audio thread: queues a message (a name constant and plain values) without
+    // allocating; it is posted from the message thread within about 10 ms.
+    void postMessageRealtime(const char* name, QXVRealtimeValue value1 = {}, QXVRealtimeValue value2 = {},
+                             QXVRealtimeValue value3 = {}, QXVRealtimeValue value4 = {}) noexcept;
+
+    // Posts what the audio thread queued so far (normally the timer does).
+    void drainRealtimeMessages() { realtimeQueue.drain(); }
+
 private:
+    struct RealtimeRecord
+    {
+        const char* name = "";
+        QXVRealtimeValue values[4];
+    };
+
     void deliver(const QXVMessage& message, QXVMessageListener* ignored);
+    QXVRealtimeQueue<RealtimeRecord> realtimeQueue;
 
     juce::CriticalSection lock;
     std::unordered_map<juce::String, juce::Array<juce::WeakReference<QXVMessageListener>>> listeners;
@@ -67,6 +83,10 @@ public:
 
     // Registers this listener for the name on the processor's bus.
     void listenForMessage(const juce::String& name);
+
+    // Removes every registration now. Destructors of listeners that may run off
+    // the message thread call it first, before their own members go.
+    void unlistenAll();
 
     std::function<void(const QXVMessage*)> messageHandler;
 

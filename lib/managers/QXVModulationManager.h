@@ -1,5 +1,6 @@
 #pragma once
 
+#include "managers/message_names.h"
 #include "managers/QXVMessageManager.h"
 
 // Connections between modulation sources and parameters.
@@ -9,6 +10,6 @@ public:
     explicit QXVModulationManager(QXVProcessorInterface* processorInterface)
         : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
     {
-        listenForMessage("PRESET_LOAD_FINISHED");
+        listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
     }
 };

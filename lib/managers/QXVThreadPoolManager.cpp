@@ -145,6 +145,7 @@ bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
             for (auto& name : pool->getNamesOfAllJobs(true))
                 writeLogLineDirect("Job did not stop in time and was abandoned at shutdown: " + name,
                                    QXVLogLevel::ERROR);
+            abandonPool(pool);
         }
     }
 
@@ -152,6 +153,19 @@ bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
     jobs.clear();
     jobs.shrink_to_fit();
     return allStopped;
+}
+
+void QXVThreadPoolManager::abandonPool(std::unique_ptr<juce::ThreadPool>& pool)
+{
+    // A job that ignores the stop request cannot be joined or killed safely. Its
+    // pool and the job objects it still runs are left alive on purpose, so the
+    // thread never touches freed memory and teardown waits no longer.
+    static auto* keptAlive = new std::vector<std::shared_ptr<QXVThreadPoolJobBase>>();
+    const juce::ScopedLock sl(lock);
+    for (auto& entry : jobs)
+        if (pool->contains(entry.job.get()))
+            keptAlive->push_back(entry.job);
+    juce::ignoreUnused(pool.release());
 }
 
 void QXVThreadPoolManager::timerCallback()
@@ -202,4 +216,14 @@ int QXVThreadPoolManager::getNumThreadsOfPool(QXVThreadPoolType type) const
     if (!hasPool(type))
         return 0;
     return poolThreadCounts[static_cast<size_t>(type)];
+}
+
+std::vector<QXVThreadPoolManager::JobInfo> QXVThreadPoolManager::getJobInfos() const
+{
+    const juce::ScopedLock sl(lock);
+    std::vector<JobInfo> infos;
+    infos.reserve(jobs.size());
+    for (const auto& entry : jobs)
+        infos.push_back({entry.job->getJobName(), entry.job->poolType});
+    return infos;
 }

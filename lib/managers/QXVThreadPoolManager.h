@@ -72,11 +72,23 @@ public:
     bool hasPool(QXVThreadPoolType type) const;
     int getNumThreadsOfPool(QXVThreadPoolType type) const;
 
+    // Name and pool type of every job record still kept, in order of addition.
+    struct JobInfo
+    {
+        juce::String name;
+        QXVThreadPoolType poolType = 0;
+    };
+    std::vector<JobInfo> getJobInfos() const;
+
+    // Whether the 100 ms watch over the jobs and pools is running.
+    bool isWatchingJobs() const { return isTimerRunning(); }
+
     // Thread count for a pool type on a machine with the given logical processor count.
     static int threadCountFor(QXVThreadPoolType type, int logicalProcessors);
 
 private:
     void timerCallback() override;
+    void abandonPool(std::unique_ptr<juce::ThreadPool>& pool);
 
     struct JobEntry
     {

@@ -12,6 +12,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "processor/QXVGlobalProperties.h"
 #include "processor/QXVOversamplingLatency.h"
+#include "managers/message_names.h"
 
 #include <cmath>
 #include <thread>
@@ -309,7 +310,7 @@ void QXVProcessorBase::runMessageThreadDuties()
 {
     if (outputBusChangedPending.exchange(false))
         if (auto* bus = getMessageManager())
-            bus->postMessage("OUTPUT_BUS_CHANGED", {}, {}, {}, {});
+            bus->postMessage(QXVMessageNames::OUTPUT_BUS_CHANGED, {}, {}, {}, {});
 
     const int latency = reportedLatency.load();
     if (latency != latencyReportedToHost)
@@ -338,6 +339,7 @@ void QXVProcessorBase::_checkOutputChannelsChanged(int numOutputChannels)
 
 void QXVProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const QXVRealtimeScope realtime;
     juce::ScopedNoDenormals noDenormals;
 
     audioInBlock.store(true);
@@ -631,6 +633,7 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
 
 void QXVProcessorBase::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const QXVRealtimeScope realtime;
     juce::ignoreUnused(midi);
     audioInBlock.store(true);
     if (reconfiguring.load() || !audioPrepared.load())

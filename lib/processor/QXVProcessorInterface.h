@@ -61,6 +61,11 @@ public:
     virtual void setMidiOutputEnabled(bool enabled) = 0;                        // 29
     virtual bool isOutputMono() = 0;                                            // 30
 
+    // Audio thread: queues a log entry (a static text and up to two numbers)
+    // without allocating; it is written from the message thread.
+    virtual void logRealtime(QXVLogLevel level, const char* staticText, int numNumbers = 0, double a = 0.0,
+                             double b = 0.0) noexcept = 0;
+
     // Stores the value as text in the global settings.
     void setGlobalSetting(const char* key, const juce::String& value);
 

@@ -1,5 +1,6 @@
 #include "QXVProcessorManagers.h"
 
+#include "constants/QXVSharedConstants.h"
 #include "core/QXVLogger.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/QXVActionableIssueManager.h"
@@ -57,6 +58,7 @@ void QXVProcessorManagers::destroy(std::unique_ptr<T>& member, const char* name)
 
 QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses())
 {
+    initSharedConstants();
     editorCreated = false;
     QXVProcessorInterface* self = this;
 
@@ -78,7 +80,16 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
     setSessionDefaults(*sessionInfo);
 
     create(actionableIssueManager, std::make_unique<QXVActionableIssueManager>(self), "actionableIssueManager");
-    create(logger, std::make_unique<QXVLogger>(self), "logger");
+    {
+        // A logger made on demand by an earlier log() call is kept (one BEGIN banner).
+        const std::lock_guard<std::recursive_mutex> guard(loggerMutex);
+        if (logger == nullptr)
+            create(logger, std::make_unique<QXVLogger>(self), "logger");
+    }
+    realtimeLog = std::make_unique<QXVRealtimeQueue<QXVRealtimeLogRecord>>(
+        [this](const QXVRealtimeLogRecord& record) { log() << record.level << formatRealtimeLogRecord(record); },
+        [this](int dropped) { log() << QXVLogLevel::WARN << "Real-time log queue overflowed; dropped " << dropped; });
+
     create(threadPoolManager, std::make_unique<QXVThreadPoolManager>(self), "threadPoolManager");
     create(messageManager, std::make_unique<QXVMessageManager>(self), "messageManager");
     bundledContentManager.reset();
@@ -121,6 +132,10 @@ QXVProcessorManagers::~QXVProcessorManagers()
     if (threadPoolManager != nullptr)
         threadPoolManager->stopAllJobs();
 
+    if (realtimeLog != nullptr)
+        realtimeLog->drain();
+    realtimeLog.reset();
+
     destroy(audioFormatManager, "audioFormatManager");
     destroy(threadPoolManager, "threadPoolManager");
     destroy(analyticsManager, "analyticsManager");
@@ -134,8 +149,13 @@ QXVProcessorManagers::~QXVProcessorManagers()
     destroy(actionableIssueManager, "actionableIssueManager");
     destroy(audioGraphManager, "audioGraphManager");
     destroy(presetManager, "presetManager");
-    loggerTornDown = true;
-    destroy(logger, "logger");
+    {
+        const std::lock_guard<std::recursive_mutex> guard(loggerMutex);
+        loggerTornDown = true;
+        if (logger != nullptr)
+            lastLoggerTag = logger->getTag();
+        destroy(logger, "logger");
+    }
     destroy(globalProperties, "globalProperties");
     destroy(messageManager, "messageManager");
     destroy(globalInfo, "globalInfo");
@@ -156,11 +176,39 @@ QXVMessageManagerInterface* QXVProcessorManagers::getMessageManager()
     return messageManager.get();
 }
 
+void QXVProcessorManagers::logRealtime(QXVLogLevel level, const char* staticText, int numNumbers, double a,
+                                       double b) noexcept
+{
+    if (realtimeLog == nullptr)
+        return;
+    QXVRealtimeLogRecord record;
+    record.level = level;
+    record.text = staticText;
+    record.numbers = numNumbers;
+    record.a = a;
+    record.b = b;
+    realtimeLog->push(record);
+}
+
+void QXVProcessorManagers::drainRealtimeLog()
+{
+    if (realtimeLog != nullptr)
+        realtimeLog->drain();
+}
+
 QXVLogStream QXVProcessorManagers::log()
 {
-    // After teardown passed the logger, lines go straight to the file.
+    if (QXVRealtimeScope::isActive())
+        QXVRealtimeScope::noteViolation("log");
+
+    if (auto* existing = logger.get(); existing != nullptr && !loggerTornDown.load())
+        return QXVLogStream(existing);
+
+    const std::lock_guard<std::recursive_mutex> guard(loggerMutex);
+    // Once teardown has passed the logger, warnings and errors still reach the
+    // file with this instance's tag; no new logger is made in a dying processor.
     if (loggerTornDown.load())
-        return QXVLogStream(nullptr);
+        return QXVLogStream::detached(lastLoggerTag, QXVLogLevel::WARN);
     if (logger == nullptr)
         logger = std::make_unique<QXVLogger>(this);
     return QXVLogStream(logger.get());

@@ -2,9 +2,11 @@
 
 #include "processor/QXVProcessorInterface.h"
 #include "processor/QXVProcessorOverrides.h"
+#include "core/QXVRealtime.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QXVGlobalInfo;
 class QXVMessageManager;
@@ -51,6 +53,9 @@ public:
     juce::AudioFormatManager* getAudioFormatManager() override { return audioFormatManager.get(); }
     QXVLogger* getLogger() override { return logger.get(); }
     QXVLogStream log() override;
+    void logRealtime(QXVLogLevel level, const char* staticText, int numNumbers, double a, double b) noexcept override;
+    // Writes what the audio thread queued so far (normally a timer does).
+    void drainRealtimeLog();
     bool hasBundledContentManager() override { return bundledContentManager != nullptr; }
 
     // The concrete graph, for the processor's own audio path.
@@ -88,6 +93,12 @@ private:
     std::unique_ptr<QXVThreadPoolManager> threadPoolManager;
     std::unique_ptr<juce::AudioFormatManager> audioFormatManager;
 
+    std::unique_ptr<QXVRealtimeQueue<QXVRealtimeLogRecord>> realtimeLog;
+
     // Set once teardown has destroyed the logger: later log calls write directly.
     std::atomic<bool> loggerTornDown{false};
+    // Recursive: code that runs while the logger is made or destroyed (a manager's
+    // destructor, the lifecycle observer) may log again on the same thread.
+    std::recursive_mutex loggerMutex;
+    juce::String lastLoggerTag;
 };

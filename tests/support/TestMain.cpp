@@ -31,6 +31,8 @@ private:
 int main(int argc, char** argv)
 {
     const auto root = makeTestRoot();
+    // Tests that need folders of their own make them below this one.
+    ::setenv("TESSALY_TEST_ROOT", root.getFullPathName().toRawUTF8(), 1);
     ::setenv("TESSALY_SUPPORT_DIR", root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(), 0);
     ::setenv("XDG_DATA_HOME", root.getChildFile("data").getFullPathName().toRawUTF8(), 0);
     ::setenv("XDG_CACHE_HOME", root.getChildFile("cache").getFullPathName().toRawUTF8(), 0);

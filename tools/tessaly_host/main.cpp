@@ -1,6 +1,1492 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+// tessaly_host: a console VST3 host that loads the built bundle the way a host
+// does (JUCE's VST3 hosting on the message thread) and checks what the plug-in
+// reports and does: description, class ID, buses, latency, rendering, state,
+// several instances and the editor. Exits non-zero when any check fails.
+//
+//   tessaly_host check <bundle.vst3> [--quick] [--stage-timeout=SECONDS]
 
-int main()
+#include "RawModule.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace juce
 {
+// Defined by JUCE's Linux message loop; dispatches one pending message.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+//==============================================================================
+// Results
+
+class Report
+{
+public:
+    void pass(const juce::String& name, const juce::String& detail = {})
+    {
+        line("PASS", name, detail, passed);
+    }
+    void fail(const juce::String& name, const juce::String& detail = {})
+    {
+        line("FAIL", name, detail, failed);
+    }
+    void skip(const juce::String& name, const juce::String& detail = {})
+    {
+        line("SKIP", name, detail, skipped);
+    }
+    void warn(const juce::String& name, const juce::String& detail = {})
+    {
+        line("WARN", name, detail, warned);
+    }
+    void info(const juce::String& name, const juce::String& detail = {})
+    {
+        line("INFO", name, detail, infos);
+    }
+
+    bool expect(bool ok, const juce::String& name, const juce::String& detail = {})
+    {
+        ok ? pass(name, detail) : fail(name, detail);
+        return ok;
+    }
+
+    template <typename T> bool expectEqual(const T& actual, const T& expected, const juce::String& name)
+    {
+        const auto a = juce::String(actual);
+        const auto e = juce::String(expected);
+        return expect(actual == expected, name, actual == expected ? a : "got " + a + ", expected " + e);
+    }
+
+    int failures() const { return failed; }
+
+    void summary(double seconds) const
+    {
+        std::printf("\ntessaly_host: %d passed, %d failed, %d skipped, %d warnings (%.1f s)\n", passed,
+                    failed, skipped, warned, seconds);
+        std::printf("%s\n", failed == 0 ? "RESULT: PASS" : "RESULT: FAIL");
+        std::fflush(stdout);
+    }
+
+private:
+    static void line(const char* tag, const juce::String& name, const juce::String& detail, int& counter)
+    {
+        ++counter;
+        if (detail.isEmpty())
+            std::printf("[%s] %s\n", tag, name.toRawUTF8());
+        else
+            std::printf("[%s] %s: %s\n", tag, name.toRawUTF8(), detail.toRawUTF8());
+        std::fflush(stdout);
+    }
+
+    int passed = 0, failed = 0, skipped = 0, warned = 0, infos = 0;
+};
+
+//==============================================================================
+// Stages: a crash names the stage it happened in, and a stage that stops making
+// progress ends the run instead of waiting for the test runner's timeout.
+
+char crashStage[256] = "start-up";
+
+// X protocol errors seen while the editor was open (counted, not fatal).
+std::atomic<int> xErrorCount{0};
+
+void onFatalSignal(int sig)
+{
+    const char* prefix = "\n[FAIL] crashed (signal) during stage: ";
+    [[maybe_unused]] auto r1 = ::write(STDOUT_FILENO, prefix, std::strlen(prefix));
+    [[maybe_unused]] auto r2 = ::write(STDOUT_FILENO, crashStage, strnlen(crashStage, sizeof(crashStage)));
+    [[maybe_unused]] auto r3 = ::write(STDOUT_FILENO, "\n", 1);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+class Watchdog
+{
+public:
+    explicit Watchdog(int limitSeconds) : limit(limitSeconds)
+    {
+        if (limit > 0)
+            thread = std::thread([this] { watch(); });
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void enter(const juce::String& stage)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        current = stage.toStdString();
+        started = std::chrono::steady_clock::now();
+        std::snprintf(crashStage, sizeof(crashStage), "%s", current.c_str());
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping)
+        {
+            wake.wait_for(lock, std::chrono::seconds(1));
+            const auto elapsed = std::chrono::steady_clock::now() - started;
+            if (!stopping && elapsed > std::chrono::seconds(limit))
+            {
+                std::printf("\n[FAIL] stage '%s' made no progress for %d s (hang); aborting\n",
+                            current.c_str(), limit);
+                std::fflush(stdout);
+                std::_Exit(3);
+            }
+        }
+    }
+
+    const int limit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::string current = "start-up";
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool stopping = false;
+    std::thread thread;
+};
+
+//==============================================================================
+// Message thread helpers
+
+// Runs the message loop of this (the message) thread for about `milliseconds`.
+void pumpMessages(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    do
+    {
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    } while (juce::Time::getMillisecondCounter() < end);
+}
+
+// Runs `work` on a separate audio thread while this thread keeps dispatching
+// messages, as a host's message thread does while audio runs.
+void runOnAudioThread(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            work();
+            done = true;
+        });
+    while (!done.load())
+        pumpMessages(2);
+    audio.join();
+}
+
+//==============================================================================
+// Transport and MIDI
+
+// A playing transport at 120 bpm in 4/4 that jumps back once, like a loop.
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    void setSampleRate(double rate) { sampleRate = rate; }
+    void setTime(juce::int64 samples) { time = samples; }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const double seconds = static_cast<double>(time) / sampleRate;
+        const double ppq = seconds * bpm / 60.0;
+        info.setBpm(bpm);
+        info.setTimeSignature(TimeSignature{4, 4});
+        info.setTimeInSamples(time);
+        info.setTimeInSeconds(seconds);
+        info.setPpqPosition(ppq);
+        info.setPpqPositionOfLastBarStart(std::floor(ppq / 4.0) * 4.0);
+        info.setBarCount(static_cast<juce::int64>(ppq / 4.0));
+        info.setIsPlaying(true);
+        return info;
+    }
+
+private:
+    double sampleRate = 48000.0;
+    double bpm = 120.0;
+    juce::int64 time = 0;
+};
+
+// A deterministic performance over a span of samples: notes and sustain on
+// channel 1, MPE-style notes with per-channel pitch bend, pressure and CC 74 on
+// channels 2 to 4, and all-notes-off at the end.
+class MidiScript
+{
+public:
+    MidiScript(double sampleRate, juce::int64 lengthIn, juce::int64 seed) : length(lengthIn)
+    {
+        juce::Random rng(seed);
+        const auto samplesFor = [sampleRate](double seconds)
+        { return static_cast<juce::int64>(seconds * sampleRate); };
+
+        // MPE zone configuration: lower zone with 15 member channels.
+        add(0, juce::MidiMessage::controllerEvent(1, 101, 0));
+        add(0, juce::MidiMessage::controllerEvent(1, 100, 6));
+        add(0, juce::MidiMessage::controllerEvent(1, 6, 15));
+
+        const auto step = juce::jmax<juce::int64>(1, samplesFor(0.05));
+        int index = 0;
+        for (juce::int64 t = 0; t < length; t += step, ++index)
+        {
+            const auto on = t + rng.nextInt(static_cast<int>(step));
+            const auto off = on + samplesFor(0.02 + 0.4 * rng.nextDouble());
+            const int note = 36 + rng.nextInt(60);
+            add(on, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(1 + rng.nextInt(127))));
+            add(off, juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(rng.nextInt(128))));
+
+            if (index % 8 == 0)
+            {
+                add(t, juce::MidiMessage::controllerEvent(1, 64, 127));
+                add(t + samplesFor(0.3), juce::MidiMessage::controllerEvent(1, 64, 0));
+                add(t, juce::MidiMessage::controllerEvent(1, 1, rng.nextInt(128)));
+            }
+
+            if (index % 4 == 0)
+            {
+                const int channel = 2 + (index / 4) % 3;
+                const int mpeNote = 48 + rng.nextInt(36);
+                const auto mpeOff = t + samplesFor(0.15 + 0.2 * rng.nextDouble());
+                add(t, juce::MidiMessage::pitchWheel(channel, 8192));
+                add(t, juce::MidiMessage::noteOn(channel, mpeNote,
+                                                 static_cast<juce::uint8>(20 + rng.nextInt(108))));
+                const auto bendStep = juce::jmax<juce::int64>(1, samplesFor(0.002));
+                int k = 0;
+                for (auto b = t + bendStep; b < mpeOff; b += bendStep, ++k)
+                {
+                    // A sweep that touches both ends of the 14-bit range.
+                    const double phase = static_cast<double>(k) * 0.11;
+                    const int bend =
+                        juce::jlimit(0, 16383, static_cast<int>(8192.0 + 8400.0 * std::sin(phase)));
+                    add(b, juce::MidiMessage::pitchWheel(channel, bend));
+                    if (k % 5 == 0)
+                    {
+                        add(b, juce::MidiMessage::channelPressureChange(channel, (k * 7) % 128));
+                        add(b, juce::MidiMessage::controllerEvent(channel, 74, (k * 3) % 128));
+                    }
+                }
+                add(mpeOff, juce::MidiMessage::noteOff(channel, mpeNote, static_cast<juce::uint8>(64)));
+            }
+        }
+
+        const auto end = juce::jmax<juce::int64>(0, length - samplesFor(0.01));
+        for (int channel = 1; channel <= 4; ++channel)
+            add(end, juce::MidiMessage::allNotesOff(channel));
+
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& a, const Event& b) { return a.time < b.time; });
+    }
+
+    // Adds the events of [start, start + numSamples) at their positions in the block.
+    void fillBlock(juce::int64 start, int numSamples, juce::MidiBuffer& out)
+    {
+        out.clear();
+        while (next < events.size() && events[next].time < start + numSamples)
+        {
+            const auto position = static_cast<int>(juce::jmax<juce::int64>(0, events[next].time - start));
+            out.addEvent(events[next].message, position);
+            ++next;
+        }
+    }
+
+private:
+    struct Event
+    {
+        juce::int64 time;
+        juce::MidiMessage message;
+    };
+
+    void add(juce::int64 time, const juce::MidiMessage& message)
+    {
+        if (time >= 0 && time < length)
+            events.push_back({time, message});
+    }
+
+    juce::int64 length;
+    std::vector<Event> events;
+    std::size_t next = 0;
+};
+
+//==============================================================================
+// Rendering
+
+constexpr float outputLimit = 16.0f;
+
+struct RenderResult
+{
+    juce::int64 samples = 0;
+    int blocks = 0;
+    int midiEvents = 0;
+    int midiOut = 0;
+    float peak = 0.0f;
+    juce::String problem; // empty when every sample was finite and in range
+
+    juce::String describe() const
+    {
+        return juce::String(blocks) + " blocks, " + juce::String(samples) + " samples, " +
+               juce::String(midiEvents) + " MIDI events in, " + juce::String(midiOut) + " out, peak " +
+               juce::String(peak, 4);
+    }
+};
+
+// Renders `totalSamples` in blocks whose sizes come from `nextBlockSize`, with
+// MIDI, a quiet side-chain signal and a playing transport; checks every output
+// sample and every MIDI output position. Call on the audio thread.
+class Renderer
+{
+public:
+    Renderer(juce::AudioPluginInstance& p, double rate, int maxBlock, juce::int64 total, juce::int64 seed)
+        : plugin(p), maxBlockSize(maxBlock), totalSamples(total), script(rate, total, seed),
+          buffer(juce::jmax(1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), maxBlock)
+    {
+        playHead.setSampleRate(rate);
+        plugin.setPlayHead(&playHead);
+    }
+
+    ~Renderer() { plugin.setPlayHead(nullptr); }
+
+    // Processes one block of `numSamples`; false when the output was bad.
+    bool renderBlock(int numSamples)
+    {
+        numSamples = juce::jlimit(1, maxBlockSize, numSamples);
+        const int numIn = plugin.getTotalNumInputChannels();
+        const int numOut = plugin.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+        block.clear();
+        for (int ch = 0; ch < numIn; ++ch)
+        {
+            auto* data = block.getWritePointer(ch);
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = 0.25f * static_cast<float>(std::sin(sidechainPhase + 0.0314 * i + ch));
+        }
+        sidechainPhase += 0.0314 * numSamples;
+
+        // The transport loops back to the start once, halfway through.
+        const auto transportTime = position < totalSamples / 2 ? position : position - totalSamples / 2;
+        playHead.setTime(transportTime);
+
+        script.fillBlock(position, numSamples, midi);
+        result.midiEvents += midi.getNumEvents();
+        plugin.processBlock(block, midi);
+
+        for (const auto metadata : midi)
+        {
+            ++result.midiOut;
+            if (metadata.samplePosition < 0 || metadata.samplePosition >= numSamples)
+            {
+                result.problem = "MIDI output event at position " + juce::String(metadata.samplePosition) +
+                                 " in a block of " + juce::String(numSamples) + " (block " +
+                                 juce::String(result.blocks) + ")";
+                return false;
+            }
+        }
+
+        for (int ch = 0; ch < numOut; ++ch)
+        {
+            const auto* data = block.getReadPointer(ch);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float v = data[i];
+                if (!std::isfinite(v) || std::abs(v) >= outputLimit)
+                {
+                    result.problem = "sample " + juce::String(v) + " at block " +
+                                     juce::String(result.blocks) + " (size " + juce::String(numSamples) +
+                                     "), channel " + juce::String(ch) + ", index " + juce::String(i) +
+                                     ", stream position " + juce::String(position + i);
+                    return false;
+                }
+                result.peak = juce::jmax(result.peak, std::abs(v));
+            }
+        }
+
+        position += numSamples;
+        result.samples += numSamples;
+        ++result.blocks;
+        return true;
+    }
+
+    bool finished() const { return position >= totalSamples; }
+
+    // Renders to the end in blocks of sizes from `nextBlockSize`.
+    void renderAll(const std::function<int()>& nextBlockSize)
+    {
+        while (!finished())
+        {
+            const int n = static_cast<int>(juce::jmin<juce::int64>(nextBlockSize(), totalSamples - position));
+            if (!renderBlock(n))
+                return;
+        }
+    }
+
+    RenderResult result;
+
+private:
+    juce::AudioPluginInstance& plugin;
+    int maxBlockSize;
+    juce::int64 totalSamples;
+    MidiScript script;
+    TestPlayHead playHead;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+    double sidechainPhase = 0.0;
+};
+
+//==============================================================================
+// State blobs
+
+juce::String firstDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    const auto n = juce::jmin(a.getSize(), b.getSize());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return "sizes " + juce::String(a.getSize()) + " and " + juce::String(b.getSize()) +
+                   ", first difference at byte " + juce::String(i);
+    return "sizes " + juce::String(a.getSize()) + " and " + juce::String(b.getSize());
+}
+
+// The host-side wrapper of a hosted VST3 state holds the component's state in base64.
+juce::MemoryBlock componentStateOf(const juce::MemoryBlock& blob)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize())))
+        if (auto* element = xml->getChildByName("IComponent"))
+            component.fromBase64Encoding(element->getAllSubText());
+    return component;
+}
+
+// The same wrapper with another component state in it.
+juce::MemoryBlock withComponentState(const juce::MemoryBlock& blob, const juce::MemoryBlock& component)
+{
+    juce::MemoryBlock result;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize())))
+    {
+        if (auto* element = xml->getChildByName("IComponent"))
+        {
+            element->deleteAllTextElements();
+            element->addTextElement(component.toBase64Encoding());
+        }
+        juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    }
+    return result;
+}
+
+juce::MemoryBlock randomBytes(juce::Random& rng, size_t size)
+{
+    juce::MemoryBlock block(size);
+    for (size_t i = 0; i < size; ++i)
+        block[i] = static_cast<char>(rng.nextInt(256));
+    return block;
+}
+
+juce::MemoryBlock truncated(const juce::MemoryBlock& source, size_t size)
+{
+    return juce::MemoryBlock(source.getData(), juce::jmin(size, source.getSize()));
+}
+
+// The framework's VST3 wrapper appends its own record to the processor's state:
+// [processor data][int64 0][private data][int64 private size]["JUCEPrivateData"].
+constexpr char wrapperTrailerMagic[] = "JUCEPrivateData";
+constexpr size_t wrapperTrailerMagicSize = sizeof(wrapperTrailerMagic) - 1;
+
+bool hasWrapperTrailer(const juce::MemoryBlock& component)
+{
+    const auto size = component.getSize();
+    return size >= wrapperTrailerMagicSize + 16 &&
+           std::memcmp(static_cast<const char*>(component.getData()) + size - wrapperTrailerMagicSize,
+                       wrapperTrailerMagic, wrapperTrailerMagicSize) == 0;
+}
+
+juce::int64 wrapperPrivateSize(const juce::MemoryBlock& component)
+{
+    juce::int64 value = 0;
+    std::memcpy(&value,
+                static_cast<const char*>(component.getData()) + component.getSize() -
+                    wrapperTrailerMagicSize - 8,
+                sizeof(value));
+    return static_cast<juce::int64>(juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint64>(value)));
+}
+
+// The size of the processor's own data at the start of a component state.
+size_t pluginDataSize(const juce::MemoryBlock& component)
+{
+    if (!hasWrapperTrailer(component))
+        return component.getSize();
+    const auto privateSize = wrapperPrivateSize(component);
+    const auto trailer = static_cast<juce::uint64>(privateSize) + wrapperTrailerMagicSize + 16;
+    return privateSize >= 0 && trailer <= component.getSize()
+               ? component.getSize() - static_cast<size_t>(trailer)
+               : component.getSize();
+}
+
+juce::MemoryBlock withWrapperPrivateSize(const juce::MemoryBlock& component, juce::int64 privateSize)
+{
+    auto copy = component;
+    const auto value = juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint64>(privateSize));
+    std::memcpy(static_cast<char*>(copy.getData()) + copy.getSize() - wrapperTrailerMagicSize - 8, &value,
+                sizeof(value));
+    return copy;
+}
+
+//==============================================================================
+// Work that may crash, run in a forked copy of this process so that the run goes on.
+
+struct IsolatedOutcome
+{
+    bool ok = false;
+    juce::String detail;
+};
+
+IsolatedOutcome runIsolated(const std::function<void()>& work, int timeoutMs)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {false, "fork failed"};
+    if (pid == 0)
+    {
+        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            std::signal(sig, SIG_DFL);
+        const rlimit noCore{0, 0}; // an expected crash leaves no core file behind
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        work();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    int status = 0;
+    for (;;)
+    {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0)
+            return {false, "waitpid failed"};
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return {false, "hung (killed after " + juce::String(timeoutMs) + " ms)"};
+        }
+        juce::Thread::sleep(2);
+    }
+    if (WIFSIGNALED(status))
+        return {false, "crashed with signal " + juce::String(WTERMSIG(status)) + " (" +
+                           juce::String(strsignal(WTERMSIG(status))) + ")"};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {true, "survived"};
+    return {false, "exited with status " + juce::String(WEXITSTATUS(status))};
+}
+
+//==============================================================================
+
+struct Options
+{
+    juce::File bundle;
+    bool quick = false;
+    int stageTimeoutSeconds = 120;
+};
+
+class HostTest
+{
+public:
+    explicit HostTest(const Options& o) : options(o), watchdog(o.stageTimeoutSeconds)
+    {
+        formats.addFormat(new juce::VST3PluginFormat());
+    }
+
+    int run()
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::printf("tessaly_host: checking %s%s\n", options.bundle.getFullPathName().toRawUTF8(),
+                    options.quick ? " (quick)" : "");
+
+        if (checkBundle() && checkDescription())
+        {
+            if (auto plugin = createInstance("instance.create"))
+            {
+                checkIdentity(*plugin);
+                checkMidi(*plugin);
+                checkBuses(*plugin);
+                checkLatency(*plugin);
+                checkRendering(*plugin);
+                checkState(*plugin);
+                checkEditor(*plugin);
+                stage("instance.destroy");
+                plugin.reset();
+                report.pass("instance.destroy");
+            }
+            checkSeveralInstances();
+        }
+
+        stage("shutdown");
+        report.summary((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+        return report.failures() == 0 ? 0 : 1;
+    }
+
+private:
+    void stage(const juce::String& name) { watchdog.enter(name); }
+
+    //==========================================================================
+    bool checkBundle()
+    {
+        stage("bundle");
+        const auto path = options.bundle.getFullPathName();
+        if (!report.expect(options.bundle.isDirectory(), "bundle.exists", path))
+            return false;
+        const juce::File library(moduleLibraryPath(path.toStdString()));
+        report.expect(library.existsAsFile(), "bundle.library", library.getFullPathName());
+
+        // The module opened directly, as a scanner does before any JUCE hosting code runs.
+        stage("module.raw");
+        raw = readRawModule(path.toStdString());
+        if (!report.expect(raw.loaded, "module.open", raw.loaded ? juce::String(raw.libraryPath) : raw.error))
+            return true; // JUCE's loader may still report something more useful
+
+        report.expectEqual(juce::String(raw.vendor), juce::String("Brenvik"), "module.factory-vendor");
+
+        const RawClassInfo* component = nullptr;
+        const RawClassInfo* controller = nullptr;
+        for (const auto& c : raw.classes)
+        {
+            if (c.category == "Audio Module Class")
+                component = &c;
+            else if (c.category == "Component Controller Class")
+                controller = &c;
+        }
+
+        report.expect(raw.classes.size() == 2, "module.class-count",
+                      juce::String(static_cast<int>(raw.classes.size())) +
+                          " classes (component and controller)");
+
+        const auto suffixOf = [](const RawClassInfo& c)
+        { return juce::String(reinterpret_cast<const char*>(c.cid.data() + 8), 8); };
+        const auto hexOf = [](const RawClassInfo& c)
+        { return juce::String::toHexString(c.cid.data(), 16, 0); };
+
+        if (report.expect(component != nullptr, "classid.audio-module-class",
+                          "an \"Audio Module Class\" entry"))
+        {
+            componentCid = component->cid;
+            haveComponentCid = true;
+            report.expect(suffixOf(*component) == "WexaTSLY", "classid.component-suffix",
+                          "cid " + hexOf(*component) + ", bytes 8..15 \"" + suffixOf(*component) + "\"");
+            report.expectEqual(juce::String(component->name), juce::String("Tessaly"),
+                               "classid.component-name");
+        }
+        if (report.expect(controller != nullptr, "classid.controller-class",
+                          "a \"Component Controller Class\" entry"))
+            report.expect(suffixOf(*controller) == "WexaTSLY", "classid.controller-suffix",
+                          "cid " + hexOf(*controller) + ", bytes 8..15 \"" + suffixOf(*controller) + "\"");
+
+        if (raw.mappingQueried && !raw.pitchBendMapped)
+            report.fail("midi.pitch-bend-mapping",
+                        juce::String(raw.mappingDetail) +
+                            "; VST3 hosts deliver pitch bend, channel pressure and controllers only through"
+                            " mapped parameters, so per-channel pitch bend never reaches the plug-in");
+        else if (raw.mappingQueried)
+            report.pass("midi.pitch-bend-mapping", raw.mappingDetail);
+        else
+            report.warn("midi.pitch-bend-mapping", raw.mappingDetail);
+        return true;
+    }
+
+    //==========================================================================
+    bool checkDescription()
+    {
+        stage("description");
+        juce::VST3PluginFormat* vst3 = nullptr;
+        for (int i = 0; i < formats.getNumFormats(); ++i)
+            if (auto* f = dynamic_cast<juce::VST3PluginFormat*>(formats.getFormat(i)))
+                vst3 = f;
+
+        const auto path = options.bundle.getFullPathName();
+        report.expect(vst3->fileMightContainThisPluginType(path), "description.recognised",
+                      "the VST3 format recognises the bundle");
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        vst3->findAllTypesForFile(types, path);
+        if (!report.expect(types.size() == 1, "description.types",
+                           juce::String(types.size()) + " plug-in type(s) in the bundle"))
+        {
+            // Loading the bundle directly gives JUCE's error message.
+            juce::PluginDescription guess;
+            guess.fileOrIdentifier = path;
+            guess.pluginFormatName = "VST3";
+            juce::String error;
+            auto attempt = formats.createPluginInstance(guess, 48000.0, 512, error);
+            report.fail("description.load-error", error.isNotEmpty() ? error : "no message from the loader");
+            return false;
+        }
+
+        description = *types[0];
+        report.expectEqual(description.name, juce::String("Tessaly"), "description.name");
+        report.expectEqual(description.manufacturerName, juce::String("Brenvik"), "description.manufacturer");
+        report.expect(description.isInstrument, "description.is-instrument",
+                      description.isInstrument ? "true" : "false");
+        report.expect(description.category.contains("Instrument") && description.category.contains("Synth"),
+                      "description.category", "\"" + description.category + "\"");
+        report.expectEqual(description.version, juce::String("2.2.1"), "description.version");
+        report.expectEqual(description.pluginFormatName, juce::String("VST3"), "description.format");
+        report.expect(description.numInputChannels == 2 && description.numOutputChannels == 2,
+                      "description.channels",
+                      juce::String(description.numInputChannels) + " in, " +
+                          juce::String(description.numOutputChannels) + " out");
+
+        if (haveComponentCid)
+        {
+            // JUCE's description IDs are hashes of the component class ID; they must
+            // match the class that the raw factory listed.
+            report.expect(description.deprecatedUid == hashOfClassIdBytes(componentCid),
+                          "classid.deprecated-uid", juce::String::toHexString(description.deprecatedUid));
+            report.expect(description.uniqueId == hashOfClassIdWords(componentCid), "classid.unique-id",
+                          juce::String::toHexString(description.uniqueId));
+        }
+        else
+        {
+            report.skip("classid.unique-id", "the raw module could not be read");
+        }
+        return true;
+    }
+
+    //==========================================================================
+    std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::String& name)
+    {
+        stage(name);
+        juce::String error;
+        auto plugin = formats.createPluginInstance(description, 48000.0, 512, error);
+        if (plugin == nullptr)
+            report.fail(name,
+                        "createPluginInstance failed: " + (error.isNotEmpty() ? error : "(no message)"));
+        else if (name == "instance.create")
+            report.pass(name, plugin->getName());
+        return plugin;
+    }
+
+    void checkIdentity(juce::AudioPluginInstance& plugin)
+    {
+        stage("instance.identity");
+        report.expectEqual(plugin.getName(), juce::String("Tessaly"), "instance.name");
+        const auto d = plugin.getPluginDescription();
+        report.expect(d.uniqueId == description.uniqueId, "instance.description",
+                      "the instance describes the same class as the scan");
+        juce::StringArray names;
+        for (auto* parameter : plugin.getParameters())
+            names.add("\"" + parameter->getName(64) + "\"");
+        report.info("instance.parameters",
+                    juce::String(names.size()) + " host parameters" +
+                        (names.isEmpty() ? juce::String() : ": " + names.joinIntoString(", ")));
+    }
+
+    void checkMidi(juce::AudioPluginInstance& plugin)
+    {
+        stage("midi");
+        report.expect(plugin.acceptsMidi(), "midi.accepts", plugin.acceptsMidi() ? "true" : "false");
+        report.expect(plugin.producesMidi(), "midi.produces", plugin.producesMidi() ? "true" : "false");
+    }
+
+    //==========================================================================
+    void checkBuses(juce::AudioPluginInstance& plugin)
+    {
+        stage("buses");
+        using Set = juce::AudioChannelSet;
+        plugin.releaseResources();
+
+        const auto describeBus = [](juce::AudioProcessor::Bus* bus)
+        {
+            return bus == nullptr
+                       ? juce::String("none")
+                       : "\"" + bus->getName() + "\", " + bus->getCurrentLayout().getDescription() +
+                             (bus->isEnabled() ? "" : " (disabled)");
+        };
+
+        report.expectEqual(plugin.getBusCount(true), 1, "buses.input-count");
+        report.expectEqual(plugin.getBusCount(false), 1, "buses.output-count");
+        auto* in = plugin.getBus(true, 0);
+        auto* out = plugin.getBus(false, 0);
+        report.expect(in != nullptr && in->getName() == "Sidechain" &&
+                          in->getCurrentLayout() == Set::stereo(),
+                      "buses.input", describeBus(in));
+        report.expect(out != nullptr && out->getName() == "Output" &&
+                          out->getCurrentLayout() == Set::stereo(),
+                      "buses.output", describeBus(out));
+        if (in == nullptr || out == nullptr || plugin.getBusCount(true) != 1 ||
+            plugin.getBusCount(false) != 1)
+            return;
+
+        // VST3 lets a host deactivate any bus (IComponent::activateBus cannot be refused:
+        // the framework's wrapper keeps a layout the processor supports and feeds it
+        // silence), so a layout with a deactivated bus is applied; it must still render.
+        enum class Expect
+        {
+            accepted,
+            refused,
+            deactivation
+        };
+        struct Case
+        {
+            const char* name;
+            Set input;
+            Set output;
+            Expect expect;
+        };
+        const Case cases[] = {
+            {"mono-in-stereo-out", Set::mono(), Set::stereo(), Expect::accepted},
+            {"stereo-in-stereo-out", Set::stereo(), Set::stereo(), Expect::accepted},
+            {"stereo-in-mono-out", Set::stereo(), Set::mono(), Expect::refused},
+            {"mono-in-mono-out", Set::mono(), Set::mono(), Expect::refused},
+            {"stereo-in-5.1-out", Set::stereo(), Set::create5point1(), Expect::refused},
+            {"5.1-in-stereo-out", Set::create5point1(), Set::stereo(), Expect::refused},
+            {"disabled-in-stereo-out", Set::disabled(), Set::stereo(), Expect::deactivation},
+            {"stereo-in-disabled-out", Set::stereo(), Set::disabled(), Expect::deactivation},
+        };
+
+        const auto layoutOf = [](const Set& i, const Set& o)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add(i);
+            layout.outputBuses.add(o);
+            return layout;
+        };
+        const auto verdict = [](bool accepted) { return accepted ? juce::String("accepted") : "refused"; };
+
+        for (const auto& c : cases)
+        {
+            const auto layout = layoutOf(c.input, c.output);
+            const auto name = juce::String("buses.layout.") + c.name;
+            const bool supported = plugin.checkBusesLayoutSupported(layout);
+            const auto before = plugin.getBusesLayout();
+            const bool applied = plugin.setBusesLayout(layout);
+            const auto after = plugin.getBusesLayout();
+
+            if (c.expect == Expect::refused)
+            {
+                report.expect(!supported, name + ".check",
+                              verdict(supported) + (supported ? ", expected refused" : ""));
+                report.expect(
+                    !applied && after == before, name + ".apply",
+                    applied ? "setBusesLayout accepted it"
+                            : (after == before ? "refused, layout unchanged" : "refused, layout changed"));
+                continue;
+            }
+
+            if (c.expect == Expect::accepted)
+            {
+                report.expect(supported, name + ".check",
+                              verdict(supported) + (supported ? "" : ", expected accepted"));
+                report.expect(applied && after == layout, name + ".apply",
+                              applied ? (after == layout ? "applied" : "applied, but the layout differs")
+                                      : "setBusesLayout refused it");
+            }
+            else
+            {
+                report.info(name + ".check", verdict(supported) + " (VST3 bus deactivation)");
+                report.expect(applied == (after == layout) && (applied || after == before), name + ".apply",
+                              applied ? "applied" : "refused, layout unchanged");
+            }
+
+            if (applied)
+            {
+                stage(name + ".render");
+                const double rate = 48000.0;
+                plugin.prepareToPlay(rate, 256);
+                Renderer renderer(plugin, rate, 256, static_cast<juce::int64>(rate * 0.25), 11);
+                runOnAudioThread([&] { renderer.renderAll([] { return 256; }); });
+                plugin.releaseResources();
+                report.expect(renderer.result.problem.isEmpty(), name + ".render",
+                              renderer.result.problem.isEmpty() ? renderer.result.describe()
+                                                                : renderer.result.problem);
+                plugin.setBusesLayout(layoutOf(Set::stereo(), Set::stereo()));
+            }
+        }
+
+        const auto standard = layoutOf(Set::stereo(), Set::stereo());
+        report.expect(plugin.setBusesLayout(standard) && plugin.getBusesLayout() == standard, "buses.restore",
+                      "back to stereo side-chain and stereo output");
+    }
+
+    //==========================================================================
+    int preparedLatency(juce::AudioPluginInstance& plugin, double rate, int block)
+    {
+        plugin.releaseResources();
+        plugin.prepareToPlay(rate, block);
+        // Latency changes travel back to the host through the message loop.
+        pumpMessages(100);
+        return plugin.getLatencySamples();
+    }
+
+    void checkLatency(juce::AudioPluginInstance& plugin)
+    {
+        stage("latency");
+        const int first = preparedLatency(plugin, 48000.0, 512);
+        report.expect(first >= 0, "latency.non-negative", juce::String(first) + " samples at 48000 Hz, 512");
+        const int second = preparedLatency(plugin, 48000.0, 512);
+        report.expect(second == first, "latency.stable",
+                      "re-prepared: " + juce::String(second) + " (first " + juce::String(first) + ")");
+        const int other = preparedLatency(plugin, 96000.0, 64);
+        report.expect(other >= 0, "latency.other-settings", juce::String(other) + " samples at 96000 Hz, 64");
+        const int back = preparedLatency(plugin, 48000.0, 512);
+        report.expect(back == first, "latency.restored",
+                      "back at 48000 Hz, 512: " + juce::String(back) + " (first " + juce::String(first) +
+                          ")");
+        plugin.releaseResources();
+    }
+
+    //==========================================================================
+    void checkRendering(juce::AudioPluginInstance& plugin)
+    {
+        const std::vector<double> rates =
+            options.quick ? std::vector<double>{48000.0} : std::vector<double>{44100.0, 48000.0, 96000.0};
+        const std::vector<int> blockSizes =
+            options.quick ? std::vector<int>{1, 3, 64, 441, 4096}
+                          : std::vector<int>{1, 2, 3, 16, 64, 100, 128, 256, 441, 512, 1024, 2048, 4096};
+        const double secondsPerRun = options.quick ? 0.1 : 0.5;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        juce::int64 seed = 1;
+
+        for (const double rate : rates)
+        {
+            for (const int block : blockSizes)
+            {
+                const auto name =
+                    "render." + juce::String(static_cast<int>(rate)) + "." + juce::String(block);
+                stage(name);
+                plugin.releaseResources();
+                plugin.prepareToPlay(rate, block);
+                Renderer renderer(plugin, rate, block, static_cast<juce::int64>(rate * secondsPerRun),
+                                  seed++);
+                runOnAudioThread([&] { renderer.renderAll([block] { return block; }); });
+                report.expect(renderer.result.problem.isEmpty(), name,
+                              renderer.result.problem.isEmpty() ? renderer.result.describe()
+                                                                : renderer.result.problem);
+            }
+
+            // Block sizes that change every block, up to the prepared maximum.
+            const auto name = "render." + juce::String(static_cast<int>(rate)) + ".varying";
+            stage(name);
+            plugin.releaseResources();
+            plugin.prepareToPlay(rate, 4096);
+            juce::Random sizes(0x7e55a1 + static_cast<int>(rate));
+            Renderer renderer(plugin, rate, 4096,
+                              static_cast<juce::int64>(rate * (options.quick ? 0.5 : 2.0)), seed++);
+            runOnAudioThread(
+                [&]
+                {
+                    renderer.renderAll(
+                        [&sizes]
+                        {
+                            // Mostly anywhere in 1..4096, with small blocks more often than chance.
+                            return sizes.nextInt(6) == 0 ? 1 + sizes.nextInt(16) : 1 + sizes.nextInt(4096);
+                        });
+                });
+            report.expect(renderer.result.problem.isEmpty(), name,
+                          renderer.result.problem.isEmpty() ? renderer.result.describe()
+                                                            : renderer.result.problem);
+        }
+
+        // Empty blocks happen (hosts flush parameters with them); they must be harmless.
+        stage("render.empty-blocks");
+        plugin.releaseResources();
+        plugin.prepareToPlay(48000.0, 512);
+        bool emptyOk = true;
+        runOnAudioThread(
+            [&]
+            {
+                juce::AudioBuffer<float> empty(
+                    juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 0);
+                juce::MidiBuffer midi;
+                for (int i = 0; i < 8; ++i)
+                    plugin.processBlock(empty, midi);
+                Renderer after(plugin, 48000.0, 512, 4800, 99);
+                after.renderAll([] { return 512; });
+                emptyOk = after.result.problem.isEmpty();
+            });
+        report.expect(emptyOk, "render.empty-blocks", "8 zero-length blocks, then normal rendering");
+
+        report.info("render.time",
+                    juce::String((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 2) +
+                        " s for all rendering runs");
+        plugin.releaseResources();
+    }
+
+    //==========================================================================
+    // Renders a short stretch and reports whether every sample was fine.
+    juce::String renderBriefly(juce::AudioPluginInstance& plugin, double seconds, juce::int64 seed)
+    {
+        Renderer renderer(plugin, 48000.0, 256, static_cast<juce::int64>(48000.0 * seconds), seed);
+        runOnAudioThread([&] { renderer.renderAll([] { return 256; }); });
+        return renderer.result.problem;
+    }
+
+    void checkState(juce::AudioPluginInstance& plugin)
+    {
+        stage("state.get");
+        plugin.prepareToPlay(48000.0, 256);
+        renderBriefly(plugin, 0.1, 21);
+
+        juce::MemoryBlock blob;
+        plugin.getStateInformation(blob);
+        const auto component = componentStateOf(blob);
+        if (!report.expect(blob.getSize() > 0, "state.get",
+                           juce::String(blob.getSize()) + " bytes, component state " +
+                               juce::String(component.getSize()) + " bytes"))
+            return;
+        report.expect(component.getSize() > 0, "state.component", "the plug-in wrote a component state");
+
+        juce::MemoryBlock again;
+        plugin.getStateInformation(again);
+        report.expect(again == blob, "state.get-repeatable",
+                      again == blob ? "two reads give the same bytes" : firstDifference(blob, again));
+
+        stage("state.round-trip");
+        auto second = createInstance("state.second-instance");
+        if (second == nullptr)
+            return;
+        second->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        juce::MemoryBlock copy;
+        second->getStateInformation(copy);
+        report.expect(copy == blob, "state.round-trip",
+                      copy == blob ? juce::String(copy.getSize()) + " bytes, identical"
+                                   : firstDifference(blob, copy));
+
+        // Loading a state into a running instance, as a host does when the user loads a project.
+        plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        juce::MemoryBlock reloaded;
+        plugin.getStateInformation(reloaded);
+        report.expect(reloaded == blob, "state.reload-prepared",
+                      reloaded == blob ? "identical" : firstDifference(blob, reloaded));
+
+        checkStateWhileRendering(plugin, blob);
+        checkGarbageStates(*second, blob);
+        checkWrapperTrailer(*second, blob);
+        second.reset();
+        plugin.releaseResources();
+    }
+
+    // Hosts save and load state on the message thread while audio keeps running.
+    void checkStateWhileRendering(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+    {
+        stage("state.while-rendering");
+        std::atomic<bool> stop{false};
+        juce::String audioProblem;
+        std::thread audio(
+            [&]
+            {
+                juce::int64 seed = 300;
+                while (!stop.load())
+                {
+                    Renderer renderer(plugin, 48000.0, 256, 4800, seed++);
+                    renderer.renderAll([] { return 256; });
+                    if (renderer.result.problem.isNotEmpty())
+                    {
+                        audioProblem = renderer.result.problem;
+                        return;
+                    }
+                }
+            });
+
+        int mismatches = 0;
+        const int rounds = options.quick ? 5 : 40;
+        for (int i = 0; i < rounds; ++i)
+        {
+            juce::MemoryBlock current;
+            plugin.getStateInformation(current);
+            if (current != blob)
+                ++mismatches;
+            plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+            pumpMessages(5);
+        }
+        stop = true;
+        audio.join();
+        report.expect(mismatches == 0 && audioProblem.isEmpty(), "state.while-rendering",
+                      audioProblem.isNotEmpty()
+                          ? audioProblem
+                          : juce::String(rounds) + " saves and loads during playback, " +
+                                juce::String(mismatches) + " differing saves");
+    }
+
+    void checkGarbageStates(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+    {
+        juce::Random rng(0x5eed);
+        const auto component = componentStateOf(blob);
+
+        struct Case
+        {
+            juce::String name;
+            juce::MemoryBlock data;
+        };
+        std::vector<Case> cases;
+        cases.push_back({"random-bytes", randomBytes(rng, 4096)});
+        cases.push_back({"random-bytes-short", randomBytes(rng, 7)});
+        cases.push_back({"empty", {}});
+        cases.push_back({"truncated-half", truncated(blob, blob.getSize() / 2)});
+        cases.push_back({"truncated-header", truncated(blob, 9)});
+        cases.push_back({"component-random", withComponentState(blob, randomBytes(rng, 2048))});
+        cases.push_back({"component-empty", withComponentState(blob, {})});
+        cases.push_back(
+            {"component-truncated", withComponentState(blob, truncated(component, component.getSize() / 2))});
+        cases.push_back({"component-header-only", withComponentState(blob, truncated(component, 8))});
+        // Damage inside the plug-in's own data (the wrapper's trailer stays intact).
+        const auto ownSize = pluginDataSize(component);
+        for (int i = 0; i < 16; ++i)
+        {
+            auto mutated = component;
+            for (int k = 0; k < 1 + i * 2 && ownSize > 0; ++k)
+                mutated[static_cast<size_t>(rng.nextInt(static_cast<int>(ownSize)))] =
+                    static_cast<char>(rng.nextInt(256));
+            cases.push_back({"component-mutated-" + juce::String(i), withComponentState(blob, mutated)});
+        }
+
+        // Readable states with hostile values where the plug-in expects numbers.
+        if (auto inner = juce::AudioProcessor::getXmlFromBinary(component.getData(),
+                                                                static_cast<int>(component.getSize())))
+        {
+            const char* hostile[] = {"nan", "inf", "-inf", "-1e308", "0", "-1", "1e-320", "not a number", ""};
+            int index = 0;
+            for (const auto* value : hostile)
+            {
+                juce::XmlElement copy(*inner);
+                auto* session = copy.getChildByName("SessionInfo");
+                if (session == nullptr)
+                    session = copy.createNewChildElement("SessionInfo");
+                session->setAttribute("GLOBAL_BPM_SCALAR", value);
+                session->setAttribute("BROWSER_SORT_TYPE", value);
+                session->setAttribute("IS_NEW_SESSION", value);
+                session->setAttribute("SESSION_ID", value);
+                juce::MemoryBlock innerBlob;
+                juce::AudioProcessor::copyXmlToBinary(copy, innerBlob);
+                cases.push_back(
+                    {"hostile-values-" + juce::String(index++), withComponentState(blob, innerBlob)});
+            }
+            juce::XmlElement wrongRoot("SomethingElse");
+            wrongRoot.createNewChildElement("SessionInfo")->setAttribute("GLOBAL_BPM_SCALAR", 2.0);
+            juce::MemoryBlock wrongBlob;
+            juce::AudioProcessor::copyXmlToBinary(wrongRoot, wrongBlob);
+            cases.push_back({"wrong-root", withComponentState(blob, wrongBlob)});
+        }
+        else
+        {
+            report.warn("state.garbage.hostile-values",
+                        "the component state is not JUCE binary XML; skipped");
+        }
+
+        plugin.prepareToPlay(48000.0, 256);
+        int seed = 500;
+        for (const auto& c : cases)
+        {
+            const auto name = "state.garbage." + c.name;
+            stage(name);
+            // A valid pointer even for the empty block, as a host reading an empty chunk passes.
+            const char none = 0;
+            const void* data = c.data.getSize() > 0 ? c.data.getData() : &none;
+            plugin.setStateInformation(data, static_cast<int>(c.data.getSize()));
+            const auto problem = renderBriefly(plugin, 0.05, seed++);
+            juce::MemoryBlock after;
+            plugin.getStateInformation(after);
+            report.expect(problem.isEmpty() && after.getSize() > 0, name,
+                          problem.isNotEmpty() ? problem
+                                               : juce::String(c.data.getSize()) +
+                                                     " bytes loaded; renders finite audio, state still " +
+                                                     juce::String(after.getSize()) + " bytes");
+        }
+
+        // After all that, the good state still loads and reads back exactly.
+        stage("state.garbage.recover");
+        plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        juce::MemoryBlock recovered;
+        plugin.getStateInformation(recovered);
+        report.expect(recovered == blob, "state.garbage.recover",
+                      recovered == blob ? "the original state loads and reads back identically"
+                                        : firstDifference(blob, recovered));
+        plugin.releaseResources();
+    }
+
+    // Damage in the record that the framework's VST3 wrapper appends to the state is
+    // parsed by the wrapper before the processor sees anything; each case runs in a
+    // child process so that a crash there is reported without ending the run. Such a
+    // crash is in the framework's wrapper code, so it is a warning, not a failure.
+    void checkWrapperTrailer(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+    {
+        const auto component = componentStateOf(blob);
+        if (!hasWrapperTrailer(component))
+        {
+            report.info("state.wrapper-trailer", "the component state has no wrapper record");
+            return;
+        }
+
+        const auto ownSize = pluginDataSize(component);
+        const auto privateStart = ownSize + 8;
+        const auto privateEnd = component.getSize() - wrapperTrailerMagicSize - 8;
+
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> cases;
+        const std::pair<const char*, juce::int64> sizes[] = {
+            {"size-beyond-state", static_cast<juce::int64>(component.getSize())},
+            {"size-large", 0x00ffffff},
+            {"size-int-max", 0x7fff0000},
+            {"size-above-int", juce::int64(1) << 40},
+            {"size-negative", -100},
+        };
+        for (const auto& [sizeName, size] : sizes)
+            cases.push_back({sizeName, withWrapperPrivateSize(component, size)});
+        juce::Random rng(0x7a11);
+        for (int i = 0; i < 6 && privateEnd > privateStart; ++i)
+        {
+            auto mutated = component;
+            for (int k = 0; k <= i; ++k)
+                mutated[privateStart +
+                        static_cast<size_t>(rng.nextInt(static_cast<int>(privateEnd - privateStart)))] =
+                    static_cast<char>(rng.nextInt(256));
+            cases.push_back({"private-data-mutated-" + juce::String(i), mutated});
+        }
+
+        for (const auto& [caseName, data] : cases)
+        {
+            const auto name = "state.wrapper-trailer." + caseName;
+            stage(name);
+            const auto state = withComponentState(blob, data);
+            const auto outcome = runIsolated(
+                [&] { plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize())); },
+                10000);
+            if (outcome.ok)
+                report.pass(name, "loading it did not crash");
+            else
+                report.warn(name, "loading it " + outcome.detail + " inside the framework's VST3 wrapper");
+        }
+    }
+
+    //==========================================================================
+    void checkEditor(juce::AudioPluginInstance& plugin)
+    {
+        stage("editor");
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == 0)
+        {
+            report.skip("editor", "no display ($DISPLAY is not set)");
+            return;
+        }
+
+        report.expect(plugin.hasEditor(), "editor.has-editor", plugin.hasEditor() ? "true" : "false");
+        plugin.prepareToPlay(48000.0, 256);
+
+        for (int round = 1; round <= 2; ++round)
+        {
+            const auto name = "editor.open-" + juce::String(round);
+            stage(name);
+            std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+            if (!report.expect(editor != nullptr, name,
+                               editor != nullptr ? "createEditor returned an editor"
+                                                 : "createEditor returned null"))
+                break;
+
+            // Shown in a window, the host attaches the plug-in's view.
+            {
+                juce::DocumentWindow window("Tessaly", juce::Colours::black,
+                                            juce::DocumentWindow::closeButton);
+                window.setUsingNativeTitleBar(true);
+                window.setContentNonOwned(editor.get(), true);
+                window.setVisible(true);
+                pumpMessages(400);
+                const int w = editor->getWidth();
+                const int h = editor->getHeight();
+                report.expect(w > 10 && h > 10, name + ".size",
+                              juce::String(w) + " x " + juce::String(h) + " reported by the plug-in's view");
+                window.clearContentComponent();
+            }
+            stage(name + ".close");
+            editor.reset();
+            pumpMessages(100);
+            report.expect(plugin.getActiveEditor() == nullptr, name + ".close", "editor deleted");
+        }
+        if (xErrorCount.load() > 0)
+            report.info("editor.x-errors", juce::String(xErrorCount.load()) + " X protocol errors ignored");
+        plugin.releaseResources();
+    }
+
+    //==========================================================================
+    void checkSeveralInstances()
+    {
+        auto first = createInstance("instances.create-first");
+        auto second = createInstance("instances.create-second");
+        if (first == nullptr || second == nullptr)
+            return;
+        report.pass("instances.create", "two instances exist at once");
+
+        stage("instances.render-interleaved");
+        {
+            first->prepareToPlay(48000.0, 256);
+            second->prepareToPlay(44100.0, 128);
+            const auto samples = static_cast<juce::int64>(48000.0 * (options.quick ? 0.1 : 0.5));
+            Renderer a(*first, 48000.0, 256, samples, 700);
+            Renderer b(*second, 44100.0, 128, samples, 701);
+            runOnAudioThread(
+                [&]
+                {
+                    while (!a.finished() || !b.finished())
+                    {
+                        if (!a.finished() && !a.renderBlock(256))
+                            return;
+                        if (!b.finished() && !b.renderBlock(128))
+                            return;
+                        if (!b.finished() && !b.renderBlock(128))
+                            return;
+                    }
+                });
+            report.expect(a.result.problem.isEmpty(), "instances.render-first",
+                          a.result.problem.isEmpty() ? a.result.describe() : a.result.problem);
+            report.expect(b.result.problem.isEmpty(), "instances.render-second",
+                          b.result.problem.isEmpty() ? b.result.describe() : b.result.problem);
+        }
+        first->releaseResources();
+        second->releaseResources();
+        stage("instances.destroy-first");
+        first.reset();
+        pumpMessages(50);
+        stage("instances.destroy-second");
+        second.reset();
+        pumpMessages(50);
+        report.pass("instances.destroy", "destroyed in creation order");
+
+        // With no instance left, the plug-in must come up again cleanly.
+        auto third = createInstance("instances.create-third");
+        if (third == nullptr)
+            return;
+        third->prepareToPlay(48000.0, 512);
+        const auto problem = renderBriefly(*third, 0.1, 702);
+        report.expect(problem.isEmpty(), "instances.render-third",
+                      problem.isEmpty() ? "renders after all earlier instances were gone" : problem);
+        third->releaseResources();
+        stage("instances.destroy-third");
+        third.reset();
+        pumpMessages(50);
+        report.pass("instances.destroy-third");
+    }
+
+    //==========================================================================
+    Options options;
+    Watchdog watchdog;
+    Report report;
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+    RawModuleInfo raw;
+    std::array<std::uint8_t, 16> componentCid{};
+    bool haveComponentCid = false;
+};
+
+//==============================================================================
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: tessaly_host check <path/to/Tessaly.vst3> [--quick] [--stage-timeout=SECONDS]\n"
+                 "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
+                 "  --stage-timeout   seconds one stage may take before the run is aborted (0: never;"
+                 " default 120)\n");
+    return 2;
+}
+
+// A GUI host makes Xlib thread-safe before anything uses it and keeps X protocol
+// errors from ending the process (Xlib's default handler exits). The framework
+// does both only for its own applications, not for a console host, so this host
+// does it itself. libX11 stays loaded for the life of the process.
+
+int countXError(void*, void*)
+{
+    ++xErrorCount;
     return 0;
+}
+
+void prepareX11()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0)
+        return;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using InitThreads = int (*)();
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    if (auto initThreads = reinterpret_cast<InitThreads>(::dlsym(x11, "XInitThreads")))
+        initThreads();
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler")))
+        setErrorHandler(countXError);
+}
+
+// The plug-in writes its settings, logs and caches only below a private folder.
+juce::File isolateSupportFolders()
+{
+    auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                    .getChildFile("tessaly-host")
+                    .getNonexistentChildFile("run", "", false);
+    root.createDirectory();
+    ::setenv("TESSALY_SUPPORT_DIR",
+             root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(), 0);
+    ::setenv("XDG_DATA_HOME", root.getChildFile("data").getFullPathName().toRawUTF8(), 0);
+    ::setenv("XDG_CACHE_HOME", root.getChildFile("cache").getFullPathName().toRawUTF8(), 0);
+    return root;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || std::strcmp(argv[1], "check") != 0)
+        return usage();
+
+    Options options;
+    options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2]));
+    for (int i = 3; i < argc; ++i)
+    {
+        const juce::String arg = juce::String::fromUTF8(argv[i]);
+        if (arg == "--quick")
+            options.quick = true;
+        else if (arg.startsWith("--stage-timeout="))
+            options.stageTimeoutSeconds = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
+        else
+            return usage();
+    }
+
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(sig, onFatalSignal);
+    prepareX11();
+
+    const auto root = isolateSupportFolders();
+    int result = 1;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        HostTest test(options);
+        result = test.run();
+    }
+
+    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
+        root.deleteRecursively();
+    return result;
 }

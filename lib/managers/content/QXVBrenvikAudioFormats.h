@@ -2,18 +2,24 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-// Content audio formats: content files are read through the usual decoders.
-class QXVBrenvikWavFormat : public juce::AudioFormat
+// A read-only content format that hands decoding to one of the framework's formats.
+class QXVDelegatingAudioFormat : public juce::AudioFormat
 {
 public:
-    QXVBrenvikWavFormat();
+    QXVDelegatingAudioFormat(const juce::String& name, const juce::String& extensions, juce::AudioFormat& decoder)
+        : juce::AudioFormat(name, extensions), decoderFormat(decoder)
+    {
+    }
 
-    juce::Array<int> getPossibleSampleRates() override { return wav.getPossibleSampleRates(); }
-    juce::Array<int> getPossibleBitDepths() override { return wav.getPossibleBitDepths(); }
+    juce::Array<int> getPossibleSampleRates() override { return decoderFormat.getPossibleSampleRates(); }
+    juce::Array<int> getPossibleBitDepths() override { return decoderFormat.getPossibleBitDepths(); }
     bool canDoStereo() override { return true; }
     bool canDoMono() override { return true; }
     juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream,
-                                             bool deleteStreamIfOpeningFails) override;
+                                             bool deleteStreamIfOpeningFails) override
+    {
+        return decoderFormat.createReaderFor(sourceStream, deleteStreamIfOpeningFails);
+    }
     juce::AudioFormatWriter* createWriterFor(juce::OutputStream*, double, unsigned int, int,
                                              const juce::StringPairArray&, int) override
     {
@@ -21,25 +27,24 @@ public:
     }
 
 private:
+    juce::AudioFormat& decoderFormat;
+};
+
+// Content WAV files ("Brenvik Audio Wav").
+class QXVBrenvikWavFormat : public QXVDelegatingAudioFormat
+{
+public:
+    QXVBrenvikWavFormat() : QXVDelegatingAudioFormat("Brenvik Audio Wav", ".wav .bwf", wav) {}
+
+private:
     juce::WavAudioFormat wav;
 };
 
-class QXVBrenvikMP3Format : public juce::AudioFormat
+// Content MP3 files ("Brenvik Audio Mp3"), decoded by the framework's MP3 and WAV formats.
+class QXVBrenvikMP3Format : public QXVDelegatingAudioFormat
 {
 public:
-    QXVBrenvikMP3Format();
-
-    juce::Array<int> getPossibleSampleRates() override { return mp3.getPossibleSampleRates(); }
-    juce::Array<int> getPossibleBitDepths() override { return mp3.getPossibleBitDepths(); }
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-    juce::AudioFormatReader* createReaderFor(juce::InputStream* sourceStream,
-                                             bool deleteStreamIfOpeningFails) override;
-    juce::AudioFormatWriter* createWriterFor(juce::OutputStream*, double, unsigned int, int,
-                                             const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
+    QXVBrenvikMP3Format() : QXVDelegatingAudioFormat("Brenvik Audio Mp3", ".rz_mp3", mp3) {}
 
 private:
     juce::MP3AudioFormat mp3;

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/QXVLog.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+// Marks the calling thread as running audio code for the scope's lifetime.
+// Code inside may only use the real-time paths (logRealtime, postMessageRealtime).
+class QXVRealtimeScope
+{
+public:
+    QXVRealtimeScope() noexcept;
+    ~QXVRealtimeScope() noexcept;
+
+    static bool isActive() noexcept;
+
+    // A non-real-time facility used inside the scope counts as a violation.
+    static void noteViolation(const char* what) noexcept;
+    static int getViolationCount() noexcept;
+    static void resetViolationCount() noexcept;
+
+private:
+    bool wasActive;
+};
+
+// A number, a flag or nothing: what a real-time message value may hold.
+struct QXVRealtimeValue
+{
+    enum class Type
+    {
+        Void,
+        Int,
+        Double,
+        Bool
+    };
+
+    QXVRealtimeValue() noexcept = default;
+    QXVRealtimeValue(int v) noexcept : type(Type::Int), number(v) {}
+    QXVRealtimeValue(double v) noexcept : type(Type::Double), number(v) {}
+    QXVRealtimeValue(float v) noexcept : type(Type::Double), number(v) {}
+    QXVRealtimeValue(bool v) noexcept : type(Type::Bool), number(v ? 1.0 : 0.0) {}
+
+    juce::var toVar() const;
+
+    Type type = Type::Void;
+    double number = 0.0;
+};
+
+// A wait-free single-producer queue of fixed records, drained in order on the
+// message thread by a 10 ms timer. When full, records are dropped and counted.
+template <typename Record>
+class QXVRealtimeQueue : private juce::Timer
+{
+public:
+    static constexpr int capacity = 1024;
+
+    explicit QXVRealtimeQueue(std::function<void(const Record&)> consumer,
+                              std::function<void(int dropped)> overflowReporter)
+        : consume(std::move(consumer)), reportOverflow(std::move(overflowReporter))
+    {
+        startTimer(10);
+    }
+
+    ~QXVRealtimeQueue() override { stopTimer(); }
+
+    // Any one thread at a time (the audio thread); never blocks, never allocates.
+    bool push(const Record& record) noexcept
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite(1, start1, size1, start2, size2);
+        if (size1 + size2 < 1)
+        {
+            dropped.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        records[static_cast<size_t>(size1 > 0 ? start1 : start2)] = record;
+        fifo.finishedWrite(1);
+        return true;
+    }
+
+    // Message thread: hands every queued record to the consumer, in order.
+    void drain()
+    {
+        const int ready = fifo.getNumReady();
+        if (ready > 0)
+        {
+            int start1, size1, start2, size2;
+            fifo.prepareToRead(ready, start1, size1, start2, size2);
+            for (int i = 0; i < size1; ++i)
+                consume(records[static_cast<size_t>(start1 + i)]);
+            for (int i = 0; i < size2; ++i)
+                consume(records[static_cast<size_t>(start2 + i)]);
+            fifo.finishedRead(size1 + size2);
+        }
+        if (const int lost = dropped.exchange(0, std::memory_order_relaxed); lost > 0 && reportOverflow)
+            reportOverflow(lost);
+    }
+
+private:
+    void timerCallback() override { drain(); }
+
+    juce::AbstractFifo fifo{capacity};
+    std::array<Record, capacity> records{};
+    std::atomic<int> dropped{0};
+    std::function<void(const Record&)> consume;
+    std::function<void(int)> reportOverflow;
+};
+
+// One log entry from the audio thread: a level, a static text and two numbers.
+struct QXVRealtimeLogRecord
+{
+    QXVLogLevel level = QXVLogLevel::INFO;
+    const char* text = "";
+    double a = 0.0, b = 0.0;
+    int numbers = 0;
+};
+
+// "text a b" with as many numbers as were given.
+juce::String formatRealtimeLogRecord(const QXVRealtimeLogRecord& record);

@@ -1,0 +1,398 @@
+#include "TessalyAudioProcessor.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVBundledContentManager.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "support/BareProcessor.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using tessaly::test::BareProcessor;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+std::vector<std::pair<bool, std::string>>& lifecycleEvents()
+{
+    static std::vector<std::pair<bool, std::string>> events;
+    return events;
+}
+
+// Records the creation and destruction of the managers while it is alive.
+class ScopedLifecycleRecorder
+{
+public:
+    ScopedLifecycleRecorder()
+    {
+        lifecycleEvents().clear();
+        QXVProcessorManagers::setLifecycleObserver([](bool created, const char* member)
+                                                   { lifecycleEvents().emplace_back(created, member); });
+    }
+    ~ScopedLifecycleRecorder() { QXVProcessorManagers::setLifecycleObserver(nullptr); }
+
+    // True when every creation came before the first destruction.
+    static bool createdBeforeAnyDestroyed()
+    {
+        bool destroyedSeen = false;
+        for (const auto& event : lifecycleEvents())
+        {
+            if (event.first && destroyedSeen)
+                return false;
+            destroyedSeen = destroyedSeen || !event.first;
+        }
+        return true;
+    }
+
+    static std::vector<std::string> members(bool created)
+    {
+        std::vector<std::string> names;
+        for (const auto& [wasCreated, name] : lifecycleEvents())
+            if (wasCreated == created)
+                names.push_back(name);
+        return names;
+    }
+};
+
+int permissionBits(const juce::File& f)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(f.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+std::unique_ptr<juce::XmlElement> readSettingsXml(const juce::File& productFolder)
+{
+    return juce::parseXML(productFolder.getChildFile("global.settings"));
+}
+
+int countIssuesWithIdentity(QXVActionableIssueManager& issues, const std::string& identity)
+{
+    int count = 0;
+    for (const auto& issue : issues.getIssues())
+        count += issue->getUniqueIdentifier() == identity ? 1 : 0;
+    return count;
+}
+} // namespace
+
+//==============================================================================
+TEST(ProcessorManagersLifecycle, CreatesInFixedOrderAndDestroysInReverseDeclarationOrder)
+{
+    const std::vector<std::string> creation = {
+        "globalProperties", "globalInfo",        "sessionInfo",        "actionableIssueManager",
+        "logger",           "threadPoolManager", "messageManager",     "backendContentManager",
+        "databaseManager",  "requestManager",    "audioGraphManager",  "parameterManager",
+        "presetManager",    "modulationManager", "audioFormatManager", "analyticsManager"};
+
+    // Reverse declaration order; the bundled content manager only exists in the product.
+    const auto destruction = [](bool withBundledContent)
+    {
+        std::vector<std::string> order = {"audioFormatManager", "threadPoolManager", "analyticsManager",
+                                          "requestManager", "sessionInfo"};
+        if (withBundledContent)
+            order.push_back("bundledContentManager");
+        for (const char* name :
+             {"databaseManager", "backendContentManager", "modulationManager", "parameterManager",
+              "actionableIssueManager", "audioGraphManager", "presetManager", "logger", "globalProperties",
+              "messageManager", "globalInfo"})
+            order.push_back(name);
+        return order;
+    };
+
+    ScopedTestFolders folders;
+    {
+        SCOPED_TRACE("product processor");
+        ScopedLifecycleRecorder recorder;
+        std::make_unique<TessalyAudioProcessor>().reset();
+        EXPECT_EQ(ScopedLifecycleRecorder::members(true), creation);
+        EXPECT_EQ(ScopedLifecycleRecorder::members(false), destruction(true));
+        EXPECT_TRUE(ScopedLifecycleRecorder::createdBeforeAnyDestroyed());
+    }
+    {
+        SCOPED_TRACE("bare processor base");
+        ScopedLifecycleRecorder recorder;
+        std::make_unique<BareProcessor>().reset();
+        EXPECT_EQ(ScopedLifecycleRecorder::members(true), creation);
+        EXPECT_EQ(ScopedLifecycleRecorder::members(false), destruction(false));
+        EXPECT_TRUE(ScopedLifecycleRecorder::createdBeforeAnyDestroyed());
+    }
+}
+
+TEST(ProcessorManagersLifecycle, EveryGetterAnswersAfterConstruction)
+{
+    ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    QXVProcessorInterface& p = processor;
+
+    EXPECT_EQ(p.getProcessor(), static_cast<juce::AudioProcessor*>(&processor));
+    EXPECT_NE(p.getGlobalProperties(), nullptr);
+    EXPECT_NE(p.getActionableIssueManager(), nullptr);
+    EXPECT_NE(p.getAudioGraphManager(), nullptr);
+    EXPECT_NE(p.getBackendContentManager(), nullptr);
+    EXPECT_NE(p.getBundledContentManager(), nullptr);
+    EXPECT_NE(p.getDatabaseManager(), nullptr);
+    EXPECT_NE(p.getGlobalInfo(), nullptr);
+    EXPECT_NE(p.getMessageManager(), nullptr);
+    EXPECT_NE(p.getModulationManager(), nullptr);
+    EXPECT_NE(p.getParameterManager(), nullptr);
+    EXPECT_NE(p.getPresetManager(), nullptr);
+    EXPECT_NE(p.getRequestManager(), nullptr);
+    EXPECT_NE(p.getAnalyticsManager(), nullptr);
+    EXPECT_NE(p.getSessionInfo(), nullptr);
+    EXPECT_NE(p.getThreadPoolManager(), nullptr);
+    EXPECT_NE(p.getAudioFormatManager(), nullptr);
+    EXPECT_NE(p.getLogger(), nullptr);
+    EXPECT_FALSE(p.editorCreated);
+}
+
+TEST(ProcessorManagersLifecycle, AudioFormatsEndWithTheTwoContentFormats)
+{
+    ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    auto* formats = processor.getAudioFormatManager();
+    ASSERT_GE(formats->getNumKnownFormats(), 2);
+
+    const int n = formats->getNumKnownFormats();
+    EXPECT_EQ(formats->getKnownFormat(n - 2)->getFormatName(), "Brenvik Audio Wav");
+    EXPECT_EQ(formats->getKnownFormat(n - 1)->getFormatName(), "Brenvik Audio Mp3");
+    EXPECT_TRUE(formats->getKnownFormat(n - 1)->getFileExtensions().contains(".rz_mp3"));
+    // The basic formats come first and the default stays the framework's WAV format.
+    EXPECT_EQ(formats->getKnownFormat(0)->getFormatName(), formats->getDefaultFormat()->getFormatName());
+}
+
+//==============================================================================
+TEST(ProcessorManagersGlobalSettings, FreshMachineGetsTheDefaultsWrittenToTheFile)
+{
+    ScopedTestFolders folders;
+    ASSERT_FALSE(folders.productFolder().exists());
+    TessalyAudioProcessor processor;
+
+    auto* settings = processor.getGlobalInfo();
+    EXPECT_TRUE(static_cast<bool>(settings->getProperty("TOOLTIP_STATE", false)));
+    EXPECT_EQ(static_cast<int>(settings->getProperty("FRAME_RATE_INDEX", -1)), 2);
+    EXPECT_FALSE(static_cast<bool>(settings->getProperty("CRASH_LOG", true)));
+    EXPECT_EQ(static_cast<int>(settings->getProperty("ENABLE_OPEN_GL", -1)), 0);
+    EXPECT_DOUBLE_EQ(settings->getFrameRate(), 60.0);
+
+    const auto xml = readSettingsXml(folders.productFolder());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("GLOBAL_INFO"));
+    EXPECT_EQ(xml->getStringAttribute("TOOLTIP_STATE"), "1");
+    EXPECT_EQ(xml->getStringAttribute("FRAME_RATE_INDEX"), "2");
+    EXPECT_EQ(xml->getStringAttribute("CRASH_LOG"), "0");
+    EXPECT_EQ(xml->getStringAttribute("ENABLE_OPEN_GL"), "0");
+}
+
+TEST(ProcessorManagersGlobalSettings, StoredValuesSurviveAndOnlyMissingKeysAreAdded)
+{
+    ScopedTestFolders folders;
+    folders.productFolder().createDirectory();
+    folders.productFolder()
+        .getChildFile("global.settings")
+        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                         "<GLOBAL_INFO FRAME_RATE_INDEX=\"0\" TOOLTIP_STATE=\"0\" LOG_LEVEL=\"3\"/>\r\n");
+    TessalyAudioProcessor processor;
+
+    auto* settings = processor.getGlobalInfo();
+    EXPECT_EQ(static_cast<int>(settings->getProperty("FRAME_RATE_INDEX", -1)), 0);
+    EXPECT_FALSE(static_cast<bool>(settings->getProperty("TOOLTIP_STATE", true)));
+    EXPECT_DOUBLE_EQ(settings->getFrameRate(), 15.0);
+
+    const auto xml = readSettingsXml(folders.productFolder());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getStringAttribute("FRAME_RATE_INDEX"), "0");
+    EXPECT_EQ(xml->getStringAttribute("TOOLTIP_STATE"), "0");
+    EXPECT_EQ(xml->getStringAttribute("LOG_LEVEL"), "3");
+    EXPECT_EQ(xml->getStringAttribute("CRASH_LOG"), "0");
+    EXPECT_EQ(xml->getStringAttribute("ENABLE_OPEN_GL"), "0");
+}
+
+//==============================================================================
+// A regular file stands where the maker's folder should be, so neither the
+// product's folder nor the log inside it can exist.
+class ProcessorManagersUnreachableSupportFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        blocker = folders.root().getChildFile("file");
+        ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+        folders.setProductFolder(blocker.getChildFile("Tessaly"));
+    }
+
+    ScopedTestFolders folders;
+    juce::File blocker;
+};
+
+TEST_F(ProcessorManagersUnreachableSupportFolder, ConstructionCompletesAndTheErrorStillReachesALog)
+{
+    ::testing::internal::CaptureStderr();
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    const auto output = juce::String(::testing::internal::GetCapturedStderr());
+
+    // The log file cannot exist below a file, so the line goes to the standard
+    // error stream, ahead of the session's begin banner.
+    const auto expected =
+        "[ERROR] App support folder is not accessible: " + blocker.getChildFile("Tessaly").getFullPathName();
+    EXPECT_TRUE(output.contains(expected)) << output;
+    EXPECT_LT(output.indexOf(expected), output.indexOf("BEGIN LOG")) << output;
+
+    EXPECT_NE(processor->getGlobalInfo(), nullptr);
+    EXPECT_NE(processor->getLogger(), nullptr);
+    EXPECT_TRUE(processor->hasBundledContentManager());
+    processor.reset();
+
+    EXPECT_TRUE(blocker.existsAsFile());
+    EXPECT_EQ(blocker.loadFileAsString(), "not a folder");
+}
+
+TEST_F(ProcessorManagersUnreachableSupportFolder, MissingSupportDirectoryIsQueuedOncePerInstance)
+{
+    ::testing::internal::CaptureStderr();
+    TessalyAudioProcessor first;
+    TessalyAudioProcessor second;
+    ::testing::internal::GetCapturedStderr();
+
+    for (auto* processor : {&first, &second})
+    {
+        auto& issues = *processor->getActionableIssueManager();
+        ASSERT_EQ(countIssuesWithIdentity(issues, "NO_DISK_ACCESS"), 1);
+        for (const auto& issue : issues.getIssues())
+            if (issue->getUniqueIdentifier() == "NO_DISK_ACCESS")
+            {
+                EXPECT_EQ(issue->getTitle(), "Missing support directory");
+                EXPECT_EQ(issue->getQuestion(), "Please quit and re-install the plugin.");
+                EXPECT_TRUE(issue->shouldShowAsPopup());
+            }
+
+        // The queue keeps one issue per identity.
+        issues.addIssue(std::make_shared<QXVIssues::NoDiskAccess>(processor), true, true);
+        EXPECT_EQ(countIssuesWithIdentity(issues, "NO_DISK_ACCESS"), 1);
+    }
+}
+
+TEST(ProcessorManagersSupportFolder, CreatableMakerFolderRaisesNoIssue)
+{
+    ScopedTestFolders folders;
+    ASSERT_FALSE(folders.makerFolder().exists());
+    TessalyAudioProcessor processor;
+
+    EXPECT_TRUE(folders.makerFolder().isDirectory());
+    EXPECT_TRUE(folders.productFolder().isDirectory());
+    EXPECT_EQ(countIssuesWithIdentity(*processor.getActionableIssueManager(), "NO_DISK_ACCESS"), 0);
+    EXPECT_FALSE(ScopedTestFolders::readLog().contains("App support folder is not accessible"));
+}
+
+//==============================================================================
+TEST(ProcessorManagersBundledContent, OnlyTheProductInstallsItsManager)
+{
+    ScopedTestFolders folders;
+    BareProcessor bare;
+    EXPECT_FALSE(bare.hasBundledContentManager());
+    EXPECT_EQ(bare.getBundledContentManager(), nullptr);
+
+    TessalyAudioProcessor product;
+    ASSERT_TRUE(product.hasBundledContentManager());
+    auto* manager = product.getBundledContentManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->getProcessorInterface(), static_cast<QXVProcessorInterface*>(&product));
+    EXPECT_EQ(manager->cacheFolder, folders.bundleCacheFolder().getFullPathName());
+    EXPECT_TRUE(manager->map.empty());
+    EXPECT_TRUE(folders.bundleCacheFolder().isDirectory());
+    EXPECT_EQ(permissionBits(folders.bundleCacheFolder()), 0700);
+}
+
+TEST(ProcessorManagersBundledContent, ExistingCacheFolderKeepsItsContent)
+{
+    ScopedTestFolders folders;
+    const auto cache = folders.bundleCacheFolder();
+    ASSERT_TRUE(cache.createDirectory());
+    ASSERT_TRUE(cache.getChildFile("kept.wav").replaceWithText("sample"));
+
+    TessalyAudioProcessor product;
+    EXPECT_EQ(cache.getChildFile("kept.wav").loadFileAsString(), "sample");
+    EXPECT_EQ(product.getBundledContentManager()->cacheFolder, cache.getFullPathName());
+}
+
+TEST(ProcessorManagersBundledContent, FileAtTheCachePathIsLeftAloneAndConstructionGoesOn)
+{
+    ScopedTestFolders folders;
+    const auto cache = folders.bundleCacheFolder();
+    ASSERT_TRUE(cache.getParentDirectory().createDirectory());
+    ASSERT_TRUE(cache.replaceWithText("in the way"));
+
+    TessalyAudioProcessor product;
+    EXPECT_TRUE(product.hasBundledContentManager());
+    EXPECT_TRUE(cache.existsAsFile());
+    EXPECT_EQ(cache.loadFileAsString(), "in the way");
+    EXPECT_TRUE(ScopedTestFolders::readLog().contains("Bundle cache folder is not usable"));
+}
+
+//==============================================================================
+TEST(ProcessorManagersSession, NewSessionGetsItsDefaultsAndAUniqueVersion4Id)
+{
+    ScopedTestFolders folders;
+    TessalyAudioProcessor first;
+    TessalyAudioProcessor second;
+
+    const auto& tree = first.getSessionInfo()->tree;
+    EXPECT_TRUE(tree.hasType("SessionInfo"));
+    EXPECT_DOUBLE_EQ(static_cast<double>(tree.getProperty("GLOBAL_BPM_SCALAR")), 1.0);
+    EXPECT_EQ(static_cast<int>(tree.getProperty("BROWSER_SORT_TYPE")), 2);
+    EXPECT_TRUE(static_cast<bool>(tree.getProperty("IS_NEW_SESSION")));
+    EXPECT_TRUE(static_cast<bool>(tree.getProperty("CLOUD_SEARCH_MODE_ACTIVE")));
+
+    const auto id = tree.getProperty("SESSION_ID").toString().toStdString();
+    // 32 lower-case hex digits; the version digit is 4 and the variant digit 8, 9, a or b.
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}"))) << id;
+    EXPECT_NE(second.getSessionInfo()->tree.getProperty("SESSION_ID").toString().toStdString(), id);
+}
+
+TEST(ProcessorManagersPresets, FavouritesAreReadFromTheSupportFolder)
+{
+    ScopedTestFolders folders;
+    folders.productFolder().createDirectory();
+    folders.productFolder()
+        .getChildFile("Favorites")
+        .replaceWithText("/presets/Bass One.tsp;/presets/Lead.tsp");
+
+    TessalyAudioProcessor processor;
+    const auto& favourites = processor.getPresetManager()->getFavoritePresetFiles();
+    ASSERT_EQ(favourites.size(), 2);
+    EXPECT_EQ(favourites[0], "/presets/Bass One.tsp");
+    EXPECT_EQ(favourites[1], "/presets/Lead.tsp");
+}
+
+TEST(ProcessorManagersSupportFolder, WritesOnlyIntoTheSupportAndCacheFolders)
+{
+    ScopedTestFolders folders;
+    std::make_unique<TessalyAudioProcessor>().reset();
+
+    juce::StringArray entries;
+    for (const auto& entry : folders.root().findChildFiles(juce::File::findFilesAndDirectories, false))
+        entries.add(entry.getFileName());
+    entries.sort(false);
+    EXPECT_EQ(entries, juce::StringArray({"cache", "support"}));
+
+    juce::StringArray cacheEntries;
+    for (const auto& entry : folders.cacheFolder().findChildFiles(juce::File::findFilesAndDirectories, true))
+        cacheEntries.add(entry.getRelativePathFrom(folders.cacheFolder()));
+    cacheEntries.sort(false);
+    EXPECT_EQ(cacheEntries, juce::StringArray({"Brenvik", "Brenvik/Tessaly_BUNDLE_CACHE"}));
+
+    // The maker's folder holds nothing but the product's folder.
+    const auto makerEntries =
+        folders.makerFolder().findChildFiles(juce::File::findFilesAndDirectories, false);
+    ASSERT_EQ(makerEntries.size(), 1);
+    EXPECT_EQ(makerEntries[0], folders.productFolder());
+}

@@ -1,0 +1,196 @@
+// Heap allocation counting for the test binary.
+//
+// Replaces the global operator new/delete and, through glibc's __libc_*
+// entry points, malloc, calloc, realloc and free, so that JUCE's HeapBlock
+// (which calls malloc directly) is seen as well. When no counter is alive
+// anywhere, an allocation costs one relaxed atomic load on top of the
+// allocator itself.
+
+#include "AllocationCounter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+extern "C"
+{
+    void* __libc_malloc(std::size_t size);
+    void* __libc_calloc(std::size_t count, std::size_t size);
+    void* __libc_realloc(void* pointer, std::size_t size);
+    void __libc_free(void* pointer);
+    void* __libc_memalign(std::size_t alignment, std::size_t size);
+}
+
+namespace
+{
+std::atomic<int> liveCounters{0};
+// Plain thread-locals with constant initialisation: no TLS constructor runs,
+// so they are safe to touch from inside the allocator.
+thread_local int countingDepth = 0;
+thread_local std::size_t allocationsOnThisThread = 0;
+
+inline void noteAllocation() noexcept
+{
+    if (liveCounters.load(std::memory_order_relaxed) == 0)
+        return;
+    if (countingDepth > 0)
+        ++allocationsOnThisThread;
+}
+
+void* allocateOrThrow(std::size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (void* p = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateNoThrow(std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+
+void* allocateAlignedNoThrow(std::size_t size, std::align_val_t alignment) noexcept
+{
+    noteAllocation();
+    return __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size);
+}
+} // namespace
+
+namespace tessaly::test
+{
+ScopedAllocationCount::ScopedAllocationCount() noexcept : startCount(allocationsOnThisThread)
+{
+    ++countingDepth;
+    liveCounters.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScopedAllocationCount::~ScopedAllocationCount()
+{
+    liveCounters.fetch_sub(1, std::memory_order_relaxed);
+    --countingDepth;
+}
+
+std::size_t ScopedAllocationCount::count() const noexcept
+{
+    return allocationsOnThisThread - startCount;
+}
+} // namespace tessaly::test
+
+//==============================================================================
+extern "C"
+{
+    void* malloc(std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
+
+    void* calloc(std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* pointer, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc(pointer, size);
+    }
+
+    void free(void* pointer)
+    {
+        __libc_free(pointer);
+    }
+}
+
+void* operator new(std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow(size, alignment);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateAlignedNoThrow(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocateAlignedNoThrow(size, alignment);
+}
+
+void operator delete(void* pointer) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete(void* pointer, std::align_val_t) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete[](void* pointer, std::align_val_t) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    __libc_free(pointer);
+}
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    __libc_free(pointer);
+}
