@@ -1,6 +1,8 @@
 #include "TessalyAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include "IsolatedFolders.h"
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -107,14 +109,8 @@ BENCHMARK(BM_ProcessBlock512)->Unit(benchmark::kMicrosecond);
 // Every file the benchmarks write goes below one temporary folder.
 juce::File makeBenchmarkRoot()
 {
-    auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getChildFile("tessaly-benchmarks")
-                    .getNonexistentChildFile("run", "", false);
-    root.createDirectory();
-    ::setenv("TESSALY_SUPPORT_DIR",
-             root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(), 1);
-    ::setenv("XDG_DATA_HOME", root.getChildFile("data").getFullPathName().toRawUTF8(), 1);
-    ::setenv("XDG_CACHE_HOME", root.getChildFile("cache").getFullPathName().toRawUTF8(), 1);
+    auto root = tessaly::isolation::makePrivateFolder("tessaly-benchmarks");
+    tessaly::isolation::useFoldersBelow(root, true);
     return root;
 }
 } // namespace

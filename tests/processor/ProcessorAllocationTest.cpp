@@ -11,6 +11,7 @@ using namespace tessaly::test;
 
 namespace
 {
+
 struct AllocationCase
 {
     const char* name;
@@ -23,8 +24,6 @@ struct AllocationCase
 class AudioThreadAllocation : public ::testing::TestWithParam<AllocationCase>
 {
 };
-} // namespace
-
 TEST_P(AudioThreadAllocation, BlocksAllocateNothingAfterPrepare)
 {
     const auto& c = GetParam();
@@ -112,3 +111,4 @@ TEST(AllocationCounter, SeesTheAllocationsItIsMeantToCatch)
     }
     EXPECT_LT(countedHere, 10u) << "only the thread's own start-up on this side";
 }
+} // namespace

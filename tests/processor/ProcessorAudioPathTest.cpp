@@ -18,6 +18,7 @@ using AudioMode = TestProcessor::AudioMode;
 
 namespace
 {
+
 std::function<float(int, juce::int64)> impulseAt(juce::int64 position, int channel = -1)
 {
     return [position, channel](int ch, juce::int64 p)
@@ -52,16 +53,14 @@ std::vector<juce::int64> samplesPerHostBlock(ProcessorRig& rig, int numBlocks, i
 }
 
 // The delay of an impulse through the whole processor, measured at its output.
-long measureImpulseDelay(ProcessorRig& rig, juce::int64 impulseAt_, juce::int64 length)
+long measureImpulseDelay(ProcessorRig& rig, juce::int64 impulsePosition, juce::int64 length)
 {
-    rig.host.input = impulseAt(impulseAt_);
+    rig.host.input = impulseAt(impulsePosition);
     const auto start = rig.host.getPosition();
     const auto capture = rig.host.run(length);
     const long peakIndex = measure::indexOfPeak(capture[0]);
-    return static_cast<long>(start + peakIndex - impulseAt_);
+    return static_cast<long>(start + peakIndex - impulsePosition);
 }
-} // namespace
-
 //==============================================================================
 // Oversampling: the graph's rate and block length, and audio through it.
 
@@ -101,7 +100,7 @@ TEST_P(OversamplingAudio, SineKeepsItsFrequencyAndLevel)
     rig.host.input = sine(1000.0, rate, 0.5f);
 
     const auto capture = rig.host.run(16384);
-    // Skip the filters' settling; measure a whole number of periods' worth.
+    // Past the filters' settling.
     const size_t begin = 4096, end = 16384;
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -262,6 +261,7 @@ struct MidiStreamCase
 {
     int oversampling;
     std::vector<int> blockSizes;
+    int maxBlockSize = 0; // above the prepared 512 when the host sends larger blocks
 };
 
 class OversamplingMidiStream : public ::testing::TestWithParam<MidiStreamCase>
@@ -271,7 +271,7 @@ class OversamplingMidiStream : public ::testing::TestWithParam<MidiStreamCase>
 TEST_P(OversamplingMidiStream, EventsKeepTheirTimeAcrossIrregularBlocks)
 {
     const auto param = GetParam();
-    ProcessorRig rig({48000.0, 512, 0, param.oversampling});
+    ProcessorRig rig({48000.0, 512, param.maxBlockSize, param.oversampling});
     const int factor = rig.factor();
     const auto& os = rig.processor.getOversampling();
     const int up = factor > 1 ? os.upLatency : 0;
@@ -308,14 +308,42 @@ TEST_P(OversamplingMidiStream, EventsKeepTheirTimeAcrossIrregularBlocks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockPatterns, OversamplingMidiStream,
-                         ::testing::Values(MidiStreamCase{0, {512}},
-                                           MidiStreamCase{0, {512, 7, 3, 300, 64, 1, 200}},
-                                           MidiStreamCase{1, {512}},
-                                           MidiStreamCase{1, {512, 7, 3, 300, 64, 1, 200}},
-                                           MidiStreamCase{1, {512, 4, 4, 4, 4, 4, 4}},
-                                           MidiStreamCase{2, {512, 2, 2, 2, 2, 2, 2, 2, 2}},
-                                           MidiStreamCase{2, {512, 7, 3, 300, 64, 1, 200}}));
+INSTANTIATE_TEST_SUITE_P(
+    BlockPatterns, OversamplingMidiStream,
+    ::testing::Values(MidiStreamCase{0, {512}}, MidiStreamCase{0, {512, 7, 3, 300, 64, 1, 200}},
+                      MidiStreamCase{1, {512}}, MidiStreamCase{1, {512, 7, 3, 300, 64, 1, 200}},
+                      MidiStreamCase{1, {512, 4, 4, 4, 4, 4, 4}},
+                      MidiStreamCase{2, {512, 2, 2, 2, 2, 2, 2, 2, 2}},
+                      MidiStreamCase{2, {512, 7, 3, 300, 64, 1, 200}},
+                      MidiStreamCase{0, {1500, 1000, 7}, 1500}, MidiStreamCase{1, {1500, 1000, 7}, 1500},
+                      MidiStreamCase{2, {1500, 513, 2}, 1500}));
+
+TEST(OversamplingMidi, HostBlocksLargerThanPreparedKeepTheAudioTiming)
+{
+    ProcessorRig rig({48000.0, 512, 1500, 1, 5, 10});
+    rig.host.input = impulseAt(2600);
+    const auto capture = rig.host.run(6000, {1500});
+    EXPECT_NEAR(measure::indexOfPeak(capture[0]) - 2600, rig.processor.getReportedLatency(), 1);
+    EXPECT_NEAR(measure::peak(capture[0]), 1.0f, 0.1f);
+}
+
+TEST(OversamplingMidi, WithMidiOutputDisabledTheHostGetsItsOwnEventsBack)
+{
+    for (const int oversampling : {0, 1})
+    {
+        ProcessorRig rig({48000.0, 512, 0, oversampling});
+        rig.node.emitAt(MidiEventAt::noteOn(100, 30));
+        rig.processor.setMidiOutputEnabled(false);
+        const auto capture =
+            rig.host.run(1024, {}, {MidiEventAt::noteOn(50, 60), MidiEventAt::noteOn(700, 61)});
+        ASSERT_EQ(capture.midi.size(), 2u) << oversampling;
+        EXPECT_EQ(capture.midi[0].position, 50);
+        EXPECT_EQ(capture.midi[0].noteNumber(), 60);
+        EXPECT_EQ(capture.midi[1].position, 700);
+        EXPECT_EQ(capture.midi[1].noteNumber(), 61);
+        EXPECT_EQ(rig.node.getReceivedMidi().size(), 2u) << "the graph still gets them";
+    }
+}
 
 // An output event deferred into a next block that is too short for it arrives
 // in the block after that, at its own time.
@@ -351,6 +379,32 @@ TEST(OversamplingMidi, DeferredEventBeyondAShortNextBlockIsDeferredAgain)
             EXPECT_LT(expected, starts[b] + (b == 0 ? 512 : 4));
         }
     EXPECT_EQ(found, 1);
+}
+
+TEST(AudioInput, MonoSidechainFeedsBothGraphInputs)
+{
+    ProcessorRig rig({48000.0, 512, 0, 0, 5, 0, AudioMode::passThrough, false});
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(juce::AudioChannelSet::mono());
+    layout.outputBuses.add(juce::AudioChannelSet::stereo());
+    ASSERT_TRUE(rig.processor.setBusesLayout(layout));
+    rig.host.prepare();
+    const auto signal = sine(300.0, 48000.0, 0.3f);
+    rig.host.input = signal;
+    const auto capture = rig.host.run(1024);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < 1024; ++i)
+            ASSERT_EQ(capture[ch][i], signal(0, static_cast<juce::int64>(i))) << ch << " " << i;
+}
+
+TEST(AudioInput, NonRealtimeRenderingReachesTheGraphNodes)
+{
+    ProcessorRig rig({48000.0, 512});
+    EXPECT_FALSE(rig.node.isNonRealtime());
+    rig.processor.setNonRealtime(true);
+    EXPECT_TRUE(rig.node.isNonRealtime());
+    rig.processor.setNonRealtime(false);
+    EXPECT_FALSE(rig.node.isNonRealtime());
 }
 
 //==============================================================================
@@ -460,8 +514,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportedLatency,
                                            LatencyCase{{64}, 1}, LatencyCase{{301}, 1}, LatencyCase{{0}, 2},
                                            LatencyCase{{64}, 2}, LatencyCase{{10, 21}, 2}));
 
-namespace
-{
 // The delay of an impulse through the bypass path.
 long measureBypassDelay(ProcessorRig& rig, juce::int64 impulsePosition, juce::int64 length)
 {
@@ -472,7 +524,6 @@ long measureBypassDelay(ProcessorRig& rig, juce::int64 impulsePosition, juce::in
     rig.host.bypassed = false;
     return static_cast<long>(start + measure::indexOfPeak(capture[0]) - impulsePosition);
 }
-} // namespace
 
 struct RuntimeLatencyCase
 {
@@ -743,8 +794,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A mono host output. The product accepts only a stereo output; a host that
 // forces a mono one is modelled by a processor that admits it.
 
-namespace
-{
 class MonoOutputProcessor : public TessalyAudioProcessor
 {
 public:
@@ -774,8 +823,6 @@ struct CountingListener : QXVMessageListener
     }
     int count = 0;
 };
-} // namespace
-
 TEST(MonoOutput, TheProductRefusesAMonoOutput)
 {
     TessalyAudioProcessor processor;
@@ -879,3 +926,4 @@ TEST_P(EmptyBlock, ZeroSamplesAreHarmless)
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, EmptyBlock, ::testing::Values(0, 1));
+} // namespace

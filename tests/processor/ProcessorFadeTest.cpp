@@ -15,6 +15,7 @@ using namespace tessaly::test;
 
 namespace
 {
+
 constexpr double rate = 48000.0;
 constexpr int block = 480;        // 10 ms
 constexpr int rampSamples = 1920; // 40 ms at 48 kHz
@@ -47,8 +48,6 @@ bool suspendedOnceTheBlockIsOver(QXVProcessorBase& processor)
     const juce::ScopedLock sl(processor.getCallbackLock());
     return processor.isSuspended();
 }
-} // namespace
-
 //==============================================================================
 // The ramps, heard through a pass-through node with a constant input.
 
@@ -220,3 +219,4 @@ TEST_F(OutputFadeWhilePlaying, FadeOutAfterAnUnwaitedOneWaitsForItsOwnRamp)
     EXPECT_GE(waited, 10.0);
     EXPECT_LT(waited, 180.0);
 }
+} // namespace

@@ -12,6 +12,7 @@ using namespace tessaly::test;
 
 namespace
 {
+
 struct TransportRig
 {
     explicit TransportRig(int blockSize = 512, int maxBlockSize = 0) : rig({48000.0, blockSize, maxBlockSize})
@@ -29,8 +30,6 @@ struct TransportRig
     ProcessorRig rig;
     FakePlayHead playHead;
 };
-} // namespace
-
 TEST(Transport, JumpWhilePlayingResetsTheGraphOnceAndFlagsThatBlockOnly)
 {
     TransportRig t;
@@ -162,15 +161,11 @@ TEST(Transport, TempoComesFromThePlayHead)
 //==============================================================================
 // "OversamplingFactor" changed on the message thread while the audio thread runs.
 
-namespace
-{
 struct BlockRecord
 {
     bool nodeCalled = false;
     float peak = 0.0f;
 };
-} // namespace
-
 TEST(SettingsChange, OversamplingChangeWhileAudioRunsRepreparesSafely)
 {
     const double rate = 48000.0;
@@ -256,3 +251,4 @@ TEST(SettingsChange, OversamplingChangeWhileAudioRunsRepreparesSafely)
     EXPECT_NEAR(measure::toneAmplitude(capture[0], 2048, capture[0].size(), 1000.0, rate), 0.5, 0.01);
     EXPECT_FALSE(rig.node.recordsOverflowed());
 }
+} // namespace

@@ -3,20 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "IsolatedFolders.h"
+
 #include <cstdlib>
 
 namespace
 {
-// Every test process writes only below its own temporary folder.
-juce::File makeTestRoot()
-{
-    auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getChildFile("tessaly-tests")
-                    .getNonexistentChildFile("run", "", false);
-    root.createDirectory();
-    return root;
-}
-
+// The framework's message manager and GUI state for the whole test run.
 class JuceEnvironment : public ::testing::Environment
 {
 public:
@@ -28,14 +21,13 @@ private:
 };
 } // namespace
 
+// Every test process writes only below its own temporary folder.
 int main(int argc, char** argv)
 {
-    const auto root = makeTestRoot();
+    const auto root = tessaly::isolation::makePrivateFolder("tessaly-tests");
     // Tests that need folders of their own make them below this one.
     ::setenv("TESSALY_TEST_ROOT", root.getFullPathName().toRawUTF8(), 1);
-    ::setenv("TESSALY_SUPPORT_DIR", root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(), 0);
-    ::setenv("XDG_DATA_HOME", root.getChildFile("data").getFullPathName().toRawUTF8(), 0);
-    ::setenv("XDG_CACHE_HOME", root.getChildFile("cache").getFullPathName().toRawUTF8(), 0);
+    tessaly::isolation::useFoldersBelow(root, false);
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new JuceEnvironment());

@@ -5,6 +5,7 @@
 //
 //   tessaly_host check <bundle.vst3> [--quick] [--stage-timeout=SECONDS]
 
+#include "IsolatedFolders.h"
 #include "RawModule.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -1444,14 +1445,8 @@ void prepareX11()
 // The plug-in writes its settings, logs and caches only below a private folder.
 juce::File isolateSupportFolders()
 {
-    auto root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getChildFile("tessaly-host")
-                    .getNonexistentChildFile("run", "", false);
-    root.createDirectory();
-    ::setenv("TESSALY_SUPPORT_DIR",
-             root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(), 0);
-    ::setenv("XDG_DATA_HOME", root.getChildFile("data").getFullPathName().toRawUTF8(), 0);
-    ::setenv("XDG_CACHE_HOME", root.getChildFile("cache").getFullPathName().toRawUTF8(), 0);
+    auto root = tessaly::isolation::makePrivateFolder("tessaly-host");
+    tessaly::isolation::useFoldersBelow(root, false);
     return root;
 }
 } // namespace
