@@ -26,6 +26,13 @@ foreach(source IN LISTS sources)
             math(EXPR failures "${failures} + 1")
         endif()
     endforeach()
+    # A name that is not in the header yet is a literal all the same.
+    string(REGEX MATCH "(postMessage|postMessageRealtime|listenForMessage)[ \t]*\\([ \t]*\"" literalCall "${content}")
+    string(REGEX MATCH "postMessageIgnoringListener[ \t]*\\([^,;]*,[ \t]*\"" literalIgnoring "${content}")
+    if(literalCall OR literalIgnoring)
+        message(SEND_ERROR "${source}: a bus call spells its message name as a literal; add it to message_names.h")
+        math(EXPR failures "${failures} + 1")
+    endif()
     # Family prefixes are built by the header's builders only.
     foreach(prefix NEW_WAVETABLE_LOADED_ WAVESLICER_SUGGESTED_PITCH_COMPUTED_ CREATE_WAVETABLE_PANEL_EXIT_VIEW_ BROWSER_IN_PACK_VIEW_)
         string(FIND "${content}" "\"${prefix}" position)

@@ -71,11 +71,6 @@ juce::StringArray makeModuleIds()
     return ids;
 }
 
-const char* nameOf(const char* name)
-{
-    return name;
-}
-
 const char* nameOf(const QXVParameterName& entry)
 {
     return entry.name;

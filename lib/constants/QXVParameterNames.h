@@ -225,50 +225,59 @@ inline constexpr QXVParameterName flanger[] = {
     {"RootNote", false},
 };
 
-// Kinds whose constant groups are built elsewhere; only their table names live here.
-inline constexpr const char* morphingLfo[] = {"Rate", "Shape", "Randomize", "Level"};
-inline constexpr const char* drawnCurve[] = {"Rate", "Level"};
-inline constexpr const char* envelopeFollower[] = {"Attack", "Release", "Level"};
-inline constexpr const char* keyboard[] = {"Pitchbend", "ModWheel"};
-inline constexpr const char* reverb[] = {
-    "InputGain",
-    "OutputGain",
-    "DryWet",
-    "Size",
-    "Decay",
-    "EarlyLateBalance",
-    "DiffusionSendAmount",
-    "Damping",
-    "Attack",
-    "ModDepth",
-    "ModRate",
-    "Highpass",
-    "Lowpass",
-    "HighShelfFreq",
-    "HighShelfGain",
-    "PredelayFeedback",
-    "Width",
+inline constexpr QXVParameterName morphingLfo[] = {
+    {"Rate", true},
+    {"Shape", true},
+    {"Randomize", true},
+    {"Level", true},
 };
-inline constexpr const char* shifter[] = {
-    "InputGain",
-    "OutputGain",
-    "DryWet",
-    "ModDepth",
-    "ModRate",
-    "ModShape",
-    "ModRandomize",
-    "ModPhaseOffset",
-    "Frequency",
-    "FrequencySpread",
-    "StereoPhaseOffset",
-    "FMAmount",
-    "FMRatio",
-    "FMFilter",
-    "Depth",
-    "Feedback",
-    "DelayTime",
-    "FeedbackFilterFrequency",
-    "FeedbackFilterBandWidth",
+
+inline constexpr QXVParameterName drawnCurve[] = {{"Rate", true}, {"Level", true}};
+
+inline constexpr QXVParameterName envelopeFollower[] = {{"Attack", true}, {"Release", true}, {"Level", true}};
+
+inline constexpr QXVParameterName keyboard[] = {{"Pitchbend", true}, {"ModWheel", true}};
+
+inline constexpr QXVParameterName reverb[] = {
+    {"InputGain", true},
+    {"OutputGain", true},
+    {"DryWet", true},
+    {"Size", true},
+    {"Decay", true},
+    {"EarlyLateBalance", true},
+    {"DiffusionSendAmount", false},
+    {"Damping", true},
+    {"Attack", true},
+    {"ModDepth", true},
+    {"ModRate", true},
+    {"Highpass", true},
+    {"Lowpass", true},
+    {"HighShelfFreq", false},
+    {"HighShelfGain", false},
+    {"PredelayFeedback", false},
+    {"Width", false},
+};
+
+inline constexpr QXVParameterName shifter[] = {
+    {"InputGain", true},
+    {"OutputGain", true},
+    {"DryWet", true},
+    {"ModDepth", true},
+    {"ModRate", true},
+    {"ModShape", true},
+    {"ModRandomize", true},
+    {"ModPhaseOffset", true},
+    {"Frequency", true},
+    {"FrequencySpread", true},
+    {"StereoPhaseOffset", true},
+    {"FMAmount", true},
+    {"FMRatio", true},
+    {"FMFilter", true},
+    {"Depth", true},
+    {"Feedback", true},
+    {"DelayTime", true},
+    {"FeedbackFilterFrequency", true},
+    {"FeedbackFilterBandWidth", true},
 };
 
 // The modulatable names of a kind, in channel order.

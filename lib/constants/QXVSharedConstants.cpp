@@ -1,16 +1,35 @@
 #include "QXVSharedConstants.h"
 
+#include "QXVNodeStateIds.h"
+
+#include "constants/QXVConverterNames.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVDelayKeys.h"
+#include "constants/QXVDspUnitConstants.h"
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVEnvelopeKeys.h"
+#include "constants/QXVGlyphs.h"
 #include "constants/QXVModulatorKeys.h"
 #include "constants/QXVModuleIds.h"
+#include "constants/QXVNotePatterns.h"
+#include "constants/QXVOptionLists.h"
 #include "constants/QXVSynthKeys.h"
+#include "constants/QXVUnitConstants.h"
 #include "parameters/QXVChannelLookup.h"
+#include "parameters/QXVParameterLayout.h"
 
 void initSharedConstants()
 {
+    // Glyphs, then the option lists built from them, then the converter names.
+    QXVGlyphs::bullet();
+    QXVNodeStateIds::bypassed();
+    QXVNodeStateIds::subPresetName();
+    QXVOptionLists::mainViewPanelBounds();
+    QXVConverterNames::converterNameKeys();
+    QXVNotePatterns::noteNameWithOctavePattern();
+    QXVNotePatterns::noteNamePattern();
+    initDspUnitConstants();
+
     // The default wavetable, which the synth's initial values name.
     QXVDefaultContent::defaultWavetableName();
     QXVDefaultContent::defaultWavetableUuid();
@@ -39,6 +58,11 @@ void initSharedConstants()
     QXVDistortionKeys::get();
     QXVFlangerKeys::get();
     QXVPhaserKeys::get();
+
+    initUnitConstants();
+
+    // Where each parameter sits, from the node kinds' groups above.
+    QXVParameterLayouts::find(0);
 
     registerSharedChannelMaps();
 }

@@ -2,7 +2,9 @@
 
 #include "QXVLog.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -209,7 +211,6 @@ std::atomic<int> logDescriptor{-1};
 std::atomic<bool> bannerWritten{false};
 std::int64_t cachedUtcOffset = 0;
 char logPath[4096] = {};
-char* alternateStack = nullptr;
 
 void handleSignal(int signalNumber, siginfo_t* info, void* context);
 
@@ -248,6 +249,9 @@ void writeLine(int fd, const char* text)
     line.addUnsigned(static_cast<std::uint64_t>(now.tv_nsec / 1000000), 3);
     line.add("Z][ERROR] ");
     line.add(text);
+    // A text that filled the buffer still ends its line.
+    if (line.size == sizeof(line.data) - 1)
+        --line.size;
     line.addChar('\n');
     writeAll(fd, line.data, line.size);
 }
@@ -278,7 +282,8 @@ void writeBanner(int signalNumber, siginfo_t* info)
     writeLine(fd, time.data);
 
     Text exception;
-    appendExceptionLine(exception, info != nullptr, exceptionCodeForSignal(signalNumber, info != nullptr ? info->si_code : 0));
+    appendExceptionLine(exception, info != nullptr,
+                        exceptionCodeForSignal(signalNumber, info != nullptr ? info->si_code : 0));
     writeLine(fd, exception.data);
 
     void* frames[64];
@@ -293,8 +298,8 @@ void writeBanner(int signalNumber, siginfo_t* info)
         {
             frame.add(symbol.dli_fname);
             frame.add(" + 0x");
-            frame.addHex(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(frames[i])
-                                                    - reinterpret_cast<std::uintptr_t>(symbol.dli_fbase)));
+            frame.addHex(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(frames[i]) -
+                                                    reinterpret_cast<std::uintptr_t>(symbol.dli_fbase)));
         }
         else
         {
@@ -329,7 +334,8 @@ void handleSignal(int signalNumber, siginfo_t* info, void* context)
             previous.sa_sigaction(signalNumber, info, context);
             return;
         }
-        if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr)
+        if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+            previous.sa_handler != nullptr)
         {
             previous.sa_handler(signalNumber);
             return;
@@ -344,18 +350,45 @@ void handleSignal(int signalNumber, siginfo_t* info, void* context)
     ::raise(signalNumber);
 }
 
+// This thread's own alternate signal stack, freed when the thread ends.
+struct ThreadAlternateStack
+{
+    void* memory = nullptr;
+    size_t size = 0;
+
+    ~ThreadAlternateStack()
+    {
+        if (memory == nullptr)
+            return;
+        stack_t current{};
+        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory)
+        {
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            ::sigaltstack(&off, nullptr);
+        }
+        std::free(memory);
+    }
+};
+
+thread_local ThreadAlternateStack threadAlternateStack;
+
 void ensureAlternateStack()
 {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
         return;
-    if (alternateStack == nullptr)
-        alternateStack = static_cast<char*>(std::malloc(SIGSTKSZ * 4));
-    if (alternateStack == nullptr)
+    auto& own = threadAlternateStack;
+    if (own.memory == nullptr)
+    {
+        own.size = std::max<size_t>(static_cast<size_t>(SIGSTKSZ) * 4, 64 * 1024);
+        own.memory = std::malloc(own.size);
+    }
+    if (own.memory == nullptr)
         return;
     stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = SIGSTKSZ * 4;
+    stack.ss_sp = own.memory;
+    stack.ss_size = own.size;
     ::sigaltstack(&stack, nullptr);
 }
 } // namespace
@@ -393,6 +426,14 @@ void installCrashHandler()
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         ::sigaction(handledSignals[i], &action, &previousActions[i]);
+        // Never chain to ourselves (an action of ours put back by someone else).
+        auto& previous = previousActions[i];
+        if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction == handleSignal)
+        {
+            previous = {};
+            previous.sa_handler = SIG_DFL;
+            sigemptyset(&previous.sa_mask);
+        }
     }
 #endif
 }
@@ -420,6 +461,13 @@ void releaseCrashHandler()
 #endif
 }
 
+void crashHandlerPrepareThread()
+{
+#if QXV_CRASH_SIGNALS
+    qxv::crash::ensureAlternateStack();
+#endif
+}
+
 bool isCrashHandlerInstalled()
 {
 #if QXV_CRASH_SIGNALS
@@ -436,6 +484,9 @@ void crashHandlerLogFileChanged()
     using namespace qxv::crash;
     const std::lock_guard<std::mutex> lock(installMutex);
     if (crashLoggerCount > 0)
+    {
+        std::strncpy(logPath, getLogFile().getFullPathName().toRawUTF8(), sizeof(logPath) - 1);
         openLogDescriptor();
+    }
 #endif
 }

@@ -15,6 +15,11 @@ bool isCrashHandlerInstalled();
 // Call after the log file was created or replaced, so the handler writes to the new file.
 void crashHandlerLogFileChanged();
 
+// Gives the calling thread an alternate signal stack when it has none, so a
+// stack overflow there still gets its CRASH banner. Threads of our own call it
+// once when they start; the thread that installs the handler gets one anyway.
+void crashHandlerPrepareThread();
+
 namespace qxv::crash
 {
 // The exception code that a fatal signal is reported as.

@@ -18,9 +18,55 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-bool startsWithBearer(const std::string& text)
+bool isWordCharacter(char c)
 {
-    return text.size() > 7 && lowerCase(text.substr(0, 7)) == "bearer ";
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+bool endsBearerValue(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '"' || c == '\'' || c == ',' ||
+           c == '}' || c == ']' || c == ')';
+}
+
+// Length of "Bearer <value>" starting at `at` (case ignored, a word on its own), 0 when there is none.
+size_t bearerLengthAt(const std::string& text, size_t at)
+{
+    static const char word[] = "bearer";
+    constexpr size_t wordLength = sizeof(word) - 1;
+    if (at + wordLength >= text.size() || (at > 0 && isWordCharacter(text[at - 1])))
+        return 0;
+    for (size_t i = 0; i < wordLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i])
+            return 0;
+    size_t k = at + wordLength;
+    if (text[k] != ' ' && text[k] != '\t')
+        return 0;
+    while (k < text.size() && (text[k] == ' ' || text[k] == '\t'))
+        ++k;
+    const size_t valueStart = k;
+    while (k < text.size() && !endsBearerValue(text[k]))
+        ++k;
+    return k > valueStart ? k - at : 0;
+}
+
+// Every "Bearer <value>" of a text shown as "Bearer <redacted>".
+std::string redactBearerValues(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();)
+    {
+        if (const auto length = (text[i] == 'b' || text[i] == 'B') ? bearerLengthAt(text, i) : 0; length > 0)
+        {
+            out += std::string("Bearer ") + redacted;
+            i += length;
+        }
+        else
+        {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 nlohmann::json sanitise(const nlohmann::json& value, int depth)
@@ -31,7 +77,8 @@ nlohmann::json sanitise(const nlohmann::json& value, int depth)
     {
         auto result = nlohmann::json::object();
         for (auto it = value.begin(); it != value.end(); ++it)
-            result[it.key()] = isSensitiveKey(it.key()) ? nlohmann::json(redacted) : sanitise(it.value(), depth + 1);
+            result[it.key()] =
+                isSensitiveKey(it.key()) ? nlohmann::json(redacted) : sanitise(it.value(), depth + 1);
         return result;
     }
     if (value.is_array())
@@ -41,8 +88,8 @@ nlohmann::json sanitise(const nlohmann::json& value, int depth)
             result.push_back(sanitise(element, depth + 1));
         return result;
     }
-    if (value.is_string() && startsWithBearer(value.get<std::string>()))
-        return std::string("Bearer ") + redacted;
+    if (value.is_string())
+        return redactBearerValues(value.get<std::string>());
     return value;
 }
 
@@ -65,7 +112,8 @@ size_t skipString(const std::string& text, size_t start)
 
 bool isSensitiveKey(const std::string& key)
 {
-    static const char* const words[] = {"token", "password", "secret", "authorization", "api_key", "cookie", "email"};
+    static const char* const words[] = {"token",   "password", "secret", "authorization",
+                                        "api_key", "cookie",   "email"};
     const auto lower = lowerCase(key);
     for (auto* word : words)
         if (lower.find(word) != std::string::npos)
@@ -77,8 +125,8 @@ juce::String capForLog(const juce::String& text)
 {
     if (text.length() <= maxLoggedCharacters)
         return text;
-    return text.substring(0, maxLoggedCharacters) + juce::String::fromUTF8(" \xe2\x80\xa6(")
-           + juce::String(static_cast<juce::int64>(text.getNumBytesAsUTF8())) + " bytes)";
+    return text.substring(0, maxLoggedCharacters) + juce::String::fromUTF8(" \xe2\x80\xa6(") +
+           juce::String(static_cast<juce::int64>(text.getNumBytesAsUTF8())) + " bytes)";
 }
 
 juce::String describeForLog(const nlohmann::json& value)
@@ -120,8 +168,7 @@ juce::String redactTextForLog(const juce::String& input)
             }
             else
             {
-                const auto inner = token.size() >= 2 ? token.substr(1, token.size() - 2) : token.substr(1);
-                out += startsWithBearer(inner) ? std::string("\"Bearer ") + redacted + "\"" : token;
+                out += redactBearerValues(token);
             }
             i = end;
             continue;
@@ -151,8 +198,8 @@ juce::String redactTextForLog(const juce::String& input)
             else
             {
                 size_t k = i;
-                while (k < text.size() && text[k] != ',' && text[k] != '}' && text[k] != ']'
-                       && !std::isspace(static_cast<unsigned char>(text[k])))
+                while (k < text.size() && text[k] != ',' && text[k] != '}' && text[k] != ']' &&
+                       !std::isspace(static_cast<unsigned char>(text[k])))
                     ++k;
                 out += redacted;
                 i = k;
@@ -160,14 +207,10 @@ juce::String redactTextForLog(const juce::String& input)
             redactNextValue = false;
             continue;
         }
-        if ((c == 'B' || c == 'b') && startsWithBearer(text.substr(i, 8)))
+        if (const auto length = (c == 'B' || c == 'b') ? bearerLengthAt(text, i) : 0; length > 0)
         {
-            size_t k = i + 7;
-            while (k < text.size() && !std::isspace(static_cast<unsigned char>(text[k])) && text[k] != '"'
-                   && text[k] != ',' && text[k] != '\'')
-                ++k;
             out += std::string("Bearer ") + redacted;
-            i = k;
+            i += length;
             continue;
         }
         if (c == ',' || c == '{' || c == '[')

@@ -5,6 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #if JUCE_MAJOR_VERSION >= 8
 #define QXV_JUCE8_OVERRIDE override
 #else
@@ -17,5 +21,17 @@ namespace qxv::compat
 inline juce::String frameworkVersionText()
 {
     return juce::SystemStats::getJUCEVersion();
+}
+
+// Equality within JUCE 8's default tolerance (7.0.5's approximatelyEqual
+// differs): the difference is at most the smallest normal value, or at most
+// epsilon times the larger magnitude. Values that are not finite compare exactly.
+template <typename Type> bool approximatelyEqual(Type a, Type b) noexcept
+{
+    if (!(std::isfinite(a) && std::isfinite(b)))
+        return a == b;
+    const Type difference = std::abs(a - b);
+    return difference <= std::numeric_limits<Type>::min() ||
+           difference <= std::numeric_limits<Type>::epsilon() * std::max(std::abs(a), std::abs(b));
 }
 } // namespace qxv::compat

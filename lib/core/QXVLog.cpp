@@ -4,19 +4,24 @@
 #include "QXVLogger.h"
 #include "managers/QXVSupportFolders.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
 namespace
 {
-constexpr juce::int64 maxLogFileBytes = 10 * 1024 * 1024;
-constexpr int keptLogFileBytes = 1024 * 1024;
+constexpr juce::int64 defaultMaxLogFileBytes = 10 * 1024 * 1024;
+constexpr int defaultKeptLogFileBytes = 1024 * 1024;
+std::atomic<juce::int64> maxLogFileBytes{defaultMaxLogFileBytes};
+std::atomic<int> keptLogFileBytes{defaultKeptLogFileBytes};
 
 std::function<juce::int64()>& logClock()
 {
@@ -95,7 +100,8 @@ juce::String logLevelName(QXVLogLevel level)
     }
 }
 
-juce::String formatLogLine(const juce::String& text, QXVLogLevel level, const std::optional<juce::String>& tag)
+juce::String formatLogLine(const juce::String& text, QXVLogLevel level,
+                           const std::optional<juce::String>& tag)
 {
     // UTC fields straight from the epoch time; no local-time conversion involved.
     const auto nowMs = logClockNowMs();
@@ -107,12 +113,37 @@ juce::String formatLogLine(const juce::String& text, QXVLogLevel level, const st
 #else
     gmtime_r(&seconds, &utc);
 #endif
-    char stamp[64];
-    std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02dT%02d:%02d:%06.03fZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec + millis / 1000.0);
+    // "[YYYY-MM-DDThh:mm:ss.mmmZ]", digits written as integers.
+    char stamp[32];
+    char* out = stamp;
+    const auto put = [&out](int value, int digits)
+    {
+        for (int i = digits - 1; i >= 0; --i)
+        {
+            out[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out += digits;
+    };
+    *out++ = '[';
+    put(utc.tm_year + 1900, 4);
+    *out++ = '-';
+    put(utc.tm_mon + 1, 2);
+    *out++ = '-';
+    put(utc.tm_mday, 2);
+    *out++ = 'T';
+    put(utc.tm_hour, 2);
+    *out++ = ':';
+    put(utc.tm_min, 2);
+    *out++ = ':';
+    put(utc.tm_sec, 2);
+    *out++ = '.';
+    put(millis, 3);
+    *out++ = 'Z';
+    *out++ = ']';
+    *out = 0;
 
-    juce::String header;
-    header << "[" << stamp << "]";
+    juce::String header(stamp);
     if (tag.has_value())
         header << "[" << *tag << "]";
     header << "[" << logLevelName(level).paddedRight(' ', 5) << "]";
@@ -121,7 +152,7 @@ juce::String formatLogLine(const juce::String& text, QXVLogLevel level, const st
         return header;
 
     // Split at line feeds; a text ending in a line break gives no extra bare line.
-    const auto normalised = text.replace("\r\n", "\n");
+    const auto normalised = text.containsChar('\r') ? text.replace("\r\n", "\n") : text;
     juce::String result;
     int start = 0;
     const int length = normalised.length();
@@ -158,17 +189,18 @@ void trimLogFile()
     }
 
     const auto size = file.getSize();
-    if (size <= maxLogFileBytes)
+    if (size <= maxLogFileBytes.load())
         return;
 
     try
     {
-        juce::MemoryBlock kept(static_cast<size_t>(keptLogFileBytes));
+        const int keep = keptLogFileBytes.load();
+        juce::MemoryBlock kept(static_cast<size_t>(keep));
         {
             juce::FileInputStream in(file);
-            if (!in.openedOk() || !in.setPosition(size - keptLogFileBytes))
+            if (!in.openedOk() || !in.setPosition(size - keep))
                 return;
-            if (in.read(kept.getData(), keptLogFileBytes) != keptLogFileBytes)
+            if (in.read(kept.getData(), keep) != keep)
                 return;
         }
         if (file.replaceWithData(kept.getData(), kept.getSize()))
@@ -183,25 +215,69 @@ void trimLogFile()
     }
 }
 
+void setLogTrimLimitsForTesting(juce::int64 maxBytes, int keptBytes)
+{
+    maxLogFileBytes = maxBytes > 0 ? maxBytes : defaultMaxLogFileBytes;
+    keptLogFileBytes = keptBytes > 0 ? keptBytes : defaultKeptLogFileBytes;
+}
+
 void appendLogLine(const juce::String& line)
 {
-    const juce::ScopedLock sl(getLogFileLock());
+    // The path needs no lock; only the file operations do.
     const auto file = getLogFile();
-    if (!file.existsAsFile())
-        trimLogFile();
+    const juce::ScopedLock sl(getLogFileLock());
 
-    juce::FileOutputStream out(file, 1024);
-    if (!out.openedOk())
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    // One appending write of the line and its line feed; no fsync (the framework's
+    // stream flush syncs to disk, which costs milliseconds per entry). A missing
+    // file (or Logs folder) is made by trimLogFile, owner-only.
+    const auto path = file.getFullPathName();
+    int fd = ::open(path.toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
     {
-        // No log file can exist (for example when a file stands where the support
-        // folder should be): the line goes to the standard error stream instead.
-        std::fprintf(stderr, "%s\n", line.toRawUTF8());
-        std::fflush(stderr);
+        trimLogFile();
+        fd = ::open(path.toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd >= 0)
+    {
+        const char* text = line.toRawUTF8();
+        const auto size = line.getNumBytesAsUTF8();
+        char lineFeed = '\n';
+        iovec parts[2] = {{const_cast<char*>(text), size}, {&lineFeed, 1}};
+        // Normally one call; a short write (full disk, signal) goes on with plain writes.
+        size_t done = 0;
+        while (done < size + 1)
+        {
+            const auto n = done == 0     ? ::writev(fd, parts, 2)
+                           : done < size ? ::write(fd, text + done, size - done)
+                                         : ::write(fd, &lineFeed, 1);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        ::close(fd);
         return;
     }
-    out.write(line.toRawUTF8(), line.getNumBytesAsUTF8());
-    out.writeByte('\n');
-    out.flush();
+#else
+    if (!file.existsAsFile())
+        trimLogFile();
+    {
+        juce::FileOutputStream out(file, 1024);
+        if (out.openedOk())
+        {
+            out.write(line.toRawUTF8(), line.getNumBytesAsUTF8());
+            out.writeByte('\n');
+            return;
+        }
+    }
+#endif
+    // No log file can exist (for example when a file stands where the support
+    // folder should be): the line goes to the standard error stream instead.
+    std::fprintf(stderr, "%s\n", line.toRawUTF8());
+    std::fflush(stderr);
 }
 
 void writeLogLineDirect(const juce::String& text, QXVLogLevel level)
@@ -210,8 +286,8 @@ void writeLogLineDirect(const juce::String& text, QXVLogLevel level)
 }
 
 QXVLogStream::QXVLogStream(QXVLogStream&& other) noexcept
-    : logger(other.logger), fallbackTag(std::move(other.fallbackTag)), fallbackThreshold(other.fallbackThreshold),
-      entries(std::move(other.entries)), level(other.level)
+    : logger(other.logger), fallbackTag(std::move(other.fallbackTag)),
+      fallbackThreshold(other.fallbackThreshold), entries(std::move(other.entries)), level(other.level)
 {
     other.entries.clear();
 }

@@ -67,7 +67,8 @@ private:
 };
 
 // Formats one entry: "[time][tag][LEVEL] text", the header repeated per line.
-juce::String formatLogLine(const juce::String& text, QXVLogLevel level, const std::optional<juce::String>& tag);
+juce::String formatLogLine(const juce::String& text, QXVLogLevel level,
+                           const std::optional<juce::String>& tag);
 
 // Appends one formatted line to the shared log file, under the process-wide lock.
 void appendLogLine(const juce::String& line);
@@ -80,6 +81,9 @@ juce::File getLogFile();
 
 // Creates the log file when missing; cuts a file over 10 MiB to its last 1 MiB.
 void trimLogFile();
+
+// Tests lower the trim limits (file size that triggers a trim, bytes kept); 0 restores them.
+void setLogTrimLimitsForTesting(juce::int64 maxBytes, int keptBytes);
 
 // The process-wide re-entrant lock around every log-file operation.
 juce::CriticalSection& getLogFileLock();

@@ -1,24 +1,20 @@
 #include "QXVLogger.h"
 
+#include "constants/QXVSettingsKeys.h"
+
+#include "constants/QXVVersion.h"
+#include "core/QXVCrashHandler.h"
+#include "core/QXVJuceCompat.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVMachineInfo.h"
 #include "managers/QXVSupportFolders.h"
 #include "processor/QXVProcessorInterface.h"
-#include "constants/QXVVersion.h"
-#include "core/QXVCrashHandler.h"
-#include "core/QXVJuceCompat.h"
+
+#include <cmath>
 
 namespace
 {
 const juce::String equalsLine = juce::String::repeatedString("=", 61);
-
-juce::String wrapperTypeName(int wrapperType)
-{
-    static const char* const names[] = {"Undefined", "VST", "VST3", "AU", "AUv3", "AAX", "Standalone", "Unity", "LV2"};
-    if (wrapperType >= 0 && wrapperType < static_cast<int>(std::size(names)))
-        return names[wrapperType];
-    return {};
-}
 
 int clampLevel(int level)
 {
@@ -34,7 +30,7 @@ QXVLogger::QXVLogger(QXVProcessorInterface* processorInterface) : processor(proc
     {
         if (auto* settings = processor->getGlobalInfo())
         {
-            const bool crashLog = static_cast<bool>(settings->getProperty("CRASH_LOG", false));
+            const bool crashLog = settings->getBool(globalSettingsKeys().CRASH_LOG, false);
             if (crashLog)
             {
                 const juce::ScopedLock sl(lock);
@@ -42,7 +38,7 @@ QXVLogger::QXVLogger(QXVProcessorInterface* processorInterface) : processor(proc
                 holdsCrashHandler = true;
                 installCrashHandler();
             }
-            threshold = levelFromSetting(settings->getProperty("LOG_LEVEL", 2));
+            threshold = settings->getLogLevel();
         }
     }
 
@@ -64,17 +60,40 @@ QXVLogger::~QXVLogger()
 
 int QXVLogger::levelFromSetting(const juce::var& value)
 {
+    // Clamped in the setting's own width, so a huge number is ERROR rather than wrapped.
+    const auto clampWide = [](juce::int64 level)
+    { return static_cast<int>(juce::jlimit<juce::int64>(0, 4, level)); };
+
     // Anything that is not a number (a text like "abc") reads as the default.
     if (value.isString())
     {
         const auto text = value.toString().trim();
-        if (text.isEmpty() || !text.containsOnly("-+0123456789"))
+        const auto digits = text.startsWithChar('-') || text.startsWithChar('+') ? text.substring(1) : text;
+        if (digits.isEmpty() || !digits.containsOnly("0123456789"))
             return static_cast<int>(QXVLogLevel::INFO);
-        return clampLevel(text.getIntValue());
+        if (digits.length() > 18)
+            return text.startsWithChar('-') ? 0 : 4;
+        return clampWide(text.getLargeIntValue());
     }
-    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-        return clampLevel(static_cast<int>(value));
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return clampWide(static_cast<juce::int64>(value));
+    if (value.isDouble())
+    {
+        const double level = value;
+        if (std::isnan(level))
+            return static_cast<int>(QXVLogLevel::INFO);
+        return static_cast<int>(juce::jlimit(0.0, 4.0, level));
+    }
     return static_cast<int>(QXVLogLevel::INFO);
+}
+
+juce::String QXVLogger::pluginFormatName(int wrapperType)
+{
+    static const char* const names[] = {"Undefined", "VST",        "VST3",  "AU", "AUv3",
+                                        "AAX",       "Standalone", "Unity", "LV2"};
+    if (wrapperType >= 0 && wrapperType < static_cast<int>(std::size(names)))
+        return names[wrapperType];
+    return {};
 }
 
 int QXVLogger::memoryGigabytes(juce::uint64 totalBytes)
@@ -106,14 +125,14 @@ void QXVLogger::setThreshold(int newLevel)
     const juce::ScopedLock sl(lock);
     threshold = clampLevel(newLevel);
     if (processor != nullptr && processor->getGlobalInfo() != nullptr)
-        processor->getGlobalInfo()->setProperty("LOG_LEVEL", threshold.load());
+        processor->getGlobalInfo()->setProperty(globalSettingsKeys().LOG_LEVEL, threshold.load());
 }
 
 void QXVLogger::setCrashReportsEnabled(bool enabled)
 {
     const juce::ScopedLock sl(lock);
     if (processor != nullptr && processor->getGlobalInfo() != nullptr)
-        processor->getGlobalInfo()->setProperty("CRASH_LOG", enabled);
+        processor->getGlobalInfo()->setProperty(globalSettingsKeys().CRASH_LOG, enabled);
     if (enabled && !crashReportsEnabled)
     {
         crashReportsEnabled = true;
@@ -140,23 +159,24 @@ juce::String QXVLogger::buildBeginBanner() const
     b << equalsLine << "\n";
     b << "====================      BEGIN LOG      ====================\n";
     b << equalsLine << "\n";
-    b << "Tessaly " << getVersionText() << " " << wrapperTypeName(wrapper) << "\n";
+    b << "Tessaly " << getVersionText() << " " << pluginFormatName(wrapper) << "\n";
     b << "Instance ID: " << tag << "\n";
     b << "Machine ID: " << getMachineIdentifier() << "\n";
     b << juce::SystemStats::getOperatingSystemName().trimEnd() << "\n";
     const auto vendor = getProcessorVendorText();
-    b << (vendor.isNotEmpty() ? vendor : juce::String("Unknown")) << " " << juce::SystemStats::getCpuModel().trimEnd() << " ("
-      << juce::SystemStats::getNumCpus() << " cores)\n";
+    b << (vendor.isNotEmpty() ? vendor : juce::String("Unknown")) << " "
+      << juce::SystemStats::getCpuModel().trimEnd() << " (" << juce::SystemStats::getNumCpus() << " cores)\n";
     b << "Memory: " << memoryGb << " GB\n";
     b << getPlatformDescription() << "\n";
     b << qxv::compat::frameworkVersionText() << "\n";
-    b << "Host App: " << juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFullPathName() << "\n";
+    b << "Host App: " << juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFullPathName()
+      << "\n";
     b << "Executable: " << juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName()
       << "\n";
     {
         const juce::ScopedLock sl(lock);
-        b << "Log Level: " << logLevelName(getThreshold()) << " | Crash Reports: "
-          << (crashReportsEnabled ? "true" : "false") << "\n";
+        b << "Log Level: " << logLevelName(getThreshold())
+          << " | Crash Reports: " << (crashReportsEnabled ? "true" : "false") << "\n";
     }
     b << equalsLine << "\n";
     return b;

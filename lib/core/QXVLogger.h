@@ -30,6 +30,8 @@ public:
     static int levelFromSetting(const juce::var& value);
     // Whole gigabytes of the banner's memory line.
     static int memoryGigabytes(juce::uint64 totalBytes);
+    // The plug-in format named in the banner for a wrapper type ("" for unknown values).
+    static juce::String pluginFormatName(int wrapperType);
 
 private:
     QXVProcessorInterface* processor = nullptr;

@@ -52,8 +52,7 @@ struct QXVRealtimeValue
 
 // A wait-free single-producer queue of fixed records, drained in order on the
 // message thread by a 10 ms timer. When full, records are dropped and counted.
-template <typename Record>
-class QXVRealtimeQueue : private juce::Timer
+template <typename Record> class QXVRealtimeQueue : private juce::Timer
 {
 public:
     static constexpr int capacity = 1024;
@@ -103,8 +102,9 @@ public:
 private:
     void timerCallback() override { drain(); }
 
-    juce::AbstractFifo fifo{capacity};
-    std::array<Record, capacity> records{};
+    // The framework's FIFO keeps one slot free, so it gets one more than it holds.
+    juce::AbstractFifo fifo{capacity + 1};
+    std::array<Record, capacity + 1> records{};
     std::atomic<int> dropped{0};
     std::function<void(const Record&)> consume;
     std::function<void(int)> reportOverflow;

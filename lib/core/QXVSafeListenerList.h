@@ -10,8 +10,7 @@
 // A listener list whose calls always reach the listeners on the message
 // thread, in the order they were added. Calls made on other threads are posted;
 // a posted call that finds the list gone logs once and calls nobody.
-template <typename ListenerClass>
-class QXVSafeListenerList
+template <typename ListenerClass> class QXVSafeListenerList
 {
 public:
     using Callback = std::function<void(ListenerClass&)>;
@@ -65,8 +64,8 @@ public:
             callBody(weak, excluded, callback);
             return;
         }
-        juce::MessageManager::callAsync(
-            [weak, excluded, callback = std::move(callback)] { callBody(weak, excluded, callback); });
+        juce::MessageManager::callAsync([weak, excluded, callback = std::move(callback)]
+                                        { callBody(weak, excluded, callback); });
     }
 
     void call(Callback callback) { callExcludingOnMessageThread(nullptr, std::move(callback)); }

@@ -42,7 +42,9 @@ void QXVFunctionalFadeOut::process(juce::AudioBuffer<float>& buffer) noexcept
         }
         else if (fadingIn && !fadingOut)
         {
-            gain = position < delaySamples ? 0.0f : static_cast<float>(position - delaySamples) / static_cast<float>(ramp);
+            gain = position < delaySamples
+                       ? 0.0f
+                       : static_cast<float>(position - delaySamples) / static_cast<float>(ramp);
         }
         else if (fadingIn && fadingOut)
         {

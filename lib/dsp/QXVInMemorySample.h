@@ -10,6 +10,15 @@ public:
 
     bool isLoaded() const noexcept { return loaded; }
     const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
+    int getNumChannels() const noexcept { return buffer.getNumChannels(); }
+    int getLength() const noexcept { return buffer.getNumSamples(); }
+
+    // Takes decoded audio as the sample's content.
+    void setAudio(juce::AudioBuffer<float> audio)
+    {
+        buffer = std::move(audio);
+        loaded = true;
+    }
 
 private:
     juce::AudioFormatManager* formatManager = nullptr;

@@ -1,175 +1,343 @@
 #include "QXVAudioGraphManager.h"
 
-QXVAudioGraphManager::QXVAudioGraphManager(QXVProcessorInterface* processorInterface)
-    : juce::AudioProcessor(BusesProperties()
-                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      QXVProcessorAccess(processorInterface)
+#include "constants/QXVNodeStateIds.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVNodeParameterInterface.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "processor/QXVProcessorInterface.h"
+
+#include <algorithm>
+
+namespace
+{
+// Module numbers and channels arrive as ints; anything negative names no node.
+juce::uint32 toNodeID(int moduleNumber) noexcept
+{
+    return moduleNumber > 0 ? static_cast<juce::uint32>(moduleNumber) : 0u;
+}
+
+BrenvikAudio::AudioProcessorGraph::Connection makeConnection(int s, int sc, int d, int dc) noexcept
+{
+    return {{toNodeID(s), sc}, {toNodeID(d), dc}};
+}
+} // namespace
+
+QXVAudioGraphManager::QXVAudioGraphManager(QXVProcessorInterface* processor) : QXVProcessorAccess(processor)
 {
 }
 
 QXVAudioGraphManager::~QXVAudioGraphManager()
 {
-    cancelPendingUpdate();
+    stopServiceTimer();
 }
 
-bool QXVAudioGraphManager::addNode(std::unique_ptr<juce::AudioProcessor> processor, int nodeId)
+//==============================================================================
+QXVProcessorNodeBase* QXVAudioGraphManager::getNode(int moduleNumber)
 {
-    if (processor == nullptr || nodeId <= 0 || nodes.count(nodeId) != 0)
+    if (auto* node = getNodeForId(toNodeID(moduleNumber)))
+        return node->getNodeBase();
+    return nullptr;
+}
+
+juce::Array<QXVProcessorNodeBase*> QXVAudioGraphManager::getAllNodes()
+{
+    const juce::ScopedLock edit(getEditLock());
+    juce::Array<QXVProcessorNodeBase*> result;
+    for (const auto& node : getNodes())
+        if (auto* base = node->getNodeBase())
+            result.add(base);
+    return result;
+}
+
+//==============================================================================
+void QXVAudioGraphManager::addConnection(int s, int sc, int d, int dc, bool stereo)
+{
+    const juce::ScopedLock edit(getEditLock());
+    AudioProcessorGraph::addConnection(makeConnection(s, sc, d, dc));
+
+    // The records follow the request even when the graph refused it; MIDI is never recorded.
+    if (dc != BrenvikAudio::midiChannelIndex)
+    {
+        if (auto* source = getNode(s))
+            _updateConnectionRecord(*source, true, false, sc, {toNodeID(d), dc});
+        if (auto* destination = getNode(d))
+            _updateConnectionRecord(*destination, false, false, dc, {toNodeID(s), sc});
+    }
+
+    if (stereo)
+        addConnection(s, sc + 1, d, dc + 1, false);
+}
+
+void QXVAudioGraphManager::removeConnection(int s, int sc, int d, int dc, bool stereo)
+{
+    const juce::ScopedLock edit(getEditLock());
+    const auto wanted = makeConnection(s, sc, d, dc);
+    for (const auto& c : getConnections())
+        if (c == wanted)
+            _removeConnection(c);
+    if (stereo)
+        removeConnection(s, sc + 1, d, dc + 1, false);
+}
+
+void QXVAudioGraphManager::_removeConnection(const Connection& c)
+{
+    AudioProcessorGraph::removeConnection(c);
+    if (c.destination.channelIndex == BrenvikAudio::midiChannelIndex)
+        return;
+    if (auto* source = getNode(static_cast<int>(c.source.nodeID)))
+        _updateConnectionRecord(*source, true, true, c.source.channelIndex, c.destination);
+    if (auto* destination = getNode(static_cast<int>(c.destination.nodeID)))
+        _updateConnectionRecord(*destination, false, true, c.destination.channelIndex, c.source);
+}
+
+bool QXVAudioGraphManager::isConnected(int s, int sc, int d, int dc)
+{
+    if (s <= 0 || d <= 0)
         return false;
-    if (prepared)
-        processor->prepareToPlay(getSampleRate(), getBlockSize());
-    {
-        const juce::SpinLock::ScopedLockType sl(renderLock);
-        nodes.emplace(nodeId, std::move(processor));
-    }
-    rebuildIfNeeded();
-    return true;
+    return AudioProcessorGraph::isConnected(makeConnection(s, sc, d, dc));
 }
 
-juce::AudioProcessor* QXVAudioGraphManager::getNodeProcessor(int nodeId) const
+bool QXVAudioGraphManager::areNodesConnected(int sourceModule, int destinationModule)
 {
-    auto it = nodes.find(nodeId);
-    return it != nodes.end() ? it->second.get() : nullptr;
+    const juce::ScopedLock edit(getEditLock());
+    auto* source = getNodeForId(toNodeID(sourceModule));
+    auto* destination = getNodeForId(toNodeID(destinationModule));
+    if (source == nullptr || destination == nullptr)
+        return false;
+    const auto& links = source->getOutputs();
+    return std::any_of(links.begin(), links.end(),
+                       [destination](const Node::ChannelLink& link)
+                       { return link.otherNode == destination; });
 }
 
-int QXVAudioGraphManager::getNumNodes() const
+bool QXVAudioGraphManager::isInputConnected(int moduleNumber, int channel)
 {
-    return static_cast<int>(nodes.size());
+    auto* node = getNode(moduleNumber);
+    if (node == nullptr || channel < 0 || channel >= static_cast<int>(node->inputConnectionRecords.size()))
+        return false;
+    return node->inputConnectionRecords[static_cast<size_t>(channel)].hasConnections;
 }
 
-void QXVAudioGraphManager::markAllActiveNodesRefreshPending() noexcept {}
-
-void QXVAudioGraphManager::markDirtyAllActiveNodes(int kind) noexcept
+void QXVAudioGraphManager::disconnectInput(int moduleNumber, int channel)
 {
-    juce::ignoreUnused(kind);
+    const juce::ScopedLock edit(getEditLock());
+    for (const auto& c : getConnections())
+        if (c.destination.nodeID == toNodeID(moduleNumber) && c.destination.channelIndex == channel)
+            _removeConnection(c);
 }
 
-void QXVAudioGraphManager::rebuildNow()
+int QXVAudioGraphManager::getInputSource(int moduleNumber, int channel)
 {
-    int latency = 0;
-    for (auto& [id, node] : nodes)
-        latency += node->getLatencySamples();
-    setLatencySamples(latency);
-    renderLatency.store(latency, std::memory_order_release);
-    rebuildRequested = false;
-    sequenceRebuilt = true;
+    for (const auto& c : getConnections())
+        if (c.destination.nodeID == toNodeID(moduleNumber) && c.destination.channelIndex == channel)
+            return static_cast<int>(c.source.nodeID);
+    return -1;
 }
 
-void QXVAudioGraphManager::rebuildIfNeeded()
+void QXVAudioGraphManager::_updateConnectionRecord(QXVProcessorNodeBase& node, bool outputSide, bool remove,
+                                                   int channel, const NodeAndChannel& peer)
 {
-    if (!prepared)
+    auto& records = outputSide ? node.outputConnectionRecords : node.inputConnectionRecords;
+    // A channel without a record (negative, or beyond the node's channels) is left alone.
+    if (channel < 0 || channel >= static_cast<int>(records.size()))
         return;
-    if (updatesSuspended > 0)
+    auto& record = records[static_cast<size_t>(channel)];
+    if (remove)
     {
-        rebuildPendingWhileSuspended = true;
-        return;
+        if (auto found = std::find(record.peers.begin(), record.peers.end(), peer);
+            found != record.peers.end())
+            record.peers.erase(found);
+        record.hasConnections = !record.peers.empty();
     }
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-        rebuildNow();
     else
-        triggerAsyncUpdate();
-}
-
-void QXVAudioGraphManager::requestRebuild()
-{
-    rebuildRequested = true;
-}
-
-void QXVAudioGraphManager::setGraphUpdatesEnabled(bool enabled)
-{
-    updatesSuspended += enabled ? -1 : 1;
-    if (updatesSuspended == 0 && rebuildPendingWhileSuspended)
     {
-        rebuildPendingWhileSuspended = false;
-        rebuildIfNeeded();
+        record.peers.push_back(peer);
+        record.hasConnections = true;
+    }
+    _recomputeModulatedRows(node);
+}
+
+void QXVAudioGraphManager::_recomputeModulatedRows(QXVProcessorNodeBase& node)
+{
+    auto& handler = *node.parameterHandler;
+    const auto& inputs = node.inputConnectionRecords;
+    for (size_t row = 0; row < handler.parameters.size(); ++row)
+    {
+        const auto* parameter = handler.parameters[row];
+        bool modulated = false;
+        if (parameter != nullptr && parameter->isModulatable())
+        {
+            const int base = parameter->getModInputChannel();
+            for (int k = 0; k < QXVNodeHandler_Parameters::numModulationSources && !modulated; ++k)
+            {
+                const int channel = base + k;
+                modulated = channel >= 0 && channel < static_cast<int>(inputs.size()) &&
+                            inputs[static_cast<size_t>(channel)].hasConnections;
+            }
+        }
+        handler.modulatedRows[row] = modulated;
     }
 }
 
-void QXVAudioGraphManager::handleAsyncUpdate()
+//==============================================================================
+void QXVAudioGraphManager::setNodeBypassed(int moduleNumber, bool bypassed)
 {
-    rebuildNow();
+    auto* base = getNode(moduleNumber);
+    if (base == nullptr)
+        return;
+    base->nodeState.setProperty(QXVNodeStateIds::bypassed(), bypassed, nullptr);
+
+    auto* node = getNodeForId(toNodeID(moduleNumber));
+    if (node->isBypassed() == bypassed)
+        return;
+
+    // A block never runs with half a switch.
+    const juce::ScopedLock sl(getCallbackLock());
+    if (hasBeenPrepared())
+    {
+        if (bypassed && base->prepared.load())
+            node->unprepare();
+        else if (!bypassed && !base->prepared.load())
+            _prepareGraphNode(*node);
+    }
+    if (auto* parameter = base->getBypassParameter())
+        parameter->setValueNotifyingHost(bypassed ? 1.0f : 0.0f);
+    base->resetOnResume = !bypassed;
+    node->setBypassed(bypassed);
 }
 
-void QXVAudioGraphManager::resetAllNodes()
+bool QXVAudioGraphManager::isNodeBypassed(int moduleNumber)
 {
-    const juce::SpinLock::ScopedLockType sl(renderLock);
-    for (auto& [id, node] : nodes)
-        node->reset();
+    auto* base = getNode(moduleNumber);
+    if (base == nullptr)
+        return false;
+    return static_cast<bool>(base->nodeState.getProperty(QXVNodeStateIds::bypassed(), false));
+}
+
+void QXVAudioGraphManager::setRebuildEnabled(bool enable)
+{
+    if (enable)
+        releaseRebuilds();
+    else
+        holdRebuilds();
+}
+
+void QXVAudioGraphManager::resetGraph()
+{
+    reset();
+}
+
+void QXVAudioGraphManager::prepareNode(int moduleNumber)
+{
+    const auto settings = getPrepareSettings();
+    if (!settings.isUsable())
+        return;
+    if (auto* node = getNodeForId(toNodeID(moduleNumber)))
+        node->prepare(settings.sampleRate, settings.blockSize, this);
+}
+
+void QXVAudioGraphManager::releaseNode(int moduleNumber)
+{
+    if (auto* node = getNodeForId(toNodeID(moduleNumber)))
+        node->unprepare();
+}
+
+void QXVAudioGraphManager::_prepareGraphNode(Node& node)
+{
+    const auto settings = getPrepareSettings();
+    if (!settings.isUsable())
+        return;
+    if (auto* base = node.getNodeBase(); base != nullptr && node.isPrepared() && !base->prepared.load())
+        node.unprepare();
+    node.prepare(settings.sampleRate, settings.blockSize, this);
+}
+
+void QXVAudioGraphManager::triggerRebuild()
+{
+    AudioProcessorGraph::triggerRebuild();
 }
 
 void QXVAudioGraphManager::prepareToPlay(double sampleRate, int blockSize)
 {
-    setRateAndBufferSizeDetails(sampleRate, blockSize);
-    subBlockMidiIn.ensureSize(2048);
-    subBlockMidiOut.ensureSize(2048);
-    {
-        const juce::SpinLock::ScopedLockType sl(renderLock);
-        for (auto& [id, node] : nodes)
+    AudioProcessorGraph::prepareToPlay(sampleRate, blockSize);
+    prepareCalled = true;
+}
+
+//==============================================================================
+void QXVAudioGraphManager::addGraphListener(GraphListener* listener)
+{
+    graphListeners.addListener(listener);
+}
+
+void QXVAudioGraphManager::removeGraphListener(GraphListener* listener)
+{
+    graphListeners.removeListener(listener);
+}
+
+void QXVAudioGraphManager::renderingSequenceRebuilt()
+{
+    // Always delivered later on the message thread, never inside the rebuild.
+    juce::WeakReference<QXVSafeListenerList<GraphListener>> weak(&graphListeners);
+    juce::MessageManager::callAsync(
+        [weak]
         {
-            node->setRateAndBufferSizeDetails(sampleRate, blockSize);
-            node->prepareToPlay(sampleRate, blockSize);
-        }
-    }
-    prepared = true;
-    rebuildNow();
+            if (auto* list = weak.get())
+                list->call([](GraphListener& listener) { listener.graphRebuilt(); });
+            else
+                writeLogLineDirect("QXVSafeListenerList reports an attempted list call after deletion.",
+                                   QXVLogLevel::ERROR);
+        });
 }
 
-void QXVAudioGraphManager::releaseResources()
+//==============================================================================
+void QXVAudioGraphManager::setTransportPlayingOnNodes(int playing) noexcept
 {
-    const juce::SpinLock::ScopedLockType sl(renderLock);
-    for (auto& [id, node] : nodes)
-        node->releaseResources();
-    prepared = false;
+    if (playing == 1)
+        transportStartPending = true;
+    else if (playing == 0)
+        transportStopPending = true;
 }
 
-void QXVAudioGraphManager::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void QXVAudioGraphManager::applyPendingBlockFlags() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType sl(renderLock);
-    if (!sl.isLocked() || nodes.empty())
-    {
-        buffer.clear();
-        midi.clear();
+    const bool scaleChanged = bpmScalarChangePending.exchange(false);
+    const bool started = transportStartPending.exchange(false);
+    const bool stopped = transportStopPending.exchange(false);
+    if (!scaleChanged && !started && !stopped)
         return;
-    }
-    // Nodes run in sub-blocks of the prepared block size.
-    const int total = buffer.getNumSamples();
-    const int step = juce::jmax(1, getBlockSize());
-    if (total <= step)
+    for (const auto& node : getNodes())
     {
-        for (auto& [id, node] : nodes)
-            node->processBlock(buffer, midi);
-        return;
+        auto* base = node->getNodeBase();
+        if (base == nullptr || !base->prepared.load())
+            continue;
+        if (scaleChanged)
+            base->bpmScalarChanged = true;
+        if (started)
+            base->setTransportPlaying(1);
+        if (stopped)
+            base->setTransportPlaying(0);
     }
-
-    subBlockMidiOut.clear();
-    for (int start = 0; start < total; start += step)
-    {
-        const int length = juce::jmin(step, total - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        subBlockMidiIn.clear();
-        subBlockMidiIn.addEvents(midi, start, length, -start);
-        for (auto& [id, node] : nodes)
-            node->processBlock(piece, subBlockMidiIn);
-        subBlockMidiOut.addEvents(subBlockMidiIn, 0, length, start);
-    }
-    midi.swapWith(subBlockMidiOut);
 }
 
-void QXVAudioGraphManager::reset()
+void QXVAudioGraphManager::serviceMessageThread()
 {
-    // Called on the audio thread: never wait for the message thread's edits.
-    const juce::SpinLock::ScopedTryLockType sl(renderLock);
-    if (!sl.isLocked())
-        return;
-    for (auto& [id, node] : nodes)
-        node->reset();
+    const juce::ScopedLock edit(getEditLock());
+    for (const auto& node : getNodes())
+    {
+        auto* base = node->getNodeBase();
+        if (base == nullptr)
+            continue;
+        if (base->releaseWanted.exchange(false) && base->prepared.load())
+            node->unprepare();
+        if (base->prepareWanted.exchange(false) && hasBeenPrepared() && !node->isBypassed())
+            _prepareGraphNode(*node);
+    }
 }
 
-void QXVAudioGraphManager::setNonRealtime(bool isNonRealtime) noexcept
+void QXVAudioGraphManager::logWarning(const juce::String& text)
 {
-    juce::AudioProcessor::setNonRealtime(isNonRealtime);
-    for (auto& [id, node] : nodes)
-        node->setNonRealtime(isNonRealtime);
+    if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << text;
+    else
+        AudioProcessorGraph::logWarning(text);
 }

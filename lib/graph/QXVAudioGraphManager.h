@@ -1,76 +1,88 @@
 #pragma once
 
+#include "core/QXVSafeListenerList.h"
 #include "graph/QXVAudioGraphManagerInterface.h"
+#include "graph/QXVAudioProcessorGraph.h"
 #include "processor/QXVProcessorAccess.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 
-#include <map>
-#include <memory>
-
-// The processor's graph. Nodes are keyed by node ID and, until the full graph
-// exists, rendered one after another in node-ID order over the buffer.
-class QXVAudioGraphManager : public juce::AudioProcessor,
+// The one processing graph of the instrument and the way the rest of the
+// system reaches it: nodes and connections by module number, the nodes'
+// connection records, bypass, rebuild holds and rebuild listeners. It also
+// serves, on the message thread, the prepare and release requests that nodes
+// raise on the audio thread.
+class QXVAudioGraphManager : public BrenvikAudio::AudioProcessorGraph,
                              public QXVAudioGraphManagerInterface,
-                             public QXVProcessorAccess,
-                             private juce::AsyncUpdater
+                             public QXVProcessorAccess
 {
 public:
     explicit QXVAudioGraphManager(QXVProcessorInterface* processorInterface);
     ~QXVAudioGraphManager() override;
 
-    // Adds a node; false when the ID is taken or invalid (the processor is then destroyed).
-    bool addNode(std::unique_ptr<juce::AudioProcessor> processor, int nodeId);
-    juce::AudioProcessor* getNodeProcessor(int nodeId) const;
-    int getNumNodes() const;
-
     // Builds the fixed engine graph of the product.
     void _buildEngineGraph();
 
-    // Audio-thread helpers over the processing nodes; they allocate nothing.
-    void markAllActiveNodesRefreshPending() noexcept;
-    void markDirtyAllActiveNodes(int kind) noexcept;
-
-    bool isPrepared() const noexcept { return prepared; }
-
-    // Latency of the render sequence in samples of the graph's rate (any thread).
-    int getRenderLatency() const noexcept { return renderLatency.load(std::memory_order_acquire); }
-
+    //==============================================================================
     // QXVAudioGraphManagerInterface
-    void rebuildIfNeeded() override;
-    void requestRebuild() override;
-    void setGraphUpdatesEnabled(bool enabled) override;
-    void resetAllNodes() override;
+    QXVProcessorNodeBase* getNode(int moduleNumber) override;
+    juce::Array<QXVProcessorNodeBase*> getAllNodes() override;
+    using AudioProcessorGraph::addConnection;
+    using AudioProcessorGraph::isConnected;
+    using AudioProcessorGraph::removeConnection;
+    void addConnection(int sourceModule, int sourceChannel, int destinationModule, int destinationChannel,
+                       bool stereo) override;
+    void removeConnection(int sourceModule, int sourceChannel, int destinationModule, int destinationChannel,
+                          bool stereo) override;
+    bool isConnected(int sourceModule, int sourceChannel, int destinationModule,
+                     int destinationChannel) override;
+    bool areNodesConnected(int sourceModule, int destinationModule) override;
+    bool isInputConnected(int moduleNumber, int channel) override;
+    void disconnectInput(int moduleNumber, int channel) override;
+    int getInputSource(int moduleNumber, int channel) override;
+    void setNodeBypassed(int moduleNumber, bool bypassed) override;
+    bool isNodeBypassed(int moduleNumber) override;
+    void setRebuildEnabled(bool enable) override;
+    void resetGraph() override;
+    void prepareNode(int moduleNumber) override;
+    void releaseNode(int moduleNumber) override;
+    bool hasBeenPrepared() override { return prepareCalled.load(); }
+    void triggerRebuild() override;
+    bool requestRebuild() override { return rebuildRequested.exchange(true); }
+    bool isRebuildRequested() override { return rebuildRequested.load(); }
+    void addGraphListener(GraphListener* listener) override;
+    void removeGraphListener(GraphListener* listener) override;
 
-    // juce::AudioProcessor
-    const juce::String getName() const override { return "QXVAudioGraph"; }
+    //==============================================================================
+    // The processor's block callback (audio thread; nothing here allocates or
+    // blocks). The flags reach the prepared nodes at the start of the graph's
+    // next block.
+    void markBpmScalarChanged() noexcept { bpmScalarChangePending = true; }
+    void setTransportPlayingOnNodes(int playing) noexcept;
+    // The host's playing state as last seen by the processor (0 or 1).
+    std::atomic<int> transportPlaying{0};
+
     void prepareToPlay(double sampleRate, int blockSize) override;
-    void releaseResources() override;
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void reset() override;
-    void setNonRealtime(bool isNonRealtime) noexcept override;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+
+protected:
+    void renderingSequenceRebuilt() override;
+    void applyPendingBlockFlags() noexcept override;
+    void serviceMessageThread() override;
+    void logWarning(const juce::String& text) override;
 
 private:
-    void handleAsyncUpdate() override;
-    void rebuildNow();
+    using NodeAndChannel = BrenvikAudio::NodeAndChannel;
 
-    std::map<int, std::unique_ptr<juce::AudioProcessor>> nodes;
-    juce::SpinLock renderLock;
-    std::atomic<int> renderLatency{0};
-    juce::MidiBuffer subBlockMidiIn, subBlockMidiOut;
-    bool prepared = false;
-    int updatesSuspended = 0;
-    bool rebuildPendingWhileSuspended = false;
+    void _removeConnection(const Connection& connection);
+    void _updateConnectionRecord(QXVProcessorNodeBase& node, bool outputSide, bool remove, int channel,
+                                 const NodeAndChannel& peer);
+    void _recomputeModulatedRows(QXVProcessorNodeBase& node);
+    // Prepares a node, releasing it first when its processor was released behind the graph's back.
+    void _prepareGraphNode(Node& node);
+
+    QXVSafeListenerList<GraphListener> graphListeners;
+    std::atomic<bool> prepareCalled{false};
+    std::atomic<bool> bpmScalarChangePending{false};
+    std::atomic<bool> transportStartPending{false};
+    std::atomic<bool> transportStopPending{false};
 };

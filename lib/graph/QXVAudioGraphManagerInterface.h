@@ -1,26 +1,65 @@
 #pragma once
 
-#include <atomic>
+#include <juce_core/juce_core.h>
 
-// What services and nodes ask of the processing graph.
+class QXVProcessorNodeBase;
+
+// How the rest of the system reaches the processing graph: nodes by module
+// number (the node ID), connections by module number and channel, bypass,
+// rebuild holds and the listeners of rebuilds.
 class QXVAudioGraphManagerInterface
 {
 public:
+    class GraphListener
+    {
+    public:
+        // After every rebuild, on the message thread, one delivery per rebuild.
+        virtual void graphRebuilt() = 0;
+
+    protected:
+        ~GraphListener() = default;
+    };
+
     virtual ~QXVAudioGraphManagerInterface() = default;
 
-    // Rebuilds the render sequence now on the message thread, else asynchronously.
-    virtual void rebuildIfNeeded() = 0;
-    // Asks for a rebuild from any thread; the processor acts on it.
-    virtual void requestRebuild() = 0;
-    // Counted suspension of render-sequence rebuilds.
-    virtual void setGraphUpdatesEnabled(bool enabled) = 0;
-    // Resets every node's processor.
-    virtual void resetAllNodes() = 0;
+    // The processing node of a module, or null (no node, or not a processing node).
+    virtual QXVProcessorNodeBase* getNode(int moduleNumber) = 0;
+    // Every processing node by ascending module number.
+    virtual juce::Array<QXVProcessorNodeBase*> getAllNodes() = 0;
 
-    // Set after every rebuild of the render sequence; read and cleared by the processor.
-    std::atomic<bool> sequenceRebuilt{false};
-    // Set by requestRebuild, cleared once the rebuild ran.
-    std::atomic<bool> rebuildRequested{false};
-    // The host's playing state as last seen by the processor (0 or 1).
-    std::atomic<int> transportPlaying{0};
+    // With stereo set, the next channel on both sides is connected as well.
+    virtual void addConnection(int sourceModule, int sourceChannel, int destinationModule,
+                               int destinationChannel, bool stereo) = 0;
+    virtual void removeConnection(int sourceModule, int sourceChannel, int destinationModule,
+                                  int destinationChannel, bool stereo) = 0;
+    virtual bool isConnected(int sourceModule, int sourceChannel, int destinationModule,
+                             int destinationChannel) = 0;
+    // A direct link of any channels from the source module into the destination module.
+    virtual bool areNodesConnected(int sourceModule, int destinationModule) = 0;
+    virtual bool isInputConnected(int moduleNumber, int channel) = 0;
+    virtual void disconnectInput(int moduleNumber, int channel) = 0;
+    // The lowest source module feeding that input, -1 when none.
+    virtual int getInputSource(int moduleNumber, int channel) = 0;
+
+    virtual void setNodeBypassed(int moduleNumber, bool bypassed) = 0;
+    virtual bool isNodeBypassed(int moduleNumber) = 0;
+
+    // Counted hold of render-sequence rebuilds: false holds, true releases;
+    // releasing the last hold rebuilds once.
+    virtual void setRebuildEnabled(bool enable) = 0;
+    // Resets every node's processor.
+    virtual void resetGraph() = 0;
+    // Prepares or releases one node with the graph's rate and block size (not
+    // on the realtime audio thread).
+    virtual void prepareNode(int moduleNumber) = 0;
+    virtual void releaseNode(int moduleNumber) = 0;
+    virtual bool hasBeenPrepared() = 0;
+    // Rebuilds now on the message thread, else soon on it.
+    virtual void triggerRebuild() = 0;
+    // Asks for a rebuild from any thread; returns whether one was asked for already.
+    virtual bool requestRebuild() = 0;
+    virtual bool isRebuildRequested() = 0;
+
+    virtual void addGraphListener(GraphListener* listener) = 0;
+    virtual void removeGraphListener(GraphListener* listener) = 0;
 };

@@ -1,7 +1,7 @@
 #include "QXVAnalyticsManager.h"
 
-#include "processor/QXVProcessorInterface.h"
 #include "managers/message_names.h"
+#include "processor/QXVProcessorInterface.h"
 
 QXVAnalyticsManager::QXVAnalyticsManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)

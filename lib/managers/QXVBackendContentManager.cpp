@@ -1,5 +1,6 @@
 #include "QXVBackendContentManager.h"
 
+#include "constants/QXVGraphStateKeys.h"
 #include "managers/QXVSessionInfo.h"
 #include "processor/QXVProcessorInterface.h"
 
@@ -8,6 +9,5 @@ QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* proces
 {
     if (processorInterface != nullptr)
         if (auto* session = processorInterface->getSessionInfo())
-            if (!session->tree.hasProperty("CLOUD_SEARCH_MODE_ACTIVE"))
-                session->tree.setProperty("CLOUD_SEARCH_MODE_ACTIVE", true, nullptr);
+            setSessionValueIfAbsent(*session, graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true);
 }

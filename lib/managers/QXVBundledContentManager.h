@@ -12,7 +12,8 @@ class QXVBundledContentManager : public QXVProcessorAccess
 public:
     QXVBundledContentManager(QXVProcessorInterface* processorInterface, juce::String cacheFolderPath,
                              std::map<juce::String, juce::String> entries)
-        : QXVProcessorAccess(processorInterface), cacheFolder(std::move(cacheFolderPath)), map(std::move(entries))
+        : QXVProcessorAccess(processorInterface), cacheFolder(std::move(cacheFolderPath)),
+          map(std::move(entries))
     {
     }
 

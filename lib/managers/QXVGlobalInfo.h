@@ -3,6 +3,9 @@
 #include "processor/QXVProcessorAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <optional>
 
 // The user's machine-wide settings, kept in the tree "GLOBAL_INFO" and in the
 // file "global.settings" of the product's support folder.
@@ -26,39 +29,59 @@ public:
     virtual juce::File getSettingsFile() const = 0;
 };
 
-class QXVGlobalInfo : public QXVGlobalInfoInterface, public QXVProcessorAccess, private juce::ValueTree::Listener
+class QXVSharedGlobalSettings;
+
+// Every instance of a process works on one settings tree, read from the file
+// when the first instance is made (message thread). Each change of a value is
+// written back at once through a temporary file, so another process that
+// writes later wins. A file that cannot be parsed is kept beside the new one
+// as "global.settings.bak".
+class QXVGlobalInfo : public QXVGlobalInfoInterface, public QXVProcessorAccess
 {
 public:
     explicit QXVGlobalInfo(QXVProcessorInterface* processorInterface);
     ~QXVGlobalInfo() override;
 
+    // Reads the file again into the shared tree.
     void load() override;
     void save() override;
     juce::var getProperty(const juce::Identifier& name, const juce::var& defaultValue) const override;
     bool isPointingToStaging() const override;
     void setProperty(const juce::Identifier& name, const juce::var& value) override;
     void setPropertyIfAbsent(const juce::Identifier& name, const juce::var& value) override;
-    juce::ValueTree& getValueTree() override { return tree; }
-    double getFramePeriodMs() const override { return framePeriodMs; }
-    double getFrameRate() const override { return frameRate; }
-    bool isDevFeaturesMode() const override { return devFeaturesMode; }
+    juce::ValueTree& getValueTree() override;
+    double getFramePeriodMs() const override;
+    double getFrameRate() const override;
+    bool isDevFeaturesMode() const override;
     bool hasDevFeature(const juce::String& name) const override;
     bool getDevFeature(const juce::String& name) const override;
     void setDevFeature(const juce::String& name, bool value) override;
     juce::File getSettingsFile() const override;
 
     // The same as getFramePeriodMs; the name the component base uses.
-    double getFrameIntervalMs() const { return framePeriodMs; }
+    double getFrameIntervalMs() const { return getFramePeriodMs(); }
 
     // Reads "global.settings" into the tree (the name the managers use).
     void loadFromFile() { load(); }
 
-private:
-    void valueTreePropertyChanged(juce::ValueTree& changed, const juce::Identifier& property) override;
-    void updateFrameRate();
+    // Values read by the rules for outside input: a stored text that is no
+    // number gives the default.
+    bool getBool(const juce::Identifier& name, bool defaultValue) const;
+    int getInt(const juce::Identifier& name, int defaultValue) const;
 
-    juce::ValueTree tree{"GLOBAL_INFO"};
-    double frameRate = 60.0;
-    double framePeriodMs = 1000.0 / 60.0;
-    bool devFeaturesMode = false;
+    // "LOG_LEVEL" limited to 0 .. 4 (2 when absent or no number).
+    int getLogLevel() const;
+
+    // "EDITOR_SCALE_FACTOR" limited to 0.5 .. 2; nothing when absent, no number,
+    // non-finite or not positive.
+    std::optional<double> getEditorScaleFactor() const;
+    // Stores the scale (limited as above; an unusable one is ignored) and writes
+    // the file at most twice a second: a write falling sooner is deferred.
+    void storeEditorScaleFactor(double scale);
+    static constexpr int minScaleWriteIntervalMs = 500;
+    // Whether a deferred write is waiting.
+    bool hasDeferredWrite() const;
+
+private:
+    juce::SharedResourcePointer<QXVSharedGlobalSettings> shared;
 };

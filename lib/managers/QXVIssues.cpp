@@ -1,5 +1,7 @@
 #include "QXVIssues.h"
 
+#include "managers/QXVSiteLinks.h"
+
 #include <cstdlib>
 
 namespace QXVIssues
@@ -9,7 +11,8 @@ namespace
 // 330 x 70 icons; the symbol sits in a 70 x 70 square at the left.
 const char warningTriangleSvg[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"330\" height=\"70\" viewBox=\"0 0 330 70\">"
-    "<path d=\"M35 6 L66 62 L4 62 Z\" fill=\"none\" stroke=\"#F2B84B\" stroke-width=\"4\" stroke-linejoin=\"round\"/>"
+    "<path d=\"M35 6 L66 62 L4 62 Z\" fill=\"none\" stroke=\"#F2B84B\" stroke-width=\"4\" "
+    "stroke-linejoin=\"round\"/>"
     "<rect x=\"32.5\" y=\"24\" width=\"5\" height=\"22\" rx=\"2\" fill=\"#F2B84B\"/>"
     "<circle cx=\"35\" cy=\"53\" r=\"3\" fill=\"#F2B84B\"/></svg>";
 
@@ -39,13 +42,14 @@ juce::String NoDiskAccess::installerDownloadUrl()
 {
     if (const char* value = std::getenv("TESSALY_INSTALLER_URL"); value != nullptr && *value != 0)
         return juce::String::fromUTF8(value);
-    return "https://www.brenvik.example/downloads/tessaly";
+    return QXVSiteLinks::accountPage(nullptr).toString(false);
 }
 
 std::vector<IssueBase::ButtonDescription> NoDiskAccess::getButtonDescriptions()
 {
-    return {{"Download installer", [] {
-                 juce::URL(installerDownloadUrl()).launchInDefaultBrowser();
+    return {{"Download installer", []
+             {
+                 QXVSiteLinks::openWebPage(juce::URL(installerDownloadUrl()));
                  return false;
              }}};
 }

@@ -75,7 +75,8 @@ public:
     std::string getUniqueIdentifier() override { return "NO_DISK_ACCESS"; }
     bool shouldShowAsPopup() override { return true; }
 
-    // The maker's installer download page; a setting, overridable by TESSALY_INSTALLER_URL.
+    // The account page of the maker's web site, where the installer is offered;
+    // TESSALY_INSTALLER_URL replaces it.
     static juce::String installerDownloadUrl();
 };
 } // namespace QXVIssues

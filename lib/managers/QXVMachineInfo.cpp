@@ -19,14 +19,15 @@ juce::String readTrimmed(const char* path)
 
 juce::String getDeviceIdText()
 {
-    // The firmware's identity (what the platform exposes from its SMBIOS table),
-    // read from files rather than by starting helper processes.
-    auto data = readTrimmed("/sys/class/dmi/id/board_serial");
+    // The system's machine identity; the firmware's identity (what the platform
+    // exposes from its SMBIOS table) only where there is none. Read from files,
+    // never by starting helper processes.
+    auto data = readTrimmed("/etc/machine-id");
     if (data.isEmpty())
-        data = readTrimmed("/sys/class/dmi/id/bios_date") + readTrimmed("/sys/class/dmi/id/bios_release")
-               + readTrimmed("/sys/class/dmi/id/bios_vendor") + readTrimmed("/sys/class/dmi/id/bios_version");
+        data = readTrimmed("/sys/class/dmi/id/board_serial");
     if (data.isEmpty())
-        data = readTrimmed("/etc/machine-id");
+        data = readTrimmed("/sys/class/dmi/id/bios_date") + readTrimmed("/sys/class/dmi/id/bios_release") +
+               readTrimmed("/sys/class/dmi/id/bios_vendor") + readTrimmed("/sys/class/dmi/id/bios_version");
     return data;
 }
 
@@ -42,7 +43,8 @@ juce::String getMachineIdentifier()
 
 juce::String getProcessorVendorText()
 {
-    static const juce::String vendor = [] {
+    static const juce::String vendor = []
+    {
         const auto text = juce::File("/proc/cpuinfo").loadFileAsString();
         for (const auto& line : juce::StringArray::fromLines(text))
             if (line.startsWith("vendor_id"))

@@ -1,30 +1,277 @@
 #include "QXVParameterManager.h"
 
-QXVParameterManager::QXVParameterManager(QXVProcessorInterface* processorInterface)
-    : QXVProcessorAccess(processorInterface), table(static_cast<size_t>(numParameters), nullptr)
+#include "constants/QXVModuleIds.h"
+#include "core/QXVJuceCompat.h"
+#include "parameters/QXVParameterTable.h"
+#include "processor/QXVProcessorInterface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
 {
+const juce::Identifier& parametersType()
+{
+    static const juce::Identifier type("Parameters");
+    return type;
+}
+
+const juce::Identifier& mappedValueKey()
+{
+    static const juce::Identifier key("mapped_value");
+    return key;
+}
+
+const juce::Identifier& unmappedValueKey()
+{
+    static const juce::Identifier key("unmapped_value");
+    return key;
+}
+
+juce::ValueTree stateChild(const juce::Identifier& type, const QXVParameter& parameter)
+{
+    juce::ValueTree child(type);
+    child.setProperty(unmappedValueKey(), static_cast<double>(parameter.getValue()), nullptr);
+    child.setProperty(mappedValueKey(), static_cast<double>(parameter.getPlainValue()), nullptr);
+    return child;
+}
+
+double storedNumber(const juce::var* value)
+{
+    if (value == nullptr)
+        return 0.0; // a child without a value applies 0, limited to the range
+    if (value->isString())
+        return value->toString().getDoubleValue();
+    return static_cast<double>(*value);
+}
+
+const std::vector<QXVParameter*>& noParameters()
+{
+    static const std::vector<QXVParameter*> none;
+    return none;
+}
+} // namespace
+
+QXVParameterManager::QXVParameterManager(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface), parameters(static_cast<size_t>(numParameters), nullptr),
+      noNodeState("NodeState")
+{
+    startTimer(changeDeliveryIntervalMs);
+}
+
+QXVParameterManager::~QXVParameterManager()
+{
+    stopTimer();
+    // Host-owned parameters outlive the manager; they stop raising its flag.
+    for (auto* parameter : parameters)
+        if (parameter != nullptr)
+            parameter->attachChangeFlag(nullptr);
+}
+
+template <typename AddToHost> void QXVParameterManager::create(AddToHost&& addToHost)
+{
+    const auto& ids = QXVModuleIds::parameterIds();
+    for (int index = 0; index < numParameters; ++index)
+    {
+        if (parameters[static_cast<size_t>(index)] != nullptr)
+            continue;
+        auto parameter =
+            std::make_unique<QXVParameter>(processorInterface, index, getParameterDefinition(index));
+        auto* raw = parameter.get();
+        raw->attachChangeFlag(&anyChangePending);
+        addToHost(std::move(parameter));
+        parameters[static_cast<size_t>(index)] = raw;
+        byId[ids[index]] = raw;
+        const int module = raw->getModuleNumber();
+        if (module > 0 && module < static_cast<int>(byModule.size()))
+            byModule[static_cast<size_t>(module)].push_back(raw);
+    }
+    for (auto& list : byModule)
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QXVParameter* a, const QXVParameter* b)
+                         { return a->getLocalIndex() < b->getLocalIndex(); });
 }
 
 void QXVParameterManager::createParameters(juce::AudioProcessor& processor)
 {
-    // The parameter definition table is not part of this build yet; no rows, no parameters.
-    juce::ignoreUnused(processor);
+    create([&processor](std::unique_ptr<QXVParameter> parameter)
+           { processor.addParameter(parameter.release()); });
 }
 
-juce::AudioProcessorParameterWithID* QXVParameterManager::getParameter(int index) const
+void QXVParameterManager::createParameters()
 {
-    if (index < 0 || index >= static_cast<int>(table.size()))
-        return nullptr;
-    return table[static_cast<size_t>(index)];
+    owned.reserve(static_cast<size_t>(numParameters));
+    create([this](std::unique_ptr<QXVParameter> parameter) { owned.push_back(std::move(parameter)); });
 }
 
-juce::AudioProcessorParameterWithID* QXVParameterManager::getParameter(const juce::String& parameterId) const
-{
-    auto it = byId.find(parameterId);
-    return it != byId.end() ? it->second : nullptr;
-}
-
-int QXVParameterManager::getNumCreatedParameters() const
+int QXVParameterManager::getNumParameters() const noexcept
 {
     return static_cast<int>(byId.size());
+}
+
+const std::vector<QXVParameter*>& QXVParameterManager::getModuleParameters(int moduleNumber) const
+{
+    if (moduleNumber <= 0 || moduleNumber >= static_cast<int>(byModule.size()))
+        return noParameters();
+    return byModule[static_cast<size_t>(moduleNumber)];
+}
+
+QXVParameter* QXVParameterManager::getParameter(int index) const
+{
+    if (index < 0 || index >= numParameters)
+        return nullptr;
+    return parameters[static_cast<size_t>(index)];
+}
+
+QXVParameter* QXVParameterManager::getParameter(const juce::String& parameterID) const
+{
+    const auto found = byId.find(parameterID);
+    return found != byId.end() ? found->second : nullptr;
+}
+
+float QXVParameterManager::getModulatedValue(int index) const
+{
+    const auto* parameter = getParameter(index);
+    if (parameter == nullptr)
+        return 0.0f;
+    return juce::jlimit(0.0f, 1.0f, parameter->getValue() + getNodeModulationOffset(*parameter));
+}
+
+float QXVParameterManager::getModulatedPlainValue(int index) const
+{
+    const auto* parameter = getParameter(index);
+    if (parameter == nullptr)
+        return 0.0f;
+    return QXVParameter::toPlain(parameter->getActiveRange(), getModulatedValue(index));
+}
+
+bool QXVParameterManager::isParameterLocked(const QXVParameter&) const
+{
+    return false;
+}
+
+float QXVParameterManager::getNodeModulationOffset(const QXVParameter&) const
+{
+    return 0.0f;
+}
+
+juce::ValueTree& QXVParameterManager::getNodeState(int moduleNumber)
+{
+    juce::ignoreUnused(moduleNumber);
+    // No node exists yet: every caller gets the same empty tree, emptied again.
+    noNodeState.removeAllChildren(nullptr);
+    noNodeState.removeAllProperties(nullptr);
+    return noNodeState;
+}
+
+//==============================================================================
+juce::ValueTree QXVParameterManager::getState() const
+{
+    juce::ValueTree state(parametersType());
+    for (const auto* parameter : parameters)
+        if (parameter != nullptr)
+            state.appendChild(stateChild(parameter->getIdKey(), *parameter), nullptr);
+    return state;
+}
+
+juce::ValueTree QXVParameterManager::getModuleState(int moduleNumber) const
+{
+    juce::ValueTree state(parametersType());
+    for (const auto* parameter : getModuleParameters(moduleNumber))
+        state.appendChild(stateChild(parameter->getLocalNameKey(), *parameter), nullptr);
+    return state;
+}
+
+void QXVParameterManager::warn(const juce::String& text) const
+{
+    if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << text;
+    else
+        writeLogLineDirect(text, QXVLogLevel::WARN);
+}
+
+bool QXVParameterManager::readStoredValue(const juce::ValueTree& child, const QXVParameter& parameter,
+                                          float& normalised) const
+{
+    const double stored = storedNumber(child.getPropertyPointer(mappedValueKey()));
+    if (!std::isfinite(stored))
+    {
+        warn("Parameter state: " + parameter.getParameterID() + " has no finite mapped_value; skipped");
+        return false;
+    }
+    const auto& range = parameter.getActiveRange();
+    const double limited =
+        juce::jlimit(static_cast<double>(range.range.start), static_cast<double>(range.range.end), stored);
+    normalised = QXVParameter::toNormalised(range, static_cast<float>(limited));
+    return true;
+}
+
+void QXVParameterManager::setState(const juce::ValueTree& state, bool overrideLocks)
+{
+    if (!state.isValid() || !state.hasType(parametersType()))
+    {
+        warn("Parameter state ignored: not a \"Parameters\" tree");
+        return;
+    }
+    int unknown = 0;
+    for (const auto& child : state)
+    {
+        auto* parameter = getParameter(child.getType().toString());
+        if (parameter == nullptr)
+        {
+            ++unknown;
+            continue;
+        }
+        if (!overrideLocks && isParameterLocked(*parameter))
+            continue;
+        float normalised = 0.0f;
+        if (!readStoredValue(child, *parameter, normalised))
+            continue;
+        if (!overrideLocks && !qxv::compat::approximatelyEqual(normalised, parameter->getValue()))
+            parameter->setValueNotifyingHost(normalised);
+        else
+            parameter->setValue(normalised);
+    }
+    if (unknown > 0)
+        warn("Parameter state: skipped " + juce::String(unknown) + " children that name no parameter");
+}
+
+void QXVParameterManager::setModuleState(const juce::ValueTree& state, int moduleNumber)
+{
+    if (!state.isValid())
+    {
+        warn("Module parameter state ignored: not a valid tree");
+        return;
+    }
+    const auto& moduleParameters = getModuleParameters(moduleNumber);
+    for (const auto& child : state)
+    {
+        for (auto* parameter : moduleParameters)
+        {
+            if (parameter->getLocalNameKey() != child.getType() || isParameterLocked(*parameter))
+                continue;
+            float normalised = 0.0f;
+            if (!readStoredValue(child, *parameter, normalised))
+                continue;
+            if (qxv::compat::approximatelyEqual(normalised, parameter->getValue()))
+                parameter->setValue(normalised);
+            else
+                parameter->setValueNotifyingHost(normalised);
+        }
+    }
+}
+
+//==============================================================================
+void QXVParameterManager::deliverPendingChanges()
+{
+    if (!anyChangePending.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (auto* parameter : parameters)
+        if (parameter != nullptr)
+            parameter->deliverPendingValueChange();
+}
+
+void QXVParameterManager::timerCallback()
+{
+    deliverPendingChanges();
 }

@@ -33,7 +33,10 @@ public:
 class QXVRequestManager : public QXVProcessorAccess
 {
 public:
-    explicit QXVRequestManager(QXVProcessorInterface* processorInterface) : QXVProcessorAccess(processorInterface) {}
+    explicit QXVRequestManager(QXVProcessorInterface* processorInterface)
+        : QXVProcessorAccess(processorInterface)
+    {
+    }
 
     void addRequest(std::shared_ptr<QXVRequestBase> request);
     int getNumQueuedRequests() const;

@@ -1,6 +1,11 @@
 #include "QXVSessionInfo.h"
 
-QXVSessionInfo::QXVSessionInfo(QXVProcessorInterface* processorInterface) : QXVProcessorAccess(processorInterface)
+#include "constants/QXVSettingsKeys.h"
+#include "core/QXVLog.h"
+#include "processor/QXVProcessorInterface.h"
+
+QXVSessionInfo::QXVSessionInfo(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface), tree(sessionKeys().SessionInfo)
 {
     tree.addListener(&mirror);
     updateMirror();
@@ -13,7 +18,8 @@ QXVSessionInfo::~QXVSessionInfo()
 
 void QXVSessionInfo::updateMirror()
 {
-    bpmScalar.store(static_cast<double>(tree.getProperty("GLOBAL_BPM_SCALAR", 1.0)), std::memory_order_relaxed);
+    const auto& stored = tree.getProperty(sessionKeys().GLOBAL_BPM_SCALAR);
+    bpmScalar.store(QXVSettingRules::sanitisedBpmScalar(stored), std::memory_order_relaxed);
 }
 
 void setDefaultProperty(juce::ValueTree tree, const juce::Identifier& name, const juce::var& value)
@@ -22,10 +28,34 @@ void setDefaultProperty(juce::ValueTree tree, const juce::Identifier& name, cons
         tree.setProperty(name, value, nullptr);
 }
 
+void setSessionValueIfAbsent(QXVSessionInfo& session, const juce::Identifier& name, const juce::var& value)
+{
+    setDefaultProperty(session.tree, name, value);
+}
+
 void setSessionDefaults(QXVSessionInfo& session)
 {
-    setDefaultProperty(session.tree, "GLOBAL_BPM_SCALAR", 1.0);
-    setDefaultProperty(session.tree, "BROWSER_SORT_TYPE", 2);
-    setDefaultProperty(session.tree, "IS_NEW_SESSION", true);
-    setDefaultProperty(session.tree, "SESSION_ID", juce::Uuid().toString());
+    const auto& keys = sessionKeys();
+    setDefaultProperty(session.tree, keys.GLOBAL_BPM_SCALAR, QXVSettingRules::defaultBpmScalar);
+    setDefaultProperty(session.tree, keys.BROWSER_SORT_TYPE, 2);
+    setDefaultProperty(session.tree, keys.IS_NEW_SESSION, true);
+
+    if (session.tree.hasProperty(keys.SESSION_ID) &&
+        !QXVSettingRules::isWellFormedSessionId(session.tree[keys.SESSION_ID].toString()))
+    {
+        // The stored text is not shown: it came from outside.
+        const juce::String warning("Replacing a malformed session ID");
+        if (auto* processor = session.getProcessorInterface())
+            processor->log() << QXVLogLevel::WARN << warning;
+        else
+            writeLogLineDirect(warning, QXVLogLevel::WARN);
+        session.tree.removeProperty(keys.SESSION_ID, nullptr);
+    }
+    // juce::Uuid: random, version 4, written as 32 lower-case hex digits.
+    setDefaultProperty(session.tree, keys.SESSION_ID, juce::Uuid().toString());
+}
+
+void clearNewSession(QXVSessionInfo& session)
+{
+    session.tree.setProperty(sessionKeys().IS_NEW_SESSION, false, nullptr);
 }

@@ -88,8 +88,8 @@ juce::File getOrCreateFolder(const juce::File& folder, bool create)
         const auto result = folder.createDirectory();
         // Logging before the product folder exists would try to create it again.
         if (getProductSupportFolderPath().isDirectory())
-            writeLogLineDirect("Creating: " + folder.getFullPathName() + " result="
-                                   + (result.wasOk() ? juce::String("ok") : result.getErrorMessage()),
+            writeLogLineDirect("Creating: " + folder.getFullPathName() + " result=" +
+                                   (result.wasOk() ? juce::String("ok") : result.getErrorMessage()),
                                QXVLogLevel::INFO);
     }
     return folder;
@@ -135,8 +135,8 @@ juce::File getBundleCacheFolder()
     const auto makerCache = userCacheHome().getChildFile("Brenvik");
     const auto folder = makerCache.getChildFile(juce::String("Tessaly") + "_BUNDLE_CACHE");
     if (!ensurePrivateFolder(makerCache) || !ensurePrivateFolder(folder))
-        writeLogLineDirect("Bundle cache folder is not usable (not a private folder of this user): "
-                               + folder.getFullPathName(),
+        writeLogLineDirect("Bundle cache folder is not usable (not a private folder of this user): " +
+                               folder.getFullPathName(),
                            QXVLogLevel::WARN);
     return folder;
 }
@@ -152,14 +152,15 @@ bool checkDirectoryAccess(const juce::File& path)
     }
 
     bool ok = true;
-    const auto check = [&ok](const juce::File& f, const juce::String& prefix) {
+    const auto check = [&ok](const juce::File& f, const juce::String& prefix)
+    {
         if (!f.hasWriteAccess())
         {
             writeLogLineDirect(prefix + "issing write access: " + f.getFullPathName(), QXVLogLevel::WARN);
             if (!f.setReadOnly(false) || !f.hasWriteAccess())
             {
-                writeLogLineDirect((prefix == "M" ? juce::String("Failed") : juce::String("Parent failed"))
-                                       + " to add write access: " + f.getFullPathName(),
+                writeLogLineDirect((prefix == "M" ? juce::String("Failed") : juce::String("Parent failed")) +
+                                       " to add write access: " + f.getFullPathName(),
                                    QXVLogLevel::ERROR);
                 ok = false;
             }

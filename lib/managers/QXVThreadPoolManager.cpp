@@ -65,10 +65,12 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
     else
     {
         juce::WeakReference<QXVThreadPoolManager> weak(this);
-        juce::MessageManager::callAsync([weak] {
-            if (auto* self = weak.get())
-                self->startTimer(100);
-        });
+        juce::MessageManager::callAsync(
+            [weak]
+            {
+                if (auto* self = weak.get())
+                    self->startTimer(100);
+            });
     }
 }
 
@@ -131,7 +133,8 @@ bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
         if (pool != nullptr)
             pool->removeAllJobs(true, 0);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(juce::jmax(0, timeoutMs));
+    const auto deadline =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(juce::jmax(0, timeoutMs));
     bool allStopped = true;
     for (auto& pool : pools)
     {

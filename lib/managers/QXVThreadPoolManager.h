@@ -44,13 +44,16 @@ public:
                         const juce::String& finishMessage) = 0;
     virtual void removeAllJobs() = 0;
     virtual bool containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job) = 0;
-    virtual void removeJobs(QXVThreadPoolType type, const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& jobs,
+    virtual void removeJobs(QXVThreadPoolType type,
+                            const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& jobs,
                             int timeoutMs) = 0;
 };
 
 // Keeps one worker pool per pool type, keeps jobs alive until they finish and
 // announces their start and finish on the bus.
-class QXVThreadPoolManager : public QXVThreadPoolManagerInterface, public QXVProcessorAccess, private juce::Timer
+class QXVThreadPoolManager : public QXVThreadPoolManagerInterface,
+                             public QXVProcessorAccess,
+                             private juce::Timer
 {
 public:
     explicit QXVThreadPoolManager(QXVProcessorInterface* processorInterface);

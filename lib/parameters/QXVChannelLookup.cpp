@@ -2,6 +2,7 @@
 
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectKeys.h"
+#include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVEnvelopeKeys.h"
 #include "constants/QXVModulatorKeys.h"
 #include "constants/QXVModuleIds.h"
@@ -50,29 +51,32 @@ const QXVChannelMaps* mapsOf(int moduleNumber, bool inputs)
     return inputs ? entry.inputs : entry.outputs;
 }
 
-// The index written by canonical decimal text, -1 for anything else.
+// The index that juce::String(int) writes as this text, -1 for any other text:
+// an optional minus sign and digits without leading zeros ("-0" is no index).
 int parseCanonicalIndex(const juce::String& text)
 {
+    const bool negative = text.startsWithChar('-');
+    const int first = negative ? 1 : 0;
     const int length = text.length();
-    if (length == 0 || (length > 1 && text[0] == '0'))
+    if (length == first || (length > first + 1 && text[first] == '0') || (negative && text[first] == '0'))
         return -1;
     long long value = 0;
-    for (int i = 0; i < length; ++i)
+    for (int i = first; i < length; ++i)
     {
         const auto c = text[i];
         if (c < '0' || c > '9')
             return -1;
         value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<int>::max())
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + (negative ? 1 : 0))
             return -1;
     }
-    return static_cast<int>(value);
+    return static_cast<int>(negative ? -value : value);
 }
 
 juce::String nameFromMaps(int moduleNumber, int index, bool inputs)
 {
     if (isGraphEnd(moduleNumber))
-        return index >= 0 ? juce::String(index) : channelLookupErrorText();
+        return juce::String(index);
     if (const auto* maps = mapsOf(moduleNumber, inputs))
     {
         const auto found = maps->names.find(index);
@@ -132,6 +136,13 @@ void unregisterModuleChannelMaps(int moduleNumber)
 
 void registerSharedChannelMaps()
 {
+    // Once per process: a later call (every processor construction) must not
+    // undo registrations made since.
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+
     using namespace QXVModuleIds;
 
     channelLookupErrorText();
@@ -157,6 +168,7 @@ void registerSharedChannelMaps()
     registerForEffectSlots(flangerPosition, QXVFlangerKeys::get());
     registerForModules({172}, QXVSynthOutputKeys::get());
     registerForModules({173}, QXVPreviewNodeKeys::get());
+    registerEngineChannelMaps();
 }
 
 bool hasModuleChannelMaps(int moduleNumber)

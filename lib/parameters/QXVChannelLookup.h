@@ -8,8 +8,9 @@
 // the audio thread never calls these.
 //
 // Modules 1, 2, 174 and 175 (the graph's own inputs and outputs) have no map:
-// a channel's name is its index in decimal, and only canonical decimal text
-// (no sign, no leading zeros, nothing after the digits) reads back. Every other
+// a channel's name is its index in decimal ("-3" for -3), and only that text
+// reads back (no plus sign, blanks, leading zeros or trailing characters; any
+// other name gives -1, so a saved connection with one is dropped). Every other
 // module answers from the maps registered for it; a module without maps, an
 // index the map lacks or a number outside 1..175 yields "ERROR", a name the
 // map lacks -1.
@@ -21,7 +22,7 @@ void registerModuleChannelMaps(int moduleNumber, const QXVChannelMaps& inputs, c
 // Takes a module's maps away again; it then answers "ERROR" and -1.
 void unregisterModuleChannelMaps(int moduleNumber);
 
-// Registers the kinds whose groups the shared-constant unit builds.
+// Registers the maps of every node kind by module number.
 void registerSharedChannelMaps();
 
 // Whether a module answers from maps (false for the four graph ends).

@@ -1,15 +1,23 @@
 #include "QXVGlobalProperties.h"
 
+#include "constants/QXVGraphStateKeys.h"
+
 namespace
 {
-const juce::Identifier oversamplingKey{"OversamplingFactor"};
-const juce::Identifier blockSizeKey{"InternalBlockSize"};
+const juce::Identifier& oversamplingKey()
+{
+    return graphStateKeys().OversamplingFactor;
+}
+const juce::Identifier& blockSizeKey()
+{
+    return graphStateKeys().InternalBlockSize;
+}
 } // namespace
 
 QXVGlobalProperties::QXVGlobalProperties(QXVProcessorInterface* processor) : processorInterface(processor)
 {
-    tree.setProperty(oversamplingKey, 0, nullptr);
-    tree.setProperty(blockSizeKey, 5, nullptr);
+    tree.setProperty(oversamplingKey(), 0, nullptr);
+    tree.setProperty(blockSizeKey(), 5, nullptr);
     tree.addListener(&mirror);
 }
 
@@ -26,12 +34,12 @@ int QXVGlobalProperties::internalBlockSizeForIndex(int index) noexcept
 
 void QXVGlobalProperties::update(const juce::Identifier* changed)
 {
-    const int newFactor = static_cast<int>(tree.getProperty(oversamplingKey, 0));
-    const int newBlock = static_cast<int>(tree.getProperty(blockSizeKey, 5));
+    const int newFactor = static_cast<int>(tree.getProperty(oversamplingKey(), 0));
+    const int newBlock = static_cast<int>(tree.getProperty(blockSizeKey(), 5));
     const bool factorChanged = oversamplingFactor.exchange(newFactor) != newFactor;
     const bool blockChanged = internalBlockSize.exchange(newBlock) != newBlock;
 
-    if (changed != nullptr && *changed != oversamplingKey && *changed != blockSizeKey)
+    if (changed != nullptr && *changed != oversamplingKey() && *changed != blockSizeKey())
         return;
     if (factorChanged)
         oversamplingChanged = true;

@@ -36,7 +36,10 @@ private:
     struct Mirror : juce::ValueTree::Listener
     {
         explicit Mirror(QXVGlobalProperties& o) : owner(o) {}
-        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& id) override { owner.update(&id); }
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& id) override
+        {
+            owner.update(&id);
+        }
         void valueTreeRedirected(juce::ValueTree&) override { owner.update(nullptr); }
         QXVGlobalProperties& owner;
     };

@@ -12,7 +12,8 @@ QXVOversamplingLatency QXVOversamplingLatency::forFirEquiripple(int numStages)
         const float dbUp = -70.0f + 8.0f * static_cast<float>(n);
         const float dbDown = -60.0f + 8.0f * static_cast<float>(n);
 
-        const auto upCoefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(twUp, dbUp);
+        const auto upCoefficients =
+            juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(twUp, dbUp);
         const auto downCoefficients =
             juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(twDown, dbDown);
 

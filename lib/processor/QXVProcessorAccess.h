@@ -6,7 +6,10 @@ class QXVProcessorInterface;
 class QXVProcessorAccess
 {
 public:
-    explicit QXVProcessorAccess(QXVProcessorInterface* processorInterface) : processorInterface(processorInterface) {}
+    explicit QXVProcessorAccess(QXVProcessorInterface* processorInterface)
+        : processorInterface(processorInterface)
+    {
+    }
     virtual ~QXVProcessorAccess() = default;
 
     QXVProcessorInterface* getProcessorInterface() const noexcept { return processorInterface; }

@@ -1,5 +1,6 @@
 #include "QXVProcessorBase.h"
 
+#include "constants/QXVTopBarConstants.h"
 #include "core/QXVJson.h"
 #include "dsp/QXVFunctionalFadeOut.h"
 #include "dsp/QXVInMemorySample.h"
@@ -10,9 +11,9 @@
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/message_names.h"
 #include "processor/QXVGlobalProperties.h"
 #include "processor/QXVOversamplingLatency.h"
-#include "managers/message_names.h"
 
 #include <cmath>
 #include <thread>
@@ -60,8 +61,8 @@ void QXVProcessorProfiler::startBlock(int numSamples) noexcept
 
 void QXVProcessorProfiler::stopBlock() noexcept
 {
-    const auto elapsed = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks()
-                                                                 - counterStartTicks);
+    const auto elapsed =
+        juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - counterStartTicks);
     running.addResult(elapsed);
     if (running.numRuns >= runsPerPrintout && !readyToPrint.load(std::memory_order_acquire))
     {
@@ -105,9 +106,8 @@ QXVProcessorBase::QXVProcessorBase()
 
     outputFade = std::make_unique<QXVFunctionalFadeOut>();
 
+    // The standalone test player is not part of the plug-in builds: the record exists and stays idle.
     testAudio = std::make_unique<QXVProcessorTestAudio>(this);
-    if (wrapperType == wrapperType_Standalone)
-        testAudio->sample = std::make_unique<QXVInMemorySample>(getAudioFormatManager());
 
     oversampling = std::make_unique<QXVProcessorOversampling>();
     oversampling->processorInterface = this;
@@ -153,7 +153,8 @@ void QXVProcessorBase::parkAudioThread()
     {
         if (juce::Time::getMillisecondCounter() - start > 2000)
         {
-            writeLogLineDirect("Audio thread did not leave its block; reconfiguring anyway", QXVLogLevel::WARN);
+            writeLogLineDirect("Audio thread did not leave its block; reconfiguring anyway",
+                               QXVLogLevel::WARN);
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -246,7 +247,8 @@ void QXVProcessorBase::prepareAll(double sampleRate, int blockSize)
 void QXVProcessorBase::prepareGraph()
 {
     auto& os = *oversampling;
-    const int n = QXVGlobalProperties::internalBlockSizeForIndex(getGlobalProperties()->getInternalBlockSize());
+    const int n =
+        QXVGlobalProperties::internalBlockSizeForIndex(getGlobalProperties()->getInternalBlockSize());
     const int size = static_cast<int>(juce::jmax(44100.0, os.oversampledRate) / 44100.0 * n);
     getGraph()->prepareToPlay(os.oversampledRate, juce::jmax(1, juce::jmin(size, os.oversampledBlockSize)));
     getGraph()->sequenceRebuilt = false;
@@ -322,7 +324,8 @@ void QXVProcessorBase::runMessageThreadDuties()
     auto* graph = getGraph();
     if (graph->rebuildRequested.load())
     {
-        graph->rebuildIfNeeded();
+        graph->triggerRebuild();
+        graph->rebuildRequested = false;
         bypassResetPending = true;
     }
 
@@ -370,7 +373,8 @@ void QXVProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         for (int start = 0; start < n; start += os.hostBlockCapacity)
         {
             const int length = juce::jmin(os.hostBlockCapacity, n - start);
-            juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                           length);
             os.chunkMidi.clear();
             os.chunkMidi.addEvents(os.hostMidiCopy, start, length, -start);
             processHostBlock(piece, os.chunkMidi, start);
@@ -415,8 +419,8 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
 
     // 6. Output channels without an input counterpart start silent.
     if (!buffer.hasBeenCleared())
-        for (int ch = getTotalNumInputChannels(); ch < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels());
-             ++ch)
+        for (int ch = getTotalNumInputChannels();
+             ch < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
             buffer.clear(ch, 0, n);
 
     // 7. Input selection: a later mono or stereo bus overrides an earlier one.
@@ -473,7 +477,7 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     auto* props = getGlobalProperties();
     if (bpmScalar != props->cachedBpmScalar)
     {
-        graph->markAllActiveNodesRefreshPending();
+        graph->markBpmScalarChanged();
         props->cachedBpmScalar = bpmScalar;
     }
 
@@ -495,7 +499,7 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     {
         const int playing = position->getIsPlaying() ? 1 : 0;
         if (graph->transportPlaying.exchange(playing) != playing)
-            graph->markDirtyAllActiveNodes(playing);
+            graph->setTransportPlayingOnNodes(playing);
     }
 
     // 17. Up-sample.
@@ -539,7 +543,8 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     graph->processBlock(graphBuffer, os.graphMidi);
 
     // 20. A mono host output gets the average of both graph outputs.
-    if (const auto* outBus = getBus(false, 0); outBus != nullptr && outBus->getNumberOfChannels() == 1 && n > 0)
+    if (const auto* outBus = getBus(false, 0);
+        outBus != nullptr && outBus->getNumberOfChannels() == 1 && n > 0)
     {
         auto* l = graphBuffer.getWritePointer(0);
         const auto* r = graphBuffer.getReadPointer(1);
@@ -553,8 +558,8 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
         const int channels = juce::jmin(buffer.getNumChannels(), os.numOutputChannels);
         if (channels > 0)
         {
-            juce::dsp::AudioBlock<float> outBlock(buffer.getArrayOfWritePointers(), static_cast<size_t>(channels), 0,
-                                                  static_cast<size_t>(n));
+            juce::dsp::AudioBlock<float> outBlock(buffer.getArrayOfWritePointers(),
+                                                  static_cast<size_t>(channels), 0, static_cast<size_t>(n));
             os.engine->processSamplesDown(outBlock);
         }
     }
@@ -650,7 +655,8 @@ void QXVProcessorBase::processBlockBypassed(juce::AudioBuffer<float>& buffer, ju
 
     const int n = buffer.getNumSamples();
     const int inputs = getTotalNumInputChannels();
-    const auto delayChannels = [&](int numChannels) {
+    const auto delayChannels = [&](int numChannels)
+    {
         if (n <= 0 || bypassDelaySamples <= 0)
             return;
         for (int i = 0; i < n; ++i)
@@ -737,14 +743,16 @@ void QXVProcessorBase::startBackgroundJobs()
 {
     if (auto* database = getDatabaseManager(); database != nullptr && !database->isHealthy())
         if (auto* analytics = getAnalyticsManager())
-            analytics->postEvent("v3_corrupt_database",
-                                 QXVJsonWrap{{"integrity_check", database->getIntegrityCheckText().toStdString()}});
+            analytics->postEvent(
+                "v3_corrupt_database",
+                QXVJsonWrap{{"integrity_check", database->getIntegrityCheckText().toStdString()}});
 
     if (auto* pools = getThreadPoolManager())
     {
         pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
         pools->addJob(std::make_shared<QXVSyncCloudFavoritesJob>(this), {}, {});
-        pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});
+        if (isUpdateCheckedProduct("Tessaly"))
+            pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});
     }
 }
 
@@ -770,9 +778,11 @@ void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
     }
     const auto state = juce::ValueTree::fromXml(*xml);
     const auto session = state.getChildWithName("SessionInfo");
+    auto& sessionTree = getSessionInfo()->tree;
+    // A project without a session record starts a new session.
     if (session.isValid())
-    {
-        getSessionInfo()->tree.copyPropertiesFrom(session, nullptr);
-        setSessionDefaults(*getSessionInfo());
-    }
+        sessionTree.copyPropertiesFrom(session, nullptr);
+    else
+        sessionTree.removeAllProperties(nullptr);
+    setSessionDefaults(*getSessionInfo());
 }

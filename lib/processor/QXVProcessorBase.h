@@ -138,7 +138,8 @@ private:
         QXVProcessorBase& owner;
     };
 
-    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::int64 positionOffset);
+    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                          juce::int64 positionOffset);
     void prepareAll(double sampleRate, int blockSize);
     void prepareGraph();
     int computeLatency() const;

@@ -88,5 +88,6 @@ juce::String describeHost(const juce::PluginHostType& hostType, const juce::File
 
 juce::String getHostDescription()
 {
-    return describeHost(juce::PluginHostType(), juce::File::getSpecialLocation(juce::File::hostApplicationPath));
+    return describeHost(juce::PluginHostType(),
+                        juce::File::getSpecialLocation(juce::File::hostApplicationPath));
 }

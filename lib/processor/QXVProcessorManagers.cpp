@@ -1,5 +1,6 @@
 #include "QXVProcessorManagers.h"
 
+#include "constants/QXVSettingsKeys.h"
 #include "constants/QXVSharedConstants.h"
 #include "core/QXVLogger.h"
 #include "graph/QXVAudioGraphManager.h"
@@ -46,8 +47,7 @@ void QXVProcessorManagers::create(std::unique_ptr<T>& member, std::unique_ptr<T>
         observer(true, name);
 }
 
-template <typename T>
-void QXVProcessorManagers::destroy(std::unique_ptr<T>& member, const char* name)
+template <typename T> void QXVProcessorManagers::destroy(std::unique_ptr<T>& member, const char* name)
 {
     if (member == nullptr)
         return;
@@ -71,15 +71,17 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
     create(globalProperties, std::make_unique<QXVGlobalProperties>(self), "globalProperties");
 
     create(globalInfo, std::make_unique<QXVGlobalInfo>(self), "globalInfo");
-    globalInfo->setPropertyIfAbsent("TOOLTIP_STATE", true);
-    globalInfo->setPropertyIfAbsent("FRAME_RATE_INDEX", 2);
-    globalInfo->setPropertyIfAbsent("CRASH_LOG", false);
-    globalInfo->setPropertyIfAbsent("ENABLE_OPEN_GL", 0);
+    const auto& settingsKeys = globalSettingsKeys();
+    globalInfo->setPropertyIfAbsent(settingsKeys.TOOLTIP_STATE, true);
+    globalInfo->setPropertyIfAbsent(settingsKeys.FRAME_RATE_INDEX, 2);
+    globalInfo->setPropertyIfAbsent(settingsKeys.CRASH_LOG, false);
+    globalInfo->setPropertyIfAbsent(settingsKeys.ENABLE_OPEN_GL, 0);
 
     create(sessionInfo, std::make_unique<QXVSessionInfo>(self), "sessionInfo");
     setSessionDefaults(*sessionInfo);
 
-    create(actionableIssueManager, std::make_unique<QXVActionableIssueManager>(self), "actionableIssueManager");
+    create(actionableIssueManager, std::make_unique<QXVActionableIssueManager>(self),
+           "actionableIssueManager");
     {
         // A logger made on demand by an earlier log() call is kept (one BEGIN banner).
         const std::lock_guard<std::recursive_mutex> guard(loggerMutex);
@@ -87,8 +89,10 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
             create(logger, std::make_unique<QXVLogger>(self), "logger");
     }
     realtimeLog = std::make_unique<QXVRealtimeQueue<QXVRealtimeLogRecord>>(
-        [this](const QXVRealtimeLogRecord& record) { log() << record.level << formatRealtimeLogRecord(record); },
-        [this](int dropped) { log() << QXVLogLevel::WARN << "Real-time log queue overflowed; dropped " << dropped; });
+        [this](const QXVRealtimeLogRecord& record)
+        { log() << record.level << formatRealtimeLogRecord(record); },
+        [this](int dropped)
+        { log() << QXVLogLevel::WARN << "Real-time log queue overflowed; dropped " << dropped; });
 
     create(threadPoolManager, std::make_unique<QXVThreadPoolManager>(self), "threadPoolManager");
     create(messageManager, std::make_unique<QXVMessageManager>(self), "messageManager");

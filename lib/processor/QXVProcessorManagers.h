@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/QXVRealtime.h"
 #include "processor/QXVProcessorInterface.h"
 #include "processor/QXVProcessorOverrides.h"
-#include "core/QXVRealtime.h"
 
 #include <atomic>
 #include <memory>
@@ -53,7 +53,8 @@ public:
     juce::AudioFormatManager* getAudioFormatManager() override { return audioFormatManager.get(); }
     QXVLogger* getLogger() override { return logger.get(); }
     QXVLogStream log() override;
-    void logRealtime(QXVLogLevel level, const char* staticText, int numNumbers, double a, double b) noexcept override;
+    void logRealtime(QXVLogLevel level, const char* staticText, int numNumbers, double a,
+                     double b) noexcept override;
     // Writes what the audio thread queued so far (normally a timer does).
     void drainRealtimeLog();
     bool hasBundledContentManager() override { return bundledContentManager != nullptr; }
@@ -69,10 +70,8 @@ protected:
     void setBundledContentManager(std::unique_ptr<QXVBundledContentManager> manager);
 
 private:
-    template <typename T>
-    void create(std::unique_ptr<T>& member, std::unique_ptr<T> value, const char* name);
-    template <typename T>
-    void destroy(std::unique_ptr<T>& member, const char* name);
+    template <typename T> void create(std::unique_ptr<T>& member, std::unique_ptr<T> value, const char* name);
+    template <typename T> void destroy(std::unique_ptr<T>& member, const char* name);
 
     // Declaration order is the teardown order, reversed.
     std::unique_ptr<QXVGlobalInfo> globalInfo;

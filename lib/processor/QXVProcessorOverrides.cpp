@@ -12,8 +12,10 @@ bool QXVProcessorOverrides::isBusesLayoutSupported(const BusesLayout& layouts) c
         return false;
 
     const int k = getBusCount(true) - 1;
-    const auto lastIn = k >= 0 && k < layouts.inputBuses.size() ? layouts.inputBuses.getReference(k) : disabled;
-    return lastIn == disabled || lastIn == juce::AudioChannelSet::mono() || lastIn == juce::AudioChannelSet::stereo();
+    const auto lastIn =
+        k >= 0 && k < layouts.inputBuses.size() ? layouts.inputBuses.getReference(k) : disabled;
+    return lastIn == disabled || lastIn == juce::AudioChannelSet::mono() ||
+           lastIn == juce::AudioChannelSet::stereo();
 }
 
 juce::String QXVProcessorOverrides::toAaxParameterId(const juce::String& identifier)

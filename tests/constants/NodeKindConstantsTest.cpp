@@ -55,6 +55,13 @@ TEST(NodeKindConstants, CountsPerKind)
         {"slide mod wheel", 0, 5, 0, 1, 1, 2},
         {"strike velocity", 0, 5, 0, 1, 1, 2},
         {"preview", 0, 0, 0, 1, 1, 3},
+        {"keyboard state", 0, 0, 10, 189, 189, 1},
+        {"stereo send", 0, 0, 0, 3, 3, 3},
+        {"reverb", 0, 7, 60, 1131, 1131, 3},
+        {"drawn envelope", 1, 2, 10, 189, 189, 2},
+        {"follower", 2, 2, 15, 285, 285, 2},
+        {"morphing LFO", 2, 3, 20, 377, 377, 2},
+        {"shifter", 4, 11, 95, 1791, 1791, 3},
     };
     for (const auto& c : cases)
     {

@@ -2,6 +2,7 @@
 
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectKeys.h"
+#include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVEnvelopeKeys.h"
 #include "constants/QXVModulatorKeys.h"
 #include "constants/QXVSynthKeys.h"
@@ -38,6 +39,26 @@ inline std::vector<int> everySlot(int firstModule)
     return modules;
 }
 
+// Module n of every modulation slot (n = 1 .. 9) at a position: 0 envelope,
+// 1 morphing LFO, 2 drawn envelope, 3 follower.
+inline std::vector<int> everyModulationSlot(int position)
+{
+    std::vector<int> modules;
+    for (int n = 1; n <= 9; ++n)
+        modules.push_back(4 * n + 4 + position);
+    return modules;
+}
+
+// The bank input and output and each slot's input, empty and output stages.
+inline std::vector<int> stereoSendModules()
+{
+    std::vector<int> modules{53, 171};
+    for (int first : {54, 55, 66})
+        for (int module : everySlot(first))
+            modules.push_back(module);
+    return modules;
+}
+
 inline const std::vector<SharedGroup>& sharedGroups()
 {
     static const std::vector<SharedGroup> groups{
@@ -61,6 +82,13 @@ inline const std::vector<SharedGroup>& sharedGroups()
         TESSALY_TEST_GROUP("distortion", QXVDistortionKeys, everySlot(60)),
         TESSALY_TEST_GROUP("flanger", QXVFlangerKeys, everySlot(65)),
         TESSALY_TEST_GROUP("phaser", QXVPhaserKeys, everySlot(61)),
+        TESSALY_TEST_GROUP("keyboard state", QXVKeyboardStateKeys, {50}),
+        TESSALY_TEST_GROUP("stereo send", QXVStereoSendKeys, stereoSendModules()),
+        TESSALY_TEST_GROUP("reverb", QXVReverbKeys, everySlot(62)),
+        TESSALY_TEST_GROUP("drawn envelope", QXVDrawnEnvelopeKeys, everyModulationSlot(2)),
+        TESSALY_TEST_GROUP("follower", QXVFollowerKeys, everyModulationSlot(3)),
+        TESSALY_TEST_GROUP("morphing LFO", QXVMorphingLfoKeys, everyModulationSlot(1)),
+        TESSALY_TEST_GROUP("shifter", QXVShifterKeys, everySlot(64)),
     };
     return groups;
 }

@@ -1,8 +1,13 @@
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVSupportFolders.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <optional>
 
 using tessaly::test::linesContaining;
 using tessaly::test::ScopedTestFolders;
@@ -24,6 +29,27 @@ protected:
     static void writeSettingsAttributes(const juce::String& attributes)
     {
         writeSettings("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO " + attributes + "/>\r\n");
+    }
+
+    using Attributes = std::map<juce::String, juce::String>;
+
+    // The root attributes of the file in force, empty when it is unreadable.
+    static Attributes readAttributes()
+    {
+        Attributes attributes;
+        if (const auto xml = juce::parseXML(settingsFile()))
+            for (int i = 0; i < xml->getNumAttributes(); ++i)
+                attributes[xml->getAttributeName(i)] = xml->getAttributeValue(i);
+        return attributes;
+    }
+
+    // What the processor writes at construction, in its order.
+    static void writeConstructionDefaults(QXVGlobalInfo& settings)
+    {
+        settings.setPropertyIfAbsent("TOOLTIP_STATE", true);
+        settings.setPropertyIfAbsent("FRAME_RATE_INDEX", 2);
+        settings.setPropertyIfAbsent("CRASH_LOG", false);
+        settings.setPropertyIfAbsent("ENABLE_OPEN_GL", 0);
     }
 
     // Backdates the file so that a rewrite shows in its modification time.
@@ -82,6 +108,8 @@ TEST_F(GlobalInfoTest, UnreadableFileKeepsTheDefaultsAndLogsItsPath)
         {"empty", ""},
         {"another root element", "<?xml version=\"1.0\"?>\n<SOMETHING_ELSE FRAME_RATE_INDEX=\"0\"/>"},
         {"JSON instead of XML", "{\"FRAME_RATE_INDEX\": 0}"},
+        {"truncated",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO FRAME_RATE_INDEX=\"0\" TOOLTIP_ST"},
     };
 
     for (const auto& c : cases)
@@ -89,6 +117,8 @@ TEST_F(GlobalInfoTest, UnreadableFileKeepsTheDefaultsAndLogsItsPath)
         SCOPED_TRACE(c.name);
         ScopedTestFolders own;
         writeSettings(c.content);
+        const auto original = settingsFile().loadFileAsString();
+        const auto backup = settingsFile().getSiblingFile("global.settings.bak");
         QXVGlobalInfo settings(nullptr);
 
         EXPECT_EQ(settings.getValueTree().getNumProperties(), 0);
@@ -98,6 +128,16 @@ TEST_F(GlobalInfoTest, UnreadableFileKeepsTheDefaultsAndLogsItsPath)
                             "Failed to parse global.settings file. path=" + settingsFile().getFullPathName());
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].contains("[ERROR]"));
+
+        // The unreadable file is kept aside, and the defaults make a new one.
+        EXPECT_EQ(backup.loadFileAsString(), original);
+        EXPECT_FALSE(settingsFile().exists());
+        writeConstructionDefaults(settings);
+        const auto written = readAttributes();
+        EXPECT_EQ(written, (Attributes{{"TOOLTIP_STATE", "1"},
+                                       {"FRAME_RATE_INDEX", "2"},
+                                       {"CRASH_LOG", "0"},
+                                       {"ENABLE_OPEN_GL", "0"}}));
     }
 }
 
@@ -117,21 +157,23 @@ TEST_F(GlobalInfoTest, UnchangedValueDoesNotRewriteTheFileANewOneDoes)
         {"NEW_KEY", 0, true}, // absent before
     };
 
-    QXVGlobalInfo settings(nullptr);
-    for (const auto& c : cases)
     {
-        SCOPED_TRACE(juce::String(c.key) + " = " + c.value.toString());
-        const auto before = settingsFile().loadFileAsString();
-        const auto stamp = backdateSettingsFile();
+        QXVGlobalInfo settings(nullptr);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(c.key) + " = " + c.value.toString());
+            const auto before = settingsFile().loadFileAsString();
+            const auto stamp = backdateSettingsFile();
 
-        settings.setProperty(c.key, c.value);
+            settings.setProperty(c.key, c.value);
 
-        EXPECT_EQ(settingsFile().getLastModificationTime() != stamp, c.rewrites);
-        EXPECT_EQ(settingsFile().loadFileAsString() != before, c.rewrites);
-        EXPECT_EQ(settings.getProperty(c.key, {}).toString(), c.value.toString());
+            EXPECT_EQ(settingsFile().getLastModificationTime() != stamp, c.rewrites);
+            EXPECT_EQ(settingsFile().loadFileAsString() != before, c.rewrites);
+            EXPECT_EQ(settings.getProperty(c.key, {}).toString(), c.value.toString());
+        }
     }
 
-    // The rewritten file holds the whole tree, readable by the next instance.
+    // The rewritten file holds the whole tree, readable by the next process.
     QXVGlobalInfo next(nullptr);
     EXPECT_FALSE(static_cast<bool>(next.getProperty("TOOLTIP_STATE", true)));
     EXPECT_EQ(static_cast<int>(next.getProperty("FRAME_RATE_INDEX", -1)), 1);
@@ -195,4 +237,171 @@ TEST_F(GlobalInfoTest, DeveloperFeaturesAreStoredWhenTheModeIsOn)
     }
     QXVGlobalInfo reloaded(nullptr);
     EXPECT_TRUE(reloaded.getDevFeature("FAST_BROWSER"));
+}
+
+TEST_F(GlobalInfoTest, WriteFailuresAreLoggedAndSurvived)
+{
+    // A folder, with something in it, where the file should be.
+    settingsFile().getChildFile("inside").create();
+    {
+        QXVGlobalInfo settings(nullptr);
+        settings.setProperty("TOOLTIP_STATE", true);
+        EXPECT_TRUE(static_cast<bool>(settings.getProperty("TOOLTIP_STATE", false)));
+    }
+    const auto failed =
+        linesContaining(ScopedTestFolders::readLog(),
+                        "Failed to write global settings file: " + settingsFile().getFullPathName());
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0].contains("[ERROR]"));
+
+    // A support folder that cannot exist: a file stands where its parent should be.
+    ScopedTestFolders own;
+    const auto blocker = own.root().getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+    own.setProductFolder(blocker.getChildFile("Tessaly"));
+    ::testing::internal::CaptureStderr();
+    {
+        QXVGlobalInfo settings(nullptr);
+        settings.setProperty("TOOLTIP_STATE", true);
+    }
+    // No log file can exist there either: the lines go to the standard error stream.
+    const juce::String errors = ::testing::internal::GetCapturedStderr();
+    const auto path = blocker.getChildFile("Tessaly/global.settings").getFullPathName();
+    EXPECT_EQ(linesContaining(errors, "Global settings file is not accessible: " + path).size(), 1u)
+        << errors;
+    EXPECT_EQ(linesContaining(errors, "Failed to write global settings file: " + path).size(), 1u) << errors;
+}
+
+TEST_F(GlobalInfoTest, OutsideValuesFallBackOrAreClamped)
+{
+    const auto big = juce::String::repeatedString("x", 5 * 1024 * 1024);
+    const struct
+    {
+        const char* name;
+        juce::String attributes;
+        double frameRate;
+        int logLevel;
+        std::optional<double> scale;
+        bool devFeatures;
+    } cases[] = {
+        {"5 MB attribute", "BIG=\"" + big + "\" FRAME_RATE_INDEX=\"1\"", 30.0, 2, {}, false},
+        {"log level no number", "LOG_LEVEL=\"x\"", 60.0, 2, {}, false},
+        {"log level too high", "LOG_LEVEL=\"9\"", 60.0, 4, {}, false},
+        {"frame rate index out of range", "FRAME_RATE_INDEX=\"99\"", 60.0, 2, {}, false},
+        {"frame rate index no number", "FRAME_RATE_INDEX=\"fast\"", 60.0, 2, {}, false},
+        {"scale nan", "EDITOR_SCALE_FACTOR=\"nan\"", 60.0, 2, {}, false},
+        {"scale negative", "EDITOR_SCALE_FACTOR=\"-1\"", 60.0, 2, {}, false},
+        {"scale huge", "EDITOR_SCALE_FACTOR=\"1e300\"", 60.0, 2, 2.0, false},
+        {"scale in range", "EDITOR_SCALE_FACTOR=\"1.25\"", 60.0, 2, 1.25, false},
+        {"developer mode as a word", "DEV_FEATURES_MODE=\"yes\"", 60.0, 2, {}, false},
+        {"developer mode on", "DEV_FEATURES_MODE=\"1\"", 60.0, 2, {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders own;
+        writeSettingsAttributes(c.attributes);
+        QXVGlobalInfo settings(nullptr);
+        EXPECT_EQ(settings.getFrameRate(), c.frameRate);
+        EXPECT_EQ(settings.getLogLevel(), c.logLevel);
+        EXPECT_EQ(settings.getEditorScaleFactor(), c.scale);
+        EXPECT_EQ(settings.isDevFeaturesMode(), c.devFeatures);
+        EXPECT_EQ(settings.getValueTree().getChildWithName("DEV_FEATURES_VALUE_TREE").isValid(),
+                  c.devFeatures);
+        EXPECT_FALSE(settingsFile().getSiblingFile("global.settings.bak").exists());
+    }
+
+    ScopedTestFolders own;
+    writeSettingsAttributes("BIG=\"" + big + "\"");
+    {
+        QXVGlobalInfo settings(nullptr);
+        settings.setProperty("TOOLTIP_STATE", false);
+    }
+    QXVGlobalInfo reloaded(nullptr);
+    EXPECT_EQ(reloaded.getProperty("BIG", {}).toString().length(), big.length());
+}
+
+TEST_F(GlobalInfoTest, FileIsWrittenWithCrLfInShortLinesThroughATemporaryFile)
+{
+    {
+        QXVGlobalInfo settings(nullptr);
+        settings.setProperty("TOOLTIP_STATE", true);
+        settings.setProperty("FRAME_RATE_INDEX", 2);
+        settings.setProperty("CRASH_LOG", false);
+        settings.setProperty("ENABLE_OPEN_GL", 0);
+        settings.setProperty("EDITOR_SCALE_FACTOR", 1.25);
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(settingsFile().loadFileAsData(bytes));
+    const auto text = bytes.toString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_EQ(text.replace("\r\n", "").indexOfChar('\n'), -1) << "a bare line feed";
+    // Attributes wrap once a line's attributes pass 60 characters, indented under the first.
+    auto lines = juce::StringArray::fromLines(text);
+    lines.removeEmptyStrings();
+    ASSERT_GE(lines.size(), 3) << text;
+    EXPECT_TRUE(lines[1].startsWith("<GLOBAL_INFO "));
+    const auto indent = juce::String::repeatedString(" ", 13);
+    for (int i = 2; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(indent) && lines[i][13] != ' ') << lines[i];
+    EXPECT_EQ(readAttributes().size(), 5u);
+
+    // No temporary file is left beside it (the log may be there).
+    juce::StringArray names;
+    for (const auto& entry :
+         settingsFile().getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+        if (entry.getFileName() != "Logs")
+            names.add(entry.getFileName());
+    EXPECT_EQ(names, juce::StringArray("global.settings"));
+}
+
+TEST_F(GlobalInfoTest, InstancesOfAProcessShareOneTreeTheLastWriterOfTheFileWins)
+{
+    {
+        QXVGlobalInfo first(nullptr);
+        QXVGlobalInfo second(nullptr);
+        EXPECT_EQ(&first.getValueTree(), &second.getValueTree());
+
+        first.setProperty("FRAME_RATE_INDEX", 0);
+        EXPECT_EQ(second.getFrameRate(), 15.0);
+        second.setProperty("TOOLTIP_STATE", false);
+        EXPECT_FALSE(static_cast<bool>(first.getProperty("TOOLTIP_STATE", true)));
+    }
+
+    // Another process writes later; the next instance of this one reads that.
+    writeSettingsAttributes("FRAME_RATE_INDEX=\"1\"");
+    QXVGlobalInfo next(nullptr);
+    EXPECT_EQ(next.getFrameRate(), 30.0);
+    EXPECT_FALSE(next.getValueTree().hasProperty("TOOLTIP_STATE"));
+}
+
+TEST_F(GlobalInfoTest, EditorScaleIsWrittenAtMostTwiceASecond)
+{
+    QXVGlobalInfo settings(nullptr);
+    const auto storedScale = [] { return readAttributes()["EDITOR_SCALE_FACTOR"]; };
+
+    const auto start = juce::Time::getMillisecondCounter();
+    settings.storeEditorScaleFactor(1.1);
+    EXPECT_EQ(storedScale(), "1.1") << "the first write goes out at once";
+    EXPECT_FALSE(settings.hasDeferredWrite());
+
+    settings.storeEditorScaleFactor(1.2);
+    settings.storeEditorScaleFactor(1.25);
+    EXPECT_EQ(settings.getEditorScaleFactor(), 1.25);
+    EXPECT_EQ(storedScale(), "1.1");
+    EXPECT_TRUE(settings.hasDeferredWrite());
+
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return !settings.hasDeferredWrite(); }, 3000));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - start,
+              static_cast<juce::uint32>(QXVGlobalInfo::minScaleWriteIntervalMs));
+    EXPECT_EQ(storedScale(), "1.25");
+
+    // Unusable scales are ignored, others clamped.
+    for (const double unusable : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()})
+    {
+        settings.storeEditorScaleFactor(unusable);
+        EXPECT_EQ(settings.getEditorScaleFactor(), 1.25);
+    }
+    settings.storeEditorScaleFactor(3.0);
+    EXPECT_EQ(settings.getEditorScaleFactor(), 2.0);
 }

@@ -90,8 +90,10 @@ TEST_F(ThreadPoolManagerTest, JobsOfOneTypeShareOnePoolSizedForThisMachine)
     EXPECT_TRUE(pools.containsJob(second));
     EXPECT_TRUE(pools.isWatchingJobs());
     if (pools.getNumThreadsOfPool(3) >= 2)
+    {
         EXPECT_TRUE(waitFor([&] { return first->started && second->started; }, 2000))
             << "two jobs of one type should run side by side";
+    }
 }
 
 TEST_F(ThreadPoolManagerTest, StartMessageAtOnceAndFinishMessageWithinATick)

@@ -5,26 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using tessaly::test::sharedGroups;
-
-namespace
-{
-// Modules whose kinds are built by the engine unit and the other units; they
-// answer "ERROR" and -1 until those kinds register their maps.
-std::set<int> modulesAwaitingTheirKinds()
-{
-    std::set<int> modules{50, 53, 171};
-    for (int n = 1; n <= 9; ++n)
-        for (int position = 1; position <= 3; ++position) // LFO, drawn curve, follower
-            modules.insert(QXVModuleIds::modulationSlotModuleNumber(n, position));
-    for (int slot = 0; slot < 9; ++slot)
-        for (int module : {54, 55, 62, 64, 66}) // sends, reverb, shifter
-            modules.insert(module + 13 * slot);
-    return modules;
-}
-} // namespace
 
 TEST(ChannelLookup, NamesByIndex)
 {
@@ -54,7 +38,7 @@ TEST(ChannelLookup, NamesByIndex)
         {true, 46, 0, "ERROR"},
         {true, 1, 5, "5"},
         {true, 175, 0, "0"},
-        {true, 1, -1, "ERROR"},
+        {true, 1, -1, "-1"},
         {true, 52, 0, "GranularLevelModIn0"},
         {true, 52, 7331, "EngineOutputGainModDepthIn46"},
         {true, 52, 7332, "ERROR"},
@@ -107,7 +91,7 @@ TEST(ChannelLookup, IndexesByName)
         {true, 2, "4096", 4096},
         {true, 1, "05", -1},
         {true, 1, "5x", -1},
-        {true, 1, "-5", -1},
+        {true, 1, "-5", -5},
         {true, 1, "+5", -1},
         {true, 1, " 5", -1},
         {true, 1, "", -1},
@@ -141,22 +125,21 @@ TEST(ChannelLookup, ModuleNumbersOutsideTheGraphFail)
     }
 }
 
-TEST(ChannelLookup, ModulesWithoutMapsYetAreExactlyTheOtherUnitsKinds)
+TEST(ChannelLookup, EveryModuleButTheGraphEndsHasMaps)
 {
-    const auto awaiting = modulesAwaitingTheirKinds();
     std::set<int> unmapped;
     for (int module = 1; module <= 175; ++module)
-        if (!hasModuleChannelMaps(module) && module != 1 && module != 2 && module != 174 && module != 175)
+        if (!hasModuleChannelMaps(module))
             unmapped.insert(module);
-    EXPECT_EQ(unmapped, awaiting);
+    EXPECT_EQ(unmapped, (std::set<int>{1, 2, 174, 175}));
 
-    for (const int module : awaiting)
-    {
-        EXPECT_EQ(getInputChannelName(module, 0), "ERROR") << module;
-        EXPECT_EQ(getOutputChannelName(module, 4096), "ERROR") << module;
-        EXPECT_EQ(getInputChannelIndex(module, "MidiChannelIndex"), -1) << module;
-        EXPECT_EQ(getOutputChannelIndex(module, "AudioOut0"), -1) << module;
-    }
+    // Each module is claimed by exactly one kind.
+    std::map<int, int> claims;
+    for (const auto& entry : sharedGroups())
+        for (const int module : entry.modules)
+            ++claims[module];
+    for (int module = 3; module <= 173; ++module)
+        EXPECT_EQ(claims[module], 1) << module;
 }
 
 TEST(ChannelLookup, EveryModuleAnswersFromItsKindsGroup)
@@ -179,17 +162,24 @@ TEST(ChannelLookup, EveryModuleAnswersFromItsKindsGroup)
     }
 }
 
-TEST(ChannelLookup, LaterKindsPlugInByModuleNumber)
+TEST(ChannelLookup, RegisteringAgainReplacesAModulesMaps)
 {
-    static const QXVChannelMaps inputs = makeChannelMaps({{}, {"Pitchbend", "ModWheel"}});
-    static const QXVChannelMaps outputs = makeChannelMaps({{"ModOut"}, {}});
-    ASSERT_FALSE(hasModuleChannelMaps(50));
+    static const QXVChannelMaps inputs = makeChannelMaps({{}, {"Probe"}});
+    static const QXVChannelMaps outputs = makeChannelMaps({{"ProbeOut"}, {}});
+    const auto& keyboard = QXVKeyboardStateKeys::get();
+    struct Restore
+    {
+        const QXVNodeKindConstants& group;
+        ~Restore() { registerModuleChannelMaps(50, group.inputChannels, group.outputChannels); }
+    } restore{keyboard};
 
     registerModuleChannelMaps(50, inputs, outputs);
-    EXPECT_EQ(getInputChannelName(50, 94), "ModWheelModIn0");
-    EXPECT_EQ(getOutputChannelIndex(50, "ModOut"), 0);
+    EXPECT_EQ(getInputChannelName(50, 0), "ProbeModIn0");
+    EXPECT_EQ(getOutputChannelIndex(50, "ProbeOut"), 0);
+    EXPECT_EQ(getInputChannelIndex(50, "PitchbendModIn0"), -1);
 
     unregisterModuleChannelMaps(50);
-    EXPECT_EQ(getInputChannelName(50, 94), "ERROR");
-    EXPECT_EQ(getOutputChannelIndex(50, "ModOut"), -1);
+    EXPECT_FALSE(hasModuleChannelMaps(50));
+    EXPECT_EQ(getInputChannelName(50, 0), "ERROR");
+    EXPECT_EQ(getOutputChannelIndex(50, "MidiChannelIndex"), -1);
 }

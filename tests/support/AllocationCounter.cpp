@@ -1,16 +1,19 @@
 // Heap allocation counting for the test binary.
 //
 // Replaces the global operator new/delete and, through glibc's __libc_*
-// entry points, malloc, calloc, realloc and free, so that JUCE's HeapBlock
-// (which calls malloc directly) is seen as well. When no counter is alive
-// anywhere, an allocation costs one relaxed atomic load on top of the
-// allocator itself.
+// entry points, malloc, calloc, realloc, the aligned allocators and free, so
+// that JUCE's HeapBlock (which calls malloc directly) is seen as well. When no
+// counter is alive anywhere, an allocation costs one relaxed atomic load on top
+// of the allocator itself.
 
 #include "AllocationCounter.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+#include <unistd.h>
 
 extern "C"
 {
@@ -28,6 +31,7 @@ std::atomic<int> liveCounters{0};
 // so they are safe to touch from inside the allocator.
 thread_local int countingDepth = 0;
 thread_local std::size_t allocationsOnThisThread = 0;
+thread_local std::size_t freesOnThisThread = 0;
 
 inline void noteAllocation() noexcept
 {
@@ -35,6 +39,20 @@ inline void noteAllocation() noexcept
         return;
     if (countingDepth > 0)
         ++allocationsOnThisThread;
+}
+
+inline void noteFree(void* pointer) noexcept
+{
+    if (pointer == nullptr || liveCounters.load(std::memory_order_relaxed) == 0)
+        return;
+    if (countingDepth > 0)
+        ++freesOnThisThread;
+}
+
+inline void countedFree(void* pointer) noexcept
+{
+    noteFree(pointer);
+    __libc_free(pointer);
 }
 
 void* allocateOrThrow(std::size_t size)
@@ -68,7 +86,8 @@ void* allocateAlignedNoThrow(std::size_t size, std::align_val_t alignment) noexc
 
 namespace tessaly::test
 {
-ScopedAllocationCount::ScopedAllocationCount() noexcept : startCount(allocationsOnThisThread)
+ScopedAllocationCount::ScopedAllocationCount() noexcept
+    : startCount(allocationsOnThisThread), startFrees(freesOnThisThread)
 {
     ++countingDepth;
     liveCounters.fetch_add(1, std::memory_order_relaxed);
@@ -83,6 +102,11 @@ ScopedAllocationCount::~ScopedAllocationCount()
 std::size_t ScopedAllocationCount::count() const noexcept
 {
     return allocationsOnThisThread - startCount;
+}
+
+std::size_t ScopedAllocationCount::frees() const noexcept
+{
+    return freesOnThisThread - startFrees;
 }
 } // namespace tessaly::test
 
@@ -107,9 +131,39 @@ extern "C"
         return __libc_realloc(pointer, size);
     }
 
+    int posix_memalign(void** result, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment % sizeof(void*) != 0)
+            return EINVAL;
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* memalign(std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* valloc(std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), size);
+    }
+
     void free(void* pointer)
     {
-        __libc_free(pointer);
+        countedFree(pointer);
     }
 }
 
@@ -148,49 +202,49 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 
 void operator delete(void* pointer) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete[](void* pointer) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete(void* pointer, std::size_t) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete[](void* pointer, std::size_t) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete(void* pointer, const std::nothrow_t&) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete(void* pointer, std::align_val_t) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete[](void* pointer, std::align_val_t) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }
 void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    __libc_free(pointer);
+    countedFree(pointer);
 }

@@ -5,8 +5,9 @@
 namespace tessaly::test
 {
 // Counts the heap allocations (operator new in all its forms, malloc, calloc,
-// realloc) that the calling thread makes while the object is alive. Other
-// threads are not counted. Frees are not counted.
+// realloc, posix_memalign, aligned_alloc, memalign, valloc) and the frees of
+// non-null pointers (operator delete, free) that the calling thread makes while
+// the object is alive. Other threads are not counted.
 class ScopedAllocationCount
 {
 public:
@@ -18,8 +19,11 @@ public:
 
     // Allocations on this thread since construction.
     std::size_t count() const noexcept;
+    // Frees on this thread since construction.
+    std::size_t frees() const noexcept;
 
 private:
     std::size_t startCount;
+    std::size_t startFrees;
 };
 } // namespace tessaly::test

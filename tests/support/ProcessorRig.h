@@ -14,7 +14,7 @@ inline void setAudioSetting(QXVProcessorBase& processor, const char* key, int va
     processor.getGlobalProperties()->tree.setProperty(juce::Identifier(key), value, nullptr);
 }
 
-// A processor with one test node in its graph and a host driving it.
+// A processor whose graph is a chain graph with one test node, and a host driving it.
 template <typename Processor = TessalyAudioProcessor> struct BasicProcessorRig
 {
     struct Setup
@@ -30,7 +30,8 @@ template <typename Processor = TessalyAudioProcessor> struct BasicProcessorRig
     };
 
     explicit BasicProcessorRig(const Setup& s)
-        : setup(s), node(TestProcessor::addTo(*processor.getGraph(), 1, s.nodeLatency, s.mode)),
+        : setup(s), node(TestProcessor::addTo(TestProcessor::makeChainGraph(*processor.getGraph()), 1,
+                                              s.nodeLatency, s.mode)),
           host(processor, s.sampleRate, s.blockSize, s.maxBlockSize)
     {
         setAudioSetting(processor, "OversamplingFactor", s.oversampling);

@@ -17,11 +17,71 @@ MidiEventAt MidiEventAt::noteOn(juce::int64 position, int note, int velocity)
     return event;
 }
 
+namespace
+{
+// A bypass parameter that holds any value, NaN included.
+class RawParameter : public juce::AudioProcessorParameter
+{
+public:
+    float getValue() const override { return value.load(); }
+    void setValue(float newValue) override { value = newValue; }
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getName(int) const override { return "Bypass"; }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText(const juce::String& text) const override { return text.getFloatValue(); }
+    bool isBoolean() const override { return true; }
+
+private:
+    std::atomic<float> value{0.0f};
+};
+
+using Connection = QXVAudioGraphManager::Connection;
+
+Connection link(int source, int sourceChannel, int destination, int destinationChannel)
+{
+    return {{static_cast<juce::uint32>(source), sourceChannel},
+            {static_cast<juce::uint32>(destination), destinationChannel}};
+}
+
+// Wires every test node of a chain graph in series, by ascending node ID.
+void rewireChain(QXVAudioGraphManager& graph)
+{
+    constexpr int midi = BrenvikAudio::midiChannelIndex;
+    graph.setRebuildEnabled(false);
+    for (const auto& c : graph.getConnections())
+        graph.removeConnection(c);
+
+    int previous = TestProcessor::chainAudioInputId;
+    int previousMidi = TestProcessor::chainMidiInputId;
+    for (const auto& node : graph.getNodes())
+    {
+        if (dynamic_cast<TestProcessor*>(node->getProcessor()) == nullptr)
+            continue;
+        const int id = static_cast<int>(node->nodeID);
+        for (int ch = 0; ch < 2; ++ch)
+            graph.addConnection(link(previous, ch, id, ch));
+        graph.addConnection(link(previousMidi, midi, id, midi));
+        previous = previousMidi = id;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        graph.addConnection(link(previous, ch, TestProcessor::chainAudioOutputId, ch));
+    graph.addConnection(link(previousMidi, midi, TestProcessor::chainMidiOutputId, midi));
+    graph.setRebuildEnabled(true);
+}
+} // namespace
+
+juce::AudioProcessor::BusesProperties TestProcessor::makeLayout(int numInputs, int numOutputs)
+{
+    BusesProperties layout;
+    if (numInputs > 0)
+        layout = layout.withInput("Input", juce::AudioChannelSet::discreteChannels(numInputs), true);
+    if (numOutputs > 0)
+        layout = layout.withOutput("Output", juce::AudioChannelSet::discreteChannels(numOutputs), true);
+    return layout;
+}
+
 TestProcessor::TestProcessor(int latencySamples, AudioMode audioMode)
-    : juce::AudioProcessor(BusesProperties()
-                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      mode(audioMode)
+    : juce::AudioProcessor(makeLayout(2, 2)), mode(audioMode)
 {
     processCalls.reserve(maxProcessRecords);
     receivedMidi.reserve(maxMidiRecords);
@@ -29,15 +89,45 @@ TestProcessor::TestProcessor(int latencySamples, AudioMode audioMode)
     setLatency(latencySamples);
 }
 
+TestProcessor::TestProcessor(int numInputs, int numOutputs, int latencySamples, bool acceptsMidiEvents,
+                             bool producesMidiEvents)
+    : juce::AudioProcessor(makeLayout(numInputs, numOutputs)), mode(AudioMode::ramp),
+      midiIn(acceptsMidiEvents), midiOut(producesMidiEvents)
+{
+    processCalls.reserve(maxProcessRecords);
+    receivedMidi.reserve(maxMidiRecords);
+    toEmit.reserve(maxMidiRecords);
+    setLatency(latencySamples);
+}
+
+QXVAudioGraphManager& TestProcessor::makeChainGraph(QXVAudioGraphManager& graph)
+{
+    using IO = QXVAudioGraphManager::AudioGraphIOProcessor;
+    graph.clear();
+    graph.addNode(std::make_unique<IO>(IO::audioInput), chainAudioInputId);
+    graph.addNode(std::make_unique<IO>(IO::midiInput), chainMidiInputId);
+    graph.addNode(std::make_unique<IO>(IO::audioOutput), chainAudioOutputId);
+    graph.addNode(std::make_unique<IO>(IO::midiOutput), chainMidiOutputId);
+    rewireChain(graph);
+    return graph;
+}
+
 TestProcessor& TestProcessor::addTo(QXVAudioGraphManager& graph, int nodeId, int latencySamples,
                                     AudioMode audioMode)
 {
     auto node = std::make_unique<TestProcessor>(latencySamples, audioMode);
     auto& result = *node;
-    const bool added = graph.addNode(std::move(node), nodeId);
+    const bool added = graph.addNode(std::move(node), static_cast<juce::uint32>(nodeId)) != nullptr;
     jassert(added);
     juce::ignoreUnused(added);
+    rewireChain(graph);
     return result;
+}
+
+juce::AudioProcessorParameter& TestProcessor::addBypassParameter()
+{
+    bypassParameter = std::make_unique<RawParameter>();
+    return *bypassParameter;
 }
 
 void TestProcessor::setLatency(int samples)
@@ -67,11 +157,28 @@ std::vector<TestProcessor::PrepareCall> TestProcessor::getPrepareCalls() const
     return prepareCalls;
 }
 
+std::vector<std::thread::id> TestProcessor::getReleaseThreads() const
+{
+    const std::lock_guard<std::mutex> guard(prepareRecordLock);
+    return releaseThreads;
+}
+
+void TestProcessor::releaseResources()
+{
+    {
+        const std::lock_guard<std::mutex> guard(prepareRecordLock);
+        releaseThreads.push_back(std::this_thread::get_id());
+    }
+    if (onRelease)
+        onRelease();
+}
+
 void TestProcessor::clearRecords()
 {
     {
         const std::lock_guard<std::mutex> guard(prepareRecordLock);
         prepareCalls.clear();
+        releaseThreads.clear();
     }
     processCalls.clear();
     receivedMidi.clear();
@@ -112,11 +219,7 @@ void TestProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     const int n = buffer.getNumSamples();
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const juce::int64 start = streamPosition.load();
-
-    if (processCalls.size() < processCalls.capacity())
-        processCalls.push_back({start, n, std::this_thread::get_id()});
-    else
-        overflowed = true;
+    recordCall(start, n, false);
 
     for (const auto meta : midi)
     {
@@ -179,6 +282,17 @@ void TestProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
                     data[i] = signal ? signal(ch, start + i) : 0.0f;
             }
             break;
+        case AudioMode::ramp:
+            break;
+        }
+    }
+    if (mode == AudioMode::ramp)
+    {
+        for (int ch = 0; ch < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        {
+            auto* data = buffer.getWritePointer(ch);
+            for (int i = 0; i < n; ++i)
+                data[i] = rampValue(ch, start + i);
         }
     }
 
@@ -188,5 +302,20 @@ void TestProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     streamPosition = start + n;
     ++numProcessCalls;
+}
+
+void TestProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::int64 start = streamPosition.load();
+    recordCall(start, buffer.getNumSamples(), true);
+    streamPosition = start + buffer.getNumSamples();
+}
+
+void TestProcessor::recordCall(juce::int64 start, int numSamples, bool bypassed) noexcept
+{
+    if (processCalls.size() < processCalls.capacity())
+        processCalls.push_back({start, numSamples, std::this_thread::get_id(), bypassed});
+    else
+        overflowed = true;
 }
 } // namespace tessaly::test

@@ -30,8 +30,8 @@ inline juce::File makePrivateFolder(const juce::String& parentName)
 inline void useFoldersBelow(const juce::File& root, bool overwrite)
 {
     const int replace = overwrite ? 1 : 0;
-    ::setenv("TESSALY_SUPPORT_DIR", root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(),
-             replace);
+    ::setenv("TESSALY_SUPPORT_DIR",
+             root.getChildFile("support/Brenvik/Tessaly").getFullPathName().toRawUTF8(), replace);
     ::setenv("XDG_DATA_HOME", root.getChildFile("data").getFullPathName().toRawUTF8(), replace);
     ::setenv("XDG_CACHE_HOME", root.getChildFile("cache").getFullPathName().toRawUTF8(), replace);
 }

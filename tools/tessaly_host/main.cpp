@@ -6,6 +6,7 @@
 //   tessaly_host check <bundle.vst3> [--quick] [--stage-timeout=SECONDS]
 
 #include "IsolatedFolders.h"
+#include "ParameterChecks.h"
 #include "RawModule.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +22,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -636,6 +639,7 @@ public:
             if (auto plugin = createInstance("instance.create"))
             {
                 checkIdentity(*plugin);
+                tessaly::host::checkHostParameters(*plugin, report);
                 checkMidi(*plugin);
                 checkBuses(*plugin);
                 checkLatency(*plugin);
@@ -645,6 +649,7 @@ public:
                 stage("instance.destroy");
                 plugin.reset();
                 report.pass("instance.destroy");
+                checkLogBanners();
             }
             checkSeveralInstances();
         }
@@ -1333,6 +1338,58 @@ private:
     }
 
     //==========================================================================
+    // The session log in the private support folder: every instance made so far
+    // opened with a BEGIN banner naming the VST3 format, and its END banner is
+    // its last line (all of them are gone by now).
+    void checkLogBanners()
+    {
+        stage("log.banners");
+        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
+        const auto logFile = juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
+                                 .getChildFile("Logs/Tessaly.log");
+        if (!logFile.existsAsFile())
+        {
+            report.fail("log.banners", "no log at " + logFile.getFullPathName());
+            return;
+        }
+
+        // "[time][tag][LEVEL] text": the texts of each tag, in file order.
+        const std::regex tagged(R"(^\[[^\]]+\]\[([0-9a-f]{8})\]\[[A-Z ]{5}\](?: (.*))?$)");
+        std::map<std::string, std::vector<std::string>> textsOfTag;
+        juce::StringArray lines;
+        lines.addLines(logFile.loadFileAsString());
+        for (const auto& line : lines)
+        {
+            std::smatch m;
+            const auto text = line.toStdString();
+            if (std::regex_match(text, m, tagged))
+                textsOfTag[m[1].str()].push_back(m[2].str());
+        }
+
+        const std::string rule(61, '=');
+        const std::string begin = "====================      BEGIN LOG      ====================";
+        const std::string end = "====================       END LOG       ====================";
+        int instances = 0;
+        juce::String problem;
+        for (const auto& [tag, texts] : textsOfTag)
+        {
+            if (texts.size() < 2 || texts[1] != begin)
+                continue;
+            ++instances;
+            if (texts.size() < 18 || texts[3] != "Tessaly 2.2.1r10 VST3")
+                problem << tag << ": line 4 is \"" << (texts.size() > 3 ? texts[3] : std::string()) << "\"; ";
+            const auto n = texts.size();
+            if (n < 3 || texts[n - 1] != rule || texts[n - 2] != end || texts[n - 3] != rule)
+                problem << tag << ": last line \"" << texts[n - 1] << "\" is not the END banner; ";
+        }
+        if (instances == 0)
+            problem << "no BEGIN banner in " << logFile.getFullPathName();
+        report.expect(problem.isEmpty(), "log.banners",
+                      problem.isEmpty()
+                          ? juce::String(instances) + " instance(s): VST3 BEGIN banner, END last"
+                          : problem);
+    }
+
     void checkSeveralInstances()
     {
         auto first = createInstance("instances.create-first");

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "constants/QXVDspUnitConstants.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 // A read-only content format that hands decoding to one of the framework's formats.
 class QXVDelegatingAudioFormat : public juce::AudioFormat
 {
 public:
-    QXVDelegatingAudioFormat(const juce::String& name, const juce::String& extensions, juce::AudioFormat& decoder)
+    QXVDelegatingAudioFormat(const juce::String& name, const juce::StringArray& extensions,
+                             juce::AudioFormat& decoder)
         : juce::AudioFormat(name, extensions), decoderFormat(decoder)
     {
     }
@@ -34,7 +37,10 @@ private:
 class QXVBrenvikWavFormat : public QXVDelegatingAudioFormat
 {
 public:
-    QXVBrenvikWavFormat() : QXVDelegatingAudioFormat("Brenvik Audio Wav", ".wav .bwf", wav) {}
+    QXVBrenvikWavFormat()
+        : QXVDelegatingAudioFormat("Brenvik Audio Wav", juce::StringArray{".wav", ".bwf"}, wav)
+    {
+    }
 
 private:
     juce::WavAudioFormat wav;
@@ -44,7 +50,7 @@ private:
 class QXVBrenvikMP3Format : public QXVDelegatingAudioFormat
 {
 public:
-    QXVBrenvikMP3Format() : QXVDelegatingAudioFormat("Brenvik Audio Mp3", ".rz_mp3", mp3) {}
+    QXVBrenvikMP3Format() : QXVDelegatingAudioFormat("Brenvik Audio Mp3", mp3ContentExtensions(), mp3) {}
 
 private:
     juce::MP3AudioFormat mp3;

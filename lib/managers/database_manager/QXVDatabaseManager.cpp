@@ -2,7 +2,8 @@
 
 #include "managers/QXVSupportFolders.h"
 
-QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface, const juce::String& databasePath)
+QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface,
+                                       const juce::String& databasePath)
     : QXVProcessorAccess(processorInterface),
       databaseFile(databasePath.isEmpty() ? getProductSupportFolder().getChildFile("brenvik.db")
                                           : juce::File(databasePath))

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Node-state property identifiers that the graph and the node bases write.
+namespace QXVNodeStateIds
+{
+// Bool: the node is bypassed.
+const juce::Identifier& bypassed();
+// Text: the sub-preset the node last took its settings from ("DEFAULT" when new).
+const juce::Identifier& subPresetName();
+} // namespace QXVNodeStateIds
+
+// The display name of a module number (1 to 175), shown in the editor; "ERROR"
+// outside that range. Some modules have an empty display name.
+juce::String moduleDisplayNameForNumber(int moduleNumber);

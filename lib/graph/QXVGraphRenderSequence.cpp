@@ -1,0 +1,394 @@
+#include "QXVGraphRenderSequence.h"
+
+#include "graph/QXVProcessorNodeBase.h"
+
+namespace BrenvikAudio
+{
+namespace
+{
+// A function object over the context, with the summary it was made from.
+template <typename Function> class LambdaOp final : public RenderingOp
+{
+public:
+    LambdaOp(RenderOpInfo summary, Function&& f) : info(summary), function(std::move(f)) {}
+    void perform(const RenderContext& context) override { function(context); }
+    RenderOpInfo describe() const override { return info; }
+
+private:
+    RenderOpInfo info;
+    Function function;
+};
+
+// Takes the node lock: realtime blocks only try it, offline ones wait.
+class NodeLockGuard
+{
+public:
+    NodeLockGuard(juce::CriticalSection& lockToTake, bool realtime) : lock(lockToTake)
+    {
+        if (realtime)
+            locked = lock.tryEnter();
+        else
+        {
+            lock.enter();
+            locked = true;
+        }
+    }
+    ~NodeLockGuard()
+    {
+        if (locked)
+            lock.exit();
+    }
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    juce::CriticalSection& lock;
+    bool locked = false;
+
+    JUCE_DECLARE_NON_COPYABLE(NodeLockGuard)
+};
+} // namespace
+
+//==============================================================================
+DelayChannelOp::DelayChannelOp(int channelToDelay, int delaySamples)
+    : delayLine(static_cast<size_t>(delaySamples + 1), 0.0f), channel(channelToDelay),
+      bufferSize(delaySamples + 1), writeIndex(delaySamples)
+{
+}
+
+void DelayChannelOp::perform(const RenderContext& context)
+{
+    auto* data = context.audioBuffers[channel];
+    for (int i = 0; i < context.numSamples; ++i)
+    {
+        delayLine[static_cast<size_t>(writeIndex)] = data[i];
+        data[i] = delayLine[static_cast<size_t>(readIndex)];
+        if (++readIndex >= bufferSize)
+            readIndex = 0;
+        if (++writeIndex >= bufferSize)
+            writeIndex = 0;
+    }
+}
+
+RenderOpInfo DelayChannelOp::describe() const
+{
+    RenderOpInfo info;
+    info.kind = RenderOpInfo::Kind::delayChannel;
+    info.destination = channel;
+    info.delaySamples = bufferSize - 1;
+    return info;
+}
+
+//==============================================================================
+DelayMidiOp::DelayMidiOp(int index, int delay) : midiBufferIndex(index), delaySamples(delay)
+{
+    pendingEvents.ensureSize(GraphRenderSequence::midiReserveBytes);
+    spareEvents.ensureSize(GraphRenderSequence::midiReserveBytes);
+}
+
+void DelayMidiOp::perform(const RenderContext& context)
+{
+    auto& buffer = context.midiBuffers[midiBufferIndex];
+    const int n = context.numSamples;
+
+    for (const auto meta : buffer)
+        if (meta.samplePosition >= 0 && meta.samplePosition < n)
+            pendingEvents.addEvent(meta.data, meta.numBytes, meta.samplePosition + delaySamples);
+    buffer.clear();
+
+    spareEvents.clear();
+    for (const auto meta : pendingEvents)
+    {
+        if (meta.samplePosition < n)
+            buffer.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+        else
+            spareEvents.addEvent(meta.data, meta.numBytes, meta.samplePosition - n);
+    }
+    pendingEvents.swapWith(spareEvents);
+}
+
+RenderOpInfo DelayMidiOp::describe() const
+{
+    RenderOpInfo info;
+    info.kind = RenderOpInfo::Kind::delayMidi;
+    info.destination = midiBufferIndex;
+    info.delaySamples = delaySamples;
+    return info;
+}
+
+//==============================================================================
+ProcessOp::ProcessOp(AudioProcessorGraph::Node::Ptr nodeToProcess, std::vector<int> channels,
+                     int totalChannels, int midiIndex)
+    : node(std::move(nodeToProcess)), processor(*node->getProcessor()), nodeBase(node->getNodeBase()),
+      audioChannelsToUse(std::move(channels)), totalChans(juce::jmax(1, totalChannels)),
+      midiBufferIndex(midiIndex), numOutputs(processor.getTotalNumOutputChannels()),
+      producesMidi(processor.producesMidi())
+{
+    audioChannelsToUse.resize(static_cast<size_t>(totalChans), 0);
+    channelPointers.assign(static_cast<size_t>(totalChans), nullptr);
+    numBufferChannels = juce::jmin(totalChans, maxBufferChannels);
+}
+
+void ProcessOp::bindChannels(float* const* audioBuffers, int numSamples)
+{
+    for (int i = 0; i < totalChans; ++i)
+        channelPointers[static_cast<size_t>(i)] = audioBuffers[audioChannelsToUse[static_cast<size_t>(i)]];
+    processBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, numSamples);
+    channelsBound = true;
+}
+
+void ProcessOp::silenceOutputs(juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    for (int i = 0; i < juce::jmin(numOutputs, totalChans); ++i)
+        juce::FloatVectorOperations::clear(channelPointers[static_cast<size_t>(i)], numSamples);
+    if (producesMidi)
+        midi.clear();
+}
+
+void ProcessOp::perform(const RenderContext& context)
+{
+    processor.setPlayHead(context.playHead);
+    const int n = context.numSamples;
+    jassert(channelsBound);
+    if (processBuffer.getNumSamples() != n)
+        processBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, n);
+
+    if (processor.isSuspended())
+    {
+        for (int i = 0; i < numBufferChannels; ++i)
+            juce::FloatVectorOperations::clear(channelPointers[static_cast<size_t>(i)], n);
+        return;
+    }
+
+    auto& midi = context.midiBuffers[midiBufferIndex];
+    const bool bypassed = node->isBypassed();
+
+    const NodeLockGuard lock(node->getProcessorLock(), context.realtime);
+    if (!lock.isLocked())
+    {
+        // Someone else holds the node (a prepare or release): this block it is silent.
+        if (!bypassed)
+            silenceOutputs(midi, n);
+        return;
+    }
+
+    if (nodeBase != nullptr)
+        nodeBase->setChannelTable(channelPointers.data(), totalChans);
+    if (bypassed)
+        processor.processBlockBypassed(processBuffer, midi);
+    else
+        processor.processBlock(processBuffer, midi);
+    if (nodeBase != nullptr)
+        nodeBase->setChannelTable(nullptr, 0);
+
+#if JUCE_DEBUG
+    // Nodes write only their outputs; the silent buffer must stay silent.
+    for (int i = 0; i < n; ++i)
+        jassert(context.audioBuffers[0][i] == 0.0f);
+#endif
+}
+
+RenderOpInfo ProcessOp::describe() const
+{
+    RenderOpInfo info;
+    info.kind = RenderOpInfo::Kind::process;
+    info.destination = midiBufferIndex;
+    info.nodeID = node->nodeID;
+    return info;
+}
+
+//==============================================================================
+GraphRenderSequence::GraphRenderSequence() = default;
+
+GraphRenderSequence::~GraphRenderSequence()
+{
+    while (!renderOps.empty())
+        renderOps.pop_back();
+}
+
+template <typename Function> void GraphRenderSequence::createOp(RenderOpInfo info, Function&& function)
+{
+    renderOps.push_back(
+        std::make_unique<LambdaOp<std::decay_t<Function>>>(info, std::forward<Function>(function)));
+}
+
+void GraphRenderSequence::addClearChannelOp(int index)
+{
+    createOp({RenderOpInfo::Kind::clearChannel, -1, index}, [index](const RenderContext& c)
+             { juce::FloatVectorOperations::clear(c.audioBuffers[index], c.numSamples); });
+}
+
+void GraphRenderSequence::addCopyChannelOp(int source, int destination)
+{
+    createOp({RenderOpInfo::Kind::copyChannel, source, destination},
+             [source, destination](const RenderContext& c) {
+                 juce::FloatVectorOperations::copy(c.audioBuffers[destination], c.audioBuffers[source],
+                                                   c.numSamples);
+             });
+}
+
+void GraphRenderSequence::addAddChannelOp(int source, int destination)
+{
+    createOp({RenderOpInfo::Kind::addChannel, source, destination},
+             [source, destination](const RenderContext& c) {
+                 juce::FloatVectorOperations::add(c.audioBuffers[destination], c.audioBuffers[source],
+                                                  c.numSamples);
+             });
+}
+
+void GraphRenderSequence::addClearMidiBufferOp(int index)
+{
+    createOp({RenderOpInfo::Kind::clearMidi, -1, index},
+             [index](const RenderContext& c) { c.midiBuffers[index].clear(); });
+}
+
+void GraphRenderSequence::addCopyMidiBufferOp(int source, int destination)
+{
+    createOp({RenderOpInfo::Kind::copyMidi, source, destination},
+             [source, destination](const RenderContext& c)
+             {
+                 auto& to = c.midiBuffers[destination];
+                 to.clear();
+                 for (const auto meta : c.midiBuffers[source])
+                     if (meta.samplePosition >= 0)
+                         to.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+             });
+}
+
+void GraphRenderSequence::addAddMidiBufferOp(int source, int destination)
+{
+    createOp({RenderOpInfo::Kind::addMidi, source, destination}, [source, destination](const RenderContext& c)
+             { c.midiBuffers[destination].addEvents(c.midiBuffers[source], 0, c.numSamples, 0); });
+}
+
+void GraphRenderSequence::addDelayChannelOp(int index, int delaySamples)
+{
+    renderOps.push_back(std::make_unique<DelayChannelOp>(index, delaySamples));
+}
+
+void GraphRenderSequence::addDelayMidiOp(int index, int delaySamples)
+{
+    renderOps.push_back(std::make_unique<DelayMidiOp>(index, delaySamples));
+}
+
+void GraphRenderSequence::addProcessOp(AudioProcessorGraph::Node::Ptr node,
+                                       std::vector<int> audioChannelsToUse, int totalChans,
+                                       int midiBufferIndex)
+{
+    auto op = std::make_unique<ProcessOp>(std::move(node), std::move(audioChannelsToUse), totalChans,
+                                          midiBufferIndex);
+    processOps.push_back(op.get());
+    renderOps.push_back(std::move(op));
+}
+
+void GraphRenderSequence::prepareBuffers(int blockSize, int graphChannels)
+{
+    blockSize = juce::jmax(1, blockSize);
+    audioWorkBuffer.setSize(numBuffersNeeded + 1, blockSize);
+    audioWorkBuffer.clear();
+    graphAudioOutput.setSize(juce::jmax(1, graphChannels), blockSize);
+    graphAudioOutput.clear();
+
+    graphAudioInput = nullptr;
+    graphMidiInput = nullptr;
+    graphMidiOutput.clear();
+
+    midiWorkBuffers.clear();
+    midiWorkBuffers.resize(static_cast<size_t>(juce::jmax(1, numMidiBuffersNeeded)));
+    for (auto& buffer : midiWorkBuffers)
+        buffer.ensureSize(midiReserveBytes);
+    graphMidiOutput.ensureSize(midiReserveBytes);
+    midiChunkBuffer.ensureSize(midiReserveBytes);
+    subBlockMidiOutput.ensureSize(midiReserveBytes);
+
+    // The work buffer keeps this storage until the sequence is deleted.
+    auto* const* pointers = audioWorkBuffer.getArrayOfWritePointers();
+    for (auto* op : processOps)
+        op->bindChannels(pointers, blockSize);
+}
+
+void GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  juce::AudioPlayHead* playHead, bool realtime)
+{
+    const int n = buffer.getNumSamples();
+    const int w = audioWorkBuffer.getNumSamples();
+    if (w < 1)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (n <= w)
+    {
+        performBlock(buffer, midi, playHead, realtime);
+        return;
+    }
+
+    // Sub-blocks of the prepared size; the MIDI each returns replaces that stretch.
+    subBlockMidiOutput.clear();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int start = 0; start < n; start += w)
+    {
+        const int length = juce::jmin(n - start, w);
+        juce::AudioBuffer<float> part(channels, buffer.getNumChannels(), start, length);
+        midiChunkBuffer.clear();
+        midiChunkBuffer.addEvents(midi, start, length, -start);
+        performBlock(part, midiChunkBuffer, playHead, realtime);
+        subBlockMidiOutput.addEvents(midiChunkBuffer, 0, length, start);
+    }
+    midi.clear();
+    midi.addEvents(subBlockMidiOutput, 0, n, 0);
+}
+
+void GraphRenderSequence::performBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                       juce::AudioPlayHead* playHead, bool realtime)
+{
+    const int n = buffer.getNumSamples();
+    graphAudioInput = &buffer;
+    graphAudioOutput.clear(0, n);
+    graphMidiInput = &midi;
+    graphMidiOutput.clear();
+
+    auto* const* audio = audioWorkBuffer.getArrayOfWritePointers();
+    juce::FloatVectorOperations::clear(audio[0], n);
+
+    RenderContext context;
+    context.audioBuffers = audio;
+    context.midiBuffers = midiWorkBuffers.data();
+    context.playHead = playHead;
+    context.numSamples = n;
+    context.realtime = realtime;
+    for (auto& op : renderOps)
+        op->perform(context);
+
+    if (buffer.getNumChannels() > 0 && n > 0)
+    {
+        const int fromGraph = juce::jmin(buffer.getNumChannels(), graphAudioOutput.getNumChannels());
+        for (int i = 0; i < fromGraph; ++i)
+            buffer.copyFrom(i, 0, graphAudioOutput, i, 0, n);
+        for (int i = fromGraph; i < buffer.getNumChannels(); ++i)
+            buffer.clear(i, 0, n);
+    }
+
+    midi.clear();
+    midi.addEvents(graphMidiOutput, 0, n, 0);
+    graphAudioInput = nullptr;
+}
+
+std::vector<RenderOpInfo> GraphRenderSequence::describeOps() const
+{
+    std::vector<RenderOpInfo> result;
+    result.reserve(renderOps.size());
+    for (const auto& op : renderOps)
+        result.push_back(op->describe());
+    return result;
+}
+
+const ProcessOp* GraphRenderSequence::findProcessOp(juce::uint32 nodeID) const
+{
+    for (const auto* op : processOps)
+        if (op->node->nodeID == nodeID)
+            return op;
+    return nullptr;
+}
+} // namespace BrenvikAudio

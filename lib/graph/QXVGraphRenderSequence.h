@@ -1,0 +1,184 @@
+#pragma once
+
+#include "graph/QXVAudioProcessorGraph.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+class QXVProcessorNodeBase;
+
+namespace BrenvikAudio
+{
+// What every render operation gets for one block or sub-block.
+struct RenderContext
+{
+    float* const* audioBuffers = nullptr; // audio buffer k is channel k of the work buffer
+    juce::MidiBuffer* midiBuffers = nullptr;
+    juce::AudioPlayHead* playHead = nullptr;
+    int numSamples = 0;
+    // Realtime blocks only try the node locks; offline rendering waits for them.
+    bool realtime = true;
+};
+
+// A readable summary of one operation, for diagnostics and tests.
+struct RenderOpInfo
+{
+    enum class Kind
+    {
+        clearChannel,
+        copyChannel,
+        addChannel,
+        clearMidi,
+        copyMidi,
+        addMidi,
+        delayChannel,
+        delayMidi,
+        process
+    };
+
+    Kind kind = Kind::clearChannel;
+    int source = -1;      // buffer read (copy and add)
+    int destination = -1; // buffer written (or delayed)
+    int delaySamples = 0;
+    juce::uint32 nodeID = 0; // process only
+};
+
+class RenderingOp
+{
+public:
+    virtual ~RenderingOp() = default;
+    virtual void perform(const RenderContext& context) = 0;
+    virtual RenderOpInfo describe() const = 0;
+};
+
+// Delays one audio buffer by a fixed number of samples (latency compensation).
+class DelayChannelOp final : public RenderingOp
+{
+public:
+    DelayChannelOp(int channel, int delaySamples);
+    void perform(const RenderContext& context) override;
+    RenderOpInfo describe() const override;
+
+private:
+    std::vector<float> delayLine;
+    int channel;
+    int bufferSize;
+    int readIndex = 0;
+    int writeIndex;
+};
+
+// Delays one MIDI buffer by a fixed number of samples; events not yet due wait
+// in pendingEvents, counted from the start of the next block.
+class DelayMidiOp final : public RenderingOp
+{
+public:
+    DelayMidiOp(int midiBufferIndex, int delaySamples);
+    void perform(const RenderContext& context) override;
+    RenderOpInfo describe() const override;
+
+    int getNumPendingEvents() const noexcept { return pendingEvents.getNumEvents(); }
+
+private:
+    juce::MidiBuffer pendingEvents;
+    juce::MidiBuffer spareEvents;
+    int midiBufferIndex;
+    int delaySamples;
+};
+
+// Runs one node over its channels of the work buffer.
+class ProcessOp final : public RenderingOp
+{
+public:
+    // The processBuffer handed to the processor covers at most this many channels:
+    // the framework's buffer allocates when it refers to more.
+    static constexpr int maxBufferChannels = 31;
+
+    ProcessOp(AudioProcessorGraph::Node::Ptr node, std::vector<int> audioChannelsToUse, int totalChans,
+              int midiBufferIndex);
+
+    // Points the channels at the work buffer (before the sequence is installed).
+    void bindChannels(float* const* audioBuffers, int numSamples);
+    void perform(const RenderContext& context) override;
+    RenderOpInfo describe() const override;
+
+    const AudioProcessorGraph::Node::Ptr node;
+    juce::AudioProcessor& processor;
+    QXVProcessorNodeBase* const nodeBase;
+    std::vector<int> audioChannelsToUse;
+    std::vector<float*> channelPointers;
+    juce::AudioBuffer<float> processBuffer;
+    const int totalChans;
+    const int midiBufferIndex;
+
+private:
+    void silenceOutputs(juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    const int numOutputs;
+    const bool producesMidi;
+    int numBufferChannels = 0;
+    bool channelsBound = false;
+};
+
+// The ready-to-run form of the graph: numbered audio and MIDI work buffers and
+// a flat list of operations over them. Built off the audio thread, performed
+// on it; performing allocates nothing.
+class GraphRenderSequence
+{
+public:
+    // Event storage reserved for every MIDI buffer the sequence owns.
+    static constexpr int midiReserveBytes = 65536;
+
+    GraphRenderSequence();
+    ~GraphRenderSequence();
+
+    void addClearChannelOp(int index);
+    void addCopyChannelOp(int source, int destination);
+    void addAddChannelOp(int source, int destination);
+    void addClearMidiBufferOp(int index);
+    void addCopyMidiBufferOp(int source, int destination);
+    void addAddMidiBufferOp(int source, int destination);
+    void addDelayChannelOp(int index, int delaySamples);
+    void addDelayMidiOp(int index, int delaySamples);
+    void addProcessOp(AudioProcessorGraph::Node::Ptr node, std::vector<int> audioChannelsToUse,
+                      int totalChans, int midiBufferIndex);
+
+    // Sizes every buffer for blocks of up to blockSize samples and binds the
+    // process operations to the work buffer. graphChannels is the larger of the
+    // graph's input and output channel counts.
+    void prepareBuffers(int blockSize, int graphChannels);
+
+    // Renders one block in place; blocks longer than the prepared size run in
+    // sub-blocks of that size.
+    void perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                 bool realtime);
+
+    int getBlockSize() const noexcept { return audioWorkBuffer.getNumSamples(); }
+    std::vector<RenderOpInfo> describeOps() const;
+    const ProcessOp* findProcessOp(juce::uint32 nodeID) const;
+
+    int numBuffersNeeded = 0;
+    int numMidiBuffersNeeded = 0;
+
+    juce::AudioBuffer<float> audioWorkBuffer;
+    juce::AudioBuffer<float> graphAudioOutput;
+    const juce::AudioBuffer<float>* graphAudioInput = nullptr;
+    const juce::MidiBuffer* graphMidiInput = nullptr;
+    juce::MidiBuffer graphMidiOutput;
+    std::vector<juce::MidiBuffer> midiWorkBuffers;
+    juce::MidiBuffer midiChunkBuffer;
+    // The graph's MIDI output of every sub-block, gathered over one long block.
+    juce::MidiBuffer subBlockMidiOutput;
+    std::vector<std::unique_ptr<RenderingOp>> renderOps;
+
+private:
+    template <typename Function> void createOp(RenderOpInfo info, Function&& function);
+    void performBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                      bool realtime);
+
+    std::vector<ProcessOp*> processOps;
+
+    JUCE_DECLARE_NON_COPYABLE(GraphRenderSequence)
+};
+} // namespace BrenvikAudio

@@ -1,0 +1,350 @@
+#include "QXVProcessorNodeBase.h"
+
+#include "constants/QXVModuleIds.h"
+#include "constants/QXVNodeStateIds.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVNodeParameterInterface.h"
+#include "managers/QXVSessionInfo.h"
+#include "processor/QXVProcessorInterface.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace
+{
+const QXVProcessorNodeBase::NodeTypeInfo nodeTypes[QXVProcessorNodeBase::numNodeTypes] = {
+    {"QXVTessalyNode", 125, 1},
+    {"QXVTessalyOutputNode", 1, 1},
+    {"QXVStereoSendNode", 0, 29},
+    {"QXVPlenthReverbNode", 17, 9},
+    {"QXVTarvoChorusNode", 11, 9},
+    {"QXVSarnetFlangerNode", 17, 9},
+    {"QXVMultiJorvinDistortionNode", 12, 9},
+    {"QXVPardunePhaserNode", 14, 9},
+    {"QXVNimbrelDelayNode", 14, 9},
+    {"QXVGraddoShifterNode", 19, 9},
+    {"QXVQuillaneCompressorNode", 13, 9},
+    {"QXVVelkorEQNode", 8, 9},
+    {"QXVDorrelFilterNode", 11, 9},
+    {"QXVSynthClickableEnvelopeNode", 2, 9},
+    {"QXVSynthEnvelopeFollowerNode", 3, 9},
+    {"QXVADSRNode", 9, 10},
+    {"QXVMacroNode", 1, 4},
+    {"QXVSynthMorphingLFONode", 4, 9},
+    {"QXVMidiModKeyTrackNode", 0, 1},
+    {"QXVMidiModStrikeVelocityNode", 0, 1},
+    {"QXVMidiModSlideModWheelNode", 0, 1},
+    {"QXVMidiModGlidePitchNode", 0, 1},
+    {"QXVMidiModPressureAfterTouchNode", 0, 1},
+    {"QXVMidiModLiftNoteOffNode", 0, 1},
+    {"QXVRootKeyboardStateNode", 2, 1},
+    {"QXVMidiManipulatorNode", 6, 1},
+    {"QXVAudioPreviewNode", 0, 1},
+};
+
+int rowsForNodeType(int nodeType)
+{
+    const auto* info = QXVProcessorNodeBase::findNodeType(nodeType);
+    if (info == nullptr)
+        throw std::invalid_argument("node type outside 0 to 26");
+    return info->parameterRows;
+}
+
+juce::Identifier stateTreeType(int moduleNumber)
+{
+    const auto id = QXVModuleIds::moduleIdForNumber(moduleNumber);
+    return juce::Identifier(id.isEmpty() ? juce::String("ERROR") : id);
+}
+} // namespace
+
+//==============================================================================
+void QXVLevelHistory::prepare(int newCapacity)
+{
+    capacity = juce::jmax(0, newCapacity);
+    channels = 1;
+    entries.reset(capacity > 0 ? new std::atomic<float>[static_cast<size_t>(capacity)] : nullptr);
+    for (int i = 0; i < capacity; ++i)
+        entries[static_cast<size_t>(i)].store(0.0f, std::memory_order_relaxed);
+    writeIndex = 0;
+    unreadCount.store(0, std::memory_order_release);
+    filledCount = 0;
+}
+
+void QXVLevelHistory::append(float value) noexcept
+{
+    if (capacity <= 0)
+        return;
+    entries[static_cast<size_t>(writeIndex)].store(value, std::memory_order_relaxed);
+    if (++writeIndex >= capacity)
+        writeIndex = 0;
+    unreadCount.store(juce::jmin(unreadCount.load(std::memory_order_relaxed) + 1, capacity),
+                      std::memory_order_release);
+    filledCount = juce::jmin(filledCount + 1, capacity);
+}
+
+float QXVLevelHistory::getEntry(int index) const noexcept
+{
+    if (index < 0 || index >= capacity)
+        return 0.0f;
+    return entries[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+//==============================================================================
+const QXVProcessorNodeBase::NodeTypeInfo* QXVProcessorNodeBase::findNodeType(int nodeType) noexcept
+{
+    if (nodeType < 0 || nodeType >= numNodeTypes)
+        return nullptr;
+    return &nodeTypes[nodeType];
+}
+
+QXVProcessorNodeBase::QXVProcessorNodeBase(int module, int type, BusesProperties layout,
+                                           QXVProcessorInterface* processor)
+    : QXVProcessorNodeDeepBase(std::move(layout)), QXVProcessorAccess(processor), moduleNumber(module),
+      nodeType(type), nodeState(stateTreeType(module))
+{
+    const int rows = rowsForNodeType(type);
+    inputConnectionRecords.resize(static_cast<size_t>(getTotalNumInputChannels()));
+    outputConnectionRecords.resize(static_cast<size_t>(getTotalNumOutputChannels()));
+    outputValues.reserve(static_cast<size_t>(getTotalNumOutputChannels()));
+    parameterHandler = std::make_unique<QXVNodeHandler_Parameters>(*this, rows);
+    voicedModsHandler = std::make_unique<QXVNodeHandler_VoicedMods>(this);
+    nodeState.setProperty(QXVNodeStateIds::subPresetName(), "DEFAULT", nullptr);
+}
+
+QXVProcessorNodeBase::~QXVProcessorNodeBase()
+{
+    parameterHandler.reset();
+    voicedModsHandler.reset();
+}
+
+//==============================================================================
+void QXVProcessorNodeBase::prepareToPlay(double sampleRate, int)
+{
+    parameterHandler->prepare();
+    for (auto& history : levelHistories)
+        history->prepare(static_cast<int>(sampleRate));
+    std::fill(samplesSinceLevelPush.begin(), samplesSinceLevelPush.end(), 0);
+}
+
+void QXVProcessorNodeBase::releaseResources()
+{
+    prepared = false;
+}
+
+void QXVProcessorNodeBase::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    if (prepared.load())
+        releaseWanted = true;
+}
+
+void QXVProcessorNodeBase::reset()
+{
+    resetPending = true;
+}
+
+void QXVProcessorNodeBase::setTransportPlaying(int playing)
+{
+    if (playing == 1)
+        transportStartPending = true;
+    else if (playing == 0)
+        transportStopPending = true;
+}
+
+juce::String QXVProcessorNodeBase::getModuleDisplayName()
+{
+    return moduleDisplayNameForNumber(moduleNumber);
+}
+
+//==============================================================================
+void QXVProcessorNodeBase::_clearOutputs(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int outputs = getTotalNumOutputChannels();
+    if (channelTable != nullptr)
+    {
+        for (int i = 0; i < juce::jmin(outputs, channelTableSize); ++i)
+            juce::FloatVectorOperations::clear(channelTable[i], n);
+        return;
+    }
+    for (int i = 0; i < juce::jmin(outputs, buffer.getNumChannels()); ++i)
+        buffer.clear(i, 0, n);
+}
+
+bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
+{
+    if (!prepared.load())
+    {
+        _clearOutputs(buffer);
+        prepareWanted = true;
+        return false;
+    }
+
+    updateDerivedState();
+
+    lastBlockBpm = blockBpm;
+    lastBlockTimeInSamples = blockTimeInSamples;
+    blockBpm.reset();
+    blockTimeInSamples.reset();
+
+    const bool started = transportStartPending.exchange(false);
+    const bool scaleChanged = bpmScalarChanged.exchange(false);
+    bpmScalarChangedThisBlock = scaleChanged;
+    if (started || scaleChanged)
+    {
+        outputValues.clear();
+        refreshParameterValues();
+        resyncToHost();
+    }
+
+    const bool hostReset = resetPending.exchange(false);
+    const bool resumed = resetOnResume.exchange(false);
+    if (hostReset || resumed)
+        onReset(processorInterface != nullptr && processorInterface->hasPositionJumped());
+
+    refreshParameterValuesForBlock(buffer);
+
+    if (transportStopPending.exchange(false))
+        onTransportStopped();
+    return true;
+}
+
+void QXVProcessorNodeBase::_resetVoicedModulation()
+{
+    auto& voices = *voicedModsHandler;
+    if (voices.voiceCount > 0)
+    {
+        voices.lastStoppedVoice = 0;
+        voices.voiceOrder.clear();
+        std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
+        std::fill(voices.voiceStartValues.begin(), voices.voiceStartValues.end(), voices.idleValue);
+        if (voices.onResetVoices)
+            voices.onResetVoices();
+    }
+    prepared = true;
+}
+
+void QXVProcessorNodeBase::_syncParameterRangesFromState()
+{
+    if (prepared.load())
+        parameterHandler->prepare();
+    for (auto* parameter : parameterHandler->parameters)
+    {
+        // Only parameters with a choice of ranges have a mapping key.
+        const auto key = parameter != nullptr ? parameter->getMappingStateId() : juce::Identifier();
+        if (key.isValid())
+            parameter->setTessalyMappingSkipModel(static_cast<int>(nodeState.getProperty(key, 0)));
+    }
+}
+
+//==============================================================================
+float QXVProcessorNodeBase::getHostBpm()
+{
+    if (blockBpm.has_value())
+        return *blockBpm;
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            const auto bpm = position->getBpm();
+            blockBpm = bpm.hasValue() ? static_cast<float>(*bpm) : 120.0f;
+            return *blockBpm;
+        }
+    }
+    return lastBlockBpm.value_or(120.0f);
+}
+
+juce::int64 QXVProcessorNodeBase::getHostTimeInSamples()
+{
+    if (blockTimeInSamples.has_value())
+        return *blockTimeInSamples;
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            const auto time = position->getTimeInSamples();
+            blockTimeInSamples = time.hasValue() ? *time : 0;
+            return *blockTimeInSamples;
+        }
+    }
+    return lastBlockTimeInSamples.value_or(0);
+}
+
+float QXVProcessorNodeBase::getScaledBpm()
+{
+    double scale = 1.0;
+    if (processorInterface != nullptr)
+        if (auto* session = processorInterface->getSessionInfo())
+            scale = session->getBpmScalar();
+    return static_cast<float>(scale) * getHostBpm();
+}
+
+//==============================================================================
+void QXVProcessorNodeBase::setNumLevelHistories(int count)
+{
+    count = juce::jmax(0, count);
+    while (static_cast<int>(levelHistories.size()) > count)
+        levelHistories.pop_back();
+    while (static_cast<int>(levelHistories.size()) < count)
+        levelHistories.push_back(std::make_unique<QXVLevelHistory>());
+    samplesSinceLevelPush.resize(static_cast<size_t>(count), 0);
+}
+
+QXVLevelHistory* QXVProcessorNodeBase::getLevelHistory(int index) noexcept
+{
+    if (index < 0 || index >= static_cast<int>(levelHistories.size()))
+        return nullptr;
+    return levelHistories[static_cast<size_t>(index)].get();
+}
+
+void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int numSamples) noexcept
+{
+    if (getLevelHistory(historyIndex) == nullptr)
+        return;
+    const int step = static_cast<int>(std::lround(static_cast<float>(getSampleRate()) * 0.01f));
+    auto& gathered = samplesSinceLevelPush[static_cast<size_t>(historyIndex)];
+    gathered += numSamples;
+    if (gathered < step)
+    {
+        pendingPeak = pendingPeak.has_value() ? juce::jmax(*pendingPeak, level) : level;
+        return;
+    }
+
+    const float value = pendingPeak.has_value() ? juce::jmax(level, *pendingPeak) : level;
+    appendLevelValue(historyIndex, value);
+    gathered = 0;
+    // When an earlier, higher peak was written, this block's level counts toward the next entry.
+    if (value != level)
+        pendingPeak = level;
+    else
+        pendingPeak.reset();
+}
+
+void QXVProcessorNodeBase::appendLevelValue(int historyIndex, float value) noexcept
+{
+    if (auto* history = getLevelHistory(historyIndex))
+        history->append(value);
+}
+
+//==============================================================================
+void QXVProcessorNodeBase::addAmplitudeKey(const juce::String& key)
+{
+    amplitudeMeters.try_emplace(key, 0.0f);
+}
+
+void QXVProcessorNodeBase::setAmplitude(const juce::String& key, float value) noexcept
+{
+    if (auto found = amplitudeMeters.find(key); found != amplitudeMeters.end())
+        found->second.store(value, std::memory_order_relaxed);
+}
+
+float QXVProcessorNodeBase::getAmplitude(const juce::String& key) const noexcept
+{
+    if (auto found = amplitudeMeters.find(key); found != amplitudeMeters.end())
+        return found->second.load(std::memory_order_relaxed);
+    return 0.0f;
+}
+
+bool QXVProcessorNodeBase::hasAmplitudeKey(const juce::String& key) const noexcept
+{
+    return amplitudeMeters.find(key) != amplitudeMeters.end();
+}

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "graph/QXVAudioProcessorGraph.h"
+#include "processor/QXVProcessorAccess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QXVNodeHandler_Parameters;
+class QXVProcessorNodeBase;
+struct QXVVoiceNoteOnState;
+struct QXVNoteLevelModulationInfo;
+
+// An inert processor: a node class writes only what it needs. The two block
+// operations stay pure, so every node says what it does bypassed.
+class QXVProcessorNodeDeepBase : public juce::AudioProcessor
+{
+public:
+    explicit QXVProcessorNodeDeepBase(BusesProperties layout) : juce::AudioProcessor(std::move(layout)) {}
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override = 0;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override = 0;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+
+// Per input or output channel of a node: the other ends of its connections, in
+// order of addition (the same peer may stand twice). Kept by the graph manager.
+struct ChannelConnectionRecord
+{
+    bool hasConnections = false;
+    std::vector<BrenvikAudio::NodeAndChannel> peers;
+};
+
+// One ring of level entries that a node writes on the audio thread and readers
+// elsewhere take without a lock: entries are relaxed atomics, and unreadCount
+// is published with release order after the entry it counts.
+class QXVLevelHistory
+{
+public:
+    int capacity = 0;
+    int channels = 1;
+    int writeIndex = 0;
+    std::atomic<int> unreadCount{0};
+    int filledCount = 0;
+
+    // Room for newCapacity entries, all 0 (allocates: prepare only).
+    void prepare(int newCapacity);
+    void append(float value) noexcept;
+    float getEntry(int index) const noexcept;
+
+private:
+    std::unique_ptr<std::atomic<float>[]> entries;
+};
+
+// The per-voice side of a modulator node: the synth voices call its callbacks
+// and read its per-voice values. Only modulator nodes fill the callbacks.
+class QXVNodeHandler_VoicedMods
+{
+public:
+    explicit QXVNodeHandler_VoicedMods(QXVProcessorNodeBase* owner) : ownerNode(owner) {}
+    virtual ~QXVNodeHandler_VoicedMods() = default;
+
+    std::function<void(int numVoices)> onSetNumVoices;
+    std::function<void()> onResetVoices;
+    std::function<void(int voice, const juce::MPENote&, const QXVVoiceNoteOnState&)> onNoteStarted;
+    std::function<void(int voice, const juce::MPENote&)> onNoteReleased;
+    std::function<void(int voice, const juce::MPENote&)> onVoiceStopped;
+    std::function<void(int voice, const QXVNoteLevelModulationInfo&)> onAdvanceVoice;
+    std::function<void(int sourceVoice, int targetVoice)> onCopyVoiceState;
+
+    int voiceCount = 0;
+    std::vector<float> voiceValues;
+    std::vector<float> voiceInputValues;
+    std::vector<float> lastVoiceValues;
+    std::vector<float> voiceStartValues;
+    std::vector<bool> activeVoices;
+    std::list<int> voiceOrder;
+    int lastStoppedVoice = 0;
+    QXVProcessorNodeBase* const ownerNode;
+    const float idleValue = -10000.0f;
+};
+
+// The base of every processing node. It fixes the per-block contract: a node
+// class's processBlock tries the node lock (getCallbackLock) and returns
+// silent outputs when it cannot take it, then calls _preProcessBlock first and
+// returns at once when that gives false. _preProcessBlock applies, in a fixed
+// order, the changes other threads flagged and refreshes the parameter values.
+//
+// No node is prepared or released on the audio thread: an unprepared node
+// asks for a prepare, a bypassed one for a release, and the graph manager
+// serves both on the message thread.
+class QXVProcessorNodeBase : public QXVProcessorNodeDeepBase, public QXVProcessorAccess
+{
+public:
+    // Processor group of a node that belongs to none.
+    static constexpr int noProcessorGroup = 18;
+    static constexpr int numNodeTypes = 27;
+
+    struct NodeTypeInfo
+    {
+        const char* className;
+        int parameterRows;
+        int instances; // modules of this type in the engine
+    };
+    // The row of a node type number, or null outside 0 to 26.
+    static const NodeTypeInfo* findNodeType(int nodeType) noexcept;
+
+    // Throws std::invalid_argument for a node type outside 0 to 26: such a node is not constructed.
+    QXVProcessorNodeBase(int moduleNumber, int nodeType, BusesProperties layout,
+                         QXVProcessorInterface* processorInterface);
+    ~QXVProcessorNodeBase() override;
+
+    //==============================================================================
+    // juce::AudioProcessor
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    // Asks once for a release when prepared; leaves the buffer and the MIDI alone.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using QXVProcessorNodeDeepBase::processBlockBypassed;
+    // Flags a reset for the start of the next block.
+    void reset() override;
+
+    //==============================================================================
+    // The node's own operations.
+    virtual void writeStateToTree() = 0;
+    virtual void onProcessingSuspended() {}
+    virtual void applyStateTree(bool isPresetLoad) = 0;
+    // 1 flags a transport start, 0 a stop; other values change nothing.
+    virtual void setTransportPlaying(int playing);
+    virtual void resyncToHost() = 0;
+    virtual void onTransportStopped() = 0;
+    virtual void onReset(bool positionJumped) = 0;
+    virtual void refreshParameterValues() = 0;
+    virtual void refreshParameterValuesForBlock(const juce::AudioBuffer<float>& buffer) = 0;
+    virtual void refreshParameterValuesForVoiceStart(int voice) = 0;
+    virtual void refreshParameterValuesForVoice(int voice) = 0;
+    virtual void bindCachedState() = 0;
+    virtual juce::String getModuleDisplayName();
+    virtual void updateDerivedState() = 0;
+
+    //==============================================================================
+    // The channel table of the block in hand: every channel of the node (the
+    // buffer handed to processBlock covers at most the first 31). Valid during
+    // processBlock only; null outside it.
+    void setChannelTable(float* const* pointers, int count) noexcept
+    {
+        channelTable = pointers;
+        channelTableSize = count;
+    }
+    float* const* getChannelTable() const noexcept { return channelTable; }
+    int getChannelTableSize() const noexcept { return channelTableSize; }
+
+    // Host tempo and time of the block, fetched from the play head at most once per block.
+    float getHostBpm();
+    juce::int64 getHostTimeInSamples();
+    // The host tempo times the session's tempo scale (1.0 when unset).
+    float getScaledBpm();
+
+    void setNumLevelHistories(int count);
+    // Gathers a block's level and writes one history entry per 10 ms of audio.
+    void pushOutputLevel(int historyIndex, float level, int numSamples) noexcept;
+    void appendLevelValue(int historyIndex, float value) noexcept;
+    QXVLevelHistory* getLevelHistory(int index) noexcept;
+    int getNumLevelHistories() const noexcept { return static_cast<int>(levelHistories.size()); }
+
+    // Amplitude readings. Keys are added by constructors only; lookups never insert.
+    void addAmplitudeKey(const juce::String& key);
+    void setAmplitude(const juce::String& key, float value) noexcept;
+    float getAmplitude(const juce::String& key) const noexcept;
+    bool hasAmplitudeKey(const juce::String& key) const noexcept;
+
+    // Gives each multi-range parameter the range index stored in nodeState.
+    void _syncParameterRangesFromState();
+
+    //==============================================================================
+    // Read directly by the graph manager, the parameter handler, the processor
+    // groups and the editor.
+    std::vector<ChannelConnectionRecord> inputConnectionRecords;
+    std::vector<ChannelConnectionRecord> outputConnectionRecords;
+    std::unique_ptr<QXVNodeHandler_Parameters> parameterHandler;
+    std::unique_ptr<QXVNodeHandler_VoicedMods> voicedModsHandler;
+
+    // Set by _resetVoicedModulation at the end of prepareToPlay, cleared by releaseResources.
+    std::atomic<bool> prepared{false};
+    const int moduleNumber;
+    const int nodeType;
+    juce::ValueTree nodeState;
+    int processorGroupId = noProcessorGroup;
+
+    // Flags applied by the node's next block, taken with exchange.
+    std::atomic<bool> transportStartPending{true};
+    std::atomic<bool> transportStopPending{false};
+    std::atomic<bool> resetPending{false};
+    std::atomic<bool> resetOnResume{false};
+    std::atomic<bool> bpmScalarChanged{false};
+    // bpmScalarChanged as it stood when the block in hand began.
+    bool bpmScalarChangedThisBlock = false;
+
+    // Requests that the graph manager serves on the message thread.
+    std::atomic<bool> prepareWanted{false};
+    std::atomic<bool> releaseWanted{false};
+
+    // Output value per output channel as the last resyncToHost stored it.
+    std::vector<float> outputValues;
+
+    std::optional<float> lastBlockBpm, blockBpm;
+    std::optional<juce::int64> lastBlockTimeInSamples, blockTimeInSamples;
+
+protected:
+    // First step of every block, under the node lock. False when the node is
+    // not prepared: its outputs are then silent and the node class returns.
+    bool _preProcessBlock(juce::AudioBuffer<float>& buffer);
+    // Last step of every node's prepareToPlay.
+    void _resetVoicedModulation();
+    // Zeros the node's output channels [0, outputs) for the block.
+    void _clearOutputs(juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    std::map<juce::String, std::atomic<float>> amplitudeMeters;
+    std::vector<std::unique_ptr<QXVLevelHistory>> levelHistories;
+    std::vector<int> samplesSinceLevelPush;
+    std::optional<float> pendingPeak;
+
+    float* const* channelTable = nullptr;
+    int channelTableSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVProcessorNodeBase)
+};

@@ -1,0 +1,498 @@
+#include "QXVParameter.h"
+
+#include "core/QXVJuceCompat.h"
+#include "parameters/QXVNoteNames.h"
+#include "parameters/QXVParameterLayout.h"
+#include "parameters/QXVSyncRates.h"
+#include "parameters/QXVValueConversions.h"
+#include "processor/QXVProcessorInterface.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint64_t jumpBit = 1;
+
+std::uint64_t packTarget(float value, bool jump) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (static_cast<std::uint64_t>(bits) << 32) | (jump ? jumpBit : 0);
+}
+
+float targetValue(std::uint64_t packed) noexcept
+{
+    const auto bits = static_cast<std::uint32_t>(packed >> 32);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+float limit01(float value) noexcept
+{
+    return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; // no number gives 0
+}
+
+bool isMessageThread() noexcept
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+QXVParameterDefinition withAtLeastOneMapping(QXVParameterDefinition definition)
+{
+    if (definition.mappings.isEmpty())
+        definition.mappings.add(makeParameterRange(QXVConverterKind::Percent, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f));
+    definition.defaultMappingIndex =
+        juce::jlimit(0, definition.mappings.size() - 1, definition.defaultMappingIndex);
+    return definition;
+}
+
+// A pooled key of a text; the table's own keys when the text is the table's.
+juce::Identifier keyFor(const juce::String& text, const juce::Identifier* tableKey)
+{
+    if (tableKey != nullptr && tableKey->toString() == text)
+        return *tableKey;
+    return text.isNotEmpty() ? juce::Identifier(text) : juce::Identifier();
+}
+
+const juce::Identifier* tableIdKey(int index)
+{
+    const auto* layout = QXVParameterLayouts::find(index);
+    return layout != nullptr ? &layout->idKey : nullptr;
+}
+
+const juce::Identifier* tableLocalNameKey(int index)
+{
+    const auto* layout = QXVParameterLayouts::find(index);
+    return layout != nullptr ? &layout->localNameKey : nullptr;
+}
+
+bool isTimeLike(const juce::Identifier& name)
+{
+    QXVConverterKind kind;
+    if (!QXVConverterNames::findKind(name, kind))
+        return false;
+    switch (kind)
+    {
+    case QXVConverterKind::Hz:
+    case QXVConverterKind::Time:
+    case QXVConverterKind::SyncRate:
+    case QXVConverterKind::SyncRateWhole:
+    case QXVConverterKind::SyncRateDotted:
+    case QXVConverterKind::SyncRateTriplet:
+    case QXVConverterKind::SyncRateInverted:
+    case QXVConverterKind::SyncRateZeroStart:
+    case QXVConverterKind::SyncRateZeroStartFree:
+    case QXVConverterKind::SyncRateWholeInverted:
+    case QXVConverterKind::SyncRateDottedInverted:
+    case QXVConverterKind::SyncRateTripletInverted:
+    case QXVConverterKind::NoteNameToMidiNote:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isKind(const juce::Identifier& name, QXVConverterKind kind)
+{
+    return name == QXVConverterNames::identifierOf(kind);
+}
+
+double noteOfFrequency(double hertz)
+{
+    return 12.0 * std::log2(hertz / 440.0) + 69.0;
+}
+} // namespace
+
+QXVParameter::QXVParameter(QXVProcessorInterface* processorInterface, int index,
+                           QXVParameterDefinition definitionToUse)
+    : juce::AudioProcessorParameterWithID(
+          juce::ParameterID(definitionToUse.parameterID, static_cast<int>(definitionToUse.versionHint)),
+          definitionToUse.displayName),
+      QXVProcessorAccess(processorInterface), globalIndex(index),
+      definition(withAtLeastOneMapping(std::move(definitionToUse))),
+      idKey(keyFor(definition.parameterID, tableIdKey(index))),
+      localNameKey(keyFor(definition.localName, tableLocalNameKey(index)))
+{
+    // Made before any other thread can take a weak reference.
+    juce::WeakReference<QXVParameter> anchor(this);
+    juce::ignoreUnused(anchor);
+
+    activeRangeIndex.store(definition.defaultMappingIndex);
+    const auto& range = getActiveRange();
+    const float normalised = toNormalised(range, range.defaultValue);
+    normalisedValue.store(normalised);
+    plainValue.store(snapToRange(range, range.defaultValue));
+    publishedTarget.store(packTarget(normalised, false));
+    smoothedPresent = smoothedTarget = normalised;
+}
+
+QXVParameter::~QXVParameter()
+{
+    listeners.reset();
+    masterReference.clear();
+}
+
+//==============================================================================
+float QXVParameter::toNormalised(const QXVParameterRange& range, float plain) noexcept
+{
+    const auto& r = range.range;
+    const auto start = static_cast<float>(r.start);
+    const auto end = static_cast<float>(r.end);
+    if (std::isnan(plain) || plain < start)
+        plain = start;
+    else if (plain > end)
+        plain = end;
+    return limit01(static_cast<float>(r.convertTo0to1(static_cast<double>(plain))));
+}
+
+float QXVParameter::toPlain(const QXVParameterRange& range, float normalised) noexcept
+{
+    const auto& r = range.range;
+    return static_cast<float>(
+        r.snapToLegalValue(r.convertFrom0to1(static_cast<double>(limit01(normalised)))));
+}
+
+float QXVParameter::snapToRange(const QXVParameterRange& range, float plain) noexcept
+{
+    const auto& r = range.range;
+    if (std::isnan(plain))
+        return static_cast<float>(r.start);
+    return static_cast<float>(r.snapToLegalValue(static_cast<double>(plain)));
+}
+
+const QXVParameterRange& QXVParameter::getActiveRange() const noexcept
+{
+    return definition.mappings.getReference(activeRangeIndex.load(std::memory_order_acquire));
+}
+
+//==============================================================================
+float QXVParameter::getValue() const
+{
+    return normalisedValue.load(std::memory_order_relaxed);
+}
+
+void QXVParameter::setValue(float newValue)
+{
+    setValueIgnoringListener(newValue, nullptr);
+}
+
+float QXVParameter::getDefaultValue() const
+{
+    const auto& range = getActiveRange();
+    return toNormalised(range, range.defaultValue);
+}
+
+int QXVParameter::getNumSteps() const
+{
+    const auto& range = getActiveRange();
+    if (range.interval > 0.0f)
+        return static_cast<int>((range.end - range.start) / range.interval) + 1;
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+juce::String QXVParameter::getText(float normalised, int maximumLength) const
+{
+    juce::ignoreUnused(maximumLength);
+    const auto& range = getActiveRange();
+    return replaceAccidentalGlyphs(range.valueToText(toPlain(range, normalised), true));
+}
+
+float QXVParameter::getValueForText(const juce::String& text) const
+{
+    const auto& range = getActiveRange();
+    const float plain = range.textToValue(text);
+    if (!std::isfinite(plain))
+        return getValue();
+    return toNormalised(range, snapToRange(range, plain));
+}
+
+//==============================================================================
+void QXVParameter::storeValue(float normalised) noexcept
+{
+    normalisedValue.store(normalised, std::memory_order_relaxed);
+    plainValue.store(toPlain(getActiveRange(), normalised), std::memory_order_relaxed);
+    publishTarget(normalised, false);
+}
+
+void QXVParameter::setValueIgnoringListener(float normalised, Listener* excluded)
+{
+    if (!std::isfinite(normalised))
+        return;
+    storeValue(limit01(normalised));
+    notifyValueChanged(excluded);
+    valueDirty.store(true, std::memory_order_release);
+}
+
+void QXVParameter::setPlainValue(float plain, Listener* excluded)
+{
+    if (!std::isfinite(plain))
+        return;
+    setValueIgnoringListener(toNormalised(getActiveRange(), plain), excluded);
+}
+
+void QXVParameter::setPlainValueNotifyingHost(float plain, Listener* excluded)
+{
+    if (!std::isfinite(plain))
+        return;
+    setPlainValue(plain, excluded);
+    sendValueChangedMessageToListeners(getValue());
+}
+
+void QXVParameter::notifyValueChanged(Listener* excluded)
+{
+    if (isMessageThread())
+    {
+        if (listeners != nullptr)
+            listeners->callExcludingOnMessageThread(excluded, [this](Listener& l)
+                                                    { l.parameterValueChanged(paramID); });
+        return;
+    }
+
+    // Off the message thread: raise the flag only (no allocation, no lock).
+    const bool alreadyPending = changePending.exchange(true, std::memory_order_acq_rel);
+    if (auto* flag = managerChangeFlag.load(std::memory_order_acquire))
+    {
+        flag->store(true, std::memory_order_release);
+        return;
+    }
+    if (!alreadyPending)
+    {
+        juce::WeakReference<QXVParameter> weak(this);
+        juce::MessageManager::callAsync(
+            [weak]
+            {
+                if (auto* parameter = weak.get())
+                    parameter->deliverPendingValueChange();
+            });
+    }
+}
+
+void QXVParameter::attachChangeFlag(std::atomic<bool>* anyPending) noexcept
+{
+    managerChangeFlag.store(anyPending, std::memory_order_release);
+}
+
+void QXVParameter::deliverPendingValueChange()
+{
+    if (!changePending.exchange(false, std::memory_order_acq_rel))
+        return;
+    if (listeners != nullptr)
+        listeners->call([this](Listener& l) { l.parameterValueChanged(paramID); });
+}
+
+//==============================================================================
+void QXVParameter::publishTarget(float normalised, bool jump) noexcept
+{
+    auto previous = publishedTarget.load(std::memory_order_relaxed);
+    // A jump that the audio thread has not seen yet survives later targets.
+    while (!publishedTarget.compare_exchange_weak(previous,
+                                                  packTarget(normalised, jump || (previous & jumpBit)),
+                                                  std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+}
+
+void QXVParameter::setRampLength(int steps) noexcept
+{
+    rampLength.store(steps, std::memory_order_relaxed);
+}
+
+void QXVParameter::jumpSmootherToValue() noexcept
+{
+    publishTarget(getValue(), true);
+}
+
+float QXVParameter::getNextSmoothedValue(int numSamples) noexcept
+{
+    auto published = publishedTarget.load(std::memory_order_acquire);
+    const float target = targetValue(published);
+    if ((published & jumpBit) != 0)
+    {
+        smoothedPresent = smoothedTarget = target;
+        stepsRemaining = 0;
+        publishedTarget.compare_exchange_strong(published, packTarget(target, false),
+                                                std::memory_order_acq_rel);
+    }
+    else if (!qxv::compat::approximatelyEqual(target, smoothedTarget))
+    {
+        const int length = rampLength.load(std::memory_order_relaxed);
+        if (length < 1)
+        {
+            smoothedPresent = smoothedTarget = target;
+            stepsRemaining = 0;
+        }
+        else
+        {
+            smoothedTarget = target;
+            stepsRemaining = length;
+            smoothedStep = (smoothedTarget - smoothedPresent) / static_cast<float>(length);
+        }
+    }
+
+    if (numSamples < stepsRemaining)
+    {
+        smoothedPresent += static_cast<float>(numSamples) * smoothedStep;
+        stepsRemaining -= numSamples;
+    }
+    else
+    {
+        smoothedPresent = smoothedTarget;
+        stepsRemaining = 0;
+    }
+    return toPlain(getActiveRange(), smoothedPresent);
+}
+
+//==============================================================================
+double QXVParameter::hostBpm() const
+{
+    return processorInterface != nullptr ? static_cast<double>(processorInterface->getHostBpm()) : 120.0;
+}
+
+float QXVParameter::mappingChangeValue(const QXVParameterRange& from, const QXVParameterRange& to,
+                                       float oldPlain, float normalised) const
+{
+    using Kind = QXVConverterKind;
+    const auto& oldName = from.converterName;
+    const auto& newName = to.converterName;
+    const double tempo = hostBpm();
+    const auto keepPosition = [&]
+    { return static_cast<float>(to.range.convertFrom0to1(limit01(normalised))); };
+
+    if (!(isTimeLike(oldName) && isTimeLike(newName)))
+        return keepPosition();
+
+    double converted;
+    const double old = oldPlain;
+    if (isKind(newName, Kind::Time))
+        converted = mappedValueToSeconds(old, oldName, tempo);
+    else if (isKind(oldName, Kind::Time) && isKind(newName, Kind::NoteNameToMidiNote))
+        converted = noteOfFrequency(1.0 / old);
+    else if (isKind(oldName, Kind::Time))
+        converted = nearestSyncRateIndex(oldPlain, newName, static_cast<float>(tempo));
+    else if (isKind(newName, Kind::Hz))
+        converted = 1.0 / mappedValueToSeconds(old, oldName, tempo);
+    else if (isKind(oldName, Kind::Hz) && isKind(newName, Kind::NoteNameToMidiNote))
+        converted = noteOfFrequency(old);
+    else if (isKind(oldName, Kind::Hz))
+        converted = nearestSyncRateIndex(static_cast<float>(1.0 / old), newName, static_cast<float>(tempo));
+    else
+        return keepPosition();
+
+    // No number keeps the position; an infinite one goes to the nearer end.
+    if (std::isnan(converted))
+        return keepPosition();
+    if (std::isinf(converted))
+        return converted > 0 ? std::max(to.start, to.end) : std::min(to.start, to.end);
+    return static_cast<float>(converted);
+}
+
+bool QXVParameter::setTessalyMappingSkipModel(int rangeIndex)
+{
+    const std::lock_guard<std::recursive_mutex> guard(mappingLock);
+
+    const int count = definition.mappings.size();
+    const int index = rangeIndex < 0 ? 0 : juce::jmin(rangeIndex, count - 1);
+    const int previousIndex = activeRangeIndex.load();
+    const auto& to = definition.mappings.getReference(index);
+
+    if (index == previousIndex)
+    {
+        mappingRecord.lastConverterName = to.converterName;
+        return false;
+    }
+
+    const auto& from = definition.mappings.getReference(previousIndex);
+    const float oldPlain = getPlainValue();
+    const float normalised = getValue();
+    activeRangeIndex.store(index, std::memory_order_release);
+    if (listeners != nullptr)
+        listeners->call([this](Listener& l) { l.parameterMappingChanged(paramID); });
+
+    if (convertValueOnMappingChange.load())
+    {
+        const auto oldName = mappingRecord.lastConverterName;
+        mappingRecord.lastValue = oldPlain;
+        if (oldName.isNull())
+        {
+            // The first switch only records what the value means from now on.
+            mappingRecord.lastConverterName = to.converterName;
+            mappingRecord.lastValue = snapToRange(to, oldPlain);
+            plainValue.store(toPlain(to, normalised));
+        }
+        else if (oldName != to.converterName)
+        {
+            const float value = snapToRange(to, mappingChangeValue(from, to, oldPlain, normalised));
+            setPlainValueNotifyingHost(value);
+            mappingRecord.lastConverterName = to.converterName;
+            mappingRecord.lastValue = value;
+        }
+        else
+        {
+            plainValue.store(toPlain(to, normalised));
+        }
+    }
+    else
+    {
+        const float value = toPlain(to, normalised);
+        setPlainValueNotifyingHost(value);
+        mappingRecord.lastConverterName = to.converterName;
+        mappingRecord.lastValue = value;
+    }
+
+    // A mapping switch never ramps.
+    publishTarget(getValue(), true);
+    return true;
+}
+
+//==============================================================================
+juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIndex) const
+{
+    if (kind < 0 || kind >= numModulationSettings || !definition.isModulatable)
+        return {};
+    if (modulatorIndex >= 0 && modulatorIndex < static_cast<int>(modulatorPropertyIds.size()))
+    {
+        const auto& registered =
+            modulatorPropertyIds[static_cast<size_t>(modulatorIndex)][static_cast<size_t>(kind)];
+        if (registered.isNotEmpty())
+            return juce::Identifier(registered);
+    }
+    const juce::String* bases[numModulationSettings] = {&definition.modAmountID, &definition.modBypassID,
+                                                        &definition.modBiPolarID, &definition.modRemapSkewID,
+                                                        &definition.depthModRangeID};
+    return juce::Identifier(*bases[kind] + juce::String(modulatorIndex));
+}
+
+void QXVParameter::setModulatorPropertyIds(std::vector<std::array<juce::String, numModulationSettings>> ids)
+{
+    modulatorPropertyIds = std::move(ids);
+}
+
+void QXVParameter::sendModulatorConnectionChangedMessage(int modulatorIndex)
+{
+    valueDirty.store(true, std::memory_order_release);
+    if (listeners != nullptr)
+        listeners->call([this, modulatorIndex](Listener& l)
+                        { l.modulatorConnectionChanged(paramID, modulatorIndex); });
+}
+
+void QXVParameter::sendLockStateChangedMessage()
+{
+    if (listeners != nullptr)
+        listeners->call([this](Listener& l) { l.parameterLockStateChanged(paramID); });
+}
+
+void QXVParameter::addListener(Listener* listener)
+{
+    if (listeners == nullptr)
+        listeners = std::make_unique<QXVSafeListenerList<Listener>>();
+    listeners->addListener(listener);
+}
+
+void QXVParameter::removeListener(Listener* listener)
+{
+    if (listeners != nullptr)
+        listeners->removeListener(listener);
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "graph/QXVNodeParameterInterface.h"
+
+#include "core/QXVSafeListenerList.h"
+#include "parameters/QXVParameterDefinition.h"
+#include "processor/QXVProcessorAccess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// One host parameter, built from one row of the parameter table and keeping
+// that definition. The host's value 0..1 is read through the active mapping
+// (one of the definition's one to five ranges).
+//
+// Threads: any thread may set the value (the host's audio thread included);
+// values, the active mapping and the dirty flag are atomics, and setting a
+// value neither allocates nor locks. The smoother belongs to the audio thread:
+// setters publish a target, getNextSmoothedValue ramps towards it. Listeners
+// are called on the message thread only: at once when the value is set there,
+// otherwise a flag is raised and the owning manager's timer delivers
+// parameterValueChanged (to every listener) within about 20 ms. Mapping
+// switches are serialised by a lock that the audio thread never takes.
+class QXVParameter : public juce::AudioProcessorParameterWithID,
+                     public QXVProcessorAccess,
+                     public QXVNodeParameterInterface
+{
+public:
+    static constexpr int numModulationSources = 47;
+    static constexpr int numModulationSettings = 5; // amount, bypass, bipolar, remap skew, depth range
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void parameterValueChanged(const juce::String& parameterID) = 0;
+        virtual void parameterMappingChanged(const juce::String& parameterID)
+        {
+            juce::ignoreUnused(parameterID);
+        }
+        virtual void modulatorConnectionChanged(const juce::String& parameterID, int modulatorIndex)
+        {
+            juce::ignoreUnused(parameterID, modulatorIndex);
+        }
+        virtual void parameterLockStateChanged(const juce::String& parameterID)
+        {
+            juce::ignoreUnused(parameterID);
+        }
+    };
+
+    // The definition is moved in; one without mappings gets a 0..1 "Percent" range.
+    QXVParameter(QXVProcessorInterface* processorInterface, int globalIndex,
+                 QXVParameterDefinition definition);
+    ~QXVParameter() override;
+
+    // juce::AudioProcessorParameter
+    float getValue() const override;
+    // Ignores values that are no finite number; limits the rest to 0..1.
+    void setValue(float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    // The active mapping's text with its unit, accidental glyphs as "#" and "b".
+    juce::String getText(float normalisedValue, int maximumLength) const override;
+    // Unreadable numbers ("nan", "inf") give the present value.
+    float getValueForText(const juce::String& text) const override;
+
+    void setValueIgnoringListener(float normalisedValue, Listener* excluded);
+    void setPlainValue(float plainValue, Listener* excluded = nullptr);
+    // setPlainValue, then tells the host.
+    void setPlainValueNotifyingHost(float plainValue, Listener* excluded = nullptr);
+    float getPlainValue() const noexcept { return plainValue.load(std::memory_order_relaxed); }
+
+    // Audio thread: advances the ramp by numSamples (0 only reads) and returns
+    // the smoothed value in the active mapping's units, snapped.
+    float getNextSmoothedValue(int numSamples) noexcept;
+    // Ramp length in steps for later value changes (below 1: no ramp).
+    void setRampLength(int steps) noexcept override;
+    // The smoother goes straight to the present value (at prepare).
+    void jumpSmootherToValue() noexcept override;
+
+    // Makes a mapping active (the index is limited to the ones there are). With
+    // convertValueOnMappingChange, a value moving between time- and
+    // frequency-like mappings keeps its meaning; otherwise its position stays.
+    // The smoother jumps. The result is true when the active mapping changed.
+    bool setTessalyMappingSkipModel(int rangeIndex) override;
+    std::atomic<bool> convertValueOnMappingChange{false};
+
+    // The node-state property of a modulation setting: kind 0 amount, 1 bypass,
+    // 2 bipolar, 3 remap skew, 4 depth range, for a modulation source. The
+    // registered per-source name when there is one, else the kind's base name
+    // followed by the source number. Null for another kind or an unmodulatable parameter.
+    juce::Identifier getModulationPropertyId(int kind, int modulatorIndex) const;
+    // Registration of the per-source names (source k, setting kind); empty until then.
+    void setModulatorPropertyIds(std::vector<std::array<juce::String, numModulationSettings>> ids);
+
+    void sendModulatorConnectionChangedMessage(int modulatorIndex);
+    void sendLockStateChangedMessage();
+
+    // Message thread.
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+    // The framework's listeners (the host side) stay reachable beside ours.
+    using juce::AudioProcessorParameter::addListener;
+    using juce::AudioProcessorParameter::removeListener;
+
+    // Set whenever the value or a modulation connection changes; the node's
+    // parameter handler clears it when it re-reads the value.
+    bool isValueDirty() const noexcept { return valueDirty.load(std::memory_order_acquire); }
+    void clearValueDirty() noexcept { valueDirty.store(false, std::memory_order_release); }
+
+    int getGlobalIndex() const noexcept { return globalIndex; }
+    int getModuleNumber() const noexcept { return definition.moduleNumber; }
+    int getLocalIndex() const noexcept { return definition.localIndex; }
+    bool isModulatable() const noexcept override { return definition.isModulatable; }
+    int getModInputChannel() const noexcept override { return definition.modInputChannel; }
+    juce::Identifier getMappingStateId() const override { return definition.mappingStateID; }
+    const juce::String& getShortName() const noexcept { return definition.shortName; }
+    const juce::String& getLocalName() const noexcept { return definition.localName; }
+    const QXVParameterDefinition& getDefinition() const noexcept { return definition; }
+    const juce::Array<QXVParameterRange>& getRanges() const noexcept { return definition.mappings; }
+    int getActiveRangeIndex() const noexcept { return activeRangeIndex.load(std::memory_order_acquire); }
+    const QXVParameterRange& getActiveRange() const noexcept;
+    // Pooled keys of the parameter ID and the local name (children of state trees).
+    const juce::Identifier& getIdKey() const noexcept { return idKey; }
+    const juce::Identifier& getLocalNameKey() const noexcept { return localNameKey; }
+
+    // Conversions through a range: a plain value is limited to start..end (no
+    // number gives start) before it is normalised, the result limited to 0..1;
+    // a normalised value becomes a snapped plain value.
+    static float toNormalised(const QXVParameterRange& range, float plain) noexcept;
+    static float toPlain(const QXVParameterRange& range, float normalised) noexcept;
+    static float snapToRange(const QXVParameterRange& range, float plain) noexcept;
+
+    // Value changes made off the message thread raise a flag; a manager that
+    // polls the flags on the message thread attaches its own "any pending"
+    // flag here. Without one, each burst of changes posts one delivery.
+    void attachChangeFlag(std::atomic<bool>* anyPending) noexcept;
+    // Message thread: calls parameterValueChanged on every listener when a
+    // change was flagged since the last delivery.
+    void deliverPendingValueChange();
+
+private:
+    struct MappingRecord
+    {
+        juce::Identifier lastConverterName; // null until the first switch records one
+        float lastValue = 0.0f;
+    };
+
+    void storeValue(float normalisedValue) noexcept;
+    void notifyValueChanged(Listener* excluded);
+    void publishTarget(float normalisedValue, bool jump) noexcept;
+    float mappingChangeValue(const QXVParameterRange& from, const QXVParameterRange& to, float oldPlain,
+                             float normalised) const;
+    double hostBpm() const;
+
+    const int globalIndex;
+    QXVParameterDefinition definition;
+    juce::Identifier idKey, localNameKey;
+
+    std::atomic<float> plainValue{0.0f};
+    std::atomic<float> normalisedValue{0.0f};
+    std::atomic<int> activeRangeIndex{0};
+    std::atomic<bool> valueDirty{true};
+
+    // The smoother's target as set by any thread: float bits and a jump flag.
+    std::atomic<std::uint64_t> publishedTarget{0};
+    std::atomic<int> rampLength{0};
+    // Audio thread only.
+    float smoothedPresent = 0.0f, smoothedTarget = 0.0f, smoothedStep = 0.0f;
+    int stepsRemaining = 0;
+
+    std::atomic<bool> changePending{false};
+    std::atomic<std::atomic<bool>*> managerChangeFlag{nullptr};
+
+    std::unique_ptr<QXVSafeListenerList<Listener>> listeners;
+    std::vector<std::array<juce::String, numModulationSettings>> modulatorPropertyIds;
+
+    std::recursive_mutex mappingLock;
+    MappingRecord mappingRecord;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVParameter)
+    JUCE_DECLARE_NON_COPYABLE(QXVParameter)
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class QXVGlobalInfoInterface;
+
+// The maker's web site and back-end. Their base URLs are settings
+// ("SITE_URL", "BACKEND_URL", "STAGING_BACKEND_URL"); a stored URL is used only
+// when it is https, or plain http to a loopback host, else the built-in one is.
+namespace QXVSiteLinks
+{
+const juce::String& defaultSiteUrl();
+const juce::String& defaultBackendUrl();
+const juce::String& defaultStagingBackendUrl();
+
+// Paths of the support page and the account page on the web site.
+const juce::String& supportPagePath();
+const juce::String& accountPagePath();
+
+// https with a host, or http to localhost, 127.x.x.x or [::1]; no user part.
+bool isAllowedServiceUrl(const juce::String& url);
+
+// The base URLs in force (settings may be null: the built-in ones).
+juce::String siteBaseUrl(const QXVGlobalInfoInterface* settings);
+// The staging back-end while "POINT_TO_STAGING" is on, else the production one.
+juce::String backendBaseUrl(const QXVGlobalInfoInterface* settings);
+
+juce::URL supportPage(const QXVGlobalInfoInterface* settings);
+juce::URL accountPage(const QXVGlobalInfoInterface* settings);
+
+// Opens an http or https page in the desktop's browser: runs xdg-open with the
+// URL as its only argument (no shell). Anything else is refused. False when
+// refused or when the program could not be started.
+bool openWebPage(const juce::URL& page);
+
+// Replaces starting the program (the argument list, program first) and
+// returns the previous replacement; null restores the real start.
+using ProgramStarter = std::function<bool(const juce::StringArray& arguments)>;
+ProgramStarter setProgramStarterForTesting(ProgramStarter starter);
+} // namespace QXVSiteLinks

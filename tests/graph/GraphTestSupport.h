@@ -1,0 +1,354 @@
+#pragma once
+
+// Fixtures of the graph tests and benchmarks: a processing node that counts
+// its operations, and a graph shaped like the engine (175 nodes with the
+// engine's channel counts, its fixed wiring and any number of modulation
+// links). Header-only, so that the benchmarks can use them as well.
+
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVGraphRenderSequence.h"
+#include "graph/QXVProcessorNodeBase.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessaly::test
+{
+// A processing node on the node base. It counts each of its operations and
+// keeps the order of the first ones it ran; each block it writes outputLevel
+// on its outputs and passes its MIDI on. Processing allocates nothing.
+class TestNode : public QXVProcessorNodeBase
+{
+public:
+    enum class Op
+    {
+        writeStateToTree,
+        applyStateTree,
+        resyncToHost,
+        onTransportStopped,
+        onReset,
+        refreshParameterValues,
+        refreshParameterValuesForBlock,
+        refreshParameterValuesForVoiceStart,
+        refreshParameterValuesForVoice,
+        bindCachedState,
+        updateDerivedState,
+        processed, // a block got past _preProcessBlock
+        numOps
+    };
+
+    struct Shape
+    {
+        int inputs = 2;
+        int outputs = 2;
+        bool acceptsMidi = true;
+        bool producesMidi = true;
+    };
+
+    TestNode(int module, int type, Shape nodeShape, QXVProcessorInterface* processor = nullptr)
+        : QXVProcessorNodeBase(module, type, layoutFor(nodeShape), processor), shape(nodeShape)
+    {
+        for (auto& c : counts)
+            c = 0;
+    }
+
+    int count(Op op) const noexcept { return counts[static_cast<size_t>(op)].load(); }
+    // The operations in the order they ran, up to the first 64.
+    std::vector<Op> order() const
+    {
+        const int n = std::min(orderSize.load(), static_cast<int>(orderLog.size()));
+        return {orderLog.begin(), orderLog.begin() + n};
+    }
+    void clearCounts() noexcept
+    {
+        for (auto& c : counts)
+            c = 0;
+        orderSize = 0;
+    }
+
+    std::vector<std::thread::id> prepareThreads() const
+    {
+        const std::lock_guard<std::mutex> guard(recordLock);
+        return prepares;
+    }
+    std::vector<std::thread::id> releaseThreads() const
+    {
+        const std::lock_guard<std::mutex> guard(recordLock);
+        return releases;
+    }
+    int numPrepares() const { return static_cast<int>(prepareThreads().size()); }
+    int numReleases() const { return static_cast<int>(releaseThreads().size()); }
+
+    std::atomic<float> outputLevel{0.5f};
+    std::atomic<bool> lastResetJumped{false};
+
+    using QXVProcessorNodeBase::_preProcessBlock;
+    using QXVProcessorNodeBase::_resetVoicedModulation;
+
+    // juce::AudioProcessor
+    bool acceptsMidi() const override { return shape.acceptsMidi; }
+    bool producesMidi() const override { return shape.producesMidi; }
+
+    void prepareToPlay(double sampleRate, int blockSize) override
+    {
+        QXVProcessorNodeBase::prepareToPlay(sampleRate, blockSize);
+        {
+            const std::lock_guard<std::mutex> guard(recordLock);
+            prepares.push_back(std::this_thread::get_id());
+        }
+        _resetVoicedModulation();
+    }
+
+    void releaseResources() override
+    {
+        QXVProcessorNodeBase::releaseResources();
+        const std::lock_guard<std::mutex> guard(recordLock);
+        releases.push_back(std::this_thread::get_id());
+    }
+
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        const juce::ScopedTryLock lock(getCallbackLock());
+        if (!lock.isLocked())
+        {
+            _clearOutputs(buffer);
+            return;
+        }
+        if (!_preProcessBlock(buffer))
+            return;
+        note(Op::processed);
+        const float level = outputLevel.load();
+        const int n = buffer.getNumSamples();
+        auto* const* table = getChannelTable();
+        for (int ch = 0; ch < shape.outputs; ++ch)
+        {
+            float* data = table != nullptr ? table[ch] : buffer.getWritePointer(ch);
+            juce::FloatVectorOperations::fill(data, level, n);
+        }
+        if (!shape.producesMidi)
+            midi.clear();
+    }
+
+    // The node base's operations.
+    void writeStateToTree() override { note(Op::writeStateToTree); }
+    void applyStateTree(bool) override { note(Op::applyStateTree); }
+    void resyncToHost() override { note(Op::resyncToHost); }
+    void onTransportStopped() override { note(Op::onTransportStopped); }
+    void onReset(bool positionJumped) override
+    {
+        lastResetJumped = positionJumped;
+        note(Op::onReset);
+    }
+    void refreshParameterValues() override { note(Op::refreshParameterValues); }
+    void refreshParameterValuesForBlock(const juce::AudioBuffer<float>&) override
+    {
+        note(Op::refreshParameterValuesForBlock);
+    }
+    void refreshParameterValuesForVoiceStart(int) override { note(Op::refreshParameterValuesForVoiceStart); }
+    void refreshParameterValuesForVoice(int) override { note(Op::refreshParameterValuesForVoice); }
+    void bindCachedState() override { note(Op::bindCachedState); }
+    void updateDerivedState() override { note(Op::updateDerivedState); }
+
+    const Shape shape;
+
+private:
+    static BusesProperties layoutFor(const Shape& s)
+    {
+        BusesProperties layout;
+        if (s.inputs > 0)
+            layout = layout.withInput("Inputs", juce::AudioChannelSet::discreteChannels(s.inputs), true);
+        if (s.outputs > 0)
+            layout = layout.withOutput("Outputs", juce::AudioChannelSet::discreteChannels(s.outputs), true);
+        return layout;
+    }
+
+    void note(Op op) noexcept
+    {
+        ++counts[static_cast<size_t>(op)];
+        const int index = orderSize++;
+        if (index < static_cast<int>(orderLog.size()))
+            orderLog[static_cast<size_t>(index)] = op;
+    }
+
+    std::array<std::atomic<int>, static_cast<size_t>(Op::numOps)> counts;
+    std::array<Op, 64> orderLog{};
+    std::atomic<int> orderSize{0};
+    mutable std::mutex recordLock;
+    std::vector<std::thread::id> prepares, releases;
+};
+
+//==============================================================================
+// The engine's modules as the node channel layout counts them:
+// type number, audio inputs in front of the modulation inputs, input and
+// output channel counts, MIDI sides.
+struct EngineModuleShape
+{
+    int nodeType = -1; // -1: one of the graph's ends
+    int audioInputs = 0;
+    TestNode::Shape shape;
+
+    int numModulatableParameters() const { return (shape.inputs - audioInputs) / 94; }
+};
+
+inline EngineModuleShape engineModuleShape(int module)
+{
+    const auto modulator = [](int type, int audioInputs, int parameters) {
+        return EngineModuleShape{type, audioInputs, {audioInputs + 94 * parameters, 1, false, false}};
+    };
+    const auto stereo = [](int type, int audioInputs, int parameters) {
+        return EngineModuleShape{type, audioInputs, {audioInputs + 94 * parameters, 2, false, false}};
+    };
+
+    if (module == 1 || module == 2 || module == 174 || module == 175)
+        return {};
+    if (module >= 3 && module <= 6)
+        return modulator(16, 0, 1);
+    if (module == 7)
+        return modulator(15, 2, 9);
+    if (module >= 8 && module <= 43)
+    {
+        switch ((module - 8) % 4)
+        {
+        case 0:
+            return modulator(15, 2, 9);
+        case 1:
+            return modulator(17, 0, 4);
+        case 2:
+            return modulator(13, 0, 2);
+        default:
+            return modulator(14, 2, 3);
+        }
+    }
+    if (module >= 44 && module <= 49)
+    {
+        static const int types[] = {18, 19, 21, 20, 22, 23};
+        return {types[module - 44], 0, {0, 1, true, module == 49}};
+    }
+    if (module == 50)
+        return {24, 0, {188, 0, true, true}};
+    if (module == 51)
+        return {25, 0, {564, 0, true, true}};
+    if (module == 52)
+        return {0, 0, {7332, 4, true, false}};
+    if (module == 53 || module == 171)
+        return stereo(2, 2, 0);
+    if (module >= 54 && module <= 170)
+    {
+        const int position = (module - 54) % 13;
+        if (position == 0 || position == 1 || position == 12)
+            return stereo(2, 2, 0);
+        // Chorus, delay, filter, EQ, distortion, phaser, reverb, compressor, shifter, flanger.
+        static const int types[] = {4, 8, 12, 11, 6, 7, 3, 10, 9, 5};
+        static const int parameters[] = {11, 14, 11, 8, 12, 14, 12, 11, 19, 15};
+        const int effect = position - 2;
+        return stereo(types[effect], effect == 8 ? 4 : 2, parameters[effect]);
+    }
+    if (module == 172)
+        return stereo(1, 4, 1);
+    return {26, 0, {0, 2, true, false}}; // 173, the preview player
+}
+
+// Fills an empty graph manager with the engine's 175 modules, its fixed wiring
+// (MIDI path, synth into the effect rack, rack chain, output stage, preview,
+// followers and shifters fed by the audio input), one active effect per slot
+// and one active modulator per modulation slot (the others bypassed), and
+// `modulationLinks` modulation connections chosen by a fixed seed.
+inline void buildEngineShapedGraph(QXVAudioGraphManager& graph, int modulationLinks = 200,
+                                   QXVProcessorInterface* processor = nullptr)
+{
+    using IO = QXVAudioGraphManager::AudioGraphIOProcessor;
+    constexpr int midi = BrenvikAudio::midiChannelIndex;
+
+    graph.setRebuildEnabled(false);
+    graph.clear();
+    for (int module = 1; module <= 175; ++module)
+    {
+        const auto s = engineModuleShape(module);
+        if (module == 1)
+            graph.addNode(std::make_unique<IO>(IO::audioInput), 1);
+        else if (module == 2)
+            graph.addNode(std::make_unique<IO>(IO::midiInput), 2);
+        else if (module == 174)
+            graph.addNode(std::make_unique<IO>(IO::audioOutput), 174);
+        else if (module == 175)
+            graph.addNode(std::make_unique<IO>(IO::midiOutput), 175);
+        else
+            graph.addNode(std::make_unique<TestNode>(module, s.nodeType, s.shape, processor),
+                          static_cast<juce::uint32>(module));
+    }
+
+    // MIDI: host into the keyboard state, on to the six MIDI modulators, lift
+    // into the manipulator, the manipulator into the synth and to the host.
+    graph.addConnection(2, midi, 50, midi, false);
+    for (int module : {44, 45, 47, 46, 48, 49})
+        graph.addConnection(50, midi, module, midi, false);
+    graph.addConnection(49, midi, 51, midi, false);
+    graph.addConnection(51, midi, 52, midi, false);
+    graph.addConnection(51, midi, 175, midi, false);
+
+    // Audio: synth into the rack, direct out past it, rack into the output stage.
+    graph.addConnection(52, 0, 53, 0, true);
+    graph.addConnection(52, 2, 172, 2, true);
+    graph.addConnection(171, 0, 172, 0, true);
+    graph.addConnection(172, 0, 174, 0, true);
+    graph.addConnection(173, 0, 174, 0, true);
+
+    // The rack: 53 into slot A, each slot into the next, slot I into 171; in
+    // each slot one effect plays and the others are bypassed.
+    int previous = 53;
+    for (int slot = 0; slot < 9; ++slot)
+    {
+        const int input = 54 + 13 * slot;
+        const int output = 66 + 13 * slot;
+        const int active = input + 2 + slot % 10;
+        graph.addConnection(previous, 0, input, 0, true);
+        for (int member = input + 1; member < output; ++member)
+            if (member != active)
+                graph.setNodeBypassed(member, true);
+        graph.addConnection(input, 0, active, 0, true);
+        graph.addConnection(active, 0, output, 0, true);
+        previous = output;
+    }
+    graph.addConnection(previous, 0, 171, 0, true);
+
+    // Followers listen to the audio input, shifters take it as their sidechain.
+    for (int slot = 1; slot <= 9; ++slot)
+        graph.addConnection(1, 0, 4 * slot + 7, 0, true);
+    for (int slot = 0; slot < 9; ++slot)
+        graph.addConnection(1, 0, 64 + 13 * slot, 2, true);
+
+    // One modulator per modulation slot plays: envelope, LFO, curve or follower.
+    static const int activeModulator[] = {0, 0, 1, 1, 1, 2, 2, 2, 3};
+    for (int slot = 1; slot <= 9; ++slot)
+        for (int position = 0; position < 4; ++position)
+            if (position != activeModulator[slot - 1])
+                graph.setNodeBypassed(4 * slot + 4 + position, true);
+
+    // Modulation: output 0 of source module k + 3 into ModIn k of a parameter.
+    std::vector<int> targets;
+    for (int module = 3; module <= 173; ++module)
+        if (engineModuleShape(module).numModulatableParameters() > 0)
+            targets.push_back(module);
+    juce::Random random(20240607);
+    for (int made = 0; made < modulationLinks;)
+    {
+        const int k = random.nextInt(47);
+        const int target = targets[static_cast<size_t>(random.nextInt(static_cast<int>(targets.size())))];
+        const auto s = engineModuleShape(target);
+        const int channel = s.audioInputs + 94 * random.nextInt(s.numModulatableParameters()) + k;
+        if (target == k + 3 || graph.isConnected(k + 3, 0, target, channel))
+            continue;
+        graph.addConnection(k + 3, 0, target, channel, false);
+        ++made;
+    }
+    graph.setRebuildEnabled(true);
+}
+
+inline TestNode* testNode(QXVAudioGraphManager& graph, int module)
+{
+    return dynamic_cast<TestNode*>(graph.getNode(module));
+}
+} // namespace tessaly::test

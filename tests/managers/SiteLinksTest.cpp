@@ -1,0 +1,124 @@
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVSiteLinks.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using tessaly::test::ScopedEnvironmentVariable;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+// Records the programs that would be started instead of starting them.
+class RecordedStarts
+{
+public:
+    RecordedStarts()
+    {
+        previous = QXVSiteLinks::setProgramStarterForTesting(
+            [this](const juce::StringArray& arguments)
+            {
+                starts.push_back(arguments);
+                return true;
+            });
+    }
+    ~RecordedStarts() { QXVSiteLinks::setProgramStarterForTesting(std::move(previous)); }
+
+    std::vector<juce::StringArray> starts;
+
+private:
+    QXVSiteLinks::ProgramStarter previous;
+};
+} // namespace
+
+TEST(SiteLinks, OpensWebPagesWithXdgOpenAndOneArgument)
+{
+    RecordedStarts recorded;
+    for (const char* page : {"https://www.brenvik.example/support", "http://localhost:8080/a?b=c d",
+                             "HTTPS://example.org/x;rm -rf ~"})
+    {
+        recorded.starts.clear();
+        EXPECT_TRUE(QXVSiteLinks::openWebPage(juce::URL(page))) << page;
+        ASSERT_EQ(recorded.starts.size(), 1u) << page;
+        const auto& arguments = recorded.starts[0];
+        ASSERT_EQ(arguments.size(), 2) << page;
+        EXPECT_EQ(arguments[0], "xdg-open");
+        EXPECT_EQ(arguments[1], juce::URL(page).toString(true));
+    }
+}
+
+TEST(SiteLinks, RefusesEverythingButWebPages)
+{
+    RecordedStarts recorded;
+    for (const char* page : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/x", "",
+                             "/usr/bin/xterm", "--help", "mailto:a@example.org", "https://", "http:///path"})
+        EXPECT_FALSE(QXVSiteLinks::openWebPage(juce::URL(page))) << page;
+    EXPECT_FALSE(QXVSiteLinks::openWebPage(juce::URL("https://example.org/a\nb")));
+    EXPECT_TRUE(recorded.starts.empty());
+}
+
+TEST(SiteLinks, ServiceUrlsAreHttpsOrLoopbackHttp)
+{
+    const struct
+    {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://api.brenvik.example", true},
+        {"https://10.0.0.1:8443/api", true},
+        {"http://localhost:8080", true},
+        {"http://127.0.0.1", true},
+        {"http://127.255.0.9:1234/x", true},
+        {"http://[::1]", true},
+        {"http://api.brenvik.example", false},
+        {"http://127.0.0.1.evil.example", false},
+        {"http://128.0.0.1", false},
+        {"http://user@localhost", false},
+        {"ftp://localhost", false},
+        {"https://", false},
+        {"api.brenvik.example", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QXVSiteLinks::isAllowedServiceUrl(c.url), c.allowed) << c.url;
+}
+
+TEST(SiteLinks, BaseUrlsComeFromTheSettingsWhenUsable)
+{
+    ScopedTestFolders folders;
+    QXVGlobalInfo settings(nullptr);
+    EXPECT_EQ(QXVSiteLinks::supportPage(nullptr).toString(false), "https://www.brenvik.example/support");
+    EXPECT_EQ(QXVSiteLinks::accountPage(&settings).toString(false),
+              "https://www.brenvik.example/account/products");
+    EXPECT_EQ(QXVSiteLinks::backendBaseUrl(&settings), QXVSiteLinks::defaultBackendUrl());
+
+    settings.setProperty("SITE_URL", "http://127.0.0.1:9000/");
+    EXPECT_EQ(QXVSiteLinks::supportPage(&settings).toString(false), "http://127.0.0.1:9000/support");
+    settings.setProperty("SITE_URL", "http://www.brenvik.example");
+    EXPECT_EQ(QXVSiteLinks::siteBaseUrl(&settings), QXVSiteLinks::defaultSiteUrl()) << "plain http elsewhere";
+
+    settings.setProperty("BACKEND_URL", "https://api.test.example");
+    settings.setProperty("STAGING_BACKEND_URL", "http://localhost:7000");
+    EXPECT_EQ(QXVSiteLinks::backendBaseUrl(&settings), "https://api.test.example");
+    settings.setProperty("POINT_TO_STAGING", true);
+    EXPECT_EQ(QXVSiteLinks::backendBaseUrl(&settings), "http://localhost:7000");
+    settings.setProperty("STAGING_BACKEND_URL", "http://staging.example");
+    EXPECT_EQ(QXVSiteLinks::backendBaseUrl(&settings), QXVSiteLinks::defaultStagingBackendUrl());
+}
+
+TEST(SiteLinks, TheMissingFolderIssueOpensTheAccountPage)
+{
+    RecordedStarts recorded;
+    ScopedEnvironmentVariable noOverride("TESSALY_INSTALLER_URL", std::nullopt);
+    QXVIssues::NoDiskAccess issue(nullptr);
+    const auto buttons = issue.getButtonDescriptions();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].label, "Download installer");
+    EXPECT_FALSE(buttons[0].action());
+    ASSERT_EQ(recorded.starts.size(), 1u);
+    EXPECT_EQ(recorded.starts[0],
+              juce::StringArray({"xdg-open", "https://www.brenvik.example/account/products"}));
+}

@@ -1,0 +1,194 @@
+#include "ParameterChecks.h"
+
+#include "constants/QXVModuleIds.h"
+#include "parameters/QXVNoteNames.h"
+#include "parameters/QXVParameterTable.h"
+
+#include <cmath>
+#include <set>
+
+namespace tessaly::host
+{
+namespace
+{
+constexpr int numTableParameters = 1533;
+// IDs the VST3 wrapper keeps for itself: the bypass ('byps'), the program
+// ('prst') and, from 'mdm\0', one stand-in per MIDI channel and controller.
+constexpr juce::uint32 bypassId = 0x62797073;
+constexpr juce::uint32 programId = 0x70727374;
+constexpr juce::uint32 midiControllerIdBase = 0x6d636d00;
+constexpr juce::uint32 midiControllerCount = 16 * 130;
+
+juce::uint32 vst3IdOf(const juce::String& parameterId)
+{
+    return static_cast<juce::uint32>(parameterId.hashCode()) & 0x7fffffffu;
+}
+
+bool isMidiControllerStandIn(juce::uint32 id)
+{
+    return id >= midiControllerIdBase && id < midiControllerIdBase + midiControllerCount;
+}
+
+juce::uint32 hostIdOf(juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(&parameter))
+        return static_cast<juce::uint32>(hosted->getParameterID().getLargeIntValue());
+    return 0;
+}
+
+const QXVParameterRange& defaultMapping(const QXVParameterDefinition& definition)
+{
+    return definition.mappings.getReference(definition.defaultMappingIndex);
+}
+
+float defaultNormalised(const QXVParameterRange& m)
+{
+    const auto plain = juce::jlimit(m.range.start, m.range.end, static_cast<double>(m.defaultValue));
+    return juce::jlimit(0.0f, 1.0f, static_cast<float>(m.range.convertTo0to1(plain)));
+}
+
+// What a host shows for some of the synth's oscillator rows, as written.
+struct ShownRow
+{
+    int index;
+    const char* title;
+    const char* defaultText;
+    float defaultValue;
+};
+
+constexpr ShownRow synthOscillatorRows[] = {
+    {183, "Granular Octave", "0", 0.5f},
+    {185, "Granular Free Note", "C3", 0.5f},
+    {187, "Granular Scale Offset", "Root", 0.0f},
+    {192, "Granular Level", "0.0 dB", 0.8f},
+    {194, "Granular Rate", "1/16", 0.66131f},
+    {204, "Granular Offset", "0.00 ms", 0.5f},
+    {216, "Granular Cutoff", "20.0 Hz", 0.0f},
+    {217, "Osc A Unison Voices", "1", 0.0f},
+    {234, "Osc A Unison Detune", "25%", 0.5f},
+    {245, "Osc B Level", "0.0 dB", 0.8f},
+    {254, "Osc B Unison Width", "100%", 1.0f},
+    {255, "Sub Partials", "4", 3.0f / 7.0f},
+    {256, "Sub Octave", "0", 0.5f},
+};
+
+// Collects the first few mismatches of a check over all parameters.
+class Mismatches
+{
+public:
+    void add(int index, const juce::String& what)
+    {
+        if (++count <= 3)
+            examples.add(juce::String(index) + ": " + what);
+    }
+    bool none() const { return count == 0; }
+    juce::String describe(const juce::String& whenNone) const
+    {
+        if (count == 0)
+            return whenNone;
+        return juce::String(count) + " mismatches, e.g. " + examples.joinIntoString("; ");
+    }
+
+private:
+    int count = 0;
+    juce::StringArray examples;
+};
+} // namespace
+
+void checkHostParameters(juce::AudioPluginInstance& plugin, const CheckSink& report)
+{
+    const auto& parameters = plugin.getParameters();
+    int standIns = 0;
+    juce::Array<juce::AudioProcessorParameter*> own;
+    for (auto* parameter : parameters)
+    {
+        if (isMidiControllerStandIn(hostIdOf(*parameter)))
+            ++standIns;
+        else
+            own.add(parameter);
+    }
+    report(own.size() == numTableParameters + 1, "parameters.count",
+           juce::String(own.size()) + " parameters (expected 1534: the table and the bypass), besides " +
+               juce::String(standIns) + " MIDI controller stand-ins");
+    if (own.size() < numTableParameters)
+        return;
+
+    const auto& ids = QXVModuleIds::parameterIds();
+    Mismatches idMismatches, titleMismatches, defaultMismatches, textMismatches, readBackMismatches;
+    std::set<juce::uint32> seen;
+    bool reservedIdUsed = false;
+    for (int i = 0; i < numTableParameters; ++i)
+    {
+        auto& parameter = *own.getUnchecked(i);
+        const auto definition = getParameterDefinition(i);
+        const auto& mapping = defaultMapping(definition);
+
+        const auto hostId = hostIdOf(parameter);
+        if (hostId != vst3IdOf(ids[i]))
+            idMismatches.add(i, juce::String(hostId) + " is not the ID of " + ids[i]);
+        seen.insert(hostId);
+        reservedIdUsed = reservedIdUsed || hostId == bypassId || hostId == programId;
+
+        const auto title = parameter.getName(1024);
+        if (title != definition.displayName)
+            titleMismatches.add(i, "\"" + title + "\", expected \"" + definition.displayName + "\"");
+
+        const float expectedDefault = defaultNormalised(mapping);
+        const float hostDefault = parameter.getDefaultValue();
+        if (!(hostDefault >= 0.0f && hostDefault <= 1.0f) ||
+            std::abs(hostDefault - expectedDefault) > 1.0e-6f)
+            defaultMismatches.add(i,
+                                  juce::String(hostDefault) + ", expected " + juce::String(expectedDefault));
+
+        const auto plain =
+            static_cast<float>(mapping.range.snapToLegalValue(mapping.range.convertFrom0to1(hostDefault)));
+        const auto expectedText = replaceAccidentalGlyphs(mapping.valueToText(plain, true));
+        const auto text = parameter.getText(hostDefault, 1024);
+        if (text != expectedText)
+            textMismatches.add(i, "\"" + text + "\", expected \"" + expectedText + "\"");
+        const float readBack = parameter.getValueForText(text);
+        if (std::abs(readBack - hostDefault) > 1.0e-5f)
+            readBackMismatches.add(i, "\"" + text + "\" read back as " + juce::String(readBack));
+    }
+
+    report(idMismatches.none(), "parameters.vst3-ids",
+           idMismatches.describe("row i has the ID hash of parameterIds[i]"));
+    report(seen.size() == static_cast<size_t>(numTableParameters) && !reservedIdUsed,
+           "parameters.distinct-ids",
+           juce::String(static_cast<int>(seen.size())) + " distinct IDs" +
+               (reservedIdUsed ? juce::String(", one of them reserved by the wrapper") : juce::String()));
+    report(titleMismatches.none(), "parameters.titles", titleMismatches.describe("display names"));
+    report(defaultMismatches.none(), "parameters.defaults",
+           defaultMismatches.describe("the table's defaults"));
+    report(textMismatches.none(), "parameters.texts",
+           textMismatches.describe("default texts match the converters"));
+    report(readBackMismatches.none(), "parameters.text-read-back",
+           readBackMismatches.describe("texts read back"));
+
+    Mismatches shownMismatches;
+    for (const auto& row : synthOscillatorRows)
+    {
+        auto& parameter = *own.getUnchecked(row.index);
+        const auto title = parameter.getName(1024);
+        const auto shown = parameter.getText(parameter.getDefaultValue(), 1024);
+        if (title != row.title || shown != row.defaultText ||
+            std::abs(parameter.getDefaultValue() - row.defaultValue) > 1.0e-5f)
+            shownMismatches.add(row.index,
+                                "\"" + title + "\" at " + juce::String(parameter.getDefaultValue()) +
+                                    " shows \"" + shown + "\", expected \"" + row.title + "\" at " +
+                                    juce::String(row.defaultValue) + " showing \"" + row.defaultText + "\"");
+    }
+    report(
+        shownMismatches.none(), "parameters.synth-oscillator-rows",
+        shownMismatches.describe("granular, Osc A, Osc B and Sub rows show their names and default texts"));
+
+    if (own.size() > numTableParameters)
+    {
+        auto* bypass = own.getUnchecked(numTableParameters);
+        const bool isBypass = bypass == plugin.getBypassParameter() && hostIdOf(*bypass) == bypassId;
+        report(isBypass && bypass->getName(64) == "Bypass", "parameters.bypass",
+               "after the table: \"" + bypass->getName(64) + "\", ID " + juce::String(hostIdOf(*bypass)) +
+                   (isBypass ? ", flagged as the bypass" : ", not the bypass"));
+    }
+}
+} // namespace tessaly::host
