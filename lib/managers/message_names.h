@@ -6,6 +6,8 @@
 // listeners use these constants; none spells a name as a literal.
 namespace QXVMessageNames
 {
+// One name per line, so that tools can read the list.
+// clang-format off
 inline constexpr char OUTPUT_BUS_CHANGED[] = "OUTPUT_BUS_CHANGED";
 inline constexpr char PRESET_LOAD_STARTED[] = "PRESET_LOAD_STARTED";
 inline constexpr char PERFORM_PRESET_LOAD_STATE_VALIDATIONS[] = "PERFORM_PRESET_LOAD_STATE_VALIDATIONS";
@@ -92,10 +94,8 @@ inline constexpr char PACK_IMAGE_CLICKED[] = "PACK_IMAGE_CLICKED";
 inline constexpr char SELECTED_PANEL_ID_CHANGED[] = "SELECTED_PANEL_ID_CHANGED";
 inline constexpr char BROWSER_DISPATCH_SAMPLE_TO_GRANULAR[] = "BROWSER_DISPATCH_SAMPLE_TO_GRANULAR";
 inline constexpr char BROWSER_DISPATCH_SAMPLE_TO_SAMPLER[] = "BROWSER_DISPATCH_SAMPLE_TO_SAMPLER";
-inline constexpr char BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1[] =
-    "BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1";
-inline constexpr char BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2[] =
-    "BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2";
+inline constexpr char BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1[] = "BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1";
+inline constexpr char BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2[] = "BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2";
 inline constexpr char SELECTED_PROCESSOR_CHANGED[] = "SELECTED_PROCESSOR_CHANGED";
 inline constexpr char SHOW_PROCESSOR_GROUP[] = "SHOW_PROCESSOR_GROUP";
 inline constexpr char SHOW_PROCESSOR_GROUP_SELECTOR[] = "SHOW_PROCESSOR_GROUP_SELECTOR";
@@ -110,6 +110,7 @@ inline constexpr char USER_PACK_CREATED[] = "USER_PACK_CREATED";
 inline constexpr char MODULATOR_POPUP_OPENED[] = "MODULATOR_POPUP_OPENED";
 inline constexpr char MODULATOR_POPUP_CLOSED[] = "MODULATOR_POPUP_CLOSED";
 inline constexpr char MODULATOR_SLOT_NODE_SWAPPED[] = "MODULATOR_SLOT_NODE_SWAPPED";
+// clang-format on
 
 // Numbered families: a fixed prefix followed by a decimal number.
 inline constexpr char NEW_WAVETABLE_LOADED_PREFIX[] = "NEW_WAVETABLE_LOADED_";
