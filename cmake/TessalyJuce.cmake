@@ -24,6 +24,15 @@ set(TESSALY_JUCE_MODULES
     juce_opengl
     juce_cryptography)
 
+# The VST2-compatible interface: our header layer over Debian's FST (see
+# apps/flagship/tessaly/platform/vst2). The framework's VST2 hosting (used by
+# the host tool) and the plug-in's VST2 wrapper both compile against it.
+set(TESSALY_VST2_INTERFACE_DIR "${PROJECT_SOURCE_DIR}/apps/flagship/tessaly/platform/vst2")
+find_path(TESSALY_FST_INCLUDE_DIR pluginterfaces/fst/fst.h)
+if(NOT TESSALY_FST_INCLUDE_DIR)
+    message(FATAL_ERROR "FST's headers are missing; install Debian's fst-dev (scripts/install-deps.sh)")
+endif()
+
 # Settings shared by every translation unit that includes a JUCE header.
 # VST3 hosts deliver pitch bend, channel pressure and controllers only through
 # the parameters that JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS maps, so an MPE
@@ -34,6 +43,7 @@ set(TESSALY_JUCE_SETTINGS
     JUCE_USE_CURL=1
     JUCE_USE_MP3AUDIOFORMAT=1
     JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
@@ -68,6 +78,8 @@ target_include_directories(tessaly_juce SYSTEM PUBLIC
     "${_juce_module_dir}"
     "${_juce_module_dir}/juce_audio_processors/format_types/VST3_SDK")
 target_include_directories(tessaly_juce SYSTEM PRIVATE
+    "${TESSALY_VST2_INTERFACE_DIR}"
+    "${TESSALY_FST_INCLUDE_DIR}"
     "${_juce_module_dir}/juce_audio_processors/format_types/LV2_SDK"
     "${_juce_module_dir}/juce_audio_processors/format_types/LV2_SDK/lv2")
 target_link_libraries(tessaly_juce PUBLIC

@@ -1,5 +1,6 @@
 #include "QXVThreadPoolManager.h"
 
+#include "core/QXVCrashHandler.h"
 #include "managers/QXVMessageManager.h"
 #include "processor/QXVProcessorInterface.h"
 
@@ -53,6 +54,8 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
         const int threads = threadCountFor(static_cast<int>(type), juce::SystemStats::getNumCpus());
         pools[type] = std::make_unique<juce::ThreadPool>(threads, 0, juce::Thread::Priority::normal);
         poolThreadCounts[type] = threads;
+        if (isCrashHandlerInstalled())
+            prepareThreadsForCrashReports(*pools[type], threads);
     }
     pools[type]->addJob(job.get(), false);
 
@@ -72,6 +75,34 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
                     self->startTimer(100);
             });
     }
+}
+
+void QXVThreadPoolManager::prepareThreadsForCrashReports(juce::ThreadPool& pool, int numThreads)
+{
+    // One short job per thread, each waiting until all have started, so that every
+    // thread of the new pool gets its own signal stack before real work arrives.
+    struct Preparation : juce::ThreadPoolJob
+    {
+        explicit Preparation(std::shared_ptr<std::atomic<int>> counter, int total)
+            : juce::ThreadPoolJob("Prepare Pool Thread"), started(std::move(counter)), expected(total)
+        {
+        }
+        JobStatus runJob() override
+        {
+            crashHandlerPrepareThread();
+            started->fetch_add(1);
+            const auto end = juce::Time::getMillisecondCounter() + 200;
+            while (started->load() < expected && juce::Time::getMillisecondCounter() < end && !shouldExit())
+                juce::Thread::sleep(1);
+            return jobHasFinished;
+        }
+        std::shared_ptr<std::atomic<int>> started;
+        int expected;
+    };
+
+    auto counter = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < numThreads; ++i)
+        pool.addJob(new Preparation(counter, numThreads), true);
 }
 
 bool QXVThreadPoolManager::containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job)

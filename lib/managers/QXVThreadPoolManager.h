@@ -92,6 +92,7 @@ public:
 private:
     void timerCallback() override;
     void abandonPool(std::unique_ptr<juce::ThreadPool>& pool);
+    static void prepareThreadsForCrashReports(juce::ThreadPool& pool, int numThreads);
 
     struct JobEntry
     {

@@ -1,3 +1,4 @@
+#include "core/QXVCrashHandler.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/MessageLoop.h"
@@ -5,6 +6,8 @@
 #include "support/TestJobs.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <memory>
 #include <thread>
@@ -266,4 +269,33 @@ TEST_F(ThreadPoolManagerTest, AbandonedJobKeepsRunningSafelyAndTeardownWaitsNoLo
     ASSERT_FALSE(watch.expired());
     job->released = true;
     EXPECT_TRUE(waitFor([&] { return job->finished.load(); }, 2000));
+}
+
+TEST_F(ThreadPoolManagerTest, WithCrashReportsOnEveryPoolThreadHasASignalStack)
+{
+    installCrashHandler();
+    struct Release
+    {
+        ~Release() { releaseCrashHandler(); }
+    } release;
+
+    // More jobs than threads, each holding its thread a moment, so every thread runs one.
+    const int threads = QXVThreadPoolManager::threadCountFor(4, juce::SystemStats::getNumCpus());
+    std::atomic<int> withStack{0}, ran{0};
+    for (int i = 0; i < threads * 2; ++i)
+        pools.addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                         "Probe",
+                         [&]
+                         {
+                             stack_t current{};
+                             if (::sigaltstack(nullptr, &current) == 0 &&
+                                 (current.ss_flags & SS_DISABLE) == 0)
+                                 ++withStack;
+                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                             ++ran;
+                         },
+                         4),
+                     {}, {});
+    ASSERT_TRUE(waitFor([&] { return ran.load() == threads * 2; }, 3000));
+    EXPECT_EQ(withStack.load(), threads * 2);
 }
