@@ -93,9 +93,52 @@ private:
     int count = 0;
     juce::StringArray examples;
 };
+
+// The text a VST2 host receives: the interface passes at most 24 bytes of UTF-8.
+juce::String cutToVst2Text(const juce::String& text)
+{
+    constexpr size_t maxBytes = 24;
+    if (text.getNumBytesAsUTF8() <= maxBytes)
+        return text;
+    char buffer[maxBytes + 1] = {};
+    text.copyToUTF8(buffer, sizeof(buffer));
+    return juce::String::fromUTF8(buffer);
+}
+
+// The text the plug-in shows for a normalised value under this mapping.
+juce::String expectedText(const QXVParameterRange& mapping, float normalised)
+{
+    const auto plain =
+        static_cast<float>(mapping.range.snapToLegalValue(mapping.range.convertFrom0to1(normalised)));
+    return replaceAccidentalGlyphs(mapping.valueToText(plain, true));
+}
+
+// The rows of synthOscillatorRows as the host shows them at their defaults.
+void checkShownRows(const juce::Array<juce::AudioProcessorParameter*>& own,
+                    const std::function<float(juce::AudioProcessorParameter&)>& defaultOf,
+                    const std::function<juce::String(juce::AudioProcessorParameter&)>& defaultTextOf,
+                    const CheckSink& report)
+{
+    Mismatches shownMismatches;
+    for (const auto& row : synthOscillatorRows)
+    {
+        auto& parameter = *own.getUnchecked(row.index);
+        const auto title = parameter.getName(1024);
+        const auto value = defaultOf(parameter);
+        const auto shown = defaultTextOf(parameter);
+        if (title != row.title || shown != row.defaultText || std::abs(value - row.defaultValue) > 1.0e-5f)
+            shownMismatches.add(row.index, "\"" + title + "\" at " + juce::String(value) + " shows \"" +
+                                               shown + "\", expected \"" + row.title + "\" at " +
+                                               juce::String(row.defaultValue) + " showing \"" +
+                                               row.defaultText + "\"");
+    }
+    report(
+        shownMismatches.none(), "parameters.synth-oscillator-rows",
+        shownMismatches.describe("granular, Osc A, Osc B and Sub rows show their names and default texts"));
+}
 } // namespace
 
-void checkHostParameters(juce::AudioPluginInstance& plugin, const CheckSink& report)
+void checkVst3HostParameters(juce::AudioPluginInstance& plugin, const CheckSink& report)
 {
     const auto& parameters = plugin.getParameters();
     int standIns = 0;
@@ -140,12 +183,10 @@ void checkHostParameters(juce::AudioPluginInstance& plugin, const CheckSink& rep
             defaultMismatches.add(i,
                                   juce::String(hostDefault) + ", expected " + juce::String(expectedDefault));
 
-        const auto plain =
-            static_cast<float>(mapping.range.snapToLegalValue(mapping.range.convertFrom0to1(hostDefault)));
-        const auto expectedText = replaceAccidentalGlyphs(mapping.valueToText(plain, true));
+        const auto expected = expectedText(mapping, hostDefault);
         const auto text = parameter.getText(hostDefault, 1024);
-        if (text != expectedText)
-            textMismatches.add(i, "\"" + text + "\", expected \"" + expectedText + "\"");
+        if (text != expected)
+            textMismatches.add(i, "\"" + text + "\", expected \"" + expected + "\"");
         const float readBack = parameter.getValueForText(text);
         if (std::abs(readBack - hostDefault) > 1.0e-5f)
             readBackMismatches.add(i, "\"" + text + "\" read back as " + juce::String(readBack));
@@ -165,22 +206,9 @@ void checkHostParameters(juce::AudioPluginInstance& plugin, const CheckSink& rep
     report(readBackMismatches.none(), "parameters.text-read-back",
            readBackMismatches.describe("texts read back"));
 
-    Mismatches shownMismatches;
-    for (const auto& row : synthOscillatorRows)
-    {
-        auto& parameter = *own.getUnchecked(row.index);
-        const auto title = parameter.getName(1024);
-        const auto shown = parameter.getText(parameter.getDefaultValue(), 1024);
-        if (title != row.title || shown != row.defaultText ||
-            std::abs(parameter.getDefaultValue() - row.defaultValue) > 1.0e-5f)
-            shownMismatches.add(row.index,
-                                "\"" + title + "\" at " + juce::String(parameter.getDefaultValue()) +
-                                    " shows \"" + shown + "\", expected \"" + row.title + "\" at " +
-                                    juce::String(row.defaultValue) + " showing \"" + row.defaultText + "\"");
-    }
-    report(
-        shownMismatches.none(), "parameters.synth-oscillator-rows",
-        shownMismatches.describe("granular, Osc A, Osc B and Sub rows show their names and default texts"));
+    checkShownRows(
+        own, [](juce::AudioProcessorParameter& p) { return p.getDefaultValue(); },
+        [](juce::AudioProcessorParameter& p) { return p.getText(p.getDefaultValue(), 1024); }, report);
 
     if (own.size() > numTableParameters)
     {
@@ -190,5 +218,69 @@ void checkHostParameters(juce::AudioPluginInstance& plugin, const CheckSink& rep
                "after the table: \"" + bypass->getName(64) + "\", ID " + juce::String(hostIdOf(*bypass)) +
                    (isBypass ? ", flagged as the bypass" : ", not the bypass"));
     }
+}
+
+void checkVst2HostParameters(juce::AudioPluginInstance& plugin, const CheckSink& report)
+{
+    const auto& parameters = plugin.getParameters();
+    report(parameters.size() == numTableParameters, "parameters.count",
+           juce::String(parameters.size()) + " parameters (expected 1533: the table, no bypass parameter)");
+    if (parameters.size() < numTableParameters)
+        return;
+
+    // The interface names parameters by index, so table order is all a host has.
+    Mismatches titleMismatches, valueMismatches, textMismatches, movedMismatches, restoredMismatches;
+    juce::Random rng(0x2e57);
+    for (int i = 0; i < numTableParameters; ++i)
+    {
+        auto& parameter = *parameters.getUnchecked(i);
+        const auto definition = getParameterDefinition(i);
+        const auto& mapping = defaultMapping(definition);
+
+        const auto title = parameter.getName(1024);
+        const auto expectedTitle = definition.displayName.substring(0, 32);
+        if (title != expectedTitle)
+            titleMismatches.add(i, "\"" + title + "\", expected \"" + expectedTitle + "\"");
+
+        const float expectedDefault = defaultNormalised(mapping);
+        const float value = parameter.getValue();
+        if (!(value >= 0.0f && value <= 1.0f) || std::abs(value - expectedDefault) > 1.0e-6f)
+            valueMismatches.add(i, juce::String(value) + ", expected " + juce::String(expectedDefault));
+
+        const auto text = parameter.getCurrentValueAsText();
+        const auto expected = cutToVst2Text(expectedText(mapping, value));
+        if (text != expected)
+            textMismatches.add(i, "\"" + text + "\", expected \"" + expected + "\"");
+
+        // Automation: the host moves the parameter and reads the text it now shows.
+        const float target = rng.nextFloat();
+        parameter.setValue(target);
+        const float moved = parameter.getValue();
+        const auto movedText = parameter.getCurrentValueAsText();
+        const auto expectedMoved = cutToVst2Text(expectedText(mapping, moved));
+        if (!(moved >= 0.0f && moved <= 1.0f) || movedText != expectedMoved)
+            movedMismatches.add(i, "set to " + juce::String(target) + ": " + juce::String(moved) + " \"" +
+                                       movedText + "\", expected \"" + expectedMoved + "\"");
+
+        parameter.setValue(value);
+        if (parameter.getValue() != value)
+            restoredMismatches.add(i,
+                                   juce::String(parameter.getValue()) + ", expected " + juce::String(value));
+    }
+
+    report(titleMismatches.none(), "parameters.titles",
+           titleMismatches.describe("display names (the first 32 characters)"));
+    report(valueMismatches.none(), "parameters.defaults",
+           valueMismatches.describe("each parameter starts at the table's default"));
+    report(textMismatches.none(), "parameters.texts",
+           textMismatches.describe("default texts match the converters"));
+    report(movedMismatches.none(), "parameters.automation",
+           movedMismatches.describe("moved by the host, each shows the text of its new value"));
+    report(restoredMismatches.none(), "parameters.restore",
+           restoredMismatches.describe("set back, each holds its default again"));
+
+    checkShownRows(
+        parameters, [](juce::AudioProcessorParameter& p) { return p.getValue(); },
+        [](juce::AudioProcessorParameter& p) { return p.getCurrentValueAsText(); }, report);
 }
 } // namespace tessaly::host

@@ -1,13 +1,19 @@
-// tessaly_host: a console VST3 host that loads the built bundle the way a host
-// does (JUCE's VST3 hosting on the message thread) and checks what the plug-in
-// reports and does: description, class ID, buses, latency, rendering, state,
-// several instances and the editor. Exits non-zero when any check fails.
+// tessaly_host: a console host that loads the built plug-in the way a host
+// does (JUCE's VST3 or VST2 hosting on the message thread) and checks what the
+// plug-in reports and does: description, identity, buses, latency, rendering,
+// state, several instances and the editor. Exits non-zero when any check fails.
 //
-//   tessaly_host check <bundle.vst3> [--quick] [--stage-timeout=SECONDS]
+//   tessaly_host check <Tessaly.vst3 | Tessaly.so> [options]
+//   tessaly_host check-vst2 <Tessaly.so> [options]
+//   options: --quick, --memory-check, --stage-timeout=SECONDS (see usage())
+//
+// `check` takes the format from the path: a .vst3 bundle is the VST3 plug-in,
+// anything else the VST2-compatible shared object.
 
 #include "IsolatedFolders.h"
 #include "ParameterChecks.h"
 #include "RawModule.h"
+#include "RawVst2Module.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -559,6 +565,42 @@ juce::MemoryBlock withWrapperPrivateSize(const juce::MemoryBlock& component, juc
     return copy;
 }
 
+// The VST2 host's state is a chunk bank: "CcnK", its size, "FBCh", version, ID,
+// plug-in version, program count, 128 reserved bytes, then the big-endian size
+// of the plug-in's chunk and the chunk itself.
+constexpr size_t vst2BankHeaderSize = 160;
+constexpr size_t vst2BankChunkSizeOffset = vst2BankHeaderSize - 4;
+
+bool isVst2ChunkBank(const juce::MemoryBlock& blob)
+{
+    const auto* bytes = static_cast<const char*>(blob.getData());
+    return blob.getSize() >= vst2BankHeaderSize && std::memcmp(bytes, "CcnK", 4) == 0 &&
+           std::memcmp(bytes + 8, "FBCh", 4) == 0;
+}
+
+juce::MemoryBlock vst2ChunkOf(const juce::MemoryBlock& blob)
+{
+    if (!isVst2ChunkBank(blob))
+        return {};
+    juce::uint32 size = 0;
+    std::memcpy(&size, static_cast<const char*>(blob.getData()) + vst2BankChunkSizeOffset, sizeof(size));
+    size = juce::ByteOrder::swapIfLittleEndian(size);
+    const auto available = blob.getSize() - vst2BankHeaderSize;
+    return juce::MemoryBlock(static_cast<const char*>(blob.getData()) + vst2BankHeaderSize,
+                             juce::jmin(static_cast<size_t>(size), available));
+}
+
+juce::MemoryBlock withVst2Chunk(const juce::MemoryBlock& blob, const juce::MemoryBlock& chunk)
+{
+    if (!isVst2ChunkBank(blob))
+        return {};
+    juce::MemoryBlock result(blob.getData(), vst2BankHeaderSize);
+    const auto size = juce::ByteOrder::swapIfLittleEndian(static_cast<juce::uint32>(chunk.getSize()));
+    std::memcpy(static_cast<char*>(result.getData()) + vst2BankChunkSizeOffset, &size, sizeof(size));
+    result.append(chunk.getData(), chunk.getSize());
+    return result;
+}
+
 //==============================================================================
 // Work that may crash, run in a forked copy of this process so that the run goes on.
 
@@ -613,10 +655,18 @@ IsolatedOutcome runIsolated(const std::function<void()>& work, int timeoutMs)
 
 //==============================================================================
 
+enum class Format
+{
+    vst3, // the .vst3 bundle, through JUCE's VST3 hosting
+    vst2  // the VST2-compatible shared object, through JUCE's VST2 hosting
+};
+
 struct Options
 {
-    juce::File bundle;
+    juce::File bundle; // the bundle or the shared object
+    Format format = Format::vst3;
     bool quick = false;
+    bool memoryCheck = false; // only load, render, state and unload (for valgrind)
     int stageTimeoutSeconds = 120;
 };
 
@@ -625,21 +675,32 @@ class HostTest
 public:
     explicit HostTest(const Options& o) : options(o), watchdog(o.stageTimeoutSeconds)
     {
-        formats.addFormat(new juce::VST3PluginFormat());
+        if (isVst3())
+            formats.addFormat(new juce::VST3PluginFormat());
+        else
+            formats.addFormat(new juce::VSTPluginFormat());
     }
 
     int run()
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        std::printf("tessaly_host: checking %s%s\n", options.bundle.getFullPathName().toRawUTF8(),
-                    options.quick ? " (quick)" : "");
+        std::printf("tessaly_host: checking %s%s%s\n", options.bundle.getFullPathName().toRawUTF8(),
+                    options.quick ? " (quick)" : "", options.memoryCheck ? " (memory check)" : "");
 
-        if (checkBundle() && checkDescription())
+        if (options.memoryCheck)
+        {
+            if ((isVst3() ? checkBundle() : checkVst2Module()) && checkDescription())
+                checkLoadAndUnload();
+        }
+        else if ((isVst3() ? checkBundle() : checkVst2Module()) && checkDescription())
         {
             if (auto plugin = createInstance("instance.create"))
             {
                 checkIdentity(*plugin);
-                tessaly::host::checkHostParameters(*plugin, report);
+                if (isVst3())
+                    tessaly::host::checkVst3HostParameters(*plugin, tessaly::host::sinkFor(report));
+                else
+                    tessaly::host::checkVst2HostParameters(*plugin, tessaly::host::sinkFor(report));
                 checkMidi(*plugin);
                 checkBuses(*plugin);
                 checkLatency(*plugin);
@@ -661,6 +722,20 @@ public:
 
 private:
     void stage(const juce::String& name) { watchdog.enter(name); }
+
+    bool isVst3() const { return options.format == Format::vst3; }
+    // The name JUCE's hosting gives the format, and the one the plug-in's log uses.
+    juce::String formatName() const { return isVst3() ? "VST3" : "VST"; }
+
+    // The plug-in's own state inside the host's state blob, and the blob with other plug-in data.
+    juce::MemoryBlock pluginStateOf(const juce::MemoryBlock& blob) const
+    {
+        return isVst3() ? componentStateOf(blob) : vst2ChunkOf(blob);
+    }
+    juce::MemoryBlock withPluginState(const juce::MemoryBlock& blob, const juce::MemoryBlock& state) const
+    {
+        return isVst3() ? withComponentState(blob, state) : withVst2Chunk(blob, state);
+    }
 
     //==========================================================================
     bool checkBundle()
@@ -727,27 +802,116 @@ private:
     }
 
     //==========================================================================
+    // The shared object opened directly, as a scanner does before any JUCE hosting
+    // code runs: its entry point, the effect's identity, the arrangements it takes,
+    // one block of audio and its chunk.
+    bool checkVst2Module()
+    {
+        stage("module");
+        const auto path = options.bundle.getFullPathName();
+        if (!report.expect(options.bundle.existsAsFile(), "module.exists", path))
+            return false;
+
+        stage("module.raw");
+        const auto info = readRawVst2Module(path.toStdString());
+        if (!report.expect(info.loaded, "module.entry-point",
+                           info.loaded ? juce::String("VSTPluginMain is exported")
+                                       : juce::String(info.error)))
+            return true; // JUCE's loader may still report something more useful
+
+        report.expect(info.refusedHostWithoutVersion, "module.no-host-version",
+                      info.refusedHostWithoutVersion
+                          ? "a host that answers the version query with 0 gets no effect"
+                          : "an effect was created for a host without a version");
+        if (!report.expect(info.created, "module.create",
+                           info.created ? juce::String("an effect with the interface's magic")
+                                        : juce::String(info.error)))
+            return true;
+
+        const auto hex = [](std::int32_t v)
+        { return "0x" + juce::String::toHexString(v).paddedLeft('0', 8); };
+        report.expect(info.uniqueId == static_cast<std::int32_t>(0x54534c59), "module.unique-id",
+                      hex(info.uniqueId) + " (\"TSLY\", the plug-in code)");
+        report.expect(info.version == 0x00020201, "module.version", hex(info.version) + " (2.2.1)");
+        report.expect(info.numInputs == 2 && info.numOutputs == 2, "module.channels",
+                      juce::String(info.numInputs) + " in, " + juce::String(info.numOutputs) + " out");
+        report.expect(info.numPrograms == 1, "module.programs", juce::String(info.numPrograms));
+        report.expect(info.numParams == 1533, "module.parameters", juce::String(info.numParams));
+        report.expect(info.isSynth && info.hasEditor && info.programChunks && info.canReplacing &&
+                          !info.canDoubleReplacing,
+                      "module.flags",
+                      juce::String("synth ") + (info.isSynth ? "yes" : "no") + ", editor " +
+                          (info.hasEditor ? "yes" : "no") + ", chunks " +
+                          (info.programChunks ? "yes" : "no") + ", single precision " +
+                          (info.canReplacing ? "yes" : "no") + ", double precision " +
+                          (info.canDoubleReplacing ? "yes" : "no"));
+        report.expect(info.category == 2, "module.category",
+                      juce::String(static_cast<int>(info.category)) + " (2: synth)");
+        report.expectEqual(juce::String(info.effectName), juce::String("Tessaly"), "module.effect-name");
+        report.expectEqual(juce::String(info.product), juce::String("Tessaly"), "module.product");
+        report.expectEqual(juce::String(info.vendor), juce::String("Brenvik"), "module.vendor");
+        report.expect(info.canReceiveMidi == 1 && info.canSendMidi == 1 && info.canMpe == 1, "module.can-do",
+                      "receive MIDI " + juce::String(info.canReceiveMidi) + ", send MIDI " +
+                          juce::String(info.canSendMidi) + ", MPE " + juce::String(info.canMpe));
+        report.expect(info.arrangementReported && info.inputIsStereo && info.outputIsStereo &&
+                          info.inputChannels == 2 && info.outputChannels == 2,
+                      "module.arrangement",
+                      info.arrangementReported ? juce::String(info.inputChannels) + " channels in, " +
+                                                     juce::String(info.outputChannels) + " out"
+                                               : juce::String("none reported"));
+
+        // Mono or stereo in, stereo out; nothing else (and no arrangement that
+        // contradicts its own channel count).
+        const std::map<std::string, bool> expected = {
+            {"mono-in-stereo-out", true},      {"stereo-in-stereo-out", true}, {"stereo-in-mono-out", false},
+            {"mono-in-mono-out", false},       {"no-input-stereo-out", false}, {"stereo-in-no-output", false},
+            {"inconsistent-stereo-in", false},
+        };
+        for (const auto& o : info.offers)
+        {
+            const auto it = expected.find(o.name);
+            const bool wanted = it != expected.end() && it->second;
+            report.expect(it != expected.end() && o.accepted == wanted, "module.arrangement." + o.name,
+                          juce::String(o.accepted ? "accepted" : "refused") +
+                              (o.accepted == wanted
+                                   ? ""
+                                   : juce::String(wanted ? ", expected accepted" : ", expected refused")));
+        }
+
+        report.expect(info.rendered && info.renderedFinite, "module.render",
+                      !info.rendered ? "no block was rendered"
+                                     : (info.renderedFinite ? "one block with a note, finite output"
+                                                            : "the block has non-finite or huge samples"));
+        report.expect(info.chunkSize > 8 && info.chunkMagic == "VC2!" && info.chunkReadBackIdentical,
+                      "module.chunk",
+                      juce::String(static_cast<int>(info.chunkSize)) + " bytes starting \"" +
+                          juce::String(info.chunkMagic) + "\"" +
+                          (info.chunkReadBackIdentical ? ", set back and read again identically"
+                                                       : ", read back differently"));
+        report.expect(info.closed, "module.close", "effClose, then the library closed");
+        return true;
+    }
+
+    //==========================================================================
     bool checkDescription()
     {
         stage("description");
-        juce::VST3PluginFormat* vst3 = nullptr;
-        for (int i = 0; i < formats.getNumFormats(); ++i)
-            if (auto* f = dynamic_cast<juce::VST3PluginFormat*>(formats.getFormat(i)))
-                vst3 = f;
+        auto* format = formats.getFormat(0);
 
         const auto path = options.bundle.getFullPathName();
-        report.expect(vst3->fileMightContainThisPluginType(path), "description.recognised",
-                      "the VST3 format recognises the bundle");
+        report.expect(format->fileMightContainThisPluginType(path), "description.recognised",
+                      "the " + formatName() + " format recognises " + options.bundle.getFileName());
 
         juce::OwnedArray<juce::PluginDescription> types;
-        vst3->findAllTypesForFile(types, path);
+        format->findAllTypesForFile(types, path);
         if (!report.expect(types.size() == 1, "description.types",
-                           juce::String(types.size()) + " plug-in type(s) in the bundle"))
+                           juce::String(types.size()) + " plug-in type(s) in " +
+                               options.bundle.getFileName()))
         {
-            // Loading the bundle directly gives JUCE's error message.
+            // Loading the plug-in directly gives JUCE's error message.
             juce::PluginDescription guess;
             guess.fileOrIdentifier = path;
-            guess.pluginFormatName = "VST3";
+            guess.pluginFormatName = formatName();
             juce::String error;
             auto attempt = formats.createPluginInstance(guess, 48000.0, 512, error);
             report.fail("description.load-error", error.isNotEmpty() ? error : "no message from the loader");
@@ -759,16 +923,27 @@ private:
         report.expectEqual(description.manufacturerName, juce::String("Brenvik"), "description.manufacturer");
         report.expect(description.isInstrument, "description.is-instrument",
                       description.isInstrument ? "true" : "false");
-        report.expect(description.category.contains("Instrument") && description.category.contains("Synth"),
+        // VST3 sub-categories "Instrument|Synth"; VST2 knows only the synth category.
+        report.expect(isVst3() ? description.category.contains("Instrument") &&
+                                     description.category.contains("Synth")
+                               : description.category == "Synth",
                       "description.category", "\"" + description.category + "\"");
-        report.expectEqual(description.version, juce::String("2.2.1"), "description.version");
-        report.expectEqual(description.pluginFormatName, juce::String("VST3"), "description.format");
+        // JUCE reads a VST2 version number as major.minor.bugfix.build.
+        report.expectEqual(description.version, juce::String(isVst3() ? "2.2.1" : "2.2.1.0"),
+                           "description.version");
+        report.expectEqual(description.pluginFormatName, formatName(), "description.format");
         report.expect(description.numInputChannels == 2 && description.numOutputChannels == 2,
                       "description.channels",
                       juce::String(description.numInputChannels) + " in, " +
                           juce::String(description.numOutputChannels) + " out");
 
-        if (haveComponentCid)
+        if (!isVst3())
+        {
+            // A VST2 host identifies the plug-in by its unique ID, the plug-in code.
+            report.expect(description.uniqueId == 0x54534c59 && description.deprecatedUid == 0x54534c59,
+                          "description.unique-id", juce::String::toHexString(description.uniqueId));
+        }
+        else if (haveComponentCid)
         {
             // JUCE's description IDs are hashes of the component class ID; they must
             // match the class that the raw factory listed.
@@ -835,15 +1010,18 @@ private:
                              (bus->isEnabled() ? "" : " (disabled)");
         };
 
+        // VST2 has no buses, only pins: JUCE's hosting names each side after the
+        // label of its first pin (the plug-in's bus name and the channel, "Sidechain L").
+        const auto busNamed = [this](juce::AudioProcessor::Bus* bus, const juce::String& name)
+        { return isVst3() ? bus->getName() == name : bus->getName().startsWith(name); };
+
         report.expectEqual(plugin.getBusCount(true), 1, "buses.input-count");
         report.expectEqual(plugin.getBusCount(false), 1, "buses.output-count");
         auto* in = plugin.getBus(true, 0);
         auto* out = plugin.getBus(false, 0);
-        report.expect(in != nullptr && in->getName() == "Sidechain" &&
-                          in->getCurrentLayout() == Set::stereo(),
+        report.expect(in != nullptr && busNamed(in, "Sidechain") && in->getCurrentLayout() == Set::stereo(),
                       "buses.input", describeBus(in));
-        report.expect(out != nullptr && out->getName() == "Output" &&
-                          out->getCurrentLayout() == Set::stereo(),
+        report.expect(out != nullptr && busNamed(out, "Output") && out->getCurrentLayout() == Set::stereo(),
                       "buses.output", describeBus(out));
         if (in == nullptr || out == nullptr || plugin.getBusCount(true) != 1 ||
             plugin.getBusCount(false) != 1)
@@ -852,11 +1030,14 @@ private:
         // VST3 lets a host deactivate any bus (IComponent::activateBus cannot be refused:
         // the framework's wrapper keeps a layout the processor supports and feeds it
         // silence), so a layout with a deactivated bus is applied; it must still render.
+        // A VST2 host applies any layout with no more channels than the plug-in has pins;
+        // the plug-in then refuses the arrangement (module.arrangement.*) and keeps stereo
+        // in and out, and it must still render.
         enum class Expect
         {
             accepted,
             refused,
-            deactivation
+            hostMayApply
         };
         struct Case
         {
@@ -865,15 +1046,16 @@ private:
             Set output;
             Expect expect;
         };
+        const auto refusedByPlugin = isVst3() ? Expect::refused : Expect::hostMayApply;
         const Case cases[] = {
             {"mono-in-stereo-out", Set::mono(), Set::stereo(), Expect::accepted},
             {"stereo-in-stereo-out", Set::stereo(), Set::stereo(), Expect::accepted},
-            {"stereo-in-mono-out", Set::stereo(), Set::mono(), Expect::refused},
-            {"mono-in-mono-out", Set::mono(), Set::mono(), Expect::refused},
+            {"stereo-in-mono-out", Set::stereo(), Set::mono(), refusedByPlugin},
+            {"mono-in-mono-out", Set::mono(), Set::mono(), refusedByPlugin},
             {"stereo-in-5.1-out", Set::stereo(), Set::create5point1(), Expect::refused},
             {"5.1-in-stereo-out", Set::create5point1(), Set::stereo(), Expect::refused},
-            {"disabled-in-stereo-out", Set::disabled(), Set::stereo(), Expect::deactivation},
-            {"stereo-in-disabled-out", Set::stereo(), Set::disabled(), Expect::deactivation},
+            {"disabled-in-stereo-out", Set::disabled(), Set::stereo(), Expect::hostMayApply},
+            {"stereo-in-disabled-out", Set::stereo(), Set::disabled(), Expect::hostMayApply},
         };
 
         const auto layoutOf = [](const Set& i, const Set& o)
@@ -915,7 +1097,9 @@ private:
             }
             else
             {
-                report.info(name + ".check", verdict(supported) + " (VST3 bus deactivation)");
+                report.info(name + ".check",
+                            verdict(supported) + (isVst3() ? " (VST3 bus deactivation)"
+                                                           : " (by the host; VST2 has pins only)"));
                 report.expect(applied == (after == layout) && (applied || after == before), name + ".apply",
                               applied ? "applied" : "refused, layout unchanged");
             }
@@ -1061,12 +1245,17 @@ private:
 
         juce::MemoryBlock blob;
         plugin.getStateInformation(blob);
-        const auto component = componentStateOf(blob);
+        const auto own = pluginStateOf(blob);
+        const auto part = isVst3() ? juce::String("component state") : juce::String("chunk");
         if (!report.expect(blob.getSize() > 0, "state.get",
-                           juce::String(blob.getSize()) + " bytes, component state " +
-                               juce::String(component.getSize()) + " bytes"))
+                           juce::String(blob.getSize()) + " bytes, " + part + " " +
+                               juce::String(own.getSize()) + " bytes"))
             return;
-        report.expect(component.getSize() > 0, "state.component", "the plug-in wrote a component state");
+        report.expect(own.getSize() > 0, isVst3() ? "state.component" : "state.chunk",
+                      "the plug-in wrote a " + part);
+        // The processor's state is the framework's binary XML: "VC2!", a size, the XML text.
+        report.expect(own.getSize() > 8 && std::memcmp(own.getData(), "VC2!", 4) == 0, "state.format",
+                      "the " + part + " starts with the binary-XML magic \"VC2!\"");
 
         juce::MemoryBlock again;
         plugin.getStateInformation(again);
@@ -1093,7 +1282,8 @@ private:
 
         checkStateWhileRendering(plugin, blob);
         checkGarbageStates(*second, blob);
-        checkWrapperTrailer(*second, blob);
+        if (isVst3())
+            checkWrapperTrailer(*second, blob);
         second.reset();
         plugin.releaseResources();
     }
@@ -1143,7 +1333,9 @@ private:
     void checkGarbageStates(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
     {
         juce::Random rng(0x5eed);
-        const auto component = componentStateOf(blob);
+        const auto component = pluginStateOf(blob);
+        // The plug-in's data in the host's blob: the VST3 component state or the VST2 chunk.
+        const auto part = isVst3() ? juce::String("component") : juce::String("chunk");
 
         struct Case
         {
@@ -1156,20 +1348,20 @@ private:
         cases.push_back({"empty", {}});
         cases.push_back({"truncated-half", truncated(blob, blob.getSize() / 2)});
         cases.push_back({"truncated-header", truncated(blob, 9)});
-        cases.push_back({"component-random", withComponentState(blob, randomBytes(rng, 2048))});
-        cases.push_back({"component-empty", withComponentState(blob, {})});
+        cases.push_back({part + "-random", withPluginState(blob, randomBytes(rng, 2048))});
+        cases.push_back({part + "-empty", withPluginState(blob, {})});
         cases.push_back(
-            {"component-truncated", withComponentState(blob, truncated(component, component.getSize() / 2))});
-        cases.push_back({"component-header-only", withComponentState(blob, truncated(component, 8))});
-        // Damage inside the plug-in's own data (the wrapper's trailer stays intact).
-        const auto ownSize = pluginDataSize(component);
+            {part + "-truncated", withPluginState(blob, truncated(component, component.getSize() / 2))});
+        cases.push_back({part + "-header-only", withPluginState(blob, truncated(component, 8))});
+        // Damage inside the plug-in's own data (a VST3 wrapper's trailer stays intact).
+        const auto ownSize = isVst3() ? pluginDataSize(component) : component.getSize();
         for (int i = 0; i < 16; ++i)
         {
             auto mutated = component;
             for (int k = 0; k < 1 + i * 2 && ownSize > 0; ++k)
                 mutated[static_cast<size_t>(rng.nextInt(static_cast<int>(ownSize)))] =
                     static_cast<char>(rng.nextInt(256));
-            cases.push_back({"component-mutated-" + juce::String(i), withComponentState(blob, mutated)});
+            cases.push_back({part + "-mutated-" + juce::String(i), withPluginState(blob, mutated)});
         }
 
         // Readable states with hostile values where the plug-in expects numbers.
@@ -1191,18 +1383,18 @@ private:
                 juce::MemoryBlock innerBlob;
                 juce::AudioProcessor::copyXmlToBinary(copy, innerBlob);
                 cases.push_back(
-                    {"hostile-values-" + juce::String(index++), withComponentState(blob, innerBlob)});
+                    {"hostile-values-" + juce::String(index++), withPluginState(blob, innerBlob)});
             }
             juce::XmlElement wrongRoot("SomethingElse");
             wrongRoot.createNewChildElement("SessionInfo")->setAttribute("GLOBAL_BPM_SCALAR", 2.0);
             juce::MemoryBlock wrongBlob;
             juce::AudioProcessor::copyXmlToBinary(wrongRoot, wrongBlob);
-            cases.push_back({"wrong-root", withComponentState(blob, wrongBlob)});
+            cases.push_back({"wrong-root", withPluginState(blob, wrongBlob)});
         }
         else
         {
             report.warn("state.garbage.hostile-values",
-                        "the component state is not JUCE binary XML; skipped");
+                        "the plug-in's " + part + " is not JUCE binary XML; skipped");
         }
 
         plugin.prepareToPlay(48000.0, 256);
@@ -1339,7 +1531,7 @@ private:
 
     //==========================================================================
     // The session log in the private support folder: every instance made so far
-    // opened with a BEGIN banner naming the VST3 format, and its END banner is
+    // opened with a BEGIN banner naming the plug-in's format, and its END banner is
     // its last line (all of them are gone by now).
     void checkLogBanners()
     {
@@ -1369,6 +1561,7 @@ private:
         const std::string rule(61, '=');
         const std::string begin = "====================      BEGIN LOG      ====================";
         const std::string end = "====================       END LOG       ====================";
+        const auto product = "Tessaly 2.2.1r10 " + formatName().toStdString();
         int instances = 0;
         juce::String problem;
         for (const auto& [tag, texts] : textsOfTag)
@@ -1376,7 +1569,7 @@ private:
             if (texts.size() < 2 || texts[1] != begin)
                 continue;
             ++instances;
-            if (texts.size() < 18 || texts[3] != "Tessaly 2.2.1r10 VST3")
+            if (texts.size() < 18 || texts[3] != product)
                 problem << tag << ": line 4 is \"" << (texts.size() > 3 ? texts[3] : std::string()) << "\"; ";
             const auto n = texts.size();
             if (n < 3 || texts[n - 1] != rule || texts[n - 2] != end || texts[n - 3] != rule)
@@ -1385,9 +1578,69 @@ private:
         if (instances == 0)
             problem << "no BEGIN banner in " << logFile.getFullPathName();
         report.expect(problem.isEmpty(), "log.banners",
-                      problem.isEmpty()
-                          ? juce::String(instances) + " instance(s): VST3 BEGIN banner, END last"
-                          : problem);
+                      problem.isEmpty() ? juce::String(instances) + " instance(s): " + formatName() +
+                                              " BEGIN banner, END last"
+                                        : problem);
+    }
+
+    // What a memory checker needs to see and little more, as it runs many times
+    // slower: two instances created, prepared (which hands the plug-in its speaker
+    // arrangements), rendered in two layouts, a state carried from one to the
+    // other, and both destroyed (after which the VST2 library is unloaded).
+    void checkLoadAndUnload()
+    {
+        auto plugin = createInstance("instance.create");
+        auto second = createInstance("instances.create-second");
+        if (plugin == nullptr || second == nullptr)
+            return;
+
+        using Set = juce::AudioChannelSet;
+        for (const auto& [name, input] : {std::pair<const char*, Set>{"stereo-in", Set::stereo()},
+                                          std::pair<const char*, Set>{"mono-in", Set::mono()}})
+        {
+            const auto check = juce::String("memory.render.") + name;
+            stage(check);
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add(input);
+            layout.outputBuses.add(Set::stereo());
+            plugin->releaseResources();
+            const bool applied = plugin->setBusesLayout(layout);
+            plugin->prepareToPlay(48000.0, 512);
+            const auto problem = renderBriefly(*plugin, 0.1, 41);
+            report.expect(applied && problem.isEmpty(), check,
+                          !applied            ? "the layout was refused"
+                          : problem.isEmpty() ? "finite output"
+                                              : problem);
+        }
+
+        stage("memory.state");
+        juce::MemoryBlock blob;
+        plugin->getStateInformation(blob);
+        second->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        juce::MemoryBlock copy;
+        second->getStateInformation(copy);
+        report.expect(blob.getSize() > 0 && copy == blob, "memory.state",
+                      copy == blob ? juce::String(blob.getSize()) + " bytes, identical in the second instance"
+                                   : firstDifference(blob, copy));
+
+        plugin->releaseResources();
+        stage("instance.destroy");
+        second.reset();
+        plugin.reset();
+        pumpMessages(50);
+        report.pass("instance.destroy", "both instances destroyed");
+
+        // With its last instance gone, JUCE's VST2 loader closes the library (its
+        // VST3 loader keeps modules cached for the life of the process).
+        if (isVst3())
+            return;
+        stage("module.unloaded");
+        const auto library = options.bundle.getFullPathName().toStdString();
+        void* still = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (still != nullptr)
+            ::dlclose(still);
+        report.expect(still == nullptr, "module.unloaded",
+                      still == nullptr ? "the library is no longer mapped" : "the library is still loaded");
     }
 
     void checkSeveralInstances()
@@ -1463,11 +1716,16 @@ private:
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: tessaly_host check <path/to/Tessaly.vst3> [--quick] [--stage-timeout=SECONDS]\n"
-                 "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
-                 "  --stage-timeout   seconds one stage may take before the run is aborted (0: never;"
-                 " default 120)\n");
+    std::fprintf(
+        stderr,
+        "usage: tessaly_host check <path/to/Tessaly.vst3 | path/to/Tessaly.so> [options]\n"
+        "       tessaly_host check-vst2 <path/to/Tessaly.so> [options]\n"
+        "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
+        "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
+        "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
+        "  --memory-check    only load, render, carry the state and unload (for memory checkers)\n"
+        "  --stage-timeout   seconds one stage may take before the run is aborted (0: never;"
+        " default 120)\n");
     return 2;
 }
 
@@ -1510,16 +1768,20 @@ juce::File isolateSupportFolders()
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || std::strcmp(argv[1], "check") != 0)
+    const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
+    if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
         return usage();
 
     Options options;
     options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2]));
+    options.format = explicitVst2 || !options.bundle.hasFileExtension("vst3") ? Format::vst2 : Format::vst3;
     for (int i = 3; i < argc; ++i)
     {
         const juce::String arg = juce::String::fromUTF8(argv[i]);
         if (arg == "--quick")
             options.quick = true;
+        else if (arg == "--memory-check")
+            options.memoryCheck = true;
         else if (arg.startsWith("--stage-timeout="))
             options.stageTimeoutSeconds = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
         else

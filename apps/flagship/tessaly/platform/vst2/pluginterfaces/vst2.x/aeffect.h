@@ -5,7 +5,8 @@
 // re-implementation of that interface, GPL-3.0-or-later); this file only
 // includes FST's header and replaces the one declaration whose layout the
 // framework's code cannot work with (see below). The framework includes this
-// header inside its own namespace, so it must not include any system header.
+// header inside a namespace of its own (Vst2), so it must not include any
+// standard header; FST's header includes none.
 
 #ifndef TESSALY_VST2_AEFFECT_H
 #define TESSALY_VST2_AEFFECT_H
