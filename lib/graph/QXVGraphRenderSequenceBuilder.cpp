@@ -151,34 +151,10 @@ int GraphRenderSequenceBuilder::chooseAudioInput(int step, int c, int numOuts, i
 
     // Several sources: mix them, into a source's own buffer when nothing else needs it.
     const Source* mixedFirst = nullptr;
-    int b = -1;
-    for (auto* s = first; s != last; ++s)
-    {
-        const int h = findBufferHolding(s->output);
-        if (h >= 0 && !isOutputNeededLater(step, c, s->output))
-        {
-            mixedFirst = s;
-            b = h;
-            delayAudioIfEarly(b, s->output, inputDelay);
-            break;
-        }
-    }
-    if (mixedFirst == nullptr)
-    {
-        mixedFirst = first;
-        b = findFreeBuffer(audioBuffers);
-        audioBuffers[static_cast<size_t>(b)] = {anonymousNodeID, 0};
-        const int h = findBufferHolding(first->output);
-        if (h >= 0)
-        {
-            sequence.addCopyChannelOp(h, b);
-            delayAudioIfEarly(b, first->output, inputDelay);
-        }
-        else
-        {
-            sequence.addClearChannelOp(b);
-        }
-    }
+    const BufferKind audio{audioBuffers, c, &GraphRenderSequence::addCopyChannelOp,
+                           &GraphRenderSequence::addClearChannelOp,
+                           &GraphRenderSequenceBuilder::delayAudioIfEarly};
+    const int b = startMix(audio, step, inputDelay, first, last, mixedFirst);
 
     for (auto* s = first; s != last; ++s)
     {
@@ -239,35 +215,10 @@ int GraphRenderSequenceBuilder::chooseMidiInput(const Node& node, int step, int 
     }
 
     const Source* mixedFirst = nullptr;
-    int m = -1;
-    for (auto* s = first; s != last; ++s)
-    {
-        const int h = findBufferHolding(s->output);
-        if (h >= 0 && !isOutputNeededLater(step, midiChannelIndex, s->output))
-        {
-            mixedFirst = s;
-            m = h;
-            delayMidiIfEarly(m, s->output, inputDelay);
-            break;
-        }
-    }
-    if (mixedFirst == nullptr)
-    {
-        mixedFirst = first;
-        m = findFreeBuffer(midiBuffers);
-        // Marked as a mix so that the temporary buffers below are never this one.
-        midiBuffers[static_cast<size_t>(m)] = {anonymousNodeID, 0};
-        const int h = findBufferHolding(first->output);
-        if (h >= 0)
-        {
-            sequence.addCopyMidiBufferOp(h, m);
-            delayMidiIfEarly(m, first->output, inputDelay);
-        }
-        else
-        {
-            sequence.addClearMidiBufferOp(m);
-        }
-    }
+    const BufferKind midi{midiBuffers, midiChannelIndex, &GraphRenderSequence::addCopyMidiBufferOp,
+                          &GraphRenderSequence::addClearMidiBufferOp,
+                          &GraphRenderSequenceBuilder::delayMidiIfEarly};
+    const int m = startMix(midi, step, inputDelay, first, last, mixedFirst);
 
     for (auto* s = first; s != last; ++s)
     {
@@ -288,6 +239,37 @@ int GraphRenderSequenceBuilder::chooseMidiInput(const Node& node, int step, int 
         sequence.addAddMidiBufferOp(h, m);
     }
     return m;
+}
+
+int GraphRenderSequenceBuilder::startMix(const BufferKind& kind, int step, int inputDelay,
+                                         const Source* first, const Source* last, const Source*& mixedFirst)
+{
+    for (auto* s = first; s != last; ++s)
+    {
+        const int h = findBufferHolding(s->output);
+        if (h >= 0 && !isOutputNeededLater(step, kind.channel, s->output))
+        {
+            mixedFirst = s;
+            (this->*kind.delayIfEarly)(h, s->output, inputDelay);
+            return h;
+        }
+    }
+
+    mixedFirst = first;
+    const int b = findFreeBuffer(kind.buffers);
+    // Marked as a mix so that the temporary buffers of later sources are never this one.
+    kind.buffers[static_cast<size_t>(b)] = {anonymousNodeID, 0};
+    const int h = findBufferHolding(first->output);
+    if (h >= 0)
+    {
+        (sequence.*kind.copy)(h, b);
+        (this->*kind.delayIfEarly)(b, first->output, inputDelay);
+    }
+    else
+    {
+        (sequence.*kind.clear)(b);
+    }
+    return b;
 }
 
 void GraphRenderSequenceBuilder::delayAudioIfEarly(int buffer, const NodeAndChannel& source, int inputDelay)

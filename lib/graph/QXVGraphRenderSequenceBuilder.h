@@ -44,7 +44,21 @@ private:
         int channel = 0; // destination channel at the reading node
     };
 
+    // What differs between mixing audio and mixing MIDI: the buffers and their ops.
+    struct BufferKind
+    {
+        std::vector<NodeAndChannel>& buffers;
+        int channel; // the channel whose later readers decide whether a buffer may be reused
+        void (GraphRenderSequence::*copy)(int, int);
+        void (GraphRenderSequence::*clear)(int);
+        void (GraphRenderSequenceBuilder::*delayIfEarly)(int, const NodeAndChannel&, int);
+    };
+
     void addOpsForNode(const Node& node, int step);
+    // Starts a mix of several sources: reuses a source's own buffer when nothing
+    // later needs it, else a new buffer marked as a mix. Sets the source mixed in.
+    int startMix(const BufferKind& kind, int step, int inputDelay, const Source* first, const Source* last,
+                 const Source*& mixedFirst);
     int chooseAudioInput(int step, int channel, int numOutputs, int inputDelay, const Source* first,
                          const Source* last, bool& madeSharedCopy);
     int chooseMidiInput(const Node& node, int step, int inputDelay, const Source* first, const Source* last);
