@@ -37,12 +37,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace juce
-{
-// Defined by JUCE's Linux message loop; dispatches one pending message.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 //==============================================================================
@@ -189,12 +183,7 @@ private:
 // Runs the message loop of this (the message) thread for about `milliseconds`.
 void pumpMessages(int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    do
-    {
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    } while (juce::Time::getMillisecondCounter() < end);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
 // Runs `work` on a separate audio thread while this thread keeps dispatching
