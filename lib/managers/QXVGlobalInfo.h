@@ -61,9 +61,6 @@ public:
     // The same as getFramePeriodMs; the name the component base uses.
     double getFrameIntervalMs() const { return getFramePeriodMs(); }
 
-    // Reads "global.settings" into the tree (the name the managers use).
-    void loadFromFile() { load(); }
-
     // Values read by the rules for outside input: a stored text that is no
     // number gives the default.
     bool getBool(const juce::Identifier& name, bool defaultValue) const;

@@ -8,8 +8,8 @@ void QXVRequestManager::addRequest(std::shared_ptr<QXVRequestBase> request)
     queue.push_back(std::move(request));
 }
 
-int QXVRequestManager::getNumQueuedRequests() const
+std::vector<std::shared_ptr<QXVRequestBase>> QXVRequestManager::getQueuedRequests() const
 {
     const juce::ScopedLock sl(lock);
-    return static_cast<int>(queue.size());
+    return queue;
 }

@@ -39,7 +39,7 @@ public:
     }
 
     void addRequest(std::shared_ptr<QXVRequestBase> request);
-    int getNumQueuedRequests() const;
+    std::vector<std::shared_ptr<QXVRequestBase>> getQueuedRequests() const;
 
 private:
     juce::CriticalSection lock;

@@ -120,7 +120,6 @@ public:
     QXVFunctionalFadeOut& getOutputFade() noexcept { return *outputFade; }
     int getReportedLatency() const noexcept { return reportedLatency.load(); }
     int getBypassDelaySamples() const noexcept { return bypassDelaySamples; }
-    bool isProcessingStarted() const noexcept { return processingStarted.load(); }
     // Runs the message-thread duties at once (normally a timer does, every 20 ms).
     void runMessageThreadDuties();
 

@@ -1,4 +1,5 @@
 #include "TessalyAudioProcessor.h"
+#include "core/QXVTypeName.h"
 #include "support/BareProcessor.h"
 #include "support/ScopedTestFolders.h"
 
@@ -251,4 +252,17 @@ TEST(ProcessorFactory, CreatesTheProductsProcessor)
     std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
     ASSERT_NE(dynamic_cast<TessalyAudioProcessor*>(created.get()), nullptr);
     EXPECT_EQ(created->getName(), "Tessaly");
+}
+
+namespace qualified
+{
+struct Record
+{
+};
+} // namespace qualified
+
+TEST(ProcessorTypeNames, AreTheQualifiedReadableNames)
+{
+    EXPECT_EQ(typeNameOf(typeid(qualified::Record)), "qualified::Record");
+    EXPECT_EQ(typeNameOf(typeid(int)), "int");
 }

@@ -4,6 +4,7 @@
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVPresetManager.h"
+#include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "support/BareProcessor.h"
 #include "support/ScopedTestFolders.h"
@@ -395,4 +396,15 @@ TEST(ProcessorManagersSupportFolder, WritesOnlyIntoTheSupportAndCacheFolders)
         folders.makerFolder().findChildFiles(juce::File::findFilesAndDirectories, false);
     ASSERT_EQ(makerEntries.size(), 1);
     EXPECT_EQ(makerEntries[0], folders.productFolder());
+}
+
+TEST(ProcessorManagersStartUp, QueuesOneQuietReachabilityCheck)
+{
+    ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    const auto queued = processor.getRequestManager()->getQueuedRequests();
+    ASSERT_EQ(queued.size(), 1u);
+    const auto* ping = dynamic_cast<const QXVPingTestRequest*>(queued.front().get());
+    ASSERT_NE(ping, nullptr);
+    EXPECT_TRUE(ping->quiet);
 }
