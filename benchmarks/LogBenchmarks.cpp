@@ -3,9 +3,9 @@
 // unless a worker is named.
 
 #include "core/QXVLog.h"
-#include "core/QXVLogger.h"
 #include "core/QXVRealtime.h"
 #include "core/QXVSafeListenerList.h"
+#include "managers/QXVLogger.h"
 #include "managers/QXVMessageManager.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +75,7 @@ void BM_LogEntryWritten(benchmark::State& state)
     for (int i = 1; i < state.range(0); ++i)
         text << "\nline " << i << " of a longer entry";
     for (auto _ : state)
-        QXVLogStream(&logger) << QXVLogLevel::INFO << text;
+        logger.stream() << QXVLogLevel::INFO << text;
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("entries/s, file included");
 }
@@ -87,7 +87,7 @@ void BM_LogEntryBelowThreshold(benchmark::State& state)
     QXVLogger logger(nullptr);
     logger.setThreshold(static_cast<int>(QXVLogLevel::WARN));
     for (auto _ : state)
-        QXVLogStream(&logger) << QXVLogLevel::DEBUG << "voice " << 12 << " stolen";
+        logger.stream() << QXVLogLevel::DEBUG << "voice " << 12 << " stolen";
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LogEntryBelowThreshold);

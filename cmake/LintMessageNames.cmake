@@ -1,7 +1,7 @@
 # Fails when a file in lib/ or apps/ spells a bus message name as a string
-# literal instead of using the constant from lib/managers/message_names.h.
+# literal instead of using the constant from lib/constants/QXVMessageNames.h.
 # Usage: cmake -DSOURCE_DIR=<repo> -P LintMessageNames.cmake
-set(header "${SOURCE_DIR}/lib/managers/message_names.h")
+set(header "${SOURCE_DIR}/lib/constants/QXVMessageNames.h")
 file(STRINGS "${header}" lines REGEX "inline constexpr char [A-Z0-9_]+\\[\\] = \"[A-Z0-9_]+\";")
 set(names)
 foreach(line IN LISTS lines)
@@ -10,7 +10,7 @@ foreach(line IN LISTS lines)
 endforeach()
 list(LENGTH names count)
 if(count LESS 100)
-    message(FATAL_ERROR "message_names.h holds only ${count} names")
+    message(FATAL_ERROR "QXVMessageNames.h holds only ${count} names")
 endif()
 
 file(GLOB_RECURSE sources "${SOURCE_DIR}/lib/*.cpp" "${SOURCE_DIR}/lib/*.h"
@@ -30,7 +30,7 @@ foreach(source IN LISTS sources)
     string(REGEX MATCH "(postMessage|postMessageRealtime|listenForMessage)[ \t]*\\([ \t]*\"" literalCall "${content}")
     string(REGEX MATCH "postMessageIgnoringListener[ \t]*\\([^,;]*,[ \t]*\"" literalIgnoring "${content}")
     if(literalCall OR literalIgnoring)
-        message(SEND_ERROR "${source}: a bus call spells its message name as a literal; add it to message_names.h")
+        message(SEND_ERROR "${source}: a bus call spells its message name as a literal; add it to QXVMessageNames.h")
         math(EXPR failures "${failures} + 1")
     endif()
     # Family prefixes are built by the header's builders only.

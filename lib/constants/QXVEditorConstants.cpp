@@ -1,7 +1,7 @@
 #include "QXVEditorConstants.h"
 
+#include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeKindConstants.h"
-#include "managers/message_names.h"
 
 const juce::Identifier& BROWSER_VIEW_TAB_CLICKED()
 {

@@ -2,7 +2,6 @@
 
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVParameterNames.h"
-#include "parameters/QXVChannelLookup.h"
 
 namespace
 {
@@ -392,35 +391,4 @@ void initEngineNodeKeys()
     QXVMorphingLfoKeys::mappingResets();
     QXVShifterKeys::get();
     QXVShifterKeys::mappingResets();
-}
-
-void registerEngineChannelMaps()
-{
-    using namespace QXVModuleIds;
-
-    const auto registerGroup = [](int moduleNumber, const QXVNodeKindConstants& group)
-    { registerModuleChannelMaps(moduleNumber, group.inputChannels, group.outputChannels); };
-
-    registerGroup(50, QXVKeyboardStateKeys::get());
-
-    const auto& send = QXVStereoSendKeys::get();
-    registerGroup(53, send);
-    for (int slot = 0; slot < numEffectSlots; ++slot)
-    {
-        // Each slot's input stage, empty stage and output stage.
-        const int slotBase = 54 + effectSlotStride * slot;
-        registerGroup(slotBase, send);
-        registerGroup(slotBase + 1, send);
-        registerGroup(slotBase + 12, send);
-        registerGroup(effectModuleNumber(reverbPosition, slot), QXVReverbKeys::get());
-        registerGroup(effectModuleNumber(shifterPosition, slot), QXVShifterKeys::get());
-    }
-    registerGroup(171, send);
-
-    for (int n = 1; n <= 9; ++n)
-    {
-        registerGroup(modulationSlotModuleNumber(n, 1), QXVMorphingLfoKeys::get());
-        registerGroup(modulationSlotModuleNumber(n, 2), QXVDrawnEnvelopeKeys::get());
-        registerGroup(modulationSlotModuleNumber(n, 3), QXVFollowerKeys::get());
-    }
 }

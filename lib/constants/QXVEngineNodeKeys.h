@@ -89,6 +89,3 @@ bool readInvertLevel(const juce::ValueTree& state);
 
 // Builds the seven groups and their reset rows (at load, from initSharedConstants).
 void initEngineNodeKeys();
-
-// Makes the channel lookups answer for the modules of the seven kinds.
-void registerEngineChannelMaps();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVStateKeys.h"
-#include "parameters/QXVChannelNameMaps.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,5 @@
 #include "QXVSettingsKeys.h"
 
-#include "core/QXVLogger.h"
-
 #include "constants/QXVNodeKindConstants.h"
 #include "core/QXVLog.h"
 
@@ -127,7 +125,7 @@ std::optional<double> frameRateForIndex(const juce::var& storedIndex)
 int logLevel(const juce::var& storedLevel)
 {
     // One reading of the stored level for the settings menu and the logger.
-    return storedLevel.isVoid() ? defaultLogLevel : QXVLogger::levelFromSetting(storedLevel);
+    return storedLevel.isVoid() ? defaultLogLevel : logLevelFromSetting(storedLevel);
 }
 
 const juce::StringArray& logLevelLabels()

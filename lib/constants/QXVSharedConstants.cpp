@@ -15,8 +15,6 @@
 #include "constants/QXVOptionLists.h"
 #include "constants/QXVSynthKeys.h"
 #include "constants/QXVUnitConstants.h"
-#include "parameters/QXVChannelLookup.h"
-#include "parameters/QXVParameterLayout.h"
 
 void initSharedConstants()
 {
@@ -60,11 +58,6 @@ void initSharedConstants()
     QXVPhaserKeys::get();
 
     initUnitConstants();
-
-    // Where each parameter sits, from the node kinds' groups above.
-    QXVParameterLayouts::find(0);
-
-    registerSharedChannelMaps();
 }
 
 namespace

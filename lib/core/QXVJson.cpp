@@ -1,7 +1,5 @@
 #include "QXVJson.h"
 
-#include "processor/QXVProcessorInterface.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -221,31 +219,3 @@ juce::String redactTextForLog(const juce::String& input)
     return capForLog(juce::String::fromUTF8(out.c_str()));
 }
 } // namespace qxv::json
-
-bool isValidJson(const juce::String& text, QXVProcessorInterface* processor)
-{
-    const std::string source = text.toStdString();
-    const auto parsed = nlohmann::json::parse(source, nullptr, false);
-
-    if (parsed.is_discarded())
-    {
-        if (processor != nullptr)
-            processor->log() << QXVLogLevel::WARN << "Attempted to parse malformed JSON string:\n"
-                             << qxv::json::redactTextForLog(text);
-        return false;
-    }
-
-    if (parsed.is_object() && parsed.contains("errors"))
-    {
-        if (processor != nullptr)
-        {
-            auto stream = processor->log();
-            stream << QXVLogLevel::WARN << "Parsed JSON string contained errors:\n"
-                   << qxv::json::describeForLog(parsed["errors"]);
-            stream.flush();
-            stream << QXVLogLevel::TRACE << "Full JSON String:\n" << qxv::json::describeForLog(parsed);
-        }
-        return false;
-    }
-    return true;
-}

@@ -7,8 +7,6 @@
 #include <string>
 #include <utility>
 
-class QXVProcessorInterface;
-
 // A JSON object of properties handed to the analytics manager. A later pair
 // with the same key replaces the earlier value.
 struct QXVJsonWrap
@@ -22,11 +20,6 @@ struct QXVJsonWrap
 
     nlohmann::json json = nlohmann::json::object();
 };
-
-// True when the text parses as JSON and, if it is an object, has no member
-// "errors". With a processor, a false result is explained in its log (with
-// secrets redacted and long texts capped).
-bool isValidJson(const juce::String& text, QXVProcessorInterface* processor);
 
 namespace qxv::json
 {

@@ -1,10 +1,10 @@
 #include "QXVLog.h"
 
 #include "QXVCrashHandler.h"
-#include "QXVLogger.h"
-#include "managers/QXVSupportFolders.h"
+#include "core/QXVSupportFolders.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -280,21 +280,58 @@ void appendLogLine(const juce::String& line)
     std::fflush(stderr);
 }
 
+void writeLogEntry(QXVLogLevel threshold, const juce::String& tag, const juce::String& text,
+                   QXVLogLevel level)
+{
+    if (static_cast<int>(level) < static_cast<int>(threshold))
+        return;
+    appendLogLine(formatLogLine(text, level, tag));
+}
+
+int logLevelFromSetting(const juce::var& value)
+{
+    // Clamped in the setting's own width, so a huge number is ERROR rather than wrapped.
+    const auto clampWide = [](juce::int64 level)
+    { return static_cast<int>(juce::jlimit<juce::int64>(0, 4, level)); };
+
+    // Anything that is not a number (a text like "abc") reads as the default.
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        const auto digits = text.startsWithChar('-') || text.startsWithChar('+') ? text.substring(1) : text;
+        if (digits.isEmpty() || !digits.containsOnly("0123456789"))
+            return static_cast<int>(QXVLogLevel::INFO);
+        if (digits.length() > 18)
+            return text.startsWithChar('-') ? 0 : 4;
+        return clampWide(text.getLargeIntValue());
+    }
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return clampWide(static_cast<juce::int64>(value));
+    if (value.isDouble())
+    {
+        const double level = value;
+        if (std::isnan(level))
+            return static_cast<int>(QXVLogLevel::INFO);
+        return static_cast<int>(juce::jlimit(0.0, 4.0, level));
+    }
+    return static_cast<int>(QXVLogLevel::INFO);
+}
+
 void writeLogLineDirect(const juce::String& text, QXVLogLevel level)
 {
     appendLogLine(formatLogLine(text, level, std::nullopt));
 }
 
 QXVLogStream::QXVLogStream(QXVLogStream&& other) noexcept
-    : logger(other.logger), fallbackTag(std::move(other.fallbackTag)),
-      fallbackThreshold(other.fallbackThreshold), entries(std::move(other.entries)), level(other.level)
+    : fallbackTag(std::move(other.fallbackTag)), fallbackThreshold(other.fallbackThreshold),
+      entries(std::move(other.entries)), level(other.level)
 {
     other.entries.clear();
 }
 
 QXVLogStream QXVLogStream::detached(const juce::String& tag, QXVLogLevel threshold)
 {
-    QXVLogStream stream(nullptr);
+    QXVLogStream stream;
     stream.fallbackTag = tag;
     stream.fallbackThreshold = threshold;
     return stream;
@@ -362,10 +399,8 @@ void QXVLogStream::flush()
     level = entries.back().first;
     for (const auto& [entryLevel, text] : entries)
     {
-        if (logger != nullptr)
-            QXVLogger::writeEntry(logger->getThreshold(), logger->getTag(), text, entryLevel);
-        else if (fallbackTag.has_value())
-            QXVLogger::writeEntry(fallbackThreshold, *fallbackTag, text, entryLevel);
+        if (fallbackTag.has_value())
+            writeLogEntry(fallbackThreshold, *fallbackTag, text, entryLevel);
         else
             writeLogLineDirect(text, entryLevel);
     }

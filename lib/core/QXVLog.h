@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-class QXVLogger;
-
 // Some platform headers define ERROR as a macro; the level name wins here.
 #ifdef ERROR
 #undef ERROR
@@ -28,13 +26,14 @@ enum class QXVLogLevel : int
 // Name printed for a level: "TRACE" .. "ERROR", "INVLD" for anything else.
 juce::String logLevelName(QXVLogLevel level);
 
-// A stream of (level, text) entries collected by one thread and handed to the
-// logger when flushed or destroyed. Without a logger the entries are written
-// directly, untagged and unfiltered.
+// A stream of (level, text) entries collected by one thread and written to the
+// log file when flushed or destroyed. A stream made by an instance's logger
+// carries its tag and threshold; a plain stream writes directly, untagged and
+// unfiltered.
 class QXVLogStream
 {
 public:
-    explicit QXVLogStream(QXVLogger* loggerToUse) : logger(loggerToUse) {}
+    QXVLogStream() = default;
     QXVLogStream(QXVLogStream&& other) noexcept;
     QXVLogStream(const QXVLogStream&) = delete;
     QXVLogStream& operator=(const QXVLogStream&) = delete;
@@ -52,14 +51,13 @@ public:
 
     void flush();
 
-    // A stream without a logger that still writes with a tag and a threshold
-    // (used once an instance's logger is gone).
+    // A stream that writes with a tag and a threshold: what an instance's
+    // logger hands out, and what stays once that logger is gone.
     static QXVLogStream detached(const juce::String& tag, QXVLogLevel threshold);
 
 private:
     void appendText(const juce::String& text);
 
-    QXVLogger* logger = nullptr;
     std::optional<juce::String> fallbackTag;
     QXVLogLevel fallbackThreshold = QXVLogLevel::TRACE;
     std::vector<std::pair<QXVLogLevel, juce::String>> entries;
@@ -69,6 +67,14 @@ private:
 // Formats one entry: "[time][tag][LEVEL] text", the header repeated per line.
 juce::String formatLogLine(const juce::String& text, QXVLogLevel level,
                            const std::optional<juce::String>& tag);
+
+// Writes one entry with an instance's tag when its level reaches the threshold.
+void writeLogEntry(QXVLogLevel threshold, const juce::String& tag, const juce::String& text,
+                   QXVLogLevel level);
+
+// A LOG_LEVEL setting as stored (a number, or text from the settings file),
+// clamped to 0..4; anything unreadable gives INFO.
+int logLevelFromSetting(const juce::var& value);
 
 // Appends one formatted line to the shared log file, under the process-wide lock.
 void appendLogLine(const juce::String& line);

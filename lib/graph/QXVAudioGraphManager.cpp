@@ -2,9 +2,9 @@
 
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "graph/QXVNodeParameterInterface.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "processor/QXVProcessorInterface.h"
+#include "parameters/QXVNodeParameterInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "core/QXVSafeListenerList.h"
 #include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVAudioProcessorGraph.h"
-#include "processor/QXVProcessorAccess.h"
+#include "services/QXVProcessorAccess.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #include "QXVNodeHandler_Parameters.h"
 
-#include "graph/QXVNodeParameterInterface.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "processor/QXVProcessorInterface.h"
+#include "parameters/QXVNodeParameterInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <cmath>
 

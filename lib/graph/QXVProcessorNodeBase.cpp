@@ -3,9 +3,9 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "graph/QXVNodeParameterInterface.h"
 #include "managers/QXVSessionInfo.h"
-#include "processor/QXVProcessorInterface.h"
+#include "parameters/QXVNodeParameterInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <cmath>
 #include <stdexcept>

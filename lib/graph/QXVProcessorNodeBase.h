@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graph/QXVAudioProcessorGraph.h"
-#include "processor/QXVProcessorAccess.h"
+#include "services/QXVProcessorAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 #include "QXVActionableIssueManager.h"
 
+#include "constants/QXVMessageNames.h"
 #include "managers/QXVMessageManager.h"
-#include "managers/message_names.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 juce::uint64 QXVActionableIssueManager::hashIdentity(const std::string& identity)
 {

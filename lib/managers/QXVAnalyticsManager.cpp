@@ -1,7 +1,7 @@
 #include "QXVAnalyticsManager.h"
 
-#include "managers/message_names.h"
-#include "processor/QXVProcessorInterface.h"
+#include "constants/QXVMessageNames.h"
+#include "services/QXVProcessorInterface.h"
 
 QXVAnalyticsManager::QXVAnalyticsManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)

@@ -2,7 +2,7 @@
 
 #include "constants/QXVGraphStateKeys.h"
 #include "managers/QXVSessionInfo.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)

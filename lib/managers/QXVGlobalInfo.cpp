@@ -2,7 +2,8 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
-#include "managers/QXVSupportFolders.h"
+#include "core/QXVSupportFolders.h"
+#include "services/QXVProcessorInterface.h"
 
 namespace
 {
@@ -302,4 +303,44 @@ void QXVGlobalInfo::storeEditorScaleFactor(double scale)
 bool QXVGlobalInfo::hasDeferredWrite() const
 {
     return shared->writeDeferred;
+}
+
+// The processor interface's settings helpers live with the store they read and write.
+void QXVProcessorInterface::setGlobalSetting(const char* key, const juce::String& value)
+{
+    if (auto* settings = getGlobalInfo())
+        settings->setProperty(juce::Identifier(key), value);
+}
+
+static juce::String readVersionSetting(QXVProcessorInterface* processor, const char* key)
+{
+    if (processor == nullptr || processor->getGlobalInfo() == nullptr)
+        return "0.0.0";
+    return processor->getGlobalInfo()->getProperty(key, "0.0.0").toString();
+}
+
+juce::String QXVProcessorInterface::getLastIgnoredVersion(QXVProcessorInterface* processor)
+{
+    return readVersionSetting(processor, "LAST_IGNORED_VERSION");
+}
+
+juce::String QXVProcessorInterface::getLastKnownVersion(QXVProcessorInterface* processor)
+{
+    return readVersionSetting(processor, "LAST_KNOWN_VERSION");
+}
+
+juce::String QXVProcessorInterface::getLastForcedVersion(QXVProcessorInterface* processor)
+{
+    return readVersionSetting(processor, "LAST_FORCED_VERSION");
+}
+
+void QXVProcessorInterface::resetLastIgnoredVersion()
+{
+    setGlobalSetting("LAST_IGNORED_VERSION", "0.0.0");
+}
+
+void QXVProcessorInterface::ignoreLastKnownVersion(QXVProcessorInterface* processor)
+{
+    if (processor != nullptr)
+        processor->setGlobalSetting("LAST_IGNORED_VERSION", getLastKnownVersion(processor));
 }

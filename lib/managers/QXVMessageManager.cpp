@@ -1,6 +1,6 @@
 #include "QXVMessageManager.h"
 
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 QXVMessageManager::QXVMessageManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface),

@@ -2,7 +2,7 @@
 
 #include "core/QXVRealtime.h"
 #include "core/QXVStringHash.h"
-#include "processor/QXVProcessorAccess.h"
+#include "services/QXVProcessorAccess.h"
 
 #include <juce_events/juce_events.h>
 

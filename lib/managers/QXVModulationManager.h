@@ -1,7 +1,7 @@
 #pragma once
 
+#include "constants/QXVMessageNames.h"
 #include "managers/QXVMessageManager.h"
-#include "managers/message_names.h"
 
 // Connections between modulation sources and parameters.
 class QXVModulationManager : public QXVProcessorAccess, public QXVMessageListener

@@ -5,7 +5,7 @@
 #include "parameters/QXVParameterLayout.h"
 #include "parameters/QXVSyncRates.h"
 #include "parameters/QXVValueConversions.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "graph/QXVNodeParameterInterface.h"
+#include "parameters/QXVNodeParameterInterface.h"
 
 #include "core/QXVSafeListenerList.h"
 #include "parameters/QXVParameterDefinition.h"
-#include "processor/QXVProcessorAccess.h"
+#include "services/QXVProcessorAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

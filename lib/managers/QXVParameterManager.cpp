@@ -3,7 +3,7 @@
 #include "constants/QXVModuleIds.h"
 #include "core/QXVJuceCompat.h"
 #include "parameters/QXVParameterTable.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
 #include <cmath>

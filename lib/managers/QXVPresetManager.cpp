@@ -1,7 +1,7 @@
 #include "QXVPresetManager.h"
 
 #include "constants/QXVVersion.h"
-#include "managers/QXVSupportFolders.h"
+#include "core/QXVSupportFolders.h"
 
 void QXVPresetMeta::resetToDefaults()
 {

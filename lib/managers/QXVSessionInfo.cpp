@@ -2,7 +2,7 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 QXVSessionInfo::QXVSessionInfo(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), tree(sessionKeys().SessionInfo)

@@ -2,7 +2,7 @@
 
 #include "core/QXVCrashHandler.h"
 #include "managers/QXVMessageManager.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 QXVThreadPoolJobLambda::QXVThreadPoolJobLambda(const juce::String& name, std::function<void()> work,
                                                QXVThreadPoolType type)

@@ -8,6 +8,7 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVSharedConstants.h"
 #include "constants/QXVSynthKeys.h"
+#include "parameters/QXVParameterConstants.h"
 
 #include <array>
 #include <limits>
@@ -42,7 +43,7 @@ const QXVChannelMaps* mapsOf(int moduleNumber, bool inputs)
 {
     // The shared kinds register while the library loads; this also links that
     // step into any program that uses the lookups without the processor.
-    static const bool sharedKindsRegistered = (initSharedConstants(), true);
+    static const bool sharedKindsRegistered = (initParameterConstants(), true);
     juce::ignoreUnused(sharedKindsRegistered);
 
     if (!isModuleNumber(moduleNumber))
@@ -133,6 +134,41 @@ void unregisterModuleChannelMaps(int moduleNumber)
     if (isModuleNumber(moduleNumber))
         registry()[static_cast<size_t>(moduleNumber)] = {};
 }
+
+namespace
+{
+// The engine unit's own kinds: the keyboard state, sends, reverb, shifter and the modulators of the slots.
+void registerEngineChannelMaps()
+{
+    using namespace QXVModuleIds;
+
+    const auto registerGroup = [](int moduleNumber, const QXVNodeKindConstants& group)
+    { registerModuleChannelMaps(moduleNumber, group.inputChannels, group.outputChannels); };
+
+    registerGroup(50, QXVKeyboardStateKeys::get());
+
+    const auto& send = QXVStereoSendKeys::get();
+    registerGroup(53, send);
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        // Each slot's input stage, empty stage and output stage.
+        const int slotBase = 54 + effectSlotStride * slot;
+        registerGroup(slotBase, send);
+        registerGroup(slotBase + 1, send);
+        registerGroup(slotBase + 12, send);
+        registerGroup(effectModuleNumber(reverbPosition, slot), QXVReverbKeys::get());
+        registerGroup(effectModuleNumber(shifterPosition, slot), QXVShifterKeys::get());
+    }
+    registerGroup(171, send);
+
+    for (int n = 1; n <= 9; ++n)
+    {
+        registerGroup(modulationSlotModuleNumber(n, 1), QXVMorphingLfoKeys::get());
+        registerGroup(modulationSlotModuleNumber(n, 2), QXVDrawnEnvelopeKeys::get());
+        registerGroup(modulationSlotModuleNumber(n, 3), QXVFollowerKeys::get());
+    }
+}
+} // namespace
 
 void registerSharedChannelMaps()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/QXVChannelNameMaps.h"
+#include "constants/QXVChannelNameMaps.h"
 
 #include <juce_core/juce_core.h>
 

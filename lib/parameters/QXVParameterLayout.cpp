@@ -1,5 +1,6 @@
 #include "QXVParameterLayout.h"
 
+#include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVEngineNodeKeys.h"
@@ -8,7 +9,6 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
-#include "parameters/QXVChannelNameMaps.h"
 
 #include <vector>
 

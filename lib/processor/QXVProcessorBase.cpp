@@ -1,5 +1,6 @@
 #include "QXVProcessorBase.h"
 
+#include "constants/QXVMessageNames.h"
 #include "constants/QXVTopBarConstants.h"
 #include "core/QXVJson.h"
 #include "dsp/QXVFunctionalFadeOut.h"
@@ -11,7 +12,6 @@
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
-#include "managers/message_names.h"
 #include "processor/QXVGlobalProperties.h"
 #include "processor/QXVOversamplingLatency.h"
 
@@ -356,74 +356,99 @@ void QXVProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         return;
     }
 
+    if (buffer.getNumSamples() <= oversampling->hostBlockCapacity)
+        processHostBlock(buffer, midi, 0);
+    else
+        processInHostSlices(buffer, midi);
+    audioInBlock.store(false);
+}
+
+void QXVProcessorBase::processInHostSlices(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host block larger than announced is processed in pieces of the prepared size.
     auto& os = *oversampling;
     const int n = buffer.getNumSamples();
-    if (n <= os.hostBlockCapacity)
+    os.hostMidiCopy.clear();
+    os.hostMidiCopy.addEvents(midi, 0, n, 0);
+    const bool midiOut = midiOutputEnabled.load();
+    if (midiOut)
+        midi.clear();
+    for (int start = 0; start < n; start += os.hostBlockCapacity)
     {
-        processHostBlock(buffer, midi, 0);
-    }
-    else
-    {
-        // A host block larger than announced is processed in pieces.
-        os.hostMidiCopy.clear();
-        os.hostMidiCopy.addEvents(midi, 0, n, 0);
-        const bool midiOut = midiOutputEnabled.load();
+        const int length = juce::jmin(os.hostBlockCapacity, n - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       length);
+        os.chunkMidi.clear();
+        os.chunkMidi.addEvents(os.hostMidiCopy, start, length, -start);
+        processHostBlock(piece, os.chunkMidi, start);
         if (midiOut)
-            midi.clear();
-        for (int start = 0; start < n; start += os.hostBlockCapacity)
-        {
-            const int length = juce::jmin(os.hostBlockCapacity, n - start);
-            juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                           length);
-            os.chunkMidi.clear();
-            os.chunkMidi.addEvents(os.hostMidiCopy, start, length, -start);
-            processHostBlock(piece, os.chunkMidi, start);
-            if (midiOut)
-                midi.addEvents(os.chunkMidi, 0, length, start);
-        }
+            midi.addEvents(os.chunkMidi, 0, length, start);
     }
-    audioInBlock.store(false);
 }
 
 void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                         juce::int64 positionOffset)
 {
-    auto& os = *oversampling;
-    auto* graph = getGraph();
     const int n = buffer.getNumSamples();
 
-    // 1. Mark the block.
     processingStarted = true;
     positionJumped = false;
     processedSinceBypass = true;
 
-    // 2. Tempo from the play head.
-    std::optional<juce::AudioPlayHead::PositionInfo> position;
-    if (auto* playHead = getPlayHead())
-    {
-        if (auto info = playHead->getPosition())
-        {
-            position = *info;
-            if (auto bpm = info->getBpm())
-                lastHostBpm = static_cast<float>(*bpm);
-        }
-    }
+    const auto position = readPlayHead();
 
-    // 3. Profiling.
     const bool profiling = profiler->enabled.load(std::memory_order_relaxed);
     if (profiling)
         profiler->startBlock(n);
 
-    // 5. Output channel count.
     _checkOutputChannelsChanged(getTotalNumOutputChannels());
+    copyHostInput(buffer);
+    updateLatencyAndBypassLine();
+    updateGraphTransport(position, positionOffset, n);
 
-    // 6. Output channels without an input counterpart start silent.
+    const int oversampledLength = n * oversampling->factor;
+    juce::AudioBuffer<float> graphBuffer;
+    upsampleInput(n, graphBuffer);
+    passMidiIntoGraph(midi, n);
+
+    getGraph()->processBlock(graphBuffer, oversampling->graphMidi);
+
+    mixMonoOutput(graphBuffer, oversampledLength);
+    downsampleOutput(buffer);
+    passMidiToHost(midi, n);
+    clampOversampledOutput(buffer);
+    countAudibleTime(buffer);
+    applyOutputFade(buffer);
+
+    if (profiling)
+        profiler->stopBlock();
+}
+
+std::optional<juce::AudioPlayHead::PositionInfo> QXVProcessorBase::readPlayHead()
+{
+    if (auto* playHead = getPlayHead())
+    {
+        if (auto info = playHead->getPosition())
+        {
+            if (auto bpm = info->getBpm())
+                lastHostBpm = static_cast<float>(*bpm);
+            return *info;
+        }
+    }
+    return std::nullopt;
+}
+
+void QXVProcessorBase::copyHostInput(juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+
+    // Output channels without an input counterpart start silent.
     if (!buffer.hasBeenCleared())
         for (int ch = getTotalNumInputChannels();
              ch < juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
             buffer.clear(ch, 0, n);
 
-    // 7. Input selection: a later mono or stereo bus overrides an earlier one.
+    // Input selection: a later mono or stereo bus overrides an earlier one.
     int left = -1, right = -1;
     for (int busIndex = 0; busIndex < getBusCount(true); ++busIndex)
     {
@@ -445,7 +470,6 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     if (right >= buffer.getNumChannels())
         right = -1;
 
-    // 8. Copy the input.
     auto& input = inputBuffer->buffer;
     const bool inputClear = buffer.hasBeenCleared();
     for (int ch = 0; ch < 2; ++ch)
@@ -456,23 +480,32 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
         else
             input.copyFrom(ch, 0, buffer, source, 0, n);
     }
+}
 
-    // 10. A rebuilt render sequence may have changed the latency.
-    if (graph->sequenceRebuilt.exchange(false))
+void QXVProcessorBase::updateLatencyAndBypassLine()
+{
+    // A rebuilt render sequence may have changed the latency.
+    if (getGraph()->sequenceRebuilt.exchange(false))
     {
         const int latency = computeLatency();
         reportedLatency = latency;
         resizeBypassLine(latency, false);
     }
 
-    // 11. After a requested rebuild the bypass line starts over.
+    // After a requested rebuild the bypass line starts over.
     if (bypassResetPending.exchange(false))
         resizeBypassLine(reportedLatency.load(), false);
 
-    // 12. A fade-in holds silence as long as the reported latency.
+    // A fade-in holds silence as long as the reported latency.
     outputFade->delaySamples = reportedLatency.load();
+}
 
-    // 13. Tempo scaling changes refresh the active nodes.
+void QXVProcessorBase::updateGraphTransport(const std::optional<juce::AudioPlayHead::PositionInfo>& position,
+                                            juce::int64 positionOffset, int n)
+{
+    auto* graph = getGraph();
+
+    // Tempo scaling changes refresh the active nodes.
     const float bpmScalar = static_cast<float>(getSessionInfo()->getBpmScalar());
     auto* props = getGlobalProperties();
     if (bpmScalar != props->cachedBpmScalar)
@@ -481,7 +514,7 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
         props->cachedBpmScalar = bpmScalar;
     }
 
-    // 14. Transport jumps reset the graph.
+    // Transport jumps reset the graph.
     if (position.has_value() && position->getIsPlaying())
     {
         const juce::int64 t = position->getTimeInSamples().orFallback(0) + positionOffset;
@@ -493,7 +526,6 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
         expectedPlayPosition = t + n;
     }
 
-    // 16. Play head and playing state.
     graph->setPlayHead(getPlayHead());
     if (position.has_value())
     {
@@ -501,21 +533,26 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
         if (graph->transportPlaying.exchange(playing) != playing)
             graph->setTransportPlayingOnNodes(playing);
     }
+}
 
-    // 17. Up-sample.
+void QXVProcessorBase::upsampleInput(int n, juce::AudioBuffer<float>& graphBuffer)
+{
+    auto& os = *oversampling;
+    if (n <= 0)
+        return;
+    const auto& input = inputBuffer->buffer;
+    const juce::dsp::AudioBlock<const float> inBlock(input.getArrayOfReadPointers(), 2, 0,
+                                                     static_cast<size_t>(n));
+    auto upBlock = os.engine->processSamplesUp(inBlock);
+    for (size_t ch = 0; ch < 2; ++ch)
+        os.channelPointers[ch] = upBlock.getChannelPointer(ch);
+    graphBuffer.setDataToReferTo(os.channelPointers.data(), 2, n * os.factor);
+}
+
+void QXVProcessorBase::passMidiIntoGraph(const juce::MidiBuffer& midi, int n)
+{
+    auto& os = *oversampling;
     const int oversampledLength = n * os.factor;
-    juce::AudioBuffer<float> graphBuffer;
-    if (n > 0)
-    {
-        const juce::dsp::AudioBlock<const float> inBlock(input.getArrayOfReadPointers(), 2, 0,
-                                                         static_cast<size_t>(n));
-        auto upBlock = os.engine->processSamplesUp(inBlock);
-        for (size_t ch = 0; ch < 2; ++ch)
-            os.channelPointers[ch] = upBlock.getChannelPointer(ch);
-        graphBuffer.setDataToReferTo(os.channelPointers.data(), 2, oversampledLength);
-    }
-
-    // 18. MIDI into the graph.
     os.graphMidi.clear();
     takeDeferred(os.deferredInputMidi, os.graphMidi, os.deferredScratch, oversampledLength);
     if (os.factor == 1)
@@ -526,114 +563,116 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
                 break;
             os.graphMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
         }
+        return;
     }
-    else
+    // Events move by the up-sampler's latency; those beyond this block wait for the next.
+    for (const auto meta : midi)
     {
-        for (const auto meta : midi)
-        {
-            const int p = (meta.samplePosition + os.upLatency) * os.factor;
-            if (p < oversampledLength)
-                os.graphMidi.addEvent(meta.data, meta.numBytes, p);
-            else
-                os.deferredInputMidi.addEvent(meta.data, meta.numBytes, p - oversampledLength);
-        }
-    }
-
-    // 19. Run the graph.
-    graph->processBlock(graphBuffer, os.graphMidi);
-
-    // 20. A mono host output gets the average of both graph outputs.
-    if (const auto* outBus = getBus(false, 0);
-        outBus != nullptr && outBus->getNumberOfChannels() == 1 && n > 0)
-    {
-        auto* l = graphBuffer.getWritePointer(0);
-        const auto* r = graphBuffer.getReadPointer(1);
-        for (int i = 0; i < oversampledLength; ++i)
-            l[i] = (l[i] + r[i]) * 0.5f;
-    }
-
-    // 21. Down-sample into the host buffer.
-    if (n > 0)
-    {
-        const int channels = juce::jmin(buffer.getNumChannels(), os.numOutputChannels);
-        if (channels > 0)
-        {
-            juce::dsp::AudioBlock<float> outBlock(buffer.getArrayOfWritePointers(),
-                                                  static_cast<size_t>(channels), 0, static_cast<size_t>(n));
-            os.engine->processSamplesDown(outBlock);
-        }
-    }
-
-    // 22. MIDI to the host.
-    if (midiOutputEnabled.load(std::memory_order_relaxed))
-    {
-        midi.clear();
-        takeDeferred(os.deferredOutputMidi, midi, os.deferredScratch, n);
-        if (os.factor == 1)
-        {
-            for (const auto meta : os.graphMidi)
-            {
-                if (meta.samplePosition >= n)
-                    break;
-                midi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
-            }
-        }
+        const int p = (meta.samplePosition + os.upLatency) * os.factor;
+        if (p < oversampledLength)
+            os.graphMidi.addEvent(meta.data, meta.numBytes, p);
         else
-        {
-            for (const auto meta : os.graphMidi)
-            {
-                const int p = meta.samplePosition / os.factor + os.downLatency;
-                if (p < n)
-                    midi.addEvent(meta.data, meta.numBytes, p);
-                else
-                    os.deferredOutputMidi.addEvent(meta.data, meta.numBytes, p - n);
-            }
-        }
+            os.deferredInputMidi.addEvent(meta.data, meta.numBytes, p - oversampledLength);
     }
+}
 
-    // 23. Output clamp (oversampling only).
+void QXVProcessorBase::mixMonoOutput(juce::AudioBuffer<float>& graphBuffer, int oversampledLength)
+{
+    // A mono host output gets the average of both graph outputs.
+    const auto* outBus = getBus(false, 0);
+    if (outBus == nullptr || outBus->getNumberOfChannels() != 1 || oversampledLength <= 0)
+        return;
+    auto* l = graphBuffer.getWritePointer(0);
+    const auto* r = graphBuffer.getReadPointer(1);
+    for (int i = 0; i < oversampledLength; ++i)
+        l[i] = (l[i] + r[i]) * 0.5f;
+}
+
+void QXVProcessorBase::downsampleOutput(juce::AudioBuffer<float>& buffer)
+{
+    auto& os = *oversampling;
+    const int n = buffer.getNumSamples();
+    const int channels = juce::jmin(buffer.getNumChannels(), os.numOutputChannels);
+    if (n <= 0 || channels <= 0)
+        return;
+    juce::dsp::AudioBlock<float> outBlock(buffer.getArrayOfWritePointers(), static_cast<size_t>(channels), 0,
+                                          static_cast<size_t>(n));
+    os.engine->processSamplesDown(outBlock);
+}
+
+void QXVProcessorBase::passMidiToHost(juce::MidiBuffer& midi, int n)
+{
+    if (!midiOutputEnabled.load(std::memory_order_relaxed))
+        return;
+    auto& os = *oversampling;
+    midi.clear();
+    takeDeferred(os.deferredOutputMidi, midi, os.deferredScratch, n);
+    if (os.factor == 1)
+    {
+        for (const auto meta : os.graphMidi)
+        {
+            if (meta.samplePosition >= n)
+                break;
+            midi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+        }
+        return;
+    }
+    // Events move by the down-sampler's latency; those beyond this block wait for the next.
+    for (const auto meta : os.graphMidi)
+    {
+        const int p = meta.samplePosition / os.factor + os.downLatency;
+        if (p < n)
+            midi.addEvent(meta.data, meta.numBytes, p);
+        else
+            os.deferredOutputMidi.addEvent(meta.data, meta.numBytes, p - n);
+    }
+}
+
+void QXVProcessorBase::clampOversampledOutput(juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
     const int totalOutputs = juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels());
-    if (os.factor > 1 && clampOutput.load(std::memory_order_relaxed) && totalOutputs > 0 && n > 0)
+    if (oversampling->factor <= 1 || !clampOutput.load(std::memory_order_relaxed) || totalOutputs <= 0 ||
+        n <= 0)
+        return;
+    for (int ch = 0; ch < totalOutputs; ++ch)
     {
-        for (int ch = 0; ch < totalOutputs; ++ch)
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
         {
-            auto* data = buffer.getWritePointer(ch);
-            for (int i = 0; i < n; ++i)
-            {
-                if (data[i] > 0.999f)
-                    data[i] = 0.999f;
-                else if (data[i] < -0.999f)
-                    data[i] = -0.999f;
-            }
+            if (data[i] > 0.999f)
+                data[i] = 0.999f;
+            else if (data[i] < -0.999f)
+                data[i] = -0.999f;
         }
     }
+}
 
-    // 24. Audible time.
-    if (buffer.getNumChannels() > 0 && !buffer.hasBeenCleared() && n > 0)
-    {
-        float peak = 0.0f;
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, n));
-        const double rate = getSampleRate();
-        if (peak > 0.0f && rate > 0.0)
-            if (auto* analytics = getAnalyticsManager())
-                analytics->addAudibleTime(static_cast<float>(n / rate));
-    }
+void QXVProcessorBase::countAudibleTime(const juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() <= 0 || buffer.hasBeenCleared() || n <= 0)
+        return;
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, n));
+    const double rate = getSampleRate();
+    if (peak > 0.0f && rate > 0.0)
+        if (auto* analytics = getAnalyticsManager())
+            analytics->addAudibleTime(static_cast<float>(n / rate));
+}
 
-    // 25. Output fade.
+void QXVProcessorBase::applyOutputFade(juce::AudioBuffer<float>& buffer)
+{
     outputFade->process(buffer);
 
-    // 26. A finished fade-out suspends processing until the next fade-in.
+    // A finished fade-out suspends processing until the next fade-in.
     if (outputFade->finished)
     {
         outputFade->finished = false;
         fadeFinishedEvent.signal();
         suspendProcessing(true);
     }
-
-    // 27. Profiling.
-    if (profiling)
-        profiler->stopBlock();
 }
 
 void QXVProcessorBase::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -137,8 +137,23 @@ private:
         QXVProcessorBase& owner;
     };
 
+    // The steps of one host block, in the order processHostBlock runs them.
+    void processInHostSlices(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                           juce::int64 positionOffset);
+    std::optional<juce::AudioPlayHead::PositionInfo> readPlayHead();
+    void copyHostInput(juce::AudioBuffer<float>& buffer);
+    void updateLatencyAndBypassLine();
+    void updateGraphTransport(const std::optional<juce::AudioPlayHead::PositionInfo>& position,
+                              juce::int64 positionOffset, int n);
+    void upsampleInput(int n, juce::AudioBuffer<float>& graphBuffer);
+    void passMidiIntoGraph(const juce::MidiBuffer& midi, int n);
+    void mixMonoOutput(juce::AudioBuffer<float>& graphBuffer, int oversampledLength);
+    void downsampleOutput(juce::AudioBuffer<float>& buffer);
+    void passMidiToHost(juce::MidiBuffer& midi, int n);
+    void clampOversampledOutput(juce::AudioBuffer<float>& buffer);
+    void countAudibleTime(const juce::AudioBuffer<float>& buffer);
+    void applyOutputFade(juce::AudioBuffer<float>& buffer);
     void prepareAll(double sampleRate, int blockSize);
     void prepareGraph();
     int computeLatency() const;

@@ -2,7 +2,7 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVSharedConstants.h"
-#include "core/QXVLogger.h"
+#include "core/QXVSupportFolders.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVAnalyticsManager.h"
@@ -10,16 +10,17 @@
 #include "managers/QXVBundledContentManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVIssues.h"
+#include "managers/QXVLogger.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
-#include "managers/QXVSupportFolders.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "parameters/QXVParameterConstants.h"
 #include "processor/QXVGlobalProperties.h"
 
 namespace
@@ -58,7 +59,7 @@ template <typename T> void QXVProcessorManagers::destroy(std::unique_ptr<T>& mem
 
 QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses())
 {
-    initSharedConstants();
+    initParameterConstants();
     editorCreated = false;
     QXVProcessorInterface* self = this;
 
@@ -206,7 +207,7 @@ QXVLogStream QXVProcessorManagers::log()
         QXVRealtimeScope::noteViolation("log");
 
     if (auto* existing = logger.get(); existing != nullptr && !loggerTornDown.load())
-        return QXVLogStream(existing);
+        return existing->stream();
 
     const std::lock_guard<std::recursive_mutex> guard(loggerMutex);
     // Once teardown has passed the logger, warnings and errors still reach the
@@ -215,7 +216,7 @@ QXVLogStream QXVProcessorManagers::log()
         return QXVLogStream::detached(lastLoggerTag, QXVLogLevel::WARN);
     if (logger == nullptr)
         logger = std::make_unique<QXVLogger>(this);
-    return QXVLogStream(logger.get());
+    return logger->stream();
 }
 
 void QXVProcessorManagers::setBundledContentManager(std::unique_ptr<QXVBundledContentManager> manager)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/QXVRealtime.h"
-#include "processor/QXVProcessorInterface.h"
 #include "processor/QXVProcessorOverrides.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <atomic>
 #include <memory>

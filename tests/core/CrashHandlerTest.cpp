@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVCrashHandler.h"
-#include "core/QXVLogger.h"
+#include "managers/QXVLogger.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVJson.h"
+#include "services/QXVJsonCheck.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVLog.h"
-#include "core/QXVLogger.h"
+#include "managers/QXVLogger.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST_F(LogBasics, DirectLinesAndStreamsWithoutALoggerAreUntaggedAndUnfiltered)
 {
     writeLogLineDirect("direct trace", QXVLogLevel::TRACE);
     {
-        QXVLogStream stream(nullptr);
+        QXVLogStream stream;
         stream << QXVLogLevel::DEBUG << "count=" << 3 << QXVLogLevel::ERROR << "failed";
     }
 

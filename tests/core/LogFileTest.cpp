@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVLog.h"
-#include "core/QXVLogger.h"
+#include "managers/QXVLogger.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -274,7 +274,7 @@ TEST_F(LogFile, ConcurrentThreadsAndInstancesNeverInterleaveALine)
                     // The padding length varies, so a torn line cannot look whole.
                     const auto padding =
                         juce::String::repeatedString(juce::String::charToString('a' + t), n % 50);
-                    QXVLogStream stream(loggers[n % 2]);
+                    auto stream = loggers[n % 2]->stream();
                     stream << QXVLogLevel::INFO << "t" << t << " n" << n << " " << padding;
                     if (n % 16 == 0)
                         stream << "\nt" << t << " n" << n << " second";

@@ -4,8 +4,8 @@
 // with a global settings store and an optional logger, and log-file parsing.
 
 #include "core/QXVLog.h"
-#include "core/QXVLogger.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVLogger.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"
 
@@ -61,7 +61,7 @@ public:
 
     QXVGlobalInfo* getGlobalInfo() override { return settings.get(); }
     QXVLogger* getLogger() override { return logger.get(); }
-    QXVLogStream log() override { return QXVLogStream(logger.get()); }
+    QXVLogStream log() override { return logger ? logger->stream() : QXVLogStream(); }
 
     std::unique_ptr<QXVGlobalInfo> settings;
     std::unique_ptr<QXVLogger> logger;

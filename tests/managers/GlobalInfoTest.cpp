@@ -1,5 +1,5 @@
+#include "core/QXVSupportFolders.h"
 #include "managers/QXVGlobalInfo.h"
-#include "managers/QXVSupportFolders.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

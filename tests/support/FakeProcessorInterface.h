@@ -1,7 +1,7 @@
 #pragma once
 
 #include "managers/QXVMessageManager.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <memory>
 
@@ -35,7 +35,7 @@ public:
     QXVThreadPoolManager* getThreadPoolManager() override { return nullptr; }
     juce::AudioFormatManager* getAudioFormatManager() override { return nullptr; }
     QXVLogger* getLogger() override { return nullptr; }
-    QXVLogStream log() override { return QXVLogStream(nullptr); }
+    QXVLogStream log() override { return QXVLogStream(); }
     void fadeInOutput() override {}
     void fadeOutOutput() override {}
     float getCpuLoad() override { return 0.0f; }

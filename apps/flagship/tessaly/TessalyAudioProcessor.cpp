@@ -2,7 +2,7 @@
 
 #include "TessalyAudioProcessorEditor.h"
 #include "TessalyBundledContentManager.h"
-#include "managers/QXVSupportFolders.h"
+#include "core/QXVSupportFolders.h"
 
 TessalyAudioProcessor::TessalyAudioProcessor()
 {

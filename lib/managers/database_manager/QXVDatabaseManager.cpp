@@ -1,6 +1,6 @@
 #include "QXVDatabaseManager.h"
 
-#include "managers/QXVSupportFolders.h"
+#include "core/QXVSupportFolders.h"
 
 QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface,
                                        const juce::String& databasePath)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/QXVProcessorAccess.h"
+#include "services/QXVProcessorAccess.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QXVLog.h"
-#include "processor/QXVProcessorAccess.h"
+#include "services/QXVProcessorAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>

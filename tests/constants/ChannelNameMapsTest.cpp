@@ -1,6 +1,6 @@
 #include "../constants/SharedGroups.h"
 
-#include "parameters/QXVChannelNameMaps.h"
+#include "constants/QXVChannelNameMaps.h"
 
 #include <gtest/gtest.h>
 

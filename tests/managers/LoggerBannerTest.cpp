@@ -1,5 +1,5 @@
 #include "core/LogTestSupport.h"
-#include "core/QXVLogger.h"
+#include "managers/QXVLogger.h"
 #include "managers/QXVMachineInfo.h"
 #include "support/BareProcessor.h"
 #include "support/ScopedTestFolders.h"

@@ -1,4 +1,4 @@
-#include "managers/QXVSupportFolders.h"
+#include "core/QXVSupportFolders.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

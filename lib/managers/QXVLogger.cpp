@@ -1,14 +1,13 @@
 #include "QXVLogger.h"
 
 #include "constants/QXVSettingsKeys.h"
-
 #include "constants/QXVVersion.h"
 #include "core/QXVCrashHandler.h"
 #include "core/QXVJuceCompat.h"
+#include "core/QXVSupportFolders.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVMachineInfo.h"
-#include "managers/QXVSupportFolders.h"
-#include "processor/QXVProcessorInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <cmath>
 
@@ -60,31 +59,7 @@ QXVLogger::~QXVLogger()
 
 int QXVLogger::levelFromSetting(const juce::var& value)
 {
-    // Clamped in the setting's own width, so a huge number is ERROR rather than wrapped.
-    const auto clampWide = [](juce::int64 level)
-    { return static_cast<int>(juce::jlimit<juce::int64>(0, 4, level)); };
-
-    // Anything that is not a number (a text like "abc") reads as the default.
-    if (value.isString())
-    {
-        const auto text = value.toString().trim();
-        const auto digits = text.startsWithChar('-') || text.startsWithChar('+') ? text.substring(1) : text;
-        if (digits.isEmpty() || !digits.containsOnly("0123456789"))
-            return static_cast<int>(QXVLogLevel::INFO);
-        if (digits.length() > 18)
-            return text.startsWithChar('-') ? 0 : 4;
-        return clampWide(text.getLargeIntValue());
-    }
-    if (value.isInt() || value.isInt64() || value.isBool())
-        return clampWide(static_cast<juce::int64>(value));
-    if (value.isDouble())
-    {
-        const double level = value;
-        if (std::isnan(level))
-            return static_cast<int>(QXVLogLevel::INFO);
-        return static_cast<int>(juce::jlimit(0.0, 4.0, level));
-    }
-    return static_cast<int>(QXVLogLevel::INFO);
+    return logLevelFromSetting(value);
 }
 
 juce::String QXVLogger::pluginFormatName(int wrapperType)
@@ -104,9 +79,12 @@ int QXVLogger::memoryGigabytes(juce::uint64 totalBytes)
 void QXVLogger::writeEntry(QXVLogLevel entryThreshold, const juce::String& entryTag, const juce::String& text,
                            QXVLogLevel level)
 {
-    if (static_cast<int>(level) < static_cast<int>(entryThreshold))
-        return;
-    appendLogLine(formatLogLine(text, level, entryTag));
+    writeLogEntry(entryThreshold, entryTag, text, level);
+}
+
+QXVLogStream QXVLogger::stream() const
+{
+    return QXVLogStream::detached(tag, getThreshold());
 }
 
 QXVLogLevel QXVLogger::getThreshold() const

@@ -1,45 +1,6 @@
 #include "QXVProcessorInterface.h"
 
-#include "managers/QXVGlobalInfo.h"
-
-void QXVProcessorInterface::setGlobalSetting(const char* key, const juce::String& value)
-{
-    if (auto* settings = getGlobalInfo())
-        settings->setProperty(juce::Identifier(key), value);
-}
-
-static juce::String readVersionSetting(QXVProcessorInterface* processor, const char* key)
-{
-    if (processor == nullptr || processor->getGlobalInfo() == nullptr)
-        return "0.0.0";
-    return processor->getGlobalInfo()->getProperty(key, "0.0.0").toString();
-}
-
-juce::String QXVProcessorInterface::getLastIgnoredVersion(QXVProcessorInterface* processor)
-{
-    return readVersionSetting(processor, "LAST_IGNORED_VERSION");
-}
-
-juce::String QXVProcessorInterface::getLastKnownVersion(QXVProcessorInterface* processor)
-{
-    return readVersionSetting(processor, "LAST_KNOWN_VERSION");
-}
-
-juce::String QXVProcessorInterface::getLastForcedVersion(QXVProcessorInterface* processor)
-{
-    return readVersionSetting(processor, "LAST_FORCED_VERSION");
-}
-
-void QXVProcessorInterface::resetLastIgnoredVersion()
-{
-    setGlobalSetting("LAST_IGNORED_VERSION", "0.0.0");
-}
-
-void QXVProcessorInterface::ignoreLastKnownVersion(QXVProcessorInterface* processor)
-{
-    if (processor != nullptr)
-        processor->setGlobalSetting("LAST_IGNORED_VERSION", getLastKnownVersion(processor));
-}
+#include <limits>
 
 namespace
 {

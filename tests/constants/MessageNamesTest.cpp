@@ -1,4 +1,4 @@
-#include "managers/message_names.h"
+#include "constants/QXVMessageNames.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ juce::File repositoryRoot()
 
 juce::File namesHeader()
 {
-    return repositoryRoot().getChildFile("lib/managers/message_names.h");
+    return repositoryRoot().getChildFile("lib/constants/QXVMessageNames.h");
 }
 } // namespace
 
@@ -144,8 +144,8 @@ TEST_P(MessageNameLint, FailsOnLiteralNamesInLibAndApps)
 {
     const auto& c = GetParam();
     const auto copy = folders.root().getChildFile("lint");
-    ASSERT_TRUE(copy.getChildFile("lib/managers").createDirectory());
-    ASSERT_TRUE(namesHeader().copyFileTo(copy.getChildFile("lib/managers/message_names.h")));
+    ASSERT_TRUE(copy.getChildFile("lib/constants").createDirectory());
+    ASSERT_TRUE(namesHeader().copyFileTo(copy.getChildFile("lib/constants/QXVMessageNames.h")));
     ASSERT_TRUE(
         copy.getChildFile("lib/Good.cpp")
             .replaceWithText(

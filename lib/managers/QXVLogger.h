@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QXVLog.h"
+#include "core/QXVLog.h"
 
 class QXVProcessorInterface;
 
@@ -14,6 +14,9 @@ public:
 
     static void writeEntry(QXVLogLevel threshold, const juce::String& tag, const juce::String& text,
                            QXVLogLevel level);
+
+    // A stream that writes with this instance's tag and present threshold.
+    QXVLogStream stream() const;
 
     QXVLogLevel getThreshold() const;
     const juce::String& getTag() const noexcept { return tag; }

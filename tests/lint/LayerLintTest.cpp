@@ -1,0 +1,127 @@
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+juce::File repositoryRoot()
+{
+    return juce::File(juce::String::fromUTF8(__FILE__))
+        .getParentDirectory()
+        .getParentDirectory()
+        .getParentDirectory();
+}
+
+struct LintRun
+{
+    bool passed = false;
+    juce::String output;
+};
+
+// Writes the files into a fresh tree and runs the layer lint over it.
+LintRun runLint(const juce::File& tree, const std::vector<std::pair<const char*, const char*>>& files)
+{
+    for (const auto& [path, content] : files)
+    {
+        const auto file = tree.getChildFile(path);
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
+        EXPECT_TRUE(file.replaceWithText(content));
+    }
+    juce::ChildProcess cmake;
+    LintRun run;
+    if (!cmake.start(
+            juce::StringArray{"cmake", "-DSOURCE_DIR=" + tree.getFullPathName(), "-P",
+                              repositoryRoot().getChildFile("cmake/LintLayers.cmake").getFullPathName()}))
+    {
+        ADD_FAILURE() << "cmake is not on the PATH";
+        return run;
+    }
+    run.output = cmake.readAllProcessOutput();
+    EXPECT_TRUE(cmake.waitForProcessToFinish(60000));
+    run.passed = cmake.getExitCode() == 0;
+    return run;
+}
+
+// A small tree in which every include runs downward or stays in its folder.
+const std::vector<std::pair<const char*, const char*>> cleanTree{
+    {"lib/core/QXVLow.h", "#pragma once\n#include <vector>\n"},
+    {"lib/constants/QXVKeys.h", "#pragma once\n#include \"core/QXVLow.h\"\n"},
+    {"lib/managers/QXVService.h",
+     "#pragma once\n#include \"constants/QXVKeys.h\"\n#include \"QXVOther.h\"\n"},
+    {"lib/managers/QXVOther.h", "#pragma once\n"},
+    {"lib/nodes/QXVNode.cpp", "#include \"managers/QXVService.h\"\n#include \"dsp/QXVNotYetWritten.h\"\n"},
+    {"apps/flagship/tessaly/Product.h", "#pragma once\n#include \"nodes/QXVNode.h\"\n"},
+    {"apps/flagship/tessaly/Product.cpp", "#include \"Product.h\"\n#include \"platform/Layer.h\"\n"},
+    {"apps/flagship/tessaly/platform/Layer.h", "#pragma once\n"},
+    {"tests/core/AnythingTest.cpp", "#include \"ui/QXVView.h\"\n#include \"Product.h\"\n"},
+    {"benchmarks/AnyBenchmark.cpp", "#include \"Product.h\"\n"},
+    {"tools/common/IsolatedFolders.h", "#pragma once\n"},
+    {"tools/host/main.cpp", "#include \"IsolatedFolders.h\"\n#include \"Product.h\"\n"},
+};
+} // namespace
+
+TEST(LayerLint, PassesOnTheRepositoryAndOnADownwardTree)
+{
+    ScopedTestFolders folders;
+    const auto repository = runLint(repositoryRoot(), {});
+    EXPECT_TRUE(repository.passed) << repository.output;
+
+    const auto clean = runLint(folders.root().getChildFile("clean"), cleanTree);
+    EXPECT_TRUE(clean.passed) << clean.output;
+}
+
+struct PlantedInclude
+{
+    const char* name;
+    const char* path;
+    const char* content;
+    const char* reported; // the file and line, then both layers
+};
+
+class LayerLintPlanted : public ::testing::TestWithParam<PlantedInclude>
+{
+protected:
+    ScopedTestFolders folders;
+};
+
+TEST_P(LayerLintPlanted, FailsNamingFileLineAndBothLayers)
+{
+    const auto& c = GetParam();
+    auto files = cleanTree;
+    files.emplace_back(c.path, c.content);
+    const auto run = runLint(folders.root().getChildFile("planted"), files);
+    EXPECT_FALSE(run.passed) << run.output;
+    // CMake folds long messages; compare with the breaks taken out.
+    const auto flat = run.output.replace("\n  ", " ");
+    EXPECT_TRUE(flat.contains(c.reported)) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Includes, LayerLintPlanted,
+    ::testing::Values(
+        PlantedInclude{
+            "CoreUsesManagers", "lib/core/QXVLog.cpp",
+            "#include \"QXVLow.h\"\n\n#include \"managers/QXVService.h\"\n",
+            "lib/core/QXVLog.cpp:3: includes \"managers/QXVService.h\": layer core may not use the "
+            "higher layer managers"},
+        PlantedInclude{
+            "DspUsesNodes", "lib/dsp/QXVFilter.h", "#pragma once\n#include \"nodes/QXVNode.h\"\n",
+            "lib/dsp/QXVFilter.h:2: includes \"nodes/QXVNode.h\": layer dsp may not use the higher "
+            "layer nodes"},
+        PlantedInclude{"LibUsesTheProductFolderWithoutAPrefix", "lib/graph/QXVGraph.cpp",
+                       "#include \"Product.h\"\n",
+                       "lib/graph/QXVGraph.cpp:1: includes \"Product.h\": layer graph may not use the higher "
+                       "layer apps"},
+        PlantedInclude{"AppsUsesTools", "apps/flagship/tessaly/Editor.cpp",
+                       "#include \"IsolatedFolders.h\"\n", "layer apps may not use the higher layer tools"},
+        PlantedInclude{"FolderWithoutALayer", "lib/extras/QXVThing.h", "#pragma once\n",
+                       "folders of lib/ without a layer: extras"}),
+    [](const ::testing::TestParamInfo<PlantedInclude>& param) { return std::string(param.param.name); });
