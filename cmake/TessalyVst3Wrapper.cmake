@@ -1,8 +1,15 @@
-# JUCE 7.0.5's VST3 wrapper trusts the size field of the private section it
-# appends to the plug-in state, so a damaged project chunk reads out of bounds
-# before the processor sees it. The wrapper is compiled from a copy made at
-# configure time with that size checked; nothing of it is kept in the tree.
-# Moving to a framework version that checks it makes this file unnecessary.
+# JUCE 7.0.5's VST3 wrapper is compiled from a copy made at configure time with
+# two mends; nothing of it is kept in the tree, and the configure step fails if
+# the code to mend is not found, so a framework update cannot drop a mend
+# silently. Moving to a framework version with both fixed makes this file
+# unnecessary.
+# - The wrapper trusts the size field of the private section it appends to the
+#   plug-in state, so a damaged project chunk reads out of bounds before the
+#   processor sees it: the size is checked.
+# - The shared VST3 channel-mapping code copies each input bus's mapping by value
+#   in every process call (a heap allocation and free on the audio thread for a
+#   plug-in with an input bus): the wrapper includes a copy of that header that
+#   takes the mapping by reference, as the output path already does.
 
 set(_wrapper_source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 set(_wrapper_checked "${CMAKE_BINARY_DIR}/juce_checked/juce_audio_plugin_client_VST3_checked.cpp")
@@ -24,10 +31,30 @@ if(_at EQUAL -1)
     message(FATAL_ERROR "The VST3 wrapper's state-size code changed; review cmake/TessalyVst3Wrapper.cmake")
 endif()
 string(REPLACE "${_unchecked}" "${_checked}" _wrapper "${_wrapper}")
+set(_common_source "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+set(_common_checked "${CMAKE_BINARY_DIR}/juce_checked/juce_VST3Common_checked.h")
+file(READ "${_common_source}" _common)
+set(_mapping_copy "            const auto mapping = map[busIndex];")
+set(_mapping_reference "            const auto& mapping = map[busIndex];")
+string(FIND "${_common}" "${_mapping_copy}" _at)
+if(_at EQUAL -1)
+    message(FATAL_ERROR "The VST3 input-mapping code changed; review cmake/TessalyVst3Wrapper.cmake")
+endif()
+string(REPLACE "${_mapping_copy}" "${_mapping_reference}" _common "${_common}")
+file(CONFIGURE OUTPUT "${_common_checked}" CONTENT "${_common}" @ONLY)
+
+set(_common_include "#include <juce_audio_processors/format_types/juce_VST3Common.h>")
+string(FIND "${_wrapper}" "${_common_include}" _at)
+if(_at EQUAL -1)
+    message(FATAL_ERROR "The VST3 wrapper no longer includes juce_VST3Common.h; review cmake/TessalyVst3Wrapper.cmake")
+endif()
+string(REPLACE "${_common_include}" "#include \"juce_VST3Common_checked.h\"" _wrapper "${_wrapper}")
+
 # The copy lives elsewhere: its relative includes become module includes.
 string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\"" "#include <juce_audio_plugin_client/utility/\\1>"
        _wrapper "${_wrapper}")
 
 file(CONFIGURE OUTPUT "${_wrapper_checked}" CONTENT "${_wrapper}" @ONLY)
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${_wrapper_checked}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_wrapper_source}" "${CMAKE_CURRENT_LIST_FILE}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_wrapper_source}" "${_common_source}"
+                                                                "${CMAKE_CURRENT_LIST_FILE}")
