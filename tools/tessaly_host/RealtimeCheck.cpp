@@ -1,6 +1,7 @@
 #include "RealtimeCheck.h"
 
 #include "HeapCounter.h"
+#include "RawModule.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -21,7 +22,6 @@
 #include <dlfcn.h>
 #include <functional>
 #include <sstream>
-#include <sys/utsname.h>
 #include <thread>
 
 namespace vst2
@@ -404,21 +404,6 @@ template <typename Interface> Interface* queryAs(FUnknown* object)
     return nullptr;
 }
 
-std::string vst3LibraryPath(const std::string& bundlePath)
-{
-    utsname names{};
-    const std::string machine = uname(&names) == 0 ? names.machine : "x86_64";
-    auto root = bundlePath;
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
-    const auto slash = root.find_last_of('/');
-    auto stem = slash == std::string::npos ? root : root.substr(slash + 1);
-    const auto dot = stem.find_last_of('.');
-    if (dot != std::string::npos)
-        stem = stem.substr(0, dot);
-    return root + "/Contents/" + machine + "-linux/" + stem + ".so";
-}
-
 class Vst3Target final : public Target
 {
 public:
@@ -426,7 +411,7 @@ public:
 
     bool open(const std::string& bundlePath, RealtimeCheckReport& report)
     {
-        const auto path = vst3LibraryPath(bundlePath);
+        const auto path = moduleLibraryPath(bundlePath);
         library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
         {
