@@ -19,6 +19,7 @@ struct Group
     juce::String bullet = glyph(0x2022);
     juce::String indent = "   ";
     juce::String sun = glyph(0x2600);
+    juce::String privateE131 = glyph(0xe131);
     juce::String degree = glyph(0x00b0);
     juce::String infinity = glyph(0x221e);
     juce::String arrowLeft = glyph(0x2190);
@@ -48,6 +49,7 @@ const Group& group()
 const juce::String& bullet()             { return group().bullet; }
 const juce::String& indent()             { return group().indent; }
 const juce::String& sun()                { return group().sun; }
+const juce::String& privateE131()        { return group().privateE131; }
 const juce::String& degree()             { return group().degree; }
 const juce::String& infinity()           { return group().infinity; }
 const juce::String& arrowLeft()          { return group().arrowLeft; }

@@ -9,6 +9,7 @@ namespace QXVGlyphs
 const juce::String& bullet();             // U+2022
 const juce::String& indent();             // three spaces
 const juce::String& sun();                // U+2600
+const juce::String& privateE131();        // U+E131 (private use)
 const juce::String& degree();             // U+00B0
 const juce::String& infinity();           // U+221E
 const juce::String& arrowLeft();          // U+2190

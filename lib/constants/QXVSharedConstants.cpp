@@ -9,6 +9,7 @@
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVEnvelopeKeys.h"
 #include "constants/QXVGlyphs.h"
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVModulatorKeys.h"
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVNotePatterns.h"
@@ -18,11 +19,13 @@
 
 void initSharedConstants()
 {
-    // Glyphs, then the option lists built from them, then the converter names.
+    // Glyphs, then the option lists and help texts built from them, then the
+    // converter names.
     QXVGlyphs::bullet();
     QXVNodeStateIds::bypassed();
     QXVNodeStateIds::subPresetName();
     QXVOptionLists::mainViewPanelBounds();
+    QXVHelpTexts::initHelpTexts();
     QXVConverterNames::converterNameKeys();
     QXVNotePatterns::noteNameWithOctavePattern();
     QXVNotePatterns::noteNamePattern();
