@@ -1,5 +1,6 @@
 #include "constants/QXVMessageNames.h"
 #include "support/ScopedTestFolders.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using tessaly::test::repositoryRoot;
 using tessaly::test::ScopedTestFolders;
 
 namespace
@@ -38,14 +40,6 @@ std::vector<juce::String> familyNames()
     for (int view : {1, 2, 3})
         names.push_back(browserInPackView(view));
     return names;
-}
-
-juce::File repositoryRoot()
-{
-    return juce::File(juce::String::fromUTF8(__FILE__))
-        .getParentDirectory()
-        .getParentDirectory()
-        .getParentDirectory();
 }
 
 juce::File namesHeader()

@@ -1,4 +1,5 @@
 #include "support/ScopedTestFolders.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,11 @@
 #include <utility>
 #include <vector>
 
+using tessaly::test::repositoryRoot;
 using tessaly::test::ScopedTestFolders;
 
 namespace
 {
-juce::File repositoryRoot()
-{
-    return juce::File(juce::String::fromUTF8(__FILE__))
-        .getParentDirectory()
-        .getParentDirectory()
-        .getParentDirectory();
-}
-
 struct LintRun
 {
     bool passed = false;
