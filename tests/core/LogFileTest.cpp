@@ -371,6 +371,9 @@ TEST_F(LogFile, TrimsRunningBetweenAppendsNeverTearALine)
         writer.join();
     appending = false;
     trimmer.join();
+    // A starved trimmer may last have run well before the final appends; one
+    // more trim makes the size bound independent of scheduling.
+    trimLogFile();
 
     // A trim keeps the last bytes, so the first line may begin mid-line; every
     // other line is whole and each thread's lines keep their order.
