@@ -111,6 +111,10 @@ std::size_t ScopedAllocationCount::frees() const noexcept
 } // namespace tessaly::test
 
 //==============================================================================
+// Sanitizer builds keep their own allocator: the replacements below would
+// bypass it (and ThreadSanitizer calls malloc before its runtime is up). There
+// the counter sees nothing and counts stay 0.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 extern "C"
 {
     void* malloc(std::size_t size)
@@ -248,3 +252,4 @@ void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) n
 {
     countedFree(pointer);
 }
+#endif

@@ -7,7 +7,8 @@ namespace tessaly::test
 // Counts the heap allocations (operator new in all its forms, malloc, calloc,
 // realloc, posix_memalign, aligned_alloc, memalign, valloc) and the frees of
 // non-null pointers (operator delete, free) that the calling thread makes while
-// the object is alive. Other threads are not counted.
+// the object is alive. Other threads are not counted. In sanitizer builds
+// (address or thread) nothing is counted: the sanitizer's allocator stays.
 class ScopedAllocationCount
 {
 public:
