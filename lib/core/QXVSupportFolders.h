@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/QXVFileAccess.h"
+
 #include <juce_core/juce_core.h>
 
 // Where the product keeps its files. On Linux the maker's folder is
@@ -29,8 +31,3 @@ juce::File getUserSubPresetsFolder(const juce::String& name);
 // (default ~/.cache/...), owner-only (0700). Refuses a link or a folder owned by
 // another user: then it logs and returns the path without using it.
 juce::File getBundleCacheFolder();
-
-// Checks that the path's parent is a folder and that parent and path (when it
-// exists) are readable and writable, adding missing write access. Logs each
-// problem directly; true when everything is accessible.
-bool checkDirectoryAccess(const juce::File& path);

@@ -5,20 +5,102 @@
 #include "core/QXVSupportFolders.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <shared_mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace
 {
 juce::File settingsFileInForce()
 {
     return getProductSupportFolder().getChildFile("global.settings");
 }
+
+// One reader-writer lock: readers on any number of threads at once, one writer
+// alone. The writing thread may take it again, for writing or reading (the
+// tree's listeners run while it is held and read the settings).
+class SettingsLock
+{
+public:
+    void lockWrite()
+    {
+        const auto self = std::this_thread::get_id();
+        if (writer.load(std::memory_order_relaxed) == self)
+        {
+            ++depth;
+            return;
+        }
+        mutex.lock();
+        writer.store(self, std::memory_order_relaxed);
+        depth = 1;
+    }
+
+    void unlockWrite()
+    {
+        if (--depth > 0)
+            return;
+        writer.store(std::thread::id(), std::memory_order_relaxed);
+        mutex.unlock();
+    }
+
+    // False when the calling thread holds the lock for writing already.
+    bool lockRead()
+    {
+        // Only this thread ever stores its own ID here, so the comparison is exact.
+        if (writer.load(std::memory_order_relaxed) == std::this_thread::get_id())
+            return false;
+        mutex.lock_shared();
+        return true;
+    }
+
+    void unlockRead(bool taken)
+    {
+        if (taken)
+            mutex.unlock_shared();
+    }
+
+private:
+    std::shared_mutex mutex;
+    std::atomic<std::thread::id> writer{};
+    int depth = 0; // the writer's own count
+};
+
+struct ScopedWrite
+{
+    explicit ScopedWrite(SettingsLock& l) : lock(l) { lock.lockWrite(); }
+    ~ScopedWrite() { lock.unlockWrite(); }
+    ScopedWrite(const ScopedWrite&) = delete;
+    ScopedWrite& operator=(const ScopedWrite&) = delete;
+    SettingsLock& lock;
+};
+
+struct ScopedRead
+{
+    explicit ScopedRead(SettingsLock& l) : lock(l), taken(lock.lockRead()) {}
+    ~ScopedRead() { lock.unlockRead(taken); }
+    ScopedRead(const ScopedRead&) = delete;
+    ScopedRead& operator=(const ScopedRead&) = delete;
+    SettingsLock& lock;
+    bool taken;
+};
 } // namespace
 
-// The process's one settings tree with what is derived from it.
+// The process's one settings tree with what is derived from it. One lock
+// guards the tree, the values waiting for the message thread and the file.
+// The tree is changed, its listeners run and the file is written on the
+// message thread only; other threads record their values under the lock
+// (read back at once) and leave the rest to one posted flush.
 class QXVSharedGlobalSettings : private juce::ValueTree::Listener, private juce::Timer
 {
 public:
     QXVSharedGlobalSettings()
     {
+        // Made here: the weak-reference anchor is the last member to be built.
+        weakSelf = this;
         tree.addListener(this);
         load();
     }
@@ -26,13 +108,26 @@ public:
     ~QXVSharedGlobalSettings() override
     {
         stopTimer();
-        if (writeDeferred)
-            save();
+        {
+            const ScopedWrite sl(lock);
+            // Values still waiting for the message thread are kept, not lost.
+            applyPending();
+            if (writeDeferred)
+                save();
+        }
         tree.removeListener(this);
+        masterReference.clear();
+    }
+
+    static bool onMessageThread()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm == nullptr || mm->isThisTheMessageThread();
     }
 
     void load()
     {
+        const ScopedWrite sl(lock);
         const auto& keys = globalSettingsKeys();
         const auto file = settingsFileInForce();
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
@@ -59,13 +154,14 @@ public:
         if (tree.hasProperty(keys.FRAME_RATE_INDEX))
             updateFrameRate();
 
-        devFeaturesMode = QXVSettingRules::boolValue(tree[keys.DEV_FEATURES_MODE], false);
+        devFeaturesMode = QXVSettingRules::boolValue(valueOf(keys.DEV_FEATURES_MODE, {}), false);
         if (devFeaturesMode && !tree.getChildWithName(keys.DEV_FEATURES_VALUE_TREE).isValid())
             tree.appendChild(juce::ValueTree(keys.DEV_FEATURES_VALUE_TREE), nullptr);
     }
 
     void save()
     {
+        const ScopedWrite sl(lock);
         stopTimer();
         writeDeferred = false;
         lastWriteMs = juce::Time::getMillisecondCounter();
@@ -83,6 +179,7 @@ public:
     // A write now, or when the last one was too recent, once the interval is over.
     void saveAtMostTwiceASecond()
     {
+        const ScopedWrite sl(lock);
         const auto now = juce::Time::getMillisecondCounter();
         const auto elapsed = static_cast<int>(now - lastWriteMs);
         if (!hasWritten || elapsed >= QXVGlobalInfo::minScaleWriteIntervalMs)
@@ -97,21 +194,135 @@ public:
         }
     }
 
+    // The value another thread recorded last, else the tree's.
+    juce::var getProperty(const juce::Identifier& name, const juce::var& defaultValue) const
+    {
+        const ScopedRead sl(lock);
+        return valueOf(name, defaultValue);
+    }
+
+    bool hasProperty(const juce::Identifier& name) const
+    {
+        const ScopedRead sl(lock);
+        return findPending(name) != pending.end() || tree.hasProperty(name);
+    }
+
     void setProperty(const juce::Identifier& name, const juce::var& value)
     {
-        const auto old = tree.getProperty(name);
-        tree.setProperty(name, value, nullptr);
-        if (old.isVoid() || old != value)
+        const ScopedWrite sl(lock);
+        if (!onMessageThread())
+        {
+            record(name, value);
+            return;
+        }
+        // A value set here now is newer than one still waiting.
+        if (const auto waiting = findPending(name); waiting != pending.end())
+            pending.erase(waiting);
+        if (store(name, value))
             save();
     }
 
+    void setPropertyIfAbsent(const juce::Identifier& name, const juce::var& value)
+    {
+        const ScopedWrite sl(lock);
+        if (!hasProperty(name))
+            setProperty(name, value);
+    }
+
+    // Message thread: stores the value and writes the file at most twice a second.
+    void setPropertyThrottled(const juce::Identifier& name, const juce::var& value)
+    {
+        const ScopedWrite sl(lock);
+        if (const auto waiting = findPending(name); waiting != pending.end())
+            pending.erase(waiting);
+        if (store(name, value))
+            saveAtMostTwiceASecond();
+    }
+
+    // Runs the change on the message thread: at once there, else posted (a
+    // store gone by then drops it).
+    void onMessageThreadDo(std::function<void(QXVSharedGlobalSettings&)> change)
+    {
+        if (onMessageThread())
+        {
+            change(*this);
+            return;
+        }
+        juce::MessageManager::callAsync(
+            [weak = weakSelf, change = std::move(change)]
+            {
+                if (auto* self = weak.get())
+                    change(*self);
+            });
+    }
+
+    // Held for writing around every change of the tree and the file write.
+    mutable SettingsLock lock;
     juce::ValueTree tree{globalSettingsKeys().GLOBAL_INFO};
-    double frameRate = QXVSettingRules::frameRates.back();
-    double framePeriodMs = 1000.0 / QXVSettingRules::frameRates.back();
-    bool devFeaturesMode = false;
-    bool writeDeferred = false;
+    std::atomic<double> frameRate{QXVSettingRules::frameRates.back()};
+    std::atomic<double> framePeriodMs{1000.0 / QXVSettingRules::frameRates.back()};
+    std::atomic<bool> devFeaturesMode{false};
+    std::atomic<bool> writeDeferred{false};
 
 private:
+    using Pending = std::vector<std::pair<juce::Identifier, juce::var>>;
+
+    Pending::const_iterator findPending(const juce::Identifier& name) const
+    {
+        return std::find_if(pending.begin(), pending.end(),
+                            [&name](const auto& p) { return p.first == name; });
+    }
+
+    juce::var valueOf(const juce::Identifier& name, const juce::var& defaultValue) const
+    {
+        if (const auto waiting = findPending(name); waiting != pending.end())
+            return waiting->second;
+        return tree.getProperty(name, defaultValue);
+    }
+
+    // Sets the tree's property; true when the stored value is new or changed.
+    bool store(const juce::Identifier& name, const juce::var& value)
+    {
+        const auto old = tree.getProperty(name);
+        tree.setProperty(name, value, nullptr);
+        return old.isVoid() || old != value;
+    }
+
+    // Off the message thread: keep the value for readers and post one flush.
+    void record(const juce::Identifier& name, const juce::var& value)
+    {
+        if (const auto waiting = findPending(name); waiting != pending.end())
+            pending.erase(waiting);
+        pending.emplace_back(name, value);
+        if (flushPosted)
+            return;
+        flushPosted = juce::MessageManager::callAsync(
+            [weak = weakSelf]
+            {
+                if (auto* self = weak.get())
+                {
+                    const ScopedWrite sl(self->lock);
+                    self->applyPending();
+                }
+            });
+    }
+
+    // Message thread, under the lock: moves the waiting values into the tree
+    // (its listeners run) and writes the file once when anything changed.
+    void applyPending()
+    {
+        flushPosted = false;
+        if (pending.empty())
+            return;
+        Pending values;
+        values.swap(pending);
+        bool changed = false;
+        for (const auto& [name, value] : values)
+            changed = store(name, value) || changed;
+        if (changed)
+            save();
+    }
+
     void valueTreePropertyChanged(juce::ValueTree& changed, const juce::Identifier& property) override
     {
         if (changed == tree && property == globalSettingsKeys().FRAME_RATE_INDEX)
@@ -120,6 +331,7 @@ private:
 
     void timerCallback() override
     {
+        const ScopedWrite sl(lock);
         // Timers may fire a little early; the interval is kept whatever they do.
         const auto elapsed = static_cast<int>(juce::Time::getMillisecondCounter() - lastWriteMs);
         if (elapsed < QXVGlobalInfo::minScaleWriteIntervalMs)
@@ -134,7 +346,7 @@ private:
         if (const auto rate = QXVSettingRules::frameRateForIndex(tree[globalSettingsKeys().FRAME_RATE_INDEX]))
         {
             frameRate = *rate;
-            framePeriodMs = 1000.0 / frameRate;
+            framePeriodMs = 1000.0 / *rate;
         }
     }
 
@@ -170,8 +382,13 @@ private:
         return temporary.overwriteTargetFileWithTemporary();
     }
 
+    Pending pending;
+    bool flushPosted = false;
     juce::uint32 lastWriteMs = 0;
     bool hasWritten = false;
+    juce::WeakReference<QXVSharedGlobalSettings> weakSelf;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVSharedGlobalSettings)
 };
 
 QXVGlobalInfo::QXVGlobalInfo(QXVProcessorInterface* processorInterface)
@@ -198,7 +415,7 @@ void QXVGlobalInfo::save()
 
 juce::var QXVGlobalInfo::getProperty(const juce::Identifier& name, const juce::var& defaultValue) const
 {
-    return shared->tree.getProperty(name, defaultValue);
+    return shared->getProperty(name, defaultValue);
 }
 
 bool QXVGlobalInfo::isPointingToStaging() const
@@ -213,12 +430,13 @@ void QXVGlobalInfo::setProperty(const juce::Identifier& name, const juce::var& v
 
 void QXVGlobalInfo::setPropertyIfAbsent(const juce::Identifier& name, const juce::var& value)
 {
-    if (!shared->tree.hasProperty(name))
-        shared->setProperty(name, value);
+    shared->setPropertyIfAbsent(name, value);
 }
 
 juce::ValueTree& QXVGlobalInfo::getValueTree()
 {
+    // The tree itself belongs to the message thread; other threads use the getters.
+    jassert(QXVSharedGlobalSettings::onMessageThread());
     return shared->tree;
 }
 
@@ -241,6 +459,7 @@ bool QXVGlobalInfo::hasDevFeature(const juce::String& name) const
 {
     if (!shared->devFeaturesMode)
         return false;
+    const ScopedRead sl(shared->lock);
     const auto child = shared->tree.getChildWithName(globalSettingsKeys().DEV_FEATURES_VALUE_TREE);
     return child.isValid() && child.hasProperty(name);
 }
@@ -249,6 +468,7 @@ bool QXVGlobalInfo::getDevFeature(const juce::String& name) const
 {
     if (!shared->devFeaturesMode)
         return false;
+    const ScopedRead sl(shared->lock);
     const auto child = shared->tree.getChildWithName(globalSettingsKeys().DEV_FEATURES_VALUE_TREE);
     return child.isValid() && QXVSettingRules::boolValue(child.getProperty(name), false);
 }
@@ -257,34 +477,39 @@ void QXVGlobalInfo::setDevFeature(const juce::String& name, bool value)
 {
     if (!shared->devFeaturesMode)
         return;
-    auto child = shared->tree.getChildWithName(globalSettingsKeys().DEV_FEATURES_VALUE_TREE);
-    if (!child.isValid())
-        return;
-    const auto old = child.getProperty(name);
-    child.setProperty(name, value, nullptr);
-    if (old.isVoid() || old != juce::var(value))
-        shared->save();
+    shared->onMessageThreadDo(
+        [name, value](QXVSharedGlobalSettings& settings)
+        {
+            const ScopedWrite sl(settings.lock);
+            auto child = settings.tree.getChildWithName(globalSettingsKeys().DEV_FEATURES_VALUE_TREE);
+            if (!child.isValid())
+                return;
+            const auto old = child.getProperty(name);
+            child.setProperty(name, value, nullptr);
+            if (old.isVoid() || old != juce::var(value))
+                settings.save();
+        });
 }
 
 bool QXVGlobalInfo::getBool(const juce::Identifier& name, bool defaultValue) const
 {
-    return QXVSettingRules::boolValue(shared->tree.getProperty(name), defaultValue);
+    return QXVSettingRules::boolValue(shared->getProperty(name, {}), defaultValue);
 }
 
 int QXVGlobalInfo::getInt(const juce::Identifier& name, int defaultValue) const
 {
-    return QXVSettingRules::intValue(shared->tree.getProperty(name), defaultValue);
+    return QXVSettingRules::intValue(shared->getProperty(name, {}), defaultValue);
 }
 
 int QXVGlobalInfo::getLogLevel() const
 {
-    return QXVSettingRules::logLevel(shared->tree.getProperty(globalSettingsKeys().LOG_LEVEL));
+    return QXVSettingRules::logLevel(shared->getProperty(globalSettingsKeys().LOG_LEVEL, {}));
 }
 
 std::optional<double> QXVGlobalInfo::getEditorScaleFactor() const
 {
     return QXVSettingRules::sanitisedEditorScale(
-        shared->tree.getProperty(globalSettingsKeys().EDITOR_SCALE_FACTOR));
+        shared->getProperty(globalSettingsKeys().EDITOR_SCALE_FACTOR, {}));
 }
 
 void QXVGlobalInfo::storeEditorScaleFactor(double scale)
@@ -292,12 +517,9 @@ void QXVGlobalInfo::storeEditorScaleFactor(double scale)
     const auto usable = QXVSettingRules::sanitisedEditorScale(scale);
     if (!usable)
         return;
-    const auto& key = globalSettingsKeys().EDITOR_SCALE_FACTOR;
-    const auto old = shared->tree.getProperty(key);
-    if (!old.isVoid() && old == juce::var(*usable))
-        return;
-    shared->tree.setProperty(key, *usable, nullptr);
-    shared->saveAtMostTwiceASecond();
+    shared->onMessageThreadDo(
+        [value = *usable](QXVSharedGlobalSettings& settings)
+        { settings.setPropertyThrottled(globalSettingsKeys().EDITOR_SCALE_FACTOR, value); });
 }
 
 bool QXVGlobalInfo::hasDeferredWrite() const

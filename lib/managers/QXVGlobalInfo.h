@@ -36,6 +36,15 @@ class QXVSharedGlobalSettings;
 // written back at once through a temporary file, so another process that
 // writes later wins. A file that cannot be parsed is kept beside the new one
 // as "global.settings.bak".
+//
+// Any thread may read and set values; one lock guards the tree and the file.
+// A value set on the message thread goes into the tree at once (its listeners
+// run there) and the file is written. A value set on another thread reads back
+// at once everywhere; the tree, its listeners and the file follow on the
+// message thread (a post that finds the store gone is dropped; values still
+// waiting when the store goes are written with it). The tree itself
+// (getValueTree) is for reading and listening on the message thread only;
+// values are changed through setProperty.
 class QXVGlobalInfo : public QXVGlobalInfoInterface, public QXVProcessorAccess
 {
 public:

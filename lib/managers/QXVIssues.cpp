@@ -33,9 +33,82 @@ Icon bellIcon()
     return {bellSvg, sizeof(bellSvg) - 1};
 }
 
+StoredTextIssue::StoredTextIssue(QXVProcessorInterface* processorInterface, juce::String titleText,
+                                 juce::String descriptionText, juce::String questionText, Icon iconToShow)
+    : IssueBase(processorInterface), icon(iconToShow), title(std::move(titleText)),
+      description(std::move(descriptionText)), question(std::move(questionText))
+{
+}
+
+Notification::Notification(QXVProcessorInterface* processorInterface, juce::String titleText,
+                           juce::String descriptionText, juce::String questionText, Icon iconToShow)
+    : StoredTextIssue(processorInterface, std::move(titleText), std::move(descriptionText),
+                      std::move(questionText), iconToShow)
+{
+}
+
 std::vector<IssueBase::ButtonDescription> Notification::getButtonDescriptions()
 {
-    return {{"OK", [] { return true; }}};
+    return {{"Dismiss", [] { return true; }}};
+}
+
+CancelConfirm::CancelConfirm(QXVProcessorInterface* processorInterface, juce::String titleText,
+                             juce::String descriptionText, juce::String questionText,
+                             std::function<void()> confirm, std::function<void()> cancel,
+                             juce::String confirmText, juce::String cancelText)
+    : StoredTextIssue(processorInterface, std::move(titleText), std::move(descriptionText),
+                      std::move(questionText), warningTriangleIcon()),
+      confirmAction(std::move(confirm)), cancelAction(std::move(cancel)),
+      confirmLabel(std::move(confirmText)), cancelLabel(std::move(cancelText))
+{
+    jassert(confirmAction != nullptr);
+}
+
+std::vector<IssueBase::ButtonDescription> CancelConfirm::getButtonDescriptions()
+{
+    // The actions are copied: a button may outlive the issue's place in the queue.
+    auto cancel = cancelAction;
+    auto confirm = confirmAction;
+    return {{cancelLabel,
+             [cancel]
+             {
+                 if (cancel)
+                     cancel();
+                 return true;
+             }},
+            {confirmLabel, [confirm]
+             {
+                 if (confirm)
+                     confirm();
+                 return true;
+             }}};
+}
+
+DiskPermissionsFailed::DiskPermissionsFailed(QXVProcessorInterface* processorInterface,
+                                             const juce::String& pathText)
+    : IssueBase(processorInterface), path(pathText)
+{
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !juce::File(path).exists())
+        path = juce::File::isAbsolutePath(path) ? juce::File(path).getParentDirectory().getFullPathName()
+                                                : juce::String();
+    kindWord = path.isNotEmpty() && juce::File(path).isDirectory() ? "folder" : "file";
+}
+
+std::vector<IssueBase::ButtonDescription> DiskPermissionsFailed::getButtonDescriptions()
+{
+    const auto target = path;
+    return {{"Dismiss", [] { return true; }},
+            {"Reveal " + kindWord, [target]
+             {
+                 // The nearest existing folder on the way up, at most eight levels.
+                 if (!juce::File::isAbsolutePath(target))
+                     return true;
+                 juce::File present(target);
+                 for (int test = 1; !present.exists() && test < 9; ++test)
+                     present = present.getParentDirectory();
+                 QXVSiteLinks::revealInFileBrowser(present);
+                 return true;
+             }}};
 }
 
 juce::String NoDiskAccess::installerDownloadUrl()

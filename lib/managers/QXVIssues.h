@@ -47,19 +47,65 @@ public:
     juce::uint64 identityHash = 0;
 };
 
-// A plain notification with a title, a message and a detail text.
-class Notification : public IssueBase
+// An issue whose texts and icon are given when it is made; it pops up by itself
+// (queued with the popup, it takes the present place).
+class StoredTextIssue : public IssueBase
 {
 public:
-    explicit Notification(QXVProcessorInterface* processorInterface) : IssueBase(processorInterface) {}
+    StoredTextIssue(QXVProcessorInterface* processorInterface, juce::String title, juce::String description,
+                    juce::String question, Icon icon);
+
+    juce::String getTitle() override { return title; }
+    juce::String getDescription() override { return description; }
+    juce::String getQuestion() override { return question; }
+    Icon getIcon() override { return icon; }
+    bool shouldShowAsPopup() override { return true; }
+
+    Icon icon;
+    juce::String title, description, question;
+};
+
+// A general notice: an icon (the bell unless the creator sets another), a
+// title, a description and a question, and one "Dismiss" button that settles it.
+class Notification : public StoredTextIssue
+{
+public:
+    Notification(QXVProcessorInterface* processorInterface, juce::String title = {},
+                 juce::String description = {}, juce::String question = {}, Icon icon = bellIcon());
 
     std::vector<ButtonDescription> getButtonDescriptions() override;
-    juce::String getTitle() override { return title; }
-    juce::String getDescription() override { return message; }
-    Icon getIcon() override { return icon; }
+};
 
-    Icon icon = warningTriangleIcon();
-    juce::String title, message, detail;
+// A confirmation question with two answers under the warning triangle; both
+// settle the issue. The cancel button comes first; its action may be empty,
+// the confirm action must be set.
+class CancelConfirm : public StoredTextIssue
+{
+public:
+    CancelConfirm(QXVProcessorInterface* processorInterface, juce::String title, juce::String description,
+                  juce::String question, std::function<void()> confirmAction,
+                  std::function<void()> cancelAction, juce::String confirmLabel, juce::String cancelLabel);
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+
+    std::function<void()> confirmAction, cancelAction;
+    juce::String confirmLabel, cancelLabel;
+};
+
+// Asks the user for write access to a file or folder. A path where nothing
+// exists is replaced by its parent folder; "Reveal" opens the nearest existing
+// folder of the path in the desktop's file browser.
+class DiskPermissionsFailed : public IssueBase
+{
+public:
+    DiskPermissionsFailed(QXVProcessorInterface* processorInterface, const juce::String& path);
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override { return "Incorrect " + kindWord + " permissions"; }
+    juce::String getDescription() override { return "Please grant write access to:\n" + path; }
+
+    juce::String path;
+    juce::String kindWord; // "folder" or "file"
 };
 
 // Raised at start when the maker's support folder cannot be created.

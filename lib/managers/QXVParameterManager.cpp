@@ -2,6 +2,7 @@
 
 #include "constants/QXVModuleIds.h"
 #include "core/QXVJuceCompat.h"
+#include "managers/QXVSessionInfo.h"
 #include "parameters/QXVParameterTable.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -145,9 +146,11 @@ float QXVParameterManager::getModulatedPlainValue(int index) const
     return QXVParameter::toPlain(parameter->getActiveRange(), getModulatedValue(index));
 }
 
-bool QXVParameterManager::isParameterLocked(const QXVParameter&) const
+bool QXVParameterManager::isParameterLocked(const QXVParameter& parameter) const
 {
-    return false;
+    // The session tree belongs to the message thread; the audio thread never asks.
+    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
+    return session != nullptr && ::isParameterLocked(*session, parameter.getParameterID());
 }
 
 float QXVParameterManager::getNodeModulationOffset(const QXVParameter&) const

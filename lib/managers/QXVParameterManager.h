@@ -81,8 +81,8 @@ public:
     void deliverPendingChanges();
 
 protected:
-    // Whether the lock store holds a lock on the parameter. Nothing is locked
-    // until the store exists.
+    // Whether the session tree holds a lock on the parameter (message thread).
+    // Nothing is locked without a session.
     virtual bool isParameterLocked(const QXVParameter& parameter) const;
     // The normalised modulation offset the parameter's node holds for it; 0
     // while the parameter has no node.

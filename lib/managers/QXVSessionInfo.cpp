@@ -2,18 +2,76 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
+
+namespace
+{
+const juce::String parameterLockPrefix("PARAM_LOCK_");
+const juce::String lockedPropertiesPrefix("LOCKED_PROPS_");
+
+// Through the instance's logger when there is one, else straight to the file.
+void warn(const QXVSessionInfo& session, const juce::String& text)
+{
+    if (auto* processor = session.getProcessorInterface())
+        processor->log() << QXVLogLevel::WARN << text;
+    else
+        writeLogLineDirect(text, QXVLogLevel::WARN);
+}
+
+bool onMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+juce::Identifier parameterLockKey(const juce::String& parameterID)
+{
+    return juce::Identifier(parameterLockPrefix + parameterID);
+}
+
+// "LOCKED_PROPS_" followed by a decimal node number, "-" for a negative one.
+bool isLockedPropertiesName(const juce::String& name)
+{
+    if (!name.startsWith(lockedPropertiesPrefix))
+        return false;
+    auto number = name.substring(lockedPropertiesPrefix.length());
+    if (number.startsWithChar('-'))
+        number = number.substring(1);
+    return number.isNotEmpty() && number.length() <= 10 && number.containsOnly("0123456789");
+}
+} // namespace
 
 QXVSessionInfo::QXVSessionInfo(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), tree(sessionKeys().SessionInfo)
 {
     tree.addListener(&mirror);
     updateMirror();
+    // The weak-reference anchor exists before other threads can post to it.
+    juce::WeakReference<QXVSessionInfo> anchor(this);
+    juce::ignoreUnused(anchor);
 }
 
 QXVSessionInfo::~QXVSessionInfo()
 {
+    masterReference.clear();
     tree.removeListener(&mirror);
+}
+
+void QXVSessionInfo::onMessageThreadDo(std::function<void(QXVSessionInfo&)> change)
+{
+    if (onMessageThread())
+    {
+        change(*this);
+        return;
+    }
+    juce::MessageManager::callAsync(
+        [weak = juce::WeakReference<QXVSessionInfo>(this), change = std::move(change)]
+        {
+            if (auto* self = weak.get())
+                change(*self);
+        });
 }
 
 void QXVSessionInfo::updateMirror()
@@ -44,18 +102,97 @@ void setSessionDefaults(QXVSessionInfo& session)
         !QXVSettingRules::isWellFormedSessionId(session.tree[keys.SESSION_ID].toString()))
     {
         // The stored text is not shown: it came from outside.
-        const juce::String warning("Replacing a malformed session ID");
-        if (auto* processor = session.getProcessorInterface())
-            processor->log() << QXVLogLevel::WARN << warning;
-        else
-            writeLogLineDirect(warning, QXVLogLevel::WARN);
+        warn(session, "Replacing a malformed session ID");
         session.tree.removeProperty(keys.SESSION_ID, nullptr);
     }
     // juce::Uuid: random, version 4, written as 32 lower-case hex digits.
     setDefaultProperty(session.tree, keys.SESSION_ID, juce::Uuid().toString());
 }
 
-void clearNewSession(QXVSessionInfo& session)
+void clearNewSessionFlag(juce::ValueTree sessionTree)
 {
-    session.tree.setProperty(sessionKeys().IS_NEW_SESSION, false, nullptr);
+    if (sessionTree.isValid())
+        sessionTree.setProperty(sessionKeys().IS_NEW_SESSION, false, nullptr);
+}
+
+void clearNewSessionFlag(QXVSessionInfo& session)
+{
+    clearNewSessionFlag(session.tree);
+}
+
+void setParameterLocked(QXVSessionInfo& session, const juce::String& parameterID, bool locked)
+{
+    session.onMessageThreadDo(
+        [parameterID, locked](QXVSessionInfo& holder)
+        {
+            holder.tree.setProperty(parameterLockKey(parameterID), locked, nullptr);
+            auto* processor = holder.getProcessorInterface();
+            auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;
+            if (auto* parameter = parameters != nullptr ? parameters->getParameter(parameterID) : nullptr)
+                parameter->sendLockStateChangedMessage();
+        });
+}
+
+bool isParameterLocked(const QXVSessionInfo& session, const juce::String& parameterID)
+{
+    return QXVSettingRules::boolValue(session.tree.getProperty(parameterLockKey(parameterID)), false);
+}
+
+juce::ValueTree getLockedPropertiesTree(QXVSessionInfo& session, int nodeNumber)
+{
+    const juce::Identifier name(lockedPropertiesPrefix + juce::String(nodeNumber));
+    auto child = session.tree.getChildWithName(name);
+    if (!child.isValid())
+    {
+        child = juce::ValueTree(name);
+        session.tree.appendChild(child, nullptr);
+    }
+    return child;
+}
+
+void setNodePropertyLocked(QXVSessionInfo& session, int nodeNumber, const juce::Identifier& property,
+                           bool locked)
+{
+    session.onMessageThreadDo(
+        [nodeNumber, property, locked](QXVSessionInfo& holder)
+        {
+            auto child = getLockedPropertiesTree(holder, nodeNumber);
+            if (locked)
+                child.setProperty(property, true, nullptr);
+            else
+                child.removeProperty(property, nullptr);
+        });
+}
+
+bool isNodePropertyLocked(QXVSessionInfo& session, int nodeNumber, const juce::Identifier& property)
+{
+    return QXVSettingRules::boolValue(getLockedPropertiesTree(session, nodeNumber).getProperty(property),
+                                      false);
+}
+
+void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored)
+{
+    auto& tree = session.tree;
+    if (!stored.isValid())
+    {
+        // A project without a session record starts a new session.
+        tree.removeAllProperties(nullptr);
+        tree.removeAllChildren(nullptr);
+        setSessionDefaults(session);
+        return;
+    }
+
+    tree.copyPropertiesFrom(stored, nullptr);
+    tree.removeAllChildren(nullptr);
+    int skipped = 0;
+    for (const auto& child : stored)
+    {
+        if (isLockedPropertiesName(child.getType().toString()) && child.getNumChildren() == 0)
+            tree.appendChild(child.createCopy(), nullptr);
+        else
+            ++skipped;
+    }
+    if (skipped > 0)
+        warn(session, "Session record: skipped " + juce::String(skipped) + " children that hold no locks");
+    setSessionDefaults(session);
 }

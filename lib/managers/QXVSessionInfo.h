@@ -3,11 +3,17 @@
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 
-// The per-project session tree "SessionInfo", saved with the plug-in state.
-// The tempo scalar is published, sanitised, in an atomic for the audio thread.
+// The per-project session tree "SessionInfo", saved with the plug-in state:
+// the session's identity and choices, and the user's locks of parameters
+// ("PARAM_LOCK_" + parameter ID) and of node state properties (children
+// "LOCKED_PROPS_" + node number). The tree belongs to the message thread;
+// lock changes made on other threads are carried out there. The tempo scalar
+// is published, sanitised, in an atomic for the audio thread.
 class QXVSessionInfo : public QXVProcessorAccess
 {
 public:
@@ -19,6 +25,10 @@ public:
     // "GLOBAL_BPM_SCALAR" as the audio thread uses it: 1.0 when absent, no number,
     // non-finite or not positive, else limited to 0.0625 .. 16. Any thread.
     double getBpmScalar() const noexcept { return bpmScalar.load(std::memory_order_relaxed); }
+
+    // Runs the change at once on the message thread (or when there is none),
+    // else posts it there; a holder gone by then drops it.
+    void onMessageThreadDo(std::function<void(QXVSessionInfo&)> change);
 
 private:
     struct Mirror : juce::ValueTree::Listener
@@ -36,6 +46,8 @@ private:
 
     Mirror mirror{*this};
     std::atomic<double> bpmScalar{1.0};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVSessionInfo)
 };
 
 // Gives the session tree each default it lacks, without undo: "GLOBAL_BPM_SCALAR"
@@ -45,7 +57,31 @@ private:
 void setSessionDefaults(QXVSessionInfo& session);
 
 // Marks the session as reported ("IS_NEW_SESSION" false).
-void clearNewSession(QXVSessionInfo& session);
+void clearNewSessionFlag(QXVSessionInfo& session);
+void clearNewSessionFlag(juce::ValueTree sessionTree);
+
+// Stores "PARAM_LOCK_" + ID (an unlock stores false) and tells the parameter's
+// listeners, on the message thread, that its lock changed. An ID that names no
+// parameter is stored without a notification. Any thread: from another one
+// the whole change is carried out on the message thread.
+void setParameterLocked(QXVSessionInfo& session, const juce::String& parameterID, bool locked);
+// Message thread.
+bool isParameterLocked(const QXVSessionInfo& session, const juce::String& parameterID);
+
+// Locks a node's state property (true in the child "LOCKED_PROPS_" + number) or
+// unlocks it (the entry is removed). Any thread, as setParameterLocked.
+void setNodePropertyLocked(QXVSessionInfo& session, int nodeNumber, const juce::Identifier& property,
+                           bool locked);
+// Message thread; creates the node's empty child when it is missing.
+bool isNodePropertyLocked(QXVSessionInfo& session, int nodeNumber, const juce::Identifier& property);
+
+// The child that holds a node's property locks, created (empty) when missing.
+juce::ValueTree getLockedPropertiesTree(QXVSessionInfo& session, int nodeNumber);
+
+// Replaces the session tree's content with a stored session element: its
+// properties and its lock children (other children are skipped with a
+// warning), then fills the defaults. An invalid element starts a new session.
+void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored);
 
 // Sets a property only when the tree is valid and lacks it.
 void setDefaultProperty(juce::ValueTree tree, const juce::Identifier& name, const juce::var& value);

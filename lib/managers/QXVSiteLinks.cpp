@@ -129,6 +129,12 @@ const juce::String& accountPagePath()
     return path;
 }
 
+const juce::String& productPagePath()
+{
+    static const juce::String path("/products/tessaly");
+    return path;
+}
+
 bool isAllowedServiceUrl(const juce::String& url)
 {
     const auto address = addressOf(url);
@@ -173,6 +179,15 @@ bool openWebPage(const juce::URL& page)
     return startProgram({"xdg-open", text});
 }
 
+bool revealInFileBrowser(const juce::File& item)
+{
+    const auto path = item.getFullPathName();
+    if (!juce::File::isAbsolutePath(path) || !item.exists() || path.containsAnyOf("\r\n\t"))
+        return false;
+    const auto folder = item.isDirectory() ? item : item.getParentDirectory();
+    return startProgram({"xdg-open", folder.getFullPathName()});
+}
+
 ProgramStarter setProgramStarterForTesting(ProgramStarter starter)
 {
     const std::lock_guard<std::mutex> lock(starterMutex);
@@ -181,3 +196,8 @@ ProgramStarter setProgramStarterForTesting(ProgramStarter starter)
     return previous;
 }
 } // namespace QXVSiteLinks
+
+juce::URL getProductPageUrl(const QXVGlobalInfoInterface* settings)
+{
+    return juce::URL(QXVSiteLinks::siteBaseUrl(settings) + QXVSiteLinks::productPagePath());
+}

@@ -15,9 +15,10 @@ const juce::String& defaultSiteUrl();
 const juce::String& defaultBackendUrl();
 const juce::String& defaultStagingBackendUrl();
 
-// Paths of the support page and the account page on the web site.
+// Paths of the support page, the account page and the product page on the web site.
 const juce::String& supportPagePath();
 const juce::String& accountPagePath();
+const juce::String& productPagePath();
 
 // https with a host, or http to localhost, 127.x.x.x or [::1]; no user part.
 bool isAllowedServiceUrl(const juce::String& url);
@@ -35,8 +36,17 @@ juce::URL accountPage(const QXVGlobalInfoInterface* settings);
 // refused or when the program could not be started.
 bool openWebPage(const juce::URL& page);
 
+// Shows an existing item in the desktop's file browser: runs xdg-open with
+// the folder (a file's own folder) as its only argument. False when nothing
+// exists there, the path is not absolute, or the program could not be started.
+bool revealInFileBrowser(const juce::File& item);
+
 // Replaces starting the program (the argument list, program first) and
 // returns the previous replacement; null restores the real start.
 using ProgramStarter = std::function<bool(const juce::StringArray& arguments)>;
 ProgramStarter setProgramStarterForTesting(ProgramStarter starter);
 } // namespace QXVSiteLinks
+
+// The product's page on the maker's web site: the site address in force
+// ("SITE_URL" under the rule above; settings may be null) and "/products/tessaly".
+juce::URL getProductPageUrl(const QXVGlobalInfoInterface* settings);

@@ -816,12 +816,5 @@ void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
         return;
     }
     const auto state = juce::ValueTree::fromXml(*xml);
-    const auto session = state.getChildWithName("SessionInfo");
-    auto& sessionTree = getSessionInfo()->tree;
-    // A project without a session record starts a new session.
-    if (session.isValid())
-        sessionTree.copyPropertiesFrom(session, nullptr);
-    else
-        sessionTree.removeAllProperties(nullptr);
-    setSessionDefaults(*getSessionInfo());
+    restoreSession(*getSessionInfo(), state.getChildWithName("SessionInfo"));
 }

@@ -166,6 +166,11 @@ QXVProcessorManagers::~QXVProcessorManagers()
     destroy(globalInfo, "globalInfo");
 }
 
+QXVActionableIssueManagerInterface* QXVProcessorManagers::getActionableIssueManager()
+{
+    return actionableIssueManager.get();
+}
+
 QXVAudioGraphManagerInterface* QXVProcessorManagers::getAudioGraphManager()
 {
     return audioGraphManager.get();

@@ -36,7 +36,7 @@ public:
     // QXVProcessorInterface 1 to 19 and 27
     juce::AudioProcessor* getProcessor() override { return this; }
     QXVGlobalProperties* getGlobalProperties() override { return globalProperties.get(); }
-    QXVActionableIssueManager* getActionableIssueManager() override { return actionableIssueManager.get(); }
+    QXVActionableIssueManagerInterface* getActionableIssueManager() override;
     QXVAudioGraphManagerInterface* getAudioGraphManager() override;
     QXVBackendContentManagerInterface* getBackendContentManager() override;
     QXVBundledContentManager* getBundledContentManager() override { return bundledContentManager.get(); }

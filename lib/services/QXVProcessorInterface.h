@@ -7,7 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class QXVGlobalProperties;
-class QXVActionableIssueManager;
+class QXVActionableIssueManagerInterface;
 class QXVAudioGraphManagerInterface;
 class QXVBackendContentManagerInterface;
 class QXVBundledContentManager;
@@ -30,36 +30,36 @@ class QXVProcessorInterface
 public:
     virtual ~QXVProcessorInterface() = default;
 
-    virtual juce::AudioProcessor* getProcessor() = 0;                          // 1
-    virtual QXVGlobalProperties* getGlobalProperties() = 0;                    // 2
-    virtual QXVActionableIssueManager* getActionableIssueManager() = 0;        // 3
-    virtual QXVAudioGraphManagerInterface* getAudioGraphManager() = 0;         // 4
-    virtual QXVBackendContentManagerInterface* getBackendContentManager() = 0; // 5
-    virtual QXVBundledContentManager* getBundledContentManager() = 0;          // 6
-    virtual QXVDatabaseManager* getDatabaseManager() = 0;                      // 7
-    virtual QXVGlobalInfo* getGlobalInfo() = 0;                                // 8
-    virtual QXVMessageManagerInterface* getMessageManager() = 0;               // 9
-    virtual QXVModulationManager* getModulationManager() = 0;                  // 10
-    virtual QXVParameterManager* getParameterManager() = 0;                    // 11
-    virtual QXVPresetManager* getPresetManager() = 0;                          // 12
-    virtual QXVRequestManager* getRequestManager() = 0;                        // 13
-    virtual QXVAnalyticsManager* getAnalyticsManager() = 0;                    // 14
-    virtual QXVSessionInfo* getSessionInfo() = 0;                              // 15
-    virtual QXVThreadPoolManager* getThreadPoolManager() = 0;                  // 16
-    virtual juce::AudioFormatManager* getAudioFormatManager() = 0;             // 17
-    virtual QXVLogger* getLogger() = 0;                                        // 18
-    virtual QXVLogStream log() = 0;                                            // 19
-    virtual void fadeInOutput() = 0;                                           // 20
-    virtual void fadeOutOutput() = 0;                                          // 21
-    virtual float getCpuLoad() = 0;                                            // 22
-    virtual void setProfilingEnabled(bool enabled) = 0;                        // 23
-    virtual float getHostBpm() = 0;                                            // 24
-    virtual bool hasPositionJumped() = 0;                                      // 25
-    virtual void startBackgroundJobs() = 0;                                    // 26
-    virtual bool hasBundledContentManager() = 0;                               // 27
-    virtual void setOutputClampEnabled(bool enabled) = 0;                      // 28
-    virtual void setMidiOutputEnabled(bool enabled) = 0;                       // 29
-    virtual bool isOutputMono() = 0;                                           // 30
+    virtual juce::AudioProcessor* getProcessor() = 0;                            // 1
+    virtual QXVGlobalProperties* getGlobalProperties() = 0;                      // 2
+    virtual QXVActionableIssueManagerInterface* getActionableIssueManager() = 0; // 3
+    virtual QXVAudioGraphManagerInterface* getAudioGraphManager() = 0;           // 4
+    virtual QXVBackendContentManagerInterface* getBackendContentManager() = 0;   // 5
+    virtual QXVBundledContentManager* getBundledContentManager() = 0;            // 6
+    virtual QXVDatabaseManager* getDatabaseManager() = 0;                        // 7
+    virtual QXVGlobalInfo* getGlobalInfo() = 0;                                  // 8
+    virtual QXVMessageManagerInterface* getMessageManager() = 0;                 // 9
+    virtual QXVModulationManager* getModulationManager() = 0;                    // 10
+    virtual QXVParameterManager* getParameterManager() = 0;                      // 11
+    virtual QXVPresetManager* getPresetManager() = 0;                            // 12
+    virtual QXVRequestManager* getRequestManager() = 0;                          // 13
+    virtual QXVAnalyticsManager* getAnalyticsManager() = 0;                      // 14
+    virtual QXVSessionInfo* getSessionInfo() = 0;                                // 15
+    virtual QXVThreadPoolManager* getThreadPoolManager() = 0;                    // 16
+    virtual juce::AudioFormatManager* getAudioFormatManager() = 0;               // 17
+    virtual QXVLogger* getLogger() = 0;                                          // 18
+    virtual QXVLogStream log() = 0;                                              // 19
+    virtual void fadeInOutput() = 0;                                             // 20
+    virtual void fadeOutOutput() = 0;                                            // 21
+    virtual float getCpuLoad() = 0;                                              // 22
+    virtual void setProfilingEnabled(bool enabled) = 0;                          // 23
+    virtual float getHostBpm() = 0;                                              // 24
+    virtual bool hasPositionJumped() = 0;                                        // 25
+    virtual void startBackgroundJobs() = 0;                                      // 26
+    virtual bool hasBundledContentManager() = 0;                                 // 27
+    virtual void setOutputClampEnabled(bool enabled) = 0;                        // 28
+    virtual void setMidiOutputEnabled(bool enabled) = 0;                         // 29
+    virtual bool isOutputMono() = 0;                                             // 30
 
     // Audio thread: queues a log entry (a static text and up to two numbers)
     // without allocating; it is written from the message thread.

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <map>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using tessaly::test::linesContaining;
 using tessaly::test::ScopedTestFolders;
@@ -404,4 +407,143 @@ TEST_F(GlobalInfoTest, EditorScaleIsWrittenAtMostTwiceASecond)
     }
     settings.storeEditorScaleFactor(3.0);
     EXPECT_EQ(settings.getEditorScaleFactor(), 2.0);
+}
+
+//==============================================================================
+namespace
+{
+// Records every property change of the settings tree and whether it came on
+// the message thread.
+struct TreeWatch : juce::ValueTree::Listener
+{
+    explicit TreeWatch(juce::ValueTree& watched) : tree(watched) { tree.addListener(this); }
+    ~TreeWatch() override { tree.removeListener(this); }
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
+    {
+        changed.add(property.toString());
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            ++offMessageThread;
+    }
+    juce::ValueTree& tree;
+    juce::StringArray changed;
+    std::atomic<int> offMessageThread{0};
+};
+} // namespace
+
+TEST_F(GlobalInfoTest, AValueSetOnAPoolThreadReadsBackAtOnceAndReachesTheTreeOnTheMessageThread)
+{
+    QXVGlobalInfo settings(nullptr);
+    settings.setProperty("FRAME_RATE_INDEX", 2);
+    TreeWatch watch(settings.getValueTree());
+
+    juce::String readOnPoolThread;
+    std::thread pool(
+        [&]
+        {
+            settings.setProperty("POOL_KEY", "set on a pool thread");
+            settings.setProperty("FRAME_RATE_INDEX", 0);
+            readOnPoolThread = settings.getProperty("POOL_KEY", {}).toString();
+        });
+    pool.join();
+
+    EXPECT_EQ(readOnPoolThread, "set on a pool thread");
+    EXPECT_EQ(settings.getProperty("POOL_KEY", {}).toString(), "set on a pool thread");
+    EXPECT_EQ(static_cast<int>(settings.getProperty("FRAME_RATE_INDEX", -1)), 0);
+    EXPECT_TRUE(settings.getValueTree().hasProperty("FRAME_RATE_INDEX"));
+    EXPECT_FALSE(settings.getValueTree().hasProperty("POOL_KEY")) << "the tree waits for the message thread";
+    EXPECT_TRUE(watch.changed.isEmpty());
+    EXPECT_DOUBLE_EQ(settings.getFrameRate(), 60.0);
+    EXPECT_FALSE(readAttributes().count("POOL_KEY"));
+
+    ASSERT_TRUE(tessaly::test::dispatchUntil([] { return readAttributes().count("POOL_KEY") == 1; }, 2000));
+    EXPECT_EQ(readAttributes()["POOL_KEY"], "set on a pool thread");
+    EXPECT_EQ(readAttributes()["FRAME_RATE_INDEX"], "0");
+    EXPECT_DOUBLE_EQ(settings.getFrameRate(), 15.0);
+    watch.changed.sort(false);
+    EXPECT_EQ(watch.changed, juce::StringArray({"FRAME_RATE_INDEX", "POOL_KEY"}));
+    EXPECT_EQ(watch.offMessageThread.load(), 0);
+
+    // The absent-only form counts a value still waiting as present.
+    std::thread([&] { settings.setProperty("WAITING", 1); }).join();
+    settings.setPropertyIfAbsent("WAITING", 2);
+    EXPECT_EQ(static_cast<int>(settings.getProperty("WAITING", 0)), 1);
+    // A value set on the message thread later wins over one still waiting.
+    std::thread([&] { settings.setProperty("ORDER", "pool"); }).join();
+    settings.setProperty("ORDER", "message thread");
+    tessaly::test::runMessageLoopFor(20);
+    EXPECT_EQ(settings.getProperty("ORDER", {}).toString(), "message thread");
+    EXPECT_EQ(readAttributes()["ORDER"], "message thread");
+}
+
+TEST_F(GlobalInfoTest, EightPoolThreadsAndTheMessageThreadWriteWithoutARace)
+{
+    QXVGlobalInfo settings(nullptr);
+    TreeWatch watch(settings.getValueTree());
+    constexpr int numThreads = 8;
+    constexpr int rounds = 1000;
+
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                const juce::Identifier own("POOL_" + juce::String(t));
+                for (int i = 0; i < rounds; ++i)
+                {
+                    const auto value = juce::String(t) + "." + juce::String(i);
+                    settings.setProperty("LAST_KNOWN_VERSION", value);
+                    settings.setProperty("LAST_FORCED_VERSION", value);
+                    settings.setProperty(own, i);
+                }
+                ++finished;
+            });
+
+    int messageWrites = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (finished.load() < numThreads && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::ignoreUnused(settings.getProperty("LAST_KNOWN_VERSION", {}));
+        if (messageWrites < 200)
+            settings.setProperty("MESSAGE_THREAD", ++messageWrites);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_EQ(finished.load(), numThreads);
+
+    const auto settled = [&]
+    {
+        const auto stored = readAttributes();
+        for (int t = 0; t < numThreads; ++t)
+            if (stored.count("POOL_" + juce::String(t)) == 0 ||
+                stored.at("POOL_" + juce::String(t)) != juce::String(rounds - 1))
+                return false;
+        return stored.count("LAST_KNOWN_VERSION") == 1 &&
+               stored.at("LAST_KNOWN_VERSION") == settings.getProperty("LAST_KNOWN_VERSION", {}).toString() &&
+               stored.at("LAST_FORCED_VERSION") == settings.getProperty("LAST_FORCED_VERSION", {}).toString();
+    };
+    ASSERT_TRUE(tessaly::test::dispatchUntil(settled, 5000));
+
+    // The file parses and holds the last value of every key.
+    const auto stored = readAttributes();
+    EXPECT_EQ(stored.at("MESSAGE_THREAD"), juce::String(messageWrites));
+    for (const char* key : {"LAST_KNOWN_VERSION", "LAST_FORCED_VERSION"})
+    {
+        // Whichever thread wrote last, it wrote its last round.
+        EXPECT_TRUE(stored.at(key).endsWith("." + juce::String(rounds - 1))) << stored.at(key);
+        EXPECT_EQ(settings.getValueTree()[key].toString(), stored.at(key));
+    }
+    EXPECT_EQ(watch.offMessageThread.load(), 0);
+    EXPECT_GT(watch.changed.size(), 0);
+}
+
+TEST_F(GlobalInfoTest, AWritePostedForAStoreThatIsGoneIsDropped)
+{
+    auto settings = std::make_unique<QXVGlobalInfo>(nullptr);
+    std::thread([&] { settings->setProperty("LATE", "value"); }).join();
+    settings.reset();
+    // The posted write finds no store; what was waiting went to the file with it.
+    tessaly::test::runMessageLoopFor(20);
+    EXPECT_EQ(readAttributes()["LATE"], "value");
 }

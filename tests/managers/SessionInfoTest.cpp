@@ -1,12 +1,15 @@
 #include "managers/QXVSessionInfo.h"
 
 #include "constants/QXVSettingsKeys.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <set>
+#include <thread>
 
 using tessaly::test::linesContaining;
 using tessaly::test::ScopedTestFolders;
@@ -159,7 +162,7 @@ TEST(SessionInfo, NewSessionFlagAndValuesSetOnlyWhenAbsent)
 {
     QXVSessionInfo session(nullptr);
     setSessionDefaults(session);
-    clearNewSession(session);
+    clearNewSessionFlag(session);
     EXPECT_FALSE(static_cast<bool>(session.tree["IS_NEW_SESSION"]));
     setSessionDefaults(session);
     EXPECT_FALSE(static_cast<bool>(session.tree["IS_NEW_SESSION"]));
@@ -169,4 +172,146 @@ TEST(SessionInfo, NewSessionFlagAndValuesSetOnlyWhenAbsent)
     session.tree.setProperty("CLOUD_SEARCH_MODE_ACTIVE", false, nullptr);
     setSessionValueIfAbsent(session, "CLOUD_SEARCH_MODE_ACTIVE", true);
     EXPECT_FALSE(static_cast<bool>(session.tree["CLOUD_SEARCH_MODE_ACTIVE"]));
+}
+
+//==============================================================================
+TEST(SessionLocks, ParameterLocksAreStoredAndUnlockingStoresFalse)
+{
+    QXVSessionInfo session(nullptr);
+    const juce::String id("QXVTessalyNode_Main_GranularLevel");
+    EXPECT_FALSE(isParameterLocked(session, id));
+
+    setParameterLocked(session, id, true);
+    EXPECT_TRUE(isParameterLocked(session, id));
+    setParameterLocked(session, id, false);
+    ASSERT_TRUE(session.tree.hasProperty("PARAM_LOCK_QXVTessalyNode_Main_GranularLevel"));
+    EXPECT_FALSE(static_cast<bool>(session.tree["PARAM_LOCK_QXVTessalyNode_Main_GranularLevel"]));
+    EXPECT_FALSE(isParameterLocked(session, id));
+
+    // No processor, no parameter to tell: the lock is stored all the same.
+    setParameterLocked(session, "NoSuchParameter", true);
+    EXPECT_TRUE(isParameterLocked(session, "NoSuchParameter"));
+}
+
+TEST(SessionLocks, NodePropertyLocksLiveInOneChildPerNode)
+{
+    QXVSessionInfo session(nullptr);
+    EXPECT_FALSE(isNodePropertyLocked(session, 7, "X"));
+    const auto seven = session.tree.getChildWithName("LOCKED_PROPS_7");
+    ASSERT_TRUE(seven.isValid()) << "a query creates the node's child";
+    EXPECT_EQ(seven.getNumProperties(), 0);
+
+    setNodePropertyLocked(session, -3, "Y", true);
+    const auto minusThree = session.tree.getChildWithName("LOCKED_PROPS_-3");
+    ASSERT_TRUE(minusThree.isValid());
+    EXPECT_TRUE(static_cast<bool>(minusThree["Y"]));
+    EXPECT_TRUE(isNodePropertyLocked(session, -3, "Y"));
+    EXPECT_FALSE(isNodePropertyLocked(session, 7, "Y"));
+
+    setNodePropertyLocked(session, -3, "Y", false);
+    EXPECT_EQ(minusThree.getNumProperties(), 0) << "an unlock removes the entry";
+    EXPECT_FALSE(isNodePropertyLocked(session, -3, "Y"));
+    EXPECT_EQ(session.tree.getNumChildren(), 2);
+}
+
+TEST(SessionLocks, DefaultPropertiesOnlyFillWhatIsMissing)
+{
+    struct Counter : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { ++calls; }
+        int calls = 0;
+    } counter;
+    juce::ValueTree tree("T");
+    tree.setProperty("A", 1, nullptr);
+    tree.addListener(&counter);
+    setDefaultProperty(tree, "A", 2);
+    EXPECT_EQ(static_cast<int>(tree["A"]), 1);
+    EXPECT_EQ(counter.calls, 0);
+    setDefaultProperty(tree, "B", 2);
+    EXPECT_EQ(counter.calls, 1);
+    tree.removeListener(&counter);
+
+    juce::ValueTree invalid;
+    setDefaultProperty(invalid, "A", 1);
+    EXPECT_FALSE(invalid.isValid());
+}
+
+TEST(SessionLocks, ClearingTheNewSessionFlag)
+{
+    QXVSessionInfo session(nullptr);
+    setSessionDefaults(session);
+    clearNewSessionFlag(session.tree);
+    EXPECT_FALSE(static_cast<bool>(session.tree["IS_NEW_SESSION"]));
+    clearNewSessionFlag(juce::ValueTree());
+}
+
+TEST(SessionLocks, LockChangesFromAnotherThreadAreMadeOnTheMessageThread)
+{
+    QXVSessionInfo session(nullptr);
+    struct Watch : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override
+        {
+            ++calls;
+            offThread += juce::MessageManager::existsAndIsCurrentThread() ? 0 : 1;
+        }
+        void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override
+        {
+            offThread += juce::MessageManager::existsAndIsCurrentThread() ? 0 : 1;
+        }
+        int calls = 0, offThread = 0;
+    } watch;
+    session.tree.addListener(&watch);
+
+    std::thread pool(
+        [&session]
+        {
+            setParameterLocked(session, "P", true);
+            setNodePropertyLocked(session, 4, "Z", true);
+        });
+    pool.join();
+    EXPECT_FALSE(session.tree.hasProperty("PARAM_LOCK_P")) << "carried out on the message thread";
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return isParameterLocked(session, "P"); }, 2000));
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return isNodePropertyLocked(session, 4, "Z"); }, 2000));
+    EXPECT_EQ(watch.offThread, 0);
+    session.tree.removeListener(&watch);
+
+    // A change posted for a holder that is gone is dropped.
+    auto gone = std::make_unique<QXVSessionInfo>(nullptr);
+    std::thread late([&gone] { setParameterLocked(*gone, "P", true); });
+    late.join();
+    gone.reset();
+    tessaly::test::runMessageLoopFor(20);
+}
+
+TEST(SessionRestore, BringsBackPropertiesAndLocksAndSkipsOtherChildren)
+{
+    ScopedTestFolders folders;
+    QXVSessionInfo stored(nullptr);
+    setSessionDefaults(stored);
+    setParameterLocked(stored, "P", true);
+    setNodePropertyLocked(stored, 12, "Wavetable", true);
+    auto saved = stored.tree.createCopy();
+    saved.appendChild(juce::ValueTree("SOMETHING_ELSE"), nullptr);
+    saved.appendChild(juce::ValueTree("LOCKED_PROPS_x"), nullptr);
+
+    QXVSessionInfo restored(nullptr);
+    setSessionDefaults(restored);
+    setNodePropertyLocked(restored, 99, "Old", true);
+    restoreSession(restored, saved);
+
+    EXPECT_EQ(restored.tree["SESSION_ID"], stored.tree["SESSION_ID"]);
+    EXPECT_TRUE(isParameterLocked(restored, "P"));
+    EXPECT_TRUE(isNodePropertyLocked(restored, 12, "Wavetable"));
+    EXPECT_FALSE(restored.tree.getChildWithName("LOCKED_PROPS_99").isValid()) << "the old session's locks go";
+    EXPECT_FALSE(restored.tree.getChildWithName("SOMETHING_ELSE").isValid());
+    EXPECT_FALSE(restored.tree.getChildWithName("LOCKED_PROPS_x").isValid());
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "skipped 2 children that hold no locks").size(),
+              1u);
+
+    // No stored element: a new session without the old locks.
+    restoreSession(restored, juce::ValueTree());
+    EXPECT_NE(restored.tree["SESSION_ID"], stored.tree["SESSION_ID"]);
+    EXPECT_EQ(restored.tree.getNumChildren(), 0);
+    EXPECT_TRUE(static_cast<bool>(restored.tree["IS_NEW_SESSION"]));
 }

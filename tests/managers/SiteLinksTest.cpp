@@ -1,38 +1,16 @@
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVSiteLinks.h"
+#include "support/RecordedStarts.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+using tessaly::test::RecordedStarts;
 using tessaly::test::ScopedEnvironmentVariable;
 using tessaly::test::ScopedTestFolders;
-
-namespace
-{
-// Records the programs that would be started instead of starting them.
-class RecordedStarts
-{
-public:
-    RecordedStarts()
-    {
-        previous = QXVSiteLinks::setProgramStarterForTesting(
-            [this](const juce::StringArray& arguments)
-            {
-                starts.push_back(arguments);
-                return true;
-            });
-    }
-    ~RecordedStarts() { QXVSiteLinks::setProgramStarterForTesting(std::move(previous)); }
-
-    std::vector<juce::StringArray> starts;
-
-private:
-    QXVSiteLinks::ProgramStarter previous;
-};
-} // namespace
 
 TEST(SiteLinks, OpensWebPagesWithXdgOpenAndOneArgument)
 {
@@ -121,4 +99,33 @@ TEST(SiteLinks, TheMissingFolderIssueOpensTheAccountPage)
     ASSERT_EQ(recorded.starts.size(), 1u);
     EXPECT_EQ(recorded.starts[0],
               juce::StringArray({"xdg-open", "https://www.brenvik.example/account/products"}));
+}
+
+TEST(SiteLinks, TheProductPageIsOnTheSiteInForce)
+{
+    ScopedTestFolders folders;
+    EXPECT_EQ(getProductPageUrl(nullptr).toString(false), "https://www.brenvik.example/products/tessaly");
+    QXVGlobalInfo settings(nullptr);
+    EXPECT_EQ(getProductPageUrl(&settings).toString(false), "https://www.brenvik.example/products/tessaly");
+    settings.setProperty("SITE_URL", "http://127.0.0.1:9000/");
+    EXPECT_EQ(getProductPageUrl(&settings).toString(false), "http://127.0.0.1:9000/products/tessaly");
+    settings.setProperty("SITE_URL", "http://www.elsewhere.example");
+    EXPECT_EQ(getProductPageUrl(&settings).toString(false), "https://www.brenvik.example/products/tessaly");
+}
+
+TEST(SiteLinks, RevealShowsTheFolderOfAnExistingItem)
+{
+    ScopedTestFolders folders;
+    RecordedStarts recorded;
+    const auto folder = folders.root().getChildFile("Presets");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("Pad.tessaly");
+    ASSERT_TRUE(file.replaceWithText("x"));
+
+    EXPECT_TRUE(QXVSiteLinks::revealInFileBrowser(folder));
+    EXPECT_TRUE(QXVSiteLinks::revealInFileBrowser(file));
+    EXPECT_FALSE(QXVSiteLinks::revealInFileBrowser(folder.getChildFile("missing")));
+    ASSERT_EQ(recorded.starts.size(), 2u);
+    EXPECT_EQ(recorded.starts[0], juce::StringArray("xdg-open", folder.getFullPathName()));
+    EXPECT_EQ(recorded.starts[1], juce::StringArray("xdg-open", folder.getFullPathName()));
 }

@@ -22,8 +22,8 @@ TEST(ThreadPoolSizes, FollowTheProcessorCountWithinTheLimits)
         int cpus;
         int threads;
     } cases[] = {
-        {0, 1, 4}, {0, 2, 4}, {0, 4, 4},  {0, 6, 6}, {0, 8, 8},  {0, 16, 8},
-        {1, 1, 1}, {2, 2, 2}, {2, 16, 8}, {3, 5, 5}, {4, 16, 8}, {5, 1, 1},
+        {0, 1, 4},  {0, 2, 4}, {0, 4, 4},  {0, 6, 6}, {0, 8, 8},  {0, 16, 8}, {1, 1, 1},  {2, 2, 2},
+        {2, 16, 8}, {3, 5, 5}, {4, 16, 8}, {5, 1, 1}, {1, 16, 8}, {3, 16, 8}, {5, 16, 8},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QXVThreadPoolManager::threadCountFor(c.type, c.cpus), c.threads)

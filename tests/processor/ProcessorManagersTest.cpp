@@ -77,7 +77,7 @@ std::unique_ptr<juce::XmlElement> readSettingsXml(const juce::File& productFolde
     return juce::parseXML(productFolder.getChildFile("global.settings"));
 }
 
-int countIssuesWithIdentity(QXVActionableIssueManager& issues, const std::string& identity)
+int countIssuesWithIdentity(QXVActionableIssueManagerInterface& issues, const std::string& identity)
 {
     int count = 0;
     for (const auto& issue : issues.getIssues())

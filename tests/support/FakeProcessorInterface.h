@@ -19,7 +19,7 @@ public:
 
     juce::AudioProcessor* getProcessor() override { return nullptr; }
     QXVGlobalProperties* getGlobalProperties() override { return nullptr; }
-    QXVActionableIssueManager* getActionableIssueManager() override { return nullptr; }
+    QXVActionableIssueManagerInterface* getActionableIssueManager() override { return nullptr; }
     QXVAudioGraphManagerInterface* getAudioGraphManager() override { return nullptr; }
     QXVBackendContentManagerInterface* getBackendContentManager() override { return nullptr; }
     QXVBundledContentManager* getBundledContentManager() override { return nullptr; }

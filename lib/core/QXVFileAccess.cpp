@@ -1,0 +1,135 @@
+#include "QXVFileAccess.h"
+
+#include "core/QXVLog.h"
+
+#include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::atomic<const QXVFileAccessProbe*> probeOverride{nullptr};
+
+const QXVFileAccessProbe& realProbe()
+{
+    static const QXVFileAccessProbe probe;
+    return probe;
+}
+
+juce::String withPrefix(bool isParent, const char* parentText, const char* itemText, const juce::File& item)
+{
+    return juce::String(isParent ? parentText : itemText) + ": " + item.getFullPathName();
+}
+} // namespace
+
+bool QXVFileAccessProbe::canRead(const juce::File& item) const
+{
+    return ::access(item.getFullPathName().toRawUTF8(), R_OK) == 0;
+}
+
+bool QXVFileAccessProbe::canWrite(const juce::File& item) const
+{
+    return ::access(item.getFullPathName().toRawUTF8(), W_OK) == 0;
+}
+
+bool QXVFileAccessProbe::changeMode(const juce::File& item, int mode) const
+{
+    return ::chmod(item.getFullPathName().toRawUTF8(), static_cast<mode_t>(mode)) == 0;
+}
+
+const QXVFileAccessProbe& getFileAccessProbe()
+{
+    if (const auto* replaced = probeOverride.load(std::memory_order_acquire))
+        return *replaced;
+    return realProbe();
+}
+
+const QXVFileAccessProbe* setFileAccessProbeForTesting(const QXVFileAccessProbe* probe)
+{
+    return probeOverride.exchange(probe, std::memory_order_acq_rel);
+}
+
+namespace
+{
+// What the file system says of an item: whether it is there, a folder, and its mode.
+struct ItemState
+{
+    bool known = false;
+    bool isFolder = false;
+    mode_t mode = 0;
+};
+
+ItemState stateOf(const juce::File& item)
+{
+    struct stat info
+    {
+    };
+    ItemState state;
+    state.known = ::stat(item.getFullPathName().toRawUTF8(), &info) == 0;
+    if (state.known)
+    {
+        state.isFolder = S_ISDIR(info.st_mode);
+        state.mode = info.st_mode;
+    }
+    return state;
+}
+
+bool checkItem(const juce::File& item, bool isParent, const ItemState& state)
+{
+    const auto& probe = getFileAccessProbe();
+    if (!probe.canRead(item))
+    {
+        writeLogLineDirect(withPrefix(isParent, "Parent missing read access", "Missing read access", item),
+                           QXVLogLevel::ERROR);
+        return false;
+    }
+
+    // The owner write bit is a file's read-only mark; a folder's mode counts
+    // only through the access test.
+    const bool ownerWrite = state.known && (state.mode & S_IWUSR) != 0;
+    if (probe.canWrite(item) && (state.isFolder || ownerWrite))
+        return true;
+
+    writeLogLineDirect(withPrefix(isParent, "Parent missing write access", "Missing write access", item),
+                       QXVLogLevel::WARN);
+
+    // Only the owner's bit is added: group and others keep what they had.
+    // Without a mark to clear, access rights alone deny the write; the write
+    // itself reports that.
+    bool repaired = false;
+    if (state.known)
+        repaired = ownerWrite || probe.changeMode(item, static_cast<int>((state.mode & 07777) | S_IWUSR));
+    if (repaired)
+        return true;
+
+    writeLogLineDirect(
+        withPrefix(isParent, "Parent failed to add write access", "Failed to add write access", item),
+        QXVLogLevel::ERROR);
+    return false;
+}
+} // namespace
+
+bool checkFileAccess(const juce::File& item, bool isParent)
+{
+    return checkItem(item, isParent, stateOf(item));
+}
+
+bool checkDirectoryAccess(const juce::File& target)
+{
+    const auto parent = target.getParentDirectory();
+    const auto parentState = stateOf(parent);
+    if (!parentState.isFolder)
+    {
+        writeLogLineDirect("Parent does not exist or is not a directory: " + parent.getFullPathName(),
+                           QXVLogLevel::ERROR);
+        return false;
+    }
+    if (!checkItem(parent, true, parentState))
+        return false;
+    if (target.getFullPathName().isEmpty())
+        return true;
+    // A target that does not exist yet needs only a writable parent.
+    const auto targetState = stateOf(target);
+    return !targetState.known || checkItem(target, false, targetState);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The operating system's access tests and the mode change that repairs write
+// access. Root passes every access test, so tests replace the probe to see the
+// denied cases; the mode bits themselves are always read from the file system.
+class QXVFileAccessProbe
+{
+public:
+    virtual ~QXVFileAccessProbe() = default;
+
+    // access(R_OK) and access(W_OK) for the running process.
+    virtual bool canRead(const juce::File& item) const;
+    virtual bool canWrite(const juce::File& item) const;
+    // chmod to the given mode bits.
+    virtual bool changeMode(const juce::File& item, int mode) const;
+};
+
+// The probe in force (the real one unless a test replaced it). Any thread.
+const QXVFileAccessProbe& getFileAccessProbe();
+
+// Replaces the probe (null restores the real one) and returns the previous
+// replacement. The probe must outlive its use; tests set it while no other
+// thread checks files.
+const QXVFileAccessProbe* setFileAccessProbeForTesting(const QXVFileAccessProbe* probe);
+
+// Checks one existing item: read access, then write access (for a file also its
+// owner write bit), adding the owner write bit when it is missing. Logs each
+// problem straight to the log file; isParent only chooses the wording. True
+// when the item may be written (or its writing is denied by access rights
+// alone, which the later write reports).
+bool checkFileAccess(const juce::File& item, bool isParent);
+
+// True when the target may be written: its parent is an existing folder that
+// passes checkFileAccess, and so does the target when something is there.
+// Creates nothing and never throws. Any thread.
+bool checkDirectoryAccess(const juce::File& target);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/QXVFileAccess.h"
+
+class QXVProcessorInterface;
+
+// The access check for writes made for the user (saving a preset, unpacking
+// content): true when the target may be written. Otherwise it logs the target
+// and queues a disk-permissions issue (popup and notify) so that the user
+// learns why nothing was saved, and answers false. A null processor interface
+// answers false without checking or logging. Any thread.
+bool dispatchDiskPermissionsIssue(QXVProcessorInterface* processorInterface, const juce::File& target);

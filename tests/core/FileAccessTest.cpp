@@ -1,0 +1,198 @@
+#include "core/QXVFileAccess.h"
+#include "core/QXVLog.h"
+#include "support/ScopedAccessProbe.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+using tessaly::test::ScopedAccessProbe;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+int modeOf(const juce::File& f)
+{
+    struct stat info
+    {
+    };
+    if (::stat(f.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+void setMode(const juce::File& f, int mode)
+{
+    ASSERT_EQ(::chmod(f.getFullPathName().toRawUTF8(), static_cast<mode_t>(mode)), 0);
+}
+
+// The log's lines without their time stamps: "[LEVEL] text".
+juce::StringArray logLines()
+{
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines(ScopedTestFolders::readLog()))
+        if (line.isNotEmpty())
+            lines.add(line.fromFirstOccurrenceOf("]", false, false));
+    return lines;
+}
+
+juce::String error(const juce::String& text, const juce::File& f)
+{
+    return "[ERROR] " + text + ": " + f.getFullPathName();
+}
+
+juce::String warn(const juce::String& text, const juce::File& f)
+{
+    return "[WARN ] " + text + ": " + f.getFullPathName();
+}
+} // namespace
+
+// Every case holds under root (CI) and under another user: the mode bits are the
+// file system's own, the access rights come from the probe where root would pass.
+TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
+{
+    struct Case
+    {
+        const char* name;
+        // Prepares the case in its folder; returns the target.
+        std::function<juce::File(const juce::File& root, ScopedAccessProbe& probe)> prepare;
+        bool result;
+        std::function<juce::StringArray(const juce::File& target)> log;
+        std::function<void(const juce::File& target)> after;
+    };
+    const Case cases[] = {
+        {"inside a folder that does not exist",
+         [](const juce::File& root, ScopedAccessProbe&) { return root.getChildFile("absent/settings"); },
+         false,
+         [](const juce::File& t) {
+             return juce::StringArray(
+                 error("Parent does not exist or is not a directory", t.getParentDirectory()));
+         },
+         [](const juce::File& t) { EXPECT_FALSE(t.getParentDirectory().exists()) << "nothing is created"; }},
+        {"inside a regular file",
+         [](const juce::File& root, ScopedAccessProbe&)
+         {
+             root.getChildFile("plain").replaceWithText("x");
+             return root.getChildFile("plain/settings");
+         },
+         false,
+         [](const juce::File& t) {
+             return juce::StringArray(
+                 error("Parent does not exist or is not a directory", t.getParentDirectory()));
+         },
+         nullptr},
+        {"missing file in a writable folder",
+         [](const juce::File& root, ScopedAccessProbe&) { return root.getChildFile("new file"); }, true,
+         [](const juce::File&) { return juce::StringArray(); }, nullptr},
+        {"file of mode 0444",
+         [](const juce::File& root, ScopedAccessProbe&)
+         {
+             const auto f = root.getChildFile("read only");
+             f.replaceWithText("x");
+             setMode(f, 0444);
+             return f;
+         },
+         true, [](const juce::File& t) { return juce::StringArray(warn("Missing write access", t)); },
+         [](const juce::File& t) { EXPECT_EQ(modeOf(t), 0644) << "only the owner's write bit is added"; }},
+        {"parent folder of mode 0555 without write access",
+         [](const juce::File& root, ScopedAccessProbe& probe)
+         {
+             const auto folder = root.getChildFile("locked");
+             folder.createDirectory();
+             setMode(folder, 0555);
+             probe.unwritable.insert(folder.getFullPathName());
+             return folder.getChildFile("settings");
+         },
+         true,
+         [](const juce::File& t)
+         { return juce::StringArray(warn("Parent missing write access", t.getParentDirectory())); },
+         [](const juce::File& t) { EXPECT_EQ(modeOf(t.getParentDirectory()), 0755); }},
+        {"unwritable folder whose mode cannot change",
+         [](const juce::File& root, ScopedAccessProbe& probe)
+         {
+             const auto folder = root.getChildFile("stuck");
+             folder.createDirectory();
+             setMode(folder, 0555);
+             probe.unwritable.insert(folder.getFullPathName());
+             probe.unchangeable.insert(folder.getFullPathName());
+             return folder.getChildFile("settings");
+         },
+         false,
+         [](const juce::File& t)
+         {
+             juce::StringArray lines;
+             lines.add(warn("Parent missing write access", t.getParentDirectory()));
+             lines.add(error("Parent failed to add write access", t.getParentDirectory()));
+             return lines;
+         },
+         [](const juce::File& t) { EXPECT_EQ(modeOf(t.getParentDirectory()), 0555); }},
+        {"file denied by access rights alone",
+         [](const juce::File& root, ScopedAccessProbe& probe)
+         {
+             const auto f = root.getChildFile("denied");
+             f.replaceWithText("x");
+             setMode(f, 0644);
+             probe.unwritable.insert(f.getFullPathName());
+             return f;
+         },
+         true, [](const juce::File& t) { return juce::StringArray(warn("Missing write access", t)); },
+         [](const juce::File& t) { EXPECT_EQ(modeOf(t), 0644); }},
+        {"unreadable file",
+         [](const juce::File& root, ScopedAccessProbe& probe)
+         {
+             const auto f = root.getChildFile("secret");
+             f.replaceWithText("x");
+             probe.unreadable.insert(f.getFullPathName());
+             return f;
+         },
+         false, [](const juce::File& t) { return juce::StringArray(error("Missing read access", t)); },
+         nullptr},
+        {"unreadable parent",
+         [](const juce::File& root, ScopedAccessProbe& probe)
+         {
+             const auto folder = root.getChildFile("closed");
+             folder.createDirectory();
+             probe.unreadable.insert(folder.getFullPathName());
+             return folder.getChildFile("settings");
+         },
+         false,
+         [](const juce::File& t)
+         { return juce::StringArray(error("Parent missing read access", t.getParentDirectory())); },
+         nullptr},
+        {"folder of mode 0555 that access rights let write",
+         [](const juce::File& root, ScopedAccessProbe& probe)
+         {
+             const auto folder = root.getChildFile("marked");
+             folder.createDirectory();
+             setMode(folder, 0555);
+             probe.writableAlways.insert(folder.getFullPathName());
+             return folder.getChildFile("settings");
+         },
+         true, [](const juce::File&) { return juce::StringArray(); },
+         [](const juce::File& t)
+         { EXPECT_EQ(modeOf(t.getParentDirectory()), 0555) << "a folder's mode is no mark"; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders folders;
+        // The log lives apart from the checked items.
+        const auto root = folders.root().getChildFile("items");
+        ASSERT_TRUE(root.createDirectory());
+        juce::File target;
+        {
+            ScopedAccessProbe probe;
+            target = c.prepare(root, probe);
+            EXPECT_EQ(checkDirectoryAccess(target), c.result);
+        }
+        EXPECT_EQ(logLines(), c.log(target));
+        if (c.after)
+            c.after(target);
+        // Leave every folder removable.
+        for (const auto& entry : root.findChildFiles(juce::File::findDirectories, true))
+            ::chmod(entry.getFullPathName().toRawUTF8(), 0755);
+    }
+}
