@@ -31,9 +31,50 @@ juce::String getDeviceIdText()
     return data;
 }
 
+juce::MemoryBlock hmacSha256(const juce::MemoryBlock& key, const void* message, size_t size)
+{
+    constexpr size_t blockSize = 64;
+    juce::MemoryBlock block(blockSize, true);
+    if (key.getSize() > blockSize)
+        block.copyFrom(juce::SHA256(key).getRawData().getData(), 0, 32);
+    else if (key.getSize() > 0)
+        block.copyFrom(key.getData(), 0, key.getSize());
+
+    juce::MemoryBlock inner(blockSize, false), outer(blockSize, false);
+    for (size_t i = 0; i < blockSize; ++i)
+    {
+        inner[i] = static_cast<char>(block[i] ^ 0x36);
+        outer[i] = static_cast<char>(block[i] ^ 0x5c);
+    }
+    inner.append(message, size);
+    outer.append(juce::SHA256(inner).getRawData().getData(), 32);
+    return juce::SHA256(outer).getRawData();
+}
+
+const juce::MemoryBlock& machineIdentifierKey()
+{
+    // A fixed random application ID (not a secret): keeps the identifier
+    // specific to this product.
+    static const juce::MemoryBlock key = []
+    {
+        juce::MemoryBlock bytes;
+        bytes.loadFromHexString("6b1f3c9a0e5d47b28c14f7a9d2036e51");
+        return bytes;
+    }();
+    return key;
+}
+
+juce::String machineIdentifierFromDeviceId(const juce::String& deviceId, const juce::MemoryBlock& key)
+{
+    const auto utf8 = deviceId.toUTF8();
+    const auto digest = hmacSha256(key, utf8.getAddress(), utf8.sizeInBytes() - 1);
+    return juce::String::toHexString(digest.getData(), static_cast<int>(digest.getSize()), 0)
+        .substring(0, 12);
+}
+
 juce::String machineIdentifierFromDeviceId(const juce::String& deviceId)
 {
-    return juce::SHA256(deviceId.toUTF8()).toHexString().substring(0, 12);
+    return machineIdentifierFromDeviceId(deviceId, machineIdentifierKey());
 }
 
 juce::String getMachineIdentifier()
