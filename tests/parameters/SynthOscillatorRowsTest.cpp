@@ -379,7 +379,8 @@ TEST(SynthOscillatorRows, StepCounts)
     };
     for (const auto& c : cases)
     {
-        const auto& r = getParameterDefinition(c.index).mappings.getReference(c.mapping).range;
+        const auto definition = getParameterDefinition(c.index);
+        const auto& r = definition.mappings.getReference(c.mapping).range;
         ASSERT_GT(r.interval, 0.0) << c.index;
         // Every legal value snaps to itself; one step beyond the end does not exist.
         int legal = 0;
@@ -414,7 +415,8 @@ TEST(SynthOscillatorRows, StereoOffsetBendsOutwardsFromTheCentre)
 
 TEST(SynthOscillatorRows, CutoffFollowsThreeDecades)
 {
-    const auto& cutoff = getParameterDefinition(216).mappings.getReference(0).range;
+    const auto cutoffDefinition = getParameterDefinition(216);
+    const auto& cutoff = cutoffDefinition.mappings.getReference(0).range;
     const std::pair<double, double> points[] = {
         {0.0, 20.0}, {1.0 / 3, 200.0}, {0.5, 632.46}, {2.0 / 3, 2000.0}, {1.0, 20000.0}};
     for (const auto& [normalised, hertz] : points)
