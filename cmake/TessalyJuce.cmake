@@ -37,6 +37,8 @@ endif()
 # VST3 hosts deliver pitch bend, channel pressure and controllers only through
 # the parameters that JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS maps, so an MPE
 # instrument needs it on. Modal loops are only used by tests that pump messages.
+# Assertions are logged in every build (through juce::Logger), so that the
+# test harness can turn a failed framework assertion into a test failure.
 set(TESSALY_JUCE_SETTINGS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_WEB_BROWSER=0
@@ -49,6 +51,7 @@ set(TESSALY_JUCE_SETTINGS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_CHECK_MEMORY_LEAKS=0
+    JUCE_LOG_ASSERTIONS=1
     JUCE_DISABLE_CAUTIOUS_PARAMETER_ID_CHECKING=1)
 
 set(_juce_module_dir "${JUCE_MODULES_DIR}")

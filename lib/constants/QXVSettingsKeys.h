@@ -103,15 +103,20 @@ std::optional<double> sanitisedEditorScale(const juce::var& stored);
 // given); without a display, scales up to 2 fit.
 bool editorScaleFits(double scale, std::optional<std::pair<int, int>> displaySize, int designWidth,
                      int designHeight);
-// The first written scale: the item nearest to 1.0 that fits (a later item
-// wins only when strictly nearer); 0.5 when none fits.
-template <typename Fits> double defaultEditorScale(Fits&& fits)
+// The item nearest to the target that fits (a later item wins only when
+// strictly nearer, and is tested only then); 0.5 when none fits.
+template <typename Fits> double nearestFittingEditorScale(double target, Fits&& fits)
 {
     std::optional<double> best;
     for (const double item : editorScaleItems)
-        if (fits(item) && (!best || std::abs(item - 1.0) < std::abs(*best - 1.0)))
+        if ((!best || std::abs(target - item) < std::abs(target - *best)) && fits(item))
             best = item;
     return best.value_or(minEditorScale);
+}
+// The first written scale: the fitting item nearest to 1.0.
+template <typename Fits> double defaultEditorScale(Fits&& fits)
+{
+    return nearestFittingEditorScale(1.0, std::forward<Fits>(fits));
 }
 
 // SESSION_ID: exactly 32 lower-case hexadecimal digits.

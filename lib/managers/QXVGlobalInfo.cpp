@@ -147,9 +147,12 @@ public:
                 writeLogLineDirect("Failed to parse global.settings file. path=" + file.getFullPathName(),
                                    QXVLogLevel::ERROR);
                 keepAsBackup(file);
-                tree = juce::ValueTree(keys.GLOBAL_INFO);
+                // Only the first read starts empty; a re-read keeps the settings in force.
+                if (!hasLoaded)
+                    tree = juce::ValueTree(keys.GLOBAL_INFO);
             }
         }
+        hasLoaded = true;
 
         if (tree.hasProperty(keys.FRAME_RATE_INDEX))
             updateFrameRate();
@@ -386,6 +389,7 @@ private:
     bool flushPosted = false;
     juce::uint32 lastWriteMs = 0;
     bool hasWritten = false;
+    bool hasLoaded = false;
     juce::WeakReference<QXVSharedGlobalSettings> weakSelf;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVSharedGlobalSettings)

@@ -119,6 +119,13 @@ int QXVMessageManager::getNumListenedNames() const
     return static_cast<int>(listeners.size());
 }
 
+int QXVMessageManager::getNumRegistrations(const juce::String& name) const
+{
+    const juce::ScopedLock sl(lock);
+    const auto it = listeners.find(name);
+    return it == listeners.end() ? 0 : it->second.size();
+}
+
 QXVMessageListener::QXVMessageListener(QXVProcessorInterface* processorInterface)
     : listenerProcessor(processorInterface)
 {

@@ -47,6 +47,8 @@ public:
 
     // Number of names in the listener map (for diagnostics and tests).
     int getNumListenedNames() const;
+    // Registrations held for the name, including those of listeners already gone.
+    int getNumRegistrations(const juce::String& name) const;
 
     // Audio thread: queues a message (a name constant and plain values) without
     // allocating; it is posted from the message thread within about 10 ms.
@@ -89,6 +91,9 @@ public:
     void unlistenAll();
 
     std::function<void(const QXVMessage*)> messageHandler;
+
+    // The names registered for, in registration order.
+    const juce::Array<juce::String>& getListenedNames() const noexcept { return listenedNames; }
 
 private:
     juce::Array<juce::String> listenedNames;

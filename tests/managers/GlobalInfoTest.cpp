@@ -144,6 +144,43 @@ TEST_F(GlobalInfoTest, UnreadableFileKeepsTheDefaultsAndLogsItsPath)
     }
 }
 
+TEST_F(GlobalInfoTest, ReReadOfAnUnreadableFileKeepsTheSettingsInForce)
+{
+    QXVGlobalInfo settings(nullptr);
+    QXVGlobalInfo other(nullptr);
+    writeConstructionDefaults(settings);
+    settings.setProperty("FRAME_RATE_INDEX", 0);
+    settings.setProperty("EDITOR_SCALE_FACTOR", 1.25);
+
+    writeSettings("FRAME_RATE_INDEX=1 is no settings file");
+    settings.load();
+
+    // Every instance keeps what it had; the failure is logged and the file kept aside.
+    for (auto* instance : {&settings, &other})
+    {
+        EXPECT_EQ(instance->getEditorScaleFactor(), 1.25);
+        EXPECT_DOUBLE_EQ(instance->getFrameRate(), 15.0);
+        EXPECT_TRUE(static_cast<bool>(instance->getProperty("TOOLTIP_STATE", false)));
+    }
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to parse global.settings file. path=").size(),
+              1u);
+    EXPECT_EQ(settingsFile().getSiblingFile("global.settings.bak").loadFileAsString(),
+              "FRAME_RATE_INDEX=1 is no settings file");
+
+    // The next write saves the settings in force, not an empty tree.
+    settings.setProperty("CRASH_LOG", true);
+    const auto written = readAttributes();
+    EXPECT_EQ(written.at("FRAME_RATE_INDEX"), "0");
+    EXPECT_EQ(written.at("EDITOR_SCALE_FACTOR"), "1.25");
+    EXPECT_EQ(written.at("CRASH_LOG"), "1");
+
+    // A readable file read again replaces them as before.
+    writeSettingsAttributes("FRAME_RATE_INDEX=\"1\"");
+    settings.load();
+    EXPECT_DOUBLE_EQ(other.getFrameRate(), 30.0);
+    EXPECT_FALSE(other.getEditorScaleFactor().has_value());
+}
+
 TEST_F(GlobalInfoTest, UnchangedValueDoesNotRewriteTheFileANewOneDoes)
 {
     writeSettingsAttributes("TOOLTIP_STATE=\"1\" FRAME_RATE_INDEX=\"2\" EDITOR_SCALE_FACTOR=\"1.5\"");

@@ -8,14 +8,16 @@
 namespace tessaly::test
 {
 // A processor interface without a processor: only the message bus exists (and
-// only while `bus` holds it). Services that reach nothing else can be tested
-// against it on their own.
+// only while `bus` holds it), with the settings a test hands it. Services that
+// reach nothing else can be tested against it on their own.
 class FakeProcessorInterface : public QXVProcessorInterface
 {
 public:
     FakeProcessorInterface() : bus(std::make_unique<QXVMessageManager>(this)) {}
 
     std::unique_ptr<QXVMessageManager> bus;
+    // Settings the test provides (none by default; not owned).
+    QXVGlobalInfo* settings = nullptr;
 
     juce::AudioProcessor* getProcessor() override { return nullptr; }
     QXVGlobalProperties* getGlobalProperties() override { return nullptr; }
@@ -24,7 +26,7 @@ public:
     QXVBackendContentManagerInterface* getBackendContentManager() override { return nullptr; }
     QXVBundledContentManager* getBundledContentManager() override { return nullptr; }
     QXVDatabaseManager* getDatabaseManager() override { return nullptr; }
-    QXVGlobalInfo* getGlobalInfo() override { return nullptr; }
+    QXVGlobalInfo* getGlobalInfo() override { return settings; }
     QXVMessageManagerInterface* getMessageManager() override { return bus.get(); }
     QXVModulationManager* getModulationManager() override { return nullptr; }
     QXVParameterManager* getParameterManager() override { return nullptr; }

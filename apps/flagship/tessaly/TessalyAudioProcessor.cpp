@@ -15,7 +15,7 @@ TessalyAudioProcessor::~TessalyAudioProcessor() = default;
 
 juce::AudioProcessorEditor* TessalyAudioProcessor::createEditor()
 {
-    editorCreated = true;
+    // The editor's construction sets editorCreated.
     return new TessalyAudioProcessorEditor(*this);
 }
 

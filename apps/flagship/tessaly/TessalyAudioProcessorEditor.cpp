@@ -3,15 +3,30 @@
 #include "TessalyAudioProcessor.h"
 
 TessalyAudioProcessorEditor::TessalyAudioProcessorEditor(TessalyAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor)
+    : QXVEditorBase(processor, &processor)
 {
-    setSize(baseWidth, baseHeight);
+    mainView = std::make_unique<QXVTessalyMainView>(processorInterface);
+    mainView->setBounds(0, 0, designWidth, designHeight);
+    addAndMakeVisible(*mainView);
+
+    setBaseSize(designWidth, designHeight);
+    setScaledSize(getScaleFactor());
+    fitToDisplay();
+    finishCreation();
 }
 
-void TessalyAudioProcessorEditor::paint(juce::Graphics& g)
+TessalyAudioProcessorEditor::~TessalyAudioProcessorEditor()
 {
-    g.fillAll(juce::Colour(0xff15171c));
-    g.setColour(juce::Colours::white.withAlpha(0.8f));
-    g.setFont(28.0f);
-    g.drawText("Tessaly", getLocalBounds(), juce::Justification::centred);
+    mainView.reset();
+}
+
+void TessalyAudioProcessorEditor::resized()
+{
+    QXVEditorBase::resized();
+    if (mainView == nullptr || getBaseWidth() <= 0)
+        return;
+    // The transform follows the window (the stored scale is limited to 2).
+    const auto scale = static_cast<float>(getWidth() / static_cast<double>(getBaseWidth()));
+    mainView->setTransform(juce::AffineTransform::scale(scale));
+    mainView->setBounds(0, 0, designWidth, designHeight);
 }

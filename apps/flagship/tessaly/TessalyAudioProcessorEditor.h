@@ -1,17 +1,27 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/QXVEditorBase.h"
+#include "ui/QXVTessalyMainView.h"
+
+#include <memory>
 
 class TessalyAudioProcessor;
 
-// The plug-in's editor window.
-class TessalyAudioProcessorEditor : public juce::AudioProcessorEditor
+// The plug-in's editor window: the editor base around the product's main view,
+// which is laid out at the design size and drawn scaled to the window.
+class TessalyAudioProcessorEditor : public QXVEditorBase
 {
 public:
+    static constexpr int designWidth = 1100;
+    static constexpr int designHeight = 720;
+
     explicit TessalyAudioProcessorEditor(TessalyAudioProcessor& processor);
+    ~TessalyAudioProcessorEditor() override;
 
-    static constexpr int baseWidth = 1000;
-    static constexpr int baseHeight = 660;
+    void resized() override;
 
-    void paint(juce::Graphics& g) override;
+    QXVTessalyMainView* getMainView() const noexcept { return mainView.get(); }
+
+private:
+    std::unique_ptr<QXVTessalyMainView> mainView;
 };

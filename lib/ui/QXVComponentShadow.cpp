@@ -1,0 +1,124 @@
+#include "QXVComponentShadow.h"
+
+QXVComponentShadow::QXVComponentShadow(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface), renderer(std::make_unique<QXVShadowRenderer>())
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+QXVComponentShadow::~QXVComponentShadow()
+{
+    if (target != nullptr)
+        target->removeComponentListener(this);
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent(this);
+}
+
+void QXVComponentShadow::attachTo(juce::Component& newTarget)
+{
+    if (target != nullptr)
+        target->removeComponentListener(this);
+    target = &newTarget;
+    target->addComponentListener(this);
+    followBounds();
+    followParent();
+    setVisible(target->isVisible());
+}
+
+void QXVComponentShadow::setShadowPath(juce::Path outline)
+{
+    useCustomOutline = true;
+    if (QXVShadowRenderer::outlinesEqual(outline, customOutline))
+        return;
+    customOutline = std::move(outline);
+    renderer->markStale();
+    repaint();
+}
+
+void QXVComponentShadow::setDrawingEnabled(bool enabled, bool hide)
+{
+    if (enabled == drawingEnabled && hide == hideWhenDisabled)
+        return;
+    drawingEnabled = enabled;
+    hideWhenDisabled = hide;
+    repaint();
+}
+
+void QXVComponentShadow::setStyle(int newStyle)
+{
+    if (newStyle == style)
+        return;
+    style = newStyle;
+    repaint();
+}
+
+void QXVComponentShadow::paint(juce::Graphics& g)
+{
+    if (target == nullptr)
+        return;
+    if (hideWhenDisabled && !target->isEnabled())
+        return;
+    if (!drawingEnabled)
+        return;
+
+    const juce::Graphics::ScopedSaveState saved(g);
+    if (!target->getTransform().isIdentity())
+        g.addTransform(target->getTransform());
+
+    renderer->setStyle(style);
+    renderer->setMargin(margin, margin);
+    juce::Path outline;
+    if (useCustomOutline)
+        outline = customOutline;
+    else
+        outline.addRectangle(0.0f, 0.0f, static_cast<float>(target->getWidth()),
+                             static_cast<float>(target->getHeight()));
+    renderer->render(g, getLocalBounds(), std::move(outline));
+}
+
+void QXVComponentShadow::componentMovedOrResized(juce::Component&, bool, bool)
+{
+    followBounds();
+}
+
+void QXVComponentShadow::componentVisibilityChanged(juce::Component&)
+{
+    if (target != nullptr)
+        setVisible(target->isVisible());
+}
+
+void QXVComponentShadow::componentParentHierarchyChanged(juce::Component&)
+{
+    followParent();
+}
+
+void QXVComponentShadow::componentEnablementChanged(juce::Component&)
+{
+    repaint();
+}
+
+void QXVComponentShadow::followBounds()
+{
+    if (target == nullptr)
+        return;
+    const auto b = target->getBounds();
+    setBounds(b.getX() - margin, b.getY() - margin, juce::jmax(0, b.getWidth() + 2 * margin),
+              juce::jmax(0, b.getHeight() + 2 * margin));
+}
+
+void QXVComponentShadow::followParent()
+{
+    if (target == nullptr)
+        return;
+    if (auto* parent = target->getParentComponent())
+    {
+        if (getParentComponent() != parent)
+            parent->addChildComponent(this);
+        toBehind(target);
+    }
+    else if (auto* oldParent = getParentComponent())
+    {
+        // A target taken out of its parent leaves no shadow behind there.
+        oldParent->removeChildComponent(this);
+    }
+}

@@ -1,0 +1,256 @@
+#include "QXVEditorBase.h"
+
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVGlobalInfo.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+// The process's one record of the shared look-and-feel: a weak pointer to it
+// and the processor interfaces of the editors that hold a share.
+struct SharedLookAndFeelRecord
+{
+    juce::SpinLock lock;
+    std::weak_ptr<QXVLookAndFeel> lookAndFeel;
+    std::vector<QXVProcessorInterface*> holders;
+};
+
+SharedLookAndFeelRecord& sharedRecord()
+{
+    static SharedLookAndFeelRecord record;
+    return record;
+}
+
+int roundHalfUp(double value)
+{
+    return static_cast<int>(std::floor(value + 0.5));
+}
+} // namespace
+
+// One editor's share of the look-and-feel. When the editor goes and others
+// live on, the look-and-feel moves to the interface of the editor opened last
+// among them; the last share makes the framework's own look the default again
+// before the look-and-feel is deleted.
+class QXVEditorBase::LookAndFeelShare
+{
+public:
+    explicit LookAndFeelShare(QXVProcessorInterface* holderInterface) : holder(holderInterface)
+    {
+        auto& record = sharedRecord();
+        const juce::SpinLock::ScopedLockType sl(record.lock);
+        lookAndFeel = record.lookAndFeel.lock();
+        if (lookAndFeel == nullptr)
+        {
+            lookAndFeel = std::make_shared<QXVLookAndFeel>();
+            record.lookAndFeel = lookAndFeel;
+        }
+        record.holders.push_back(holder);
+    }
+
+    ~LookAndFeelShare()
+    {
+        auto& record = sharedRecord();
+        bool last = false;
+        {
+            const juce::SpinLock::ScopedLockType sl(record.lock);
+            auto& holders = record.holders;
+            for (auto it = holders.begin(); it != holders.end(); ++it)
+                if (*it == holder)
+                {
+                    holders.erase(it);
+                    break;
+                }
+            last = holders.empty();
+            if (!last && lookAndFeel->processorInterface == holder)
+                lookAndFeel->processorInterface = holders.back();
+        }
+        if (last && &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        lookAndFeel.reset();
+    }
+
+    QXVLookAndFeel& get() const noexcept { return *lookAndFeel; }
+
+private:
+    QXVProcessorInterface* holder;
+    std::shared_ptr<QXVLookAndFeel> lookAndFeel;
+};
+
+juce::DropShadow QXVEditorBase::tooltipShadow()
+{
+    return juce::DropShadow(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x66)), 10, {0, 2});
+}
+
+QXVEditorBase::QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterface* processorInterface)
+    : juce::AudioProcessorEditor(processor), QXVProcessorAccess(processorInterface),
+      QXVMessageListener(processorInterface),
+      lookAndFeelShare(std::make_unique<LookAndFeelShare>(processorInterface)),
+      tooltipWindow(this, tooltipDelayMs), tooltipShadower(tooltipShadow())
+{
+    // The settings file may have changed since the processor read it.
+    if (auto* globalInfo = settings())
+        globalInfo->load();
+
+    setOpaque(true);
+    setResizable(true, true);
+
+    auto& lookAndFeel = lookAndFeelShare->get();
+    lookAndFeel.processorInterface = processorInterface;
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+
+    listenForMessage(QXVMessageNames::TOOLTIP_STATE_CHANGED);
+    listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
+    listenForMessage(QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED);
+    listenForMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED);
+    listenForMessage(QXVMessageNames::TAKE_UI_SCREENSHOT);
+
+    tooltipShadower.setOwner(&tooltipWindow);
+    updateTooltipState();
+
+    if (processorInterface != nullptr)
+        processorInterface->editorCreated = true;
+}
+
+QXVEditorBase::~QXVEditorBase() = default;
+
+QXVGlobalInfo* QXVEditorBase::settings() const
+{
+    return processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+}
+
+QXVLookAndFeel& QXVEditorBase::getSharedLookAndFeel() const noexcept
+{
+    return lookAndFeelShare->get();
+}
+
+double QXVEditorBase::getScaleFactor()
+{
+    auto* globalInfo = settings();
+    if (globalInfo == nullptr)
+        return 1.0;
+    if (const auto stored = globalInfo->getEditorScaleFactor())
+        return *stored;
+    const double fitting = getFittingScale(1.0);
+    globalInfo->storeEditorScaleFactor(fitting);
+    return fitting;
+}
+
+double QXVEditorBase::getFittingScale(double target) const
+{
+    return QXVSettingRules::nearestFittingEditorScale(target,
+                                                      [this](double s) { return scaleFitsDisplay(s); });
+}
+
+bool QXVEditorBase::scaleFitsDisplay(double scale) const
+{
+    std::optional<std::pair<int, int>> size;
+    if (const auto area = getUserAreaUnderCentre())
+        size = std::make_pair(area->getWidth(), area->getHeight());
+    return QXVSettingRules::editorScaleFits(scale, size, baseWidth, baseHeight);
+}
+
+std::optional<juce::Rectangle<int>> QXVEditorBase::getUserAreaUnderCentre() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    if (displays.isEmpty())
+        return std::nullopt;
+
+    const auto bounds = getScreenBounds();
+    const juce::Point<int> centre(bounds.getX() + bounds.getWidth() / 2,
+                                  bounds.getY() + bounds.getHeight() / 2);
+    for (const auto& display : displays)
+        if (display.totalArea.contains(centre))
+            return display.userArea;
+
+    // None holds the centre: the nearest display centre, the later one on a tie.
+    const juce::Displays::Display* nearest = nullptr;
+    double nearestDistance = std::numeric_limits<double>::max();
+    for (const auto& display : displays)
+    {
+        const double distance = centre.toDouble().getDistanceFrom(display.totalArea.toDouble().getCentre());
+        if (distance <= nearestDistance)
+        {
+            nearest = &display;
+            nearestDistance = distance;
+        }
+    }
+    return nearest->userArea;
+}
+
+void QXVEditorBase::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(backgroundColour));
+}
+
+void QXVEditorBase::resized()
+{
+    if (creationFinished)
+        storeScaleOfPresentSize();
+}
+
+void QXVEditorBase::storeScaleOfPresentSize()
+{
+    if (baseWidth <= 0)
+        return;
+    const double scale = getWidth() / static_cast<double>(baseWidth);
+    if (auto* globalInfo = settings(); globalInfo != nullptr && std::isfinite(scale))
+        globalInfo->storeEditorScaleFactor(scale);
+}
+
+void QXVEditorBase::handleMessage(const QXVMessage* message)
+{
+    if (message == nullptr)
+        return;
+    const auto& name = message->name;
+    if (name == QXVMessageNames::TOOLTIP_STATE_CHANGED)
+        updateTooltipState();
+    if (name == QXVMessageNames::PRESET_LOAD_FINISHED || name == QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED)
+        if (baseWidth > 0)
+            setScaledSize(getScaleFactor());
+    // OpenGL is never attached here (the software renderer draws), and the
+    // screenshot is a developer feature this build leaves out.
+}
+
+void QXVEditorBase::updateTooltipState()
+{
+    auto* globalInfo = settings();
+    tooltipsEnabled = globalInfo != nullptr && globalInfo->getBool(globalSettingsKeys().TOOLTIP_STATE, false);
+    tooltipWindow.setTipsEnabled(tooltipsEnabled);
+}
+
+void QXVEditorBase::setBaseSize(int width, int height)
+{
+    baseWidth = width;
+    baseHeight = height;
+    auto* constrainer = getConstrainer();
+    if (constrainer == nullptr)
+        return;
+    constrainer->setFixedAspectRatio(width > 0 && height > 0 ? width / static_cast<double>(height) : 0.0);
+    setResizeLimits(roundHalfUp(width * 0.5), roundHalfUp(height * 0.5), roundHalfUp(width * 4.0),
+                    roundHalfUp(height * 4.0));
+}
+
+void QXVEditorBase::fitToDisplay()
+{
+    const auto area = getUserAreaUnderCentre();
+    if (!area)
+        return;
+    if (getWidth() > area->getWidth() * 0.99 || getHeight() > area->getHeight() * 0.95)
+        setScaledSize(getFittingScale(getScaleFactor()));
+}
+
+void QXVEditorBase::finishCreation()
+{
+    creationFinished = true;
+    storeScaleOfPresentSize();
+}
+
+void QXVEditorBase::setScaledSize(double scale)
+{
+    setSize(roundHalfUp(baseWidth * scale), roundHalfUp(baseHeight * scale));
+}

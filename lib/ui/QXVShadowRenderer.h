@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// One layer of a shadow: a blurred copy of the outline, moved by the offset,
+// drawn outside the outline (drop) or inside it (inner).
+struct QXVShadowLayer
+{
+    juce::Colour colour;
+    int xOffset = 0;
+    int yOffset = 0;
+    int blurRadius = 0;
+    int spread = 0;
+    bool inner = false;
+
+    bool operator==(const QXVShadowLayer& other) const noexcept
+    {
+        return colour == other.colour && xOffset == other.xOffset && yOffset == other.yOffset &&
+               blurRadius == other.blurRadius && spread == other.spread && inner == other.inner;
+    }
+};
+
+// Renders the layered shadow of an outline in one of the numbered styles and
+// keeps the result as an image; the layers are blurred only when the cache is
+// stale, every other render is one image draw.
+class QXVShadowRenderer
+{
+public:
+    static constexpr int numStyles = 32;
+    static constexpr int noStyle = 32;
+
+    // The layers of a style in drawing order; none outside 0 .. 31.
+    static juce::Array<QXVShadowLayer> layersOfStyle(int style);
+
+    // Loads the style's layers; the loaded style again changes nothing.
+    void setStyle(int style);
+    int getStyle() const noexcept { return style; }
+    const juce::Array<QXVShadowLayer>& getLayers() const noexcept { return layers; }
+
+    // The outline is moved by the margin before it is rendered.
+    void setMargin(int x, int y) noexcept;
+
+    // Draws the shadow of the outline into the area, rendering it first when
+    // the cache is stale (the cached image is drawn scaled onto the area).
+    void render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline);
+
+    // Owners whose outline changed mark the cache stale.
+    void markStale() noexcept { cacheValid = false; }
+    bool isCacheValid() const noexcept { return cacheValid; }
+    const juce::Path& getLastOutline() const noexcept { return lastOutline; }
+    const juce::Image& getCachedImage() const noexcept { return cachedImage; }
+    // How often the layers were rendered (the stale branch ran).
+    int getRenderCount() const noexcept { return renderCount; }
+
+    // Same winding rule, same elements, equal coordinates.
+    static bool outlinesEqual(const juce::Path& a, const juce::Path& b) noexcept;
+
+private:
+    void renderLayers(const juce::Rectangle<int>& area, const juce::Path& outline);
+
+    juce::Image cachedImage;
+    bool cacheValid = false;
+    juce::Path lastOutline;
+    int style = noStyle;
+    juce::Array<QXVShadowLayer> layers;
+    int marginX = 0;
+    int marginY = 0;
+    int renderCount = 0;
+};

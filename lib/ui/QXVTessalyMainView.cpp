@@ -1,0 +1,6 @@
+#include "QXVTessalyMainView.h"
+
+QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
+{
+}
