@@ -1,32 +1,53 @@
 #include "QXVFunctionalFadeOut.h"
 
-void QXVFunctionalFadeOut::prepare(float newSampleRate, int newBlockSize)
-{
-    sampleRate = newSampleRate;
-    halfSampleRate = newSampleRate * 0.5f;
-    blockSize = newBlockSize;
-    prepared = true;
-}
-
 int QXVFunctionalFadeOut::getRampSamples() const noexcept
 {
-    return juce::jmax(1, static_cast<int>(fadeSeconds * sampleRate));
+    const float samples = fadeSeconds * sampleRate;
+    if (!(samples >= 1.0f))
+        return 1;
+    return samples < 1.0e9f ? static_cast<int>(samples) : 1000000000;
+}
+
+void QXVFunctionalFadeOut::startFadeOut() noexcept
+{
+    if (isClosed && isFadingOut)
+        return;
+    isClosed = false;
+    isFadingOut = true;
+    sampleCounter = 0;
+}
+
+void QXVFunctionalFadeOut::startFadeIn() noexcept
+{
+    if (!isClosed && !isFadingOut)
+        return;
+    isClosed = true;
+    isFadingOut = false;
+    sampleCounter = 0;
+}
+
+void QXVFunctionalFadeOut::takeRequest() noexcept
+{
+    const int request = pendingRequest.exchange(noRequest, std::memory_order_acq_rel);
+    if (request == fadeOutRequest)
+        startFadeOut();
+    else if (request == fadeInRequest)
+        startFadeIn();
 }
 
 void QXVFunctionalFadeOut::process(juce::AudioBuffer<float>& buffer) noexcept
 {
-    const int numChannels = buffer.getNumChannels() >= 2 ? 2 : juce::jmin(1, buffer.getNumChannels());
+    takeRequest();
+
+    const int numChannels = juce::jmin(2, buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
-    if (numChannels == 0)
+    if (numChannels <= 0 || numSamples <= 0 || isOpen())
         return;
 
-    if (!fadingIn && !fadingOut)
-        return;
-
-    if (fadingIn && fadingOut)
+    if (isMuted())
     {
         for (int ch = 0; ch < numChannels; ++ch)
-            buffer.clear(ch, 0, numSamples);
+            juce::FloatVectorOperations::clear(buffer.getWritePointer(ch), numSamples);
         return;
     }
 
@@ -35,41 +56,37 @@ void QXVFunctionalFadeOut::process(juce::AudioBuffer<float>& buffer) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // The state as it stands at this sample.
         float gain = 1.0f;
-        if (fadingOut && !fadingIn)
-        {
-            gain = 1.0f - static_cast<float>(position) / static_cast<float>(ramp);
-        }
-        else if (fadingIn && !fadingOut)
-        {
-            gain = position < delaySamples
-                       ? 0.0f
-                       : static_cast<float>(position - delaySamples) / static_cast<float>(ramp);
-        }
-        else if (fadingIn && fadingOut)
-        {
+        if (isMuted())
             gain = 0.0f;
-        }
+        else if (isFadingOut)
+            gain = 1.0f - static_cast<float>(sampleCounter) / static_cast<float>(ramp);
+        else if (isClosed)
+            gain = sampleCounter < delaySamples
+                       ? 0.0f
+                       : static_cast<float>(sampleCounter - delaySamples) / static_cast<float>(ramp);
         gain = juce::jlimit(0.0f, 1.0f, gain);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] *= gain;
+            channels[ch][i] = gain == 0.0f ? 0.0f : channels[ch][i] * gain;
 
-        if (!fadingIn && !fadingOut)
-            continue;
-        if (fadingIn && fadingOut)
+        if (isOpen() || isMuted())
             continue;
 
-        ++position;
-        if (fadingOut && position >= ramp)
+        ++sampleCounter;
+        if (sampleCounter >= ramp)
         {
-            finished = true;
-            fadingIn = true; // muted from here on
-        }
-        else if (fadingIn && position >= ramp + delaySamples)
-        {
-            fadingIn = false;
-            finished = false;
+            if (isFadingOut)
+            {
+                isDone.store(true, std::memory_order_release);
+                isClosed = true;
+            }
+            else if (sampleCounter >= ramp + delaySamples)
+            {
+                isDone.store(false, std::memory_order_release);
+                isClosed = false;
+            }
         }
     }
 }

@@ -228,7 +228,7 @@ void QXVProcessorBase::prepareAll(double sampleRate, int blockSize)
     os.downLatency = juce::roundToInt(halves.down);
     os.engineLatency = os.engine->getLatencyInSamples();
 
-    outputFade->prepare(static_cast<float>(sampleRate), blockSize);
+    outputFade->prepare(static_cast<float>(sampleRate), static_cast<float>(blockSize));
     getGraph()->setNonRealtime(isNonRealtime());
     prepareGraph();
 
@@ -667,9 +667,8 @@ void QXVProcessorBase::applyOutputFade(juce::AudioBuffer<float>& buffer)
     outputFade->process(buffer);
 
     // A finished fade-out suspends processing until the next fade-in.
-    if (outputFade->finished)
+    if (outputFade->takeDone())
     {
-        outputFade->finished = false;
         fadeFinishedEvent.signal();
         suspendProcessing(true);
     }
@@ -738,13 +737,7 @@ void QXVProcessorBase::fadeInOutput()
 {
     const juce::ScopedLock sl(getCallbackLock());
     suspendProcessing(false);
-    auto& fade = *outputFade;
-    if (fade.fadingIn || fade.fadingOut)
-    {
-        fade.fadingIn = true;
-        fade.fadingOut = false;
-        fade.position = 0;
-    }
+    outputFade->startFadeIn();
 }
 
 void QXVProcessorBase::fadeOutOutput()
@@ -754,9 +747,7 @@ void QXVProcessorBase::fadeOutOutput()
         auto& fade = *outputFade;
         if (!fade.isMuted())
         {
-            fade.fadingIn = false;
-            fade.fadingOut = true;
-            fade.position = 0;
+            fade.startFadeOut();
             // A signal left over from an earlier, unwaited fade must not end this wait early.
             fadeFinishedEvent.reset();
         }

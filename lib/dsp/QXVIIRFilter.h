@@ -1,0 +1,86 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+
+// The response types of the IIR designs. 0, 1, 2, 3 and 8 also name the
+// outputs of the state-variable filters.
+namespace QXVIIRType
+{
+enum : int
+{
+    lowPass = 0,
+    bandPass = 1, // peak gain Q
+    highPass = 2,
+    notch = 3,
+    peak = 4,
+    lowShelf = 5,
+    highShelf = 6,
+    bandPassUnity = 7, // peak gain 1
+    allPass = 8,
+    firstOrderLowPass = 9,
+    firstOrderHighPass = 10,
+    firstOrderAllPass = 11
+};
+} // namespace QXVIIRType
+
+// One designed biquad or first-order section, a0 normalised to 1. A record at
+// construction passes the signal through unchanged.
+struct QXVIIRCoefficients
+{
+    double a1 = 0.0;
+    double a2 = 0.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double b0 = 1.0;
+    std::uint64_t order = 0; // 2 second-order, 1 first-order, 0 never designed
+
+    // Lowest Q and linear gain that a design uses: smaller ones (and NaN) are raised to them.
+    static constexpr double minimumQ = 0.025;
+    static constexpr double minimumGain = 1.0e-5;
+
+    // The cookbook designs under the bilinear transform with pre-warping, with
+    // rational approximations in place of the library's trigonometry. A type
+    // outside 0..11, or a rate or cutoff that is not positive and finite, leaves
+    // the record untouched.
+    void design(int type, double sampleRate, double cutoff, double q, double linearGain) noexcept;
+
+    // H(e^jw) at `frequency`, as many powers of z as the order; 1 for order 0,
+    // NaN where the denominator is not finite.
+    std::complex<double> getResponse(double frequency, double sampleRate) const noexcept;
+};
+
+// One running section in transposed direct form II, in double precision.
+struct QXVIIRFilter
+{
+    const QXVIIRCoefficients* coefficients = nullptr;
+    double z1 = 0.0;
+    double z2 = 0.0;
+    std::uint64_t activeOrder = 0; // the order the state belongs to
+
+    float process(float input) noexcept
+    {
+        const auto& c = *coefficients;
+        const double x = input;
+        const double y = c.b0 * x + z1;
+        z1 = c.b1 * x + z2 - c.a1 * y;
+        z2 = c.b2 * x - c.a2 * y;
+        return static_cast<float>(y);
+    }
+
+    // A design of another order starts from a clear state.
+    void followOrder() noexcept
+    {
+        if (coefficients->order != activeOrder)
+        {
+            activeOrder = coefficients->order;
+            clear();
+        }
+    }
+
+    void clear() noexcept
+    {
+        z1 = 0.0;
+        z2 = 0.0;
+    }
+};
