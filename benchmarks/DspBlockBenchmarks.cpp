@@ -2,10 +2,14 @@
 // against raw FFTW plans and the framework's FFT, the IIR filter (static,
 // ramping, and the fourth-order cascade) against the framework's IIR filter
 // with the same cookbook coefficients, and the TPT filter against the
-// framework's state-variable filter. Compare the rows of one run as ratios.
+// framework's state-variable filter, and the limiter with library log10/pow
+// against a candidate whose log and exp run vectorised over the block.
+// Compare the rows of one run as ratios.
 
 #include "dsp/QXVFFT.h"
 #include "dsp/QXVMultiFilter.h"
+#include "dsp/QXVShapingFunctions.h"
+#include "dsp/QXVSoftClipLimiter.h"
 #include "dsp/QXVTPTFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -13,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -200,4 +206,111 @@ void BM_TPT_JuceFilter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TPT_JuceFilter);
+//==============================================================================
+// The limiter over one stereo block of 512 samples, 4 times over full scale; items are stereo samples.
+std::vector<float> loudNoise(juce::int64 seed)
+{
+    auto v = noise(blockSize, seed);
+    for (auto& x : v)
+        x *= 4.0f;
+    return v;
+}
+
+void BM_Limiter_LibraryLogAndPow(benchmark::State& state)
+{
+    QXVSoftClipLimiter limiter;
+    limiter.prepare(sampleRate, static_cast<float>(blockSize));
+    limiter.setMode(2);
+    const auto sourceLeft = loudNoise(5), sourceRight = loudNoise(6);
+    auto left = sourceLeft, right = sourceRight;
+    for (auto _ : state)
+    {
+        std::copy(sourceLeft.begin(), sourceLeft.end(), left.begin());
+        std::copy(sourceRight.begin(), sourceRight.end(), right.begin());
+        limiter.setMode(2);
+        limiter.process(left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_Limiter_LibraryLogAndPow);
+
+// log2 and exp2 from the float's bits and short polynomials (within 1e-3 dB),
+// written so that the compiler vectorises the loops.
+inline float fastLog2(float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const float exponent = static_cast<float>(static_cast<int>((bits >> 23) & 255u) - 127);
+    bits = (bits & 0x007fffffu) | 0x3f800000u;
+    float m;
+    std::memcpy(&m, &bits, sizeof m);
+    const float t = m - 1.0f;
+    return exponent +
+           t * (1.4425449f +
+                t * (-0.7181452f + t * (0.4575485f + t * (-0.2779042f + t * (0.1217970f - t * 0.0258411f)))));
+}
+
+inline float fastExp2(float x) noexcept
+{
+    x = std::max(-126.0f, std::min(126.0f, x));
+    const float whole = std::floor(x);
+    const float f = x - whole;
+    const float p =
+        1.0f + f * (0.6931472f + f * (0.2402265f + f * (0.0555041f + f * (0.0096181f + f * 0.0013333f))));
+    const auto bits = static_cast<std::uint32_t>(static_cast<int>(whole) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// The same limiter in three passes: the detectors sample by sample, then the
+// gains with the vectorised log and exp over the block, then trims and clips.
+void BM_Limiter_VectorisedLogAndExp(benchmark::State& state)
+{
+    QXVSoftClipLimiter limiter;
+    limiter.prepare(sampleRate, static_cast<float>(blockSize));
+    limiter.setMode(2);
+    const auto sourceLeft = loudNoise(5), sourceRight = loudNoise(6);
+    auto left = sourceLeft, right = sourceRight;
+    std::vector<float> envelopes(2 * blockSize), gains(2 * blockSize);
+    constexpr float log10Of2 = 0.30103f;
+    for (auto _ : state)
+    {
+        std::copy(sourceLeft.begin(), sourceLeft.end(), left.begin());
+        std::copy(sourceRight.begin(), sourceRight.end(), right.begin());
+        limiter.setMode(2);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            left[static_cast<size_t>(i)] *= 1.0592537f;
+            right[static_cast<size_t>(i)] *= 1.0592537f;
+            envelopes[static_cast<size_t>(i)] =
+                limiter.leftDetector.processSample(left[static_cast<size_t>(i)]);
+            envelopes[static_cast<size_t>(blockSize + i)] =
+                limiter.rightDetector.processSample(right[static_cast<size_t>(i)]);
+        }
+        for (size_t i = 0; i < envelopes.size(); ++i)
+        {
+            const float e = std::max(envelopes[i], 1.0e-5f);
+            const float level = 20.0f * log10Of2 * fastLog2(e);
+            const float over = std::max(level, 0.0f) - 0.0f;
+            const float knee =
+                level <= 24.0f ? level - 0.75f * over * over / 48.0f : 12.0f + (level - 12.0f) * 0.25f;
+            gains[i] = fastExp2((knee - level) * 0.05f / log10Of2);
+        }
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float l = left[static_cast<size_t>(i)] * gains[static_cast<size_t>(i)];
+            const float r = right[static_cast<size_t>(i)] * gains[static_cast<size_t>(blockSize + i)];
+            const float l2 = l * l, r2 = r * r;
+            left[static_cast<size_t>(i)] =
+                QXVShaping::clampedSoftClip(l * (1.0f + l2 * (0.31755f + 0.2033f * l2))) * 0.9440609f;
+            right[static_cast<size_t>(i)] =
+                QXVShaping::clampedSoftClip(r * (1.0f + r2 * (0.31755f + 0.2033f * r2))) * 0.9440609f;
+        }
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_Limiter_VectorisedLogAndExp);
 } // namespace

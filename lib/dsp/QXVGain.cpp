@@ -5,11 +5,13 @@ void QXVGain::setGain(float decibels, bool immediate) noexcept
     if (!std::isfinite(decibels))
         return;
     auto& gain = parameters[0];
-    if (immediate || !smoothingEnabled)
+    const bool atOnce = immediate || !smoothingEnabled;
+    if (atOnce)
         gain.setValueAndTarget(decibels);
     else
         gain.setTargetValue(decibels);
-    if (immediate || gain.isSmoothing())
+    // A value set at once also passes the per-sample path once, which takes it up.
+    if (atOnce || gain.isSmoothing())
         isRamping = true;
 }
 
