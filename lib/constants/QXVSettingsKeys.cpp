@@ -26,6 +26,7 @@ const QXVGlobalSettingsKeys& globalSettingsKeys()
         makeConstantKey("SITE_URL"),
         makeConstantKey("BACKEND_URL"),
         makeConstantKey("STAGING_BACKEND_URL"),
+        makeConstantKey("PRESET_TAGGINGS_SANITIZED"),
     };
     return keys;
 }

@@ -32,6 +32,7 @@ struct QXVGlobalSettingsKeys
     juce::Identifier SITE_URL;
     juce::Identifier BACKEND_URL;
     juce::Identifier STAGING_BACKEND_URL;
+    juce::Identifier PRESET_TAGGINGS_SANITIZED; // bool: the preset-tagging repair of the database has run
 };
 const QXVGlobalSettingsKeys& globalSettingsKeys();
 

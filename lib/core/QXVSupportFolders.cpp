@@ -110,6 +110,53 @@ juce::File getPresetsFolder()
     return getOrCreateFolder(getProductSupportFolder().getChildFile("Presets"), true);
 }
 
+juce::File getProductSupportSubfolder(const juce::String& name, bool create)
+{
+    return getOrCreateFolder(getProductSupportFolder().getChildFile(name), create);
+}
+
+juce::File getUserPresetsFolder()
+{
+    return getOrCreateFolder(getPresetsFolder().getChildFile("User"), true);
+}
+
+juce::File getUpdatesFolder()
+{
+    return getOrCreateFolder(getProductSupportFolder().getChildFile("Updates"), true);
+}
+
+bool isPlainVersionText(const juce::String& version)
+{
+    int groups = 1;
+    bool groupHasDigit = false;
+    for (auto c : version)
+    {
+        if (c == '.')
+        {
+            if (!groupHasDigit || ++groups > 4)
+                return false;
+            groupHasDigit = false;
+        }
+        else if (c >= '0' && c <= '9')
+            groupHasDigit = true;
+        else
+            return false;
+    }
+    return groupHasDigit;
+}
+
+juce::File getChangelogFile(const juce::String& version)
+{
+    if (!isPlainVersionText(version))
+    {
+        writeLogLineDirect("Refused change-log path for a version that is not plain digits and dots: \"" +
+                               version.substring(0, 64) + "\"",
+                           QXVLogLevel::WARN);
+        return {};
+    }
+    return getUpdatesFolder().getChildFile(version).getChildFile("Changelog.txt");
+}
+
 juce::File getBundledContentFolder()
 {
     return getOrCreateFolder(getProductSupportFolder().getChildFile("Bundled Content"), true);

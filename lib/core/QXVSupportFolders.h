@@ -21,11 +21,28 @@ juce::File getProductSupportFolder();
 // Creates the folder (and its parents) when nothing exists there and create is set.
 juce::File getOrCreateFolder(const juce::File& folder, bool create);
 
-juce::File getPresetsFolder();
-juce::File getBundledContentFolder();
-juce::File getSubPresetsFolder();
-juce::File getSubPresetsSubfolder(const juce::String& name);
-juce::File getUserSubPresetsFolder(const juce::String& name);
+// <product>/name; the product folder is created when missing, the child
+// only when create is set (so a file name is never made a folder with false).
+juce::File getProductSupportSubfolder(const juce::String& name, bool create);
+
+// Each of these creates every missing level on its way (a file standing at a
+// level counts as existing: nothing is made over it).
+juce::File getPresetsFolder();                                // <product>/Presets
+juce::File getUserPresetsFolder();                            // <product>/Presets/User
+juce::File getBundledContentFolder();                         // <product>/Bundled Content
+juce::File getSubPresetsFolder();                             // <product>/SubPresets
+juce::File getSubPresetsSubfolder(const juce::String& name);  // <product>/SubPresets/name
+juce::File getUserSubPresetsFolder(const juce::String& name); // <product>/SubPresets/name/User
+juce::File getUpdatesFolder();                                // <product>/Updates
+
+// <product>/Updates/<version>/Changelog.txt; creates Updates but neither the
+// version folder nor the file. The version comes from the back-end, so only
+// one to four groups of digits separated by dots are accepted: any other text
+// gives an empty path, a WARN line and creates nothing.
+juce::File getChangelogFile(const juce::String& version);
+
+// Whether a text is a version of one to four dot-separated groups of digits.
+bool isPlainVersionText(const juce::String& version);
 
 // The per-user bundle cache: $XDG_CACHE_HOME/Brenvik/Tessaly_BUNDLE_CACHE
 // (default ~/.cache/...), owner-only (0700). Refuses a link or a folder owned by

@@ -176,3 +176,50 @@ TEST(BundleCacheFolder, SomethingElseInThePlaceIsRefusedAndLeftAlone)
         EXPECT_TRUE(log.contains(folders.bundleCacheFolder().getFullPathName()));
     }
 }
+
+//==============================================================================
+TEST(SupportFolderPaths, ChangelogFileLeavesTheVersionFolderToItsWriter)
+{
+    ScopedTestFolders folders;
+    const auto file = getChangelogFile("2.2.1");
+    EXPECT_EQ(file, folders.productFolder().getChildFile("Updates/2.2.1/Changelog.txt"));
+    EXPECT_TRUE(folders.productFolder().getChildFile("Updates").isDirectory());
+    EXPECT_FALSE(folders.productFolder().getChildFile("Updates/2.2.1").exists());
+}
+
+TEST(SupportFolderPaths, AVersionThatIsNotDigitsAndDotsGivesNoPathAndCreatesNothing)
+{
+    for (const juce::String version : {"../../x", "/abs/x", "2.2.1/../..", "", "1.2.3.4.5", "1..2", "2.2.1 "})
+    {
+        ScopedTestFolders folders;
+        SCOPED_TRACE(version);
+        EXPECT_EQ(getChangelogFile(version), juce::File());
+        const auto log = ScopedTestFolders::readLog();
+        EXPECT_EQ(tessaly::test::linesContaining(log, "[WARN ]").size(), 1u);
+        // Only the log itself exists.
+        EXPECT_FALSE(folders.productFolder().getChildFile("Updates").exists());
+        EXPECT_FALSE(folders.root().getChildFile("x").exists());
+    }
+    for (const juce::String version : {"2", "2.2", "2.2.1", "10.0.0.1"})
+        EXPECT_TRUE(isPlainVersionText(version)) << version;
+}
+
+TEST(SupportFolderPaths, SubfoldersAreMadeLevelByLevelAndOnlyWhenAsked)
+{
+    ScopedTestFolders folders;
+    const auto product = folders.productFolder();
+
+    EXPECT_EQ(getProductSupportSubfolder("global.settings", false), product.getChildFile("global.settings"));
+    EXPECT_FALSE(product.getChildFile("global.settings").exists());
+    EXPECT_TRUE(getProductSupportSubfolder("Wavetables", true).isDirectory());
+
+    EXPECT_EQ(getUserSubPresetsFolder("Effect Rack"), product.getChildFile("SubPresets/Effect Rack/User"));
+    EXPECT_TRUE(product.getChildFile("SubPresets/Effect Rack/User").isDirectory());
+    EXPECT_EQ(getUserPresetsFolder(), product.getChildFile("Presets/User"));
+    EXPECT_TRUE(product.getChildFile("Presets/User").isDirectory());
+
+    // A file standing where a folder belongs counts as existing.
+    product.getChildFile("Updates").replaceWithText("not a folder");
+    EXPECT_EQ(getUpdatesFolder(), product.getChildFile("Updates"));
+    EXPECT_TRUE(product.getChildFile("Updates").existsAsFile());
+}

@@ -1,23 +1,83 @@
 #pragma once
 
+#include "managers/database_manager/QXVDatabaseAccess.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_core/juce_core.h>
 
-// The content database of the product's support folder.
-class QXVDatabaseManager : public QXVProcessorAccess
+#include <atomic>
+#include <memory>
+
+class QXVDatabaseAdmin;
+class QXVDatabaseRecords;
+class QXVDatabaseTags;
+class QXVDatabaseSearch;
+class QXVDatabaseFavorites;
+class QXVDatabaseUserContent;
+
+class QXVDatabaseManagerInterface
+{
+public:
+    virtual ~QXVDatabaseManagerInterface() = default;
+    virtual QXVDatabaseAdmin* getAdmin() = 0;
+    virtual QXVDatabaseRecords* getRecords() = 0;
+    virtual QXVDatabaseTags* getTags() = 0;
+    virtual QXVDatabaseSearch* getSearch() = 0;
+    virtual QXVDatabaseFavorites* getFavorites() = 0;
+    virtual QXVDatabaseUserContent* getUserContent() = 0;
+};
+
+// The one owner of the content database of a processor: builds and opens the
+// file ("brenvik.db" in the support folder for an empty path, ":memory:" for
+// a database in memory), keeps its schema in step with the records, checks it
+// and hands out the six services through which everything else reaches it.
+class QXVDatabaseManager : public QXVDatabaseManagerInterface, public QXVProcessorAccess
 {
 public:
     QXVDatabaseManager(QXVProcessorInterface* processorInterface, const juce::String& databasePath);
+    ~QXVDatabaseManager() override;
 
-    // Integrity result of the start-up check.
-    bool isHealthy() const noexcept { return healthy; }
-    const juce::String& getIntegrityCheckText() const noexcept { return integrityCheckText; }
+    QXVDatabaseAdmin* getAdmin() override { return adminService.get(); }
+    QXVDatabaseRecords* getRecords() override { return recordsService.get(); }
+    QXVDatabaseTags* getTags() override { return tagsService.get(); }
+    QXVDatabaseSearch* getSearch() override { return searchService.get(); }
+    QXVDatabaseFavorites* getFavorites() override { return favoritesService.get(); }
+    QXVDatabaseUserContent* getUserContent() override { return userContentService.get(); }
 
-    juce::File getDatabaseFile() const { return databaseFile; }
+    // Outcome of the last integrity check.
+    bool isHealthy() const noexcept { return isDatabaseHealthy.load(); }
+    juce::String getIntegrityCheckText() const;
+
+    const juce::String& getDatabasePath() const noexcept { return databasePath; }
+    QXVJournalMode getJournalMode() const noexcept { return journalMode; }
+    QXVDatabaseAccess& getAccess() noexcept { return *access; }
 
 private:
-    juce::File databaseFile;
-    bool healthy = true;
-    juce::String integrityCheckText;
+    void _constructDatabase();
+    void _checkDatabaseIntegrity();
+    // Closes the storage and builds it anew over the same path, holding the
+    // lock until the new integrity check has finished.
+    void reinitialize();
+
+    // A construction phase: a busy or locked database is tried again by the
+    // retry rule; any other database failure is logged with the phase's prefix
+    // (an open transaction rolled back). True when the phase succeeded.
+    template <typename F> bool runPhase(const char* prefix, const char* caller, F&& phase);
+
+    juce::CriticalSection lock;
+    std::unique_ptr<QXVDatabaseStorage> storage;
+    QXVJournalMode journalMode = QXVJournalMode::Wal;
+    juce::String databasePath;
+    std::atomic<bool> isDatabaseHealthy{true};
+    juce::String integrityCheckText; // under the lock
+    std::unique_ptr<QXVDatabaseAccess> access;
+    std::unique_ptr<QXVDatabaseAdmin> adminService;
+    std::unique_ptr<QXVDatabaseRecords> recordsService;
+    std::unique_ptr<QXVDatabaseTags> tagsService;
+    std::unique_ptr<QXVDatabaseSearch> searchService;
+    std::unique_ptr<QXVDatabaseFavorites> favoritesService;
+    std::unique_ptr<QXVDatabaseUserContent> userContentService;
+    QXVDatabaseRetryRule retryRule;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVDatabaseManager)
 };

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The records of the content database, one plain value type per table. Field
+// names are the column names; texts hold UTF-8 bytes as stored.
+
+// The kind words that records carry in `taggable_type` and link rows beside a uuid.
+namespace QXVTaggableTypes
+{
+inline constexpr char preset[] = "preset";
+inline constexpr char sample[] = "sample";
+inline constexpr char wavetable[] = "wavetable";
+inline constexpr char presetPack[] = "preset_pack";
+inline constexpr char samplePack[] = "sample_pack";
+inline constexpr char wavetablePack[] = "wavetable_pack";
+inline constexpr char presetPackAuthor[] = "preset_pack_author";
+inline constexpr char samplePackAuthor[] = "sample_pack_author";
+inline constexpr char wavetablePackAuthor[] = "wavetable_pack_author";
+} // namespace QXVTaggableTypes
+
+// A tag that the back-end defines.
+struct QXVDBTag
+{
+    std::string uuid;
+    std::string name;
+    std::string type; // category name, e.g. "Brenvikaudio::Content::Tag::HarlunePresetGenre"
+};
+
+// One tag attached to one record.
+struct QXVDBTagging
+{
+    std::string tag_uuid;
+    std::string taggable_uuid;
+    std::string taggable_type;
+};
+
+// One record the user marked as a favourite.
+struct QXVDBFavorite
+{
+    std::string taggable_uuid;
+    std::string taggable_type;
+    bool needs_sync = true; // still to be sent to the back-end
+};
+
+// One sample or wavetable that a preset uses.
+struct QXVDBPresetContent
+{
+    std::string preset_uuid;
+    std::string preset_type;
+    std::string content_uuid;
+    std::string content_type;
+};
+
+// The layout shared by the three pack-author records.
+struct QXVDBPackAuthorRecord
+{
+    std::string uuid;
+    std::string taggable_type;
+    std::string name;
+    std::string primary_image_etag;
+};
+
+// The layout shared by the three pack records.
+struct QXVDBPackRecord
+{
+    std::string uuid;
+    std::string author_id;
+    std::string taggable_type;
+    std::string name;
+    std::string tagline;
+    std::string description;
+    bool factory = false;
+    bool default_content = false;
+    std::string primary_image_etag;
+    bool recently_published = false;
+    bool recently_updated = false;
+    int32_t content_count = -1; // -1 until known
+};
+
+// The layout shared by presets and samples.
+struct QXVDBKeyedContentRecord
+{
+    std::string uuid;
+    std::string pack_id;
+    std::string taggable_type;
+    std::string name;
+    std::string display_name;
+    int32_t key_root = -1;
+    int32_t key_mode = -1;
+    int32_t bpm = -1;
+    std::vector<char> thumbnail_levels; // 32-bit floats in native byte order
+    bool factory = true;
+    bool downloaded = false;
+    std::string path = "content_folder";
+    std::string primary_asset_etag;
+    std::string preview_asset_etag;
+    bool recently_published = false;
+};
+
+struct QXVDBPresetPackAuthor : QXVDBPackAuthorRecord
+{
+    QXVDBPresetPackAuthor() { taggable_type = QXVTaggableTypes::presetPackAuthor; }
+};
+struct QXVDBSamplePackAuthor : QXVDBPackAuthorRecord
+{
+    QXVDBSamplePackAuthor() { taggable_type = QXVTaggableTypes::samplePackAuthor; }
+};
+struct QXVDBWavetablePackAuthor : QXVDBPackAuthorRecord
+{
+    QXVDBWavetablePackAuthor() { taggable_type = QXVTaggableTypes::wavetablePackAuthor; }
+};
+
+struct QXVDBPresetPack : QXVDBPackRecord
+{
+    QXVDBPresetPack() { taggable_type = QXVTaggableTypes::presetPack; }
+};
+struct QXVDBSamplePack : QXVDBPackRecord
+{
+    QXVDBSamplePack() { taggable_type = QXVTaggableTypes::samplePack; }
+};
+struct QXVDBWavetablePack : QXVDBPackRecord
+{
+    QXVDBWavetablePack() { taggable_type = QXVTaggableTypes::wavetablePack; }
+};
+
+struct QXVDBPreset : QXVDBKeyedContentRecord
+{
+    QXVDBPreset() { taggable_type = QXVTaggableTypes::preset; }
+};
+struct QXVDBSample : QXVDBKeyedContentRecord
+{
+    QXVDBSample() { taggable_type = QXVTaggableTypes::sample; }
+};
+
+struct QXVDBWavetable
+{
+    std::string uuid;
+    std::string pack_id;
+    std::string taggable_type = QXVTaggableTypes::wavetable;
+    std::string name;
+    std::string display_name;
+    bool factory = true;
+    bool downloaded = false;
+    std::string path = "content_folder";
+    std::vector<char> thumbnail_levels; // 32-bit floats in native byte order
+    std::string primary_asset_etag;
+    std::string preview_asset_etag;
+    bool recently_published = false;
+};
+
+// What belongs to a content or pack kind: its pack and author records and its
+// content family (0 samples, 1 wavetables, 2 presets, with their packs).
+template <typename T> struct QXVContentKind;
+
+template <> struct QXVContentKind<QXVDBPreset>
+{
+    using Pack = QXVDBPresetPack;
+    using Author = QXVDBPresetPackAuthor;
+    static constexpr int family = 2;
+};
+template <> struct QXVContentKind<QXVDBSample>
+{
+    using Pack = QXVDBSamplePack;
+    using Author = QXVDBSamplePackAuthor;
+    static constexpr int family = 0;
+};
+template <> struct QXVContentKind<QXVDBWavetable>
+{
+    using Pack = QXVDBWavetablePack;
+    using Author = QXVDBWavetablePackAuthor;
+    static constexpr int family = 1;
+};
+template <> struct QXVContentKind<QXVDBPresetPack>
+{
+    using Author = QXVDBPresetPackAuthor;
+    static constexpr int family = 2;
+};
+template <> struct QXVContentKind<QXVDBSamplePack>
+{
+    using Author = QXVDBSamplePackAuthor;
+    static constexpr int family = 0;
+};
+template <> struct QXVContentKind<QXVDBWavetablePack>
+{
+    using Author = QXVDBWavetablePackAuthor;
+    static constexpr int family = 1;
+};
+
+// A content record with what a browser row shows beside it.
+template <typename T> struct QXVDBContentEntry
+{
+    T record;
+    typename QXVContentKind<T>::Pack pack;
+    typename QXVContentKind<T>::Author author;
+    std::vector<QXVDBTag> tags;
+    int32_t packDownloadedCount = -1; // downloaded records in the pack; -1 until counted
+};
+
+template <> struct QXVDBContentEntry<QXVDBPreset>
+{
+    QXVDBPreset record;
+    QXVDBPresetPack pack;
+    QXVDBPresetPackAuthor author;
+    std::vector<QXVDBTag> tags;
+    std::vector<QXVDBPresetContent> presetContent; // samples and wavetables the preset uses
+    int32_t packDownloadedCount = -1;
+};

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/QXVRealtime.h"
+#include "core/QXVSourceLocation.h"
+#include "core/QXVTypeName.h"
+#include "managers/database_manager/QXVDatabaseStorage.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <typeinfo>
+
+class QXVProcessorInterface;
+
+// The result of one safe operation: the operation's value, or for an
+// operation without one a flag that holds true after success; empty after a
+// failure.
+template <typename R> struct QXVSafeOperationResult
+{
+    using type = std::optional<R>;
+};
+template <> struct QXVSafeOperationResult<void>
+{
+    using type = std::optional<bool>;
+};
+template <typename F>
+using safe_operation_return_t = typename QXVSafeOperationResult<std::invoke_result_t<std::decay_t<F>&>>::type;
+
+// The rule by which database failures are tried again: only a busy or locked
+// database, at most 5,000 times 1 ms apart and only within 5,000 ms of the
+// first run.
+struct QXVDatabaseRetryRule
+{
+    static constexpr int maxRetries = 5000;
+    static constexpr juce::int64 maxElapsedMs = 5000;
+    static constexpr int waitMs = 1;
+
+    static bool isTransient(const std::system_error& error) noexcept;
+
+    // The clock and the wait; tests replace them.
+    std::function<juce::int64()> nowMs;
+    std::function<void(int)> sleepMs;
+
+    QXVDatabaseRetryRule();
+
+    // Whether the run numbered `retriesSoFar` (0 for the first) that failed with
+    // `error` may run again; waits first when it may.
+    bool retryAfter(const std::system_error& error, int retriesSoFar, juce::int64 firstRunMs) const;
+};
+
+// Runs every database operation under the database's one lock: a busy or
+// locked database is tried again while it counts as healthy, a failure turns
+// into an empty result, and the first five failures are written to the log as
+// an error block naming the call site.
+class QXVDatabaseAccess
+{
+public:
+    // The storage is reached through the manager's holder at the time of each call.
+    QXVDatabaseAccess(QXVProcessorInterface* processorInterface, juce::CriticalSection* lock,
+                      const std::unique_ptr<QXVDatabaseStorage>* storageHolder,
+                      std::atomic<bool>* healthyFlag);
+
+    // The storage of the present call; a database failure when there is none.
+    QXVDatabaseStorage& storage() const;
+
+    template <typename F>
+    safe_operation_return_t<F> safeOperation(F&& operation,
+                                             QXVSourceLocation where = QXVSourceLocation::current());
+
+    // Whole records of T: "SELECT <T's columns> FROM {T} " + tail, in one safe operation.
+    template <typename T>
+    std::optional<std::vector<T>> getAll(QXVSql tail, const QXVDbParams& params, QXVChunking chunking,
+                                         QXVSourceLocation where = QXVSourceLocation::current())
+    {
+        return safeOperation([&] { return storage().selectAll<T>(tail, params, chunking); }, where);
+    }
+    template <typename T>
+    std::optional<std::vector<T>> getAll(QXVSql tail, const QXVDbParams& params = {},
+                                         QXVSourceLocation where = QXVSourceLocation::current())
+    {
+        return getAll<T>(tail, params, QXVChunking::never, where);
+    }
+
+    // "SELECT COUNT(*) FROM {T} " + tail, in one safe operation.
+    template <typename T>
+    std::optional<int32_t> getCount(QXVSql tail = ""_sql, const QXVDbParams& params = {},
+                                    QXVSourceLocation where = QXVSourceLocation::current())
+    {
+        return safeOperation([&] { return static_cast<int32_t>(storage().count<T>(tail, params)); }, where);
+    }
+
+    // Services call this before writing a record: a text that may not be stored
+    // refuses the record with a WARN naming table and column; true when refused.
+    template <typename R> bool refuseUnstorable(const R& record) const
+    {
+        const auto* column = findUnstorableText(record);
+        if (column == nullptr)
+            return false;
+        logUnstorable(tableOf<R>().name, column->name);
+        return true;
+    }
+
+    bool isHealthy() const noexcept { return healthy->load(); }
+    juce::CriticalSection& getLock() const noexcept { return *lock; }
+    QXVProcessorInterface* getProcessorInterface() const noexcept { return processor; }
+    juce::uint64 getErrorCount() const;
+
+    // "DATABASE ERROR: <what> CODE: <category>:<value>".
+    static std::string _formatDatabaseError(const std::system_error& error);
+    // The error block of the log; `callingObject` null names no object.
+    static std::string _formatErrorLog(const std::string& message, const std::string& caller,
+                                       const std::type_info* callingObject);
+    // Writes one error block as an ERROR entry of the processor's log.
+    static void logErrorBlock(QXVProcessorInterface* processor, const std::string& message,
+                              const std::string& caller, const std::type_info* callingObject);
+    // The lines a block holds of the backtrace.
+    static constexpr int maxBacktraceLines = 21;
+
+    // Tests replace the clock and wait of the retries and the backtrace.
+    void setRetryClockForTesting(std::function<juce::int64()> nowMs, std::function<void(int)> sleepMs);
+    static void setBacktraceForTesting(std::function<std::string()> backtrace);
+
+private:
+    // Audio thread: refuses with a WARN through the real-time log; true when refused.
+    bool refuseOnAudioThread() const noexcept;
+    void reportFailure(const std::system_error& error, const QXVSourceLocation& where,
+                       const std::type_info& operationType);
+    void afterFailure() noexcept;
+    void logUnstorable(const std::string& table, const std::string& column) const;
+
+    QXVProcessorInterface* processor = nullptr;
+    juce::CriticalSection* lock = nullptr;
+    const std::unique_ptr<QXVDatabaseStorage>* storageHolder = nullptr;
+    std::atomic<bool>* healthy = nullptr;
+    juce::uint64 errorCount = 0; // under the lock
+    int depth = 0;               // nested safe operations of the thread holding the lock
+    QXVDatabaseRetryRule retryRule;
+};
+
+//==============================================================================
+template <typename F>
+safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSourceLocation where)
+{
+    using Value = std::invoke_result_t<std::decay_t<F>&>;
+    if (refuseOnAudioThread())
+        return {};
+
+    const juce::ScopedLock sl(*lock);
+    struct Depth
+    {
+        int& d;
+        explicit Depth(int& depthRef) : d(depthRef) { ++d; }
+        ~Depth() { --d; }
+    } nesting(depth);
+
+    const juce::int64 firstRunMs = retryRule.nowMs();
+    for (int retries = 0;; ++retries)
+    {
+        try
+        {
+            if constexpr (std::is_void_v<Value>)
+            {
+                operation();
+                return true;
+            }
+            else
+                return operation();
+        }
+        catch (const std::system_error& error)
+        {
+            afterFailure();
+            if (healthy->load() && retryRule.retryAfter(error, retries, firstRunMs))
+                continue;
+            reportFailure(error, where, typeid(std::decay_t<F>));
+            return {};
+        }
+        catch (...)
+        {
+            afterFailure();
+            throw;
+        }
+    }
+}

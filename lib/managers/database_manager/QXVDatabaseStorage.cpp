@@ -1,0 +1,781 @@
+#include "QXVDatabaseStorage.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+//==============================================================================
+namespace
+{
+class SqliteErrorCategory : public std::error_category
+{
+public:
+    const char* name() const noexcept override { return "SQLite error"; }
+    std::string message(int code) const override { return sqlite3_errstr(code); }
+};
+
+// Process-wide test hooks; `hooksActive` keeps the normal path to one atomic load.
+struct HookState
+{
+    std::mutex mutex;
+    std::function<void(const std::string&)> trace;
+    std::optional<QXVInjectedFault> fault;
+    std::optional<std::vector<std::string>> quickCheckRows;
+    int matchingSteps = 0;
+    int injectedFailures = 0;
+};
+
+HookState& hookState()
+{
+    static HookState state;
+    return state;
+}
+
+std::atomic<bool> hooksActive{false};
+
+void updateHooksActive(const HookState& state)
+{
+    hooksActive = state.trace != nullptr || state.fault.has_value() || state.quickCheckRows.has_value();
+}
+
+std::string quoted(const std::string& identifier)
+{
+    std::string result = "\"";
+    for (char c : identifier)
+    {
+        result += c;
+        if (c == '"')
+            result += '"';
+    }
+    return result + "\"";
+}
+
+// Fills "{T}" and "{0}" .. "{9}" with the quoted names of the given tables.
+std::string resolveTables(const std::string& text, std::initializer_list<const QXVTableInfo*> tables)
+{
+    if (text.find('{') == std::string::npos)
+        return text;
+    std::string result;
+    result.reserve(text.size() + 32);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}')
+        {
+            const char key = text[i + 1];
+            const int index = key == 'T' ? 0 : (key >= '0' && key <= '9' ? key - '0' : -1);
+            if (index >= 0)
+            {
+                if (static_cast<size_t>(index) >= tables.size())
+                    throwDatabaseError(SQLITE_MISUSE, "statement names a table that the call does not pass");
+                result += (*(tables.begin() + index))->quotedName();
+                i += 2;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+// Positions of the "?" placeholders outside quoted text.
+std::vector<size_t> placeholderPositions(const std::string& text)
+{
+    std::vector<size_t> positions;
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == '?')
+            positions.push_back(i);
+    }
+    return positions;
+}
+
+void bindValue(SQLite::Statement& statement, int index, const QXVDbValue& value)
+{
+    static const char emptyBlob = 0;
+    std::visit(
+        [&](const auto& v)
+        {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>)
+                statement.bind(index);
+            else if constexpr (std::is_same_v<V, int64_t>)
+                statement.bind(index, v);
+            else if constexpr (std::is_same_v<V, std::string>)
+                statement.bindNoCopy(index, v);
+            else
+                statement.bindNoCopy(index, v.empty() ? static_cast<const void*>(&emptyBlob) : v.data(),
+                                     static_cast<int>(v.size()));
+        },
+        value.value);
+}
+
+const char* journalModeName(QXVJournalMode mode)
+{
+    switch (mode)
+    {
+    case QXVJournalMode::Delete:
+        return "delete";
+    case QXVJournalMode::Truncate:
+        return "truncate";
+    case QXVJournalMode::Persist:
+        return "persist";
+    case QXVJournalMode::Memory:
+        return "memory";
+    case QXVJournalMode::Wal:
+        return "wal";
+    case QXVJournalMode::Off:
+        return "off";
+    }
+    return "delete";
+}
+
+std::string emptyValueOf(const QXVColumnInfo& column)
+{
+    if (column.defaultValue.has_value())
+        return *column.defaultValue;
+    switch (column.type)
+    {
+    case QXVColumnType::Text:
+        return "''";
+    case QXVColumnType::Integer:
+        return "0";
+    case QXVColumnType::Blob:
+        return "X''";
+    }
+    return "NULL";
+}
+
+std::string columnDefinition(const QXVColumnInfo& column)
+{
+    static const char* const typeNames[] = {"TEXT", "INTEGER", "BLOB"};
+    std::string definition = quoted(column.name) + " " + typeNames[static_cast<int>(column.type)];
+    if (column.primaryKey)
+        definition += " PRIMARY KEY";
+    if (column.notNull)
+        definition += " NOT NULL";
+    if (column.defaultValue.has_value())
+        definition += " DEFAULT " + *column.defaultValue;
+    return definition;
+}
+
+std::string createTableText(const QXVTableInfo& table, const std::string& name)
+{
+    std::string sql = "CREATE TABLE " + quoted(name) + " (";
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        sql += (i == 0 ? "" : ", ") + columnDefinition(table.columns[i]);
+    return sql + ")";
+}
+
+// A column as the file describes it.
+struct FileColumn
+{
+    std::string name;
+    bool notNull = false;
+    bool hasDefault = false;
+    bool primaryKey = false;
+    int hidden = 0;
+};
+} // namespace
+
+const std::error_category& sqliteErrorCategory() noexcept
+{
+    static const SqliteErrorCategory category;
+    return category;
+}
+
+void throwDatabaseError(int extendedCode, const std::string& message)
+{
+    const int primary = extendedCode & 0xff;
+    throw std::system_error(std::error_code(primary, sqliteErrorCategory()),
+                            message + " (extended code " + std::to_string(extendedCode) + ")");
+}
+
+const char* syncResultText(QXVSyncResult result) noexcept
+{
+    switch (result)
+    {
+    case QXVSyncResult::newTableCreated:
+        return "new table created";
+    case QXVSyncResult::alreadyInSync:
+        return "";
+    case QXVSyncResult::oldColumnsRemoved:
+        return "old excess columns removed";
+    case QXVSyncResult::newColumnsAdded:
+        return "new columns added";
+    case QXVSyncResult::oldColumnsRemovedAndNewColumnsAdded:
+        return "old excess columns removed and new columns added";
+    case QXVSyncResult::droppedAndRecreated:
+        return "old table dropped and recreated";
+    }
+    return "";
+}
+
+//==============================================================================
+void QXVDatabaseTestHooks::setStatementTrace(std::function<void(const std::string&)> trace)
+{
+    auto& state = hookState();
+    const std::lock_guard<std::mutex> guard(state.mutex);
+    state.trace = std::move(trace);
+    updateHooksActive(state);
+}
+
+void QXVDatabaseTestHooks::setFault(std::optional<QXVInjectedFault> fault)
+{
+    auto& state = hookState();
+    const std::lock_guard<std::mutex> guard(state.mutex);
+    state.fault = std::move(fault);
+    state.matchingSteps = 0;
+    state.injectedFailures = 0;
+    updateHooksActive(state);
+}
+
+void QXVDatabaseTestHooks::setQuickCheckResult(std::optional<std::vector<std::string>> rows)
+{
+    auto& state = hookState();
+    const std::lock_guard<std::mutex> guard(state.mutex);
+    state.quickCheckRows = std::move(rows);
+    updateHooksActive(state);
+}
+
+int QXVDatabaseTestHooks::getInjectedFailureCount()
+{
+    auto& state = hookState();
+    const std::lock_guard<std::mutex> guard(state.mutex);
+    return state.injectedFailures;
+}
+
+void QXVDatabaseTestHooks::clear()
+{
+    setStatementTrace(nullptr);
+    setFault(std::nullopt);
+    setQuickCheckResult(std::nullopt);
+}
+
+namespace
+{
+// Before each step: the trace (first step only) and the injected fault.
+void runHooks(const SQLite::Statement& statement, int stepIndex)
+{
+    std::function<void(const std::string&)> trace;
+    int failWith = 0;
+    {
+        auto& state = hookState();
+        const std::lock_guard<std::mutex> guard(state.mutex);
+        if (stepIndex == 0)
+            trace = state.trace;
+        if (state.fault.has_value() &&
+            statement.getQuery().find(state.fault->statementContains) != std::string::npos)
+        {
+            const int step = ++state.matchingSteps;
+            const auto& fault = *state.fault;
+            if (step >= fault.failAtStep && (fault.repeat < 0 || step < fault.failAtStep + fault.repeat))
+            {
+                failWith = fault.code;
+                ++state.injectedFailures;
+            }
+        }
+    }
+    if (trace != nullptr)
+        trace(statement.getExpandedSQL());
+    if (failWith != 0)
+        throwDatabaseError(failWith, std::string("injected failure: ") + sqlite3_errstr(failWith));
+}
+
+template <typename F> auto translated(F&& work) -> decltype(work())
+{
+    try
+    {
+        return work();
+    }
+    catch (const SQLite::Exception& e)
+    {
+        const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : e.getErrorCode();
+        throwDatabaseError(code > 0 ? code : SQLITE_ERROR, e.what());
+    }
+}
+} // namespace
+
+//==============================================================================
+QXVDatabaseStorage::QXVDatabaseStorage(std::string databasePath) : path(std::move(databasePath)) {}
+
+QXVDatabaseStorage::~QXVDatabaseStorage()
+{
+    statementCache.clear();
+    database.reset();
+}
+
+void QXVDatabaseStorage::open()
+{
+    if (database != nullptr)
+        return;
+    translated(
+        [&]
+        {
+            database = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                                                    SQLite::OPEN_FULLMUTEX);
+        });
+}
+
+SQLite::Database& QXVDatabaseStorage::connection()
+{
+    if (database == nullptr)
+        throwDatabaseError(SQLITE_CANTOPEN, "the database connection is not open");
+    return *database;
+}
+
+int QXVDatabaseStorage::runText(const std::string& sql, const Binder& bind, const RowReader* onRow)
+{
+    auto& db = connection();
+    return translated(
+        [&]
+        {
+            auto cached = statementCache.find(sql);
+            if (cached == statementCache.end())
+            {
+                if (statementCache.size() >= 32)
+                    statementCache.clear();
+                cached = statementCache.emplace(sql, std::make_unique<SQLite::Statement>(db, sql)).first;
+            }
+            auto& statement = *cached->second;
+            struct Resetter
+            {
+                SQLite::Statement& s;
+                ~Resetter()
+                {
+                    s.tryReset();
+                    s.clearBindings();
+                }
+            } resetter{statement};
+
+            if (bind != nullptr)
+                bind(statement);
+            const bool hooks = hooksActive.load(std::memory_order_relaxed);
+            for (int step = 0;; ++step)
+            {
+                if (hooks)
+                    runHooks(statement, step);
+                if (!statement.executeStep())
+                    break;
+                if (onRow != nullptr)
+                    (*onRow)(statement);
+            }
+            return sqlite3_changes(db.getHandle());
+        });
+}
+
+int QXVDatabaseStorage::run(const char* prefix, const char* sql,
+                            std::initializer_list<const QXVTableInfo*> tables, const QXVDbParams& params,
+                            QXVChunking chunking, const RowReader* onRow)
+{
+    const auto text = resolveTables(std::string(prefix) + sql, tables);
+    const auto positions = placeholderPositions(text);
+    if (positions.size() != params.size())
+        throwDatabaseError(SQLITE_RANGE, "statement has " + std::to_string(positions.size()) +
+                                             " placeholders for " + std::to_string(params.size()) +
+                                             " values");
+
+    size_t scalars = 0, lists = 0, listIndex = 0, listValues = 0;
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        if (params[i].isList)
+        {
+            ++lists;
+            listIndex = i;
+            listValues += params[i].list.size();
+        }
+        else
+            ++scalars;
+    }
+
+    // One statement with the list values [from, to) of the chunked list (all of every other list).
+    const auto runPiece = [&](size_t from, size_t to)
+    {
+        std::string expanded;
+        expanded.reserve(text.size() + 2 * listValues);
+        size_t copied = 0;
+        for (size_t p = 0; p < positions.size(); ++p)
+        {
+            expanded.append(text, copied, positions[p] - copied);
+            copied = positions[p] + 1;
+            const auto& param = params[p];
+            if (!param.isList)
+            {
+                expanded += '?';
+                continue;
+            }
+            const size_t n = lists == 1 ? to - from : param.list.size();
+            for (size_t k = 0; k < n; ++k)
+                expanded += k == 0 ? "?" : ",?";
+        }
+        expanded.append(text, copied, std::string::npos);
+
+        return runText(
+            expanded,
+            [&](SQLite::Statement& statement)
+            {
+                int index = 1;
+                for (const auto& param : params)
+                {
+                    if (!param.isList)
+                    {
+                        bindValue(statement, index++, param.value);
+                        continue;
+                    }
+                    const size_t first = lists == 1 ? from : 0;
+                    const size_t last = lists == 1 ? to : param.list.size();
+                    for (size_t k = first; k < last; ++k)
+                        bindValue(statement, index++, param.list[k]);
+                }
+            },
+            onRow);
+    };
+
+    const size_t limit = static_cast<size_t>(std::max(1, getVariableLimit()));
+    if (lists == 1 && chunking == QXVChunking::byList && scalars + listValues > limit)
+    {
+        if (scalars >= limit)
+            throwDatabaseError(SQLITE_RANGE, "too many SQL variables");
+        const size_t room = limit - scalars;
+        const auto& list = params[listIndex].list;
+        int changes = 0;
+        runInTransaction(
+            [&]
+            {
+                for (size_t from = 0; from < list.size(); from += room)
+                    changes += runPiece(from, std::min(list.size(), from + room));
+            },
+            onRow != nullptr ? QXVTransactionMode::deferred : QXVTransactionMode::immediate);
+        return changes;
+    }
+    return runPiece(0, lists == 1 ? params[listIndex].list.size() : 0);
+}
+
+void QXVDatabaseStorage::runInTransaction(const std::function<void()>& work, QXVTransactionMode mode)
+{
+    if (isInTransaction())
+    {
+        work();
+        return;
+    }
+    QXVDbTransaction transaction(*this, mode);
+    work();
+    transaction.commit();
+}
+
+//==============================================================================
+void QXVDatabaseStorage::bindMember(SQLite::Statement& statement, int index, const std::string& value)
+{
+    statement.bindNoCopy(index, value);
+}
+
+void QXVDatabaseStorage::bindMember(SQLite::Statement& statement, int index, int32_t value)
+{
+    statement.bind(index, value);
+}
+
+void QXVDatabaseStorage::bindMember(SQLite::Statement& statement, int index, bool value)
+{
+    statement.bind(index, value ? 1 : 0);
+}
+
+void QXVDatabaseStorage::bindMember(SQLite::Statement& statement, int index, const std::vector<char>& value)
+{
+    // A null pointer would bind NULL; an empty thumbnail is a zero-length blob.
+    static const char emptyBlob = 0;
+    statement.bindNoCopy(index, value.empty() ? static_cast<const void*>(&emptyBlob) : value.data(),
+                         static_cast<int>(value.size()));
+}
+
+void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, std::string& value)
+{
+    value = statement.getColumn(index).getString();
+}
+
+void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, int32_t& value)
+{
+    const auto v = statement.getColumn(index).getInt64();
+    value = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, int64_t& value)
+{
+    value = statement.getColumn(index).getInt64();
+}
+
+void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, bool& value)
+{
+    value = statement.getColumn(index).getInt64() != 0;
+}
+
+void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, std::vector<char>& value)
+{
+    const auto column = statement.getColumn(index);
+    const auto* data = static_cast<const char*>(column.getBlob());
+    const int size = column.getBytes();
+    if (data == nullptr || size <= 0)
+        value.clear();
+    else
+        value.assign(data, data + size);
+}
+
+//==============================================================================
+int QXVDatabaseStorage::getBusyTimeout()
+{
+    int64_t value = 0;
+    const RowReader reader = [&](SQLite::Statement& s) { readColumn(s, 0, value); };
+    runText("PRAGMA busy_timeout", nullptr, &reader);
+    return static_cast<int>(value);
+}
+
+void QXVDatabaseStorage::setBusyTimeout(int milliseconds)
+{
+    const RowReader ignore = [](SQLite::Statement&) {};
+    runText("PRAGMA busy_timeout = " + std::to_string(std::max(0, milliseconds)), nullptr, &ignore);
+}
+
+QXVJournalMode QXVDatabaseStorage::getJournalMode()
+{
+    std::string text;
+    const RowReader reader = [&](SQLite::Statement& s) { readColumn(s, 0, text); };
+    runText("PRAGMA journal_mode", nullptr, &reader);
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int m = 0; m <= static_cast<int>(QXVJournalMode::Off); ++m)
+        if (text == journalModeName(static_cast<QXVJournalMode>(m)))
+            return static_cast<QXVJournalMode>(m);
+    throwDatabaseError(SQLITE_ERROR, "unknown journal mode \"" + text + "\"");
+}
+
+void QXVDatabaseStorage::setJournalMode(QXVJournalMode mode)
+{
+    const RowReader ignore = [](SQLite::Statement&) {};
+    runText(std::string("PRAGMA journal_mode = ") + journalModeName(mode), nullptr, &ignore);
+}
+
+int QXVDatabaseStorage::getUserVersion()
+{
+    int64_t value = 0;
+    const RowReader reader = [&](SQLite::Statement& s) { readColumn(s, 0, value); };
+    runText("PRAGMA user_version", nullptr, &reader);
+    return static_cast<int>(value);
+}
+
+void QXVDatabaseStorage::setUserVersion(int version)
+{
+    runText("PRAGMA user_version = " + std::to_string(version), nullptr, nullptr);
+}
+
+std::vector<std::string> QXVDatabaseStorage::quickCheck()
+{
+    std::vector<std::string> messages;
+    const RowReader reader = [&](SQLite::Statement& s)
+    {
+        std::string message;
+        readColumn(s, 0, message);
+        messages.push_back(std::move(message));
+    };
+    runText("PRAGMA quick_check", nullptr, &reader);
+    if (hooksActive.load(std::memory_order_relaxed))
+    {
+        auto& state = hookState();
+        const std::lock_guard<std::mutex> guard(state.mutex);
+        if (state.quickCheckRows.has_value())
+            return *state.quickCheckRows;
+    }
+    return messages;
+}
+
+void QXVDatabaseStorage::begin(QXVTransactionMode mode)
+{
+    static const char* const texts[] = {"BEGIN", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE TRANSACTION"};
+    runText(texts[static_cast<int>(mode)], nullptr, nullptr);
+}
+
+void QXVDatabaseStorage::commit()
+{
+    runText("COMMIT", nullptr, nullptr);
+}
+
+void QXVDatabaseStorage::rollback()
+{
+    runText("ROLLBACK", nullptr, nullptr);
+}
+
+bool QXVDatabaseStorage::isInTransaction() const noexcept
+{
+    return database != nullptr && sqlite3_get_autocommit(database->getHandle()) == 0;
+}
+
+void QXVDatabaseStorage::rollbackIfInTransaction() noexcept
+{
+    if (!isInTransaction())
+        return;
+    // Not through the statement path: test hooks must not fail the rollback itself.
+    sqlite3_exec(database->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+int QXVDatabaseStorage::totalChanges() const noexcept
+{
+    return database != nullptr ? sqlite3_total_changes(database->getHandle()) : 0;
+}
+
+int QXVDatabaseStorage::getVariableLimit() const noexcept
+{
+    return database != nullptr ? sqlite3_limit(database->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
+}
+
+void QXVDatabaseStorage::setVariableLimit(int limit) noexcept
+{
+    if (database != nullptr)
+        sqlite3_limit(database->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, limit);
+}
+
+void QXVDatabaseStorage::dropIndex(const std::string& name)
+{
+    runText("DROP INDEX " + quoted(name), nullptr, nullptr);
+}
+
+//==============================================================================
+QXVSchemaSyncReport QXVDatabaseStorage::syncSchema()
+{
+    QXVSchemaSyncReport report;
+
+    for (const auto* table : allTables())
+    {
+        std::vector<FileColumn> fileColumns;
+        const RowReader reader = [&](SQLite::Statement& s)
+        {
+            FileColumn column;
+            readColumn(s, 0, column.name);
+            readColumn(s, 1, column.notNull);
+            readColumn(s, 2, column.hasDefault);
+            readColumn(s, 3, column.primaryKey);
+            int32_t hidden = 0;
+            readColumn(s, 4, hidden);
+            column.hidden = hidden;
+            fileColumns.push_back(std::move(column));
+        };
+        runText(
+            "SELECT name, \"notnull\", dflt_value IS NOT NULL, pk, hidden FROM pragma_table_xinfo(?)",
+            [&](SQLite::Statement& s) { bindMember(s, 1, table->name); }, &reader);
+
+        if (fileColumns.empty())
+        {
+            runText(createTableText(*table, table->name), nullptr, nullptr);
+            report.results[table->name] = QXVSyncResult::newTableCreated;
+            continue;
+        }
+
+        bool differs = false, hasExcess = false;
+        std::set<std::string> present;
+        for (const auto& fileColumn : fileColumns)
+        {
+            present.insert(fileColumn.name);
+            const auto* wanted = table->findColumn(fileColumn.name);
+            if (wanted == nullptr)
+            {
+                hasExcess = true;
+                continue;
+            }
+            if (fileColumn.notNull != wanted->notNull ||
+                fileColumn.hasDefault != wanted->defaultValue.has_value() ||
+                fileColumn.primaryKey != wanted->primaryKey || fileColumn.hidden != 0)
+                differs = true;
+        }
+        std::vector<const QXVColumnInfo*> missing;
+        for (const auto& column : table->columns)
+            if (present.count(column.name) == 0)
+                missing.push_back(&column);
+
+        QXVSyncResult result = QXVSyncResult::alreadyInSync;
+        if (differs)
+            result = QXVSyncResult::droppedAndRecreated;
+        else if (hasExcess && !missing.empty())
+            result = QXVSyncResult::oldColumnsRemovedAndNewColumnsAdded;
+        else if (hasExcess)
+            result = QXVSyncResult::oldColumnsRemoved;
+        else if (!missing.empty())
+            result = QXVSyncResult::newColumnsAdded;
+        report.results[table->name] = result;
+        if (result == QXVSyncResult::alreadyInSync)
+            continue;
+
+        // New columns that can take a default are added in place; anything
+        // else is a copy into the new layout that keeps every row.
+        const bool addInPlace =
+            result == QXVSyncResult::newColumnsAdded &&
+            std::all_of(missing.begin(), missing.end(),
+                        [](const QXVColumnInfo* c) { return c->defaultValue.has_value(); });
+        if (addInPlace)
+        {
+            for (const auto* column : missing)
+                runText("ALTER TABLE " + table->quotedName() + " ADD COLUMN " + columnDefinition(*column),
+                        nullptr, nullptr);
+            continue;
+        }
+
+        const auto temporary = table->name + "_qxv_sync_copy";
+        runText("DROP TABLE IF EXISTS " + quoted(temporary), nullptr, nullptr);
+        runText(createTableText(*table, temporary), nullptr, nullptr);
+        std::string targets, sources;
+        for (const auto& column : table->columns)
+        {
+            const auto separator = targets.empty() ? "" : ", ";
+            targets += separator + quoted(column.name);
+            if (present.count(column.name) != 0)
+                sources += separator + std::string("COALESCE(") + quoted(column.name) + ", " +
+                           emptyValueOf(column) + ")";
+            else
+                sources += separator + emptyValueOf(column);
+        }
+        runText("INSERT INTO " + quoted(temporary) + " (" + targets + ") SELECT " + sources + " FROM " +
+                    table->quotedName(),
+                nullptr, nullptr);
+        runText("DROP TABLE " + table->quotedName(), nullptr, nullptr);
+        runText("ALTER TABLE " + quoted(temporary) + " RENAME TO " + table->quotedName(), nullptr, nullptr);
+    }
+
+    for (const auto& index : allIndexes())
+    {
+        int64_t existing = 0;
+        const RowReader reader = [&](SQLite::Statement& s) { readColumn(s, 0, existing); };
+        runText(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
+            [&](SQLite::Statement& s) { bindMember(s, 1, index.name); }, &reader);
+        report.results[index.name] = QXVSyncResult::alreadyInSync;
+        if (existing != 0)
+            continue;
+
+        std::string columns;
+        for (const auto& column : index.columns)
+            columns += (columns.empty() ? "" : ", ") + quoted(column);
+        if (index.unique)
+        {
+            // Older files could hold equal link rows; the first of each stays.
+            const int removed = runText("DELETE FROM " + quoted(index.table) +
+                                            " WHERE rowid NOT IN (SELECT MIN(rowid) FROM " +
+                                            quoted(index.table) + " GROUP BY " + columns + ")",
+                                        nullptr, nullptr);
+            if (removed > 0)
+                report.notes.push_back("Removed " + std::to_string(removed) +
+                                       " duplicate rows before creating index " + index.name +
+                                       "; Table: " + index.table);
+        }
+        runText(std::string(index.unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " +
+                    quoted(index.name) + " ON " + quoted(index.table) + " (" + columns + ")",
+                nullptr, nullptr);
+    }
+    return report;
+}

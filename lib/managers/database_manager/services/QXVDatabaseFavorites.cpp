@@ -1,0 +1,93 @@
+#include "QXVDatabaseFavorites.h"
+
+#include "constants/QXVMessageNames.h"
+#include "core/QXVUtf8.h"
+#include "managers/QXVBrowserFavoriteRequest.h"
+#include "managers/QXVMessageManager.h"
+#include "services/QXVProcessorInterface.h"
+
+template <typename T> void QXVDatabaseFavorites::setFavorite(const T& record, bool favorite, bool sendRequest)
+{
+    auto* processorInterface = processor;
+    auto* favorites = this;
+    const auto writeAndAnnounce = [processorInterface, favorites, favorite](const T& target)
+    {
+        favorites->_writeFavoriteRecord(target, favorite);
+        // Also after a failed write, so listeners read the true state again.
+        if (processorInterface != nullptr)
+            if (auto* bus = processorInterface->getMessageManager())
+                bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, QXVContentKind<T>::family,
+                                 stringFromUntrustedUtf8(target.uuid), {}, {});
+    };
+
+    if (sendRequest && record.factory)
+    {
+        // The back-end has to accept a factory record's mark before it is stored.
+        auto* requests = processor != nullptr ? processor->getRequestManager() : nullptr;
+        if (requests == nullptr)
+            return;
+        auto request = std::make_shared<QXVBrowserFavoriteRequest<T>>(
+            processor, stringFromUntrustedUtf8(record.uuid), favorite);
+        request->onSuccess = [writeAndAnnounce, copy = record](const QXVRequestResponse&)
+        { writeAndAnnounce(copy); };
+        requests->addRequest(request);
+        return;
+    }
+    writeAndAnnounce(record);
+}
+
+template <typename T> void QXVDatabaseFavorites::_writeFavoriteRecord(const T& record, bool favorite)
+{
+    if (favorite)
+    {
+        QXVDBFavorite row;
+        row.taggable_uuid = record.uuid;
+        row.taggable_type = record.taggable_type;
+        row.needs_sync = false;
+        if (access->refuseUnstorable(row))
+            return;
+        access->safeOperation([&] { access->storage().replace(row); });
+        return;
+    }
+    access->safeOperation(
+        [&]
+        {
+            access->storage().removeWhere<QXVDBFavorite>("WHERE taggable_uuid = ? AND taggable_type = ?"_sql,
+                                                         {record.uuid, record.taggable_type});
+        });
+}
+
+template <typename T> void QXVDatabaseFavorites::markFavoriteSynced(const T& record)
+{
+    access->safeOperation(
+        [&]
+        {
+            access->storage().update<QXVDBFavorite>(
+                "SET needs_sync = ? WHERE taggable_uuid = ? AND taggable_type = ?"_sql,
+                {false, record.uuid, record.taggable_type});
+        });
+    if (processor != nullptr)
+        processor->log() << QXVLogLevel::INFO
+                         << "Marked Favorite Synced: UUID=" << stringFromUntrustedUtf8(record.uuid)
+                         << " FACTORY=" << (record.factory ? "1" : "0");
+}
+
+template <typename T> std::optional<std::vector<T>> QXVDatabaseFavorites::getUnsyncedFavorites()
+{
+    return access->getAll<T>("INNER JOIN favorite ON {T}.uuid = favorite.taggable_uuid "
+                             "AND {T}.taggable_type = favorite.taggable_type "
+                             "WHERE favorite.needs_sync = ?"_sql,
+                             {true});
+}
+
+#define QXV_FAVORITES(T)                                                                                     \
+    template void QXVDatabaseFavorites::setFavorite<T>(const T&, bool, bool);                                \
+    template void QXVDatabaseFavorites::_writeFavoriteRecord<T>(const T&, bool);                             \
+    template void QXVDatabaseFavorites::markFavoriteSynced<T>(const T&);                                     \
+    template std::optional<std::vector<T>> QXVDatabaseFavorites::getUnsyncedFavorites<T>();
+QXV_FAVORITES(QXVDBPreset)
+QXV_FAVORITES(QXVDBSample)
+QXV_FAVORITES(QXVDBWavetable)
+QXV_FAVORITES(QXVDBPresetPack)
+QXV_FAVORITES(QXVDBSamplePack)
+QXV_FAVORITES(QXVDBWavetablePack)

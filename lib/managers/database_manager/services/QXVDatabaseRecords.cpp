@@ -1,0 +1,152 @@
+#include "QXVDatabaseRecords.h"
+
+#include <set>
+
+template <typename T>
+std::optional<std::unique_ptr<T>> QXVDatabaseRecords::findRecord(const std::string& uuid)
+{
+    return access->safeOperation([&] { return access->storage().get<T>(uuid); });
+}
+
+template <typename T> bool QXVDatabaseRecords::getRecord(const std::string& uuid, T& target)
+{
+    auto found = access->safeOperation([&] { return access->storage().get<T>(uuid); });
+    if (!found.has_value() || *found == nullptr)
+        return false;
+    target = std::move(**found);
+    return true;
+}
+
+template <typename T> std::optional<bool> QXVDatabaseRecords::upsertRecord(const T& record)
+{
+    if (access->refuseUnstorable(record))
+        return std::nullopt;
+    return access->safeOperation([&] { access->storage().replace(record); });
+}
+
+template <typename T> std::optional<bool> QXVDatabaseRecords::upsertRecords(const std::vector<T>& records)
+{
+    for (const auto& record : records)
+        if (access->refuseUnstorable(record))
+            return std::nullopt;
+    return access->safeOperation([&] { access->storage().replaceRange(records); });
+}
+
+template <typename T> std::optional<bool> QXVDatabaseRecords::removeRecord(const std::string& uuid)
+{
+    return access->safeOperation([&] { access->storage().remove<T>(uuid); });
+}
+
+template <typename T> std::optional<bool> QXVDatabaseRecords::removeRecords(const std::vector<T>& records)
+{
+    std::map<std::string, std::vector<std::string>> uuidsByKind;
+    std::vector<std::string> uuids;
+    uuids.reserve(records.size());
+    for (const auto& record : records)
+    {
+        uuidsByKind[record.taggable_type].push_back(record.uuid);
+        uuids.push_back(record.uuid);
+    }
+
+    // The transaction begins inside the operation, so a retry runs all of it again.
+    return access->safeOperation(
+        [&]
+        {
+            auto& storage = access->storage();
+            QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            for (const auto& [kind, kindUuids] : uuidsByKind)
+                storage.removeWhere<QXVDBTagging>("WHERE taggable_type = ? AND taggable_uuid IN (?)"_sql,
+                                                  {kind, kindUuids});
+            storage.removeWhere<T>("WHERE uuid IN (?)"_sql, {uuids});
+            transaction.commit();
+        });
+}
+
+template <typename T> std::optional<bool> QXVDatabaseRecords::removeRecordTaggings(const T& record)
+{
+    return access->safeOperation(
+        [&]
+        {
+            access->storage().removeWhere<QXVDBTagging>("WHERE taggable_uuid = ? AND taggable_type = ?"_sql,
+                                                        {record.uuid, record.taggable_type});
+        });
+}
+
+template <typename T>
+std::map<std::string, int>
+QXVDatabaseRecords::getPackDownloadedCounts(const std::vector<std::string>& packUuids)
+{
+    using Pack = typename QXVContentKind<T>::Pack;
+    const auto rows = access->safeOperation(
+        [&]
+        {
+            return access->storage().select<std::string, std::optional<int64_t>>(
+                "SELECT {1}.uuid, SUM({0}.downloaded) FROM {1} LEFT JOIN {0} ON {0}.pack_id = {1}.uuid "
+                "WHERE {1}.uuid IN (?) GROUP BY {1}.uuid"_sql,
+                {&tableOf<T>(), &tableOf<Pack>()}, {packUuids}, QXVChunking::byList);
+        });
+    std::map<std::string, int> counts;
+    if (rows.has_value())
+        for (const auto& [uuid, sum] : *rows)
+            counts[uuid] = static_cast<int>(sum.value_or(0)); // a pack without records sums to NULL
+    return counts;
+}
+
+std::optional<std::vector<QXVDBPreset>> QXVDatabaseRecords::getPresetsInPack(const std::string& packUuid)
+{
+    return access->getAll<QXVDBPreset>("WHERE {T}.pack_id = ?"_sql, {packUuid});
+}
+
+std::optional<std::vector<QXVDBPresetPack>> QXVDatabaseRecords::getUserPresetPacks()
+{
+    return access->getAll<QXVDBPresetPack>("WHERE {T}.factory = ? ORDER BY {T}.name"_sql, {false});
+}
+
+//==============================================================================
+#define QXV_RECORDS_FIND(T)                                                                                  \
+    template std::optional<std::unique_ptr<T>> QXVDatabaseRecords::findRecord<T>(const std::string&);
+#define QXV_RECORDS_GET(T) template bool QXVDatabaseRecords::getRecord<T>(const std::string&, T&);
+#define QXV_RECORDS_UPSERT(T) template std::optional<bool> QXVDatabaseRecords::upsertRecord<T>(const T&);
+#define QXV_RECORDS_UPSERT_MANY(T)                                                                           \
+    template std::optional<bool> QXVDatabaseRecords::upsertRecords<T>(const std::vector<T>&);
+#define QXV_RECORDS_REMOVE(T)                                                                                \
+    template std::optional<bool> QXVDatabaseRecords::removeRecord<T>(const std::string&);
+#define QXV_RECORDS_REMOVE_MANY(T)                                                                           \
+    template std::optional<bool> QXVDatabaseRecords::removeRecords<T>(const std::vector<T>&);
+#define QXV_RECORDS_REMOVE_TAGGINGS(T)                                                                       \
+    template std::optional<bool> QXVDatabaseRecords::removeRecordTaggings<T>(const T&);
+#define QXV_RECORDS_COUNTS(T)                                                                                \
+    template std::map<std::string, int> QXVDatabaseRecords::getPackDownloadedCounts<T>(                      \
+        const std::vector<std::string>&);
+
+// Content kinds.
+#define QXV_RECORDS_CONTENT(T)                                                                               \
+    QXV_RECORDS_FIND(T)                                                                                      \
+    QXV_RECORDS_GET(T)                                                                                       \
+    QXV_RECORDS_UPSERT(T)                                                                                    \
+    QXV_RECORDS_UPSERT_MANY(T)                                                                               \
+    QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_MANY(T) QXV_RECORDS_REMOVE_TAGGINGS(T) QXV_RECORDS_COUNTS(T)
+QXV_RECORDS_CONTENT(QXVDBPreset)
+QXV_RECORDS_CONTENT(QXVDBSample)
+QXV_RECORDS_CONTENT(QXVDBWavetable)
+
+// Pack kinds.
+QXV_RECORDS_FIND(QXVDBSamplePack)
+QXV_RECORDS_FIND(QXVDBWavetablePack)
+#define QXV_RECORDS_PACK(T)                                                                                  \
+    QXV_RECORDS_GET(T) QXV_RECORDS_UPSERT(T) QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_TAGGINGS(T)
+QXV_RECORDS_PACK(QXVDBPresetPack)
+QXV_RECORDS_PACK(QXVDBSamplePack)
+QXV_RECORDS_PACK(QXVDBWavetablePack)
+
+// Author kinds and tags.
+QXV_RECORDS_GET(QXVDBPresetPackAuthor)
+QXV_RECORDS_GET(QXVDBSamplePackAuthor)
+QXV_RECORDS_GET(QXVDBWavetablePackAuthor)
+QXV_RECORDS_UPSERT(QXVDBPresetPackAuthor)
+QXV_RECORDS_UPSERT(QXVDBSamplePackAuthor)
+QXV_RECORDS_UPSERT(QXVDBWavetablePackAuthor)
+QXV_RECORDS_GET(QXVDBTag)
+QXV_RECORDS_UPSERT(QXVDBTag)
+QXV_RECORDS_UPSERT_MANY(QXVDBTag)
+QXV_RECORDS_UPSERT_MANY(QXVDBTagging)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "managers/database_manager/QXVDatabaseAccess.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Reading, writing and removing records. Each operation is one safe
+// operation; a record whose texts may not be stored is refused with a WARN.
+class QXVDatabaseRecords
+{
+public:
+    QXVDatabaseRecords(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* access)
+        : processor(processorInterface), access(access)
+    {
+    }
+
+    // Content kinds, sample and wavetable packs: an engaged null pointer when no row has the uuid.
+    template <typename T> std::optional<std::unique_ptr<T>> findRecord(const std::string& uuid);
+    // Content, pack and author kinds and tags: true and `target` overwritten when the row exists.
+    template <typename T> bool getRecord(const std::string& uuid, T& target);
+    // Every kind with a uuid key: insert, or replace the row with the same uuid.
+    template <typename T> std::optional<bool> upsertRecord(const T& record);
+    // Content kinds, tags and taggings: all of them, or none.
+    template <typename T> std::optional<bool> upsertRecords(const std::vector<T>& records);
+    // Content and pack kinds: the row only (its taggings and favourite stay).
+    template <typename T> std::optional<bool> removeRecord(const std::string& uuid);
+    // Content kinds, in one transaction: the records' taggings, then the records.
+    template <typename T> std::optional<bool> removeRecords(const std::vector<T>& records);
+    // Content and pack kinds.
+    template <typename T> std::optional<bool> removeRecordTaggings(const T& record);
+    // Content kinds: downloaded records of kind T per listed pack (0 for a
+    // listed pack without any); empty after a failure.
+    template <typename T>
+    std::map<std::string, int> getPackDownloadedCounts(const std::vector<std::string>& packUuids);
+
+    std::optional<std::vector<QXVDBPreset>> getPresetsInPack(const std::string& packUuid);
+    // The user's preset packs ordered by name (bytes).
+    std::optional<std::vector<QXVDBPresetPack>> getUserPresetPacks();
+
+private:
+    QXVProcessorInterface* processor = nullptr;
+    QXVDatabaseAccess* access = nullptr;
+};

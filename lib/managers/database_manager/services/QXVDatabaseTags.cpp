@@ -1,0 +1,50 @@
+#include "QXVDatabaseTags.h"
+
+template <typename T> std::optional<std::vector<QXVDBTag>> QXVDatabaseTags::getTagsForRecord(const T& record)
+{
+    return access->getAll<QXVDBTag>("INNER JOIN tagging ON {T}.uuid = tagging.tag_uuid "
+                                    "WHERE tagging.taggable_uuid = ? AND tagging.taggable_type = ?"_sql,
+                                    {record.uuid, record.taggable_type});
+}
+
+template <typename T> bool QXVDatabaseTags::recordHasTag(const T& record, const std::string& tagName)
+{
+    const auto names = access->safeOperation(
+        [&]
+        {
+            return access->storage().select<std::string>(
+                "SELECT {0}.name FROM {0} INNER JOIN tagging ON {0}.uuid = tagging.tag_uuid "
+                "WHERE tagging.taggable_uuid = ? AND {0}.name = ?"_sql,
+                {&tableOf<QXVDBTag>()}, {record.uuid, tagName});
+        });
+    return names.has_value() && !names->empty();
+}
+
+std::optional<bool> QXVDatabaseTags::replaceRecordTaggings(const std::string& presetUuid,
+                                                           const std::vector<QXVDBTagging>& taggings)
+{
+    for (const auto& tagging : taggings)
+        if (access->refuseUnstorable(tagging))
+            return std::nullopt;
+    return access->safeOperation(
+        [&]
+        {
+            auto& storage = access->storage();
+            QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            storage.removeWhere<QXVDBTagging>("WHERE taggable_uuid = ? AND taggable_type = ?"_sql,
+                                              {presetUuid, QXVTaggableTypes::preset});
+            storage.replaceRange(taggings);
+            transaction.commit();
+        });
+}
+
+#define QXV_TAGS_OF(T)                                                                                       \
+    template std::optional<std::vector<QXVDBTag>> QXVDatabaseTags::getTagsForRecord<T>(const T&);
+QXV_TAGS_OF(QXVDBPreset)
+QXV_TAGS_OF(QXVDBSample)
+QXV_TAGS_OF(QXVDBWavetable)
+QXV_TAGS_OF(QXVDBPresetPack)
+QXV_TAGS_OF(QXVDBSamplePack)
+QXV_TAGS_OF(QXVDBWavetablePack)
+template bool QXVDatabaseTags::recordHasTag<QXVDBPreset>(const QXVDBPreset&, const std::string&);
+template bool QXVDatabaseTags::recordHasTag<QXVDBSample>(const QXVDBSample&, const std::string&);

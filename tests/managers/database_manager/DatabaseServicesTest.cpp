@@ -1,0 +1,415 @@
+#include "DatabaseTestSupport.h"
+
+#include "constants/QXVMessageNames.h"
+#include "managers/QXVBrowserFavoriteRequest.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "support/MessageLoop.h"
+
+using namespace tessaly::test;
+
+namespace
+{
+class ServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { open(":memory:"); }
+
+    void open(const juce::String& path)
+    {
+        manager = std::make_unique<QXVDatabaseManager>(&processor, path);
+        processor.database = manager.get();
+        records = manager->getRecords();
+        tags = manager->getTags();
+        favorites = manager->getFavorites();
+    }
+
+    QXVDatabaseStorage& storage() { return manager->getAccess().storage(); }
+
+    int64_t single(QXVSql sql, const QXVDbParams& params = {})
+    {
+        const auto values = storage().select<int64_t>(sql, {}, params);
+        return values.empty() ? -1 : std::get<0>(values.front());
+    }
+
+    QXVDBTagging tagging(const std::string& tag, const std::string& uuid, const std::string& type)
+    {
+        QXVDBTagging t;
+        t.tag_uuid = tag;
+        t.taggable_uuid = uuid;
+        t.taggable_type = type;
+        return t;
+    }
+
+    void addTag(const std::string& uuid, const std::string& name)
+    {
+        QXVDBTag tag;
+        tag.uuid = uuid;
+        tag.name = name;
+        tag.type = "Brenvikaudio::Content::Tag::SampleCategory";
+        storage().replace(tag);
+    }
+
+    std::vector<std::string> taggingKeys()
+    {
+        std::vector<std::string> keys;
+        for (const auto& t : storage().selectAll<QXVDBTagging>("ORDER BY 1, 2, 3"_sql))
+            keys.push_back(t.tag_uuid + ":" + t.taggable_uuid + ":" + t.taggable_type);
+        return keys;
+    }
+
+    std::vector<QXVDBFavorite> favoriteRows() { return storage().selectAll<QXVDBFavorite>("ORDER BY 1"_sql); }
+
+    static void failNext(const char* statement, int code = 10, int atStep = 1)
+    {
+        QXVDatabaseTestHooks::setFault(QXVInjectedFault{statement, atStep, -1, code});
+    }
+
+    ScopedTestFolders folders;
+    ScopedDatabaseHooks hooks;
+    DatabaseTestProcessor processor;
+    std::unique_ptr<QXVDatabaseManager> manager;
+    QXVDatabaseRecords* records = nullptr;
+    QXVDatabaseTags* tags = nullptr;
+    QXVDatabaseFavorites* favorites = nullptr;
+};
+
+// Records FAVORITES_UPDATED messages.
+struct FavoriteMessages : QXVMessageListener
+{
+    explicit FavoriteMessages(QXVProcessorInterface* p) : QXVMessageListener(p)
+    {
+        listenForMessage(QXVMessageNames::FAVORITES_UPDATED);
+        messageHandler = [this](const QXVMessage* m) { received.push_back(*m); };
+    }
+    std::vector<QXVMessage> received;
+};
+} // namespace
+
+TEST_F(ServicesTest, LookupsOfMissingRowsAndFailedLookupsLeaveTheTargetAlone)
+{
+    QXVDBPreset target = makePreset("mine");
+    target.name = "as filled";
+    EXPECT_FALSE(records->getRecord("missing", target));
+    EXPECT_EQ(target.name, "as filled");
+    const auto missing = records->findRecord<QXVDBPreset>("missing");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, nullptr);
+
+    ASSERT_TRUE(records->upsertRecord(makePreset("there")).has_value());
+    failNext("SELECT");
+    EXPECT_FALSE(records->getRecord("there", target));
+    EXPECT_EQ(target.name, "as filled");
+    EXPECT_FALSE(records->findRecord<QXVDBPreset>("there").has_value());
+    QXVDatabaseTestHooks::clear();
+    EXPECT_TRUE(records->getRecord("there", target));
+    EXPECT_EQ(target.name, "name there");
+}
+
+TEST_F(ServicesTest, UpsertingManyRecordsWritesThemInStatementsUnderTheVariableLimitInOneTransaction)
+{
+    std::vector<QXVDBPreset> presets;
+    for (int i = 0; i < 20000; ++i)
+        presets.push_back(makePreset("p" + std::to_string(i)));
+    EXPECT_EQ(records->upsertRecords(presets), std::optional<bool>(true));
+    EXPECT_EQ(storage().count<QXVDBPreset>(), 20000);
+
+    storage().execute("DELETE FROM preset"_sql);
+    storage().setVariableLimit(99);
+    {
+        StatementTrace trace;
+        EXPECT_EQ(records->upsertRecords(presets), std::optional<bool>(true));
+        EXPECT_EQ(trace.matching("REPLACE INTO \"preset\"").size(),
+                  20000u / 6 + 1); // 6 rows of 15 values each
+        EXPECT_EQ(trace.matching("BEGIN").size(), 1u);
+        EXPECT_EQ(trace.matching("COMMIT").size(), 1u);
+    }
+    EXPECT_EQ(storage().count<QXVDBPreset>(), 20000);
+    EXPECT_EQ(storage().get<QXVDBPreset>("p19999")->display_name, "Display p19999");
+}
+
+TEST_F(ServicesTest, RemovingRecordsTakesTheirTaggingsOfTheirKindOnlyAndAFailureUndoesAll)
+{
+    std::vector<QXVDBSample> samples(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        samples[static_cast<size_t>(i)].uuid = "s" + std::to_string(i);
+        ASSERT_TRUE(records->upsertRecord(samples[static_cast<size_t>(i)]).has_value());
+    }
+    storage().replaceRange(
+        std::vector<QXVDBTagging>{tagging("t", "s0", "sample"), tagging("t", "s1", "sample"),
+                                  tagging("t", "s0", "preset"), tagging("t", "s2", "sample")});
+
+    failNext("DELETE FROM \"sample\"");
+    EXPECT_FALSE(records->removeRecords(std::vector<QXVDBSample>{samples[0], samples[1]}).has_value());
+    EXPECT_EQ(storage().count<QXVDBSample>(), 3);
+    EXPECT_EQ(taggingKeys().size(), 4u);
+    QXVDatabaseTestHooks::clear();
+
+    EXPECT_TRUE(records->removeRecords(std::vector<QXVDBSample>{samples[0], samples[1]}).has_value());
+    EXPECT_EQ(storage().count<QXVDBSample>(), 1);
+    EXPECT_EQ(taggingKeys(), (std::vector<std::string>{"t:s0:preset", "t:s2:sample"}));
+
+    // A single removal leaves the taggings and the favourite.
+    favorites->_writeFavoriteRecord(samples[2], true);
+    EXPECT_TRUE(records->removeRecord<QXVDBSample>("s2").has_value());
+    EXPECT_EQ(storage().count<QXVDBSample>(), 0);
+    EXPECT_EQ(taggingKeys(), (std::vector<std::string>{"t:s0:preset", "t:s2:sample"}));
+    EXPECT_EQ(favoriteRows().size(), 1u);
+}
+
+TEST_F(ServicesTest, RecordHasTagComparesTheNameExactly)
+{
+    QXVDBSample sample;
+    sample.uuid = "s";
+    records->upsertRecord(sample);
+    EXPECT_FALSE(tags->recordHasTag(sample, "drum"));
+    addTag("t1", "drum");
+    storage().replace(tagging("t1", "s", "sample"));
+    EXPECT_FALSE(tags->recordHasTag(sample, "Drum"));
+    EXPECT_TRUE(tags->recordHasTag(sample, "drum"));
+    const auto found = tags->getTagsForRecord(sample);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().name, "drum");
+    failNext("SELECT");
+    EXPECT_FALSE(tags->recordHasTag(sample, "drum"));
+}
+
+TEST_F(ServicesTest, ReplacingTaggingsIsAllOrNothing)
+{
+    storage().replaceRange(
+        std::vector<QXVDBTagging>{tagging("a", "p", "preset"), tagging("b", "p", "preset")});
+    failNext("REPLACE INTO \"tagging\"");
+    EXPECT_FALSE(tags->replaceRecordTaggings("p", {tagging("c", "p", "preset")}).has_value());
+    EXPECT_EQ(taggingKeys(), (std::vector<std::string>{"a:p:preset", "b:p:preset"}));
+    QXVDatabaseTestHooks::clear();
+    EXPECT_TRUE(tags->replaceRecordTaggings("p", {tagging("c", "p", "preset")}).has_value());
+    EXPECT_EQ(taggingKeys(), (std::vector<std::string>{"c:p:preset"}));
+}
+
+TEST_F(ServicesTest, PackDownloadedCountsCountPerListedPack)
+{
+    QXVDBSamplePack full, empty, unlisted;
+    full.uuid = "full";
+    empty.uuid = "empty";
+    unlisted.uuid = "unlisted";
+    for (auto* pack : {&full, &empty, &unlisted})
+        records->upsertRecord(*pack);
+    for (int i = 0; i < 5; ++i)
+    {
+        QXVDBSample sample;
+        sample.uuid = "s" + std::to_string(i);
+        sample.pack_id = i < 4 ? "full" : "unlisted";
+        sample.downloaded = i != 1; // three of the four in "full"
+        records->upsertRecord(sample);
+    }
+    EXPECT_EQ(records->getPackDownloadedCounts<QXVDBSample>({"full", "empty"}),
+              (std::map<std::string, int>{{"full", 3}, {"empty", 0}}));
+    EXPECT_TRUE(records->getPackDownloadedCounts<QXVDBSample>({}).empty());
+    storage().setVariableLimit(1);
+    EXPECT_EQ(records->getPackDownloadedCounts<QXVDBSample>({"full", "empty", "unlisted"}).size(), 3u);
+}
+
+TEST_F(ServicesTest, UserPresetPacksComeInByteOrder)
+{
+    for (const auto& [uuid, name, factory] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"1", "bass", false}, {"2", "Pad", false}, {"3", "Bass", false}, {"4", "Factory", true}})
+    {
+        QXVDBPresetPack pack;
+        pack.uuid = uuid;
+        pack.name = name;
+        pack.factory = factory;
+        records->upsertRecord(pack);
+    }
+    std::vector<std::string> names;
+    const auto packs = records->getUserPresetPacks().value_or(std::vector<QXVDBPresetPack>());
+    for (const auto& pack : packs)
+        names.push_back(pack.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Bass", "Pad", "bass"}));
+    records->upsertRecord(makePreset("in", "1"));
+    records->upsertRecord(makePreset("out", "2"));
+    ASSERT_EQ(records->getPresetsInPack("1").value().size(), 1u);
+    EXPECT_EQ(records->getPresetsInPack("1").value().front().uuid, "in");
+}
+
+TEST_F(ServicesTest, WritingAFavouriteKeepsOneSyncedRowAndClearingItRemovesIt)
+{
+    QXVDBPreset preset = makePreset("fav");
+    favorites->_writeFavoriteRecord(preset, true);
+    favorites->_writeFavoriteRecord(preset, true);
+    auto rows = favoriteRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].needs_sync);
+    EXPECT_EQ(rows[0].taggable_type, "preset");
+    favorites->_writeFavoriteRecord(preset, false);
+    EXPECT_TRUE(favoriteRows().empty());
+}
+
+TEST_F(ServicesTest, SetFavoriteOfAUserRecordWritesAtOnceAndAnnouncesIt)
+{
+    FavoriteMessages messages(&processor);
+    QXVDBWavetable wavetable;
+    wavetable.uuid = "user-wt";
+    wavetable.factory = false;
+    favorites->setFavorite(wavetable, true, true);
+    EXPECT_EQ(favoriteRows().size(), 1u);
+    EXPECT_TRUE(processor.requests->getQueuedRequests().empty());
+    ASSERT_TRUE(dispatchUntil([&] { return !messages.received.empty(); }, 2000));
+    const auto& m = messages.received.front();
+    EXPECT_EQ(static_cast<int>(m.value1), 1);
+    EXPECT_EQ(m.value2.toString(), "user-wt");
+    EXPECT_TRUE(m.value3.isVoid());
+    EXPECT_TRUE(m.value4.isVoid());
+}
+
+TEST_F(ServicesTest, SetFavoriteOfAFactoryRecordWaitsForTheBackEnd)
+{
+    FavoriteMessages messages(&processor);
+    struct Case
+    {
+        bool favorite;
+        int status;
+        bool written;
+    };
+    for (const auto& c : {Case{true, 500, false}, Case{true, 200, true}, Case{false, 200, true}})
+    {
+        SCOPED_TRACE(c.status);
+        const auto before = favoriteRows().size();
+        QXVDBPresetPack pack;
+        pack.uuid = "factory-pack";
+        pack.factory = true;
+        favorites->setFavorite(pack, c.favorite, true);
+        EXPECT_EQ(favoriteRows().size(), before) << "nothing before the back-end answers";
+        auto queued = processor.requests->getQueuedRequests();
+        ASSERT_FALSE(queued.empty());
+        auto request = std::dynamic_pointer_cast<QXVBrowserFavoriteRequest<QXVDBPresetPack>>(queued.back());
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->getJobName(), "Content Favorite");
+        EXPECT_EQ(request->uuid, "factory-pack");
+        EXPECT_EQ(request->add, c.favorite);
+
+        messages.received.clear();
+        QXVRequestResponse response;
+        response.success = true;
+        response.statusCode = c.status;
+        request->handleResponse(response);
+        EXPECT_EQ(favoriteRows().size(), c.written ? (c.favorite ? 1u : 0u) : before);
+        tessaly::test::runMessageLoopFor(20);
+        ASSERT_EQ(messages.received.size(), c.written ? 1u : 0u);
+        if (c.written)
+        {
+            EXPECT_EQ(static_cast<int>(messages.received.front().value1), 2);
+        }
+    }
+}
+
+TEST_F(ServicesTest, MarkingAFavouriteSyncedClearsTheFlagAndAlwaysLogs)
+{
+    QXVDBSample sample;
+    sample.uuid = "s-fav";
+    sample.factory = false;
+    storage().execute("INSERT INTO favorite(taggable_uuid, taggable_type) VALUES (?, ?)"_sql, {},
+                      {"s-fav", "sample"});
+    failNext("UPDATE");
+    favorites->markFavoriteSynced(sample);
+    EXPECT_TRUE(favoriteRows().front().needs_sync);
+    QXVDatabaseTestHooks::clear();
+    favorites->markFavoriteSynced(sample);
+    EXPECT_FALSE(favoriteRows().front().needs_sync);
+    EXPECT_EQ(logTextsAt("INFO", "Marked Favorite Synced"),
+              std::vector<juce::String>(2, "Marked Favorite Synced: UUID=s-fav FACTORY=0"));
+    sample.factory = true;
+    favorites->markFavoriteSynced(sample);
+    EXPECT_EQ(logTextsAt("INFO", "Marked Favorite Synced").back(),
+              "Marked Favorite Synced: UUID=s-fav FACTORY=1");
+}
+
+namespace
+{
+// Two records of kind T: "match" has an unsynced favourite of its own kind; the
+// favourite rows of "orphan" (no record) and of "other" (another kind word) do not count.
+template <typename T>
+std::vector<std::string> unsyncedOf(QXVDatabaseStorage& storage, QXVDatabaseRecords& records,
+                                    QXVDatabaseFavorites& favorites)
+{
+    T match, synced;
+    match.uuid = "match";
+    synced.uuid = "synced";
+    records.upsertRecord(match);
+    records.upsertRecord(synced);
+    const std::string word = match.taggable_type;
+    storage.execute("DELETE FROM favorite"_sql);
+    storage.execute("INSERT INTO favorite(taggable_uuid, taggable_type) VALUES (?, ?), (?, ?), (?, ?)"_sql,
+                    {}, {"match", word, "orphan", word, "synced", "other_kind"});
+    storage.execute("INSERT INTO favorite VALUES (?, ?, 0)"_sql, {}, {"synced", word});
+    std::vector<std::string> uuids;
+    const auto found = favorites.getUnsyncedFavorites<T>().value_or(std::vector<T>());
+    for (const auto& record : found)
+        uuids.push_back(record.uuid);
+    return uuids;
+}
+} // namespace
+
+TEST_F(ServicesTest, TheUnsyncedSelectionMatchesUuidAndKindWord)
+{
+    const std::vector<std::string> expected{"match"};
+    EXPECT_EQ(unsyncedOf<QXVDBSample>(storage(), *records, *favorites), expected);
+    EXPECT_EQ(unsyncedOf<QXVDBSamplePack>(storage(), *records, *favorites), expected);
+    EXPECT_EQ(unsyncedOf<QXVDBWavetable>(storage(), *records, *favorites), expected);
+    EXPECT_EQ(unsyncedOf<QXVDBWavetablePack>(storage(), *records, *favorites), expected);
+    EXPECT_EQ(unsyncedOf<QXVDBPreset>(storage(), *records, *favorites), expected);
+    EXPECT_EQ(unsyncedOf<QXVDBPresetPack>(storage(), *records, *favorites), expected);
+    static_assert(std::tuple_size_v<QXVFavoriteSyncKinds> == 6);
+    static_assert(std::is_same_v<std::tuple_element_t<0, QXVFavoriteSyncKinds>, QXVDBSample>);
+    static_assert(std::is_same_v<std::tuple_element_t<5, QXVFavoriteSyncKinds>, QXVDBPresetPack>);
+}
+
+TEST_F(ServicesTest, TextsRoundTripByteForByteAndUnstorableTextIsRefused)
+{
+    std::string longText;
+    for (int i = 0; i < 10000; ++i)
+        longText += "\xC3\xA9";
+    for (const std::string& text : std::vector<std::string>{"O'Brien", "a\"b", "x'); DROP TABLE preset; --",
+                                                            "a;b", "100%_off", longText, "\xF0\x9F\x8E\xB9"})
+    {
+        auto preset = makePreset("t");
+        preset.name = text;
+        preset.display_name = text;
+        ASSERT_TRUE(records->upsertRecord(preset).has_value());
+        QXVDBPreset back;
+        ASSERT_TRUE(records->getRecord("t", back));
+        EXPECT_EQ(back.name, text);
+        EXPECT_EQ(back.display_name, text);
+    }
+    EXPECT_EQ(single("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"_sql), 13);
+
+    for (const std::string& bad :
+         {std::string("nul\0inside", 10), std::string("\xC3\x28"), std::string("\xED\xA0\x80")})
+    {
+        ScopedTestFolders caseFolders;
+        auto preset = makePreset("bad");
+        preset.display_name = bad;
+        EXPECT_FALSE(records->upsertRecord(preset).has_value());
+        EXPECT_FALSE(
+            records->upsertRecords(std::vector<QXVDBPreset>{makePreset("fine"), preset}).has_value());
+        const auto warnings = logTextsAt("WARN");
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_TRUE(warnings[0].contains("preset") && warnings[0].contains("display_name")) << warnings[0];
+        EXPECT_EQ(storage().get<QXVDBPreset>("bad"), nullptr);
+        EXPECT_EQ(storage().get<QXVDBPreset>("fine"), nullptr);
+    }
+
+    // Another program's invalid bytes read back and convert with replacements.
+    storage().execute("UPDATE preset SET name = CAST(X'41FF42' AS TEXT) WHERE uuid = ?"_sql, {}, {"t"});
+    QXVDBPreset back;
+    ASSERT_TRUE(records->getRecord("t", back));
+    EXPECT_EQ(back.name, std::string("A\xFF"
+                                     "B"));
+    const auto shown = stringFromUntrustedUtf8(back.name);
+    EXPECT_EQ(shown, juce::String::fromUTF8("A\xEF\xBF\xBD"
+                                            "B"));
+    EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(shown.toRawUTF8(), 100));
+}
