@@ -15,9 +15,18 @@ QXVAnalyticsManager::QXVAnalyticsManager(QXVProcessorInterface* processorInterfa
 
 void QXVAnalyticsManager::postEvent(const juce::String& eventName, const QXVJsonWrap& properties)
 {
-    juce::ignoreUnused(properties);
     const juce::ScopedLock sl(eventLock);
     postedEvents.add(eventName);
+    postedProperties.push_back(properties.json.dump());
+}
+
+std::string QXVAnalyticsManager::getPostedEventProperties(const juce::String& eventName) const
+{
+    const juce::ScopedLock sl(eventLock);
+    for (int i = postedEvents.size(); --i >= 0;)
+        if (postedEvents[i] == eventName)
+            return postedProperties[static_cast<size_t>(i)];
+    return {};
 }
 
 juce::StringArray QXVAnalyticsManager::getPostedEventNames() const

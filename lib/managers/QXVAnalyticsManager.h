@@ -30,6 +30,8 @@ public:
 
     // Events posted so far (name and JSON text), newest last.
     juce::StringArray getPostedEventNames() const;
+    // The properties (JSON text) of the newest event of that name; "" when none was posted.
+    std::string getPostedEventProperties(const juce::String& eventName) const;
 
 private:
     static void addTo(std::atomic<double>& total, double seconds) noexcept;
@@ -40,5 +42,6 @@ private:
     std::atomic<juce::int64> lastAudibleMs{0};
     juce::CriticalSection eventLock;
     juce::StringArray postedEvents;
+    std::vector<std::string> postedProperties;
     juce::var commonProperties;
 };

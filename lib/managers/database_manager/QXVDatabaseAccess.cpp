@@ -10,6 +10,7 @@
 
 namespace
 {
+std::atomic<int> totalRetryWaits{0};
 std::mutex backtraceMutex;
 std::function<std::string()> backtraceOverride;
 
@@ -56,8 +57,14 @@ bool QXVDatabaseRetryRule::retryAfter(const std::system_error& error, int retrie
 {
     if (!isTransient(error) || retriesSoFar >= maxRetries || nowMs() - firstRunMs >= maxElapsedMs)
         return false;
+    totalRetryWaits.fetch_add(1, std::memory_order_relaxed);
     sleepMs(waitMs);
     return true;
+}
+
+int QXVDatabaseRetryRule::getTotalWaits() noexcept
+{
+    return totalRetryWaits.load(std::memory_order_relaxed);
 }
 
 //==============================================================================

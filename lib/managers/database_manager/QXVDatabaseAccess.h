@@ -52,6 +52,9 @@ struct QXVDatabaseRetryRule
     // Whether the run numbered `retriesSoFar` (0 for the first) that failed with
     // `error` may run again; waits first when it may.
     bool retryAfter(const std::system_error& error, int retriesSoFar, juce::int64 firstRunMs) const;
+
+    // Waits of every rule of the process so far (for tests).
+    static int getTotalWaits() noexcept;
 };
 
 // Runs every database operation under the database's one lock: a busy or

@@ -1,0 +1,118 @@
+// A second process on one content database, for the reliability tests. It is
+// started with an argument list and usually killed from outside:
+//   tessaly_db_child <support-dir> <db-path> construct <go-file>
+//   tessaly_db_child <support-dir> <db-path> upsert <prefix> <count> <go-file>
+//   tessaly_db_child <support-dir> <db-path> hold <count> <marker>
+//   tessaly_db_child <support-dir> <db-path> commits <count> <marker>
+//   tessaly_db_child <support-dir> <db-path> stop-at <statement-text> <marker>
+// A marker file is written when the named point is reached; "go" files are
+// waited for, so two children can start their work together.
+
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/FakeProcessorInterface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace
+{
+void waitForFile(const juce::File& file)
+{
+    while (!file.exists())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+[[noreturn]] void markAndWait(const juce::File& marker)
+{
+    marker.replaceWithText("reached");
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+QXVDBPreset preset(const std::string& uuid)
+{
+    QXVDBPreset p;
+    p.uuid = uuid;
+    p.pack_id = "child";
+    p.name = uuid;
+    p.display_name = uuid;
+    return p;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return 2;
+    ::setenv("TESSALY_SUPPORT_DIR", argv[1], 1);
+    const juce::String path = juce::String::fromUTF8(argv[2]);
+    const std::string command = argv[3];
+    const auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    tessaly::test::FakeProcessorInterface processor;
+    int result = 0;
+
+    if (command == "construct")
+    {
+        waitForFile(juce::File(arg(4)));
+        QXVDatabaseManager manager(&processor, path);
+        result = manager.getAccess().getErrorCount() == 0 && manager.isHealthy() ? 0 : 1;
+    }
+    else if (command == "upsert")
+    {
+        const int count = std::atoi(arg(5).c_str());
+        QXVDatabaseManager manager(&processor, path);
+        waitForFile(juce::File(arg(6)));
+        for (int i = 0; i < count; ++i)
+            if (!manager.getRecords()->upsertRecord(preset(arg(4) + std::to_string(i))).has_value())
+                result = 1;
+        if (manager.getAccess().getErrorCount() != 0)
+            result = 1;
+    }
+    else if (command == "hold")
+    {
+        const int count = std::atoi(arg(4).c_str());
+        QXVDatabaseManager manager(&processor, path);
+        manager.getAccess().safeOperation(
+            [&]
+            {
+                auto& storage = manager.getAccess().storage();
+                storage.begin(QXVTransactionMode::immediate);
+                for (int i = 0; i < count; ++i)
+                    storage.replace(preset("held-" + std::to_string(i)));
+                markAndWait(juce::File(arg(5)));
+            });
+    }
+    else if (command == "commits")
+    {
+        const int count = std::atoi(arg(4).c_str());
+        QXVDatabaseManager manager(&processor, path);
+        for (int i = 0; i < count; ++i)
+        {
+            manager.getRecords()->upsertRecord(preset("seq-" + std::to_string(i)));
+            if (i == 0)
+                juce::File(arg(5)).replaceWithText("started");
+        }
+    }
+    else if (command == "stop-at")
+    {
+        const auto text = arg(4);
+        const juce::File marker(arg(5));
+        QXVDatabaseTestHooks::setStatementTrace(
+            [text, marker](const std::string& sql)
+            {
+                if (sql.find(text) != std::string::npos)
+                    markAndWait(marker);
+            });
+        QXVDatabaseManager manager(&processor, path);
+    }
+    else
+        result = 2;
+    return result;
+}
