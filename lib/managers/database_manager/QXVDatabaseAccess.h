@@ -146,6 +146,23 @@ private:
     QXVDatabaseRetryRule retryRule;
 };
 
+// What every database service holds: the processor (log, bus, requests) and
+// the manager's access object. Services keep nothing else between calls.
+class QXVDatabaseService
+{
+public:
+    QXVDatabaseService(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* databaseAccess)
+        : processor(processorInterface), access(databaseAccess)
+    {
+    }
+
+    QXVDatabaseAccess* getAccess() const noexcept { return access; }
+
+protected:
+    QXVProcessorInterface* processor = nullptr;
+    QXVDatabaseAccess* access = nullptr;
+};
+
 //==============================================================================
 template <typename F>
 safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSourceLocation where)

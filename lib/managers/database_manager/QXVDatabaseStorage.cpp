@@ -123,22 +123,8 @@ void bindValue(SQLite::Statement& statement, int index, const QXVDbValue& value)
 
 const char* journalModeName(QXVJournalMode mode)
 {
-    switch (mode)
-    {
-    case QXVJournalMode::Delete:
-        return "delete";
-    case QXVJournalMode::Truncate:
-        return "truncate";
-    case QXVJournalMode::Persist:
-        return "persist";
-    case QXVJournalMode::Memory:
-        return "memory";
-    case QXVJournalMode::Wal:
-        return "wal";
-    case QXVJournalMode::Off:
-        return "off";
-    }
-    return "delete";
+    static const char* const names[] = {"delete", "truncate", "persist", "memory", "wal", "off"};
+    return names[static_cast<int>(mode)];
 }
 
 std::string emptyValueOf(const QXVColumnInfo& column)

@@ -7,7 +7,7 @@
 QXVDatabaseAdmin::QXVDatabaseAdmin(QXVProcessorInterface* processorInterface,
                                    QXVDatabaseAccess* databaseAccess, const juce::String* integrityText,
                                    const juce::String* path, std::function<void()> reinitializeFunction)
-    : processor(processorInterface), access(databaseAccess), integrityCheckText(integrityText),
+    : QXVDatabaseService(processorInterface, databaseAccess), integrityCheckText(integrityText),
       databasePath(path), reinitialize(std::move(reinitializeFunction))
 {
 }

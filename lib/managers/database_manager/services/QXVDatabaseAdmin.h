@@ -5,7 +5,7 @@
 #include <functional>
 
 // Start-up records, the one-time repairs and the rebuild of the storage.
-class QXVDatabaseAdmin
+class QXVDatabaseAdmin : public QXVDatabaseService
 {
 public:
     QXVDatabaseAdmin(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* access,
@@ -22,11 +22,8 @@ public:
     bool isDatabaseHealthy() const noexcept { return access->isHealthy(); }
     juce::String getIntegrityCheckText() const;
     const juce::String& getDatabasePath() const noexcept { return *databasePath; }
-    QXVDatabaseAccess* getAccess() const noexcept { return access; }
 
 private:
-    QXVProcessorInterface* processor = nullptr;
-    QXVDatabaseAccess* access = nullptr;
     const juce::String* integrityCheckText = nullptr;
     const juce::String* databasePath = nullptr;
     std::function<void()> reinitialize;

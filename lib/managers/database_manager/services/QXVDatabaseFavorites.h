@@ -12,13 +12,10 @@ using QXVFavoriteSyncKinds = std::tuple<QXVDBSample, QXVDBSamplePack, QXVDBWavet
 
 // Favourite marks: a record is a favourite while `favorite` holds a row with
 // its uuid and kind word. Content and pack kinds.
-class QXVDatabaseFavorites
+class QXVDatabaseFavorites : public QXVDatabaseService
 {
 public:
-    QXVDatabaseFavorites(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* access)
-        : processor(processorInterface), access(access)
-    {
-    }
+    using QXVDatabaseService::QXVDatabaseService;
 
     // A factory record with `sendRequest` tells the back-end first and writes
     // only once it accepted; anything else is written at once. After a write
@@ -32,8 +29,4 @@ public:
     // Records of kind T whose favourite row still needs syncing (uuid and kind
     // word both match); empty after a failure.
     template <typename T> std::optional<std::vector<T>> getUnsyncedFavorites();
-
-private:
-    QXVProcessorInterface* processor = nullptr;
-    QXVDatabaseAccess* access = nullptr;
 };

@@ -10,13 +10,10 @@
 
 // Reading, writing and removing records. Each operation is one safe
 // operation; a record whose texts may not be stored is refused with a WARN.
-class QXVDatabaseRecords
+class QXVDatabaseRecords : public QXVDatabaseService
 {
 public:
-    QXVDatabaseRecords(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* access)
-        : processor(processorInterface), access(access)
-    {
-    }
+    using QXVDatabaseService::QXVDatabaseService;
 
     // Content kinds, sample and wavetable packs: an engaged null pointer when no row has the uuid.
     template <typename T> std::optional<std::unique_ptr<T>> findRecord(const std::string& uuid);
@@ -40,8 +37,4 @@ public:
     std::optional<std::vector<QXVDBPreset>> getPresetsInPack(const std::string& packUuid);
     // The user's preset packs ordered by name (bytes).
     std::optional<std::vector<QXVDBPresetPack>> getUserPresetPacks();
-
-private:
-    QXVProcessorInterface* processor = nullptr;
-    QXVDatabaseAccess* access = nullptr;
 };

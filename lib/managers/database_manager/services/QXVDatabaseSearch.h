@@ -3,17 +3,8 @@
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
 // Local searches and grouped queries over the content database.
-class QXVDatabaseSearch
+class QXVDatabaseSearch : public QXVDatabaseService
 {
 public:
-    QXVDatabaseSearch(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* access)
-        : processor(processorInterface), access(access)
-    {
-    }
-
-    QXVDatabaseAccess* getAccess() const noexcept { return access; }
-
-private:
-    QXVProcessorInterface* processor = nullptr;
-    QXVDatabaseAccess* access = nullptr;
+    using QXVDatabaseService::QXVDatabaseService;
 };

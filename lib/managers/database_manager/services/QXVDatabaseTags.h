@@ -7,13 +7,10 @@
 #include <vector>
 
 // The tags of records.
-class QXVDatabaseTags
+class QXVDatabaseTags : public QXVDatabaseService
 {
 public:
-    QXVDatabaseTags(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* access)
-        : processor(processorInterface), access(access)
-    {
-    }
+    using QXVDatabaseService::QXVDatabaseService;
 
     // Content and pack kinds: the tags linked to the record (uuid and kind word).
     template <typename T> std::optional<std::vector<QXVDBTag>> getTagsForRecord(const T& record);
@@ -22,8 +19,4 @@ public:
     // In one transaction: the preset's taggings are replaced by the given ones.
     std::optional<bool> replaceRecordTaggings(const std::string& presetUuid,
                                               const std::vector<QXVDBTagging>& taggings);
-
-private:
-    QXVProcessorInterface* processor = nullptr;
-    QXVDatabaseAccess* access = nullptr;
 };
