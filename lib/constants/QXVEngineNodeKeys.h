@@ -46,8 +46,9 @@ namespace QXVShifterKeys
 const QXVStateKeyTable& mappingResets();
 }
 
-// The stored index of an active-mapping property as an int, 0 when absent or
-// not a number. Clamping to the parameter's ranges is the parameter's job.
+// The stored index of an active-mapping property as an int, 0 when absent, not
+// a number or not finite (huge numbers are limited). Clamping to the parameter's ranges is the parameter's
+// job.
 int readActiveMappingIndex(const juce::ValueTree& state, const juce::Identifier& mappingKey);
 
 // The follower's "FollowerSource": the position of the chosen entry of the

@@ -3,7 +3,7 @@
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "parameters/QXVNodeParameterInterface.h"
+#include "managers/QXVParameter.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -53,9 +53,17 @@ juce::Array<QXVProcessorNodeBase*> QXVAudioGraphManager::getAllNodes()
 void QXVAudioGraphManager::addConnection(int s, int sc, int d, int dc, bool stereo)
 {
     const juce::ScopedLock edit(getEditLock());
-    AudioProcessorGraph::addConnection(makeConnection(s, sc, d, dc));
+    _addConnection(s, sc, d, dc);
+    // The second pair is asked for whatever became of the first.
+    if (stereo)
+        _addConnection(s, sc + 1, d, dc + 1);
+}
 
-    // The records follow the request even when the graph refused it; MIDI is never recorded.
+bool QXVAudioGraphManager::_addConnection(int s, int sc, int d, int dc)
+{
+    if (!AudioProcessorGraph::addConnection(makeConnection(s, sc, d, dc)))
+        return false;
+    // Only what the graph accepted is recorded; MIDI is never recorded.
     if (dc != BrenvikAudio::midiChannelIndex)
     {
         if (auto* source = getNode(s))
@@ -63,9 +71,7 @@ void QXVAudioGraphManager::addConnection(int s, int sc, int d, int dc, bool ster
         if (auto* destination = getNode(d))
             _updateConnectionRecord(*destination, false, false, dc, {toNodeID(s), sc});
     }
-
-    if (stereo)
-        addConnection(s, sc + 1, d, dc + 1, false);
+    return true;
 }
 
 void QXVAudioGraphManager::removeConnection(int s, int sc, int d, int dc, bool stereo)
@@ -94,6 +100,7 @@ bool QXVAudioGraphManager::isConnected(int s, int sc, int d, int dc)
 {
     if (s <= 0 || d <= 0)
         return false;
+    const juce::ScopedLock edit(getEditLock());
     return AudioProcessorGraph::isConnected(makeConnection(s, sc, d, dc));
 }
 
@@ -112,6 +119,7 @@ bool QXVAudioGraphManager::areNodesConnected(int sourceModule, int destinationMo
 
 bool QXVAudioGraphManager::isInputConnected(int moduleNumber, int channel)
 {
+    const juce::ScopedLock edit(getEditLock());
     auto* node = getNode(moduleNumber);
     if (node == nullptr || channel < 0 || channel >= static_cast<int>(node->inputConnectionRecords.size()))
         return false;
@@ -128,6 +136,7 @@ void QXVAudioGraphManager::disconnectInput(int moduleNumber, int channel)
 
 int QXVAudioGraphManager::getInputSource(int moduleNumber, int channel)
 {
+    const juce::ScopedLock edit(getEditLock());
     for (const auto& c : getConnections())
         if (c.destination.nodeID == toNodeID(moduleNumber) && c.destination.channelIndex == channel)
             return static_cast<int>(c.source.nodeID);
@@ -154,34 +163,17 @@ void QXVAudioGraphManager::_updateConnectionRecord(QXVProcessorNodeBase& node, b
         record.peers.push_back(peer);
         record.hasConnections = true;
     }
-    _recomputeModulatedRows(node);
-}
-
-void QXVAudioGraphManager::_recomputeModulatedRows(QXVProcessorNodeBase& node)
-{
+    // The audio thread reads the routings' copies of the input records, never the records.
     auto& handler = *node.parameterHandler;
-    const auto& inputs = node.inputConnectionRecords;
-    for (size_t row = 0; row < handler.parameters.size(); ++row)
-    {
-        const auto* parameter = handler.parameters[row];
-        bool modulated = false;
-        if (parameter != nullptr && parameter->isModulatable())
-        {
-            const int base = parameter->getModInputChannel();
-            for (int k = 0; k < QXVNodeHandler_Parameters::numModulationSources && !modulated; ++k)
-            {
-                const int channel = base + k;
-                modulated = channel >= 0 && channel < static_cast<int>(inputs.size()) &&
-                            inputs[static_cast<size_t>(channel)].hasConnections;
-            }
-        }
-        handler.modulatedRows[row] = modulated;
-    }
+    if (!outputSide)
+        handler.connectionRecordChanged(channel, record);
+    handler.recomputeModulatedRows();
 }
 
 //==============================================================================
 void QXVAudioGraphManager::setNodeBypassed(int moduleNumber, bool bypassed)
 {
+    const juce::ScopedLock edit(getEditLock());
     auto* base = getNode(moduleNumber);
     if (base == nullptr)
         return;
@@ -191,23 +183,32 @@ void QXVAudioGraphManager::setNodeBypassed(int moduleNumber, bool bypassed)
     if (node->isBypassed() == bypassed)
         return;
 
-    // A block never runs with half a switch.
-    const juce::ScopedLock sl(getCallbackLock());
-    if (hasBeenPrepared())
+    // The callback lock is held only for the switch itself, so that every
+    // other node keeps playing while this one prepares or releases: a resumed
+    // node is prepared (under its own lock) before it is switched on, and a
+    // bypassed one released after it is switched off.
+    if (!bypassed && hasBeenPrepared() && !base->prepared.load())
+        _prepareGraphNode(*node);
+
+    auto* parameter = base->getBypassParameter();
+    const float parameterValue = bypassed ? 1.0f : 0.0f;
     {
-        if (bypassed && base->prepared.load())
-            node->unprepare();
-        else if (!bypassed && !base->prepared.load())
-            _prepareGraphNode(*node);
+        const juce::ScopedLock sl(getCallbackLock());
+        if (parameter != nullptr)
+            parameter->setValue(parameterValue);
+        base->resetOnResume = !bypassed;
+        node->setBypassed(bypassed);
     }
-    if (auto* parameter = base->getBypassParameter())
-        parameter->setValueNotifyingHost(bypassed ? 1.0f : 0.0f);
-    base->resetOnResume = !bypassed;
-    node->setBypassed(bypassed);
+    if (parameter != nullptr)
+        parameter->sendValueChangedMessageToListeners(parameterValue);
+
+    if (bypassed && hasBeenPrepared() && base->prepared.load())
+        node->unprepare();
 }
 
 bool QXVAudioGraphManager::isNodeBypassed(int moduleNumber)
 {
+    const juce::ScopedLock edit(getEditLock());
     auto* base = getNode(moduleNumber);
     if (base == nullptr)
         return false;
@@ -327,7 +328,8 @@ void QXVAudioGraphManager::serviceMessageThread()
         auto* base = node->getNodeBase();
         if (base == nullptr)
             continue;
-        if (base->releaseWanted.exchange(false) && base->prepared.load())
+        // A release asked for by a bypassed block is served only while the node is still bypassed.
+        if (base->releaseWanted.exchange(false) && base->prepared.load() && node->isBypassed())
             node->unprepare();
         if (base->prepareWanted.exchange(false) && hasBeenPrepared() && !node->isBypassed())
             _prepareGraphNode(*node);

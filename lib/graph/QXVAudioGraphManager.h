@@ -6,6 +6,7 @@
 #include "services/QXVProcessorAccess.h"
 
 #include <atomic>
+#include <vector>
 
 // The one processing graph of the instrument and the way the rest of the
 // system reaches it: nodes and connections by module number, the nodes'
@@ -42,6 +43,12 @@ public:
     int getInputSource(int moduleNumber, int channel) override;
     void setNodeBypassed(int moduleNumber, bool bypassed) override;
     bool isNodeBypassed(int moduleNumber) override;
+    juce::ValueTree getGraphState(const juce::String& treeType) override;
+    void setGraphState(juce::ValueTree state) override;
+    // Keeps the present wiring as the default that a state without its
+    // "Connections" section restores (the end of engine construction).
+    void captureDefaultWiring();
+    const std::vector<Connection>& getDefaultWiring() const noexcept { return defaultWiring; }
     void setRebuildEnabled(bool enable) override;
     void resetGraph() override;
     void prepareNode(int moduleNumber) override;
@@ -73,14 +80,19 @@ protected:
 private:
     using NodeAndChannel = BrenvikAudio::NodeAndChannel;
 
+    // Adds one connection; records it only when the graph accepted it.
+    bool _addConnection(int sourceModule, int sourceChannel, int destinationModule, int destinationChannel);
     void _removeConnection(const Connection& connection);
     void _updateConnectionRecord(QXVProcessorNodeBase& node, bool outputSide, bool remove, int channel,
                                  const NodeAndChannel& peer);
-    void _recomputeModulatedRows(QXVProcessorNodeBase& node);
     // Prepares a node, releasing it first when its processor was released behind the graph's back.
     void _prepareGraphNode(Node& node);
 
+    // Adds a connection read from a state; false, with a reason, when it is refused.
+    bool _addStoredConnection(const Connection& connection, juce::String& reason);
+
     QXVSafeListenerList<GraphListener> graphListeners;
+    std::vector<Connection> defaultWiring;
     std::atomic<bool> prepareCalled{false};
     std::atomic<bool> bpmScalarChangePending{false};
     std::atomic<bool> transportStartPending{false};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 class QXVProcessorNodeBase;
 
@@ -43,6 +43,14 @@ public:
 
     virtual void setNodeBypassed(int moduleNumber, bool bypassed) = 0;
     virtual bool isNodeBypassed(int moduleNumber) = 0;
+
+    // The wiring as a tree of the given type: one "Connection" child per
+    // connection, by module ID and channel name.
+    virtual juce::ValueTree getGraphState(const juce::String& treeType) = 0;
+    // Replaces every connection by those of such a tree (an invalid tree, a
+    // missing section, restores the default wiring), makes every node's bypass
+    // follow its "Bypassed" property and rebuilds once.
+    virtual void setGraphState(juce::ValueTree state) = 0;
 
     // Counted hold of render-sequence rebuilds: false holds, true releases;
     // releasing the last hold rebuilds once.

@@ -1,29 +1,155 @@
 #include "QXVNodeHandler_Parameters.h"
 
+#include "constants/QXVEngineNodeKeys.h"
+#include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "parameters/QXVNodeParameterInterface.h"
+#include "managers/QXVParameter.h"
+#include "parameters/QXVValueConversions.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
-template <typename Type>
-void bindToNodeState(juce::CachedValue<Type>& value, juce::ValueTree& state, const juce::Identifier& id)
+constexpr int numSources = QXVNodeHandler_Parameters::numModulationSources;
+
+float finiteOrZero(float value) noexcept
 {
-    if (value.getValueTree() != state || value.getPropertyID() != id || value.getUndoManager() != nullptr)
-        value.referTo(state, id, nullptr, Type());
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+// Whether a stored setting is usable: absent, a finite number, a bool, or
+// text that reads whole as a finite number (trees restored from XML hold
+// text); bools also take "true" and "false".
+bool isUsableSetting(const juce::var& value, bool isFlag)
+{
+    if (value.isVoid() || value.isBool() || value.isInt() || value.isInt64())
+        return true;
+    if (value.isDouble())
+        return std::isfinite(static_cast<double>(value));
+    if (!value.isString())
+        return false;
+    const auto text = value.toString().trim();
+    if (isFlag && (text.equalsIgnoreCase("true") || text.equalsIgnoreCase("false")))
+        return true;
+    const auto* start = text.toRawUTF8();
+    char* end = nullptr;
+    const double number = std::strtod(start, &end);
+    return end != start && *end == '\0' && std::isfinite(number);
+}
+
+// A stored number; what is absent, no number or not finite counts as 0.
+float settingAsFloat(const juce::var& value)
+{
+    if (!isUsableSetting(value, false))
+        return 0.0f;
+    return finiteOrZero(static_cast<float>(static_cast<double>(value)));
+}
+
+bool settingAsBool(const juce::var& value)
+{
+    if (!isUsableSetting(value, true))
+        return false;
+    return static_cast<bool>(value);
 }
 } // namespace
 
+//==============================================================================
+void QXVRoutingSource::store(const Peer& peer) noexcept
+{
+    const auto module = static_cast<std::uint32_t>(juce::jmax(0, peer.module));
+    const auto channel = static_cast<std::uint32_t>(peer.channel);
+    packed.store((static_cast<std::uint64_t>(module) << 32) | channel, std::memory_order_release);
+}
+
+QXVRoutingSource::Peer QXVRoutingSource::load() const noexcept
+{
+    const auto word = packed.load(std::memory_order_acquire);
+    return {static_cast<int>(word >> 32), static_cast<int>(static_cast<std::uint32_t>(word))};
+}
+
+//==============================================================================
+size_t QXVNodeHandler_Parameters::SlotTable::hashOf(const void* key) noexcept
+{
+    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+}
+
+void QXVNodeHandler_Parameters::SlotTable::grow()
+{
+    std::vector<Entry> old;
+    old.swap(entries);
+    entries.assign(juce::jmax<size_t>(64, old.size() * 2), Entry{});
+    count = 0;
+    const size_t mask = entries.size() - 1;
+    for (const auto& entry : old)
+    {
+        if (entry.key == nullptr)
+            continue;
+        size_t index = hashOf(entry.key) & mask;
+        while (entries[index].key != nullptr)
+            index = (index + 1) & mask;
+        entries[index] = entry;
+        ++count;
+    }
+}
+
+void QXVNodeHandler_Parameters::SlotTable::assign(const juce::Identifier& name, std::uint32_t slot)
+{
+    if (name.isNull())
+        return;
+    // At most three quarters full.
+    if ((count + 1) * 4 > entries.size() * 3)
+        grow();
+    const void* key = name.getCharPointer().getAddress();
+    const size_t mask = entries.size() - 1;
+    size_t index = hashOf(key) & mask;
+    while (entries[index].key != nullptr && entries[index].key != key)
+        index = (index + 1) & mask;
+    if (entries[index].key == nullptr)
+        ++count;
+    entries[index] = {key, slot};
+}
+
+bool QXVNodeHandler_Parameters::SlotTable::find(const juce::Identifier& name,
+                                                std::uint32_t& slot) const noexcept
+{
+    if (entries.empty() || name.isNull())
+        return false;
+    const void* key = name.getCharPointer().getAddress();
+    const size_t mask = entries.size() - 1;
+    for (size_t index = hashOf(key) & mask;; index = (index + 1) & mask)
+    {
+        if (entries[index].key == key)
+        {
+            slot = entries[index].slot;
+            return true;
+        }
+        if (entries[index].key == nullptr)
+            return false;
+    }
+}
+
+std::uint32_t QXVNodeHandler_Parameters::makeSlot(int row, int source, int kind) noexcept
+{
+    return (static_cast<std::uint32_t>(row) << 9) | (static_cast<std::uint32_t>(source) << 3) |
+           static_cast<std::uint32_t>(kind);
+}
+
+//==============================================================================
 QXVNodeHandler_Parameters::QXVNodeHandler_Parameters(QXVProcessorNodeBase& owner, int numRows) : node(owner)
 {
     const auto rows = static_cast<size_t>(juce::jmax(0, numRows));
     parameters.assign(rows, nullptr);
-    modulatedValues.assign(rows, 0.0f);
-    modulationSums.assign(rows, 0.0f);
-    modulatedRows.assign(rows, false);
-    effectiveAmounts.assign(rows * numModulationSources, 0.0f);
+    modulatedValues = std::vector<std::atomic<float>>(rows);
+    modulationSums = std::vector<std::atomic<float>>(rows);
+    modulatedRows = std::vector<std::atomic<bool>>(rows);
+    effectiveAmounts = std::vector<std::atomic<float>>(rows * numSources);
     routings.resize(rows);
     node.nodeState.addListener(this);
 }
@@ -31,6 +157,298 @@ QXVNodeHandler_Parameters::QXVNodeHandler_Parameters(QXVProcessorNodeBase& owner
 QXVNodeHandler_Parameters::~QXVNodeHandler_Parameters()
 {
     node.nodeState.removeListener(this);
+}
+
+//==============================================================================
+bool QXVNodeHandler_Parameters::isRowModulated(int row) const noexcept
+{
+    return static_cast<size_t>(row) < modulatedRows.size() &&
+           modulatedRows[static_cast<size_t>(row)].load(std::memory_order_relaxed);
+}
+
+float QXVNodeHandler_Parameters::getModulatedValue(int row) const noexcept
+{
+    return static_cast<size_t>(row) < modulatedValues.size()
+               ? modulatedValues[static_cast<size_t>(row)].load(std::memory_order_relaxed)
+               : 0.0f;
+}
+
+float QXVNodeHandler_Parameters::getModulationSum(int row) const noexcept
+{
+    return static_cast<size_t>(row) < modulationSums.size()
+               ? modulationSums[static_cast<size_t>(row)].load(std::memory_order_relaxed)
+               : 0.0f;
+}
+
+float QXVNodeHandler_Parameters::getEffectiveAmount(int row, int source) const noexcept
+{
+    if (static_cast<size_t>(row) >= parameters.size() || static_cast<unsigned>(source) >= numSources)
+        return 0.0f;
+    return effectiveAmounts[static_cast<size_t>(row) * numSources + static_cast<size_t>(source)].load(
+        std::memory_order_relaxed);
+}
+
+QXVModulationRouting* QXVNodeHandler_Parameters::getRouting(int row, int source) const noexcept
+{
+    if (static_cast<size_t>(row) >= routings.size())
+        return nullptr;
+    const auto& rowRoutings = routings[static_cast<size_t>(row)];
+    if (static_cast<size_t>(source) >= rowRoutings.size())
+        return nullptr;
+    return rowRoutings[static_cast<size_t>(source)].get();
+}
+
+size_t QXVNodeHandler_Parameters::getRoutingMemoryBytes() const noexcept
+{
+    size_t bytes = routings.capacity() * sizeof(routings[0]) + effectiveAmounts.capacity() * sizeof(float);
+    for (const auto& rowRoutings : routings)
+        bytes += rowRoutings.capacity() * sizeof(rowRoutings[0]) +
+                 rowRoutings.size() * sizeof(QXVModulationRouting);
+    return bytes + propertySlots.getMemoryBytes();
+}
+
+//==============================================================================
+bool QXVNodeHandler_Parameters::_isModulatedRow(int row, QXVParameter*& parameter) const noexcept
+{
+    parameter = static_cast<size_t>(row) < parameters.size() ? parameters[static_cast<size_t>(row)] : nullptr;
+    return parameter != nullptr && parameter->isModulatable() && isRowModulated(row) &&
+           routings[static_cast<size_t>(row)].size() == static_cast<size_t>(numSources);
+}
+
+float QXVNodeHandler_Parameters::_computeModulatedValue(int row, QXVParameter& parameter, bool publish,
+                                                        int numSamples) noexcept
+{
+    const auto& rowRoutings = routings[static_cast<size_t>(row)];
+    auto* published = effectiveAmounts.data() + static_cast<size_t>(row) * numSources;
+    float sum = 0.0f;
+    for (int k = 0; k < numSources; ++k)
+    {
+        const auto& m = *rowRoutings[static_cast<size_t>(k)];
+        float a = m.amount.load(std::memory_order_relaxed);
+        if (m.modInSource.isConnected())
+        {
+            if (m.depthInSource.isConnected())
+            {
+                // In this order and in single precision, as the depth range is defined.
+                const float range = m.depthModRange.load(std::memory_order_relaxed);
+                a = a + m.depthInValue * ((a + range) - a);
+            }
+            const float x = m.modInValue;
+            const float skew = m.remapSkew.load(std::memory_order_relaxed);
+            float contribution;
+            if (m.biPolar.load(std::memory_order_relaxed))
+            {
+                contribution = applyModRemapSkew(x, skew) - 0.5f;
+                a = 2.0f * a;
+            }
+            else
+            {
+                contribution = applyCurveShape(x, skew);
+            }
+            if (!m.bypass.load(std::memory_order_relaxed))
+                sum += contribution * a;
+        }
+        if (publish)
+            published[k].store(a, std::memory_order_relaxed);
+    }
+
+    const float ramp = parameter.advanceSmoothedNormalised(numSamples);
+    const float value = juce::jlimit(0.0f, 1.0f, ramp + sum);
+    if (publish)
+    {
+        modulationSums[static_cast<size_t>(row)].store(sum, std::memory_order_relaxed);
+        modulatedValues[static_cast<size_t>(row)].store(value, std::memory_order_relaxed);
+    }
+    return QXVParameter::toPlain(parameter.getActiveRange(), value);
+}
+
+float QXVNodeHandler_Parameters::_plainValueWithoutModulation(int row, QXVParameter& parameter,
+                                                              int numSamples) noexcept
+{
+    if (parameter.isValueDirty())
+    {
+        // Cleared before the read: a change made meanwhile is published next time.
+        parameter.clearValueDirty();
+        modulationSums[static_cast<size_t>(row)].store(0.0f, std::memory_order_relaxed);
+        modulatedValues[static_cast<size_t>(row)].store(parameter.getValue(), std::memory_order_relaxed);
+    }
+    return parameter.getNextSmoothedValue(numSamples);
+}
+
+float QXVNodeHandler_Parameters::_sourceOutputValue(const QXVRoutingSource::Peer& peer) const noexcept
+{
+    auto* processor = node.getProcessorInterface();
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    auto* source = graph != nullptr ? graph->getNode(peer.module) : nullptr;
+    if (source == nullptr || peer.channel < 0 ||
+        peer.channel >= static_cast<int>(source->outputValues.size()))
+        return 0.0f;
+    return finiteOrZero(source->outputValues[static_cast<size_t>(peer.channel)]);
+}
+
+float QXVNodeHandler_Parameters::_sourceVoiceValue(const QXVRoutingSource::Peer& peer, int voice,
+                                                   bool atStart) const noexcept
+{
+    auto* processor = node.getProcessorInterface();
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    auto* source = graph != nullptr ? graph->getNode(peer.module) : nullptr;
+    if (source == nullptr || source->voicedModsHandler == nullptr)
+        return 0.0f;
+    const auto& values =
+        atStart ? source->voicedModsHandler->voiceStartValues : source->voicedModsHandler->voiceValues;
+    // The callers keep the index inside the sources' voices (40 pool voices and the display voice).
+    jassert(voice >= 0 && voice < static_cast<int>(values.size()));
+    if (voice < 0 || voice >= static_cast<int>(values.size()))
+        return 0.0f;
+    return finiteOrZero(values[static_cast<size_t>(voice)]);
+}
+
+float QXVNodeHandler_Parameters::_inputSample(const juce::AudioBuffer<float>& buffer,
+                                              int channel) const noexcept
+{
+    if (channel < 0)
+        return 0.0f;
+    if (auto* const* table = node.getChannelTable())
+        return channel < node.getChannelTableSize() ? finiteOrZero(table[channel][0]) : 0.0f;
+    if (channel >= buffer.getNumChannels() || buffer.getNumSamples() < 1)
+        return 0.0f;
+    return finiteOrZero(buffer.getReadPointer(channel)[0]);
+}
+
+float QXVNodeHandler_Parameters::getParameterValue(int row) noexcept
+{
+    if (static_cast<size_t>(row) >= parameters.size() || parameters[static_cast<size_t>(row)] == nullptr)
+        return 0.0f;
+    QXVParameter* parameter = nullptr;
+    const bool modulated = _isModulatedRow(row, parameter);
+    // No glide at control rate.
+    parameter->jumpSmootherToTarget();
+    if (!modulated)
+        return _plainValueWithoutModulation(row, *parameter, 0);
+
+    for (const auto& routing : routings[static_cast<size_t>(row)])
+    {
+        const auto peer = routing->modInSource.load();
+        if (!peer.isConnected())
+            continue;
+        routing->modInValue = _sourceOutputValue(peer);
+        const auto depthPeer = routing->depthInSource.load();
+        if (depthPeer.isConnected())
+            routing->depthInValue = _sourceOutputValue(depthPeer);
+    }
+    return _computeModulatedValue(row, *parameter, true, 0);
+}
+
+float QXVNodeHandler_Parameters::getParameterValueForBlock(int row,
+                                                           const juce::AudioBuffer<float>& buffer) noexcept
+{
+    QXVParameter* parameter = nullptr;
+    const bool modulated = _isModulatedRow(row, parameter);
+    if (parameter == nullptr)
+        return 0.0f;
+    const int numSamples = buffer.getNumSamples();
+    if (!modulated)
+        return _plainValueWithoutModulation(row, *parameter, numSamples);
+
+    for (const auto& routing : routings[static_cast<size_t>(row)])
+    {
+        if (!routing->modInSource.isConnected())
+            continue;
+        routing->modInValue = _inputSample(buffer, routing->modInChannel);
+        // Read whether or not the depth input is connected; the computation decides.
+        routing->depthInValue = _inputSample(buffer, routing->depthInChannel);
+    }
+    return _computeModulatedValue(row, *parameter, true, numSamples);
+}
+
+float QXVNodeHandler_Parameters::_valueForVoice(int row, int voice, bool atStart) noexcept
+{
+    QXVParameter* parameter = nullptr;
+    if (!_isModulatedRow(row, parameter))
+        return parameter != nullptr ? parameter->getNextSmoothedValue(0) : 0.0f;
+    for (const auto& routing : routings[static_cast<size_t>(row)])
+    {
+        const auto peer = routing->modInSource.load();
+        if (!peer.isConnected())
+            continue;
+        routing->modInValue = _sourceVoiceValue(peer, voice, atStart);
+        const auto depthPeer = routing->depthInSource.load();
+        if (depthPeer.isConnected())
+            routing->depthInValue = _sourceVoiceValue(depthPeer, voice, atStart);
+    }
+    return _computeModulatedValue(row, *parameter, false, 0);
+}
+
+float QXVNodeHandler_Parameters::getParameterValueForVoice(int row, int voice) noexcept
+{
+    return _valueForVoice(row, voice, false);
+}
+
+float QXVNodeHandler_Parameters::getParameterValueForVoiceStart(int row, int voice) noexcept
+{
+    return _valueForVoice(row, voice, true);
+}
+
+float QXVNodeHandler_Parameters::applyRandomOffset(int row, float value, float amount) noexcept
+{
+    return applyRandomOffset(row, value, amount, random);
+}
+
+float QXVNodeHandler_Parameters::applyRandomOffset(int row, float value, float amount,
+                                                   juce::Random& generator) const noexcept
+{
+    if (!(amount > 0.0f) || static_cast<size_t>(row) >= parameters.size())
+        return value;
+    const auto* parameter = parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr)
+        return value;
+    const float r = generator.nextFloat();
+    const auto& range = parameter->getActiveRange().range;
+    const auto normalised = static_cast<float>(range.convertTo0to1(static_cast<double>(value)));
+    const float spread = juce::jlimit(0.0f, 1.0f, normalised + (r - 0.5f) * amount);
+    return static_cast<float>(range.convertFrom0to1(static_cast<double>(spread)));
+}
+
+//==============================================================================
+bool QXVNodeHandler_Parameters::knowsProperty(const juce::Identifier& name) const noexcept
+{
+    std::uint32_t slot = 0;
+    return propertySlots.find(name, slot);
+}
+
+void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int kind)
+{
+    const auto& value = node.nodeState.getProperty(routing.propertyIds[static_cast<size_t>(kind)]);
+    if (!isUsableSetting(value, kind == modBypass || kind == modBiPolar))
+        damagedSettings.fetch_add(1, std::memory_order_relaxed);
+    switch (kind)
+    {
+    case modAmount:
+        routing.amount.store(settingAsFloat(value), std::memory_order_relaxed);
+        break;
+    case modBypass:
+        routing.bypass.store(settingAsBool(value), std::memory_order_relaxed);
+        break;
+    case modBiPolar:
+        routing.biPolar.store(settingAsBool(value), std::memory_order_relaxed);
+        break;
+    case modRemapSkew:
+        routing.remapSkew.store(juce::jlimit(-1.0f, 1.0f, settingAsFloat(value)), std::memory_order_relaxed);
+        break;
+    case depthModRange:
+        routing.depthModRange.store(settingAsFloat(value), std::memory_order_relaxed);
+        break;
+    default:
+        break;
+    }
+}
+
+void QXVNodeHandler_Parameters::_rereadSettings()
+{
+    for (auto& rowRoutings : routings)
+        for (auto& routing : rowRoutings)
+            for (int kind = 0; kind < numSettingKinds; ++kind)
+                _readSetting(*routing, kind);
 }
 
 void QXVNodeHandler_Parameters::prepare()
@@ -41,18 +459,21 @@ void QXVNodeHandler_Parameters::prepare()
         if (parameter == nullptr || !parameter->isModulatable())
             continue;
         const int base = parameter->getModInputChannel();
-        auto& records = routings[row];
-        for (int k = 0; k < static_cast<int>(records.size()); ++k)
+        auto& rowRoutings = routings[row];
+        for (int k = 0; k < static_cast<int>(rowRoutings.size()); ++k)
         {
-            auto& r = *records[static_cast<size_t>(k)];
-            r.modInChannel = base + k;
-            r.depthInChannel = base + numModulationSources + k;
-            bindToNodeState(r.amount, node.nodeState, r.propertyIds[0]);
-            bindToNodeState(r.bypass, node.nodeState, r.propertyIds[1]);
-            bindToNodeState(r.biPolar, node.nodeState, r.propertyIds[2]);
-            bindToNodeState(r.remapSkew, node.nodeState, r.propertyIds[3]);
-            bindToNodeState(r.depthModRange, node.nodeState, r.propertyIds[4]);
+            // Written only when they change: the audio thread reads them.
+            auto& r = *rowRoutings[static_cast<size_t>(k)];
+            if (r.modInChannel != base + k)
+                r.modInChannel = base + k;
+            if (r.depthInChannel != base + numSources + k)
+                r.depthInChannel = base + numSources + k;
         }
+    }
+    if (settingsStale)
+    {
+        _rereadSettings();
+        settingsStale = false;
     }
 
     // One processor block's worth of this node's samples, in single precision:
@@ -79,16 +500,215 @@ void QXVNodeHandler_Parameters::prepare()
     }
 }
 
-void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property)
+//==============================================================================
+const juce::StringArray& QXVNodeHandler_Parameters::sortedSourceSuffixes()
 {
-    for (auto* parameter : parameters)
+    static const juce::StringArray suffixes = []
     {
-        if (parameter == nullptr || parameter->getMappingStateId() != property)
-            continue;
-        if (!node.nodeState.hasProperty(property))
-            continue;
-        // A range never changes in the middle of a block.
-        const juce::ScopedLock sl(node.getCallbackLock());
-        parameter->setTessalyMappingSkipModel(static_cast<int>(node.nodeState.getProperty(property)));
+        juce::StringArray texts;
+        for (int k = 0; k < numSources; ++k)
+            texts.add(juce::String(k));
+        std::sort(texts.begin(), texts.end(),
+                  [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
+        return texts;
+    }();
+    return suffixes;
+}
+
+const std::array<int, QXVNodeHandler_Parameters::numModulationSources>&
+QXVNodeHandler_Parameters::sourceSuffixPositions()
+{
+    static const std::array<int, numSources> positions = []
+    {
+        std::array<int, numSources> table{};
+        const auto& sorted = sortedSourceSuffixes();
+        for (int i = 0; i < numSources; ++i)
+            table[static_cast<size_t>(sorted[i].getIntValue())] = i;
+        return table;
+    }();
+    return positions;
+}
+
+void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* parameter,
+                                                  QXVModulationIdCache& cache)
+{
+    jassert(parameter != nullptr && row >= 0 && row < getNumRows());
+    if (parameter == nullptr || row < 0 || row >= getNumRows())
+        return;
+    const auto r = static_cast<size_t>(row);
+
+    modulatedRows[r].store(false, std::memory_order_relaxed);
+    // Stored before the mapping write: the tree's listeners include this handler.
+    parameters[r] = parameter;
+
+    const auto& definition = parameter->getDefinition();
+    const auto& mappingId = parameter->getMappingStateId();
+    if (parameter->getRanges().size() >= 2 && mappingId.isValid())
+    {
+        propertySlots.assign(mappingId, makeSlot(row, 0, mappingKind));
+        node.nodeState.setProperty(mappingId, parameter->getActiveRangeIndex(), nullptr);
     }
+    if (!definition.isModulatable)
+        return;
+
+    auto entry = cache.find(definition.modAmountID);
+    if (entry == cache.end())
+    {
+        // Every name shares its kind's base, so names made from the sorted
+        // suffixes come out sorted; they are placed back by source number.
+        const auto& sorted = sortedSourceSuffixes();
+        const auto& positions = sourceSuffixPositions();
+        const juce::String* bases[numSettingKinds] = {&definition.modAmountID, &definition.modBypassID,
+                                                      &definition.modBiPolarID, &definition.modRemapSkewID,
+                                                      &definition.depthModRangeID};
+        QXVModulationIdLists lists;
+        for (int t = 0; t < numSettingKinds; ++t)
+        {
+            std::vector<juce::Identifier> interned;
+            interned.reserve(numSources);
+            for (int j = 0; j < numSources; ++j)
+                interned.emplace_back(*bases[t] + sorted[j]);
+            auto& list = lists.lists[static_cast<size_t>(t)];
+            list.resize(numSources);
+            for (int k = 0; k < numSources; ++k)
+                list[static_cast<size_t>(k)] =
+                    interned[static_cast<size_t>(positions[static_cast<size_t>(k)])];
+        }
+        entry = cache.emplace(definition.modAmountID, std::move(lists)).first;
+    }
+    const auto& lists = entry->second.lists;
+
+    const int base = definition.modInputChannel;
+    auto& rowRoutings = routings[r];
+    rowRoutings.clear();
+    rowRoutings.resize(numSources);
+    std::vector<std::array<juce::Identifier, numSettingKinds>> ids(numSources);
+    const auto& inputs = node.inputConnectionRecords;
+    const auto sourceOf = [&inputs](int channel)
+    {
+        QXVRoutingSource::Peer peer;
+        if (channel >= 0 && channel < static_cast<int>(inputs.size()))
+        {
+            const auto& record = inputs[static_cast<size_t>(channel)];
+            if (record.hasConnections && !record.peers.empty())
+                peer = {static_cast<int>(record.peers.front().nodeID), record.peers.front().channelIndex};
+        }
+        return peer;
+    };
+    for (int k = 0; k < numSources; ++k)
+    {
+        auto routing = std::make_unique<QXVModulationRouting>();
+        routing->modInChannel = base + k;
+        routing->depthInChannel = base + numSources + k;
+        for (int t = 0; t < numSettingKinds; ++t)
+        {
+            const auto& name = lists[static_cast<size_t>(t)][static_cast<size_t>(k)];
+            routing->propertyIds[static_cast<size_t>(t)] = name;
+            ids[static_cast<size_t>(k)][static_cast<size_t>(t)] = name;
+            propertySlots.assign(name, makeSlot(row, k, t));
+        }
+        routing->modInSource.store(sourceOf(routing->modInChannel));
+        routing->depthInSource.store(sourceOf(routing->depthInChannel));
+        rowRoutings[static_cast<size_t>(k)] = std::move(routing);
+    }
+    parameter->setModulatorPropertyIds(std::move(ids));
+    // The new routings read their settings at the next prepare.
+    settingsStale = true;
+}
+
+//==============================================================================
+QXVModulationRouting* QXVNodeHandler_Parameters::_findRoutingForInput(int inputChannel,
+                                                                      bool& isDepthInput) const noexcept
+{
+    for (size_t row = 0; row < parameters.size(); ++row)
+    {
+        const auto* parameter = parameters[row];
+        if (parameter == nullptr || !parameter->isModulatable() ||
+            routings[row].size() != static_cast<size_t>(numSources))
+            continue;
+        const int offset = inputChannel - parameter->getModInputChannel();
+        if (offset >= 0 && offset < 2 * numSources)
+        {
+            isDepthInput = offset >= numSources;
+            return routings[row][static_cast<size_t>(offset % numSources)].get();
+        }
+    }
+    return nullptr;
+}
+
+void QXVNodeHandler_Parameters::connectionRecordChanged(int inputChannel,
+                                                        const ChannelConnectionRecord& record) noexcept
+{
+    bool isDepthInput = false;
+    auto* routing = _findRoutingForInput(inputChannel, isDepthInput);
+    if (routing == nullptr)
+        return;
+    QXVRoutingSource::Peer peer;
+    if (record.hasConnections && !record.peers.empty())
+        peer = {static_cast<int>(record.peers.front().nodeID), record.peers.front().channelIndex};
+    (isDepthInput ? routing->depthInSource : routing->modInSource).store(peer);
+}
+
+void QXVNodeHandler_Parameters::recomputeModulatedRows() noexcept
+{
+    for (size_t row = 0; row < parameters.size(); ++row)
+    {
+        const auto* parameter = parameters[row];
+        bool modulated = false;
+        if (parameter != nullptr && parameter->isModulatable())
+            for (const auto& routing : routings[row])
+                if (routing->modInSource.isConnected())
+                {
+                    modulated = true;
+                    break;
+                }
+        modulatedRows[row].store(modulated, std::memory_order_relaxed);
+    }
+}
+
+//==============================================================================
+void QXVNodeHandler_Parameters::_selectRange(int row, const juce::Identifier& property)
+{
+    auto* parameter = parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr || parameter->getMappingStateId() != property ||
+        !node.nodeState.hasProperty(property))
+        return;
+    if (!isUsableSetting(node.nodeState.getProperty(property), false))
+        damagedSettings.fetch_add(1, std::memory_order_relaxed);
+    const int index = readActiveMappingIndex(node.nodeState, property);
+    {
+        // The node lock is held only to store the index: a range never changes
+        // in the middle of a block, and nobody is told under the lock.
+        const juce::ScopedLock sl(node.getCallbackLock());
+        parameter->selectRange(index);
+    }
+    parameter->deliverRangeNotices();
+}
+
+void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
+                                                         const juce::Identifier& property)
+{
+    if (tree != node.nodeState)
+        return;
+    std::uint32_t slot = 0;
+    if (!propertySlots.find(property, slot))
+        return;
+    const int row = static_cast<int>(slot >> 9);
+    const int source = static_cast<int>((slot >> 3) & 63u);
+    const int kind = static_cast<int>(slot & 7u);
+    if (kind == mappingKind)
+    {
+        _selectRange(row, property);
+        return;
+    }
+    // A row registered again with other names leaves old entries behind; they match nothing.
+    auto* routing = getRouting(row, source);
+    if (routing != nullptr && routing->propertyIds[static_cast<size_t>(kind)] == property)
+        _readSetting(*routing, kind);
+}
+
+void QXVNodeHandler_Parameters::valueTreeRedirected(juce::ValueTree& tree)
+{
+    if (tree == node.nodeState)
+        _rereadSettings();
 }

@@ -1,10 +1,11 @@
 #include "QXVProcessorNodeBase.h"
 
+#include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
 #include "managers/QXVSessionInfo.h"
-#include "parameters/QXVNodeParameterInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
@@ -232,7 +233,7 @@ void QXVProcessorNodeBase::_syncParameterRangesFromState()
         // Only parameters with a choice of ranges have a mapping key.
         const auto key = parameter != nullptr ? parameter->getMappingStateId() : juce::Identifier();
         if (key.isValid())
-            parameter->setTessalyMappingSkipModel(static_cast<int>(nodeState.getProperty(key, 0)));
+            parameter->setTessalyMappingSkipModel(readActiveMappingIndex(nodeState, key));
     }
 }
 

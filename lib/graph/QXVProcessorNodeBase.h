@@ -14,6 +14,7 @@
 #include <vector>
 
 class QXVNodeHandler_Parameters;
+class QXVParameter;
 class QXVProcessorNodeBase;
 struct QXVVoiceNoteOnState;
 struct QXVNoteLevelModulationInfo;
@@ -194,6 +195,30 @@ public:
 
     // Gives each multi-range parameter the range index stored in nodeState.
     void _syncParameterRangesFromState();
+
+    //==============================================================================
+    // The node state as a whole. Message thread (or under a MessageManagerLock);
+    // no undo manager. Modulations are removed and added through the
+    // modulation manager, connections through the graph manager.
+    //
+    // Back to defaults: no children, no properties but "SubPresetName"
+    // "DEFAULT" and the reset ranges, every parameter at its default without
+    // modulations (their depth connections stay).
+    void resetState();
+    // One parameter of this node back to its default, its modulations removed;
+    // with restoreRange its reset range (when it has one) selected.
+    void resetParameter(QXVParameter* parameter, bool restoreRange);
+    // Takes over a saved state. Unless ignoreLocks, the properties that the
+    // session's "LOCKED_PROPS_<module>" child marks true keep the node's values
+    // (they are written into the given tree first); that child is created
+    // empty when missing. An invalid tree empties the state.
+    void loadState(juce::ValueTree state, bool ignoreLocks);
+    // Takes over the settings, parameter values and modulations of a node of
+    // the same type, losing its own modulations; false (nothing changed) for a
+    // node of another type. Modulations the target may not take are left out.
+    bool copyStateFrom(QXVProcessorNodeBase* source);
+    // The range a reset selects for a parameter of this node, -1 when none.
+    int getResetRangeIndex(const QXVParameter& parameter) const;
 
     //==============================================================================
     // Read directly by the graph manager, the parameter handler, the processor

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -307,6 +308,11 @@ void QXVParameter::jumpSmootherToValue() noexcept
 
 float QXVParameter::getNextSmoothedValue(int numSamples) noexcept
 {
+    return toPlain(getActiveRange(), advanceSmoothedNormalised(numSamples));
+}
+
+float QXVParameter::advanceSmoothedNormalised(int numSamples) noexcept
+{
     auto published = publishedTarget.load(std::memory_order_acquire);
     const float target = targetValue(published);
     if ((published & jumpBit) != 0)
@@ -342,7 +348,19 @@ float QXVParameter::getNextSmoothedValue(int numSamples) noexcept
         smoothedPresent = smoothedTarget;
         stepsRemaining = 0;
     }
-    return toPlain(getActiveRange(), smoothedPresent);
+    return smoothedPresent;
+}
+
+float QXVParameter::jumpSmootherToTarget() noexcept
+{
+    auto published = publishedTarget.load(std::memory_order_acquire);
+    const float target = targetValue(published);
+    smoothedPresent = smoothedTarget = target;
+    stepsRemaining = 0;
+    if ((published & jumpBit) != 0)
+        publishedTarget.compare_exchange_strong(published, packTarget(target, false),
+                                                std::memory_order_acq_rel);
+    return target;
 }
 
 //==============================================================================
@@ -391,6 +409,13 @@ float QXVParameter::mappingChangeValue(const QXVParameterRange& from, const QXVP
 
 bool QXVParameter::setTessalyMappingSkipModel(int rangeIndex)
 {
+    const bool changed = selectRange(rangeIndex);
+    deliverRangeNotices();
+    return changed;
+}
+
+bool QXVParameter::selectRange(int rangeIndex)
+{
     const std::lock_guard<std::recursive_mutex> guard(mappingLock);
 
     const int count = definition.mappings.size();
@@ -408,8 +433,16 @@ bool QXVParameter::setTessalyMappingSkipModel(int rangeIndex)
     const float oldPlain = getPlainValue();
     const float normalised = getValue();
     activeRangeIndex.store(index, std::memory_order_release);
-    if (listeners != nullptr)
-        listeners->call([this](Listener& l) { l.parameterMappingChanged(paramID); });
+    mappingNoticePending = true;
+
+    // A value that moves with the switch is stored now; its listeners and the
+    // host are told by deliverRangeNotices.
+    const auto storeSilently = [this, &to](float plain)
+    {
+        storeValue(toNormalised(to, plain));
+        valueDirty.store(true, std::memory_order_release);
+        valueNoticePending = true;
+    };
 
     if (convertValueOnMappingChange.load())
     {
@@ -425,7 +458,7 @@ bool QXVParameter::setTessalyMappingSkipModel(int rangeIndex)
         else if (oldName != to.converterName)
         {
             const float value = snapToRange(to, mappingChangeValue(from, to, oldPlain, normalised));
-            setPlainValueNotifyingHost(value);
+            storeSilently(value);
             mappingRecord.lastConverterName = to.converterName;
             mappingRecord.lastValue = value;
         }
@@ -437,7 +470,7 @@ bool QXVParameter::setTessalyMappingSkipModel(int rangeIndex)
     else
     {
         const float value = toPlain(to, normalised);
-        setPlainValueNotifyingHost(value);
+        storeSilently(value);
         mappingRecord.lastConverterName = to.converterName;
         mappingRecord.lastValue = value;
     }
@@ -445,6 +478,23 @@ bool QXVParameter::setTessalyMappingSkipModel(int rangeIndex)
     // A mapping switch never ramps.
     publishTarget(getValue(), true);
     return true;
+}
+
+void QXVParameter::deliverRangeNotices()
+{
+    bool mappingChanged = false, valueChanged = false;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(mappingLock);
+        mappingChanged = std::exchange(mappingNoticePending, false);
+        valueChanged = std::exchange(valueNoticePending, false);
+    }
+    if (mappingChanged && listeners != nullptr)
+        listeners->call([this](Listener& l) { l.parameterMappingChanged(paramID); });
+    if (valueChanged)
+    {
+        notifyValueChanged(nullptr);
+        sendValueChangedMessageToListeners(getValue());
+    }
 }
 
 //==============================================================================
@@ -456,8 +506,8 @@ juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIn
     {
         const auto& registered =
             modulatorPropertyIds[static_cast<size_t>(modulatorIndex)][static_cast<size_t>(kind)];
-        if (registered.isNotEmpty())
-            return juce::Identifier(registered);
+        if (registered.isValid())
+            return registered;
     }
     const juce::String* bases[numModulationSettings] = {&definition.modAmountID, &definition.modBypassID,
                                                         &definition.modBiPolarID, &definition.modRemapSkewID,
@@ -465,7 +515,8 @@ juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIn
     return juce::Identifier(*bases[kind] + juce::String(modulatorIndex));
 }
 
-void QXVParameter::setModulatorPropertyIds(std::vector<std::array<juce::String, numModulationSettings>> ids)
+void QXVParameter::setModulatorPropertyIds(
+    std::vector<std::array<juce::Identifier, numModulationSettings>> ids)
 {
     modulatorPropertyIds = std::move(ids);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "parameters/QXVNodeParameterInterface.h"
-
 #include "core/QXVSafeListenerList.h"
 #include "parameters/QXVParameterDefinition.h"
 #include "services/QXVProcessorAccess.h"
@@ -27,9 +25,7 @@
 // otherwise a flag is raised and the owning manager's timer delivers
 // parameterValueChanged (to every listener) within about 20 ms. Mapping
 // switches are serialised by a lock that the audio thread never takes.
-class QXVParameter : public juce::AudioProcessorParameterWithID,
-                     public QXVProcessorAccess,
-                     public QXVNodeParameterInterface
+class QXVParameter : public juce::AudioProcessorParameterWithID, public QXVProcessorAccess
 {
 public:
     static constexpr int numModulationSources = 47;
@@ -79,16 +75,28 @@ public:
     // Audio thread: advances the ramp by numSamples (0 only reads) and returns
     // the smoothed value in the active mapping's units, snapped.
     float getNextSmoothedValue(int numSamples) noexcept;
+    // Audio thread: the same advance, returning the smoothed normalised value (0..1).
+    float advanceSmoothedNormalised(int numSamples) noexcept;
+    // Audio thread: the smoother stands at the latest target at once, nothing
+    // left to glide; returns that normalised value.
+    float jumpSmootherToTarget() noexcept;
     // Ramp length in steps for later value changes (below 1: no ramp).
-    void setRampLength(int steps) noexcept override;
+    void setRampLength(int steps) noexcept;
     // The smoother goes straight to the present value (at prepare).
-    void jumpSmootherToValue() noexcept override;
+    void jumpSmootherToValue() noexcept;
 
     // Makes a mapping active (the index is limited to the ones there are). With
     // convertValueOnMappingChange, a value moving between time- and
     // frequency-like mappings keeps its meaning; otherwise its position stays.
     // The smoother jumps. The result is true when the active mapping changed.
-    bool setTessalyMappingSkipModel(int rangeIndex) override;
+    // selectRange followed by deliverRangeNotices.
+    bool setTessalyMappingSkipModel(int rangeIndex);
+    // The switch itself: the index, and the value that moves with it, are
+    // stored; nobody is told yet. Cheap, so that a node may hold its lock for it.
+    bool selectRange(int rangeIndex);
+    // Tells the listeners, and the host when the value moved, of the switches
+    // that selectRange stored since the last delivery.
+    void deliverRangeNotices();
     std::atomic<bool> convertValueOnMappingChange{false};
 
     // The node-state property of a modulation setting: kind 0 amount, 1 bypass,
@@ -97,7 +105,7 @@ public:
     // followed by the source number. Null for another kind or an unmodulatable parameter.
     juce::Identifier getModulationPropertyId(int kind, int modulatorIndex) const;
     // Registration of the per-source names (source k, setting kind); empty until then.
-    void setModulatorPropertyIds(std::vector<std::array<juce::String, numModulationSettings>> ids);
+    void setModulatorPropertyIds(std::vector<std::array<juce::Identifier, numModulationSettings>> ids);
 
     void sendModulatorConnectionChangedMessage(int modulatorIndex);
     void sendLockStateChangedMessage();
@@ -117,9 +125,12 @@ public:
     int getGlobalIndex() const noexcept { return globalIndex; }
     int getModuleNumber() const noexcept { return definition.moduleNumber; }
     int getLocalIndex() const noexcept { return definition.localIndex; }
-    bool isModulatable() const noexcept override { return definition.isModulatable; }
-    int getModInputChannel() const noexcept override { return definition.modInputChannel; }
-    juce::Identifier getMappingStateId() const override { return definition.mappingStateID; }
+    bool isModulatable() const noexcept { return definition.isModulatable; }
+    // The node input channel of modulation input 0 (-1 when not modulatable).
+    int getModInputChannel() const noexcept { return definition.modInputChannel; }
+    // The node state property that holds the selected range index; invalid
+    // when the parameter has a single range.
+    const juce::Identifier& getMappingStateId() const noexcept { return definition.mappingStateID; }
     const juce::String& getShortName() const noexcept { return definition.shortName; }
     const juce::String& getLocalName() const noexcept { return definition.localName; }
     const QXVParameterDefinition& getDefinition() const noexcept { return definition; }
@@ -179,10 +190,12 @@ private:
     std::atomic<std::atomic<bool>*> managerChangeFlag{nullptr};
 
     std::unique_ptr<QXVSafeListenerList<Listener>> listeners;
-    std::vector<std::array<juce::String, numModulationSettings>> modulatorPropertyIds;
+    std::vector<std::array<juce::Identifier, numModulationSettings>> modulatorPropertyIds;
 
     std::recursive_mutex mappingLock;
     MappingRecord mappingRecord;
+    // Notices owed by selectRange (under mappingLock).
+    bool mappingNoticePending = false, valueNoticePending = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVParameter)
     JUCE_DECLARE_NON_COPYABLE(QXVParameter)

@@ -19,7 +19,8 @@ juce::File QXVPresetManager::getFavoritesFile()
 }
 
 QXVPresetManager::QXVPresetManager(QXVProcessorInterface* processorInterface)
-    : QXVProcessorAccess(processorInterface)
+    : QXVProcessorAccess(processorInterface),
+      subPresetActions(std::make_unique<QXVSubPresetActions>(processorInterface))
 {
     const auto file = getFavoritesFile();
     if (file.existsAsFile())

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "managers/QXVSubPresetActions.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 // The record of the loaded preset.
 struct QXVPresetMeta
@@ -22,11 +25,20 @@ public:
 
     const juce::StringArray& getFavoritePresetFiles() const noexcept { return favoritePresetFiles; }
     QXVPresetMeta& getPresetMeta() noexcept { return presetMeta; }
+    QXVSubPresetActions& getSubPresetActions() noexcept { return *subPresetActions; }
 
     // The favourites file: preset paths separated by ";".
     static juce::File getFavoritesFile();
 
+protected:
+    // The sub-preset actions in force (tests put a double in place).
+    void setSubPresetActions(std::unique_ptr<QXVSubPresetActions> actions)
+    {
+        subPresetActions = std::move(actions);
+    }
+
 private:
     juce::StringArray favoritePresetFiles;
     QXVPresetMeta presetMeta;
+    std::unique_ptr<QXVSubPresetActions> subPresetActions;
 };

@@ -7,10 +7,13 @@
 
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVGraphRenderSequence.h"
+#include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +22,10 @@ namespace tessaly::test
 {
 // A processing node on the node base. It counts each of its operations and
 // keeps the order of the first ones it ran; each block it writes outputLevel
-// on its outputs and passes its MIDI on. Processing allocates nothing.
+// on its outputs and passes its MIDI on. With computeParameterValues set, its
+// refresh operations compute every row through the parameter handler, and
+// each block also runs the control-rate refresh and the refresh of
+// `voicesPerBlock` voices. Processing allocates nothing.
 class TestNode : public QXVProcessorNodeBase
 {
 public:
@@ -84,6 +90,12 @@ public:
 
     std::atomic<float> outputLevel{0.5f};
     std::atomic<bool> lastResetJumped{false};
+    std::atomic<bool> computeParameterValues{false};
+    std::atomic<int> voicesPerBlock{0};
+    // The last value of each row (audio thread).
+    std::array<float, 128> parameterValues{};
+    // Called at the start of every prepare (on the preparing thread).
+    std::function<void()> onPrepare;
 
     using QXVProcessorNodeBase::_preProcessBlock;
     using QXVProcessorNodeBase::_resetVoicedModulation;
@@ -94,6 +106,8 @@ public:
 
     void prepareToPlay(double sampleRate, int blockSize) override
     {
+        if (onPrepare)
+            onPrepare();
         QXVProcessorNodeBase::prepareToPlay(sampleRate, blockSize);
         {
             const std::lock_guard<std::mutex> guard(recordLock);
@@ -120,6 +134,12 @@ public:
         if (!_preProcessBlock(buffer))
             return;
         note(Op::processed);
+        if (computeParameterValues.load())
+        {
+            refreshParameterValues();
+            for (int voice = 0; voice < voicesPerBlock.load(); ++voice)
+                refreshParameterValuesForVoice(voice);
+        }
         const float level = outputLevel.load();
         const int n = buffer.getNumSamples();
         auto* const* table = getChannelTable();
@@ -135,20 +155,49 @@ public:
     // The node base's operations.
     void writeStateToTree() override { note(Op::writeStateToTree); }
     void applyStateTree(bool) override { note(Op::applyStateTree); }
-    void resyncToHost() override { note(Op::resyncToHost); }
+    // The latest output values are the level it writes (within the reserved room).
+    void resyncToHost() override
+    {
+        note(Op::resyncToHost);
+        outputValues.assign(static_cast<size_t>(juce::jmax(0, shape.outputs)), outputLevel.load());
+    }
     void onTransportStopped() override { note(Op::onTransportStopped); }
     void onReset(bool positionJumped) override
     {
         lastResetJumped = positionJumped;
         note(Op::onReset);
     }
-    void refreshParameterValues() override { note(Op::refreshParameterValues); }
-    void refreshParameterValuesForBlock(const juce::AudioBuffer<float>&) override
+    void refreshParameterValues() override
+    {
+        note(Op::refreshParameterValues);
+        if (computeParameterValues.load())
+            for (int row = 0; row < rows(); ++row)
+                parameterValues[static_cast<size_t>(row)] = parameterHandler->getParameterValue(row);
+    }
+    void refreshParameterValuesForBlock(const juce::AudioBuffer<float>& buffer) override
     {
         note(Op::refreshParameterValuesForBlock);
+        if (computeParameterValues.load())
+            for (int row = 0; row < rows(); ++row)
+                parameterValues[static_cast<size_t>(row)] =
+                    parameterHandler->getParameterValueForBlock(row, buffer);
     }
-    void refreshParameterValuesForVoiceStart(int) override { note(Op::refreshParameterValuesForVoiceStart); }
-    void refreshParameterValuesForVoice(int) override { note(Op::refreshParameterValuesForVoice); }
+    void refreshParameterValuesForVoiceStart(int voice) override
+    {
+        note(Op::refreshParameterValuesForVoiceStart);
+        if (computeParameterValues.load())
+            for (int row = 0; row < rows(); ++row)
+                parameterValues[static_cast<size_t>(row)] =
+                    parameterHandler->getParameterValueForVoiceStart(row, voice);
+    }
+    void refreshParameterValuesForVoice(int voice) override
+    {
+        note(Op::refreshParameterValuesForVoice);
+        if (computeParameterValues.load())
+            for (int row = 0; row < rows(); ++row)
+                parameterValues[static_cast<size_t>(row)] =
+                    parameterHandler->getParameterValueForVoice(row, voice);
+    }
     void bindCachedState() override { note(Op::bindCachedState); }
     void updateDerivedState() override { note(Op::updateDerivedState); }
 
@@ -164,6 +213,8 @@ private:
             layout = layout.withOutput("Outputs", juce::AudioChannelSet::discreteChannels(s.outputs), true);
         return layout;
     }
+
+    int rows() const noexcept { return std::min(parameterHandler->getNumRows(), 128); }
 
     void note(Op op) noexcept
     {
@@ -256,8 +307,10 @@ inline EngineModuleShape engineModuleShape(int module)
 // followers and shifters fed by the audio input), one active effect per slot
 // and one active modulator per modulation slot (the others bypassed), and
 // `modulationLinks` modulation connections chosen by a fixed seed.
+// `beforeModulationLinks` runs once the fixed wiring stands.
 inline void buildEngineShapedGraph(QXVAudioGraphManager& graph, int modulationLinks = 200,
-                                   QXVProcessorInterface* processor = nullptr)
+                                   QXVProcessorInterface* processor = nullptr,
+                                   const std::function<void()>& beforeModulationLinks = {})
 {
     using IO = QXVAudioGraphManager::AudioGraphIOProcessor;
     constexpr int midi = BrenvikAudio::midiChannelIndex;
@@ -326,6 +379,9 @@ inline void buildEngineShapedGraph(QXVAudioGraphManager& graph, int modulationLi
         for (int position = 0; position < 4; ++position)
             if (position != activeModulator[slot - 1])
                 graph.setNodeBypassed(4 * slot + 4 + position, true);
+
+    if (beforeModulationLinks)
+        beforeModulationLinks();
 
     // Modulation: output 0 of source module k + 3 into ModIn k of a parameter.
     std::vector<int> targets;

@@ -270,7 +270,7 @@ TEST_F(HostParameter, ModulationPropertyNames)
     EXPECT_EQ(attack.getModulationPropertyId(4, -1).toString(), "AttackDepthModRange-1");
     EXPECT_TRUE(attack.getModulationPropertyId(5, 0).isNull());
 
-    std::vector<std::array<juce::String, 5>> registered(47);
+    std::vector<std::array<juce::Identifier, 5>> registered(47);
     registered[3][0] = "Special";
     attack.setModulatorPropertyIds(registered);
     EXPECT_EQ(attack.getModulationPropertyId(0, 3).toString(), "Special");

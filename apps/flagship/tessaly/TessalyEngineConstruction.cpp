@@ -15,4 +15,6 @@ void QXVAudioGraphManager::_buildEngineGraph()
     setRebuildEnabled(false);
     addConnection(2, BrenvikAudio::midiChannelIndex, 175, BrenvikAudio::midiChannelIndex, false);
     setRebuildEnabled(true);
+    // What a stored state without its connections restores.
+    captureDefaultWiring();
 }
