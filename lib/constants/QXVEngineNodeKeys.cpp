@@ -2,8 +2,7 @@
 
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVParameterNames.h"
-
-#include <cmath>
+#include "constants/QXVSettingsKeys.h"
 
 namespace
 {
@@ -370,16 +369,7 @@ const QXVStateKeyTable& mappingResets()
 
 int readActiveMappingIndex(const juce::ValueTree& state, const juce::Identifier& mappingKey)
 {
-    const auto& value = state.getProperty(mappingKey);
-    // Stored trees come from outside: a number that no int can hold is no index.
-    if (value.isDouble() || value.isInt64())
-    {
-        const auto number = static_cast<double>(value);
-        if (!std::isfinite(number))
-            return 0;
-        return static_cast<int>(juce::jlimit(-1.0e9, 1.0e9, number));
-    }
-    return static_cast<int>(value);
+    return QXVSettingRules::intValue(state.getProperty(mappingKey), 0);
 }
 
 void initEngineNodeKeys()

@@ -265,6 +265,74 @@ void QXVAudioGraphManager::prepareToPlay(double sampleRate, int blockSize)
 }
 
 //==============================================================================
+QXVProcessorGroup* QXVAudioGraphManager::getProcessorGroup(int index)
+{
+    return static_cast<unsigned>(index) < static_cast<unsigned>(processorGroups.size())
+               ? processorGroups.getUnchecked(index)
+               : nullptr;
+}
+
+QXVProcessorGroupBank* QXVAudioGraphManager::getProcessorGroupBank(int index)
+{
+    return static_cast<unsigned>(index) < static_cast<unsigned>(processorGroupBanks.size())
+               ? processorGroupBanks.getUnchecked(index)
+               : nullptr;
+}
+
+void QXVAudioGraphManager::buildEngineProcessorGroups()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    processorGroupBanks.clear();
+    processorGroups.clear();
+    setRebuildEnabled(false);
+
+    const auto addMember = [this](QXVProcessorGroup& group, int module)
+    {
+        auto* node = getNode(module);
+        jassert(node != nullptr);
+        if (node == nullptr)
+            return;
+        node->processorGroupId = group.id;
+        group.members.add(node);
+    };
+
+    // Modulation slot k (id k - 1): envelope, morphing LFO, drawn curve and follower.
+    static const int firstSelected[] = {0, 0, 1, 1, 1, 2, 2, 2, 3};
+    for (int id = 0; id < QXVProcessorGroupIds::firstEffectSlot; ++id)
+    {
+        auto* group = processorGroups.add(new QXVProcessorGroup(id, this));
+        const int first = 8 + 4 * id;
+        for (int position = 0; position < 4; ++position)
+            addMember(*group, first + position);
+        group->setActiveSlot(firstSelected[id]);
+        group->setBypassed(false);
+    }
+
+    // Effect slot s (id 9 + s): the input send, the empty send and the ten effects, the output send.
+    for (int slot = 0; slot < QXVProcessorGroupIds::numGroups - QXVProcessorGroupIds::firstEffectSlot; ++slot)
+    {
+        auto* group =
+            processorGroups.add(new QXVProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot, this));
+        const int input = 54 + 13 * slot;
+        group->inputNode = getNode(input);
+        for (int module = input + 1; module <= input + 11; ++module)
+            addMember(*group, module);
+        group->outputNode = getNode(input + 12);
+        group->setActiveSlot(0);
+        group->setBypassed(true);
+    }
+
+    auto* bank = processorGroupBanks.add(new QXVProcessorGroupBank(processorInterface, this));
+    bank->inputNode = getNode(53);
+    for (int id = QXVProcessorGroupIds::firstEffectSlot; id < QXVProcessorGroupIds::numGroups; ++id)
+        bank->addGroup(processorGroups.getUnchecked(id));
+    bank->outputNode = getNode(171);
+    bank->rebuildConnections();
+
+    setRebuildEnabled(true);
+}
+
+//==============================================================================
 void QXVAudioGraphManager::addGraphListener(GraphListener* listener)
 {
     graphListeners.addListener(listener);

@@ -3,6 +3,7 @@
 #include "core/QXVSafeListenerList.h"
 #include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVAudioProcessorGraph.h"
+#include "graph/QXVProcessorGroup.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <atomic>
@@ -23,6 +24,14 @@ public:
 
     // Builds the fixed engine graph of the product.
     void _buildEngineGraph();
+    // Replaces the processor groups and the bank by the engine's: nine
+    // modulation slots and nine effect slots of the nodes in place, the effect
+    // slots chained in the bank; every slot starts as its table says.
+    void buildEngineProcessorGroups();
+
+    // Owned; indexed by group id and bank id.
+    juce::OwnedArray<QXVProcessorGroup> processorGroups;
+    juce::OwnedArray<QXVProcessorGroupBank> processorGroupBanks;
 
     //==============================================================================
     // QXVAudioGraphManagerInterface
@@ -43,6 +52,12 @@ public:
     int getInputSource(int moduleNumber, int channel) override;
     void setNodeBypassed(int moduleNumber, bool bypassed) override;
     bool isNodeBypassed(int moduleNumber) override;
+    QXVProcessorGroup* getProcessorGroup(int index) override;
+    QXVProcessorGroupBank* getProcessorGroupBank(int index) override;
+    juce::ValueTree getProcessorGroupStates() override;
+    juce::ValueTree getProcessorGroupBankStates() override;
+    void setProcessorGroupStates(const juce::ValueTree& groupStates,
+                                 const juce::ValueTree& bankStates) override;
     juce::ValueTree getGraphState(const juce::String& treeType) override;
     void setGraphState(juce::ValueTree state) override;
     // Keeps the present wiring as the default that a state without its

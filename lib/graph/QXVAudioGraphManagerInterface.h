@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+class QXVProcessorGroup;
+class QXVProcessorGroupBank;
 class QXVProcessorNodeBase;
 
 // How the rest of the system reaches the processing graph: nodes by module
@@ -44,6 +46,10 @@ public:
     virtual void setNodeBypassed(int moduleNumber, bool bypassed) = 0;
     virtual bool isNodeBypassed(int moduleNumber) = 0;
 
+    // The processor groups by id (0 to 17) and the group banks (one, index 0); null past the end.
+    virtual QXVProcessorGroup* getProcessorGroup(int index) = 0;
+    virtual QXVProcessorGroupBank* getProcessorGroupBank(int index) = 0;
+
     // The wiring as a tree of the given type: one "Connection" child per
     // connection, by module ID and channel name.
     virtual juce::ValueTree getGraphState(const juce::String& treeType) = 0;
@@ -51,6 +57,16 @@ public:
     // missing section, restores the default wiring), makes every node's bypass
     // follow its "Bypassed" property and rebuilds once.
     virtual void setGraphState(juce::ValueTree state) = 0;
+
+    // The plug-in state's group sections: "Processor_Group_States" (one child
+    // per group, named after it, with its state's properties) and
+    // "Processor_Group_Bank_States" (the bank's "Bank1" properties).
+    virtual juce::ValueTree getProcessorGroupStates() = 0;
+    virtual juce::ValueTree getProcessorGroupBankStates() = 0;
+    // Restores both: each group takes its child's properties (none without
+    // one) and rewires, then the bank takes "Bank1"; one rebuild.
+    virtual void setProcessorGroupStates(const juce::ValueTree& groupStates,
+                                         const juce::ValueTree& bankStates) = 0;
 
     // Counted hold of render-sequence rebuilds: false holds, true releases;
     // releasing the last hold rebuilds once.

@@ -154,3 +154,49 @@ void QXVAudioGraphManager::captureDefaultWiring()
     const juce::ScopedLock edit(getEditLock());
     defaultWiring = getConnections();
 }
+
+//==============================================================================
+juce::ValueTree QXVAudioGraphManager::getProcessorGroupStates()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    juce::ValueTree section("Processor_Group_States");
+    for (auto* group : processorGroups)
+    {
+        juce::ValueTree child(group->state.getType());
+        child.copyPropertiesFrom(group->state, nullptr);
+        section.appendChild(child, nullptr);
+    }
+    return section;
+}
+
+juce::ValueTree QXVAudioGraphManager::getProcessorGroupBankStates()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    juce::ValueTree section("Processor_Group_Bank_States");
+    if (auto* bank = getProcessorGroupBank(0))
+    {
+        const auto tree = bank->toValueTree();
+        juce::ValueTree child(tree.getType());
+        child.copyPropertiesFrom(tree, nullptr);
+        section.appendChild(child, nullptr);
+    }
+    return section;
+}
+
+void QXVAudioGraphManager::setProcessorGroupStates(const juce::ValueTree& groupStates,
+                                                   const juce::ValueTree& bankStates)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const juce::ScopedLock edit(getEditLock());
+    setRebuildEnabled(false);
+    for (auto* group : processorGroups)
+    {
+        if (!group->takeStoredState(groupStates.getChildWithName(group->state.getType())))
+            logWarning("Processor groups: " + getProcessorGroupName(group->id) +
+                       " stored no position it has; its ActiveSlot is limited to its members");
+        group->rebuildConnections();
+    }
+    if (auto* bank = getProcessorGroupBank(0))
+        bank->fromValueTree(bankStates.getChildWithName("Bank1"));
+    setRebuildEnabled(true);
+}

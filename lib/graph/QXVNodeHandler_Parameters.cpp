@@ -1,6 +1,7 @@
 #include "QXVNodeHandler_Parameters.h"
 
 #include "constants/QXVEngineNodeKeys.h"
+#include "constants/QXVSettingsKeys.h"
 #include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVParameter.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -20,39 +20,16 @@ float finiteOrZero(float value) noexcept
     return std::isfinite(value) ? value : 0.0f;
 }
 
-// Whether a stored setting is usable: absent, a finite number, a bool, or
-// text that reads whole as a finite number (trees restored from XML hold
-// text); bools also take "true" and "false".
-bool isUsableSetting(const juce::var& value, bool isFlag)
+// Whether a stored setting is usable: absent, or a finite number.
+bool isUsableSetting(const juce::var& value)
 {
-    if (value.isVoid() || value.isBool() || value.isInt() || value.isInt64())
-        return true;
-    if (value.isDouble())
-        return std::isfinite(static_cast<double>(value));
-    if (!value.isString())
-        return false;
-    const auto text = value.toString().trim();
-    if (isFlag && (text.equalsIgnoreCase("true") || text.equalsIgnoreCase("false")))
-        return true;
-    const auto* start = text.toRawUTF8();
-    char* end = nullptr;
-    const double number = std::strtod(start, &end);
-    return end != start && *end == '\0' && std::isfinite(number);
+    return value.isVoid() || QXVSettingRules::numericValue(value).has_value();
 }
 
-// A stored number; what is absent, no number or not finite counts as 0.
+// What is absent, no number or not finite counts as 0.
 float settingAsFloat(const juce::var& value)
 {
-    if (!isUsableSetting(value, false))
-        return 0.0f;
-    return finiteOrZero(static_cast<float>(static_cast<double>(value)));
-}
-
-bool settingAsBool(const juce::var& value)
-{
-    if (!isUsableSetting(value, true))
-        return false;
-    return static_cast<bool>(value);
+    return finiteOrZero(static_cast<float>(QXVSettingRules::numericValue(value).value_or(0.0)));
 }
 } // namespace
 
@@ -419,7 +396,7 @@ bool QXVNodeHandler_Parameters::knowsProperty(const juce::Identifier& name) cons
 void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int kind)
 {
     const auto& value = node.nodeState.getProperty(routing.propertyIds[static_cast<size_t>(kind)]);
-    if (!isUsableSetting(value, kind == modBypass || kind == modBiPolar))
+    if (!isUsableSetting(value))
         damagedSettings.fetch_add(1, std::memory_order_relaxed);
     switch (kind)
     {
@@ -427,10 +404,10 @@ void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int 
         routing.amount.store(settingAsFloat(value), std::memory_order_relaxed);
         break;
     case modBypass:
-        routing.bypass.store(settingAsBool(value), std::memory_order_relaxed);
+        routing.bypass.store(QXVSettingRules::boolValue(value, false), std::memory_order_relaxed);
         break;
     case modBiPolar:
-        routing.biPolar.store(settingAsBool(value), std::memory_order_relaxed);
+        routing.biPolar.store(QXVSettingRules::boolValue(value, false), std::memory_order_relaxed);
         break;
     case modRemapSkew:
         routing.remapSkew.store(juce::jlimit(-1.0f, 1.0f, settingAsFloat(value)), std::memory_order_relaxed);
@@ -673,7 +650,7 @@ void QXVNodeHandler_Parameters::_selectRange(int row, const juce::Identifier& pr
     if (parameter == nullptr || parameter->getMappingStateId() != property ||
         !node.nodeState.hasProperty(property))
         return;
-    if (!isUsableSetting(node.nodeState.getProperty(property), false))
+    if (!isUsableSetting(node.nodeState.getProperty(property)))
         damagedSettings.fetch_add(1, std::memory_order_relaxed);
     const int index = readActiveMappingIndex(node.nodeState, property);
     {

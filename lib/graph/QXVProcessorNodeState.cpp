@@ -5,6 +5,7 @@
 
 #include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVSettingsKeys.h"
 #include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVAnalyticsManager.h"
@@ -14,8 +15,6 @@
 #include "managers/QXVSessionInfo.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVProcessorInterface.h"
-
-#include <cmath>
 
 namespace
 {
@@ -48,13 +47,6 @@ const QXVStateKeyTable* mappingResetsForNodeType(int nodeType)
 // Room for a node class's own settings beside the routings and range selections.
 constexpr int spareStateProperties = 4096;
 
-// A lock entry counts only when it holds true.
-bool isLockSet(const juce::var& value)
-{
-    if (value.isDouble() && !std::isfinite(static_cast<double>(value)))
-        return false;
-    return static_cast<bool>(value);
-}
 } // namespace
 
 int QXVProcessorNodeBase::getResetRangeIndex(const QXVParameter& parameter) const
@@ -126,18 +118,12 @@ void QXVProcessorNodeBase::loadState(juce::ValueTree state, bool ignoreLocks)
     auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
     if (!ignoreLocks && session != nullptr && session->tree.isValid())
     {
-        const juce::Identifier childType("LOCKED_PROPS_" + juce::String(moduleNumber));
-        auto locks = session->tree.getChildWithName(childType);
-        if (!locks.isValid())
-        {
-            locks = juce::ValueTree(childType);
-            session->tree.appendChild(locks, nullptr);
-        }
+        const auto locks = getLockedPropertiesTree(*session, moduleNumber);
         std::vector<juce::Identifier> locked;
         for (int i = 0; i < locks.getNumProperties(); ++i)
         {
             const auto name = locks.getPropertyName(i);
-            if (isLockSet(locks.getProperty(name)))
+            if (QXVSettingRules::boolValue(locks.getProperty(name), false))
                 locked.push_back(name);
         }
         if (state.isValid())

@@ -171,6 +171,16 @@ inline std::vector<juce::String> textsOfTag(const std::vector<LogLine>& lines, c
     return texts;
 }
 
+// How many WARN lines of the present log file contain a text.
+inline int warningsContaining(const juce::String& text)
+{
+    int count = 0;
+    for (const auto& line : readLogLines())
+        if (line.level.trim() == "WARN" && line.text.contains(text))
+            ++count;
+    return count;
+}
+
 inline const juce::String& equalsRule()
 {
     static const juce::String rule = juce::String::repeatedString("=", 61);

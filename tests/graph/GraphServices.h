@@ -10,6 +10,7 @@
 #include "constants/QXVNodeStateIds.h"
 #include "graph/GraphTestSupport.h"
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVProcessorGroup.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
@@ -88,8 +89,13 @@ public:
         auto* p = parameter(index);
         if (p == nullptr || refusedSources.count(k) > 0)
             return false;
-        return !graph().isConnected(k + 3, 0, p->getModuleNumber(), p->getModInputChannel() + k) &&
-               !graph().areNodesConnected(p->getModuleNumber(), k + 3);
+        if (graph().isConnected(k + 3, 0, p->getModuleNumber(), p->getModInputChannel() + k) ||
+            graph().areNodesConnected(p->getModuleNumber(), k + 3))
+            return false;
+        // A grouped source only while it is its group's selected node.
+        const auto* source = graph().getNode(k + 3);
+        const auto* group = source != nullptr ? graph().getProcessorGroup(source->processorGroupId) : nullptr;
+        return group == nullptr || group->getSelectedNodeModuleNumber() == k + 3;
     }
 
     QXVModulationRecord getModulation(int index, int k) override

@@ -26,15 +26,6 @@ juce::ValueTree connectionChild(const juce::String& source, const juce::String& 
     return child;
 }
 
-int warningsContaining(const juce::String& text)
-{
-    int count = 0;
-    for (const auto& line : readLogLines())
-        if (line.level.trim() == "WARN" && line.text.contains(text))
-            ++count;
-    return count;
-}
-
 struct RebuildCounter final : QXVAudioGraphManagerInterface::GraphListener
 {
     void graphRebuilt() override { ++rebuilds; }

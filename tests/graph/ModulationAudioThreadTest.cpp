@@ -17,9 +17,11 @@ namespace
 {
 struct ModulatedEngine
 {
-    ModulatedEngine()
+    explicit ModulatedEngine(bool withProcessorGroups)
     {
         services.buildEngine(200);
+        if (withProcessorGroups)
+            services.graph->buildEngineProcessorGroups();
         for (auto* node : services.graph->getAllNodes())
             if (auto* test = dynamic_cast<TestNode*>(node))
             {
@@ -63,7 +65,7 @@ class ModulatedEngineAudioThread : public ::testing::TestWithParam<LengthCase>
 
 TEST_P(ModulatedEngineAudioThread, AllocatesNothingWhileTheMessageThreadEditsModulationsAndStates)
 {
-    ModulatedEngine engine;
+    ModulatedEngine engine(true);
     auto& services = engine.services;
     auto& graph = *services.graph;
     engine.block(256);
@@ -91,7 +93,7 @@ TEST_P(ModulatedEngineAudioThread, AllocatesNothingWhileTheMessageThreadEditsMod
         });
 
     // Routings come and go on the chorus of slot A and the synth's granular
-    // level, reverb states are loaded and slot B's effects take turns.
+    // level, reverb states are loaded and the effect slots switch.
     auto& modulation = services.modulation;
     const int chorusGain = services.parameterOf(56, 0).getGlobalIndex();
     const int granularLevel = services.parameterOf(52, 9).getGlobalIndex();
@@ -109,11 +111,13 @@ TEST_P(ModulatedEngineAudioThread, AllocatesNothingWhileTheMessageThreadEditsMod
         modulation.addModulation(granularLevel, (k + 7) % 47, true);
         if (edits % 3 == 0)
             modulation.removeModulation(chorusGain, (k + 20) % 40);
-        graph.setRebuildEnabled(true);
         if (edits % 5 == 0)
             graph.getNode(62)->loadState(reverbState.createCopy(), false);
-        const int effect = 69 + 2 + edits % 10;
-        graph.setNodeBypassed(effect, !graph.isNodeBypassed(effect));
+        // An effect slot takes another effect, or goes bypassed.
+        auto& slot = *graph.getProcessorGroup(9 + edits % 9);
+        slot.setActiveSlot(edits % 11);
+        slot.setBypassed(edits % 4 == 0);
+        graph.setRebuildEnabled(true);
         graph.runServiceDuties();
         ++edits;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -133,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(BlockLengths, ModulatedEngineAudioThread,
 
 TEST(ModulatedEngineValues, ABlockCarriesTheSourcesSignalIntoTheParameter)
 {
-    ModulatedEngine engine;
+    ModulatedEngine engine(false);
     auto& services = engine.services;
     auto& graph = *services.graph;
     // Macro 1 (source 0) writes 0.5 on its output; the chorus's InputGain takes it at amount 0.25.

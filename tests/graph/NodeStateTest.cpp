@@ -197,10 +197,8 @@ TEST(NodeStateLoad, DamagedSettingsCountAsZeroAndRangesStayValid)
         EXPECT_GE(rate.getActiveRangeIndex(), 0) << c.label;
         EXPECT_LT(rate.getActiveRangeIndex(), 3) << c.label;
     }
-    int warnings = 0;
-    for (const auto& line : readLogLines())
-        warnings += line.level.trim() == "WARN" && line.text.contains("hold no finite number") ? 1 : 0;
-    EXPECT_EQ(warnings, 4) << "one per damaged tree; a huge finite number is a number";
+    EXPECT_EQ(warningsContaining("hold no finite number"), 4)
+        << "one per damaged tree; a huge finite number is a number";
 }
 
 TEST(NodeStateLoad, ATreeWithAHundredThousandJunkPropertiesLoadsWhatTheNodeKnows)
@@ -223,10 +221,7 @@ TEST(NodeStateLoad, ATreeWithAHundredThousandJunkPropertiesLoadsWhatTheNodeKnows
     EXPECT_DOUBLE_EQ(static_cast<double>(node.nodeState["DuckAmount"]), 0.4);
     EXPECT_TRUE(static_cast<bool>(node.nodeState["Bypassed"]));
     EXPECT_FLOAT_EQ(node.parameterHandler->getRouting(0, 1)->amount.load(), 0.5f);
-    int warnings = 0;
-    for (const auto& line : readLogLines())
-        warnings += line.level.trim() == "WARN" && line.text.contains("properties skipped") ? 1 : 0;
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(warningsContaining("properties skipped"), 1);
 }
 
 //==============================================================================

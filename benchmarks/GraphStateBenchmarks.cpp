@@ -1,12 +1,13 @@
-// The parameter handler and the graph and node states on the engine-shaped
-// graph of test nodes: the registration pass over the 1,533 parameters (cold,
-// and with the names already pooled), the block refresh of the synth-sized
-// node against a plain reference, the reset and load of an 18,000-property
-// node state, and a save and load of the 200-routing graph with its rebuild.
-// Runs on the message thread.
+// The parameter handler, the graph and node states and the effect rack on the
+// engine-shaped graph of test nodes: the registration pass over the 1,533
+// parameters (cold, and with the names already pooled), the block refresh of
+// the synth-sized node against a plain reference, the reset and load of an
+// 18,000-property node state, a save and load of the 200-routing graph with
+// its rebuild, and a full-rack sub-preset load. Runs on the message thread.
 
 #include "../tests/graph/GraphServices.h"
 #include "core/QXVRealtime.h"
+#include "support/MessageLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,7 @@ void BM_RegistrationPass(benchmark::State& state)
         holder = std::make_unique<GraphServices>();
         holder->buildEngine(0);
     }
-    size_t routingBytes = 0;
+    size_t routingBytes = 0, recordBytes = 0, routings = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -39,13 +40,22 @@ void BM_RegistrationPass(benchmark::State& state)
         state.ResumeTiming();
         services->registerParameters();
         state.PauseTiming();
-        routingBytes = 0;
+        routingBytes = recordBytes = routings = 0;
         for (auto* node : services->graph->getAllNodes())
+        {
             routingBytes += node->parameterHandler->getRoutingMemoryBytes();
+            for (const auto& row : node->parameterHandler->routings)
+                routings += row.size();
+        }
+        recordBytes =
+            routings * (sizeof(QXVModulationRouting) + sizeof(std::unique_ptr<QXVModulationRouting>));
         services.reset();
         state.ResumeTiming();
     }
+    // All the handlers' routing storage, and the part the 47-entry records take.
     state.counters["routing_bytes"] = static_cast<double>(routingBytes);
+    state.counters["record_bytes"] = static_cast<double>(recordBytes);
+    state.counters["routings"] = static_cast<double>(routings);
 }
 BENCHMARK(BM_RegistrationPass)->ArgName("pooled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -180,4 +190,54 @@ void BM_GraphStateSaveAndLoad200Routings(benchmark::State& state)
     state.counters["connections"] = services.graph->getNumConnections();
 }
 BENCHMARK(BM_GraphStateSaveAndLoad200Routings)->Unit(benchmark::kMillisecond);
+// A full-rack sub-preset of nine slots, each with an effect and its settings,
+// on the prepared graph: the rewiring of every slot and the chain, nine node
+// loads and the one rebuild.
+void BM_LoadFullRackSubPreset(benchmark::State& state)
+{
+    GraphServices services;
+    services.buildEngine(200);
+    auto& graph = *services.graph;
+    graph.buildEngineProcessorGroups();
+    graph.prepareToPlay(48000.0, 256);
+    juce::ValueTree presets[2];
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        juce::ValueTree rack("Full_Bank_SubPreset");
+        juce::ValueTree settings("Bank_Settings");
+        settings.setProperty("FullRackSubPresetName", "Rack", nullptr);
+        settings.setProperty("GloballyBypassed", false, nullptr);
+        settings.setProperty("Routing",
+                             variant == 0 ? "[9, 10, 11, 12, 13, 14, 15, 16, 17]"
+                                          : "[17, 16, 15, 14, 13, 12, 11, 10, 9]",
+                             nullptr);
+        rack.appendChild(settings, nullptr);
+        for (int position = 0; position < 9; ++position)
+        {
+            const int active = 1 + (position + variant) % 10;
+            juce::ValueTree slot("Processor_Group_" + juce::String(position));
+            juce::ValueTree groupSettings("Processor_Group_Settings");
+            groupSettings.setProperty("Bypassed", false, nullptr);
+            groupSettings.setProperty("ActiveSlot", active, nullptr);
+            slot.appendChild(groupSettings, nullptr);
+            const int module = 54 + 13 * position + 1 + active;
+            juce::ValueTree node("Node_Settings");
+            node.copyPropertiesAndChildrenFrom(services.presets.actions->createSubPresetTree(module, "Rack"),
+                                               nullptr);
+            slot.appendChild(node, nullptr);
+            rack.appendChild(slot, nullptr);
+        }
+        presets[variant] = rack;
+    }
+    auto& bank = *graph.getProcessorGroupBank(0);
+    int i = 0;
+    for (auto _ : state)
+    {
+        bank.loadFullRackSubPreset(presets[++i % 2]);
+        state.PauseTiming();
+        tessaly::test::runMessageLoopFor(0); // the bus deliveries
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadFullRackSubPreset)->Unit(benchmark::kMillisecond);
 } // namespace
