@@ -1,5 +1,7 @@
 #include "QXVOversamplingLatency.h"
 
+#include "dsp/QXVOversampler.h"
+
 QXVOversamplingLatency QXVOversamplingLatency::forFirEquiripple(int numStages)
 {
     QXVOversamplingLatency result;
@@ -7,15 +9,12 @@ QXVOversamplingLatency QXVOversamplingLatency::forFirEquiripple(int numStages)
     for (int n = 0; n < numStages; ++n)
     {
         // The framework's per-stage design parameters (normal quality).
-        const float twUp = 0.12f * (n == 0 ? 0.5f : 1.0f);
-        const float twDown = 0.15f * (n == 0 ? 0.5f : 1.0f);
-        const float dbUp = -70.0f + 8.0f * static_cast<float>(n);
-        const float dbDown = -60.0f + 8.0f * static_cast<float>(n);
-
-        const auto upCoefficients =
-            juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(twUp, dbUp);
+        const auto d = QXVOversamplingStageDesign::forStage(n, false);
+        const auto upCoefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(
+            d.transitionUp, d.stopbandUp);
         const auto downCoefficients =
-            juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(twDown, dbDown);
+            juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(d.transitionDown,
+                                                                                     d.stopbandDown);
 
         order *= 2.0;
         // A stage's latency, in its own (oversampled) samples, is half of each filter's order.
