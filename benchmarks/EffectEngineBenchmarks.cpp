@@ -2,11 +2,15 @@
 // splitter against a cascade of the framework's Linkwitz-Riley filters, the
 // oversampler against a bare framework oversampler of the same configuration
 // and its polyphase-IIR kind, the plate, the Hilbert pair and the shifter
-// engine per sample, and the kit's vector routines against the framework's
-// float vector operations. Compare the rows of one run as ratios.
+// engine per sample, the distortion (one algorithm per family, one and two
+// passes) and the six-band compressor per sample, and the kit's vector
+// routines against the framework's float vector operations. Compare the rows
+// of one run as ratios.
 
+#include "dsp/QXVDynamics.h"
 #include "dsp/QXVGraddoShifter.h"
 #include "dsp/QXVMultiBandBank.h"
+#include "dsp/QXVMultiJorvinDistortion.h"
 #include "dsp/QXVOversampler.h"
 #include "dsp/kit/QXVHilbertPair.h"
 #include "dsp/kit/QXVPlateReverb.h"
@@ -209,6 +213,51 @@ void BM_ShifterEngine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
 BENCHMARK(BM_ShifterEngine)->Arg(0)->Arg(2)->Arg(3)->ArgName("mode");
+
+//==============================================================================
+// One stereo sample through both stages with the same algorithm; args: algorithm, passes.
+void BM_Distortion(benchmark::State& state)
+{
+    const int algorithm = static_cast<int>(state.range(0));
+    QXVMultiJorvinDistortion distortion;
+    distortion.prepare(48000.0f, blockSize);
+    distortion.setParameters(0.6f, 0.4f, 0.1f, algorithm, algorithm, static_cast<int>(state.range(1)), false,
+                             true);
+    const auto input = noise(blockSize, 8);
+    for (auto _ : state)
+        for (const float x : input)
+        {
+            float l = x, r = -x;
+            distortion.processSample(l, r);
+            benchmark::DoNotOptimize(l);
+            benchmark::DoNotOptimize(r);
+        }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+// Insig, harmonic fold, noise variant 1, growl Chebyshev, sample variant 2.
+BENCHMARK(BM_Distortion)->ArgsProduct({{2, 8, 13, 22, 26}, {1, 2}})->ArgNames({"algorithm", "passes"});
+
+// The six-band compressor over one stereo block (split, twelve gain computers per sample, sum).
+void BM_QuillaneCompressor(benchmark::State& state)
+{
+    QXVQuillaneCompressor compressor;
+    compressor.prepare(48000.0f, blockSize);
+    for (auto& band : compressor.bands)
+    {
+        band.source.downwardRatio = 4.0f;
+        band.source.upwardRatio = 2.0f;
+    }
+    compressor.applySettings(true);
+    auto buffer = noiseBuffer(2, blockSize);
+    for (auto _ : state)
+    {
+        compressor.process(buffer, 6, crossoverFrequencies);
+        buffer.applyGain(1.0f);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_QuillaneCompressor);
 
 //==============================================================================
 // The kit's routines and the framework's on 4096 floats; arg selects the routine:

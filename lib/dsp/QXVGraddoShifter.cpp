@@ -33,9 +33,7 @@ void QXVGraddoShifter::prepare(float newSampleRate, float newBlockSize)
     if (!(delay.timeSmoothingSeconds == delaySmoothingSeconds))
         delay.setTimeSmoothingSeconds(delaySmoothingSeconds);
     delay.prepare(newSampleRate, newBlockSize);
-    feedbackDetector.sampleRate = newSampleRate;
-    feedbackDetector.envelope = 0.0f;
-    feedbackDetector.peak = 0.0f;
+    feedbackDetector.restart(newSampleRate);
     feedbackFilter.prepare(newSampleRate, newBlockSize);
     secondFeedbackFilter.prepare(newSampleRate, newBlockSize);
     modulationFilter.prepare(newSampleRate, newBlockSize);

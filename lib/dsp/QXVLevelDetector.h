@@ -25,6 +25,14 @@ public:
     // its step count changed (or was unordered).
     void setSteps(float attack, float release) noexcept;
 
+    // Counts steps against a new rate from a level of 0 (the owner sets its coefficients again).
+    void restart(float newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        envelope = 0.0f;
+        peak = 0.0f;
+    }
+
     float coefficientNumerator = -1.0f;
     float envelope = 0.0f;
     float peak = 0.0f;

@@ -132,7 +132,8 @@ void QXVMultiBandBank::setCrossoverFrequencies(int count, const float* frequenci
 void QXVMultiBandBank::splitIntoBands(juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
-    const bool usable = buffer.getNumChannels() >= 2 && n <= bandBuffer.getNumSamples();
+    const bool usable = buffer.getNumChannels() >= 2 && n <= bandBuffer.getNumSamples() &&
+                        bandBuffer.getNumChannels() >= 2 * numBands; // prepared for this many bands
     jassert(usable); // owners pass stereo buffers no longer than the prepared block
     if (!usable)
     {

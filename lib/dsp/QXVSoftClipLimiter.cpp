@@ -57,12 +57,8 @@ QXVSoftClipLimiter::QXVSoftClipLimiter() noexcept
 void QXVSoftClipLimiter::prepare(float newSampleRate, float newBlockSize)
 {
     QXVDSPBase<0>::prepare(newSampleRate, newBlockSize);
-    for (auto* detector : {&leftDetector, &rightDetector})
-    {
-        detector->sampleRate = newSampleRate;
-        detector->envelope = 0.0f;
-        detector->peak = 0.0f;
-    }
+    leftDetector.restart(newSampleRate);
+    rightDetector.restart(newSampleRate);
 }
 
 void QXVSoftClipLimiter::setMode(int newMode) noexcept
