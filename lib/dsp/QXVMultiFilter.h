@@ -112,6 +112,8 @@ public:
     // Once per block on the audio thread: publishes the designs when they changed.
     void publishResponse() noexcept;
     const QXVPublishedSnapshot<QXVIIRResponse>& getResponseSnapshot() const noexcept { return snapshot; }
+    // The record a response view reads (what publishResponse publishes).
+    QXVIIRResponse makeResponse() const noexcept;
 
     std::array<QXVIIRCoefficients, 2> designs{};
     std::array<Section, 2 * numCascaded> sections{};
@@ -124,7 +126,6 @@ public:
 private:
     void setAllParameters(int type, float cutoff, float q, float spread, float gainDecibels,
                           bool immediate) noexcept;
-    QXVIIRResponse makeResponse() const noexcept;
     bool anyParameterSmoothing() const noexcept;
 
     QXVPublishedSnapshot<QXVIIRResponse> snapshot;

@@ -154,6 +154,8 @@ public:
     // and clears the change flags.
     void publishResponse() noexcept;
     const QXVPublishedSnapshot<QXVPhaserResponse>& getResponseSnapshot() const noexcept { return snapshot; }
+    // The record a response view reads (what publishResponse publishes).
+    QXVPhaserResponse makeResponse() const noexcept;
 
     std::array<float, 2> feedbackMemory{};
     std::uint64_t numStages = 2;
@@ -167,7 +169,6 @@ public:
     bool settingsChanged = false;
 
 private:
-    QXVPhaserResponse makeResponse() const noexcept;
     int activeStages() const noexcept;
 
     QXVPublishedSnapshot<QXVPhaserResponse> snapshot;
