@@ -8,6 +8,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache clang-format
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libfreetype-dev libfontconfig1-dev libcurl4-gnutls-dev libgl-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libcpp-httplib-dev openssl
     xvfb xauth imagemagick valgrind"
 
 # With --if-missing, do nothing when every package is already installed.

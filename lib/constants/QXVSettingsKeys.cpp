@@ -27,6 +27,7 @@ const QXVGlobalSettingsKeys& globalSettingsKeys()
         makeConstantKey("BACKEND_URL"),
         makeConstantKey("STAGING_BACKEND_URL"),
         makeConstantKey("PRESET_TAGGINGS_SANITIZED"),
+        makeConstantKey("FACTORY_FOLDER_PATH"),
     };
     return keys;
 }

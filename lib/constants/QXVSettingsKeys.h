@@ -33,6 +33,7 @@ struct QXVGlobalSettingsKeys
     juce::Identifier BACKEND_URL;
     juce::Identifier STAGING_BACKEND_URL;
     juce::Identifier PRESET_TAGGINGS_SANITIZED; // bool: the preset-tagging repair of the database has run
+    juce::Identifier FACTORY_FOLDER_PATH;       // text: full path of the factory content folder
 };
 const QXVGlobalSettingsKeys& globalSettingsKeys();
 

@@ -1,8 +1,17 @@
 #include "QXVBackendContentManager.h"
 
 #include "constants/QXVGraphStateKeys.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
+
+#include <mutex>
 
 QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
@@ -10,4 +19,171 @@ QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* proces
     if (processorInterface != nullptr)
         if (auto* session = processorInterface->getSessionInfo())
             setSessionValueIfAbsent(*session, graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true);
+}
+
+juce::File QXVBackendContentManager::getDefaultFactoryFolder()
+{
+    return getProductSupportFolder().getChildFile("Factory");
+}
+
+juce::File QXVBackendContentManager::getFactoryFolder()
+{
+    const auto fallback = getDefaultFactoryFolder().getFullPathName();
+    auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    const auto text =
+        settings != nullptr
+            ? settings->getProperty(globalSettingsKeys().FACTORY_FOLDER_PATH, fallback).toString()
+            : fallback;
+    // The stored text comes from the settings file: only an absolute path names a folder.
+    const auto folder = juce::File::isAbsolutePath(text) ? juce::File(text) : juce::File();
+    if (folder != juce::File() && folder.exists())
+    {
+        missReported = false;
+        return folder;
+    }
+
+    if (processorInterface != nullptr)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addIssue(std::make_shared<QXVIssues::FactoryFolderNotFound>(processorInterface),
+                             !missReported.exchange(true), true);
+    return folder;
+}
+
+bool QXVBackendContentManager::isFactoryFolderMissing()
+{
+    const auto folder = getFactoryFolder();
+    return folder == juce::File() || !folder.exists();
+}
+
+bool QXVBackendContentManager::setFactoryFolder(const juce::File& folder)
+{
+    auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+    const bool valid = folder != juce::File() && folder.isDirectory() && folder.getFileName() == "Factory";
+    if (!valid)
+    {
+        if (issues != nullptr)
+            issues->addIssue(
+                std::make_shared<QXVIssues::Notification>(
+                    processorInterface, "Factory folder invalid",
+                    "The folder must be named \"Factory\" and it should contain any Explore content "
+                    "that you have already downloaded.",
+                    "Please try again or recreate the folder.", QXVIssues::warningTriangleIcon()),
+                true, true);
+        return false;
+    }
+
+    if (processorInterface != nullptr)
+    {
+        if (auto* settings = processorInterface->getGlobalInfo())
+            settings->setProperty(globalSettingsKeys().FACTORY_FOLDER_PATH, folder.getFullPathName());
+        missReported = false;
+        if (auto* requests = processorInterface->getRequestManager())
+            requests->startDelayedRequests();
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(QXVMessageNames::FACTORY_CONTENT_FOLDER_LOCATED, {}, {}, {}, {});
+    }
+    _removeFactoryFolderIssues();
+    if (issues != nullptr)
+        issues->addIssue(std::make_shared<QXVIssues::Notification>(
+                             processorInterface, "Factory folder located",
+                             "Restart your DAW for changes to take effect.",
+                             "Please save and reload your project.", QXVIssues::bellIcon()),
+                         true, true);
+    return true;
+}
+
+void QXVBackendContentManager::_removeFactoryFolderIssues()
+{
+    auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+    if (issues == nullptr)
+        return;
+    for (const auto& issue : issues->getIssues())
+        if (dynamic_cast<QXVIssues::FactoryFolderNotFound*>(issue.get()) != nullptr)
+            issues->removeIssue(issue);
+}
+
+bool QXVBackendContentManager::recreateFactoryFolder(bool confirmed)
+{
+    const auto folder = getDefaultFactoryFolder();
+    // A link is removed on its own: what it points at is never touched.
+    if (folder.isSymbolicLink())
+    {
+        if (!folder.deleteFile())
+            return false;
+    }
+    else if (folder.exists())
+    {
+        const bool empty =
+            folder.isDirectory() && folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0;
+        if (!empty && !confirmed)
+        {
+            // The folder may hold the user's downloads: ask before deleting them.
+            auto* processor = processorInterface;
+            if (auto* issues = processor != nullptr ? processor->getActionableIssueManager() : nullptr)
+                issues->addIssue(std::make_shared<QXVIssues::CancelConfirm>(
+                                     processor, "Delete factory folder contents?",
+                                     folder.getFullPathName() +
+                                         " holds downloaded content. Recreating the folder deletes it.",
+                                     "Would you like to recreate it?",
+                                     [processor]
+                                     {
+                                         if (auto* content = processor->getBackendContentManager())
+                                             content->recreateFactoryFolder(true);
+                                     },
+                                     nullptr, "Recreate", "Cancel"),
+                                 true, true);
+            return false;
+        }
+        if (!folder.deleteRecursively(false))
+            return false;
+    }
+    if (!folder.createDirectory())
+        return false;
+    return setFactoryFolder(folder);
+}
+
+namespace
+{
+std::mutex chooserMutex;
+
+QXVBackendContentManager::FolderChooser& chooserOverride()
+{
+    static QXVBackendContentManager::FolderChooser chooser;
+    return chooser;
+}
+} // namespace
+
+QXVBackendContentManager::FolderChooser
+QXVBackendContentManager::setFolderChooserForTesting(FolderChooser replacement)
+{
+    const std::lock_guard<std::mutex> lock(chooserMutex);
+    auto previous = std::move(chooserOverride());
+    chooserOverride() = std::move(replacement);
+    return previous;
+}
+
+void QXVBackendContentManager::locateFactoryFolder()
+{
+    const auto onChosen = [this](const juce::File& chosen)
+    {
+        if (chosen != juce::File())
+            setFactoryFolder(chosen);
+    };
+
+    FolderChooser replacement;
+    {
+        const std::lock_guard<std::mutex> lock(chooserMutex);
+        replacement = chooserOverride();
+    }
+    if (replacement)
+    {
+        replacement(onChosen);
+        return;
+    }
+
+    chooser = std::make_unique<juce::FileChooser>(
+        "Locate factory folder", juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.xml");
+    chooser->launchAsync(juce::FileBrowserComponent::openMode |
+                             juce::FileBrowserComponent::canSelectDirectories,
+                         [onChosen](const juce::FileChooser& dialog) { onChosen(dialog.getResult()); });
 }

@@ -2,14 +2,43 @@
 
 #include "managers/QXVMessageManager.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QXVBackendContentManagerInterface
 {
 public:
     virtual ~QXVBackendContentManagerInterface() = default;
     virtual void ensureDefaultUserPack() = 0;
+
+    // True when the factory content folder's path is empty or names nothing on
+    // disk (looked up with getFactoryFolder, so a miss raises its issue).
+    virtual bool isFactoryFolderMissing() = 0;
+    // FACTORY_FOLDER_PATH, by default the product support folder's "Factory".
+    // When that names nothing, queues a FactoryFolderNotFound issue and still
+    // returns the path.
+    virtual juce::File getFactoryFolder() = 0;
+    // Accepts only an existing folder named exactly "Factory": stores it, lets
+    // the requests parked for it go, posts FACTORY_CONTENT_FOLDER_LOCATED and
+    // tells the user. Any other folder is refused with a notice.
+    virtual bool setFactoryFolder(const juce::File& folder) = 0;
+
+    // The factory-folder issue's buttons (message thread). "Recreate" makes the
+    // default folder anew, empty; while it holds anything, an unconfirmed call
+    // only asks for a confirmation and answers false. "Locate" lets the user
+    // point at the folder; the issue goes once a valid one is chosen.
+    virtual bool recreateFactoryFolder(bool confirmed) = 0;
+    virtual void locateFactoryFolder() = 0;
 };
 
 // Content kinds: sample 0, wavetable 1, preset 2.
+//
+// The factory-folder operations run on any thread (the request manager asks
+// from pool threads); they read the settings store and queue issues, both of
+// which guard themselves.
 class QXVBackendContentManager : public QXVBackendContentManagerInterface,
                                  public QXVProcessorAccess,
                                  public QXVMessageListener
@@ -17,4 +46,30 @@ class QXVBackendContentManager : public QXVBackendContentManagerInterface,
 public:
     explicit QXVBackendContentManager(QXVProcessorInterface* processorInterface);
     void ensureDefaultUserPack() override {}
+
+    bool isFactoryFolderMissing() override;
+    juce::File getFactoryFolder() override;
+    bool setFactoryFolder(const juce::File& folder) override;
+    bool recreateFactoryFolder(bool confirmed) override;
+    void locateFactoryFolder() override;
+
+    // The product support folder's child "Factory" (the product folder is
+    // created when missing, "Factory" is not).
+    static juce::File getDefaultFactoryFolder();
+
+    // Replaces the folder chooser of "Locate" (null restores the framework's
+    // chooser) and returns the previous replacement. The chooser calls back
+    // with the chosen folder, or an empty file when the user cancelled.
+    using FolderChooser = std::function<void(std::function<void(const juce::File&)> chosen)>;
+    static FolderChooser setFolderChooserForTesting(FolderChooser chooser);
+
+private:
+    void _removeFactoryFolderIssues();
+
+    // The open "Locate" dialog; it goes (without calling back) with the manager.
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    // Set by the first miss after the folder was last found: only that miss
+    // asks for the issue popup.
+    std::atomic<bool> missReported{false};
 };

@@ -2,40 +2,26 @@
 
 #include "managers/QXVRequestManager.h"
 
-#include <functional>
-#include <optional>
-
-// The outcome of a back-end request.
-struct QXVRequestResponse
-{
-    int resultKind = 0;
-    int statusCode = 0;
-    bool success = false;
-    std::optional<juce::String> body;
-};
-
 // Tells the back-end that a record of kind T became (add) or stopped being a
-// favourite. The transport is not written yet: the request is queued on the
-// request manager and not sent; `handleResponse` delivers an outcome.
-template <typename T> class QXVBrowserFavoriteRequest : public QXVRequestBase
+// favourite. Its exchange is not written yet: the request is queued on the
+// request manager but sends nothing; `handleResponse` delivers an outcome.
+template <typename T> class QXVBrowserFavoriteRequest : public QXVAuthenticatedRequestBase
 {
 public:
-    using Callback = std::function<void(const QXVRequestResponse&)>;
-
     QXVBrowserFavoriteRequest(QXVProcessorInterface* processorInterface, juce::String recordUuid,
                               bool addFavorite)
-        : QXVRequestBase(processorInterface, "Content Favorite"), uuid(std::move(recordUuid)),
+        : QXVAuthenticatedRequestBase("Content Favorite", processorInterface), uuid(std::move(recordUuid)),
           add(addFavorite)
     {
     }
 
     JobStatus runJob() override { return jobHasFinished; }
 
-    // Runs the success callback for a successful response with status 200,
-    // the failure callback otherwise.
+    // Runs the success callback for a successful response (status 200), the
+    // failure callback otherwise.
     void handleResponse(const QXVRequestResponse& response)
     {
-        if (response.success && response.statusCode == 200)
+        if (response.isSuccessful())
         {
             if (onSuccess)
                 onSuccess(response);
@@ -46,5 +32,4 @@ public:
 
     const juce::String uuid;
     const bool add;
-    Callback onSuccess, onFailure;
 };

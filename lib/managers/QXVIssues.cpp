@@ -1,6 +1,8 @@
 #include "QXVIssues.h"
 
+#include "managers/QXVBackendContentManager.h"
 #include "managers/QXVSiteLinks.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <cstdlib>
 
@@ -21,6 +23,12 @@ const char bellSvg[] =
     "<path d=\"M35 8 C23 8 18 18 18 30 L18 44 L12 52 L58 52 L52 44 L52 30 C52 18 47 8 35 8 Z\" fill=\"none\" "
     "stroke=\"#8FD3F4\" stroke-width=\"4\" stroke-linejoin=\"round\"/>"
     "<circle cx=\"35\" cy=\"59\" r=\"5\" fill=\"#8FD3F4\"/></svg>";
+
+// One "Dismiss" button that settles the issue.
+std::vector<IssueBase::ButtonDescription> dismissButton()
+{
+    return {{"Dismiss", [] { return true; }}};
+}
 } // namespace
 
 Icon warningTriangleIcon()
@@ -49,7 +57,7 @@ Notification::Notification(QXVProcessorInterface* processorInterface, juce::Stri
 
 std::vector<IssueBase::ButtonDescription> Notification::getButtonDescriptions()
 {
-    return {{"Dismiss", [] { return true; }}};
+    return dismissButton();
 }
 
 CancelConfirm::CancelConfirm(QXVProcessorInterface* processorInterface, juce::String titleText,
@@ -125,5 +133,31 @@ std::vector<IssueBase::ButtonDescription> NoDiskAccess::getButtonDescriptions()
                  QXVSiteLinks::openWebPage(juce::URL(installerDownloadUrl()));
                  return false;
              }}};
+}
+std::vector<IssueBase::ButtonDescription> FactoryFolderNotFound::getButtonDescriptions()
+{
+    auto* processor = processorInterface;
+    return {{"Recreate",
+             [processor]
+             {
+                 auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr;
+                 return content != nullptr && content->recreateFactoryFolder(false);
+             }},
+            {"Locate", [processor]
+             {
+                 if (auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr)
+                     content->locateFactoryFolder();
+                 return false;
+             }}};
+}
+
+std::vector<IssueBase::ButtonDescription> ConnectionFailed::getButtonDescriptions()
+{
+    return dismissButton();
+}
+
+std::vector<IssueBase::ButtonDescription> MaintenanceMode::getButtonDescriptions()
+{
+    return dismissButton();
 }
 } // namespace QXVIssues

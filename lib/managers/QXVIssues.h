@@ -125,4 +125,42 @@ public:
     // TESSALY_INSTALLER_URL replaces it.
     static juce::String installerDownloadUrl();
 };
+// Raised when the factory content folder is missing. "Recreate" makes the
+// default folder anew (asking first while it holds anything), "Locate" lets
+// the user point at it; both go through the back-end content manager.
+class FactoryFolderNotFound : public IssueBase
+{
+public:
+    explicit FactoryFolderNotFound(QXVProcessorInterface* processorInterface) : IssueBase(processorInterface)
+    {
+    }
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override { return "Factory folder not found"; }
+    bool shouldShowAsPopup() override { return true; }
+};
+
+// Raised by the request manager when the back-end could not be reached.
+class ConnectionFailed : public IssueBase
+{
+public:
+    explicit ConnectionFailed(QXVProcessorInterface* processorInterface) : IssueBase(processorInterface) {}
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override { return "Connection failed"; }
+    juce::String getDescription() override { return "Please check your internet connection."; }
+    juce::String getQuestion() override { return "Once online, reconnect in Explore."; }
+};
+
+// Raised by the request manager when the back-end answered 503.
+class MaintenanceMode : public IssueBase
+{
+public:
+    explicit MaintenanceMode(QXVProcessorInterface* processorInterface) : IssueBase(processorInterface) {}
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override { return "Maintenance mode"; }
+    juce::String getDescription() override { return "Please try again later."; }
+    juce::String getQuestion() override { return "Once online, reconnect in Explore."; }
+};
 } // namespace QXVIssues

@@ -1,15 +1,258 @@
 #include "QXVRequestManager.h"
 
-void QXVRequestManager::addRequest(std::shared_ptr<QXVRequestBase> request)
+#include "constants/QXVMessageNames.h"
+#include "core/QXVStringHash.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVMessageManager.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <algorithm>
+
+QXVRequestManager::QXVRequestManager(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface)
+{
+}
+
+QXVRequestManager::~QXVRequestManager()
+{
+    stopTimer();
+    const juce::ScopedLock sl(queueLock);
+    delayed.clear();
+    queue.clear();
+}
+
+void QXVRequestManager::beginShutdown()
+{
+    shuttingDown = true;
+}
+
+void QXVRequestManager::_post(const char* messageName)
+{
+    if (processorInterface != nullptr)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(messageName, {}, {}, {}, {});
+}
+
+void QXVRequestManager::_logQueueSize()
+{
+    if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::TRACE << "requests not yet processed: "
+                                  << static_cast<int>(delayed.size() + queue.size());
+}
+
+bool QXVRequestManager::_isFactoryFolderMissing()
+{
+    auto* content = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+    return content != nullptr && content->isFactoryFolderMissing();
+}
+
+std::shared_ptr<QXVRequestBase> QXVRequestManager::addRequest(std::shared_ptr<QXVRequestBase> request)
 {
     if (request == nullptr)
+        return nullptr;
+    if (shuttingDown)
+    {
+        if (processorInterface != nullptr)
+            processorInterface->log()
+                << QXVLogLevel::DEBUG << request->getLogPrefix() << "not started: the plug-in is closing";
+        return request;
+    }
+
+    const auto dataString = juce::String::fromUTF8(request->getDataString().c_str());
+    const juce::ScopedLock sl(queueLock);
+    if (const auto found = queue.find(dataString); found != queue.end())
+    {
+        if (processorInterface != nullptr)
+            processorInterface->log()
+                << QXVLogLevel::DEBUG << "Request ignored due to matching data string: " << dataString;
+        return found->second.request;
+    }
+
+    queue[dataString] = Entry{request, nextOrder++};
+    if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::TRACE << request->getLogPrefix()
+                                  << "added to request manager queue";
+
+    // Only a folder-bound request asks for the folder (a miss raises its issue).
+    if (request->needsContentFolder() && _isFactoryFolderMissing())
+    {
+        if (processorInterface != nullptr)
+            processorInterface->log()
+                << QXVLogLevel::DEBUG << request->getLogPrefix() << "delayed due to missing content folder";
+        delayed[dataString] = request;
+    }
+    else
+    {
+        _startRequest(request);
+    }
+    _logQueueSize();
+    return request;
+}
+
+void QXVRequestManager::_startRequest(const std::shared_ptr<QXVRequestBase>& request)
+{
+    if (queue.size() == 1 && !request->isBackgroundRequest())
+        _post(QXVMessageNames::NETWORKING_REQUESTS_STARTED);
+
+    if (auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr)
+        pools->addJob(request, {}, {});
+    else if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << request->getLogPrefix()
+                                  << "not started: no thread pools";
+    _startTimer();
+}
+
+void QXVRequestManager::_startTimer()
+{
+    // The timer belongs to the message thread; from elsewhere it is started there.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        startTimer(100);
         return;
-    const juce::ScopedLock sl(lock);
-    queue.push_back(std::move(request));
+    }
+    juce::WeakReference<QXVRequestManager> weak(this);
+    juce::MessageManager::callAsync(
+        [weak]
+        {
+            if (auto* self = weak.get())
+                self->startTimer(100);
+        });
+}
+
+void QXVRequestManager::startDelayedRequests()
+{
+    const juce::ScopedLock sl(queueLock);
+    // In order of addition; a parked request keeps its place in the queue.
+    std::vector<std::pair<juce::uint64, std::shared_ptr<QXVRequestBase>>> waiting;
+    for (const auto& [dataString, request] : delayed)
+    {
+        const auto found = queue.find(dataString);
+        waiting.emplace_back(found != queue.end() ? found->second.order : 0, request);
+    }
+    std::sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, request] : waiting)
+        _startRequest(request);
+    delayed.clear();
+}
+
+void QXVRequestManager::timerCallback()
+{
+    const juce::ScopedLock sl(queueLock);
+    auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+    for (auto it = queue.begin(); it != queue.end();)
+    {
+        const auto& request = it->second.request;
+        if (delayed.count(it->first) != 0 || (pools != nullptr && pools->containsJob(request)))
+        {
+            ++it;
+            continue;
+        }
+        const auto prefix = request->getLogPrefix();
+        it = queue.erase(it);
+        if (processorInterface != nullptr)
+            processorInterface->log()
+                << QXVLogLevel::TRACE << prefix << "removed from request manager queue\n";
+        _logQueueSize();
+    }
+    if (queue.empty())
+    {
+        stopTimer();
+        _post(QXVMessageNames::ALL_NETWORKING_REQUESTS_COMPLETED);
+    }
 }
 
 std::vector<std::shared_ptr<QXVRequestBase>> QXVRequestManager::getQueuedRequests() const
 {
-    const juce::ScopedLock sl(lock);
-    return queue;
+    std::vector<const Entry*> entries;
+    const juce::ScopedLock sl(queueLock);
+    for (const auto& [dataString, entry] : queue)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry* a, const Entry* b) { return a->order < b->order; });
+    std::vector<std::shared_ptr<QXVRequestBase>> requests;
+    requests.reserve(entries.size());
+    for (const auto* entry : entries)
+        requests.push_back(entry->request);
+    return requests;
+}
+
+int QXVRequestManager::getNumDelayedRequests() const
+{
+    const juce::ScopedLock sl(queueLock);
+    return static_cast<int>(delayed.size());
+}
+
+bool QXVRequestManager::isConnected()
+{
+    const juce::ScopedLock sl(stateLock);
+    return connected;
+}
+
+bool QXVRequestManager::isConnectionStateKnown()
+{
+    const juce::ScopedLock sl(stateLock);
+    return connectionStateKnown;
+}
+
+void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequestResponse& response)
+{
+    if (!request.affectsConnectionState)
+        return;
+
+    bool reachable = false;
+    switch (response.status)
+    {
+    case QXVRequestStatus::Success:
+    case QXVRequestStatus::JSONParseFailure:
+        reachable = true;
+        break;
+    case QXVRequestStatus::BadStatus:
+        // The back-end answered, unless it answered that it is down.
+        reachable = response.httpCode != 503;
+        break;
+    case QXVRequestStatus::NetworkFailure:
+        reachable = false;
+        break;
+    default:
+        // A local failure, a stop or a refusal says nothing about the back-end.
+        if (response.httpCode != 503)
+            return;
+        reachable = false;
+        break;
+    }
+
+    auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+    const juce::ScopedLock sl(stateLock);
+    if (connectionStateKnown && connected == reachable && !request.forceConnectionStateUpdate)
+        return;
+    connectionStateKnown = true;
+    connected = reachable;
+
+    if (reachable)
+    {
+        if (issues != nullptr)
+        {
+            const auto queued = issues->getIssues();
+            for (const auto& issue : queued)
+                if (dynamic_cast<QXVIssues::ConnectionFailed*>(issue.get()) != nullptr)
+                    issues->removeIssue(issue);
+            for (const auto& issue : queued)
+                if (dynamic_cast<QXVIssues::MaintenanceMode*>(issue.get()) != nullptr)
+                    issues->removeIssue(issue);
+        }
+        _post(QXVMessageNames::NETWORK_CONNECTION_GAINED);
+        return;
+    }
+
+    if (!request.suppressConnectionIssues && issues != nullptr)
+    {
+        if (response.httpCode == 503)
+            issues->addIssue(std::make_shared<QXVIssues::MaintenanceMode>(processorInterface), true, true);
+        else
+            issues->addIssue(std::make_shared<QXVIssues::ConnectionFailed>(processorInterface), true, true);
+    }
+    _post(QXVMessageNames::NETWORK_CONNECTION_LOST);
 }

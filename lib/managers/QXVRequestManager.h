@@ -1,47 +1,89 @@
 #pragma once
 
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/QXVRequestBase.h"
 
+#include <juce_events/juce_events.h>
+
+#include <atomic>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-// Base of every back-end request: a thread-pool job (pool type 0 by default).
-class QXVRequestBase : public QXVThreadPoolJobBase, public QXVProcessorAccess
+class QXVRequestManagerInterface
 {
 public:
-    QXVRequestBase(QXVProcessorInterface* processorInterface, const juce::String& name)
-        : QXVThreadPoolJobBase(name, 0), QXVProcessorAccess(processorInterface)
-    {
-    }
+    virtual ~QXVRequestManagerInterface() = default;
 
-    // When set and the back-end is unreachable, only NETWORK_CONNECTION_LOST is posted.
-    bool quiet = false;
+    // Returns the request that will run: the given one, or the queued one with
+    // the same data string (the given one is then dropped).
+    virtual std::shared_ptr<QXVRequestBase> addRequest(std::shared_ptr<QXVRequestBase> request) = 0;
+    virtual void startDelayedRequests() = 0;
+    virtual bool isConnected() = 0;
+    virtual bool isConnectionStateKnown() = 0;
+    virtual void onRequestFinished(QXVRequestBase& request, const QXVRequestResponse& response) = 0;
+    // Set at teardown: running exchanges end within 100 ms and nothing new starts.
+    virtual bool isShuttingDown() const = 0;
 };
 
-// The reachability check of the back-end's health path.
-class QXVPingTestRequest : public QXVRequestBase
+// Every asynchronous request goes through here. Requests are queued by their
+// data string (a duplicate of a queued one is dropped), parked while they need
+// the missing factory content folder, and run on the thread pools. The outcome
+// of each finished request keeps the connection state, which raises and clears
+// the "Connection failed" and "Maintenance mode" issues and is announced on the
+// bus. NETWORKING_REQUESTS_STARTED goes out when a foreground request starts on
+// an empty queue, ALL_NETWORKING_REQUESTS_COMPLETED when a 100 ms tick on the
+// message thread finds the queue empty.
+//
+// Any thread. Lock order: the queue lock, then the thread-pool manager's; the
+// issue queue's lock is taken inside the state lock but never takes either.
+class QXVRequestManager : public QXVProcessorAccess, public QXVRequestManagerInterface, private juce::Timer
 {
 public:
-    explicit QXVPingTestRequest(QXVProcessorInterface* processorInterface)
-        : QXVRequestBase(processorInterface, "Ping Test Request")
-    {
-    }
-    JobStatus runJob() override { return jobHasFinished; }
-};
+    explicit QXVRequestManager(QXVProcessorInterface* processorInterface);
+    ~QXVRequestManager() override;
 
-// Queues requests. Requests are held until the transport layer runs them.
-class QXVRequestManager : public QXVProcessorAccess
-{
-public:
-    explicit QXVRequestManager(QXVProcessorInterface* processorInterface)
-        : QXVProcessorAccess(processorInterface)
-    {
-    }
+    std::shared_ptr<QXVRequestBase> addRequest(std::shared_ptr<QXVRequestBase> request) override;
+    void startDelayedRequests() override;
+    bool isConnected() override;
+    bool isConnectionStateKnown() override;
+    void onRequestFinished(QXVRequestBase& request, const QXVRequestResponse& response) override;
+    bool isShuttingDown() const override { return shuttingDown.load(); }
 
-    void addRequest(std::shared_ptr<QXVRequestBase> request);
+    // Teardown, before the pools stop: running exchanges end, nothing new starts.
+    void beginShutdown();
+
+    // Queued requests (running, waiting or parked), in order of addition.
     std::vector<std::shared_ptr<QXVRequestBase>> getQueuedRequests() const;
+    int getNumDelayedRequests() const;
+    bool isTicking() const { return isTimerRunning(); }
+
+    // The 100 ms tick (the timer's callback; tests call it to measure it).
+    void tick() { timerCallback(); }
 
 private:
-    juce::CriticalSection lock;
-    std::vector<std::shared_ptr<QXVRequestBase>> queue;
+    struct Entry
+    {
+        std::shared_ptr<QXVRequestBase> request;
+        juce::uint64 order = 0;
+    };
+
+    void timerCallback() override;
+    void _startRequest(const std::shared_ptr<QXVRequestBase>& request);
+    void _startTimer();
+    void _post(const char* messageName);
+    void _logQueueSize();
+    bool _isFactoryFolderMissing();
+
+    mutable juce::CriticalSection queueLock;
+    std::unordered_map<juce::String, Entry> queue;
+    std::unordered_map<juce::String, std::shared_ptr<QXVRequestBase>> delayed;
+    juce::uint64 nextOrder = 0;
+
+    juce::CriticalSection stateLock;
+    bool connected = false;
+    bool connectionStateKnown = false;
+
+    std::atomic<bool> shuttingDown{false};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVRequestManager)
 };

@@ -1,6 +1,7 @@
 #include "QXVSiteLinks.h"
 
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVNetAddress.h"
 #include "managers/QXVGlobalInfo.h"
 
 #include <algorithm>
@@ -42,49 +43,6 @@ bool startProgram(const juce::StringArray& arguments)
         return false;
     programs.push_back(std::move(process));
     return true;
-}
-
-bool isLoopbackHost(const juce::String& host)
-{
-    if (host.equalsIgnoreCase("localhost") || host == "[::1]")
-        return true;
-    // 127.0.0.0/8 written as four decimal parts.
-    juce::StringArray parts;
-    parts.addTokens(host, ".", {});
-    if (parts.size() != 4 || parts[0] != "127")
-        return false;
-    for (const auto& part : parts)
-        if (part.isEmpty() || part.length() > 3 || !part.containsOnly("0123456789") ||
-            part.getIntValue() > 255)
-            return false;
-    return true;
-}
-
-struct Address
-{
-    juce::String scheme;
-    juce::String authority; // between "//" and the path, query or fragment
-    juce::String host;      // without port; an IPv6 literal keeps its brackets
-};
-
-// Splits scheme "://" authority; an empty scheme when the text has no "://".
-Address addressOf(const juce::String& url)
-{
-    Address address;
-    const int schemeEnd = url.indexOf("://");
-    if (schemeEnd <= 0)
-        return address;
-    address.scheme = url.substring(0, schemeEnd);
-    if (!address.scheme.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-."))
-        return {};
-    const auto rest = url.substring(schemeEnd + 3);
-    const int end = rest.indexOfAnyOf("/?#");
-    address.authority = end < 0 ? rest : rest.substring(0, end);
-    if (address.authority.startsWithChar('['))
-        address.host = address.authority.upToFirstOccurrenceOf("]", true, false);
-    else
-        address.host = address.authority.upToFirstOccurrenceOf(":", false, false);
-    return address;
 }
 
 juce::String storedOr(const QXVGlobalInfoInterface* settings, const juce::Identifier& key,
@@ -137,12 +95,7 @@ const juce::String& productPagePath()
 
 bool isAllowedServiceUrl(const juce::String& url)
 {
-    const auto address = addressOf(url);
-    if (address.host.isEmpty() || address.authority.containsAnyOf("@ \t\r\n"))
-        return false;
-    if (address.scheme.equalsIgnoreCase("https"))
-        return true;
-    return address.scheme.equalsIgnoreCase("http") && isLoopbackHost(address.host);
+    return qxv::net::isAllowedServiceUrl(url);
 }
 
 juce::String siteBaseUrl(const QXVGlobalInfoInterface* settings)
@@ -171,7 +124,7 @@ juce::URL accountPage(const QXVGlobalInfoInterface* settings)
 bool openWebPage(const juce::URL& page)
 {
     const auto text = page.toString(true);
-    const auto address = addressOf(text);
+    const auto address = qxv::net::parseAddress(text);
     const bool web = address.scheme.equalsIgnoreCase("http") || address.scheme.equalsIgnoreCase("https");
     // No control characters: the text goes to another program as it is.
     if (!web || address.host.isEmpty() || text.containsAnyOf("\r\n\t"))

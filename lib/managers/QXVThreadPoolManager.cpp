@@ -107,6 +107,8 @@ void QXVThreadPoolManager::prepareThreadsForCrashReports(juce::ThreadPool& pool,
 
 bool QXVThreadPoolManager::containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job)
 {
+    // addJob may create a pool on another thread meanwhile.
+    const juce::ScopedLock sl(lock);
     for (auto& pool : pools)
         if (pool != nullptr && pool->contains(job.get()))
             return true;

@@ -4,6 +4,7 @@
 #include "constants/QXVSharedConstants.h"
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVAccountService.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVBackendContentManager.h"
@@ -14,6 +15,7 @@
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
+#include "managers/QXVPingTestRequest.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -72,6 +74,8 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
     create(globalProperties, std::make_unique<QXVGlobalProperties>(self), "globalProperties");
 
     create(globalInfo, std::make_unique<QXVGlobalInfo>(self), "globalInfo");
+    create(accountService, std::unique_ptr<QXVAccountServiceInterface>(std::make_unique<QXVAccountService>()),
+           "accountService");
     const auto& settingsKeys = globalSettingsKeys();
     globalInfo->setPropertyIfAbsent(settingsKeys.TOOLTIP_STATE, true);
     globalInfo->setPropertyIfAbsent(settingsKeys.FRAME_RATE_INDEX, 2);
@@ -121,7 +125,7 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
     create(analyticsManager, std::make_unique<QXVAnalyticsManager>(self), "analyticsManager");
 
     auto ping = std::make_shared<QXVPingTestRequest>(self);
-    ping->quiet = true;
+    ping->suppressConnectionIssues = true;
     requestManager->addRequest(ping);
 
     if (!getSharedSupportFolder().isDirectory())
@@ -133,7 +137,10 @@ QXVProcessorManagers::~QXVProcessorManagers()
     if (analyticsManager != nullptr && analyticsManager->hasOpenSessionFunnel())
         analyticsManager->finishSessionFunnel(2);
 
-    // Every job stops before any service it may reach goes away.
+    // Running exchanges end and nothing new starts; then every job stops
+    // before any service it may reach goes away.
+    if (requestManager != nullptr)
+        requestManager->beginShutdown();
     if (threadPoolManager != nullptr)
         threadPoolManager->stopAllJobs();
 
@@ -163,6 +170,7 @@ QXVProcessorManagers::~QXVProcessorManagers()
     }
     destroy(globalProperties, "globalProperties");
     destroy(messageManager, "messageManager");
+    destroy(accountService, "accountService");
     destroy(globalInfo, "globalInfo");
 }
 
@@ -179,6 +187,11 @@ QXVAudioGraphManagerInterface* QXVProcessorManagers::getAudioGraphManager()
 QXVBackendContentManagerInterface* QXVProcessorManagers::getBackendContentManager()
 {
     return backendContentManager.get();
+}
+
+QXVAccountServiceInterface* QXVProcessorManagers::getAccountService()
+{
+    return accountService.get();
 }
 
 QXVMessageManagerInterface* QXVProcessorManagers::getMessageManager()

@@ -24,6 +24,7 @@ class QXVSessionInfo;
 class QXVRequestManager;
 class QXVAnalyticsManager;
 class QXVThreadPoolManager;
+class QXVAccountServiceInterface;
 
 // Owns every long-lived service of one plug-in instance and creates them in a
 // fixed order, each given the processor interface.
@@ -58,6 +59,7 @@ public:
     // Writes what the audio thread queued so far (normally a timer does).
     void drainRealtimeLog();
     bool hasBundledContentManager() override { return bundledContentManager != nullptr; }
+    QXVAccountServiceInterface* getAccountService() override;
 
     // The concrete graph, for the processor's own audio path.
     QXVAudioGraphManager* getGraph() const noexcept { return audioGraphManager.get(); }
@@ -75,6 +77,7 @@ private:
 
     // Declaration order is the teardown order, reversed.
     std::unique_ptr<QXVGlobalInfo> globalInfo;
+    std::unique_ptr<QXVAccountServiceInterface> accountService;
     std::unique_ptr<QXVMessageManager> messageManager;
     std::unique_ptr<QXVGlobalProperties> globalProperties;
     std::unique_ptr<QXVLogger> logger;

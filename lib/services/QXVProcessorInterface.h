@@ -22,6 +22,7 @@ class QXVAnalyticsManager;
 class QXVSessionInfo;
 class QXVThreadPoolManager;
 class QXVLogger;
+class QXVAccountServiceInterface;
 
 // The one handle through which every component, node, job and manager reaches
 // the services of its plug-in instance. Implemented by the processor.
@@ -65,6 +66,9 @@ public:
     // without allocating; it is written from the message thread.
     virtual void logRealtime(QXVLogLevel level, const char* staticText, int numNumbers = 0, double a = 0.0,
                              double b = 0.0) noexcept = 0;
+
+    // The signed-in account for authenticated requests; null only in stand-ins.
+    virtual QXVAccountServiceInterface* getAccountService() = 0;
 
     // Stores the value as text in the global settings.
     void setGlobalSetting(const char* key, const juce::String& value);

@@ -3,9 +3,11 @@
 #include "managers/QXVBundledContentManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVIssues.h"
+#include "managers/QXVPingTestRequest.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
+#include "managers/QXVSiteLinks.h"
 #include "support/BareProcessor.h"
 #include "support/ScopedTestFolders.h"
 
@@ -90,10 +92,11 @@ int countIssuesWithIdentity(QXVActionableIssueManagerInterface& issues, const st
 TEST(ProcessorManagersLifecycle, CreatesInFixedOrderAndDestroysInReverseDeclarationOrder)
 {
     const std::vector<std::string> creation = {
-        "globalProperties", "globalInfo",        "sessionInfo",        "actionableIssueManager",
-        "logger",           "threadPoolManager", "messageManager",     "backendContentManager",
-        "databaseManager",  "requestManager",    "audioGraphManager",  "parameterManager",
-        "presetManager",    "modulationManager", "audioFormatManager", "analyticsManager"};
+        "globalProperties",       "globalInfo",      "accountService",    "sessionInfo",
+        "actionableIssueManager", "logger",          "threadPoolManager", "messageManager",
+        "backendContentManager",  "databaseManager", "requestManager",    "audioGraphManager",
+        "parameterManager",       "presetManager",   "modulationManager", "audioFormatManager",
+        "analyticsManager"};
 
     // Reverse declaration order; the bundled content manager only exists in the product.
     const auto destruction = [](bool withBundledContent)
@@ -105,7 +108,7 @@ TEST(ProcessorManagersLifecycle, CreatesInFixedOrderAndDestroysInReverseDeclarat
         for (const char* name :
              {"databaseManager", "backendContentManager", "modulationManager", "parameterManager",
               "actionableIssueManager", "audioGraphManager", "presetManager", "logger", "globalProperties",
-              "messageManager", "globalInfo"})
+              "messageManager", "accountService", "globalInfo"})
             order.push_back(name);
         return order;
     };
@@ -406,5 +409,7 @@ TEST(ProcessorManagersStartUp, QueuesOneQuietReachabilityCheck)
     ASSERT_EQ(queued.size(), 1u);
     const auto* ping = dynamic_cast<const QXVPingTestRequest*>(queued.front().get());
     ASSERT_NE(ping, nullptr);
-    EXPECT_TRUE(ping->quiet);
+    EXPECT_TRUE(ping->suppressConnectionIssues);
+    EXPECT_EQ(ping->url, QXVSiteLinks::defaultBackendUrl() + "/api/v1/health");
+    EXPECT_FALSE(ping->usePost);
 }

@@ -50,5 +50,6 @@ public:
     void setMidiOutputEnabled(bool) override {}
     bool isOutputMono() override { return false; }
     void logRealtime(QXVLogLevel, const char*, int, double, double) noexcept override {}
+    QXVAccountServiceInterface* getAccountService() override { return nullptr; }
 };
 } // namespace tessaly::test

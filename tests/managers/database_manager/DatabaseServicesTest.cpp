@@ -292,9 +292,9 @@ TEST_F(ServicesTest, SetFavoriteOfAFactoryRecordWaitsForTheBackEnd)
         EXPECT_EQ(request->add, c.favorite);
 
         messages.received.clear();
-        QXVRequestResponse response;
-        response.success = true;
-        response.statusCode = c.status;
+        const QXVRequestResponse response(c.status == 200 ? QXVRequestStatus::Success
+                                                          : QXVRequestStatus::BadStatus,
+                                          c.status, std::nullopt);
         request->handleResponse(response);
         EXPECT_EQ(favoriteRows().size(), c.written ? (c.favorite ? 1u : 0u) : before);
         tessaly::test::runMessageLoopFor(20);
