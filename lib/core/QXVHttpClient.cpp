@@ -278,6 +278,11 @@ Result perform(const Exchange& exchange, BodySink& sink)
 #endif
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // A stop during a name lookup must not wait for the lookup to end
+        // (teardown runs on the host's thread); the lookup's thread is left to finish alone.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+#endif
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, hop.errorText);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(juce::jmax(1, exchange.connectTimeoutMs)));

@@ -127,6 +127,7 @@ QXVProcessorBase::QXVProcessorBase()
 
 QXVProcessorBase::~QXVProcessorBase()
 {
+    stopBackgroundWork();
     pump.stopTimer();
     if (auto* props = getGlobalProperties())
         props->onSettingsChanged = nullptr;

@@ -124,25 +124,44 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
 
     create(analyticsManager, std::make_unique<QXVAnalyticsManager>(self), "analyticsManager");
 
-    auto ping = std::make_shared<QXVPingTestRequest>(self);
-    ping->suppressConnectionIssues = true;
-    requestManager->addRequest(ping);
+    // The start-up reachability check is queued once the processor is whole: a
+    // pool thread must not call into an object whose constructors still run.
+    juce::WeakReference<QXVRequestManager> requests(requestManager.get());
+    juce::MessageManager::callAsync(
+        [requests, self]
+        {
+            if (auto* manager = requests.get())
+            {
+                auto ping = std::make_shared<QXVPingTestRequest>(self);
+                ping->suppressConnectionIssues = true;
+                manager->addRequest(ping);
+            }
+        });
 
     if (!getSharedSupportFolder().isDirectory())
         actionableIssueManager->addIssue(std::make_shared<QXVIssues::NoDiskAccess>(self), true, true);
 }
 
-QXVProcessorManagers::~QXVProcessorManagers()
+void QXVProcessorManagers::stopBackgroundWork()
 {
-    if (analyticsManager != nullptr && analyticsManager->hasOpenSessionFunnel())
-        analyticsManager->finishSessionFunnel(2);
-
-    // Running exchanges end and nothing new starts; then every job stops
-    // before any service it may reach goes away.
-    if (requestManager != nullptr)
-        requestManager->beginShutdown();
+    if (!backgroundWorkStopped)
+    {
+        backgroundWorkStopped = true;
+        if (analyticsManager != nullptr && analyticsManager->hasOpenSessionFunnel())
+            analyticsManager->finishSessionFunnel(2);
+        // Running exchanges end and nothing new starts.
+        if (requestManager != nullptr)
+            requestManager->beginShutdown();
+    }
+    // Every job stops before any service it may reach goes away (again for
+    // jobs a later destructor added; an empty pool is passed at once).
     if (threadPoolManager != nullptr)
         threadPoolManager->stopAllJobs();
+}
+
+QXVProcessorManagers::~QXVProcessorManagers()
+{
+    stopBackgroundWork();
 
     if (realtimeLog != nullptr)
         realtimeLog->drain();

@@ -64,6 +64,12 @@ public:
     // The concrete graph, for the processor's own audio path.
     QXVAudioGraphManager* getGraph() const noexcept { return audioGraphManager.get(); }
 
+    // Teardown's first step, for the most derived destructor to run before any
+    // part of the processor goes (pool threads still call into it): ends a
+    // running analytics session, lets running requests end and stops every
+    // job. Runs once; the managers' own destructor runs it otherwise.
+    void stopBackgroundWork();
+
     // Observes the creation and destruction of the members (by member name).
     using LifecycleObserver = void (*)(bool created, const char* member);
     static void setLifecycleObserver(LifecycleObserver observer);
@@ -96,6 +102,8 @@ private:
     std::unique_ptr<juce::AudioFormatManager> audioFormatManager;
 
     std::unique_ptr<QXVRealtimeQueue<QXVRealtimeLogRecord>> realtimeLog;
+
+    bool backgroundWorkStopped = false;
 
     // Set once teardown has destroyed the logger: later log calls write directly.
     std::atomic<bool> loggerTornDown{false};

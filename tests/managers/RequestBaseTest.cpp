@@ -146,6 +146,21 @@ TEST_F(RequestWire, NothingIsSentFromTheAudioThread)
     EXPECT_FALSE(request.lastResponse.has_value());
 }
 
+TEST_F(RequestWire, TheStagingSwitchIsReadWhenARequestIsMade)
+{
+    FakeBackend staging;
+    staging.route("GET", "/api/test", FakeAnswer::text("staging"));
+    fake.route("GET", "/api/test", FakeAnswer::text("production"));
+    processor->globalInfo->setProperty(globalSettingsKeys().STAGING_BACKEND_URL, staging.baseUrl());
+
+    TestRequest before(pi());
+    processor->globalInfo->setProperty(globalSettingsKeys().POINT_TO_STAGING, true);
+    TestRequest after(pi());
+    EXPECT_EQ(performOffMessageThread(before).responseText, juce::String("production"));
+    EXPECT_EQ(performOffMessageThread(after).responseText, juce::String("staging"));
+    EXPECT_EQ(after.backendHost, staging.baseUrl());
+}
+
 TEST_F(RequestWire, ADownloadSendsNoHeadersOfItsOwn)
 {
     fake.route("GET", "/file.bin", FakeAnswer::bytes("abc"));

@@ -9,6 +9,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVSiteLinks.h"
 #include "support/BareProcessor.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -405,7 +406,16 @@ TEST(ProcessorManagersStartUp, QueuesOneQuietReachabilityCheck)
 {
     ScopedTestFolders folders;
     TessalyAudioProcessor processor;
-    const auto queued = processor.getRequestManager()->getQueuedRequests();
+    // Queued once construction has finished, from the message loop.
+    EXPECT_TRUE(processor.getRequestManager()->getQueuedRequests().empty());
+    std::vector<std::shared_ptr<QXVRequestBase>> queued;
+    ASSERT_TRUE(tessaly::test::dispatchUntil(
+        [&]
+        {
+            queued = processor.getRequestManager()->getQueuedRequests();
+            return !queued.empty();
+        },
+        2000));
     ASSERT_EQ(queued.size(), 1u);
     const auto* ping = dynamic_cast<const QXVPingTestRequest*>(queued.front().get());
     ASSERT_NE(ping, nullptr);

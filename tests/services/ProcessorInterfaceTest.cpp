@@ -126,17 +126,14 @@ TEST(ProcessorBackgroundJobs, ConstructionStartsTheThreeJobsOnTheirPools)
     auto* pools = processor.getThreadPoolManager();
 
     // Nothing has run the message loop yet, so the job records are all still kept.
-    // The managers' reachability check came first.
     const auto jobs = pools->getJobInfos();
-    ASSERT_EQ(jobs.size(), 4u);
-    EXPECT_EQ(jobs[0].name, "Ping Test");
-    EXPECT_EQ(jobs[0].poolType, 0);
-    EXPECT_EQ(jobs[1].name, "Rescan Preset Folders");
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0].name, "Rescan Preset Folders");
+    EXPECT_EQ(jobs[0].poolType, 2);
+    EXPECT_EQ(jobs[1].name, "Sync Cloud Favorites");
     EXPECT_EQ(jobs[1].poolType, 2);
-    EXPECT_EQ(jobs[2].name, "Sync Cloud Favorites");
-    EXPECT_EQ(jobs[2].poolType, 2);
-    EXPECT_EQ(jobs[3].name, "Update Job");
-    EXPECT_EQ(jobs[3].poolType, 0);
+    EXPECT_EQ(jobs[2].name, "Update Job");
+    EXPECT_EQ(jobs[2].poolType, 0);
     EXPECT_TRUE(pools->hasPool(0));
     EXPECT_TRUE(pools->hasPool(2));
     EXPECT_FALSE(pools->hasPool(1));
@@ -154,6 +151,5 @@ TEST(ProcessorBackgroundJobs, HealthyDatabaseReportsNoCorruption)
 
     processor.startBackgroundJobs();
     EXPECT_FALSE(processor.getAnalyticsManager()->getPostedEventNames().contains("v3_corrupt_database"));
-    // The reachability check and the three start-up jobs, twice.
-    EXPECT_EQ(processor.getThreadPoolManager()->getNumJobs(), 7);
+    EXPECT_EQ(processor.getThreadPoolManager()->getNumJobs(), 6);
 }

@@ -9,6 +9,9 @@ namespace tessaly::test
 class BareProcessor : public QXVProcessorBase
 {
 public:
+    // As the product does: the background work stops before any part goes.
+    ~BareProcessor() override { stopBackgroundWork(); }
+
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 };
 

@@ -152,6 +152,7 @@ void FakeBackend::start(std::unique_ptr<httplib::Server> newServer, bool https)
     if (!server->is_valid())
         return;
     server->new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
+    server->set_tcp_nodelay(true);
     server->set_keep_alive_timeout(1);
     server->set_read_timeout(1, 0);
     server->set_write_timeout(5, 0);
@@ -299,9 +300,22 @@ void FakeBackend::start(std::unique_ptr<httplib::Server> newServer, bool https)
             server->Patch(".*", handler);
     }
 
+    // The library listens with a backlog of 5: many clients connecting at once
+    // would wait for a retransmitted handshake. The listening socket is kept
+    // here and given a deeper backlog once bound.
+    int listening = -1;
+    server->set_socket_options(
+        [&listening](socket_t socket)
+        {
+            int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+            listening = socket;
+        });
     boundPort = server->bind_to_any_port("127.0.0.1");
     if (boundPort <= 0)
         return;
+    if (listening >= 0)
+        ::listen(listening, 1024);
     thread = std::thread([this] { server->listen_after_bind(); });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!server->is_running() && std::chrono::steady_clock::now() < end)

@@ -11,7 +11,11 @@ TessalyAudioProcessor::TessalyAudioProcessor()
     setBundledContentManager(std::make_unique<QXVBundledContentManager_Tessaly>(std::move(base)));
 }
 
-TessalyAudioProcessor::~TessalyAudioProcessor() = default;
+TessalyAudioProcessor::~TessalyAudioProcessor()
+{
+    // Before any part of the processor goes: pool threads may still call into it.
+    stopBackgroundWork();
+}
 
 juce::AudioProcessorEditor* TessalyAudioProcessor::createEditor()
 {
