@@ -93,6 +93,15 @@ template <typename Body> void onWorker(Body&& body)
     worker.join();
 }
 
+// Both totals per iteration in the given unit (1e6: microseconds) and their ratio.
+void report(benchmark::State& state, const char* name, double measured, double reference, double unit)
+{
+    const auto n = double(state.iterations());
+    state.counters[name] = unit * measured / n;
+    state.counters[unit == 1e6 ? "reference_us" : "reference_ms"] = unit * reference / n;
+    state.counters["ratio"] = measured / reference;
+}
+
 //==============================================================================
 void BM_WebStreamRoundTrip(benchmark::State& state)
 {
@@ -120,10 +129,7 @@ void BM_WebStreamRoundTrip(benchmark::State& state)
                 reference += seconds(Clock::now() - start);
             }
         });
-    const auto n = double(state.iterations());
-    state.counters["request_us"] = 1e6 * measured / n;
-    state.counters["reference_us"] = 1e6 * reference / n;
-    state.counters["ratio"] = measured / reference;
+    report(state, "request_us", measured, reference, 1e6);
 }
 BENCHMARK(BM_WebStreamRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -239,9 +245,7 @@ void BM_AddRequestWith1000Queued(benchmark::State& state)
         }
         reference += seconds(Clock::now() - start);
     }
-    state.counters["add_us"] = 1e6 * measured / double(state.iterations());
-    state.counters["reference_us"] = 1e6 * reference / double(state.iterations());
-    state.counters["ratio"] = measured / reference;
+    report(state, "add_us", measured, reference, 1e6);
 }
 BENCHMARK(BM_AddRequestWith1000Queued)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
@@ -266,9 +270,7 @@ void BM_TimerTickOver1000(benchmark::State& state)
         benchmark::DoNotOptimize(kept);
         reference += seconds(Clock::now() - start);
     }
-    state.counters["tick_us"] = 1e6 * measured / double(state.iterations());
-    state.counters["reference_us"] = 1e6 * reference / double(state.iterations());
-    state.counters["ratio"] = measured / reference;
+    report(state, "tick_us", measured, reference, 1e6);
 }
 BENCHMARK(BM_TimerTickOver1000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
@@ -313,9 +315,7 @@ void BM_FiveHundredImagesToCompletion(benchmark::State& state)
             w.join();
         reference += seconds(Clock::now() - start);
     }
-    state.counters["to_completed_ms"] = 1e3 * measured / double(state.iterations());
-    state.counters["reference_ms"] = 1e3 * reference / double(state.iterations());
-    state.counters["ratio"] = measured / reference;
+    report(state, "to_completed_ms", measured, reference, 1e3);
 }
 BENCHMARK(BM_FiveHundredImagesToCompletion)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
