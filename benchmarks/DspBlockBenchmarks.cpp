@@ -1,5 +1,6 @@
 // The DSP blocks beside plain references in the same run: the FFT wrapper
-// against raw FFTW plans and the framework's FFT, the IIR filter (static,
+// against raw FFTW plans, the kit's split-radix FFT and the framework's FFT,
+// the kit's DCT-II against FFTW's REDFT10, the IIR filter (static,
 // ramping, and the fourth-order cascade) against the framework's IIR filter
 // with the same cookbook coefficients, and the TPT filter against the
 // framework's state-variable filter, and the limiter with library log10/pow
@@ -11,6 +12,7 @@
 #include "dsp/QXVShapingFunctions.h"
 #include "dsp/QXVSoftClipLimiter.h"
 #include "dsp/QXVTPTFilter.h"
+#include "dsp/kit/QXVSplitRadixFFT.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -102,6 +104,56 @@ void BM_FFT_Juce(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FFT_Juce)->DenseRange(10, 14)->Unit(benchmark::kMicrosecond);
+
+// The kit's split-radix real DFT: forward, then the unscaled inverse.
+void BM_FFT_KitSplitRadix(benchmark::State& state)
+{
+    const int n = 1 << orderOf(state);
+    std::vector<float> data(static_cast<size_t>(n));
+    const auto input = noise(n, 1);
+    for (auto _ : state)
+    {
+        std::copy(input.begin(), input.end(), data.begin());
+        fftRealFloat(n, 1, data.data());
+        fftRealFloat(n, -1, data.data());
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+BENCHMARK(BM_FFT_KitSplitRadix)->DenseRange(10, 14)->Unit(benchmark::kMicrosecond);
+
+// DCT-II: the kit's against FFTW's REDFT10 (out of place, single precision).
+void BM_DCT_Kit(benchmark::State& state)
+{
+    const int n = 1 << orderOf(state);
+    std::vector<float> data(static_cast<size_t>(n));
+    const auto input = noise(n, 2);
+    for (auto _ : state)
+    {
+        std::copy(input.begin(), input.end(), data.begin());
+        dctFloat(n, -1, data.data());
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+BENCHMARK(BM_DCT_Kit)->DenseRange(10, 14)->Unit(benchmark::kMicrosecond);
+
+void BM_DCT_FFTWRedft10(benchmark::State& state)
+{
+    const int n = 1 << orderOf(state);
+    float* in = fftwf_alloc_real(static_cast<size_t>(n));
+    float* out = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_plan plan = fftwf_plan_r2r_1d(n, in, out, FFTW_REDFT10, FFTW_ESTIMATE);
+    const auto input = noise(n, 2);
+    for (auto _ : state)
+    {
+        std::copy(input.begin(), input.end(), in);
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+BENCHMARK(BM_DCT_FFTWRedft10)->DenseRange(10, 14)->Unit(benchmark::kMicrosecond);
 
 //==============================================================================
 // One stereo block of 512 samples through a peak filter; arg 1: cutoff ramping all the time.

@@ -4,6 +4,7 @@
 #include "dsp/QXVAlignedChannelBuffer.h"
 #include "dsp/QXVFFT.h"
 #include "support/AllocationCounter.h"
+#include "support/RandomValues.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using tessaly::test::randomDoubles;
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -21,15 +24,6 @@ constexpr double pi = 3.14159265358979323846;
 QXVAlignedFloatVector spectrumBuffer(const QXVFFT& fft)
 {
     return QXVAlignedFloatVector(static_cast<size_t>(fft.getSize()) + 2, 0.0f);
-}
-
-std::vector<double> randomSignal(int size, juce::int64 seed)
-{
-    juce::Random random(seed);
-    std::vector<double> signal(static_cast<size_t>(size));
-    for (auto& v : signal)
-        v = 2.0 * random.nextDouble() - 1.0;
-    return signal;
 }
 
 std::vector<std::complex<double>> naiveDFT(const std::vector<double>& x)
@@ -76,7 +70,7 @@ TEST(FFT, RandomInputsAgreeWithANaiveDFTAndDoublePrecisionFFTW)
         QXVFFT fft(order);
         ASSERT_TRUE(fft.isValid());
         ASSERT_EQ(fft.getSize(), 1 << order);
-        const auto signal = randomSignal(fft.getSize(), order);
+        const auto signal = randomDoubles(fft.getSize(), order);
         auto data = spectrumBuffer(fft);
         std::copy(signal.begin(), signal.end(), data.begin());
         fft.performForward(data.data());
@@ -144,7 +138,7 @@ TEST(FFT, ForwardThenInverseReturnsTheInputAndClearsTheTail)
     {
         QXVFFT fft(order);
         const int n = fft.getSize();
-        const auto signal = randomSignal(n, 100 + order);
+        const auto signal = randomDoubles(n, 100 + order);
         auto data = spectrumBuffer(fft);
         std::copy(signal.begin(), signal.end(), data.begin());
         fft.performForward(data.data());
@@ -180,7 +174,7 @@ TEST(FFT, ArraysThatAreNotAlignedStillTransformCorrectly)
     const int n = fft.getSize();
     QXVAlignedFloatVector storage(static_cast<size_t>(n) + 3, 0.0f);
     float* data = storage.data() + 1;
-    const auto signal = randomSignal(n, 77);
+    const auto signal = randomDoubles(n, 77);
     std::copy(signal.begin(), signal.end(), data);
 #if JUCE_DEBUG
     GTEST_SKIP() << "a debug build asserts on unaligned arrays";
