@@ -58,6 +58,7 @@ TEST(KitPolynomials, PowerAndChebyshevSeriesMatchTheirDirectForms)
             complexPoints.push_back(static_cast<float>(0.7 - x * 0.5));
         }
         complexDouble = complexPoints;
+        const auto inputPoints = complexPoints;
         const int count = static_cast<int>(xs.size());
         polyEvaluate(real.data(), count, floatCoefficients.data(), degree);
         polyEvaluateDouble(realDouble.data(), count, coefficients.data(), degree);
@@ -67,8 +68,9 @@ TEST(KitPolynomials, PowerAndChebyshevSeriesMatchTheirDirectForms)
         chebyshevEvaluateDouble(chebDouble.data(), count, coefficients.data(), degree);
         for (int i = 0; i < count; ++i)
         {
-            const double x = static_cast<float>(xs[static_cast<size_t>(i)]);
-            const std::complex<double> z(x, static_cast<float>(0.7 - xs[static_cast<size_t>(i)] * 0.5));
+            const double x =
+                real.size() > 0 ? static_cast<double>(inputPoints[2 * static_cast<size_t>(i)]) : 0.0;
+            const std::complex<double> z(x, inputPoints[2 * static_cast<size_t>(i) + 1]);
             double p = 0.0, t = 0.0;
             std::complex<double> pz = 0.0;
             for (int k = degree; k >= 0; --k)

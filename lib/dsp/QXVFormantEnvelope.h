@@ -1,0 +1,120 @@
+#pragma once
+
+#include "dsp/QXVAlignedAllocator.h"
+#include "dsp/QXVFFT.h"
+#include "dsp/QXVSpectrumSmoother.h"
+#include "dsp/QXVTPTFilter.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// An optional stage of the phase vocoder that keeps the spectral envelope (the
+// formants) in place when the vocoder's output is later resampled by a pitch
+// ratio: it estimates each frame's envelope by linear prediction, builds the
+// envelope as it will appear after the shift, and multiplies the frame's
+// magnitudes by the ratio of the two. The vocoder runs it when one is
+// attached; nothing in this system attaches one yet.
+//
+// prepare sizes everything for the vocoder's largest configuration and builds
+// one FFT per order it may use, so that selectConfiguration (at a change of
+// stretch type) and the per-frame work allocate nothing.
+class QXVFormantEnvelope
+{
+public:
+    // The defaults leave the magnitudes untouched: shift 1, exponent 1, everything else off.
+    struct Settings
+    {
+        double shiftRatio = 1.0;
+        // The shift is divided by pitchReference^shiftExponent (unless the
+        // exponent is 0 or the reference 1), and the correction is raised to it.
+        double shiftExponent = 1.0;
+        double pitchReference = 1.0;
+        double gainDbPerOctaveUp = 0.0;
+        double gainDbPerOctaveDown = 0.0;
+        // 0: the envelope read at k / shift (Catmull-Rom); 1: for upward shifts,
+        // the envelope of a low-passed copy resampled at step shift; 2: cepstral
+        // smoothing of the log magnitudes (the first `order` coefficients).
+        int envelopeMode = 0;
+        double silenceGate = 0.0;         // frame level (RMS) below which a frame is silent
+        double lagBandwidth = -1.0;       // Hz of the Gaussian lag window; below 0: off
+        double bandwidthExpansion = -1.0; // Hz of the predictor's bandwidth expansion; below 0: off
+        double reflectionSmoothing = 1.0; // weight of the new reflection coefficients
+        int reflectionSmoothingMode = 0;  // 1: smooth the reflection coefficients across frames
+        bool force = false;               // run even when the shift is 1
+    };
+
+    struct LPCResult
+    {
+        const float* predictor = nullptr; // order + 1 coefficients of A(z), predictor[0] = 1
+        int order = 0;
+        double frameLevel = 0.0;
+        double residualLevel = 0.0;
+        bool silent = false;
+    };
+
+    QXVFormantEnvelope();
+    ~QXVFormantEnvelope();
+
+    // Off the audio thread: prediction order round(rate / 44100 x 96), arrays for
+    // frames of up to maxWindowLength samples, one FFT per order in `fftOrders`.
+    void prepare(double rate, int maxWindowLength, const int* fftOrders, int orderCount);
+    // The vocoder's present window length and FFT order; false when prepare
+    // built no FFT of that order. Allocates nothing.
+    bool selectConfiguration(int newWindowLength, int newFftOrder) noexcept;
+
+    // Linear prediction of `count` frame samples (autocorrelation divided by
+    // count, Levinson-Durbin, optional lag window, bandwidth expansion and
+    // reflection smoothing); the result points into the stage's own arrays.
+    void analyseLPC(const float* frame, int count, LPCResult& result) noexcept;
+    // gain[k] = residual level / (|A(k)| + 1e-8) for the stage's numBins bins.
+    void computeEnvelopeGain(const float* frame, int count, float* gain) noexcept;
+    // One frame inside the vocoder: the envelopes of the frame (raw samples)
+    // and of its shifted version, smoothed across 2 semitones, then the
+    // correction applied to the mid magnitudes and, when given, to the two
+    // channels' magnitudes.
+    void processFrame(const float* frame, int count, float* midMagnitudes, float* leftMagnitudes,
+                      float* rightMagnitudes) noexcept;
+    // Returns at once when the shift lies within 1e-6 of 1. When the envelopes
+    // were renewed since the last call, first rebuilds the correction curve:
+    // max((shifted + 1e-8) / (unshifted + 1e-8), 0), raised to the shift
+    // exponent, limited to [1/16, 16], times the level gain, bin 0 at 1. Then
+    // multiplies the numBins magnitudes by the curve.
+    void applyCorrection(float* magnitudes) noexcept;
+
+    int getOrder() const noexcept { return order; }
+    int getNumBins() const noexcept { return numBins; }
+    double getShift() const noexcept { return shift; }
+
+    Settings settings;
+    double sampleRate = 0.0;
+    int windowLength = 0;
+    int fftOrder = 0;
+    int fftSize = 0;
+    int numBins = 0;
+    int order = 0;
+    std::vector<double> autocorrelation, lagWindow, expansionFactors, prediction, workA, workB, reflection,
+        smoothedReflection;
+    std::vector<float> predictor;
+    std::vector<float> unshiftedEnvelope, shiftedEnvelope, correction, frequencyWeight;
+    std::vector<float> frameCopy, resampled;
+    QXVAlignedFloatVector predictorSpectrum;
+    std::array<QXVTPTLowpassFilter, 3> lowpass;
+    QXVSpectrumSmoother smoother;
+    double cachedLagBandwidth = -1.0;
+    double cachedExpansion = -1.0;
+    bool envelopeRenewed = false;
+    double shift = 1.0;
+    double levelGain = 1.0;
+
+private:
+    void raiseOrder(int i, double k) noexcept;
+    void levinsonDurbin(int& orderInUse) noexcept;
+    void stepUp(const std::vector<double>& coefficients) noexcept;
+    void stepDown() noexcept;
+    void shiftByInterpolation() noexcept;
+    void cepstralEnvelope(const float* magnitudes) noexcept;
+
+    std::vector<std::unique_ptr<QXVFFT>> ffts;
+    QXVFFT* fft = nullptr;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dsp/QXVChannelBuffer.h"
+#include "dsp/QXVPhaseVocoder.h"
+
+#include <array>
+#include <cstdint>
+
+// A voice's time stretcher: the phase vocoder and the state of the resampler
+// that follows it. The owner resamples the vocoder's output by `pitchRatio`
+// and asks the vocoder for a time stretch of speed / pitch, so that both
+// together give the requested speed and pitch.
+class QXVTimeStretcher
+{
+public:
+    QXVTimeStretcher();
+
+    // Off the audio thread (with the voice's prepare): every stretch type's
+    // configuration for the rate, the arrays, ring and slots, then a reset.
+    // A rate that is not positive or a channel count other than 1 or 2 leaves
+    // the stretcher unprepared (its vocoder then processes nothing).
+    bool prepare(double sampleRate, int channels);
+    // Audio thread: the vocoder's reset and the resampler's state back to the start.
+    void reset() noexcept;
+    // Audio thread: stretch type 0, 1 or 2 (others are ignored), switched to the
+    // configuration prepare built for it, then a reset. Allocates and locks nothing.
+    void setStretchType(int type) noexcept;
+    bool isPrepared() const noexcept { return vocoder.prepared; }
+
+    bool fresh = true;
+    int channelMode = 2; // 1 for mono input, 2 for two or more channels
+    std::array<int, 2> channelSteps{1, 1};
+    bool constructed = true;
+    QXVPhaseVocoderDoneRight vocoder;
+
+    // The resampler's state, kept for the owner's driver.
+    std::array<int, 2> resamplerSteps{1, 1};
+    int channelCount = 0;
+    bool resamplerReady = false;
+    double pitchRatio = 1.0;
+    double maxPitchRatio = 64.001;
+    std::array<double, 2> readPositions{};
+    std::array<std::array<double, 2>, 2> interpolationPairs{};
+    QXVChannelBuffer resamplerInput;
+    double appliedSpeed = 1.0;
+    double appliedPitch = 1.0;
+    std::array<double, 6> rampValues{1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    bool rampActive = false;
+    double maxSpeed = 8.001;
+    bool speedChanged = false;
+    bool pitchChanged = false;
+    std::int64_t position = 0;
+};
