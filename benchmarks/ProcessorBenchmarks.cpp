@@ -7,25 +7,54 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+// Resident memory of the process in MiB, now and at its peak.
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peakResidentMiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 // Creating and releasing one plug-in instance: every manager, the support
-// folder checks, the global settings, the log banners and the thread pools.
+// folder checks, the global settings, the log banners and the thread pools,
+// and the engine (175 modules, 1,533 parameters registered with their 66,035
+// routings and names). Memory: what one instance adds to the resident set
+// (the first one also pools the names for every later one) and the peak.
 void BM_ProcessorConstructAndDestroy(benchmark::State& state)
 {
     std::chrono::steady_clock::duration constructing{}, destroying{};
+    double added = 0.0;
     for (auto _ : state)
     {
+        const double before = residentMiB();
         const auto start = std::chrono::steady_clock::now();
         auto processor = std::make_unique<TessalyAudioProcessor>();
         benchmark::DoNotOptimize(processor.get());
         const auto constructed = std::chrono::steady_clock::now();
+        added += residentMiB() - before;
         processor.reset();
         constructing += constructed - start;
         destroying += std::chrono::steady_clock::now() - constructed;
@@ -34,6 +63,8 @@ void BM_ProcessorConstructAndDestroy(benchmark::State& state)
     { return std::chrono::duration<double, std::milli>(total).count() / double(state.iterations()); };
     state.counters["construct_ms"] = perIteration(constructing);
     state.counters["destroy_ms"] = perIteration(destroying);
+    state.counters["instance_mib"] = added / double(state.iterations());
+    state.counters["peak_rss_mib"] = peakResidentMiB();
 }
 BENCHMARK(BM_ProcessorConstructAndDestroy)->Unit(benchmark::kMillisecond);
 

@@ -281,7 +281,8 @@ QXVProcessorGroupBank* QXVAudioGraphManager::getProcessorGroupBank(int index)
 
 void QXVAudioGraphManager::buildEngineProcessorGroups()
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // The engine's construction runs on the constructing thread, before the host prepares the graph.
+    jassert(juce::MessageManager::existsAndIsLockedByCurrentThread() || !hasBeenPrepared());
     processorGroupBanks.clear();
     processorGroups.clear();
     setRebuildEnabled(false);

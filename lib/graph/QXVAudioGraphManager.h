@@ -22,8 +22,24 @@ public:
     explicit QXVAudioGraphManager(QXVProcessorInterface* processorInterface);
     ~QXVAudioGraphManager() override;
 
-    // Builds the fixed engine graph of the product.
+    // Builds the fixed engine graph of the product: its modules under their
+    // numbers, the processor groups and the rack, the parameter registration,
+    // the macro names and the fixed connections; every refusal of the graph is
+    // logged at ERROR and construction goes on.
     void _buildEngineGraph();
+    // Gives every host parameter its node's slot (the definition's module and
+    // local index), with the per-source names pooled once per short name.
+    void _registerParameters();
+
+    // What the last registration pass did.
+    struct RegistrationReport
+    {
+        int registered = 0;
+        int skipped = 0;
+        // Cache entries made: each builds the 5 x 47 names of one short name.
+        int namesBuilt = 0;
+    };
+    const RegistrationReport& getLastRegistrationReport() const noexcept { return registrationReport; }
     // Replaces the processor groups and the bank by the engine's: nine
     // modulation slots and nine effect slots of the nodes in place, the effect
     // slots chained in the bank; every slot starts as its table says.
@@ -108,6 +124,7 @@ private:
 
     QXVSafeListenerList<GraphListener> graphListeners;
     std::vector<Connection> defaultWiring;
+    RegistrationReport registrationReport;
     std::atomic<bool> prepareCalled{false};
     std::atomic<bool> bpmScalarChangePending{false};
     std::atomic<bool> transportStartPending{false};

@@ -21,6 +21,14 @@ bool isGroupId(int id)
     return static_cast<unsigned>(id) < static_cast<unsigned>(QXVProcessorGroupIds::numGroups);
 }
 
+// Groups are edited on the message thread, and by the engine's construction on
+// the thread that constructs the processor, before the host first prepares it.
+bool mayEditGroups(QXVAudioGraphManagerInterface* graph)
+{
+    return juce::MessageManager::existsAndIsLockedByCurrentThread() || graph == nullptr ||
+           !graph->hasBeenPrepared();
+}
+
 } // namespace
 
 juce::String getProcessorGroupName(int id)
@@ -50,7 +58,7 @@ QXVProcessorGroup::QXVProcessorGroup(int groupId, QXVAudioGraphManagerInterface*
 
 void QXVProcessorGroup::setActiveSlot(int position)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     state.setProperty(juce::Identifier(activeSlotKey), position, nullptr);
     rebuildConnections();
 }
@@ -62,7 +70,7 @@ int QXVProcessorGroup::getActiveSlot() const
 
 void QXVProcessorGroup::setBypassed(bool shouldBeBypassed)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     state.setProperty(juce::Identifier(bypassedKey), shouldBeBypassed, nullptr);
     rebuildConnections();
 }
@@ -103,7 +111,7 @@ void QXVProcessorGroup::_connectStereo(const QXVProcessorNodeBase& source,
 
 void QXVProcessorGroup::rebuildConnections()
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     graphManager->setRebuildEnabled(false);
     const int selected = getActiveSlot();
     const bool bypassed = isBypassed();
@@ -129,7 +137,7 @@ void QXVProcessorGroup::rebuildConnections()
 
 void QXVProcessorGroup::updateSelectedNodeBypass(bool bankBypassed)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     int selected = getActiveSlot();
     if (selected >= members.size())
     {
@@ -142,7 +150,7 @@ void QXVProcessorGroup::updateSelectedNodeBypass(bool bankBypassed)
 
 bool QXVProcessorGroup::copyFromNode(QXVProcessorNodeBase* source, bool checkOnly)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     if (source == nullptr)
         return false;
     const int type = source->nodeType;
@@ -164,7 +172,7 @@ bool QXVProcessorGroup::copyFromNode(QXVProcessorNodeBase* source, bool checkOnl
 
 bool QXVProcessorGroup::copyFromGroup(QXVProcessorGroup* source, bool checkOnly)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     if (source == nullptr || getProcessorGroupKindName(source->id) != getProcessorGroupKindName(id))
         return false;
     // A source whose "ActiveSlot" names no member has nothing to give.
@@ -176,7 +184,7 @@ bool QXVProcessorGroup::copyFromGroup(QXVProcessorGroup* source, bool checkOnly)
 
 bool QXVProcessorGroup::takeStoredState(const juce::ValueTree& settings)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     state.copyPropertiesFrom(settings, nullptr);
     const juce::Identifier activeSlot(activeSlotKey);
     if (!state.hasProperty(activeSlot))
@@ -218,7 +226,7 @@ juce::Array<int> QXVProcessorGroupBank::getDefaultRouting() const
 
 void QXVProcessorGroupBank::rebuildConnections()
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     if (graphManager == nullptr)
         return;
     graphManager->setRebuildEnabled(false);
@@ -316,7 +324,7 @@ std::optional<juce::Array<int>> QXVProcessorGroupBank::_parseRouting(const juce:
 
 void QXVProcessorGroupBank::fromValueTree(const juce::ValueTree& tree)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     if (!tree.isValid())
     {
         _warn("Effect rack: no rack settings stored; the default rack is used");
@@ -348,7 +356,7 @@ void QXVProcessorGroupBank::fromValueTree(const juce::ValueTree& tree)
 
 void QXVProcessorGroupBank::loadFullRackSubPreset(const juce::ValueTree& tree)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    jassert(mayEditGroups(graphManager));
     if (graphManager == nullptr)
         return;
     graphManager->setRebuildEnabled(false);

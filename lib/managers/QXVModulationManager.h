@@ -54,13 +54,17 @@ public:
     // Connects source k into the parameter's ModIn k with its starting amount.
     virtual void addModulation(int parameterIndex, int source, bool notify)
     {
-        juce::ignoreUnused(parameterIndex, source, notify);
+        if (landsOnMidiChannel(parameterIndex, source))
+            return;
+        juce::ignoreUnused(notify);
     }
     // Connects a depth source into the ModDepthIn of routing k.
     virtual void addDepthModulation(int parameterIndex, int depthSource, int routing, bool notify,
                                     bool selectModulator)
     {
-        juce::ignoreUnused(parameterIndex, depthSource, routing, notify, selectModulator);
+        if (landsOnMidiChannel(parameterIndex, numModulationSources + routing))
+            return;
+        juce::ignoreUnused(depthSource, notify, selectModulator);
     }
     // Removes the ModIn connection and resets amount, skew, bypass and polarity;
     // returns the routing as it was (the depth connection and range stay).
@@ -110,6 +114,14 @@ public:
     }
 
     QXVModulationHighlightState& getHighlightState() noexcept { return highlightState; }
+
+    static constexpr int numModulationSources = 47;
+
+protected:
+    // Whether input `offset` of the parameter's 94 modulation channels would be
+    // a node's MIDI channel (the synth's index 4096 falls among them): such a
+    // routing is refused with a log line.
+    bool landsOnMidiChannel(int parameterIndex, int offset);
 
 private:
     QXVModulationHighlightState highlightState;

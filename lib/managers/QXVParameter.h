@@ -106,6 +106,11 @@ public:
     juce::Identifier getModulationPropertyId(int kind, int modulatorIndex) const;
     // Registration of the per-source names (source k, setting kind); empty until then.
     void setModulatorPropertyIds(std::vector<std::array<juce::Identifier, numModulationSettings>> ids);
+    const std::vector<std::array<juce::Identifier, numModulationSettings>>&
+    getModulatorPropertyIds() const noexcept
+    {
+        return modulatorPropertyIds;
+    }
 
     void sendModulatorConnectionChangedMessage(int modulatorIndex);
     void sendLockStateChangedMessage();

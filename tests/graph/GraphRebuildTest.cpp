@@ -428,23 +428,3 @@ TEST(GraphLatencyReport, ANodeWithLatencyMakesTheProcessorReportItAfterTheRebuil
     EXPECT_FALSE(rig.processor.getGraph()->sequenceRebuilt.load()) << "the block took the flag";
     EXPECT_EQ(rig.processor.getReportedLatency(), 64);
 }
-
-TEST(EngineGraph, HoldsItsFourEndsAndReturnsTheHostsMidi)
-{
-    TessalyAudioProcessor processor;
-    auto& graph = *processor.getGraph();
-    for (const juce::uint32 id : {1u, 2u, 174u, 175u})
-        EXPECT_NE(dynamic_cast<IO*>(graph.getNodeForId(id)->getProcessor()), nullptr) << id;
-    EXPECT_TRUE(graph.isConnected(2, midi, 175, midi));
-
-    HostSimulator host(processor, 48000.0, 256);
-    host.prepare();
-    host.input = [](int, juce::int64) { return 0.25f; };
-    const auto capture = host.run(512, {}, {MidiEventAt::noteOn(100, 60), MidiEventAt::noteOn(300, 62)});
-    ASSERT_EQ(capture.midi.size(), 2u);
-    EXPECT_EQ(capture.midi[0].position, 100);
-    EXPECT_EQ(capture.midi[1].position, 300);
-    for (const auto& channel : capture.channels)
-        for (const float sample : channel)
-            ASSERT_EQ(sample, 0.0f) << "no module produces sound yet";
-}

@@ -9,6 +9,7 @@
 #include "graph/QXVGraphRenderSequence.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "nodes/QXVNodeKinds.h"
 
 #include <algorithm>
 #include <array>
@@ -234,7 +235,7 @@ private:
 //==============================================================================
 // The engine's modules as the node channel layout counts them:
 // type number, audio inputs in front of the modulation inputs, input and
-// output channel counts, MIDI sides.
+// output channel counts, MIDI sides (the product's plan).
 struct EngineModuleShape
 {
     int nodeType = -1; // -1: one of the graph's ends
@@ -246,60 +247,12 @@ struct EngineModuleShape
 
 inline EngineModuleShape engineModuleShape(int module)
 {
-    const auto modulator = [](int type, int audioInputs, int parameters) {
-        return EngineModuleShape{type, audioInputs, {audioInputs + 94 * parameters, 1, false, false}};
-    };
-    const auto stereo = [](int type, int audioInputs, int parameters) {
-        return EngineModuleShape{type, audioInputs, {audioInputs + 94 * parameters, 2, false, false}};
-    };
-
-    if (module == 1 || module == 2 || module == 174 || module == 175)
+    // The product's module plan and its node kinds.
+    const int type = QXVNodeKinds::engineNodeType(module);
+    if (type < 0)
         return {};
-    if (module >= 3 && module <= 6)
-        return modulator(16, 0, 1);
-    if (module == 7)
-        return modulator(15, 2, 9);
-    if (module >= 8 && module <= 43)
-    {
-        switch ((module - 8) % 4)
-        {
-        case 0:
-            return modulator(15, 2, 9);
-        case 1:
-            return modulator(17, 0, 4);
-        case 2:
-            return modulator(13, 0, 2);
-        default:
-            return modulator(14, 2, 3);
-        }
-    }
-    if (module >= 44 && module <= 49)
-    {
-        static const int types[] = {18, 19, 21, 20, 22, 23};
-        return {types[module - 44], 0, {0, 1, true, module == 49}};
-    }
-    if (module == 50)
-        return {24, 0, {188, 0, true, true}};
-    if (module == 51)
-        return {25, 0, {564, 0, true, true}};
-    if (module == 52)
-        return {0, 0, {7332, 4, true, false}};
-    if (module == 53 || module == 171)
-        return stereo(2, 2, 0);
-    if (module >= 54 && module <= 170)
-    {
-        const int position = (module - 54) % 13;
-        if (position == 0 || position == 1 || position == 12)
-            return stereo(2, 2, 0);
-        // Chorus, delay, filter, EQ, distortion, phaser, reverb, compressor, shifter, flanger.
-        static const int types[] = {4, 8, 12, 11, 6, 7, 3, 10, 9, 5};
-        static const int parameters[] = {11, 14, 11, 8, 12, 14, 12, 11, 19, 15};
-        const int effect = position - 2;
-        return stereo(types[effect], effect == 8 ? 4 : 2, parameters[effect]);
-    }
-    if (module == 172)
-        return stereo(1, 4, 1);
-    return {26, 0, {0, 2, true, false}}; // 173, the preview player
+    const auto& kind = QXVNodeKinds::get(type);
+    return {type, kind.audioInputs, {kind.inputs(), kind.outputs, kind.acceptsMidi, kind.producesMidi}};
 }
 
 // Fills an empty graph manager with the engine's 175 modules, its fixed wiring

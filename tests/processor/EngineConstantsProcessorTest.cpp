@@ -44,12 +44,15 @@ TEST(FirstStart, WritesTheSettingsAndProjectDefaults)
     ASSERT_NE(xml, nullptr);
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         attributes[xml->getAttributeName(i)] = xml->getAttributeValue(i);
-    // The content database's one-time tagging repair runs at the first start.
-    EXPECT_EQ(attributes, (std::map<juce::String, juce::String>{{"TOOLTIP_STATE", "1"},
-                                                                {"FRAME_RATE_INDEX", "2"},
-                                                                {"CRASH_LOG", "0"},
-                                                                {"ENABLE_OPEN_GL", "0"},
-                                                                {"PRESET_TAGGINGS_SANITIZED", "1"}}));
+    // The content database's one-time tagging repair runs at the first start;
+    // the preview player adds its level.
+    EXPECT_EQ(attributes,
+              (std::map<juce::String, juce::String>{{"TOOLTIP_STATE", "1"},
+                                                    {"FRAME_RATE_INDEX", "2"},
+                                                    {"CRASH_LOG", "0"},
+                                                    {"ENABLE_OPEN_GL", "0"},
+                                                    {"PRESET_TAGGINGS_SANITIZED", "1"},
+                                                    {"BROWSER_PREVIEW_PLAYER_LEVEL_DB", "-6.0"}}));
     EXPECT_EQ(xml->getNumChildElements(), 0);
 
     auto* settings = processor.getGlobalInfo();

@@ -691,6 +691,7 @@ public:
                 else
                     tessaly::host::checkVst2HostParameters(*plugin, tessaly::host::sinkFor(report));
                 checkMidi(*plugin);
+                checkEngine(*plugin);
                 checkBuses(*plugin);
                 checkLatency(*plugin);
                 checkRendering(*plugin);
@@ -982,6 +983,60 @@ private:
         stage("midi");
         report.expect(plugin.acceptsMidi(), "midi.accepts", plugin.acceptsMidi() ? "true" : "false");
         report.expect(plugin.producesMidi(), "midi.produces", plugin.producesMidi() ? "true" : "false");
+    }
+
+    //==========================================================================
+    // The engine as built: host MIDI comes back through the engine's MIDI path
+    // at its positions, and the plug-in's input reaches no output (it feeds
+    // only the envelope followers and the shifters' sidechains).
+    void checkEngine(juce::AudioPluginInstance& plugin)
+    {
+        stage("engine");
+        plugin.releaseResources();
+        plugin.prepareToPlay(48000.0, 512);
+        const int numChannels =
+            juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+        std::vector<std::pair<int, int>> sent, received; // (absolute position, note)
+        float loudest = 0.0f;
+        runOnAudioThread(
+            [&]
+            {
+                juce::AudioBuffer<float> block(numChannels, 512);
+                juce::MidiBuffer midi;
+                for (int b = 0; b < 40; ++b)
+                {
+                    block.clear();
+                    for (int ch = 0; ch < plugin.getTotalNumInputChannels(); ++ch)
+                        for (int i = 0; i < 512; ++i)
+                            block.setSample(ch, i, 0.5f * static_cast<float>(std::sin(0.05 * (b * 512 + i))));
+                    midi.clear();
+                    if (b % 4 == 1)
+                    {
+                        const int position = (b * 97) % 512;
+                        const int note = 40 + b;
+                        midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)),
+                                      position);
+                        sent.emplace_back(b * 512 + position, note);
+                    }
+                    plugin.processBlock(block, midi);
+                    for (const auto metadata : midi)
+                    {
+                        const auto message = metadata.getMessage();
+                        if (message.isNoteOn())
+                            received.emplace_back(b * 512 + metadata.samplePosition, message.getNoteNumber());
+                    }
+                    // The first blocks may still be starting up.
+                    if (b >= 4)
+                        for (int ch = 0; ch < plugin.getTotalNumOutputChannels(); ++ch)
+                            loudest = juce::jmax(loudest, block.getMagnitude(ch, 0, 512));
+                }
+            });
+        report.expect(received == sent, "engine.midi-path",
+                      juce::String(static_cast<int>(received.size())) + " of " +
+                          juce::String(static_cast<int>(sent.size())) + " notes back at their positions");
+        report.expect(loudest == 0.0f, "engine.input-not-heard",
+                      "largest output sample " + juce::String(loudest) + " with the input playing");
+        plugin.releaseResources();
     }
 
     //==========================================================================

@@ -1,20 +1,263 @@
-#include "graph/QXVAudioGraphManager.h"
+#include "TessalyEngineConstruction.h"
 
-// Builds the fixed engine graph. Its processing modules are not part of this
-// build yet: the graph holds its four ends under their module numbers, and the
-// host's MIDI goes back to the host unchanged, so the graph renders silence.
+#include "constants/QXVModuleIds.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "nodes/QXVADSRNode.h"
+#include "nodes/QXVAudioPreviewNode.h"
+#include "nodes/QXVDorrelFilterNode.h"
+#include "nodes/QXVGraddoShifterNode.h"
+#include "nodes/QXVMacroNode.h"
+#include "nodes/QXVMidiManipulatorNode.h"
+#include "nodes/QXVMidiModNodes.h"
+#include "nodes/QXVMultiJorvinDistortionNode.h"
+#include "nodes/QXVNimbrelDelayNode.h"
+#include "nodes/QXVNodeKinds.h"
+#include "nodes/QXVPardunePhaserNode.h"
+#include "nodes/QXVPlenthReverbNode.h"
+#include "nodes/QXVQuillaneCompressorNode.h"
+#include "nodes/QXVRootKeyboardStateNode.h"
+#include "nodes/QXVSarnetFlangerNode.h"
+#include "nodes/QXVStereoSendNode.h"
+#include "nodes/QXVSynthClickableEnvelopeNode.h"
+#include "nodes/QXVSynthEnvelopeFollowerNode.h"
+#include "nodes/QXVSynthMorphingLFONode.h"
+#include "nodes/QXVTarvoChorusNode.h"
+#include "nodes/QXVTessalyNode.h"
+#include "nodes/QXVTessalyOutputNode.h"
+#include "nodes/QXVVelkorEQNode.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <memory>
+
+namespace
+{
+constexpr int midi = BrenvikAudio::midiChannelIndex;
+
+using IO = BrenvikAudio::AudioProcessorGraph::AudioGraphIOProcessor;
+
+// The processor of one module of the plan, made with the module number and the processor interface.
+std::unique_ptr<juce::AudioProcessor> makeModule(int module, QXVProcessorInterface* p)
+{
+    switch (module)
+    {
+    case 1:
+        return std::make_unique<IO>(IO::audioInput);
+    case 2:
+        return std::make_unique<IO>(IO::midiInput);
+    case 174:
+        return std::make_unique<IO>(IO::audioOutput);
+    case 175:
+        return std::make_unique<IO>(IO::midiOutput);
+    case 44:
+        return std::make_unique<QXVMidiModKeyTrackNode>(module, p);
+    case 45:
+        return std::make_unique<QXVMidiModStrikeVelocityNode>(module, p);
+    case 46:
+        return std::make_unique<QXVMidiModGlidePitchNode>(module, p);
+    case 47:
+        return std::make_unique<QXVMidiModSlideModWheelNode>(module, p);
+    case 48:
+        return std::make_unique<QXVMidiModPressureAfterTouchNode>(module, p);
+    case 49:
+        return std::make_unique<QXVMidiModLiftNoteOffNode>(module, p);
+    case 50:
+        return std::make_unique<QXVRootKeyboardStateNode>(module, p);
+    case 51:
+        return std::make_unique<QXVMidiManipulatorNode>(module, p);
+    case 52:
+        return std::make_unique<QXVTessalyNode>(p);
+    case 172:
+        return std::make_unique<QXVTessalyOutputNode>(module, p);
+    case 173:
+        return std::make_unique<QXVAudioPreviewNode>(module, p);
+    default:
+        break;
+    }
+
+    switch (QXVNodeKinds::engineNodeType(module))
+    {
+    case 16:
+        return std::make_unique<QXVMacroNode>(module, p);
+    case 15:
+        return std::make_unique<QXVADSRNode>(module, p);
+    case 17:
+        return std::make_unique<QXVSynthMorphingLFONode>(module, p);
+    case 13:
+        return std::make_unique<QXVSynthClickableEnvelopeNode>(module, p);
+    case 14:
+        return std::make_unique<QXVSynthEnvelopeFollowerNode>(module, p);
+    case 2:
+        return std::make_unique<QXVStereoSendNode>(module, p);
+    case 4:
+        return std::make_unique<QXVTarvoChorusNode>(module, p);
+    case 8:
+        return std::make_unique<QXVNimbrelDelayNode>(module, p);
+    case 12:
+        return std::make_unique<QXVDorrelFilterNode>(module, p);
+    case 11:
+        return std::make_unique<QXVVelkorEQNode>(module, p);
+    case 6:
+        return std::make_unique<QXVMultiJorvinDistortionNode>(module, p);
+    case 7:
+        return std::make_unique<QXVPardunePhaserNode>(module, p);
+    case 3:
+        return std::make_unique<QXVPlenthReverbNode>(module, p);
+    case 10:
+        return std::make_unique<QXVQuillaneCompressorNode>(module, p);
+    case 9:
+        return std::make_unique<QXVGraddoShifterNode>(module, p);
+    case 5:
+        return std::make_unique<QXVSarnetFlangerNode>(module, p);
+    default:
+        return {};
+    }
+}
+
+// A construction step the graph refused: an assertion in debug builds, an
+// ERROR line in the log, and construction goes on.
+void reportRefusal(QXVProcessorInterface* processor, const juce::String& text)
+{
+    jassertfalse;
+    if (processor != nullptr)
+        processor->log() << QXVLogLevel::ERROR << "Engine construction: " << text;
+    else
+        writeLogLineDirect("Engine construction: " + text, QXVLogLevel::ERROR);
+}
+
+juce::String describeEnd(int module, int channel)
+{
+    return juce::String(module) + ":" + (channel == midi ? juce::String("MIDI") : juce::String(channel));
+}
+} // namespace
+
+std::vector<TessalyRegistrationEntry> deriveRegistrationEntries(const QXVParameterManager& parameters)
+{
+    std::vector<TessalyRegistrationEntry> entries;
+    const int count = parameters.getNumParameters();
+    entries.reserve(static_cast<size_t>(juce::jmax(0, count)));
+    for (int index = 0; index < count; ++index)
+    {
+        if (const auto* p = parameters.getParameter(index))
+            entries.push_back({p->getModuleNumber(), index, p->getLocalIndex()});
+        else
+            entries.push_back({-1, index, -1});
+    }
+    return entries;
+}
+
+//==============================================================================
+void QXVAudioGraphManager::_registerParameters()
+{
+    registrationReport = {};
+    auto* parameters = processorInterface != nullptr ? processorInterface->getParameterManager() : nullptr;
+    if (parameters == nullptr)
+    {
+        reportRefusal(processorInterface, "no parameter manager; no parameter is registered");
+        return;
+    }
+
+    QXVModulationIdCache cache;
+    int lookedUp = -1;
+    QXVProcessorNodeBase* node = nullptr;
+    for (const auto& entry : deriveRegistrationEntries(*parameters))
+    {
+        // One lookup per run of a module's entries; modules without parameters are never looked up.
+        if (entry.moduleNumber != lookedUp)
+        {
+            lookedUp = entry.moduleNumber;
+            node = entry.moduleNumber > 0 ? getNode(entry.moduleNumber) : nullptr;
+        }
+        auto* parameter = parameters->getParameter(entry.globalIndex);
+        const int slots = node != nullptr ? node->parameterHandler->getNumRows() : 0;
+        if (node == nullptr || parameter == nullptr || entry.localIndex < 0 || entry.localIndex >= slots)
+        {
+            ++registrationReport.skipped;
+            reportRefusal(processorInterface,
+                          "parameter " + juce::String(entry.globalIndex) + " skipped: " +
+                              (parameter == nullptr ? juce::String("no such parameter")
+                               : node == nullptr    ? "no node " + juce::String(entry.moduleNumber)
+                                                    : "slot " + juce::String(entry.localIndex) + " of node " +
+                                                       juce::String(entry.moduleNumber) + " is past its " +
+                                                       juce::String(slots) + " slots"));
+            continue;
+        }
+        node->parameterHandler->registerParameter(entry.localIndex, parameter, cache);
+        ++registrationReport.registered;
+    }
+    registrationReport.namesBuilt = static_cast<int>(cache.size());
+}
+
 void QXVAudioGraphManager::_buildEngineGraph()
 {
-    using IO = AudioGraphIOProcessor;
+    // The groups and the bank point at nodes: they go before the nodes do.
+    processorGroupBanks.clear();
+    processorGroups.clear();
     clear();
-    addNode(std::make_unique<IO>(IO::audioInput), 1);
-    addNode(std::make_unique<IO>(IO::midiInput), 2);
-    addNode(std::make_unique<IO>(IO::audioOutput), 174);
-    addNode(std::make_unique<IO>(IO::midiOutput), 175);
+
+    // Every module under its own number, in ascending order.
+    for (int module = 1; module <= QXVModuleIds::numModules; ++module)
+    {
+        auto processor = makeModule(module, processorInterface);
+        if (processor == nullptr ||
+            addNode(std::move(processor), static_cast<juce::uint32>(module)) == nullptr)
+            reportRefusal(processorInterface, "module " + juce::String(module) + " was refused by the graph");
+    }
+
+    // Nine modulation slots, nine effect slots and the rack that chains the latter.
+    buildEngineProcessorGroups();
+
+    _registerParameters();
+
+    static const char* const macroNames[] = {"Macro 1", "Macro 2", "Macro 3", "Macro 4"};
+    for (int m = 0; m < 4; ++m)
+        if (auto* macro = getNode(3 + m); macro != nullptr && macro->nodeState.isValid())
+            macro->nodeState.setProperty("MacroName", macroNames[m], nullptr);
+
+    // The fixed connections, each checked.
+    const auto connect =
+        [this](int source, int sourceChannel, int destination, int destinationChannel, bool stereo)
+    {
+        for (int pair = 0; pair < (stereo ? 2 : 1); ++pair)
+        {
+            const int s = sourceChannel == midi ? midi : sourceChannel + pair;
+            const int d = destinationChannel == midi ? midi : destinationChannel + pair;
+            addConnection(source, s, destination, d, false);
+            if (!isConnected(source, s, destination, d))
+                reportRefusal(processorInterface, "connection " + describeEnd(source, s) + " -> " +
+                                                      describeEnd(destination, d) +
+                                                      " was refused by the graph");
+        }
+    };
 
     setRebuildEnabled(false);
-    addConnection(2, BrenvikAudio::midiChannelIndex, 175, BrenvikAudio::midiChannelIndex, false);
+    // MIDI: host into the keyboard state, on to the six MIDI modulators, lift
+    // into the manipulator, the manipulator into the synth and to the host.
+    connect(2, midi, 50, midi, false);
+    for (int module : {44, 45, 47, 46, 48, 49})
+        connect(50, midi, module, midi, false);
+    connect(49, midi, 51, midi, false);
+    connect(51, midi, 52, midi, false);
+    connect(51, midi, 175, midi, false);
+    // Audio: the synth's mix into the rack, its direct-out pair past it, the
+    // rack into the output stage, the output stage and the preview to the host.
+    connect(52, 0, 53, 0, true);
+    connect(52, 2, 172, 2, true);
+    connect(171, 0, 172, 0, true);
+    connect(172, 0, 174, 0, true);
+    connect(173, 0, 174, 0, true);
+    // The plug-in's input: into every follower and every shifter's sidechain.
+    for (auto* node : getAllNodes())
+    {
+        if (dynamic_cast<QXVSynthEnvelopeFollowerNode*>(node) != nullptr)
+            connect(1, 0, node->moduleNumber, 0, true);
+        else if (dynamic_cast<QXVGraddoShifterNode*>(node) != nullptr)
+            connect(1, 0, node->moduleNumber, 2, true);
+    }
     setRebuildEnabled(true);
+
     // What a stored state without its connections restores.
     captureDefaultWiring();
 }

@@ -1,0 +1,104 @@
+#include "QXVEngineNode.h"
+
+#include "graph/QXVNodeHandler_Parameters.h"
+
+QXVEngineNode::BusesProperties QXVEngineNode::busLayoutOf(const QXVNodeKind& kind)
+{
+    BusesProperties layout;
+    if (kind.inputs() > 0)
+        layout = layout.withInput("Inputs", juce::AudioChannelSet::discreteChannels(kind.inputs()), true);
+    if (kind.outputs > 0)
+        layout = layout.withOutput("Outputs", juce::AudioChannelSet::discreteChannels(kind.outputs), true);
+    return layout;
+}
+
+QXVEngineNode::QXVEngineNode(int module, int type, QXVProcessorInterface* processor)
+    : QXVProcessorNodeBase(module, type, busLayoutOf(QXVNodeKinds::get(type)), processor),
+      kind(QXVNodeKinds::get(type)), cachedState(kind.stateKeys())
+{
+    parameterValues.assign(static_cast<size_t>(parameterHandler->getNumRows()), 0.0f);
+}
+
+QXVEngineNode::~QXVEngineNode() = default;
+
+void QXVEngineNode::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    QXVProcessorNodeBase::prepareToPlay(sampleRate, maximumBlockSize);
+    prepareNode(sampleRate, maximumBlockSize);
+    _resetVoicedModulation();
+}
+
+void QXVEngineNode::prepareNode(double, int) {}
+
+void QXVEngineNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedTryLock lock(getCallbackLock());
+    if (!lock.isLocked())
+    {
+        _clearOutputs(buffer);
+        return;
+    }
+    if (!_preProcessBlock(buffer))
+        return;
+    renderBlock(buffer, midi);
+}
+
+//==============================================================================
+void QXVEngineNode::refreshParameterValues()
+{
+    auto& handler = *parameterHandler;
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        parameterValues[i] = handler.getParameterValue(static_cast<int>(i));
+}
+
+void QXVEngineNode::refreshParameterValuesForBlock(const juce::AudioBuffer<float>& buffer)
+{
+    auto& handler = *parameterHandler;
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        parameterValues[i] = handler.getParameterValueForBlock(static_cast<int>(i), buffer);
+}
+
+void QXVEngineNode::refreshParameterValuesForVoiceStart(int voice)
+{
+    auto& handler = *parameterHandler;
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        parameterValues[i] = handler.getParameterValueForVoiceStart(static_cast<int>(i), voice);
+}
+
+void QXVEngineNode::refreshParameterValuesForVoice(int voice)
+{
+    auto& handler = *parameterHandler;
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        parameterValues[i] = handler.getParameterValueForVoice(static_cast<int>(i), voice);
+}
+
+void QXVEngineNode::bindCachedState()
+{
+    if (cachedState.size() == 0)
+        return;
+    cachedState.bind(nodeState);
+    updateDerivedState();
+}
+
+float QXVEngineNode::getParameterValueArrayEntry(int row) const noexcept
+{
+    if (row < 0 || row >= static_cast<int>(parameterValues.size()))
+        return 0.0f;
+    return parameterValues[static_cast<size_t>(row)];
+}
+
+//==============================================================================
+float* QXVEngineNode::outputChannel(juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    if (auto* const* table = getChannelTable(); table != nullptr && channel < getChannelTableSize())
+        return table[channel];
+    return channel < buffer.getNumChannels() ? buffer.getWritePointer(channel) : nullptr;
+}
+
+void QXVEngineNode::clearOutputs(juce::AudioBuffer<float>& buffer, int first) noexcept
+{
+    const int n = buffer.getNumSamples();
+    for (int c = first; c < kind.outputs; ++c)
+        if (auto* data = outputChannel(buffer, c))
+            juce::FloatVectorOperations::clear(data, n);
+}

@@ -1,0 +1,124 @@
+#include "QXVTessalyNode.h"
+
+#include <cmath>
+
+QXVTessalyNode::QXVTessalyNode(QXVProcessorInterface* processor)
+    : QXVEngineNode(synthModuleNumber, nodeTypeNumber, processor)
+{
+    static const char* const directOutKeys[] = {"Wavetable1DirectOutActive", "Wavetable2DirectOutActive",
+                                                "GranularDirectOutActive", "SmartOscDirectOutActive",
+                                                "SamplerDirectOutActive"};
+    for (size_t i = 0; i < directOutRows.size(); ++i)
+        directOutRows[i] = cachedState.indexOf(juce::Identifier(directOutKeys[i]));
+    bindCachedState();
+}
+
+void QXVTessalyNode::setTestSignal(TestSignal signal, float amplitude, float frequencyHz,
+                                   bool onDirectOut) noexcept
+{
+    testOnDirectOut.store(onDirectOut, std::memory_order_relaxed);
+    testAmplitude.store(amplitude, std::memory_order_relaxed);
+    testFrequency.store(frequencyHz, std::memory_order_relaxed);
+    testSignal.store(signal, std::memory_order_release);
+}
+
+QXVTessalyNode::ReceivedMidi QXVTessalyNode::getReceivedMidi(int index) const noexcept
+{
+    const int count = getNumReceivedMidi();
+    const int kept = juce::jmin(count, midiRecordCapacity);
+    if (index < 0 || index >= kept)
+        return {};
+    return received[static_cast<size_t>((count - kept + index) % midiRecordCapacity)];
+}
+
+bool QXVTessalyNode::isAnyDirectOutActive() const noexcept
+{
+    for (const int row : directOutRows)
+        if (cachedState.getBool(row))
+            return true;
+    return false;
+}
+
+void QXVTessalyNode::prepareNode(double rate, int)
+{
+    sampleRate = rate > 0.0 ? rate : 44100.0;
+    phase = 0.0;
+}
+
+void QXVTessalyNode::recordMidi(const juce::MidiBuffer& midi) noexcept
+{
+    int count = receivedCount.load(std::memory_order_relaxed);
+    const auto block = blocks.load(std::memory_order_relaxed);
+    int held = heldNotes.load(std::memory_order_relaxed);
+    for (const auto meta : midi)
+    {
+        auto& entry = received[static_cast<size_t>(count % midiRecordCapacity)];
+        entry.size = juce::jmin(meta.numBytes, 3);
+        for (int b = 0; b < entry.size; ++b)
+            entry.bytes[static_cast<size_t>(b)] = meta.data[b];
+        entry.samplePosition = meta.samplePosition;
+        entry.block = block;
+        ++count;
+
+        // Read from the bytes: a MidiMessage would allocate for a long message.
+        if (meta.numBytes < 3)
+            continue;
+        const int status = meta.data[0] & 0xf0;
+        const int channel = meta.data[0] & 0x0f;
+        if (status == 0x90 || status == 0x80)
+        {
+            const bool on = status == 0x90 && meta.data[2] > 0;
+            const auto slot = static_cast<size_t>(channel * 128 + (meta.data[1] & 0x7f));
+            if (noteIsOn[slot] != on)
+            {
+                noteIsOn[slot] = on;
+                held += on ? 1 : -1;
+            }
+        }
+        else if (status == 0xb0 && (meta.data[1] == 120 || meta.data[1] == 123))
+        {
+            // All sound off or all notes off.
+            for (size_t note = 0; note < 128; ++note)
+            {
+                auto& isOn = noteIsOn[static_cast<size_t>(channel) * 128 + note];
+                held -= isOn ? 1 : 0;
+                isOn = false;
+            }
+        }
+    }
+    heldNotes.store(held, std::memory_order_relaxed);
+    receivedCount.store(count, std::memory_order_release);
+}
+
+void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    if (!midi.isEmpty())
+        recordMidi(midi);
+    blocks.fetch_add(1, std::memory_order_relaxed);
+
+    const auto signal = testSignal.load(std::memory_order_acquire);
+    const bool sounding = signal == TestSignal::sine || (signal == TestSignal::sineWhileNoteOn &&
+                                                         heldNotes.load(std::memory_order_relaxed) > 0);
+    if (!sounding)
+    {
+        clearOutputs(buffer);
+        return;
+    }
+
+    const int n = buffer.getNumSamples();
+    const float amplitude = testAmplitude.load(std::memory_order_relaxed);
+    const double increment =
+        juce::MathConstants<double>::twoPi * testFrequency.load(std::memory_order_relaxed) / sampleRate;
+    const int first = testOnDirectOut.load(std::memory_order_relaxed) ? 2 : 0;
+    auto* left = outputChannel(buffer, first);
+    auto* right = outputChannel(buffer, first + 1);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = right[i] = amplitude * static_cast<float>(std::sin(phase));
+        phase += increment;
+        if (phase >= juce::MathConstants<double>::twoPi)
+            phase -= juce::MathConstants<double>::twoPi;
+    }
+    for (int c = 2 - first; c < 4 - first; ++c)
+        juce::FloatVectorOperations::clear(outputChannel(buffer, c), n);
+}

@@ -1,0 +1,54 @@
+#include "QXVTessalyOutputNode.h"
+
+#include "graph/QXVAudioGraphManagerInterface.h"
+#include "nodes/QXVTessalyNode.h"
+#include "services/QXVProcessorInterface.h"
+
+QXVTessalyOutputNode::QXVTessalyOutputNode(int module, QXVProcessorInterface* processor)
+    : QXVEngineNode(module, 1, processor)
+{
+    limitingOptionRow = cachedState.indexOf(juce::Identifier("LimitingOption"));
+    bindCachedState();
+    // The synth node is in the graph before this node is made.
+    if (processor != nullptr)
+        if (auto* graph = processor->getAudioGraphManager())
+            synthNode = dynamic_cast<QXVTessalyNode*>(graph->getNode(QXVTessalyNode::synthModuleNumber));
+    jassert(synthNode != nullptr);
+    addAmplitudeKey(leftLevelKey);
+    addAmplitudeKey(rightLevelKey);
+}
+
+void QXVTessalyOutputNode::prepareNode(double sampleRate, int maximumBlockSize)
+{
+    const auto rate = static_cast<float>(sampleRate);
+    const auto block = static_cast<float>(maximumBlockSize);
+    gain.prepare(rate, block);
+    // The block's prepare leaves its smoothed value at 1 (dB) while its linear
+    // gain still says 0 dB; the present setting is taken at once instead.
+    gain.setGain(outputGainDb, true);
+    limiter.prepare(rate, block);
+    outputMeter.prepare(rate, block);
+}
+
+void QXVTessalyOutputNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+{
+    const int n = buffer.getNumSamples();
+    auto* left = outputChannel(buffer, 0);
+    auto* right = outputChannel(buffer, 1);
+
+    if (synthNode != nullptr && synthNode->isAnyDirectOutActive())
+    {
+        juce::FloatVectorOperations::add(left, outputChannel(buffer, 2), n);
+        juce::FloatVectorOperations::add(right, outputChannel(buffer, 3), n);
+    }
+
+    outputGainDb = parameterValues.empty() ? 0.0f : parameterValues[0];
+    gain.setGain(outputGainDb, false);
+    limiter.setMode(cachedState.getInt(limitingOptionRow));
+    gain.processStereo(left, right, n);
+    limiter.process(left, right, n);
+
+    outputMeter.process(buffer);
+    setAmplitude(leftLevelKey, outputMeter.peaks[0]);
+    setAmplitude(rightLevelKey, outputMeter.peaks[1]);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "dsp/QXVGain.h"
+#include "dsp/QXVPeakMeter.h"
+#include "dsp/QXVSoftClipLimiter.h"
+#include "nodes/QXVEngineNode.h"
+
+class QXVTessalyNode;
+
+// The output stage (module 172, type 1): the effect rack's mix on inputs 0
+// and 1, the synth's direct-out pair on 2 and 3 (added while a sound source of
+// the synth sends there), the global output gain (its one parameter, in dB),
+// the limiter chosen by "LimitingOption" and the output meter, published as
+// "OUTPUT_AMP_LEFT" and "OUTPUT_AMP_RIGHT".
+class QXVTessalyOutputNode final : public QXVEngineNode
+{
+public:
+    static constexpr int outputModuleNumber = 172;
+
+    QXVTessalyOutputNode(int moduleNumber, QXVProcessorInterface* processorInterface);
+
+    QXVTessalyNode* getSynthNode() const noexcept { return synthNode; }
+
+    const juce::String leftLevelKey{"OUTPUT_AMP_LEFT"};
+    const juce::String rightLevelKey{"OUTPUT_AMP_RIGHT"};
+
+    QXVGain gain;
+    QXVSoftClipLimiter limiter;
+    QXVPeakMeter outputMeter{0.025f};
+    float outputGainDb = 0.0f;
+
+protected:
+    void prepareNode(double sampleRate, int maximumBlockSize) override;
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
+
+private:
+    QXVTessalyNode* synthNode = nullptr;
+    int limitingOptionRow = -1;
+};
