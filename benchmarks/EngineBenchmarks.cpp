@@ -7,6 +7,7 @@
 #include "TessalyAudioProcessor.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "nodes/QXVTessalyNode.h"
@@ -27,6 +28,23 @@ double nanosecondsPer(Clock::duration total, benchmark::IterationCount iteration
 {
     return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(iterations);
 }
+
+// The memory the engine's parameter handlers take for their routings and
+// name tables (a table shared by the nodes of one type counts once).
+void BM_EngineRoutingMemory(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        bytes = 0;
+        for (auto* node : processor.getGraph()->getAllNodes())
+            bytes += node->parameterHandler->getRoutingMemoryBytes();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["routing_mib"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_EngineRoutingMemory)->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 // The first prepare of a fresh processor, where the nodes' handlers bind their routings.
 void BM_EngineFirstPrepare(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -41,20 +42,16 @@ double peakResidentMiB()
 // Creating and releasing one plug-in instance: every manager, the support
 // folder checks, the global settings, the log banners and the thread pools,
 // and the engine (175 modules, 1,533 parameters registered with their 66,035
-// routings and names). Memory: what one instance adds to the resident set
-// (the first one also pools the names for every later one) and the peak.
+// routings and names). The peak resident set of the process so far.
 void BM_ProcessorConstructAndDestroy(benchmark::State& state)
 {
     std::chrono::steady_clock::duration constructing{}, destroying{};
-    double added = 0.0;
     for (auto _ : state)
     {
-        const double before = residentMiB();
         const auto start = std::chrono::steady_clock::now();
         auto processor = std::make_unique<TessalyAudioProcessor>();
         benchmark::DoNotOptimize(processor.get());
         const auto constructed = std::chrono::steady_clock::now();
-        added += residentMiB() - before;
         processor.reset();
         constructing += constructed - start;
         destroying += std::chrono::steady_clock::now() - constructed;
@@ -63,9 +60,27 @@ void BM_ProcessorConstructAndDestroy(benchmark::State& state)
     { return std::chrono::duration<double, std::milli>(total).count() / double(state.iterations()); };
     state.counters["construct_ms"] = perIteration(constructing);
     state.counters["destroy_ms"] = perIteration(destroying);
-    state.counters["instance_mib"] = added / double(state.iterations());
     state.counters["peak_rss_mib"] = peakResidentMiB();
 }
+
+// What each of four instances alive at once adds to the resident set (one
+// instance made before pools the names that every later one shares).
+void BM_ProcessorInstanceMemory(benchmark::State& state)
+{
+    double perInstance = 0.0;
+    for (auto _ : state)
+    {
+        auto first = std::make_unique<TessalyAudioProcessor>();
+        const double before = residentMiB();
+        std::vector<std::unique_ptr<TessalyAudioProcessor>> instances;
+        for (int i = 0; i < 4; ++i)
+            instances.push_back(std::make_unique<TessalyAudioProcessor>());
+        perInstance = (residentMiB() - before) / 4.0;
+    }
+    state.counters["instance_mib"] = perInstance;
+    state.counters["peak_rss_mib"] = peakResidentMiB();
+}
+BENCHMARK(BM_ProcessorInstanceMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProcessorConstructAndDestroy)->Unit(benchmark::kMillisecond);
 
 // One 512-sample stereo block at 48 kHz with a few MIDI events, against a

@@ -204,6 +204,9 @@ void QXVAudioGraphManager::setNodeBypassed(int moduleNumber, bool bypassed)
 
     if (bypassed && hasBeenPrepared() && base->prepared.load())
         node->unprepare();
+
+    // The render sequence holds only the nodes that play (under a hold, its end rebuilds).
+    triggerRebuild();
 }
 
 bool QXVAudioGraphManager::isNodeBypassed(int moduleNumber)

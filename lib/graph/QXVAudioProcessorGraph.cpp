@@ -7,6 +7,7 @@
 #include "graph/QXVProcessorNodeBase.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -75,6 +76,10 @@ bool AudioProcessorGraph::Node::isBypassed() const noexcept
 void AudioProcessorGraph::Node::prepare(double sampleRate, int blockSize, AudioProcessorGraph* graph)
 {
     const juce::ScopedLock sl(processorLock);
+    // A processing node's realtime block takes only its own callback lock.
+    const std::optional<juce::ScopedLock> nodeLock =
+        nodeBase != nullptr ? std::optional<juce::ScopedLock>(std::in_place, processor->getCallbackLock())
+                            : std::nullopt;
     if (prepared.load())
         return;
     setParentGraph(graph);
@@ -87,6 +92,9 @@ void AudioProcessorGraph::Node::prepare(double sampleRate, int blockSize, AudioP
 void AudioProcessorGraph::Node::unprepare()
 {
     const juce::ScopedLock sl(processorLock);
+    const std::optional<juce::ScopedLock> nodeLock =
+        nodeBase != nullptr ? std::optional<juce::ScopedLock>(std::in_place, processor->getCallbackLock())
+                            : std::nullopt;
     if (!prepared.load())
         return;
     prepared = false;
@@ -392,7 +400,14 @@ void AudioProcessorGraph::handleAsyncUpdate()
     auto sequence = std::make_unique<GraphRenderSequence>();
     int latency = 0;
     {
-        const auto order = buildNodeOrder();
+        // A bypassed processing node has no place in the sequence: it costs
+        // nothing, and whoever reads its outputs reads silence. A change of
+        // bypass rebuilds (setNodeBypassed).
+        auto order = buildNodeOrder();
+        order.erase(std::remove_if(order.begin(), order.end(),
+                                   [](const Node* node)
+                                   { return node->getNodeBase() != nullptr && node->isBypassed(); }),
+                    order.end());
         GraphRenderSequenceBuilder builder(order, *sequence);
         latency = builder.getTotalLatency();
     }

@@ -85,6 +85,13 @@ public:
 
         // The value of the processor's bypass parameter when it has one, else the node's flag.
         bool isBypassed() const noexcept;
+        // The same with the processor's bypass parameter already at hand (null: none).
+        bool isBypassed(const juce::AudioProcessorParameter* bypassParameter) const noexcept
+        {
+            if (bypassParameter != nullptr)
+                return bypassParameter->getValue() != 0.0f; // NaN counts as bypassed
+            return bypassed.load(std::memory_order_relaxed);
+        }
         // Sets the node's own flag; returns the previous value.
         bool setBypassed(bool shouldBeBypassed) noexcept { return bypassed.exchange(shouldBeBypassed); }
         bool isPrepared() const noexcept { return prepared.load(); }

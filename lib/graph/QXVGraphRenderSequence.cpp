@@ -2,6 +2,8 @@
 
 #include "graph/QXVProcessorNodeBase.h"
 
+#include <algorithm>
+
 namespace BrenvikAudio
 {
 namespace
@@ -58,6 +60,9 @@ DelayChannelOp::DelayChannelOp(int channelToDelay, int delaySamples)
 void DelayChannelOp::perform(const RenderContext& context)
 {
     auto* data = context.audioBuffers[channel];
+    // The delayed signal may hold what came before, whatever comes in now.
+    if (context.silent != nullptr)
+        context.silent[channel] = 0;
     for (int i = 0; i < context.numSamples; ++i)
     {
         delayLine[static_cast<size_t>(writeIndex)] = data[i];
@@ -121,7 +126,8 @@ ProcessOp::ProcessOp(AudioProcessorGraph::Node::Ptr nodeToProcess, std::vector<i
     : node(std::move(nodeToProcess)), processor(*node->getProcessor()), nodeBase(node->getNodeBase()),
       audioChannelsToUse(std::move(channels)), totalChans(juce::jmax(1, totalChannels)),
       midiBufferIndex(midiIndex), numOutputs(processor.getTotalNumOutputChannels()),
-      producesMidi(processor.producesMidi())
+      producesMidi(processor.producesMidi()), acceptsMidiInput(processor.acceptsMidi()),
+      bypassParameter(processor.getBypassParameter())
 {
     audioChannelsToUse.resize(static_cast<size_t>(totalChans), 0);
     channelPointers.assign(static_cast<size_t>(totalChans), nullptr);
@@ -133,6 +139,19 @@ void ProcessOp::bindChannels(float* const* audioBuffers, int numSamples)
     for (int i = 0; i < totalChans; ++i)
         channelPointers[static_cast<size_t>(i)] = audioBuffers[audioChannelsToUse[static_cast<size_t>(i)]];
     processBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, numSamples);
+    silentBuffer = audioBuffers[0];
+
+    const int numInputs = processor.getTotalNumInputChannels();
+    inputBuffers.clear();
+    for (int i = 0; i < juce::jmin(numInputs, totalChans); ++i)
+    {
+        const int b = audioChannelsToUse[static_cast<size_t>(i)];
+        if (b != 0 && std::find(inputBuffers.begin(), inputBuffers.end(), b) == inputBuffers.end())
+            inputBuffers.push_back(b);
+    }
+    ownOutputBuffers.clear();
+    for (int i = numInputs; i < juce::jmin(numOutputs, totalChans); ++i)
+        ownOutputBuffers.push_back(audioChannelsToUse[static_cast<size_t>(i)]);
     channelsBound = true;
 }
 
@@ -146,7 +165,12 @@ void ProcessOp::silenceOutputs(juce::MidiBuffer& midi, int numSamples) noexcept
 
 void ProcessOp::perform(const RenderContext& context)
 {
-    processor.setPlayHead(context.playHead);
+    if (!playHeadSet || context.playHead != lastPlayHead)
+    {
+        processor.setPlayHead(context.playHead);
+        lastPlayHead = context.playHead;
+        playHeadSet = true;
+    }
     const int n = context.numSamples;
     jassert(channelsBound);
     if (processBuffer.getNumSamples() != n)
@@ -160,7 +184,31 @@ void ProcessOp::perform(const RenderContext& context)
     }
 
     auto& midi = context.midiBuffers[midiBufferIndex];
-    const bool bypassed = node->isBypassed();
+    const bool bypassed = nodeBase != nullptr ? node->isBypassed(bypassParameter) : node->isBypassed();
+
+    if (nodeBase != nullptr)
+    {
+        if (bypassed)
+        {
+            // Bypassed after the sequence was built: silent, and released, until
+            // the rebuild that leaves it out.
+            silenceOutputs(midi, n);
+            markOutputs(context, true);
+            if (nodeBase->prepared.load(std::memory_order_relaxed))
+                nodeBase->releaseWanted.store(true, std::memory_order_relaxed);
+            return;
+        }
+        if (skipsSilentBlock(context, midi))
+            return;
+        if (context.realtime)
+        {
+            // The node's block takes its own lock (which prepare and release
+            // hold as well) and renders silence when it cannot.
+            processNode(midi, n);
+            markOutputs(context, nodeBase->wroteSilence());
+            return;
+        }
+    }
 
     const NodeLockGuard lock(node->getProcessorLock(), context.realtime);
     if (!lock.isLocked())
@@ -168,22 +216,57 @@ void ProcessOp::perform(const RenderContext& context)
         // Someone else holds the node (a prepare or release): this block it is silent.
         if (!bypassed)
             silenceOutputs(midi, n);
+        markOutputs(context, !bypassed);
         return;
     }
 
     if (nodeBase != nullptr)
-        nodeBase->setChannelTable(channelPointers.data(), totalChans);
-    if (bypassed)
+        processNode(midi, n);
+    else if (bypassed)
         processor.processBlockBypassed(processBuffer, midi);
     else
         processor.processBlock(processBuffer, midi);
-    if (nodeBase != nullptr)
-        nodeBase->setChannelTable(nullptr, 0);
+    markOutputs(context, nodeBase != nullptr && nodeBase->wroteSilence());
+}
 
+bool ProcessOp::skipsSilentBlock(const RenderContext& context, const juce::MidiBuffer& midi) noexcept
+{
+    if (context.silent == nullptr || (acceptsMidiInput && !midi.isEmpty()) ||
+        !nodeBase->prepared.load(std::memory_order_relaxed) || !nodeBase->isSilentForSilentInput())
+        return false;
+    for (const int b : inputBuffers)
+        if (context.silent[b] == 0)
+            return false;
+    // Outputs that share an input's buffer are silent already.
+    for (const int b : ownOutputBuffers)
+        if (context.silent[b] == 0)
+        {
+            juce::FloatVectorOperations::clear(context.audioBuffers[b], context.numSamples);
+            context.silent[b] = 1;
+        }
+    return true;
+}
+
+void ProcessOp::markOutputs(const RenderContext& context, bool silent) noexcept
+{
+    if (context.silent == nullptr)
+        return;
+    for (int i = 0; i < juce::jmin(numOutputs, totalChans); ++i)
+        context.silent[audioChannelsToUse[static_cast<size_t>(i)]] = silent ? 1 : 0;
+}
+
+void ProcessOp::processNode(juce::MidiBuffer& midi, int numSamples)
+{
+    nodeBase->setChannelTable(channelPointers.data(), totalChans);
+    processor.processBlock(processBuffer, midi);
+    nodeBase->setChannelTable(nullptr, 0);
 #if JUCE_DEBUG
     // Nodes write only their outputs; the silent buffer must stay silent.
-    for (int i = 0; i < n; ++i)
-        jassert(context.audioBuffers[0][i] == 0.0f);
+    if (silentBuffer != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            jassert(silentBuffer[i] == 0.0f);
+#else
+    juce::ignoreUnused(numSamples);
 #endif
 }
 
@@ -213,25 +296,45 @@ template <typename Function> void GraphRenderSequence::createOp(RenderOpInfo inf
 
 void GraphRenderSequence::addClearChannelOp(int index)
 {
-    createOp({RenderOpInfo::Kind::clearChannel, -1, index}, [index](const RenderContext& c)
-             { juce::FloatVectorOperations::clear(c.audioBuffers[index], c.numSamples); });
+    createOp({RenderOpInfo::Kind::clearChannel, -1, index},
+             [index](const RenderContext& c)
+             {
+                 juce::FloatVectorOperations::clear(c.audioBuffers[index], c.numSamples);
+                 if (c.silent != nullptr)
+                     c.silent[index] = 1;
+             });
 }
 
 void GraphRenderSequence::addCopyChannelOp(int source, int destination)
 {
     createOp({RenderOpInfo::Kind::copyChannel, source, destination},
-             [source, destination](const RenderContext& c) {
+             [source, destination](const RenderContext& c)
+             {
+                 if (c.silent != nullptr && c.silent[source] != 0)
+                 {
+                     if (c.silent[destination] == 0)
+                         juce::FloatVectorOperations::clear(c.audioBuffers[destination], c.numSamples);
+                     c.silent[destination] = 1;
+                     return;
+                 }
                  juce::FloatVectorOperations::copy(c.audioBuffers[destination], c.audioBuffers[source],
                                                    c.numSamples);
+                 if (c.silent != nullptr)
+                     c.silent[destination] = 0;
              });
 }
 
 void GraphRenderSequence::addAddChannelOp(int source, int destination)
 {
     createOp({RenderOpInfo::Kind::addChannel, source, destination},
-             [source, destination](const RenderContext& c) {
+             [source, destination](const RenderContext& c)
+             {
+                 if (c.silent != nullptr && c.silent[source] != 0)
+                     return;
                  juce::FloatVectorOperations::add(c.audioBuffers[destination], c.audioBuffers[source],
                                                   c.numSamples);
+                 if (c.silent != nullptr)
+                     c.silent[destination] = 0;
              });
 }
 
@@ -285,6 +388,7 @@ void GraphRenderSequence::prepareBuffers(int blockSize, int graphChannels)
     blockSize = juce::jmax(1, blockSize);
     audioWorkBuffer.setSize(numBuffersNeeded + 1, blockSize);
     audioWorkBuffer.clear();
+    silentBuffers.assign(static_cast<size_t>(numBuffersNeeded + 1), 0);
     graphAudioOutput.setSize(juce::jmax(1, graphChannels), blockSize);
     graphAudioOutput.clear();
 
@@ -351,8 +455,11 @@ void GraphRenderSequence::performBlock(juce::AudioBuffer<float>& buffer, juce::M
 
     auto* const* audio = audioWorkBuffer.getArrayOfWritePointers();
     juce::FloatVectorOperations::clear(audio[0], n);
+    std::fill(silentBuffers.begin(), silentBuffers.end(), std::uint8_t{0});
+    silentBuffers[0] = 1;
 
     RenderContext context;
+    context.silent = silentBuffers.data();
     context.audioBuffers = audio;
     context.midiBuffers = midiWorkBuffers.data();
     context.playHead = playHead;

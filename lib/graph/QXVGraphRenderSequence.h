@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct RenderContext
     int numSamples = 0;
     // Realtime blocks only try the node locks; offline rendering waits for them.
     bool realtime = true;
+    // Per audio buffer: set when the buffer is known to hold only zeros in
+    // this block (buffer 0 always). Every operation keeps it true to that.
+    std::uint8_t* silent = nullptr;
 };
 
 // A readable summary of one operation, for diagnostics and tests.
@@ -114,9 +118,24 @@ public:
 
 private:
     void silenceOutputs(juce::MidiBuffer& midi, int numSamples) noexcept;
+    void processNode(juce::MidiBuffer& midi, int numSamples);
+    // A processing node that says silence in gives silence out, with silent
+    // audio inputs and no MIDI, is not called: its outputs are silenced instead.
+    bool skipsSilentBlock(const RenderContext& context, const juce::MidiBuffer& midi) noexcept;
+    void markOutputs(const RenderContext& context, bool silent) noexcept;
 
     const int numOutputs;
     const bool producesMidi;
+    const bool acceptsMidiInput;
+    // A processing node's bypass parameter (its nodes fix it at construction).
+    juce::AudioProcessorParameter* const bypassParameter;
+    juce::AudioPlayHead* lastPlayHead = nullptr;
+    bool playHeadSet = false;
+    const float* silentBuffer = nullptr;
+    // The distinct buffers its audio inputs read (the silent buffer left out).
+    std::vector<int> inputBuffers;
+    // Its output buffers that no input shares (cleared when it is skipped).
+    std::vector<int> ownOutputBuffers;
     int numBufferChannels = 0;
     bool channelsBound = false;
 };
@@ -171,6 +190,8 @@ public:
     // The graph's MIDI output of every sub-block, gathered over one long block.
     juce::MidiBuffer subBlockMidiOutput;
     std::vector<std::unique_ptr<RenderingOp>> renderOps;
+    // The silence flag of every audio buffer, reset at the start of each block.
+    std::vector<std::uint8_t> silentBuffers;
 
 private:
     template <typename Function> void createOp(RenderOpInfo info, Function&& function);

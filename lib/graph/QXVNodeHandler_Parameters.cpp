@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -181,7 +182,9 @@ size_t QXVNodeHandler_Parameters::getRoutingMemoryBytes() const noexcept
     for (const auto& rowRoutings : routings)
         bytes += rowRoutings.capacity() * sizeof(rowRoutings[0]) +
                  rowRoutings.size() * sizeof(QXVModulationRouting);
-    return bytes + propertySlots.getMemoryBytes();
+    // A table shared by the nodes of one type counts in equal parts.
+    return bytes +
+           propertySlots->getMemoryBytes() / static_cast<size_t>(juce::jmax(1L, propertySlots.use_count()));
 }
 
 //==============================================================================
@@ -390,7 +393,7 @@ float QXVNodeHandler_Parameters::applyRandomOffset(int row, float value, float a
 bool QXVNodeHandler_Parameters::knowsProperty(const juce::Identifier& name) const noexcept
 {
     std::uint32_t slot = 0;
-    return propertySlots.find(name, slot);
+    return propertySlots->find(name, slot);
 }
 
 void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int kind)
@@ -506,6 +509,62 @@ QXVNodeHandler_Parameters::sourceSuffixPositions()
     return positions;
 }
 
+const QXVModulationIdLists&
+QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definition)
+{
+    const juce::String* bases[numSettingKinds] = {&definition.modAmountID, &definition.modBypassID,
+                                                  &definition.modBiPolarID, &definition.modRemapSkewID,
+                                                  &definition.depthModRangeID};
+    // The lists made so far in this process, by their five bases: a later pass
+    // (another instance) copies references instead of asking the string pool
+    // again, whose look-ups dominate a pass.
+    static std::mutex madeLock;
+    static std::map<juce::String, QXVModulationIdLists> made;
+    juce::String key;
+    for (const auto* base : bases)
+        key << *base << '\n';
+    const std::lock_guard<std::mutex> guard(madeLock);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+
+    // Every name shares its kind's base, so names made from the sorted
+    // suffixes come out sorted; they are placed back by source number.
+    const auto& sorted = sortedSourceSuffixes();
+    const auto& positions = sourceSuffixPositions();
+    QXVModulationIdLists lists;
+    for (int t = 0; t < numSettingKinds; ++t)
+    {
+        std::vector<juce::Identifier> interned;
+        interned.reserve(numSources);
+        for (int j = 0; j < numSources; ++j)
+            interned.emplace_back(*bases[t] + sorted[j]);
+        auto& list = lists.lists[static_cast<size_t>(t)];
+        list.resize(numSources);
+        for (int k = 0; k < numSources; ++k)
+            list[static_cast<size_t>(k)] = interned[static_cast<size_t>(positions[static_cast<size_t>(k)])];
+    }
+    return made.emplace(key, std::move(lists)).first->second;
+}
+
+void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::uint32_t slot)
+{
+    std::uint32_t existing = 0;
+    if (propertySlots->find(name, existing) && existing == slot)
+        return;
+    // A table shared with the nodes of the same type is copied before it changes.
+    if (propertySlots.use_count() > 1)
+        propertySlots = std::make_shared<SlotTable>(*propertySlots);
+    propertySlots->assign(name, slot);
+}
+
+bool QXVNodeHandler_Parameters::shareNameTable(const QXVNodeHandler_Parameters& other)
+{
+    if (&other == this || other.node.nodeType != node.nodeType || propertySlots->size() != 0)
+        return false;
+    propertySlots = other.propertySlots;
+    return true;
+}
+
 void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* parameter,
                                                   QXVModulationIdCache& cache)
 {
@@ -522,7 +581,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
     const auto& mappingId = parameter->getMappingStateId();
     if (parameter->getRanges().size() >= 2 && mappingId.isValid())
     {
-        propertySlots.assign(mappingId, makeSlot(row, 0, mappingKind));
+        assignSlot(mappingId, makeSlot(row, 0, mappingKind));
         node.nodeState.setProperty(mappingId, parameter->getActiveRangeIndex(), nullptr);
     }
     if (!definition.isModulatable)
@@ -530,30 +589,8 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
 
     auto entry = cache.find(definition.modAmountID);
     if (entry == cache.end())
-    {
-        // Every name shares its kind's base, so names made from the sorted
-        // suffixes come out sorted; they are placed back by source number.
-        const auto& sorted = sortedSourceSuffixes();
-        const auto& positions = sourceSuffixPositions();
-        const juce::String* bases[numSettingKinds] = {&definition.modAmountID, &definition.modBypassID,
-                                                      &definition.modBiPolarID, &definition.modRemapSkewID,
-                                                      &definition.depthModRangeID};
-        QXVModulationIdLists lists;
-        for (int t = 0; t < numSettingKinds; ++t)
-        {
-            std::vector<juce::Identifier> interned;
-            interned.reserve(numSources);
-            for (int j = 0; j < numSources; ++j)
-                interned.emplace_back(*bases[t] + sorted[j]);
-            auto& list = lists.lists[static_cast<size_t>(t)];
-            list.resize(numSources);
-            for (int k = 0; k < numSources; ++k)
-                list[static_cast<size_t>(k)] =
-                    interned[static_cast<size_t>(positions[static_cast<size_t>(k)])];
-        }
-        entry = cache.emplace(definition.modAmountID, std::move(lists)).first;
-    }
-    const auto& lists = entry->second.lists;
+        entry = cache.emplace(definition.modAmountID, &pooledNameLists(definition)).first;
+    const auto& lists = entry->second->lists;
 
     const int base = definition.modInputChannel;
     auto& rowRoutings = routings[r];
@@ -582,7 +619,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
             const auto& name = lists[static_cast<size_t>(t)][static_cast<size_t>(k)];
             routing->propertyIds[static_cast<size_t>(t)] = name;
             ids[static_cast<size_t>(k)][static_cast<size_t>(t)] = name;
-            propertySlots.assign(name, makeSlot(row, k, t));
+            assignSlot(name, makeSlot(row, k, t));
         }
         routing->modInSource.store(sourceOf(routing->modInChannel));
         routing->depthInSource.store(sourceOf(routing->depthInChannel));
@@ -668,7 +705,7 @@ void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
     if (tree != node.nodeState)
         return;
     std::uint32_t slot = 0;
-    if (!propertySlots.find(property, slot))
+    if (!propertySlots->find(property, slot))
         return;
     const int row = static_cast<int>(slot >> 9);
     const int source = static_cast<int>((slot >> 3) & 63u);

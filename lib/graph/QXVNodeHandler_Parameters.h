@@ -11,6 +11,7 @@
 #include <vector>
 
 class QXVParameter;
+struct QXVParameterDefinition;
 class QXVProcessorNodeBase;
 struct ChannelConnectionRecord;
 
@@ -65,8 +66,9 @@ struct QXVModulationIdLists
 };
 
 // The names of a registration pass, keyed by the ModAmount base ID, so that
-// each short name's 235 names are made once.
-using QXVModulationIdCache = std::map<juce::String, QXVModulationIdLists>;
+// each short name's 235 names are looked up once. The lists themselves are
+// made once per process and kept until it ends.
+using QXVModulationIdCache = std::map<juce::String, const QXVModulationIdLists*>;
 
 // A node's host parameters by row, one modulation routing per pair of
 // modulatable row and modulation source, and the values published for the
@@ -127,6 +129,16 @@ public:
     // not on the audio thread). A modulatable parameter gets 47 new routings
     // with its pooled property names, which also go to the parameter.
     void registerParameter(int row, QXVParameter* parameter, QXVModulationIdCache& cache);
+    // Before a node's first registration: takes the name table of a node of
+    // the same type, which its own registrations then find filled (the nodes
+    // of one type register the same names in the same rows). A registration
+    // that names otherwise copies the table first. False (nothing shared) for
+    // another type or a handler that has names already.
+    bool shareNameTable(const QXVNodeHandler_Parameters& other);
+    bool sharesNameTableWith(const QXVNodeHandler_Parameters& other) const noexcept
+    {
+        return propertySlots == other.propertySlots;
+    }
 
     // The decimal texts "0" to "46" in code-point order, and by source the
     // position of its text in that order.
@@ -153,7 +165,7 @@ public:
     // Whether a node state property is one of the routings' settings or a
     // range selection of this node, and how many such names there are.
     bool knowsProperty(const juce::Identifier& name) const noexcept;
-    int getNumKnownProperties() const noexcept { return static_cast<int>(propertySlots.size()); }
+    int getNumKnownProperties() const noexcept { return static_cast<int>(propertySlots->size()); }
     // Settings read since the last call that held no finite number (they
     // count as 0); the state loader reports them.
     int takeDamagedSettingCount() noexcept { return damagedSettings.exchange(0); }
@@ -198,6 +210,10 @@ private:
     static constexpr int mappingKind = 5;
     static std::uint32_t makeSlot(int row, int source, int kind) noexcept;
 
+    // The pooled names of a modulatable definition's five settings, by source.
+    static const QXVModulationIdLists& pooledNameLists(const QXVParameterDefinition& definition);
+    void assignSlot(const juce::Identifier& name, std::uint32_t slot);
+
     float _computeModulatedValue(int row, QXVParameter& parameter, bool publish, int numSamples) noexcept;
     float _plainValueWithoutModulation(int row, QXVParameter& parameter, int numSamples) noexcept;
     float _valueForVoice(int row, int voice, bool atStart) noexcept;
@@ -210,7 +226,7 @@ private:
     void _selectRange(int row, const juce::Identifier& property);
     QXVModulationRouting* _findRoutingForInput(int inputChannel, bool& isDepthInput) const noexcept;
 
-    SlotTable propertySlots;
+    std::shared_ptr<SlotTable> propertySlots = std::make_shared<SlotTable>();
     std::atomic<int> damagedSettings{0};
     // Routings whose settings have not been read from the tree since they were made.
     bool settingsStale = false;

@@ -159,6 +159,7 @@ juce::String QXVProcessorNodeBase::getModuleDisplayName()
 //==============================================================================
 void QXVProcessorNodeBase::_clearOutputs(juce::AudioBuffer<float>& buffer) noexcept
 {
+    blockWasSilent = true;
     const int n = buffer.getNumSamples();
     const int outputs = getTotalNumOutputChannels();
     if (channelTable != nullptr)
@@ -180,6 +181,7 @@ bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
         return false;
     }
 
+    blockWasSilent = false;
     updateDerivedState();
 
     lastBlockBpm = blockBpm;
@@ -187,8 +189,11 @@ bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
     blockBpm.reset();
     blockTimeInSamples.reset();
 
-    const bool started = transportStartPending.exchange(false);
-    const bool scaleChanged = bpmScalarChanged.exchange(false);
+    // Each flag is tested before it is taken: a locked exchange per flag and block adds up over the nodes.
+    const auto take = [](std::atomic<bool>& flag) noexcept
+    { return flag.load(std::memory_order_relaxed) && flag.exchange(false); };
+    const bool started = take(transportStartPending);
+    const bool scaleChanged = take(bpmScalarChanged);
     bpmScalarChangedThisBlock = scaleChanged;
     if (started || scaleChanged)
     {
@@ -197,14 +202,14 @@ bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
         resyncToHost();
     }
 
-    const bool hostReset = resetPending.exchange(false);
-    const bool resumed = resetOnResume.exchange(false);
+    const bool hostReset = take(resetPending);
+    const bool resumed = take(resetOnResume);
     if (hostReset || resumed)
         onReset(processorInterface != nullptr && processorInterface->hasPositionJumped());
 
     refreshParameterValuesForBlock(buffer);
 
-    if (transportStopPending.exchange(false))
+    if (take(transportStopPending))
         onTransportStopped();
     return true;
 }
@@ -327,9 +332,9 @@ void QXVProcessorNodeBase::appendLevelValue(int historyIndex, float value) noexc
 }
 
 //==============================================================================
-void QXVProcessorNodeBase::addAmplitudeKey(const juce::String& key)
+std::atomic<float>& QXVProcessorNodeBase::addAmplitudeKey(const juce::String& key)
 {
-    amplitudeMeters.try_emplace(key, 0.0f);
+    return amplitudeMeters.try_emplace(key, 0.0f).first->second;
 }
 
 void QXVProcessorNodeBase::setAmplitude(const juce::String& key, float value) noexcept

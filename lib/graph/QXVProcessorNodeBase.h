@@ -24,7 +24,17 @@ struct QXVNoteLevelModulationInfo;
 class QXVProcessorNodeDeepBase : public juce::AudioProcessor
 {
 public:
-    explicit QXVProcessorNodeDeepBase(BusesProperties layout) : juce::AudioProcessor(std::move(layout)) {}
+    // The framework writes the speaker arrangement of the first input bus as
+    // text (one name per channel) whenever a bus is made; an engine node's
+    // input bus (up to 7,332 channels) is therefore made last, once.
+    explicit QXVProcessorNodeDeepBase(BusesProperties layout)
+        : juce::AudioProcessor(withoutInputs(layout)), inputsToAdd(layout.inputLayouts)
+    {
+        while (!inputsToAdd.isEmpty())
+            if (!addBus(true))
+                break;
+        inputsToAdd.clear();
+    }
 
     const juce::String getName() const override { return {}; }
     void prepareToPlay(double, int) override {}
@@ -45,6 +55,27 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
+
+protected:
+    // Input buses are added only by the constructor.
+    bool canAddBus(bool isInput) const override { return isInput && !inputsToAdd.isEmpty(); }
+    bool canApplyBusCountChange(bool isInput, bool isAdding, BusProperties& properties) override
+    {
+        if (!isInput || !isAdding || inputsToAdd.isEmpty())
+            return false;
+        properties = inputsToAdd.getFirst();
+        inputsToAdd.remove(0);
+        return true;
+    }
+
+private:
+    static BusesProperties withoutInputs(BusesProperties layout)
+    {
+        layout.inputLayouts.clear();
+        return layout;
+    }
+
+    juce::Array<BusProperties> inputsToAdd;
 };
 
 // Per input or output channel of a node: the other ends of its connections, in
@@ -188,13 +219,24 @@ public:
     int getNumLevelHistories() const noexcept { return static_cast<int>(levelHistories.size()); }
 
     // Amplitude readings. Keys are added by constructors only; lookups never insert.
-    void addAmplitudeKey(const juce::String& key);
+    // The entry of a key, which the audio thread writes without a look-up
+    // (it lives as long as the node).
+    std::atomic<float>& addAmplitudeKey(const juce::String& key);
     void setAmplitude(const juce::String& key, float value) noexcept;
     float getAmplitude(const juce::String& key) const noexcept;
     bool hasAmplitudeKey(const juce::String& key) const noexcept;
 
     // Gives each multi-range parameter the range index stored in nodeState.
     void _syncParameterRangesFromState();
+
+    //==============================================================================
+    // Silence (audio thread). A node that says silent input now gives silent
+    // output (no tail left to play) is not called for a block whose audio
+    // inputs are all silent and whose MIDI is empty; its outputs read as
+    // silence. A node that wrote only silence in its block says so, which lets
+    // the nodes after it rest.
+    virtual bool isSilentForSilentInput() const noexcept { return false; }
+    bool wroteSilence() const noexcept { return blockWasSilent; }
 
     //==============================================================================
     // The node state as a whole. Message thread (or under a MessageManagerLock);
@@ -260,8 +302,10 @@ protected:
     bool _preProcessBlock(juce::AudioBuffer<float>& buffer);
     // Last step of every node's prepareToPlay.
     void _resetVoicedModulation();
-    // Zeros the node's output channels [0, outputs) for the block.
+    // Zeros the node's output channels [0, outputs) for the block (which then wrote silence).
     void _clearOutputs(juce::AudioBuffer<float>& buffer) noexcept;
+    // Set by a node whose block wrote only silence on every output; cleared by _preProcessBlock.
+    void markBlockSilent() noexcept { blockWasSilent = true; }
 
 private:
     std::map<juce::String, std::atomic<float>> amplitudeMeters;
@@ -271,6 +315,7 @@ private:
 
     float* const* channelTable = nullptr;
     int channelTableSize = 0;
+    bool blockWasSilent = false;
 
     JUCE_DECLARE_NON_COPYABLE(QXVProcessorNodeBase)
 };

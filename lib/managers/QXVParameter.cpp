@@ -308,7 +308,16 @@ void QXVParameter::jumpSmootherToValue() noexcept
 
 float QXVParameter::getNextSmoothedValue(int numSamples) noexcept
 {
-    return toPlain(getActiveRange(), advanceSmoothedNormalised(numSamples));
+    // A value at rest converts to what it converted to last time (the range
+    // conversions may run custom curves): the audio thread asks every block.
+    const float normalised = advanceSmoothedNormalised(numSamples);
+    const int range = activeRangeIndex.load(std::memory_order_acquire);
+    if (normalised == lastConvertedNormalised && range == lastConvertedRange)
+        return lastConvertedPlain;
+    lastConvertedPlain = toPlain(getActiveRange(), normalised);
+    lastConvertedNormalised = normalised;
+    lastConvertedRange = range;
+    return lastConvertedPlain;
 }
 
 float QXVParameter::advanceSmoothedNormalised(int numSamples) noexcept

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -190,6 +191,10 @@ private:
     // Audio thread only.
     float smoothedPresent = 0.0f, smoothedTarget = 0.0f, smoothedStep = 0.0f;
     int stepsRemaining = 0;
+    // The plain value last converted, with the normalised value and range it came from.
+    float lastConvertedNormalised = std::numeric_limits<float>::quiet_NaN();
+    int lastConvertedRange = -1;
+    float lastConvertedPlain = 0.0f;
 
     std::atomic<bool> changePending{false};
     std::atomic<std::atomic<bool>*> managerChangeFlag{nullptr};

@@ -62,9 +62,9 @@ QXVAudioPreviewNode::QXVAudioPreviewNode(int module, QXVProcessorInterface* proc
     listenForMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_PLAY_CONTENT);
     listenForMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_STOP);
 
-    for (const auto* key : {&wavetablesLeftKey, &wavetablesRightKey, &soundsLeftKey, &soundsRightKey,
-                            &presetsLeftKey, &presetsRightKey})
-        addAmplitudeKey(*key);
+    levels[0] = {&addAmplitudeKey(wavetablesLeftKey), &addAmplitudeKey(wavetablesRightKey)};
+    levels[1] = {&addAmplitudeKey(soundsLeftKey), &addAmplitudeKey(soundsRightKey)};
+    levels[2] = {&addAmplitudeKey(presetsLeftKey), &addAmplitudeKey(presetsRightKey)};
 
     if (auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr)
     {
@@ -190,8 +190,7 @@ void QXVAudioPreviewNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     auto* right = outputChannel(buffer, 1);
     if (!playing.load(std::memory_order_acquire))
     {
-        juce::FloatVectorOperations::clear(left, n);
-        juce::FloatVectorOperations::clear(right, n);
+        clearOutputs(buffer);
         return;
     }
 
@@ -210,20 +209,15 @@ void QXVAudioPreviewNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     juce::FloatVectorOperations::clear(right + count, n - count);
     player->setReadPosition(position + count);
 
-    const auto kindIndex = playingKind.load(std::memory_order_relaxed);
-    const auto& leftKey = kindIndex == 0   ? wavetablesLeftKey
-                          : kindIndex == 2 ? presetsLeftKey
-                                           : soundsLeftKey;
-    const auto& rightKey = kindIndex == 0   ? wavetablesRightKey
-                           : kindIndex == 2 ? presetsRightKey
-                                            : soundsRightKey;
+    const auto& level =
+        levels[static_cast<size_t>(juce::jlimit(0, 2, playingKind.load(std::memory_order_relaxed)))];
     const auto peak = [n](const float* data)
     {
         const auto range = juce::FloatVectorOperations::findMinAndMax(data, n);
         return juce::jmax(std::abs(range.getStart()), std::abs(range.getEnd()));
     };
-    setAmplitude(leftKey, peak(left));
-    setAmplitude(rightKey, peak(right));
+    level[0]->store(peak(left), std::memory_order_relaxed);
+    level[1]->store(peak(right), std::memory_order_relaxed);
 
     if (position + count >= audio.getNumSamples() && onPlaybackFinished)
         onPlaybackFinished();

@@ -4,6 +4,7 @@
 #include "managers/QXVMessageManager.h"
 #include "nodes/QXVEngineNode.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     void stop();
 
     bool isPlaying() const noexcept { return playing.load(std::memory_order_acquire); }
+    // At rest while nothing plays.
+    bool isSilentForSilentInput() const noexcept override { return !isPlaying(); }
     juce::String getContentId() const;
     // The preview level in dB as the node last read it from the settings.
     float getLevelDb() const noexcept { return levelDb.load(std::memory_order_relaxed); }
@@ -73,6 +76,8 @@ private:
     std::atomic<bool> playing{false};
     std::atomic<int> playingKind{static_cast<int>(ContentKind::sample)};
     std::atomic<float> levelDb{-6.0f};
+    // The level entries by content kind: left and right.
+    std::array<std::array<std::atomic<float>*, 2>, 3> levels{};
     juce::ValueTree settingsTree; // the global settings, once listened to (message thread)
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVAudioPreviewNode)

@@ -97,6 +97,8 @@ float* QXVEngineNode::outputChannel(juce::AudioBuffer<float>& buffer, int channe
 
 void QXVEngineNode::clearOutputs(juce::AudioBuffer<float>& buffer, int first) noexcept
 {
+    if (first == 0)
+        markBlockSilent();
     const int n = buffer.getNumSamples();
     for (int c = first; c < kind.outputs; ++c)
         if (auto* data = outputChannel(buffer, c))

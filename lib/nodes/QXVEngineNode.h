@@ -65,7 +65,7 @@ protected:
     // Output channel `channel` of the block in hand (the channel table covers
     // every channel, the buffer only the first 31).
     float* outputChannel(juce::AudioBuffer<float>& buffer, int channel) noexcept;
-    // Zeros output channels [first, outputs).
+    // Zeros output channels [first, outputs); from 0, the block wrote silence.
     void clearOutputs(juce::AudioBuffer<float>& buffer, int first = 0) noexcept;
 
     const QXVNodeKind& kind;

@@ -39,6 +39,13 @@ bool QXVTessalyNode::isAnyDirectOutActive() const noexcept
     return false;
 }
 
+bool QXVTessalyNode::isSounding() const noexcept
+{
+    const auto signal = testSignal.load(std::memory_order_acquire);
+    return signal == TestSignal::sine ||
+           (signal == TestSignal::sineWhileNoteOn && heldNotes.load(std::memory_order_relaxed) > 0);
+}
+
 void QXVTessalyNode::prepareNode(double rate, int)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
@@ -96,10 +103,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);
 
-    const auto signal = testSignal.load(std::memory_order_acquire);
-    const bool sounding = signal == TestSignal::sine || (signal == TestSignal::sineWhileNoteOn &&
-                                                         heldNotes.load(std::memory_order_relaxed) > 0);
-    if (!sounding)
+    if (!isSounding())
     {
         clearOutputs(buffer);
         return;

@@ -46,12 +46,16 @@ public:
     // Whether any of the five sound sources sends to the direct-out pair.
     bool isAnyDirectOutActive() const noexcept;
 
+    // At rest while it would write silence (without MIDI to record).
+    bool isSilentForSilentInput() const noexcept override { return !isSounding(); }
+
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
 
 private:
     void recordMidi(const juce::MidiBuffer& midi) noexcept;
+    bool isSounding() const noexcept;
 
     std::array<ReceivedMidi, midiRecordCapacity> received{};
     std::atomic<int> receivedCount{0};

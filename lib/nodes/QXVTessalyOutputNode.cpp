@@ -14,8 +14,8 @@ QXVTessalyOutputNode::QXVTessalyOutputNode(int module, QXVProcessorInterface* pr
         if (auto* graph = processor->getAudioGraphManager())
             synthNode = dynamic_cast<QXVTessalyNode*>(graph->getNode(QXVTessalyNode::synthModuleNumber));
     jassert(synthNode != nullptr);
-    addAmplitudeKey(leftLevelKey);
-    addAmplitudeKey(rightLevelKey);
+    leftLevel = &addAmplitudeKey(leftLevelKey);
+    rightLevel = &addAmplitudeKey(rightLevelKey);
 }
 
 void QXVTessalyOutputNode::prepareNode(double sampleRate, int maximumBlockSize)
@@ -49,6 +49,6 @@ void QXVTessalyOutputNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::M
     limiter.process(left, right, n);
 
     outputMeter.process(buffer);
-    setAmplitude(leftLevelKey, outputMeter.peaks[0]);
-    setAmplitude(rightLevelKey, outputMeter.peaks[1]);
+    leftLevel->store(outputMeter.peaks[0], std::memory_order_relaxed);
+    rightLevel->store(outputMeter.peaks[1], std::memory_order_relaxed);
 }

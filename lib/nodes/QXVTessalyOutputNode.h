@@ -21,6 +21,12 @@ public:
 
     QXVTessalyNode* getSynthNode() const noexcept { return synthNode; }
 
+    // Gain and limiter give silence for silence; the node rests once its meter has fallen to 0.
+    bool isSilentForSilentInput() const noexcept override
+    {
+        return outputMeter.peaks[0] == 0.0f && outputMeter.peaks[1] == 0.0f;
+    }
+
     const juce::String leftLevelKey{"OUTPUT_AMP_LEFT"};
     const juce::String rightLevelKey{"OUTPUT_AMP_RIGHT"};
 
@@ -35,5 +41,7 @@ protected:
 
 private:
     QXVTessalyNode* synthNode = nullptr;
+    std::atomic<float>* leftLevel = nullptr;
+    std::atomic<float>* rightLevel = nullptr;
     int limitingOptionRow = -1;
 };

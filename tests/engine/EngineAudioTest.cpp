@@ -277,3 +277,27 @@ TEST(EngineAudioThread, AStopMessageEndsThePreviewAndReportsItsEnd)
     const auto after = e.host.run(1024);
     EXPECT_EQ(measure::peak(after[0]), 0.0f);
 }
+
+TEST(EngineIdle, TheSilentSynthRestsUntilMidiOrItsSignalWakesIt)
+{
+    PreparedEngine e;
+    e.synth().setTestSignal(QXVTessalyNode::TestSignal::sineWhileNoteOn, 0.25f, 1000.0f);
+    e.host.run(4800);
+    EXPECT_EQ(e.synth().getNumBlocks(), 0) << "no note, no MIDI: never called";
+
+    const auto playing = e.host.run(9600, {}, {MidiEventAt::noteOn(e.host.getPosition(), 60)});
+    EXPECT_GT(e.synth().getNumBlocks(), 0);
+    EXPECT_NEAR(measure::toneAmplitude(playing[0], 4800, 9600, 1000.0, rate), 0.25, 1.0e-3);
+
+    // The note ends; the output stage's meter falls to 0 and the chain rests again.
+    auto& midi = e.host.midi();
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+    e.host.runBlock(512);
+    const auto after = e.host.run(9600);
+    EXPECT_EQ(measure::peak(after[0], 4800), 0.0f);
+    EXPECT_EQ(e.graph().getNode(172)->getAmplitude("OUTPUT_AMP_LEFT"), 0.0f);
+    const auto blocks = e.synth().getNumBlocks();
+    e.host.run(4800);
+    EXPECT_EQ(e.synth().getNumBlocks(), blocks);
+}

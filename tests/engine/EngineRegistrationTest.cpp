@@ -321,3 +321,23 @@ TEST(EngineRegistration, AParameterWhoseNodeIsMissingIsSkippedWithAnError)
     for (const auto& line : lines)
         EXPECT_TRUE(line.contains("[ERROR]")) << line;
 }
+
+// Enabled once the synth's remaining rows replace their placeholders.
+TEST(EngineRegistration, DISABLED_TwoHundredAndFiftyEightMappingPropertiesAreWritten)
+{
+    Engine e;
+    int written = 0;
+    for (auto* node : e.graph().getAllNodes())
+        for (auto* p : node->parameterHandler->parameters)
+            if (p != nullptr && p->getRanges().size() >= 2 &&
+                node->nodeState.hasProperty(p->getMappingStateId()))
+                ++written;
+    EXPECT_EQ(written, 258);
+}
+
+TEST(EngineRegistration, DISABLED_TheSynthNodeHoldsNoPlaceholder)
+{
+    for (int g = 0; g < 1533; ++g)
+        if (getParameterDefinition(g).moduleNumber == 52)
+            EXPECT_FALSE(isPlaceholderRow(g)) << g;
+}

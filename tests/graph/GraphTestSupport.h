@@ -23,10 +23,9 @@ namespace tessaly::test
 {
 // A processing node on the node base. It counts each of its operations and
 // keeps the order of the first ones it ran; each block it writes outputLevel
-// on its outputs and passes its MIDI on. With computeParameterValues set, its
-// refresh operations compute every row through the parameter handler, and
-// each block also runs the control-rate refresh and the refresh of
-// `voicesPerBlock` voices. Processing allocates nothing.
+// on its outputs (a level of 0 counts as a silent block) and passes its MIDI on. With computeParameterValues
+// set, its refresh operations compute every row through the parameter handler, and each block also runs the
+// control-rate refresh and the refresh of `voicesPerBlock` voices. Processing allocates nothing.
 class TestNode : public QXVProcessorNodeBase
 {
 public:
@@ -90,6 +89,8 @@ public:
     int numReleases() const { return static_cast<int>(releaseThreads().size()); }
 
     std::atomic<float> outputLevel{0.5f};
+    // Says that silent input gives silent output (the graph then rests it).
+    std::atomic<bool> silentForSilentInput{false};
     std::atomic<bool> lastResetJumped{false};
     std::atomic<bool> computeParameterValues{false};
     std::atomic<int> voicesPerBlock{0};
@@ -100,6 +101,8 @@ public:
 
     using QXVProcessorNodeBase::_preProcessBlock;
     using QXVProcessorNodeBase::_resetVoicedModulation;
+
+    bool isSilentForSilentInput() const noexcept override { return silentForSilentInput.load(); }
 
     // juce::AudioProcessor
     bool acceptsMidi() const override { return shape.acceptsMidi; }
@@ -151,6 +154,8 @@ public:
         }
         if (!shape.producesMidi)
             midi.clear();
+        if (level == 0.0f)
+            markBlockSilent();
     }
 
     // The node base's operations.

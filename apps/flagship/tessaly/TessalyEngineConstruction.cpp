@@ -30,6 +30,7 @@
 #include "nodes/QXVVelkorEQNode.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <array>
 #include <memory>
 
 namespace
@@ -160,6 +161,7 @@ void QXVAudioGraphManager::_registerParameters()
     }
 
     QXVModulationIdCache cache;
+    std::array<QXVProcessorNodeBase*, QXVNodeKinds::numNodeTypes> firstOfType{};
     int lookedUp = -1;
     QXVProcessorNodeBase* node = nullptr;
     for (const auto& entry : deriveRegistrationEntries(*parameters))
@@ -169,6 +171,15 @@ void QXVAudioGraphManager::_registerParameters()
         {
             lookedUp = entry.moduleNumber;
             node = entry.moduleNumber > 0 ? getNode(entry.moduleNumber) : nullptr;
+            // The nodes of one type register the same names in the same rows: one name table serves them all.
+            if (node != nullptr && node->nodeType >= 0 && node->nodeType < QXVNodeKinds::numNodeTypes)
+            {
+                auto*& first = firstOfType[static_cast<size_t>(node->nodeType)];
+                if (first == nullptr)
+                    first = node;
+                else if (first != node)
+                    node->parameterHandler->shareNameTable(*first->parameterHandler);
+            }
         }
         auto* parameter = parameters->getParameter(entry.globalIndex);
         const int slots = node != nullptr ? node->parameterHandler->getNumRows() : 0;
