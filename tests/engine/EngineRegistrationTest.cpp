@@ -338,6 +338,10 @@ TEST(EngineRegistration, DISABLED_TwoHundredAndFiftyEightMappingPropertiesAreWri
 TEST(EngineRegistration, DISABLED_TheSynthNodeHoldsNoPlaceholder)
 {
     for (int g = 0; g < 1533; ++g)
+    {
         if (getParameterDefinition(g).moduleNumber == 52)
+        {
             EXPECT_FALSE(isPlaceholderRow(g)) << g;
+        }
+    }
 }
