@@ -282,6 +282,13 @@ QXVProcessorGroupBank* QXVAudioGraphManager::getProcessorGroupBank(int index)
                : nullptr;
 }
 
+void QXVAudioGraphManager::clearEngine()
+{
+    processorGroupBanks.clear();
+    processorGroups.clear();
+    clear();
+}
+
 void QXVAudioGraphManager::buildEngineProcessorGroups()
 {
     // The engine's construction runs on the constructing thread, before the host prepares the graph.

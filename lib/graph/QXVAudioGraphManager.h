@@ -40,6 +40,9 @@ public:
         int namesBuilt = 0;
     };
     const RegistrationReport& getLastRegistrationReport() const noexcept { return registrationReport; }
+    // Removes the groups, the bank and every node (the nodes' handlers point at
+    // the host parameters: the processor does this before its managers go).
+    void clearEngine();
     // Replaces the processor groups and the bank by the engine's: nine
     // modulation slots and nine effect slots of the nodes in place, the effect
     // slots chained in the bank; every slot starts as its table says.

@@ -133,6 +133,8 @@ QXVProcessorBase::~QXVProcessorBase()
         props->onSettingsChanged = nullptr;
 
     getGraph()->releaseResources();
+    // The nodes go while the parameters, the bus and the settings they use are still there.
+    getGraph()->clearEngine();
     masterReference.clear();
     bypassDelay.setSize(0, 0);
     inputBuffer.reset();

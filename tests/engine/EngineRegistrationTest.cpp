@@ -82,6 +82,17 @@ public:
     std::vector<int> lookedUp;
 };
 
+// The engine built on a counting graph of the services (which own it).
+CountingGraph& buildCountingEngine(GraphServices& services)
+{
+    auto counting = std::make_unique<CountingGraph>(&services);
+    auto& graph = *counting;
+    services.graph = std::move(counting);
+    graph.setPlayConfigDetails(2, 2, 44100.0, 512);
+    graph._buildEngineGraph();
+    return graph;
+}
+
 struct Engine
 {
     Engine() { runMessageLoopFor(20); }
@@ -281,11 +292,7 @@ TEST(EngineRegistration, TheHostsParameterListIsTheTablesBeforeAndAfterAPass)
 TEST(EngineRegistration, ModulesWithoutParametersAreNeverLookedUp)
 {
     GraphServices services;
-    auto counting = std::make_unique<CountingGraph>(&services);
-    auto& graph = *counting;
-    services.graph = std::move(counting);
-    graph.setPlayConfigDetails(2, 2, 44100.0, 512);
-    graph._buildEngineGraph();
+    auto& graph = buildCountingEngine(services);
 
     graph.counting = true;
     graph._registerParameters();
@@ -305,11 +312,7 @@ TEST(EngineRegistration, AParameterWhoseNodeIsMissingIsSkippedWithAnError)
 {
     ScopedTestFolders folders;
     GraphServices services;
-    auto counting = std::make_unique<CountingGraph>(&services);
-    auto& graph = *counting;
-    services.graph = std::move(counting);
-    graph.setPlayConfigDetails(2, 2, 44100.0, 512);
-    graph._buildEngineGraph();
+    auto& graph = buildCountingEngine(services);
 
     // The flanger of slot I cannot be found: its 17 parameters are skipped.
     graph.hiddenModule = 169;

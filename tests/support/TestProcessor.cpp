@@ -103,7 +103,8 @@ TestProcessor::TestProcessor(int numInputs, int numOutputs, int latencySamples, 
 QXVAudioGraphManager& TestProcessor::makeChainGraph(QXVAudioGraphManager& graph)
 {
     using IO = QXVAudioGraphManager::AudioGraphIOProcessor;
-    graph.clear();
+    // The engine's groups point at its nodes: they go with them.
+    graph.clearEngine();
     graph.addNode(std::make_unique<IO>(IO::audioInput), chainAudioInputId);
     graph.addNode(std::make_unique<IO>(IO::midiInput), chainMidiInputId);
     graph.addNode(std::make_unique<IO>(IO::audioOutput), chainAudioOutputId);

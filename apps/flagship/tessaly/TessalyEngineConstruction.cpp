@@ -204,9 +204,7 @@ void QXVAudioGraphManager::_registerParameters()
 void QXVAudioGraphManager::_buildEngineGraph()
 {
     // The groups and the bank point at nodes: they go before the nodes do.
-    processorGroupBanks.clear();
-    processorGroups.clear();
-    clear();
+    clearEngine();
 
     // Every module under its own number, in ascending order.
     for (int module = 1; module <= QXVModuleIds::numModules; ++module)
@@ -217,8 +215,26 @@ void QXVAudioGraphManager::_buildEngineGraph()
             reportRefusal(processorInterface, "module " + juce::String(module) + " was refused by the graph");
     }
 
-    // Nine modulation slots, nine effect slots and the rack that chains the latter.
+    // Nine modulation slots, nine effect slots and the rack that chains the
+    // latter; they wire themselves, and their links are checked here: the rack
+    // input into slot A, each bypassed slot's input into its output, each slot
+    // into the next, slot I into the rack output.
     buildEngineProcessorGroups();
+    const auto verifyPair = [this](int source, int destination)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            if (!isConnected(source, channel, destination, channel))
+                reportRefusal(processorInterface, "connection " + describeEnd(source, channel) + " -> " +
+                                                      describeEnd(destination, channel) +
+                                                      " of the effect rack is missing");
+    };
+    verifyPair(53, 54);
+    for (int k = 0; k < QXVModuleIds::numEffectSlots; ++k)
+    {
+        const int input = 54 + QXVModuleIds::effectSlotStride * k;
+        verifyPair(input, input + 12);
+        verifyPair(input + 12, k + 1 < QXVModuleIds::numEffectSlots ? input + 13 : 171);
+    }
 
     _registerParameters();
 
