@@ -63,6 +63,33 @@ TEST(EngineModules, EveryModuleHasTheNodeOfThePlanUnderItsNumber)
     }
 }
 
+TEST(EngineModules, NodesShowTheDisplayNamesOfThePlan)
+{
+    Engine e;
+    for (const auto& [module, name] : {std::pair{3, "Macro 1"},
+                                       {7, "Amp Env"},
+                                       {8, "Env 1"},
+                                       {41, "LFO 9"},
+                                       {42, "Curve 9"},
+                                       {43, "Follow 9"},
+                                       {46, "Pitch Bend / Glide"},
+                                       {50, "Keyboard"},
+                                       {54, "Input A"},
+                                       {55, "Empty A"},
+                                       {56, "Tarvo Chorus A"},
+                                       {169, "Sarnet Flanger I"},
+                                       {170, "Output I"},
+                                       {51, ""},
+                                       {52, ""},
+                                       {53, ""},
+                                       {171, ""},
+                                       {172, ""},
+                                       {173, ""}})
+        EXPECT_EQ(e.node(module)->getModuleDisplayName(), name) << module;
+    EXPECT_EQ(e.node(52)->nodeState.getType().toString(), "QXVTessalyNode_Main");
+    EXPECT_EQ(e.node(170)->nodeState.getType().toString(), "QXVStereoSendNode_SlotI_Output");
+}
+
 TEST(EngineModules, AllNodesListsTheOneHundredAndSeventyOneInOrder)
 {
     Engine e;
