@@ -145,6 +145,21 @@ void BM_EngineBlock512(benchmark::State& state)
     const auto processed = Clock::now() - start;
 
     const auto iterations = state.iterations();
+
+    // The graph alone, as the processor runs it (one 512-sample call, which
+    // the graph renders in sub-blocks of its prepared size).
+    auto& graph = *processor.getGraph();
+    const auto graphStart = Clock::now();
+    for (benchmark::IterationCount i = 0; i < iterations; ++i)
+    {
+        restore();
+        const QXVRealtimeScope audio;
+        graph.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    const auto graphOnly = Clock::now() - graphStart;
+
     const auto referenceStart = Clock::now();
     for (benchmark::IterationCount i = 0; i < iterations; ++i)
     {
@@ -159,6 +174,8 @@ void BM_EngineBlock512(benchmark::State& state)
     const double processNs = nanosecondsPer(processed, iterations);
     const double referenceNs = nanosecondsPer(reference, iterations);
     state.counters["block_us"] = processNs / 1000.0;
+    state.counters["graph_us"] = nanosecondsPer(graphOnly, iterations) / 1000.0;
+    state.counters["graph_block"] = graph.getPrepareSettings().blockSize;
     state.counters["reference_ns"] = referenceNs;
     state.counters["ratio"] = processNs / referenceNs;
     state.counters["cpu_ms_per_s"] = processNs * (sampleRate / blockSize) / 1.0e6;

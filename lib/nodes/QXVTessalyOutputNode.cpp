@@ -28,6 +28,7 @@ void QXVTessalyOutputNode::prepareNode(double sampleRate, int maximumBlockSize)
     gain.setGain(outputGainDb, true);
     limiter.prepare(rate, block);
     outputMeter.prepare(rate, block);
+    meterAtRest.store(false, std::memory_order_relaxed);
 }
 
 void QXVTessalyOutputNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
@@ -51,4 +52,6 @@ void QXVTessalyOutputNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::M
     outputMeter.process(buffer);
     leftLevel->store(outputMeter.peaks[0], std::memory_order_relaxed);
     rightLevel->store(outputMeter.peaks[1], std::memory_order_relaxed);
+    meterAtRest.store(outputMeter.peaks[0] == 0.0f && outputMeter.peaks[1] == 0.0f,
+                      std::memory_order_relaxed);
 }

@@ -24,7 +24,7 @@ public:
     // Gain and limiter give silence for silence; the node rests once its meter has fallen to 0.
     bool isSilentForSilentInput() const noexcept override
     {
-        return outputMeter.peaks[0] == 0.0f && outputMeter.peaks[1] == 0.0f;
+        return meterAtRest.load(std::memory_order_relaxed);
     }
 
     const juce::String leftLevelKey{"OUTPUT_AMP_LEFT"};
@@ -41,6 +41,7 @@ protected:
 
 private:
     QXVTessalyNode* synthNode = nullptr;
+    std::atomic<bool> meterAtRest{false};
     std::atomic<float>* leftLevel = nullptr;
     std::atomic<float>* rightLevel = nullptr;
     int limitingOptionRow = -1;
