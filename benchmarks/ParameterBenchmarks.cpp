@@ -1,11 +1,16 @@
 // Parameter definitions and host parameters: building the table, the texts a
-// host asks for on every automation lane, state trees, and one block of value
-// changes and smoothing over every parameter.
+// host asks for on every automation lane, state trees, one block of value
+// changes and smoothing over every parameter, and the effect rows: their
+// definitions, texts and the heap their mappings hold.
 
 #include "managers/QXVParameterManager.h"
+#include "parameters/QXVEffectRows.h"
 #include "parameters/QXVParameterTable.h"
+#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -81,32 +86,44 @@ const char* kindLabel(int which)
     return labels[which];
 }
 
-void BM_ParameterGetText(benchmark::State& state)
+// getText over 101 positions of a parameter's range.
+void runGetText(benchmark::State& state, const QXVParameter& parameter, const char* label)
 {
-    const auto parameter = parameterOfKind(static_cast<int>(state.range(0)));
     int step = 0;
     for (auto _ : state)
     {
-        auto text = parameter->getText(static_cast<float>(step++ % 101) / 100.0f, 1024);
+        auto text = parameter.getText(static_cast<float>(step++ % 101) / 100.0f, 1024);
         benchmark::DoNotOptimize(text.getCharPointer().getAddress());
     }
-    state.SetLabel(kindLabel(static_cast<int>(state.range(0))));
+    state.SetLabel(label);
+}
+
+// getValueForText of the texts of 101 positions.
+void runGetValueForText(benchmark::State& state, const QXVParameter& parameter, const char* label)
+{
+    std::vector<juce::String> texts;
+    for (int i = 0; i <= 100; ++i)
+        texts.push_back(parameter.getText(static_cast<float>(i) / 100.0f, 1024));
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(parameter.getValueForText(texts[next]));
+        next = (next + 1) % texts.size();
+    }
+    state.SetLabel(label);
+}
+
+void BM_ParameterGetText(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    runGetText(state, *parameterOfKind(which), kindLabel(which));
 }
 BENCHMARK(BM_ParameterGetText)->DenseRange(0, 3);
 
 void BM_ParameterGetValueForText(benchmark::State& state)
 {
-    const auto parameter = parameterOfKind(static_cast<int>(state.range(0)));
-    std::vector<juce::String> texts;
-    for (int i = 0; i <= 100; ++i)
-        texts.push_back(parameter->getText(static_cast<float>(i) / 100.0f, 1024));
-    size_t next = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(parameter->getValueForText(texts[next]));
-        next = (next + 1) % texts.size();
-    }
-    state.SetLabel(kindLabel(static_cast<int>(state.range(0))));
+    const int which = static_cast<int>(state.range(0));
+    runGetValueForText(state, *parameterOfKind(which), kindLabel(which));
 }
 BENCHMARK(BM_ParameterGetValueForText)->DenseRange(0, 3);
 
@@ -170,4 +187,162 @@ void BM_Block512SetValueAndSmoothAll(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * numParameters);
 }
 BENCHMARK(BM_Block512SetValueAndSmoothAll)->Unit(benchmark::kMicrosecond);
+
+//==============================================================================
+// The effect rows of one kind in all nine slots (argument: 0 chorus, 1 delay,
+// 2 filter, 3 EQ).
+const QXVParameterRowBlock& effectBlock(int kind)
+{
+    const QXVParameterRowBlock* blocks[] = {&QXVEffectRows::chorus(), &QXVEffectRows::delay(),
+                                            &QXVEffectRows::filter(), &QXVEffectRows::eq()};
+    return *blocks[kind];
+}
+
+std::vector<int> effectIndexes(int kind)
+{
+    const auto& block = effectBlock(kind);
+    std::vector<int> indexes;
+    for (int slot = 0; slot < block.repeats; ++slot)
+        for (int i = 0; i < block.count; ++i)
+            indexes.push_back(block.firstIndex + slot * block.stride + i);
+    return indexes;
+}
+
+const char* effectLabel(int kind)
+{
+    const char* labels[] = {"chorus", "delay", "filter", "EQ"};
+    return labels[kind];
+}
+
+// One record built per call, with the allocations it makes.
+void BM_EffectRowDefinition(benchmark::State& state)
+{
+    const auto indexes = effectIndexes(static_cast<int>(state.range(0)));
+    std::size_t allocations = 0;
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        tessaly::test::ScopedAllocationCount counted;
+        auto definition = getParameterDefinition(indexes[next]);
+        benchmark::DoNotOptimize(definition.mappings.size());
+        allocations += counted.count();
+        next = next + 1 == indexes.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocations_per_call"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.SetLabel(effectLabel(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_EffectRowDefinition)->DenseRange(0, 3);
+
+// The plain reference: copying a record built beforehand (what a cache of
+// records would cost per call).
+void BM_EffectRowDefinitionCopyReference(benchmark::State& state)
+{
+    std::vector<QXVParameterDefinition> built;
+    for (const int index : effectIndexes(static_cast<int>(state.range(0))))
+        built.push_back(getParameterDefinition(index));
+    std::size_t allocations = 0;
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        tessaly::test::ScopedAllocationCount counted;
+        auto definition = built[next];
+        benchmark::DoNotOptimize(definition.mappings.size());
+        allocations += counted.count();
+        next = next + 1 == built.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["allocations_per_call"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.SetLabel(effectLabel(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_EffectRowDefinitionCopyReference)->DenseRange(0, 3);
+
+// A host parameter of an effect row in one of its mappings (argument: 0 the
+// chorus rate in Hz, 1 the delay time in seconds, 2 the filter cutoff as a
+// note, 3 the delay time as a synced note value).
+std::unique_ptr<QXVParameter> effectParameter(int which)
+{
+    const int index[] = {312, 321, 335, 321};
+    const int mapping[] = {0, 0, 1, 1};
+    auto parameter =
+        std::make_unique<QXVParameter>(nullptr, index[which], getParameterDefinition(index[which]));
+    parameter->setTessalyMappingSkipModel(mapping[which]);
+    return parameter;
+}
+
+const char* effectMappingLabel(int which)
+{
+    const char* labels[] = {"chorus rate Hz", "delay time Time", "filter cutoff NoteNameToMidiNote",
+                            "delay time SyncRate"};
+    return labels[which];
+}
+
+void BM_EffectRowGetText(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    runGetText(state, *effectParameter(which), effectMappingLabel(which));
+}
+BENCHMARK(BM_EffectRowGetText)->DenseRange(0, 3);
+
+void BM_EffectRowGetValueForText(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    runGetValueForText(state, *effectParameter(which), effectMappingLabel(which));
+}
+BENCHMARK(BM_EffectRowGetValueForText)->DenseRange(0, 3);
+
+// The plain reference of the texts: a number with two decimals and a unit,
+// and a number read back.
+void BM_TextReference(benchmark::State& state)
+{
+    int step = 0;
+    for (auto _ : state)
+    {
+        const float value = static_cast<float>(step++ % 101) * 19.99f + 0.01f;
+        auto text = juce::String(value, 2) + " Hz";
+        benchmark::DoNotOptimize(text.getFloatValue());
+    }
+}
+BENCHMARK(BM_TextReference);
+
+// The heap that slot A's chorus, delay, filter and EQ mappings hold (56 of
+// them): the mappings themselves and their two converters each (the curve
+// functions of the Hz mappings live inside them). The bytes are glibc's count
+// of the heap in use.
+void BM_EffectSlotMappingHeap(benchmark::State& state)
+{
+    std::size_t held = 0, allocations = 0;
+    int mappings = 0;
+    for (auto _ : state)
+    {
+        std::vector<QXVParameterDefinition> definitions;
+        definitions.reserve(64);
+        for (int kind = 0; kind < 4; ++kind)
+        {
+            const auto& block = effectBlock(kind);
+            for (int i = 0; i < block.count; ++i)
+                definitions.push_back(getParameterDefinition(block.firstIndex + i));
+        }
+        juce::Array<QXVParameterRange> kept;
+        const auto before = mallinfo2().uordblks;
+        {
+            tessaly::test::ScopedAllocationCount counted;
+            kept.ensureStorageAllocated(56);
+            for (const auto& definition : definitions)
+                for (const auto& mapping : definition.mappings)
+                    kept.add(mapping);
+            allocations = counted.count();
+        }
+        held = mallinfo2().uordblks - before;
+        mappings = kept.size();
+        benchmark::DoNotOptimize(kept.getRawDataPointer());
+    }
+    state.counters["mappings"] = mappings;
+    state.counters["heap_bytes"] = static_cast<double>(held);
+    state.counters["bytes_per_mapping"] = static_cast<double>(held) / std::max(1, mappings);
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_EffectSlotMappingHeap)->Unit(benchmark::kMicrosecond);
 } // namespace

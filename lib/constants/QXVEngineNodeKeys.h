@@ -15,8 +15,9 @@ QXV_DECLARE_NODE_KIND_GROUP(QXVShifterKeys)       // QXVGraddoShifterNode, modul
 
 // The active-mapping properties that a state reset writes, with the range
 // index written (an int). A mapping key of the group without a row here is
-// left alone by a reset. Reads go through readActiveMappingIndex: a state
-// without the property selects range 0, whatever a reset would write.
+// reset to its parameter definition's default mapping, as in every other node
+// kind. Reads go through readActiveMappingIndex: a state without the property
+// selects range 0, whatever a reset would write.
 namespace QXVKeyboardStateKeys
 {
 const QXVStateKeyTable& mappingResets();

@@ -52,11 +52,15 @@ constexpr int spareStateProperties = 4096;
 int QXVProcessorNodeBase::getResetRangeIndex(const QXVParameter& parameter) const
 {
     const auto& key = parameter.getMappingStateId();
-    const auto* table = mappingResetsForNodeType(nodeType);
-    if (table == nullptr || key.isNull())
+    if (key.isNull())
         return -1;
-    const auto* row = findStateKey(*table, key);
-    return row != nullptr ? static_cast<int>(row->initial) : -1;
+    // A node kind's own reset row wins; any other parameter with a choice of
+    // mappings returns to its definition's default mapping.
+    if (const auto* table = mappingResetsForNodeType(nodeType))
+        if (const auto* row = findStateKey(*table, key))
+            return static_cast<int>(row->initial);
+    const auto& definition = parameter.getDefinition();
+    return definition.hasMappingChoice ? definition.defaultMappingIndex : -1;
 }
 
 void QXVProcessorNodeBase::resetState()

@@ -1,6 +1,7 @@
 #include "QXVParameterTable.h"
 
 #include "constants/QXVModuleIds.h"
+#include "parameters/QXVEffectRows.h"
 #include "parameters/QXVParameterLayout.h"
 #include "parameters/QXVSynthOscillatorRows.h"
 
@@ -34,6 +35,11 @@ const std::vector<QXVParameterRowBlock>& parameterRowBlocks()
     // Row blocks are added here as the node rows are written.
     static const std::vector<QXVParameterRowBlock> blocks{
         QXVSynthOscillatorRows::block(),
+        // The effects, each block repeating in the nine slots.
+        QXVEffectRows::chorus(),
+        QXVEffectRows::delay(),
+        QXVEffectRows::filter(),
+        QXVEffectRows::eq(),
     };
     return blocks;
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -151,8 +152,14 @@ TEST_F(ParameterManager, StateRoundTrips)
     for (int i = 0; i < numParameters; ++i)
         at(i).setValue(0.0f);
     manager.setState(state, false);
+    // The value itself is normalised: a plain value on a frequency curve,
+    // computed in single precision both ways, comes back within a few steps
+    // of its last float digit.
     for (int i = 0; i < numParameters; ++i)
-        EXPECT_FLOAT_EQ(at(i).getPlainValue(), held[static_cast<size_t>(i)]) << i;
+    {
+        const float expected = held[static_cast<size_t>(i)];
+        EXPECT_NEAR(at(i).getPlainValue(), expected, 1.0e-6f * std::max(1.0f, std::abs(expected))) << i;
+    }
 }
 
 TEST_F(ParameterManager, LockedParametersKeepTheirValueUnlessOverridden)

@@ -2,12 +2,14 @@
 
 #include "parameters/QXVParameterDefinition.h"
 #include "parameters/QXVParameterTable.h"
+#include "parameters/QXVTextToValue.h"
 
 #include <initializer_list>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace tessaly::test
 {
@@ -65,5 +67,91 @@ inline QXVParameterDefinition definitionWith(std::initializer_list<QXVParameterR
 inline juce::String utf8(const char* text)
 {
     return juce::String::fromUTF8(text);
+}
+
+// A mapping as a row states it: its kind, floats and the normalised range
+// built from them (the curve kinds "Hz" and "TimeInverted" keep interval 0
+// and skew 1 there, their skew being the curve's decades).
+inline void expectMappingIs(const QXVParameterRange& m, const char* converter, float start, float end,
+                            float interval, float skew, float defaultValue, bool symmetric = false)
+{
+    const auto kind = juce::String(converter);
+    const bool curve = kind == "Hz" || kind == "TimeInverted";
+    EXPECT_EQ(m.converterName.toString(), kind);
+    EXPECT_EQ(m.start, start);
+    EXPECT_EQ(m.end, end);
+    EXPECT_EQ(m.interval, interval);
+    EXPECT_EQ(m.skew, skew);
+    EXPECT_EQ(m.defaultValue, defaultValue);
+    EXPECT_EQ(m.range.start, static_cast<double>(start));
+    EXPECT_EQ(m.range.end, static_cast<double>(end));
+    EXPECT_EQ(m.range.interval, curve ? 0.0 : static_cast<double>(interval));
+    EXPECT_EQ(m.range.skew, curve ? 1.0 : static_cast<double>(skew));
+    EXPECT_EQ(m.range.symmetricSkew, symmetric);
+}
+
+// The converter that a mapping's text function holds, null when it holds another class.
+template <typename Converter> const Converter* valueToTextConverterOf(const QXVParameterRange& m)
+{
+    const auto* function = m.valueToText.target<QXVValueToTextFunction<Converter>>();
+    return function != nullptr ? &function->converter : nullptr;
+}
+
+template <typename Converter> const Converter* textToValueConverterOf(const QXVParameterRange& m)
+{
+    const auto* function = m.textToValue.target<QXVTextToValueFunction<Converter>>();
+    return function != nullptr ? &function->converter : nullptr;
+}
+
+// Where a mapping's two converters live when both are of the class its kind
+// names; nulls for a function of any other class.
+inline std::pair<const void*, const void*> converterAddressesOf(const QXVParameterRange& m)
+{
+    QXVConverterKind kind{};
+    if (!QXVConverterNames::findKind(m.converterName, kind))
+        return {nullptr, nullptr};
+#define QXV_KIND(Kind)                                                                                       \
+    case QXVConverterKind::Kind:                                                                             \
+        return {valueToTextConverterOf<QXVTextToValue_##Kind>(m),                                            \
+                textToValueConverterOf<QXVTextToValue_##Kind>(m)};
+    switch (kind)
+    {
+        QXV_KIND(Percent)
+        QXV_KIND(PercentScaled)
+        QXV_KIND(PercentScaledBipolar)
+        QXV_KIND(Degrees)
+        QXV_KIND(Hz)
+        QXV_KIND(Decibel)
+        QXV_KIND(DecibelNoSilence)
+        QXV_KIND(Time)
+        QXV_KIND(TimeInverted)
+        QXV_KIND(Generic)
+        QXV_KIND(GenericSigned)
+        QXV_KIND(NoteNameToMidiNote)
+        QXV_KIND(NoteNameToMidiNoteBipolar)
+        QXV_KIND(ScaleDegrees)
+        QXV_KIND(FreqRatio)
+        QXV_KIND(LFOShapes)
+        QXV_KIND(Pan)
+        QXV_KIND(StereoPercentPlusOne)
+        QXV_KIND(SyncRate)
+        QXV_KIND(SyncRateWhole)
+        QXV_KIND(SyncRateTriplet)
+        QXV_KIND(SyncRateDotted)
+        QXV_KIND(SyncRateInverted)
+        QXV_KIND(SyncRateWholeInverted)
+        QXV_KIND(SyncRateTripletInverted)
+        QXV_KIND(SyncRateDottedInverted)
+        QXV_KIND(SyncRateZeroStart)
+        QXV_KIND(SyncRateZeroStartFree)
+        QXV_KIND(SyncRateBipolar)
+        QXV_KIND(SyncRateBipolarInverted)
+        QXV_KIND(SyncSpeed)
+        QXV_KIND(NoteNameToMidiNoteWrapped)
+        QXV_KIND(VoiceCount)
+        QXV_KIND(ValueOverOne)
+    }
+#undef QXV_KIND
+    return {nullptr, nullptr};
 }
 } // namespace tessaly::test

@@ -54,6 +54,7 @@ struct ShownRow
     const char* title;
     const char* defaultText;
     float defaultValue;
+    const char* parameterId = nullptr; // when set, VST3 hosts find the row by its ID's hash
 };
 
 constexpr ShownRow synthOscillatorRows[] = {
@@ -70,6 +71,22 @@ constexpr ShownRow synthOscillatorRows[] = {
     {254, "Osc B Unison Width", "100%", 1.0f},
     {255, "Sub Partials", "4", 3.0f / 7.0f},
     {256, "Sub Octave", "0", 0.5f},
+};
+
+// ... and for some rows of the effect slots. The frequency positions are those
+// of the logarithmic curve: log10((f - start) / (end - start) x 999 + 1) / 3.
+constexpr ShownRow effectRows[] = {
+    {307, "Tarvo Chorus A Input", "0.0 dB", 5.0f / 6.0f, "QXVTarvoChorusNode_SlotA_InputGain"},
+    {407, "Tarvo Chorus B Input", "0.0 dB", 5.0f / 6.0f, "QXVTarvoChorusNode_SlotB_InputGain"},
+    {812, "Tarvo Chorus F Rate", "0.25 Hz", 0.371248f, "QXVTarvoChorusNode_SlotF_ModRate"},
+    {714, "Tarvo Chorus E Width", "100%", 1.0f, "QXVTarvoChorusNode_SlotE_Width"},
+    {318, "Nimbrel Delay A Input", "0.0 dB", 5.0f / 6.0f, "QXVNimbrelDelayNode_SlotA_InputGain"},
+    {321, "Nimbrel Delay A Time", "1/8", 12.0f / 22.0f, "QXVNimbrelDelayNode_SlotA_DelayTime"},
+    {331, "Nimbrel Delay A Rate", "0.50 Hz", 0.468777f, "QXVNimbrelDelayNode_SlotA_EffectRate"},
+    {1131, "Nimbrel Delay I Rate", "0.50 Hz", 0.468777f, "QXVNimbrelDelayNode_SlotI_EffectRate"},
+    {1135, "Dorrel Filter I Cutoff", "2.50 kHz", 0.698970f, "QXVDorrelFilterNode_SlotI_Cutoff"},
+    {345, "Velkor EQ A Dry Wet", "100%", 1.0f, "QXVVelkorEQNode_SlotA_WetDry"},
+    {1150, "Velkor EQ I Scale", "100%", 0.75f, "QXVVelkorEQNode_SlotI_Scale"},
 };
 
 // Collects the first few mismatches of a check over all parameters.
@@ -113,16 +130,32 @@ juce::String expectedText(const QXVParameterRange& mapping, float normalised)
     return replaceAccidentalGlyphs(mapping.valueToText(plain, true));
 }
 
-// The rows of synthOscillatorRows as the host shows them at their defaults.
-void checkShownRows(const juce::Array<juce::AudioProcessorParameter*>& own,
+// Rows as the host shows them at their defaults, against a list written out.
+template <size_t N>
+void checkShownRows(const ShownRow (&rows)[N], const char* checkName, const char* whenNone, bool byIdHash,
+                    const juce::Array<juce::AudioProcessorParameter*>& own,
                     const std::function<float(juce::AudioProcessorParameter&)>& defaultOf,
                     const std::function<juce::String(juce::AudioProcessorParameter&)>& defaultTextOf,
                     const CheckSink& report)
 {
     Mismatches shownMismatches;
-    for (const auto& row : synthOscillatorRows)
+    for (const auto& row : rows)
     {
-        auto& parameter = *own.getUnchecked(row.index);
+        auto* found = own.getUnchecked(row.index);
+        if (byIdHash && row.parameterId != nullptr)
+        {
+            found = nullptr;
+            for (auto* candidate : own)
+                if (hostIdOf(*candidate) == vst3IdOf(row.parameterId))
+                    found = candidate;
+        }
+        if (found == nullptr)
+        {
+            shownMismatches.add(row.index,
+                                juce::String("no parameter has the ID hash of ") + row.parameterId);
+            continue;
+        }
+        auto& parameter = *found;
         const auto title = parameter.getName(1024);
         const auto value = defaultOf(parameter);
         const auto shown = defaultTextOf(parameter);
@@ -132,9 +165,21 @@ void checkShownRows(const juce::Array<juce::AudioProcessorParameter*>& own,
                                                juce::String(row.defaultValue) + " showing \"" +
                                                row.defaultText + "\"");
     }
-    report(
-        shownMismatches.none(), "parameters.synth-oscillator-rows",
-        shownMismatches.describe("granular, Osc A, Osc B and Sub rows show their names and default texts"));
+    report(shownMismatches.none(), checkName, shownMismatches.describe(whenNone));
+}
+
+// VST2 hosts know parameters by index only; VST3 hosts also by ID.
+void checkShownRows(const juce::Array<juce::AudioProcessorParameter*>& own, bool byIdHash,
+                    const std::function<float(juce::AudioProcessorParameter&)>& defaultOf,
+                    const std::function<juce::String(juce::AudioProcessorParameter&)>& defaultTextOf,
+                    const CheckSink& report)
+{
+    checkShownRows(synthOscillatorRows, "parameters.synth-oscillator-rows",
+                   "granular, Osc A, Osc B and Sub rows show their names and default texts", byIdHash, own,
+                   defaultOf, defaultTextOf, report);
+    checkShownRows(effectRows, "parameters.effect-rows",
+                   "chorus, delay, filter and EQ rows show their names and default texts", byIdHash, own,
+                   defaultOf, defaultTextOf, report);
 }
 } // namespace
 
@@ -187,9 +232,12 @@ void checkVst3HostParameters(juce::AudioPluginInstance& plugin, const CheckSink&
         const auto text = parameter.getText(hostDefault, 1024);
         if (text != expected)
             textMismatches.add(i, "\"" + text + "\", expected \"" + expected + "\"");
+        // A text rounder than its value (0.4995 shown as "50%") reads back
+        // as a value that shows the same text.
         const float readBack = parameter.getValueForText(text);
-        if (std::abs(readBack - hostDefault) > 1.0e-5f)
-            readBackMismatches.add(i, "\"" + text + "\" read back as " + juce::String(readBack));
+        if (std::abs(readBack - hostDefault) > 1.0e-5f && parameter.getText(readBack, 1024) != text)
+            readBackMismatches.add(i, "\"" + text + "\" read back as " + juce::String(readBack) +
+                                          " showing \"" + parameter.getText(readBack, 1024) + "\"");
     }
 
     report(idMismatches.none(), "parameters.vst3-ids",
@@ -204,10 +252,10 @@ void checkVst3HostParameters(juce::AudioPluginInstance& plugin, const CheckSink&
     report(textMismatches.none(), "parameters.texts",
            textMismatches.describe("default texts match the converters"));
     report(readBackMismatches.none(), "parameters.text-read-back",
-           readBackMismatches.describe("texts read back"));
+           readBackMismatches.describe("texts read back to their values or to values of the same text"));
 
     checkShownRows(
-        own, [](juce::AudioProcessorParameter& p) { return p.getDefaultValue(); },
+        own, true, [](juce::AudioProcessorParameter& p) { return p.getDefaultValue(); },
         [](juce::AudioProcessorParameter& p) { return p.getText(p.getDefaultValue(), 1024); }, report);
 
     if (own.size() > numTableParameters)
@@ -280,7 +328,7 @@ void checkVst2HostParameters(juce::AudioPluginInstance& plugin, const CheckSink&
            restoredMismatches.describe("set back, each holds its default again"));
 
     checkShownRows(
-        parameters, [](juce::AudioProcessorParameter& p) { return p.getValue(); },
+        parameters, false, [](juce::AudioProcessorParameter& p) { return p.getValue(); },
         [](juce::AudioProcessorParameter& p) { return p.getCurrentValueAsText(); }, report);
 }
 } // namespace tessaly::host
