@@ -4,6 +4,7 @@
 #include "parameters/QXVEffectRows.h"
 #include "parameters/QXVParameterLayout.h"
 #include "parameters/QXVSynthOscillatorRows.h"
+#include "parameters/QXVSynthVoiceRows.h"
 
 namespace
 {
@@ -35,6 +36,8 @@ const std::vector<QXVParameterRowBlock>& parameterRowBlocks()
     // Row blocks are added here as the node rows are written.
     static const std::vector<QXVParameterRowBlock> blocks{
         QXVSynthOscillatorRows::block(),
+        QXVSynthVoiceRows::block(),
+        QXVSynthVoiceRows::gainBlock(),
         // The effects, each block repeating in the nine slots.
         QXVEffectRows::chorus(),
         QXVEffectRows::delay(),

@@ -7,6 +7,7 @@
 #include "graph/GraphServices.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
+#include "parameters/QXVParameterLayout.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -325,8 +326,10 @@ TEST(EngineRegistration, AParameterWhoseNodeIsMissingIsSkippedWithAnError)
         EXPECT_TRUE(line.contains("[ERROR]")) << line;
 }
 
-// Enabled once the synth's remaining rows replace their placeholders.
-TEST(EngineRegistration, DISABLED_TwoHundredAndFiftyEightMappingPropertiesAreWritten)
+// 258 parameters have a choice of ranges and get their mapping property; a
+// row still written as a placeholder has one range and gets none until its
+// row lands (then the count reaches 258 with no placeholder left).
+TEST(EngineRegistration, TwoHundredAndFiftyEightMappingPropertiesAreWritten)
 {
     Engine e;
     int written = 0;
@@ -335,14 +338,46 @@ TEST(EngineRegistration, DISABLED_TwoHundredAndFiftyEightMappingPropertiesAreWri
             if (p != nullptr && p->getRanges().size() >= 2 &&
                 node->nodeState.hasProperty(p->getMappingStateId()))
                 ++written;
-    EXPECT_EQ(written, 258);
+
+    int declared = 0, placeholders = 0;
+    for (int g = 0; g < 1533; ++g)
+    {
+        const auto* layout = QXVParameterLayouts::find(g);
+        ASSERT_NE(layout, nullptr) << g;
+        if (layout->kindConstants == nullptr ||
+            layout->kindConstants->findMappingKey(layout->localName) == nullptr)
+            continue;
+        ++declared;
+        if (isPlaceholderRow(g))
+        {
+            EXPECT_NE(layout->moduleNumber, 52) << g;
+            ++placeholders;
+        }
+    }
+    EXPECT_EQ(declared, 258);
+    EXPECT_EQ(written, 258 - placeholders);
+
+    // The synth's seven switchable rows start on their first range.
+    auto* synth = e.graph().getNode(52);
+    ASSERT_NE(synth, nullptr);
+    for (const char* key :
+         {"GranularSpeedTessalyMapping", "SamplerFlexSpeedTessalyMapping", "Filter1CutoffTessalyMapping",
+          "Filter1NormResonanceTessalyMapping", "Filter1MorphTessalyMapping", "Filter2CutoffTessalyMapping",
+          "Filter2NormResonanceTessalyMapping", "Filter2MorphTessalyMapping"})
+    {
+        const auto* stored = synth->nodeState.getPropertyPointer(juce::Identifier(key));
+        ASSERT_NE(stored, nullptr) << key;
+        EXPECT_TRUE(stored->isInt()) << key;
+        EXPECT_EQ(static_cast<int>(*stored), 0) << key;
+    }
 }
 
-TEST(EngineRegistration, DISABLED_TheSynthNodeHoldsNoPlaceholder)
+TEST(EngineRegistration, TheSynthNodeHoldsNoPlaceholder)
 {
     for (int g = 0; g < 1533; ++g)
     {
-        if (getParameterDefinition(g).moduleNumber == 52)
+        const auto module = getParameterDefinition(g).moduleNumber;
+        if (module == 52 || module == 172)
         {
             EXPECT_FALSE(isPlaceholderRow(g)) << g;
         }
