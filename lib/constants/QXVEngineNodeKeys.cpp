@@ -4,6 +4,8 @@
 #include "constants/QXVParameterNames.h"
 #include "constants/QXVSettingsKeys.h"
 
+#include <limits>
+
 namespace
 {
 QXVChannelLayout stereoAudioInputs(const std::vector<const char*>& modulatableNames)
@@ -108,13 +110,14 @@ QXVNodeKindConstants build()
             // Written as doubles, cached as floats: the predelay's reset value is
             // the float 0.01 widened (0.009999999776482582).
             return QXVStateKeyTable{
-                realStateKey("DuckAmount", 0.0),
-                realStateKey("DuckTime", 0.5),
+                withLegalRange(realStateKey("DuckAmount", 0.0), 0.0, 1.0),
+                withLegalRange(realStateKey("DuckTime", 0.5), 0.0, 1.0),
                 boolStateKey("PredelaySync", false),
-                realStateKey("PredelayTimeSeconds", static_cast<double>(0.01f)),
-                intStateKey("PredelayTimeSyncRate", 1),
+                withLegalRange(realStateKey("PredelayTimeSeconds", static_cast<double>(0.01f)), 0.0, 0.5),
+                // 0 no predelay, n the sync rate n - 1 (the view offers 0 .. 22).
+                withLegalRange(intStateKey("PredelayTimeSyncRate", 1), 0, 22),
                 boolStateKey("InputSendMode", true),
-                intStateKey("OutputLimiterMode", 0),
+                withLegalRange(intStateKey("OutputLimiterMode", 0), 0, 2),
             };
         },
         QXVParameterNames::modulatable(QXVParameterNames::reverb), inputLayout(), outputLayout());
@@ -151,7 +154,8 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("TriggerMode", 1),
+                // 0 free, 1 retriggered, 2 one-shot.
+                withLegalRange(intStateKey("TriggerMode", 1), 0, 2),
                 textStateKey("EnvelopeName", "DEFAULT"),
             };
         },
@@ -190,7 +194,8 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("FollowerSource", 0),
+                // Larger values stay (the editor shows no item; the synth follows nothing).
+                withLegalRange(intStateKey("FollowerSource", 0), 0, std::numeric_limits<int>::max()),
                 makeStateKey("InvertLevel", QXVValueType::Int, 0, QXVValueType::Bool),
             };
         },
@@ -291,10 +296,11 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("TriggerMode", 1),
-                realStateKey("PhaseOffset", 0.0),
+                // 0 free, 1 retriggered, 2 one-shot.
+                withLegalRange(intStateKey("TriggerMode", 1), 0, 2),
+                withLegalRange(realStateKey("PhaseOffset", 0.0), 0.0, 1.0),
                 // Entry 31 of the bipolar sync lengths: no fade.
-                realStateKey("TriggerFade", 31.0),
+                withLegalRange(realStateKey("TriggerFade", 31.0), 0.0, 62.0),
             };
         },
         QXVParameterNames::modulatable(QXVParameterNames::morphingLfo), inputLayout(), outputLayout());
@@ -334,9 +340,9 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("ShiftMode", 0),
+                withLegalRange(intStateKey("ShiftMode", 0), 0, 2),
                 boolStateKey("MidSideActive", false),
-                intStateKey("FMSource", 0),
+                withLegalRange(intStateKey("FMSource", 0), 0, 6),
                 boolStateKey("LeftInvertActive", false),
                 boolStateKey("RightInvertActive", false),
                 boolStateKey("SoftSyncActive", false),
@@ -345,7 +351,7 @@ QXVNodeKindConstants build()
                 boolStateKey("StereoRandomizeActive", false),
                 // Off here, unlike the reverb's.
                 boolStateKey("InputSendMode", false),
-                intStateKey("OutputLimiterMode", 0),
+                withLegalRange(intStateKey("OutputLimiterMode", 0), 0, 2),
             };
         },
         QXVParameterNames::modulatable(QXVParameterNames::shifter), inputLayout(), outputLayout());

@@ -1,6 +1,10 @@
 #include "QXVStateKeys.h"
 
 #include "constants/QXVNodeKindConstants.h"
+#include "constants/QXVSettingsKeys.h"
+
+#include <cmath>
+#include <limits>
 
 QXVStateKey makeStateKey(const juce::String& text, QXVValueType writtenType, const juce::var& initial,
                          QXVValueType readType)
@@ -28,6 +32,16 @@ QXVStateKey textStateKey(const juce::String& text, const juce::String& initial)
     return makeStateKey(text, QXVValueType::Text, initial, QXVValueType::Text);
 }
 
+QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum)
+{
+    jassert(minimum <= maximum);
+    jassert(row.readType == QXVValueType::Int || row.readType == QXVValueType::Real);
+    row.hasLegalRange = true;
+    row.minimum = minimum;
+    row.maximum = maximum;
+    return row;
+}
+
 juce::var convertStateValue(const juce::var& value, QXVValueType type)
 {
     switch (type)
@@ -50,11 +64,30 @@ void writeInitialState(juce::ValueTree& tree, const QXVStateKeyTable& table)
         tree.setProperty(row.id, row.initial, nullptr);
 }
 
+juce::var readStateValue(const juce::var* stored, const QXVStateKey& row)
+{
+    if (stored == nullptr)
+        return convertStateValue(row.initial, row.readType);
+    const bool numeric = row.readType == QXVValueType::Int || row.readType == QXVValueType::Real;
+    if (!numeric || (!row.hasLegalRange && row.readType == QXVValueType::Int))
+        return convertStateValue(*stored, row.readType);
+
+    const auto number = QXVSettingRules::numericValue(*stored);
+    if (!number)
+        return convertStateValue(row.initial, row.readType);
+    double value = *number;
+    if (row.hasLegalRange)
+        value = juce::jlimit(row.minimum, row.maximum, value);
+    if (row.readType == QXVValueType::Real)
+        return value;
+    value = juce::jlimit(static_cast<double>(std::numeric_limits<int>::min()),
+                         static_cast<double>(std::numeric_limits<int>::max()), value);
+    return static_cast<int>(value);
+}
+
 juce::var readState(const juce::ValueTree& tree, const QXVStateKey& row)
 {
-    if (const auto* stored = tree.getPropertyPointer(row.id))
-        return convertStateValue(*stored, row.readType);
-    return convertStateValue(row.initial, row.readType);
+    return readStateValue(tree.getPropertyPointer(row.id), row);
 }
 
 const QXVStateKey* findStateKey(const QXVStateKeyTable& table, const juce::Identifier& id)

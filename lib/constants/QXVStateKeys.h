@@ -18,12 +18,19 @@ enum class QXVValueType
 // converts to. The two types differ where a node writes one kind of number and
 // reads another (the MIDI modulators' curve points are written as ints and read
 // as reals).
+//
+// A number read with a legal range is limited to it, and a stored value that
+// is no finite number reads as the initial value: the tree comes from presets
+// and states made elsewhere. Switches and texts have no range.
 struct QXVStateKey
 {
     juce::Identifier id;
     QXVValueType writtenType;
     juce::var initial;
     QXVValueType readType;
+    bool hasLegalRange = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
 };
 
 // A node kind's state keys in the order the node writes them.
@@ -37,6 +44,8 @@ QXVStateKey boolStateKey(const juce::String& text, bool initial);
 QXVStateKey intStateKey(const juce::String& text, int initial);
 QXVStateKey realStateKey(const juce::String& text, double initial);
 QXVStateKey textStateKey(const juce::String& text, const juce::String& initial);
+// The row with its legal range (minimum <= initial <= maximum).
+QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum);
 
 // A value converted to the given type. Trees restored from XML hold texts, and
 // a write over an equal value of another type keeps the stored type
@@ -48,7 +57,12 @@ juce::var convertStateValue(const juce::var& value, QXVValueType type);
 void writeInitialState(juce::ValueTree& tree, const QXVStateKeyTable& table);
 
 // The row's property converted to its read type; the initial value when absent.
+// A row with a legal range reads no finite number as its initial value and
+// limits others to the range (an int read truncates after the limit); a real
+// read that is no finite number is the initial value for every row.
 juce::var readState(const juce::ValueTree& tree, const QXVStateKey& row);
+// The same for a stored value (null: absent).
+juce::var readStateValue(const juce::var* stored, const QXVStateKey& row);
 
 // The row of a key, or null when the table has none.
 const QXVStateKey* findStateKey(const QXVStateKeyTable& table, const juce::Identifier& id);

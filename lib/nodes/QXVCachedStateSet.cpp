@@ -34,25 +34,25 @@ QXVCachedStateSet::QXVCachedStateSet(const QXVStateKeyTable& table) : keys(table
 
 void QXVCachedStateSet::bind(juce::ValueTree& tree)
 {
+    jassert(!QXVRealtimeScope::isActive());
     for (size_t r = 0; r < keys.size(); ++r)
     {
         const auto& row = keys[r];
         tree.setProperty(row.id, row.initial, nullptr);
         const auto& s = slots[r];
-        const auto initial = convertStateValue(row.initial, row.readType);
         switch (s.type)
         {
         case QXVValueType::Bool:
-            bools[s.index]->referTo(tree, row.id, static_cast<bool>(initial));
+            bools[s.index]->referTo(tree, row);
             break;
         case QXVValueType::Int:
-            ints[s.index]->referTo(tree, row.id, static_cast<int>(initial));
+            ints[s.index]->referTo(tree, row);
             break;
         case QXVValueType::Real:
-            floats[s.index]->referTo(tree, row.id, static_cast<float>(static_cast<double>(initial)));
+            floats[s.index]->referTo(tree, row);
             break;
         case QXVValueType::Text:
-            texts[s.index]->referTo(tree, row.id, initial.toString());
+            texts[s.index]->referTo(tree, row);
             break;
         }
     }

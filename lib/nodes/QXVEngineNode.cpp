@@ -74,6 +74,8 @@ void QXVEngineNode::refreshParameterValuesForVoice(int voice)
 
 void QXVEngineNode::bindCachedState()
 {
+    // Binding writes the tree and registers listeners: never in the audio callback.
+    jassert(!QXVRealtimeScope::isActive());
     if (cachedState.size() == 0)
         return;
     cachedState.bind(nodeState);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVStateKeys.h"
 #include "core/QXVRealtime.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -74,7 +75,9 @@ template <> struct VariantConverter<QXVAtomicFloat>
 // A node setting mirrored from one property of a state tree: the value
 // follows the property (the default while it is absent) on the thread that
 // changes it, and the audio thread reads it without a lock. There is no way to
-// set it: the property is written instead.
+// set it: the property is written instead. Bound to a state key, every read of
+// the property follows the key's rule (readStateValue: its legal range, no
+// number as the key's initial value).
 //
 // Value is one of the three wrappers above or juce::String; the text kind is
 // not for the audio thread.
@@ -91,7 +94,20 @@ public:
     void referTo(juce::ValueTree& tree, const juce::Identifier& property, const Value& defaultValue)
     {
         jassert(!QXVRealtimeScope::isActive());
+        rule = nullptr;
         juce::CachedValue<Value>::referTo(tree, property, nullptr, defaultValue);
+    }
+
+    // Binds to a state key's property with the key's initial value as the
+    // default and its read rule. The key must outlive the binding.
+    void referTo(juce::ValueTree& tree, const QXVStateKey& key)
+    {
+        jassert(!QXVRealtimeScope::isActive());
+        rule = &key;
+        const auto fallback =
+            juce::VariantConverter<Value>::fromVar(convertStateValue(key.initial, key.readType));
+        juce::CachedValue<Value>::referTo(tree, key.id, nullptr, fallback);
+        reread();
     }
 
     // The cached value: one relaxed load for the numeric kinds.
@@ -108,6 +124,29 @@ public:
     using juce::CachedValue<Value>::getDefault;
 
 private:
+    // Takes over the property listener of the framework's cached value, so
+    // that a key's rule applies to every change as well.
+    void valueTreePropertyChanged(juce::ValueTree& changedTree,
+                                  const juce::Identifier& changedProperty) override
+    {
+        if (changedProperty == getPropertyID() && changedTree == getValueTree())
+            reread();
+    }
+
+    void reread()
+    {
+        if (rule == nullptr)
+        {
+            juce::CachedValue<Value>::forceUpdateOfCachedValue();
+            return;
+        }
+        const auto* stored = getValueTree().getPropertyPointer(rule->id);
+        juce::CachedValue<Value>::operator*() =
+            juce::VariantConverter<Value>::fromVar(readStateValue(stored, *rule));
+    }
+
+    const QXVStateKey* rule = nullptr;
+
     // Read-only: writes go to the tree.
     using juce::CachedValue<Value>::setValue;
     using juce::CachedValue<Value>::resetToDefault;

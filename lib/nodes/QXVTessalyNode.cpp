@@ -31,6 +31,41 @@ QXVTessalyNode::ReceivedMidi QXVTessalyNode::getReceivedMidi(int index) const no
     return received[static_cast<size_t>((count - kept + index) % midiRecordCapacity)];
 }
 
+QXVTessalyNode::PendingMappings* QXVTessalyNode::pendingFor(int filter) noexcept
+{
+    return filter == 1 || filter == 2 ? &pendingMappings[static_cast<size_t>(filter - 1)] : nullptr;
+}
+
+void QXVTessalyNode::raisePendingResonance(int filter, float keptPlainValue) noexcept
+{
+    if (auto* pending = pendingFor(filter))
+    {
+        pending->keptResonance.store(keptPlainValue, std::memory_order_relaxed);
+        pending->resonance.store(true, std::memory_order_release);
+    }
+}
+
+void QXVTessalyNode::raisePendingMorph(int filter) noexcept
+{
+    if (auto* pending = pendingFor(filter))
+        pending->morph.store(true, std::memory_order_release);
+}
+
+bool QXVTessalyNode::takePendingResonance(int filter, float& keptPlainValue) noexcept
+{
+    auto* pending = pendingFor(filter);
+    if (pending == nullptr || !pending->resonance.exchange(false, std::memory_order_acq_rel))
+        return false;
+    keptPlainValue = pending->keptResonance.load(std::memory_order_relaxed);
+    return true;
+}
+
+bool QXVTessalyNode::takePendingMorph(int filter) noexcept
+{
+    auto* pending = pendingFor(filter);
+    return pending != nullptr && pending->morph.exchange(false, std::memory_order_acq_rel);
+}
+
 bool QXVTessalyNode::isAnyDirectOutActive() const noexcept
 {
     for (const int row : directOutRows)

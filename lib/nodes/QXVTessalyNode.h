@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nodes/QXVEngineNode.h"
+#include "nodes/QXVTessalyNodeContentHandler.h"
 
 #include <array>
 #include <atomic>
@@ -46,6 +47,21 @@ public:
     // Whether any of the five sound sources sends to the direct-out pair.
     bool isAnyDirectOutActive() const noexcept;
 
+    // The records of the content the voices play.
+    QXVTessalyNode_ContentHandler& getContentHandler() noexcept { return contentHandler; }
+    const QXVTessalyNode_ContentHandler& getContentHandler() const noexcept { return contentHandler; }
+
+    // Voice filter mapping switches (filter 1 or 2; others are ignored). The
+    // filter panel raises a flag after it has switched a mapping property;
+    // the node's block start takes each raised flag once: the resonance is
+    // then set to the magnitude of the kept plain value, the morph to 0.
+    static constexpr int filter1ResonanceRow = 116, filter1MorphRow = 118;
+    static constexpr int filter2ResonanceRow = 121, filter2MorphRow = 123;
+    void raisePendingResonance(int filter, float keptPlainValue) noexcept;
+    void raisePendingMorph(int filter) noexcept;
+    bool takePendingResonance(int filter, float& keptPlainValue) noexcept;
+    bool takePendingMorph(int filter) noexcept;
+
     // At rest while it would write silence (without MIDI to record).
     bool isSilentForSilentInput() const noexcept override { return !isSounding(); }
 
@@ -71,4 +87,15 @@ private:
     double sampleRate = 44100.0;
 
     std::array<int, 5> directOutRows{};
+
+    QXVTessalyNode_ContentHandler contentHandler;
+
+    struct PendingMappings
+    {
+        std::atomic<bool> resonance{false};
+        std::atomic<float> keptResonance{0.0f};
+        std::atomic<bool> morph{false};
+    };
+    std::array<PendingMappings, 2> pendingMappings;
+    PendingMappings* pendingFor(int filter) noexcept;
 };
