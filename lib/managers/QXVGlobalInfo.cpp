@@ -538,6 +538,29 @@ void QXVProcessorInterface::setGlobalSetting(const char* key, const juce::String
         settings->setProperty(juce::Identifier(key), value);
 }
 
+static bool readBundleSetting(QXVProcessorInterface& processor, const char* key)
+{
+    auto* settings = processor.getGlobalInfo();
+    const auto stored = settings != nullptr ? settings->getProperty(juce::Identifier(key), {}) : juce::var();
+    if (stored.isString())
+    {
+        const auto text = stored.toString().trim();
+        if (text.equalsIgnoreCase("false") || text.equalsIgnoreCase("no") || text.equalsIgnoreCase("off"))
+            return false;
+    }
+    return QXVSettingRules::boolValue(stored, true);
+}
+
+bool QXVProcessorInterface::shouldBundleSessionContent()
+{
+    return readBundleSetting(*this, "SHOULD_BUNDLE_SESSION_CONTENT");
+}
+
+bool QXVProcessorInterface::shouldBundlePresetContent()
+{
+    return readBundleSetting(*this, "SHOULD_BUNDLE_PRESET_CONTENT");
+}
+
 static juce::String readVersionSetting(QXVProcessorInterface* processor, const char* key)
 {
     if (processor == nullptr || processor->getGlobalInfo() == nullptr)

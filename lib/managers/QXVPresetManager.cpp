@@ -2,6 +2,8 @@
 
 #include "constants/QXVVersion.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/QXVBundledContentManager.h"
+#include "services/QXVProcessorInterface.h"
 
 void QXVPresetMeta::resetToDefaults()
 {
@@ -27,4 +29,12 @@ QXVPresetManager::QXVPresetManager(QXVProcessorInterface* processorInterface)
         favoritePresetFiles = juce::StringArray::fromTokens(file.loadFileAsString(), ";", "");
     favoritePresetFiles.removeEmptyStrings();
     presetMeta.resetToDefaults();
+}
+
+void QXVPresetManager::bundleWrittenState(juce::ValueTree presetRoot, bool shouldBundle)
+{
+    if (!shouldBundle || processorInterface == nullptr || !processorInterface->hasBundledContentManager())
+        return;
+    if (auto* bundler = processorInterface->getBundledContentManager())
+        bundler->bundleContent(presetRoot);
 }

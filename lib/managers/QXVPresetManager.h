@@ -3,7 +3,7 @@
 #include "managers/QXVSubPresetActions.h"
 #include "services/QXVProcessorAccess.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -29,6 +29,13 @@ public:
 
     // The favourites file: preset paths separated by ";".
     static juce::File getFavoritesFile();
+
+    // The state writer's last step, once the preset state is in presetRoot:
+    // with shouldBundle set and a bundled content manager in place, the
+    // content the instance plays is embedded ("BinaryContent"). The host's
+    // project state passes shouldBundleSessionContent, a preset save the
+    // choice of its save request. The writer's thread; never the audio thread.
+    void bundleWrittenState(juce::ValueTree presetRoot, bool shouldBundle);
 
 protected:
     // The sub-preset actions in force (tests put a double in place).

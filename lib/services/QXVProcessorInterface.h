@@ -73,6 +73,13 @@ public:
     // Stores the value as text in the global settings.
     void setGlobalSetting(const char* key, const juce::String& value);
 
+    // Whether the states saved for the host's project and the user's preset
+    // saves embed the user's own content: the global settings
+    // "SHOULD_BUNDLE_SESSION_CONTENT" and "SHOULD_BUNDLE_PRESET_CONTENT",
+    // true when unset or not readable.
+    bool shouldBundleSessionContent();
+    bool shouldBundlePresetContent();
+
     static juce::String getLastIgnoredVersion(QXVProcessorInterface* processor);
     static juce::String getLastKnownVersion(QXVProcessorInterface* processor);
     static juce::String getLastForcedVersion(QXVProcessorInterface* processor);

@@ -311,8 +311,9 @@ TEST(ProcessorManagersBundledContent, OnlyTheProductInstallsItsManager)
     auto* manager = product.getBundledContentManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->getProcessorInterface(), static_cast<QXVProcessorInterface*>(&product));
-    EXPECT_EQ(manager->cacheFolder, folders.bundleCacheFolder().getFullPathName());
-    EXPECT_TRUE(manager->map.empty());
+    EXPECT_EQ(manager->getCacheRoot(), folders.bundleCacheFolder());
+    EXPECT_EQ(manager->getNumCachedCopies(), 0);
+    EXPECT_EQ(manager->getInstanceFolder(), juce::File()) << "made on the first copy";
     EXPECT_TRUE(folders.bundleCacheFolder().isDirectory());
     EXPECT_EQ(permissionBits(folders.bundleCacheFolder()), 0700);
 }
@@ -326,7 +327,7 @@ TEST(ProcessorManagersBundledContent, ExistingCacheFolderKeepsItsContent)
 
     TessalyAudioProcessor product;
     EXPECT_EQ(cache.getChildFile("kept.wav").loadFileAsString(), "sample");
-    EXPECT_EQ(product.getBundledContentManager()->cacheFolder, cache.getFullPathName());
+    EXPECT_EQ(product.getBundledContentManager()->getCacheRoot(), cache);
 }
 
 TEST(ProcessorManagersBundledContent, FileAtTheCachePathIsLeftAloneAndConstructionGoesOn)

@@ -2,13 +2,11 @@
 
 #include "TessalyAudioProcessorEditor.h"
 #include "TessalyBundledContentManager.h"
-#include "core/QXVSupportFolders.h"
 
 TessalyAudioProcessor::TessalyAudioProcessor()
 {
-    const auto cacheFolder = getBundleCacheFolder();
-    QXVBundledContentManager base(this, cacheFolder.getFullPathName(), {});
-    setBundledContentManager(std::make_unique<QXVBundledContentManager_Tessaly>(std::move(base)));
+    // After the engine graph: the manager reads the synth node's content.
+    setBundledContentManager(std::make_unique<QXVBundledContentManager_Tessaly>(this));
 }
 
 TessalyAudioProcessor::~TessalyAudioProcessor()

@@ -1,0 +1,330 @@
+#include "QXVBundledContentManager.h"
+
+#include "constants/QXVSettingsKeys.h"
+#include "core/QXVLog.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVDiskPermissions.h"
+#include "managers/QXVEmbeddedContent.h"
+#include "managers/QXVGlobalInfo.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// The path with every link resolved; empty when it names nothing.
+juce::String resolvedPath(const juce::File& file)
+{
+    char buffer[PATH_MAX];
+    if (::realpath(file.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        return {};
+    return juce::String::fromUTF8(buffer);
+}
+
+bool isInsideFolder(const juce::String& resolvedFile, const juce::File& folder)
+{
+    const auto root = resolvedPath(folder);
+    return root.isNotEmpty() && resolvedFile.startsWith(root + "/");
+}
+
+// The file a record path names: only an absolute path names one.
+juce::File fileAtRecordPath(const std::string& path)
+{
+    const auto text = juce::String::fromUTF8(path.c_str());
+    return juce::File::isAbsolutePath(text) ? juce::File(text) : juce::File();
+}
+
+// The name of a cached copy: the uuid's letters, digits, "-" and "_" (with a
+// hash of the whole uuid when anything was dropped) and the file's extension
+// reduced the same way.
+juce::String copyNameFor(const juce::String& uuid, const juce::File& source)
+{
+    const auto keep = [](const juce::String& text)
+    {
+        juce::String kept;
+        for (const auto c : text)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '_')
+                kept << juce::String::charToString(c);
+        return kept;
+    };
+    auto name = keep(uuid).substring(0, 64);
+    if (name != uuid || name.isEmpty())
+        name << "-" << juce::String::toHexString(static_cast<juce::int64>(uuid.hashCode64()));
+    const auto extension =
+        keep(source.getFileExtension().fromFirstOccurrenceOf(".", false, false)).substring(0, 16);
+    return extension.isEmpty() ? name : name + "." + extension;
+}
+
+// A folder of the running user that only that user may enter (not a link).
+bool isPrivateFolder(const juce::File& folder)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+}
+
+// Deletes the regular files directly inside a folder of ours, never following
+// a link, and then the folder when it is empty.
+void removeInstanceFolder(const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    const int directory = ::open(path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory < 0)
+        return;
+    struct stat info
+    {
+    };
+    if (::fstat(directory, &info) == 0 && info.st_uid == ::geteuid())
+    {
+        const int listing = ::dup(directory);
+        if (DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr)
+        {
+            std::vector<std::string> files;
+            while (const auto* entry = ::readdir(entries))
+            {
+                struct stat item
+                {
+                };
+                if (::fstatat(directory, entry->d_name, &item, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(item.st_mode))
+                    files.emplace_back(entry->d_name);
+            }
+            ::closedir(entries);
+            for (const auto& name : files)
+                ::unlinkat(directory, name.c_str(), 0);
+        }
+        else if (listing >= 0)
+        {
+            ::close(listing);
+        }
+    }
+    ::close(directory);
+    ::rmdir(path.toRawUTF8());
+}
+} // namespace
+
+QXVBundledContentManager::QXVBundledContentManager(QXVProcessorInterface* processor, juce::File root)
+    : QXVProcessorAccess(processor), cacheRoot(std::move(root))
+{
+}
+
+QXVBundledContentManager::~QXVBundledContentManager()
+{
+    const std::lock_guard<std::mutex> guard(cacheLock);
+    cache.clear();
+    if (instanceFolder != juce::File())
+        removeInstanceFolder(instanceFolder);
+}
+
+std::vector<juce::File> QXVBundledContentManager::getContentFolders() const
+{
+    const auto product = getProductSupportFolderPath();
+    std::vector<juce::File> folders{product.getChildFile("Factory"), product.getChildFile("Bundled Content"),
+                                    product.getChildFile("WaveSlicer_Wavetables")};
+    if (auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr)
+    {
+        const auto factory = settings->getProperty(globalSettingsKeys().FACTORY_FOLDER_PATH, {}).toString();
+        if (juce::File::isAbsolutePath(factory))
+            folders.emplace_back(factory);
+    }
+    return folders;
+}
+
+juce::File QXVBundledContentManager::getInstanceFolder() const
+{
+    const std::lock_guard<std::mutex> guard(cacheLock);
+    return instanceFolder;
+}
+
+int QXVBundledContentManager::getNumCachedCopies() const
+{
+    const std::lock_guard<std::mutex> guard(cacheLock);
+    return static_cast<int>(cache.size());
+}
+
+juce::File QXVBundledContentManager::getCachedCopy(const juce::String& uuid) const
+{
+    const std::lock_guard<std::mutex> guard(cacheLock);
+    const auto found = cache.find(uuid);
+    return found != cache.end() ? found->second.copy : juce::File();
+}
+
+bool QXVBundledContentManager::_isInsideContentFolders(const juce::File& file) const
+{
+    const auto resolved = resolvedPath(file);
+    if (resolved.isEmpty())
+        return false;
+    for (const auto& folder : getContentFolders())
+        if (isInsideFolder(resolved, folder))
+            return true;
+    const auto ownFolder = getInstanceFolder();
+    return ownFolder != juce::File() && isInsideFolder(resolved, ownFolder);
+}
+
+juce::File QXVBundledContentManager::_sourceFor(const std::string& path, const std::string& uuid,
+                                                juce::String& filename) const
+{
+    const auto file = fileAtRecordPath(path);
+    if (file.existsAsFile())
+    {
+        filename = file.getFileName();
+        return file;
+    }
+    if (uuid.empty())
+        return {};
+    const std::lock_guard<std::mutex> guard(cacheLock);
+    const auto found = cache.find(juce::String::fromUTF8(uuid.c_str()));
+    if (found == cache.end() || !found->second.copy.existsAsFile())
+        return {};
+    filename = found->second.originalName;
+    return found->second.copy;
+}
+
+void QXVBundledContentManager::_appendItem(juce::ValueTree& bundle, const char* type, const std::string& uuid,
+                                           const std::string& name, const std::string& path, bool useCache)
+{
+    const auto uuidText = juce::String::fromUTF8(uuid.c_str());
+    if (!bundle.isValid() || uuidText.isEmpty() || QXVEmbeddedContent::containsUuid(bundle, uuidText))
+        return;
+
+    juce::String filename;
+    const auto source = useCache ? _sourceFor(path, uuid, filename) : _sourceFor(path, {}, filename);
+    if (source == juce::File())
+        return; // a missing file is passed over
+
+    const auto warn = [this](const juce::String& text)
+    {
+        if (processorInterface != nullptr)
+            processorInterface->log() << QXVLogLevel::WARN << text;
+        else
+            writeLogLineDirect(text, QXVLogLevel::WARN);
+    };
+    if (!_isInsideContentFolders(source))
+    {
+        warn("Not embedding " + source.getFullPathName() + ": it lies outside the content folders");
+        return;
+    }
+    if (!dispatchDiskReadPermissionsIssue(processorInterface, source))
+        return;
+    if (static_cast<juce::uint64>(source.getSize()) > QXVEmbeddedContent::maxFileBytes)
+    {
+        warn("Not embedding " + source.getFullPathName() + ": it is larger than the embedding limit");
+        return;
+    }
+
+    juce::MemoryBlock data;
+    if (!source.loadFileAsData(data) || data.getSize() > QXVEmbeddedContent::maxFileBytes)
+    {
+        warn("Not embedding " + source.getFullPathName() + ": it could not be read whole");
+        return;
+    }
+
+    juce::ValueTree item(type);
+    item.setProperty("uuid", uuidText, nullptr);
+    item.setProperty("name", juce::String::fromUTF8(name.c_str()), nullptr);
+    item.setProperty("filename", filename, nullptr);
+    item.setProperty("data", QXVEmbeddedContent::encode(data.getData(), data.getSize()), nullptr);
+    bundle.appendChild(item, nullptr);
+}
+
+void QXVBundledContentManager::bundleWavetable(juce::ValueTree bundle, const QXVDBWavetable& record)
+{
+    if (!record.factory)
+        _appendItem(bundle, QXVEmbeddedContent::wavetableType, record.uuid, record.name, record.path, true);
+}
+
+void QXVBundledContentManager::bundleSample(juce::ValueTree bundle, const QXVDBSample& record)
+{
+    if (!record.factory)
+        _appendItem(bundle, QXVEmbeddedContent::sampleType, record.uuid, record.name, record.path, false);
+}
+
+juce::File QXVBundledContentManager::_makeInstanceFolder()
+{
+    if (instanceFolder != juce::File() || cacheUnusable)
+        return instanceFolder;
+    if (!isPrivateFolder(cacheRoot))
+    {
+        cacheUnusable = true;
+        writeLogLineDirect("Bundle cache not used: " + cacheRoot.getFullPathName() +
+                               " is not a private folder of this user",
+                           QXVLogLevel::WARN);
+        return {};
+    }
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto folder = cacheRoot.getChildFile("instance-" + juce::Uuid().toDashedString());
+        if (::mkdir(folder.getFullPathName().toRawUTF8(), 0700) == 0)
+        {
+            instanceFolder = folder;
+            return instanceFolder;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    cacheUnusable = true;
+    writeLogLineDirect("Bundle cache not used: no folder could be made in " + cacheRoot.getFullPathName(),
+                       QXVLogLevel::WARN);
+    return {};
+}
+
+bool QXVBundledContentManager::cacheContentFile(const QXVDBWavetable& record)
+{
+    const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
+    const auto source = fileAtRecordPath(record.path);
+    if (record.factory || uuid.isEmpty() || !source.existsAsFile())
+        return false;
+    if (!_isInsideContentFolders(source))
+    {
+        writeLogLineDirect("Not caching " + source.getFullPathName() +
+                               ": it lies outside the content folders",
+                           QXVLogLevel::WARN);
+        return false;
+    }
+    if (!dispatchDiskReadPermissionsIssue(processorInterface, source) ||
+        static_cast<juce::uint64>(source.getSize()) > QXVEmbeddedContent::maxFileBytes)
+        return false;
+
+    juce::File folder;
+    {
+        const std::lock_guard<std::mutex> guard(cacheLock);
+        folder = _makeInstanceFolder();
+    }
+    if (folder == juce::File())
+        return false;
+
+    // Written beside its place under a temporary name, then renamed over it.
+    const auto target = folder.getChildFile(copyNameFor(uuid, source));
+    {
+        juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+        {
+            juce::FileInputStream in(source);
+            juce::FileOutputStream out(temporary.getFile());
+            if (!in.openedOk() || !out.openedOk() || out.writeFromInputStream(in, -1) != in.getTotalLength())
+                return false;
+            out.flush();
+            if (out.getStatus().failed())
+                return false;
+        }
+        ::chmod(temporary.getFile().getFullPathName().toRawUTF8(), 0600);
+        if (!temporary.overwriteTargetFileWithTemporary())
+            return false;
+    }
+
+    const std::lock_guard<std::mutex> guard(cacheLock);
+    auto& entry = cache[uuid];
+    if (entry.copy != juce::File() && entry.copy != target && entry.copy.isAChildOf(folder))
+        entry.copy.deleteFile();
+    entry.copy = target;
+    entry.originalName = source.getFileName();
+    return true;
+}
