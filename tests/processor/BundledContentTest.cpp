@@ -61,9 +61,10 @@ juce::MemoryBlock bytesOf(const juce::String& text)
     return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-QXVDBWavetable userWavetable(const juce::String& uuid, const juce::File& file)
+// A user's record (not factory content) of a file.
+template <typename Record> Record userRecord(const juce::String& uuid, const juce::File& file)
 {
-    QXVDBWavetable record;
+    Record record;
     record.uuid = uuid.toStdString();
     record.name = "User " + uuid.toStdString();
     record.factory = false;
@@ -71,14 +72,14 @@ QXVDBWavetable userWavetable(const juce::String& uuid, const juce::File& file)
     return record;
 }
 
+QXVDBWavetable userWavetable(const juce::String& uuid, const juce::File& file)
+{
+    return userRecord<QXVDBWavetable>(uuid, file);
+}
+
 QXVDBSample userSample(const juce::String& uuid, const juce::File& file)
 {
-    QXVDBSample record;
-    record.uuid = uuid.toStdString();
-    record.name = "Sample " + uuid.toStdString();
-    record.factory = false;
-    record.path = file.getFullPathName().toStdString();
-    return record;
+    return userRecord<QXVDBSample>(uuid, file);
 }
 
 juce::ValueTree bundleOf(const juce::ValueTree& root)
