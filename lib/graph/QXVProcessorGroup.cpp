@@ -392,7 +392,7 @@ void QXVProcessorGroupBank::loadFullRackSubPreset(const juce::ValueTree& tree)
         if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
             bus->postMessage(QXVMessageNames::SUB_PRESET_LOAD_FINISHED, juce::String(module), {}, {}, {});
         if (auto* analytics = processor != nullptr ? processor->getAnalyticsManager() : nullptr)
-            analytics->recordInteraction(subPresetLoadedAction);
+            analytics->recordSessionActivity(subPresetLoadedAction);
     }
     graphManager->setRebuildEnabled(true);
     if (processor == nullptr)

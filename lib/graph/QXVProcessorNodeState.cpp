@@ -233,7 +233,7 @@ bool QXVProcessorNodeBase::copyStateFrom(QXVProcessorNodeBase* source)
                 if (record.hasDepth && d >= 0 && d < numSources && targetParameter != nullptr)
                 {
                     if (auto* analytics = processorInterface->getAnalyticsManager())
-                        analytics->countUserAction(3);
+                        analytics->recordEdit(QXVEditKind::DepthModulationCreated);
                     graph->addConnection(d + 3, 0, moduleNumber,
                                          targetParameter->getModInputChannel() + numSources + u, false);
                     modulation->getHighlightState().setSelectedModulator(u);

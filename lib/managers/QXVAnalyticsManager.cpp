@@ -1,78 +1,303 @@
 #include "QXVAnalyticsManager.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "constants/QXVVersion.h"
+#include "core/QXVRealtime.h"
+#include "managers/QXVEventRequest.h"
+#include "managers/QXVLogger.h"
+#include "managers/QXVMachineInfo.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVRequestManager.h"
+#include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
+
+namespace
+{
+std::mutex observerMutex;
+std::atomic<bool> observerSet{false};
+
+QXVAnalyticsManager::EventObserver& eventObserver()
+{
+    static QXVAnalyticsManager::EventObserver observer;
+    return observer;
+}
+
+bool isOnMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+} // namespace
 
 QXVAnalyticsManager::QXVAnalyticsManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
 {
     listenForMessage(QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS);
-    auto* props = new juce::DynamicObject();
-    props->setProperty("last_view_opened", juce::String());
-    props->setProperty("last_panel_opened", juce::String());
-    commonProperties = juce::var(props);
+    sessionProperties["last_view_opened"] = "";
+    sessionProperties["last_panel_opened"] = "";
+
+    if (processorInterface != nullptr)
+        if (auto* processor = processorInterface->getProcessor())
+            for (auto* parameter : processor->getParameters())
+            {
+                parameter->addListener(this);
+                listenedParameters.add(parameter);
+            }
+
+    recording = _isSessionNew();
+    startTimer(100);
 }
 
-void QXVAnalyticsManager::postEvent(const juce::String& eventName, const QXVJsonWrap& properties)
+QXVAnalyticsManager::~QXVAnalyticsManager()
 {
-    const juce::ScopedLock sl(eventLock);
-    postedEvents.add(eventName);
-    postedProperties.push_back(properties.json.dump());
+    stopTimer();
+    for (auto* parameter : listenedParameters)
+        parameter->removeListener(this);
+    // A live funnel is released without its end: the processor's teardown ends it first.
+    sessionFunnel.reset();
 }
 
-std::string QXVAnalyticsManager::getPostedEventProperties(const juce::String& eventName) const
+void QXVAnalyticsManager::setEventObserverForTesting(EventObserver observer)
 {
-    const juce::ScopedLock sl(eventLock);
-    for (int i = postedEvents.size(); --i >= 0;)
-        if (postedEvents[i] == eventName)
-            return postedProperties[static_cast<size_t>(i)];
-    return {};
+    const std::lock_guard<std::mutex> guard(observerMutex);
+    observerSet = observer != nullptr;
+    eventObserver() = std::move(observer);
 }
 
-juce::StringArray QXVAnalyticsManager::getPostedEventNames() const
+//==============================================================================
+const QXVAnalyticsManager::CommonProperties& QXVAnalyticsManager::_getCommonProperties()
 {
-    const juce::ScopedLock sl(eventLock);
-    return postedEvents;
+    std::call_once(commonOnce,
+                   [this]
+                   {
+                       common.hostApp = getHostDescription().toStdString();
+                       common.operatingSystem = juce::SystemStats::getOperatingSystemName().toStdString();
+                       common.cpuModel = juce::SystemStats::getCpuModel().toStdString();
+                       common.region = QXVAnalyticsIdentity::region().toStdString();
+                       auto* processor = processorInterface != nullptr ? processorInterface->getProcessor() : nullptr;
+                       common.wrapperType =
+                           QXVLogger::pluginFormatName(processor != nullptr ? static_cast<int>(processor->wrapperType)
+                                                                            : 0)
+                               .toStdString();
+                       common.machineIdentifier = getMachineIdentifier();
+                   });
+    return common;
 }
 
-void QXVAnalyticsManager::finishSessionFunnel(int endCode)
+void QXVAnalyticsManager::postEvent(std::string_view eventName, nlohmann::json properties)
 {
-    juce::ignoreUnused(endCode);
-    sessionFunnelOpen = false;
-}
-
-void QXVAnalyticsManager::recordInteraction(int kind)
-{
-    juce::ignoreUnused(kind);
-}
-
-void QXVAnalyticsManager::countUserAction(int kind)
-{
-    juce::ignoreUnused(kind);
-}
-
-void QXVAnalyticsManager::addTo(std::atomic<double>& total, double seconds) noexcept
-{
-    auto current = total.load(std::memory_order_relaxed);
-    while (!total.compare_exchange_weak(current, current + seconds, std::memory_order_relaxed))
+    if (QXVRealtimeScope::isActive())
     {
+        // The audio thread posts nothing.
+        QXVRealtimeScope::noteViolation("analytics event");
+        return;
+    }
+    if (!properties.is_object())
+        properties = nlohmann::json::object();
+
+    const auto& shared = _getCommonProperties();
+    auto* account = processorInterface != nullptr ? processorInterface->getAccountService() : nullptr;
+    properties["user_identifier"] =
+        QXVAnalyticsIdentity::userIdentifier(account, shared.machineIdentifier).toStdString();
+    properties["product_identifier"] = "tessaly";
+    properties["product_version"] = versionNumberText;
+    properties["host_app"] = shared.hostApp;
+    properties["operating_system"] = shared.operatingSystem;
+    properties["cpu_model"] = shared.cpuModel;
+    properties["region"] = shared.region;
+    properties["wrapper_type"] = shared.wrapperType;
+
+    auto request = std::make_shared<QXVEventRequest>(processorInterface, eventName, properties);
+    if (observerSet.load())
+    {
+        const std::lock_guard<std::mutex> guard(observerMutex);
+        if (auto& observer = eventObserver())
+            observer(juce::String::fromUTF8(request->eventName.c_str()), request->postBody);
+    }
+    if (auto* requests = processorInterface != nullptr ? processorInterface->getRequestManager() : nullptr)
+        requests->addRequest(request);
+}
+
+//==============================================================================
+bool QXVAnalyticsManager::_isSessionNew() const
+{
+    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
+    return session != nullptr &&
+           QXVSettingRules::boolValue(session->tree.getProperty(sessionKeys().IS_NEW_SESSION), false);
+}
+
+void QXVAnalyticsManager::_markActivity() noexcept
+{
+    counters.lastActivityMs.store(QXVAnalyticsClock::now(), std::memory_order_relaxed);
+    activityPending.store(true, std::memory_order_relaxed);
+}
+
+void QXVAnalyticsManager::pollSession()
+{
+    if (sessionFunnel != nullptr)
+        return;
+    if (!_isSessionNew())
+    {
+        // The session was reported (or never is): what was counted goes.
+        if (recording.exchange(false) || activityPending.exchange(false))
+            counters.reset();
+        return;
+    }
+    recording = true;
+    if (activityPending.exchange(false))
+        _startSessionFunnel();
+}
+
+void QXVAnalyticsManager::_startSessionFunnel()
+{
+    auto funnel = std::make_shared<QXVNewSessionFunnel>(processorInterface, *this);
+    funnel->entryPoint = 0;
+    sessionFunnel = funnel;
+    funnel->startTimeMs = QXVAnalyticsClock::now();
+    funnel->start();
+}
+
+void QXVAnalyticsManager::endSessionFunnel(int exitPoint)
+{
+    jassert(isOnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr);
+    if (sessionFunnel == nullptr)
+        return;
+    const auto funnel = std::move(sessionFunnel);
+    sessionFunnel = nullptr;
+    funnel->exitPoint = exitPoint;
+    funnel->finish();
+    // Nothing more is counted in this plug-in session.
+    recording = _isSessionNew();
+    activityPending = false;
+    counters.reset();
+}
+
+void QXVAnalyticsManager::recordSessionActivity(int activity)
+{
+    if (!recording.load(std::memory_order_relaxed))
+        return;
+    _markActivity();
+    switch (activity)
+    {
+    case QXVSessionActivity::SearchStarted:
+        ++counters.searchCount;
+        break;
+    case QXVSessionActivity::PresetSaved:
+        ++counters.presetsSavedCount;
+        break;
+    case QXVSessionActivity::PresetLoaded:
+        ++counters.presetsLoadedCount;
+        break;
+    default:
+        break;
+    }
+}
+
+void QXVAnalyticsManager::recordEdit(int editKind)
+{
+    if (!recording.load(std::memory_order_relaxed))
+        return;
+    _markActivity();
+    switch (editKind)
+    {
+    case QXVEditKind::ParameterEdit:
+        ++counters.parameterEditCount;
+        break;
+    case QXVEditKind::MacroEdit:
+        ++counters.macroEditCount;
+        break;
+    case QXVEditKind::ModulationCreated:
+        ++counters.modulationCreatedCount;
+        break;
+    case QXVEditKind::DepthModulationCreated:
+        ++counters.depthModulationCreatedCount;
+        break;
+    default:
+        break;
     }
 }
 
 void QXVAnalyticsManager::addAudibleTime(float seconds) noexcept
 {
-    if (!sessionOpen)
+    if (!recording.load(std::memory_order_relaxed))
         return;
-    lastAudibleMs.store(juce::Time::currentTimeMillis(), std::memory_order_relaxed);
-    if (processorInterface != nullptr && !processorInterface->editorCreated)
-        addTo(beforeEditorSeconds, seconds);
-    else if (audioPreviewing.load(std::memory_order_relaxed))
-        addTo(previewSeconds, seconds);
+    _markActivity();
+    const bool editorOpen = processorInterface != nullptr && processorInterface->editorOpen.load();
+    if (!editorOpen)
+        QXVSessionCounters::add(counters.audioUiClosedSec, seconds);
+    else if (previewing.load(std::memory_order_relaxed))
+        QXVSessionCounters::add(counters.audioPreviewingSec, seconds);
     else
-        addTo(mainSeconds, seconds);
+        QXVSessionCounters::add(counters.audioUiOpenSec, seconds);
 }
 
 double QXVAnalyticsManager::getTotalAudibleSeconds() const noexcept
 {
-    return beforeEditorSeconds.load() + previewSeconds.load() + mainSeconds.load();
+    return static_cast<double>(counters.audioUiOpenSec.load()) + counters.audioUiClosedSec.load() +
+           counters.audioPreviewingSec.load();
+}
+
+//==============================================================================
+void QXVAnalyticsManager::trackInterfaceEvent(std::string_view eventName, nlohmann::json properties)
+{
+    if (!isOnMessageThread())
+    {
+        juce::WeakReference<QXVAnalyticsManager> weak(this);
+        juce::MessageManager::callAsync(
+            [weak, name = std::string(eventName), properties = std::move(properties)]() mutable
+            {
+                if (auto* self = weak.get())
+                    self->trackInterfaceEvent(name, std::move(properties));
+            });
+        return;
+    }
+    const char* key = eventName == "view_opened"    ? "last_view_opened"
+                      : eventName == "panel_opened" ? "last_panel_opened"
+                                                    : nullptr;
+    if (key != nullptr)
+    {
+        const auto name = properties.is_object() ? properties.find("name") : properties.end();
+        sessionProperties[key] = properties.is_object() && name != properties.end() ? *name : nlohmann::json();
+    }
+    recordSessionActivity(0);
+}
+
+void QXVAnalyticsManager::setAudioPreviewing(bool isPreviewing)
+{
+    previewing = isPreviewing;
+    if (!isOnMessageThread())
+    {
+        juce::WeakReference<QXVAnalyticsManager> weak(this);
+        juce::MessageManager::callAsync(
+            [weak, isPreviewing]
+            {
+                if (auto* self = weak.get())
+                    self->sessionProperties["audio_previewing"] = isPreviewing;
+            });
+        return;
+    }
+    sessionProperties["audio_previewing"] = isPreviewing;
+}
+
+void QXVAnalyticsManager::parameterValueChanged(int, float) {}
+
+void QXVAnalyticsManager::parameterGestureChanged(int, bool gestureIsStarting)
+{
+    if (gestureIsStarting)
+        recordEdit(QXVEditKind::ParameterEdit);
+}
+
+void QXVAnalyticsManager::handleMessage(const QXVMessage* message)
+{
+    if (message == nullptr || message->name != QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS)
+        return;
+    if (!static_cast<bool>(message->value1) || processorInterface == nullptr)
+        return;
+    auto* presets = processorInterface->getPresetManager();
+    auto* session = processorInterface->getSessionInfo();
+    // A preset of an older version starts no new session.
+    if (presets != nullptr && session != nullptr &&
+        isVersionOlder(presets->getPresetMeta().version, versionNumberText, false))
+        clearNewSessionFlag(*session);
 }

@@ -1,47 +1,121 @@
 #pragma once
 
-#include "core/QXVJson.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVSessionFunnel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
 
-// Usage analytics of one plug-in instance. Audible time is counted lock-free
-// from the audio thread.
-class QXVAnalyticsManager : public QXVProcessorAccess, public QXVMessageListener
+class QXVAnalyticsManagerInterface
+{
+public:
+    virtual ~QXVAnalyticsManagerInterface() = default;
+
+    virtual void postEvent(std::string_view eventName, nlohmann::json properties) = 0;
+    virtual nlohmann::json& getSessionProperties() = 0;
+    virtual void endSessionFunnel(int exitPoint) = 0;
+    virtual void recordSessionActivity(int activity) = 0;
+    virtual void trackInterfaceEvent(std::string_view eventName, nlohmann::json properties) = 0;
+    virtual void addAudibleTime(float seconds) noexcept = 0;
+    virtual void recordEdit(int editKind) = 0;
+};
+
+// The usage analytics of one plug-in instance: single events for any caller,
+// the session properties, and the session funnel that measures one working
+// session per plug-in session.
+//
+// Threads: addAudibleTime (audio thread), recordEdit and recordSessionActivity
+// (any thread) only touch atomics: no lock, no allocation. Everything else
+// runs on the message thread: the session properties, the funnel (created by a
+// 100 ms timer once a new session has seen activity; what was counted before
+// its start event is folded into the session), and its end. postEvent may be
+// called from any thread but the audio thread.
+//
+// Events go only to the back-end in force and carry only hashed identifiers.
+class QXVAnalyticsManager : public QXVAnalyticsManagerInterface,
+                            public QXVProcessorAccess,
+                            public QXVMessageListener,
+                            public juce::AudioProcessorParameter::Listener,
+                            private juce::Timer
 {
 public:
     explicit QXVAnalyticsManager(QXVProcessorInterface* processorInterface);
+    ~QXVAnalyticsManager() override;
 
-    void postEvent(const juce::String& eventName, const QXVJsonWrap& properties);
-    void finishSessionFunnel(int endCode);
-    bool hasOpenSessionFunnel() const { return sessionFunnelOpen; }
-    void recordInteraction(int kind);
-    void countUserAction(int kind);
+    // Adds the common properties and hands the event to the request manager.
+    void postEvent(std::string_view eventName, nlohmann::json properties) override;
+    // Message thread.
+    nlohmann::json& getSessionProperties() override { return sessionProperties; }
+    // Message thread: ends a live funnel with this exit point ("v3_session_end").
+    void endSessionFunnel(int exitPoint) override;
+    void recordSessionActivity(int activity) override;
+    // "view_opened" and "panel_opened" store the properties' "name" (null when
+    // it has none) as "last_view_opened" and "last_panel_opened"; any event
+    // marks activity. Sends nothing. From another thread it is carried out on
+    // the message thread.
+    void trackInterfaceEvent(std::string_view eventName, nlohmann::json properties) override;
+    // Audio thread: one block's seconds of sound, booked by the editor being
+    // open now and a preview playing.
+    void addAudibleTime(float seconds) noexcept override;
+    void recordEdit(int editKind) override;
 
-    // Audio thread: adds a block's duration to one of the three totals.
-    void addAudibleTime(float seconds) noexcept;
+    // The preview player: "audio_previewing" (and the flag the audio thread reads).
+    void setAudioPreviewing(bool previewing);
 
-    double getAudibleSecondsBeforeEditor() const noexcept { return beforeEditorSeconds.load(); }
-    double getAudibleSecondsPreview() const noexcept { return previewSeconds.load(); }
-    double getAudibleSecondsMain() const noexcept { return mainSeconds.load(); }
+    // A gesture that starts on any host parameter counts one parameter edit.
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
+
+    void handleMessage(const QXVMessage* message) override;
+
+    // Message thread: the live funnel (null while none runs), and whether one
+    // runs that has not yet reached its idle end.
+    std::shared_ptr<QXVNewSessionFunnel> getSessionFunnel() const { return sessionFunnel; }
+    bool hasRunningSessionFunnel() const { return sessionFunnel != nullptr && !sessionFunnel->isEnding(); }
+
+    // The 100 ms check on the message thread (the timer calls it): starts the
+    // funnel when the session is new and has seen activity.
+    void pollSession();
+
+    QXVSessionCounters& getSessionCounters() noexcept { return counters; }
     double getTotalAudibleSeconds() const noexcept;
 
-    std::atomic<bool> audioPreviewing{false};
-
-    // Events posted so far (name and JSON text), newest last.
-    juce::StringArray getPostedEventNames() const;
-    // The properties (JSON text) of the newest event of that name; "" when none was posted.
-    std::string getPostedEventProperties(const juce::String& eventName) const;
+    // Tests: sees every event as it is handed over (name and body).
+    using EventObserver = std::function<void(const juce::String& eventName, const juce::String& body)>;
+    static void setEventObserverForTesting(EventObserver observer);
 
 private:
-    static void addTo(std::atomic<double>& total, double seconds) noexcept;
+    struct CommonProperties
+    {
+        std::string hostApp, operatingSystem, cpuModel, region, wrapperType;
+        juce::String machineIdentifier;
+    };
 
-    bool sessionOpen = true;
-    bool sessionFunnelOpen = false;
-    std::atomic<double> beforeEditorSeconds{0.0}, previewSeconds{0.0}, mainSeconds{0.0};
-    std::atomic<juce::int64> lastAudibleMs{0};
-    juce::CriticalSection eventLock;
-    juce::StringArray postedEvents;
-    std::vector<std::string> postedProperties;
-    juce::var commonProperties;
+    void timerCallback() override { pollSession(); }
+    const CommonProperties& _getCommonProperties();
+    bool _isSessionNew() const;
+    void _startSessionFunnel();
+    void _markActivity() noexcept;
+
+    std::shared_ptr<QXVNewSessionFunnel> sessionFunnel;
+    nlohmann::json sessionProperties = nlohmann::json::object();
+
+    QXVSessionCounters counters;
+    // While a new session waits for its funnel, or a funnel runs.
+    std::atomic<bool> recording{false};
+    std::atomic<bool> activityPending{false};
+    std::atomic<bool> previewing{false};
+
+    juce::Array<juce::AudioProcessorParameter*> listenedParameters;
+
+    std::once_flag commonOnce;
+    CommonProperties common;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVAnalyticsManager)
 };

@@ -25,14 +25,3 @@ public:
     }
     JobStatus runJob() override { return jobHasFinished; }
 };
-
-// Asks the back-end for the latest version and raises the update issues.
-class QXVCheckForUpdateJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
-{
-public:
-    explicit QXVCheckForUpdateJob(QXVProcessorInterface* processorInterface)
-        : QXVThreadPoolJobBase("Update Job", 0), QXVProcessorAccess(processorInterface)
-    {
-    }
-    JobStatus runJob() override { return jobHasFinished; }
-};

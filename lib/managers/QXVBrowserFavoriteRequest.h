@@ -1,35 +1,73 @@
 #pragma once
 
 #include "managers/QXVRequestManager.h"
+#include "managers/database_manager/QXVContentRecords.h"
 
-// Tells the back-end that a record of kind T became (add) or stopped being a
-// favourite. Its exchange is not written yet: the request is queued on the
-// request manager but sends nothing; `handleResponse` delivers an outcome.
+// The back-end's word for a content kind in the favourite's add path.
+template <typename T> struct QXVFavoriteContentType;
+template <> struct QXVFavoriteContentType<QXVDBPreset>
+{
+    static constexpr const char* word = "HarlunePreset";
+};
+template <> struct QXVFavoriteContentType<QXVDBPresetPack>
+{
+    static constexpr const char* word = "HarlunePresetPack";
+};
+template <> struct QXVFavoriteContentType<QXVDBWavetable>
+{
+    static constexpr const char* word = "Wavetable";
+};
+template <> struct QXVFavoriteContentType<QXVDBWavetablePack>
+{
+    static constexpr const char* word = "WavetablePack";
+};
+template <> struct QXVFavoriteContentType<QXVDBSample>
+{
+    static constexpr const char* word = "Sample";
+};
+template <> struct QXVFavoriteContentType<QXVDBSamplePack>
+{
+    static constexpr const char* word = "SamplePack";
+};
+
+namespace QXVFavoriteRequests
+{
+// 8-4-4-4-12 hexadecimal digits: the only uuid that goes into a favourite path.
+bool isWellFormedUuid(const juce::String& uuid);
+// Logs the refusal of a malformed uuid (the uuid itself is not written).
+void logRefusedUuid(QXVProcessorInterface* processorInterface);
+} // namespace QXVFavoriteRequests
+
+// Adds a record of kind T to the signed-in account's favourites, or removes
+// it: an empty POST with the bearer token, to
+// "/api/v2/favorites/Brenvikaudio::Content::<kind>/<uuid>/add" or
+// "/api/v2/favorites/<uuid>/remove". What follows an accepted change is the
+// creator's onSuccess; onFailure does nothing. A malformed uuid sends nothing:
+// the request ends as Refused (through onFailure), so onSuccess never runs.
 template <typename T> class QXVBrowserFavoriteRequest : public QXVAuthenticatedRequestBase
 {
 public:
-    QXVBrowserFavoriteRequest(QXVProcessorInterface* processorInterface, juce::String recordUuid,
-                              bool addFavorite)
-        : QXVAuthenticatedRequestBase("Content Favorite", processorInterface), uuid(std::move(recordUuid)),
-          add(addFavorite)
+    QXVBrowserFavoriteRequest(QXVProcessorInterface* processorInterface, const juce::String& uuid, bool add)
+        : QXVAuthenticatedRequestBase("Content Favorite", processorInterface)
     {
-    }
-
-    JobStatus runJob() override { return jobHasFinished; }
-
-    // Runs the success callback for a successful response (status 200), the
-    // failure callback otherwise.
-    void handleResponse(const QXVRequestResponse& response)
-    {
-        if (response.isSuccessful())
+        usePost = true;
+        onFailure = [](const QXVRequestResponse&) {};
+        if (!QXVFavoriteRequests::isWellFormedUuid(uuid))
         {
-            if (onSuccess)
-                onSuccess(response);
+            QXVFavoriteRequests::logRefusedUuid(processorInterface);
+            transport = static_cast<int>(QXVRequestTransport::Custom);
+            return;
         }
-        else if (onFailure)
-            onFailure(response);
+        url = add ? backendHost + "/api/v2/favorites/Brenvikaudio::Content::" + QXVFavoriteContentType<T>::word +
+                        "/" + uuid + "/add"
+                  : backendHost + "/api/v2/favorites/" + uuid + "/remove";
     }
 
-    const juce::String uuid;
-    const bool add;
+    // Only a refused request gets here: nothing is sent.
+    QXVRequestResponse processCustom() override
+    {
+        QXVRequestResponse refused(QXVRequestStatus::Refused, std::nullopt, std::nullopt);
+        refused.failureReason = "malformed uuid";
+        return refused;
+    }
 };

@@ -24,6 +24,26 @@ const char bellSvg[] =
     "stroke=\"#8FD3F4\" stroke-width=\"4\" stroke-linejoin=\"round\"/>"
     "<circle cx=\"35\" cy=\"59\" r=\"5\" fill=\"#8FD3F4\"/></svg>";
 
+const char paperPlaneSvg[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"330\" height=\"70\" viewBox=\"0 0 330 70\">"
+    "<path d=\"M6 34 L64 8 L50 62 L34 44 Z\" fill=\"none\" stroke=\"#8FD3F4\" stroke-width=\"4\" "
+    "stroke-linejoin=\"round\"/>"
+    "<path d=\"M34 44 L64 8 M34 44 L32 60 L42 50\" fill=\"none\" stroke=\"#8FD3F4\" stroke-width=\"4\" "
+    "stroke-linejoin=\"round\"/></svg>";
+
+const char whiteWarningTriangleSvg[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"45\" viewBox=\"0 0 48 45\">"
+    "<path d=\"M24 3 L45 41 L3 41 Z\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"3\" "
+    "stroke-linejoin=\"round\"/>"
+    "<rect x=\"22.5\" y=\"15\" width=\"3\" height=\"15\" rx=\"1.5\" fill=\"#FFFFFF\"/>"
+    "<circle cx=\"24\" cy=\"35\" r=\"2\" fill=\"#FFFFFF\"/></svg>";
+
+const char whiteBellSvg[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"38\" height=\"45\" viewBox=\"0 0 38 45\">"
+    "<path d=\"M19 4 C11 4 8 11 8 19 L8 29 L3 35 L35 35 L30 29 L30 19 C30 11 27 4 19 4 Z\" fill=\"none\" "
+    "stroke=\"#FFFFFF\" stroke-width=\"3\" stroke-linejoin=\"round\"/>"
+    "<circle cx=\"19\" cy=\"40\" r=\"3.5\" fill=\"#FFFFFF\"/></svg>";
+
 // One "Dismiss" button that settles the issue.
 std::vector<IssueBase::ButtonDescription> dismissButton()
 {
@@ -39,6 +59,21 @@ Icon warningTriangleIcon()
 Icon bellIcon()
 {
     return {bellSvg, sizeof(bellSvg) - 1};
+}
+
+Icon paperPlaneIcon()
+{
+    return {paperPlaneSvg, sizeof(paperPlaneSvg) - 1};
+}
+
+Icon whiteWarningTriangleIcon()
+{
+    return {whiteWarningTriangleSvg, sizeof(whiteWarningTriangleSvg) - 1};
+}
+
+Icon whiteBellIcon()
+{
+    return {whiteBellSvg, sizeof(whiteBellSvg) - 1};
 }
 
 StoredTextIssue::StoredTextIssue(QXVProcessorInterface* processorInterface, juce::String titleText,

@@ -11,6 +11,7 @@
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVThreadPoolManager.h"
+#include "managers/QXVUpdateCheck.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "processor/QXVGlobalProperties.h"
 #include "processor/QXVOversamplingLatency.h"
@@ -778,7 +779,7 @@ void QXVProcessorBase::startBackgroundJobs()
         if (auto* analytics = getAnalyticsManager())
             analytics->postEvent(
                 "v3_corrupt_database",
-                QXVJsonWrap{{"integrity_check", database->getIntegrityCheckText().toStdString()}});
+                QXVJsonWrap{{"integrity_check", database->getIntegrityCheckText().toStdString()}}.json);
 
     if (auto* pools = getThreadPoolManager())
     {

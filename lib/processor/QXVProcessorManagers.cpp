@@ -147,8 +147,11 @@ void QXVProcessorManagers::stopBackgroundWork()
     if (!backgroundWorkStopped)
     {
         backgroundWorkStopped = true;
-        if (analyticsManager != nullptr && analyticsManager->hasOpenSessionFunnel())
-            analyticsManager->finishSessionFunnel(2);
+        // A running session is reported as ended by the plug-in's exit (one
+        // whose idle end is already on its way is left to it: that call finds
+        // the manager gone and sends nothing).
+        if (analyticsManager != nullptr && analyticsManager->hasRunningSessionFunnel())
+            analyticsManager->endSessionFunnel(QXVFunnelExitPoint::ProductExit);
         // Running exchanges end and nothing new starts.
         if (requestManager != nullptr)
             requestManager->beginShutdown();

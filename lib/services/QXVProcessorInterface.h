@@ -6,6 +6,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class QXVGlobalProperties;
 class QXVActionableIssueManagerInterface;
 class QXVAudioGraphManagerInterface;
@@ -30,6 +32,10 @@ class QXVProcessorInterface
 {
 public:
     virtual ~QXVProcessorInterface() = default;
+
+    // Whether an editor is open now: set when the editor is made, cleared when
+    // it goes. Any thread reads it (the audio thread books sound by it).
+    std::atomic<bool> editorOpen{false};
 
     virtual juce::AudioProcessor* getProcessor() = 0;                            // 1
     virtual QXVGlobalProperties* getGlobalProperties() = 0;                      // 2

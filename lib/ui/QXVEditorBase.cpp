@@ -113,10 +113,17 @@ QXVEditorBase::QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterf
     updateTooltipState();
 
     if (processorInterface != nullptr)
+    {
         processorInterface->editorCreated = true;
+        processorInterface->editorOpen = true;
+    }
 }
 
-QXVEditorBase::~QXVEditorBase() = default;
+QXVEditorBase::~QXVEditorBase()
+{
+    if (processorInterface != nullptr)
+        processorInterface->editorOpen = false;
+}
 
 QXVGlobalInfo* QXVEditorBase::settings() const
 {

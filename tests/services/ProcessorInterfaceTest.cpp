@@ -1,5 +1,6 @@
 #include "TessalyAudioProcessor.h"
 #include "managers/QXVAnalyticsManager.h"
+#include "support/EventRecorder.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "support/MessageLoop.h"
@@ -146,10 +147,11 @@ TEST(ProcessorBackgroundJobs, ConstructionStartsTheThreeJobsOnTheirPools)
 TEST(ProcessorBackgroundJobs, HealthyDatabaseReportsNoCorruption)
 {
     ScopedTestFolders folders;
+    tessaly::test::EventRecorder events;
     TessalyAudioProcessor processor;
-    EXPECT_FALSE(processor.getAnalyticsManager()->getPostedEventNames().contains("v3_corrupt_database"));
+    EXPECT_EQ(events.count("v3_corrupt_database"), 0);
 
     processor.startBackgroundJobs();
-    EXPECT_FALSE(processor.getAnalyticsManager()->getPostedEventNames().contains("v3_corrupt_database"));
+    EXPECT_EQ(events.count("v3_corrupt_database"), 0);
     EXPECT_EQ(processor.getThreadPoolManager()->getNumJobs(), 6);
 }

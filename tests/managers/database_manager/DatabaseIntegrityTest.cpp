@@ -3,6 +3,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVAnalyticsManager.h"
+#include "support/EventRecorder.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
@@ -191,14 +192,13 @@ TEST(ProcessorIntegrity, ADamagedDatabaseIsReportedWhenTheBackgroundJobsStart)
         ScopedTestFolders folders;
         if (damaged)
             writeRandomBytes(folders.productFolder().getChildFile("brenvik.db"), 4096, 3);
+        EventRecorder events;
         TessalyAudioProcessor processor;
-        auto* analytics = processor.getAnalyticsManager();
         processor.startBackgroundJobs();
-        EXPECT_EQ(analytics->getPostedEventNames().contains("v3_corrupt_database"), damaged);
+        EXPECT_EQ(events.count("v3_corrupt_database"), damaged ? 2 : 0) << "construction and the call";
         if (damaged)
         {
-            const auto properties =
-                nlohmann::json::parse(analytics->getPostedEventProperties("v3_corrupt_database"));
+            const auto properties = events.named("v3_corrupt_database").back().properties();
             EXPECT_EQ(properties.at("integrity_check").get<std::string>(),
                       processor.getDatabaseManager()->getIntegrityCheckText().toStdString());
         }

@@ -1,11 +1,13 @@
 #include "DatabaseTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
 #include "managers/QXVBrowserFavoriteRequest.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 
 using namespace tessaly::test;
@@ -267,7 +269,10 @@ TEST_F(ServicesTest, SetFavoriteOfAUserRecordWritesAtOnceAndAnnouncesIt)
 
 TEST_F(ServicesTest, SetFavoriteOfAFactoryRecordWaitsForTheBackEnd)
 {
+    FakeBackend fake;
+    processor.globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
     FavoriteMessages messages(&processor);
+    const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
     struct Case
     {
         bool favorite;
@@ -277,25 +282,26 @@ TEST_F(ServicesTest, SetFavoriteOfAFactoryRecordWaitsForTheBackEnd)
     for (const auto& c : {Case{true, 500, false}, Case{true, 200, true}, Case{false, 200, true}})
     {
         SCOPED_TRACE(c.status);
+        const auto path = c.favorite ? "/api/v2/favorites/Brenvikaudio::Content::HarlunePresetPack/" + uuid + "/add"
+                                     : "/api/v2/favorites/" + uuid + "/remove";
+        fake.route("POST", path, FakeAnswer::withStatus(c.status));
         const auto before = favoriteRows().size();
+        const auto exchangesBefore = fake.countExchanges(path);
+        messages.received.clear();
+
         QXVDBPresetPack pack;
-        pack.uuid = "factory-pack";
+        pack.uuid = uuid;
         pack.factory = true;
         favorites->setFavorite(pack, c.favorite, true);
-        EXPECT_EQ(favoriteRows().size(), before) << "nothing before the back-end answers";
         auto queued = processor.requests->getQueuedRequests();
         ASSERT_FALSE(queued.empty());
         auto request = std::dynamic_pointer_cast<QXVBrowserFavoriteRequest<QXVDBPresetPack>>(queued.back());
         ASSERT_NE(request, nullptr);
         EXPECT_EQ(request->getJobName(), "Content Favorite");
-        EXPECT_EQ(request->uuid, "factory-pack");
-        EXPECT_EQ(request->add, c.favorite);
 
-        messages.received.clear();
-        const QXVRequestResponse response(c.status == 200 ? QXVRequestStatus::Success
-                                                          : QXVRequestStatus::BadStatus,
-                                          c.status, std::nullopt);
-        request->handleResponse(response);
+        ASSERT_TRUE(fake.waitForExchanges(exchangesBefore + 1, 5000, path));
+        ASSERT_TRUE(dispatchUntil([&] { return processor.requests->getQueuedRequests().empty(); }, 5000));
+        // Only an accepted change is stored.
         EXPECT_EQ(favoriteRows().size(), c.written ? (c.favorite ? 1u : 0u) : before);
         tessaly::test::runMessageLoopFor(20);
         ASSERT_EQ(messages.received.size(), c.written ? 1u : 0u);

@@ -1,0 +1,368 @@
+#include "QXVUpdateIssues.h"
+
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVVersion.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVDownloadRequest.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVSiteLinks.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/QXVUpdateCheck.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <atomic>
+
+namespace
+{
+#if JUCE_WINDOWS || JUCE_MAC
+constexpr bool platformHasInstaller = true;
+#else
+constexpr bool platformHasInstaller = false;
+#endif
+
+// -1: the platform decides; 0 and 1: set by a test.
+std::atomic<int> installerDownloadsOverride{-1};
+
+QXVActionableIssueManagerInterface* issuesOf(QXVProcessorInterface* processorInterface)
+{
+    return processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+}
+
+void hidePopup(QXVProcessorInterface* processorInterface)
+{
+    if (processorInterface != nullptr)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP, {}, {}, {}, {});
+}
+
+// "Ignore": the latest known version no longer opens the popup by itself; the
+// issue stays queued.
+QXVIssues::IssueBase::ButtonDescription ignoreButton(QXVProcessorInterface* processorInterface)
+{
+    return {"Ignore", [processorInterface]
+            {
+                QXVProcessorInterface::ignoreLastKnownVersion(processorInterface);
+                hidePopup(processorInterface);
+                return false;
+            }};
+}
+
+bool latestVersionNotIgnored(QXVProcessorInterface* processorInterface)
+{
+    return isVersionOlder(QXVProcessorInterface::getLastIgnoredVersion(processorInterface),
+                          QXVProcessorInterface::getLastKnownVersion(processorInterface), false);
+}
+
+void removeDownloadNotices(QXVProcessorInterface* processorInterface)
+{
+    auto* issues = issuesOf(processorInterface);
+    if (issues == nullptr)
+        return;
+    for (const auto& issue : issues->getIssues())
+        if (dynamic_cast<QXVIssues::ForcedVersionDownloadNotification*>(issue.get()) != nullptr)
+            issues->removeIssue(issue);
+}
+
+juce::String productVersionText(const juce::String& version)
+{
+    return "Tessaly v" + version;
+}
+} // namespace
+
+//==============================================================================
+namespace QXVUpdateInstaller
+{
+bool areInstallerDownloadsEnabled()
+{
+    const int forced = installerDownloadsOverride.load();
+    return forced < 0 ? platformHasInstaller : forced == 1;
+}
+
+void setInstallerDownloadsEnabledForTesting(std::optional<bool> enabled)
+{
+    installerDownloadsOverride = enabled.has_value() ? (*enabled ? 1 : 0) : -1;
+}
+
+bool isStandalone(QXVProcessorInterface* processorInterface)
+{
+    auto* processor = processorInterface != nullptr ? processorInterface->getProcessor() : nullptr;
+    return processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+bool openDownloadPage(QXVProcessorInterface* processorInterface)
+{
+    const auto page = QXVIssues::NoDiskAccess::installerDownloadUrl();
+    if (!QXVSiteLinks::isAllowedServiceUrl(page))
+    {
+        if (processorInterface != nullptr)
+            processorInterface->log() << QXVLogLevel::WARN
+                                      << "Refused the download page: only https or loopback http is opened";
+        return false;
+    }
+    return QXVSiteLinks::openWebPage(juce::URL(page));
+}
+} // namespace QXVUpdateInstaller
+
+//==============================================================================
+namespace QXVIssues
+{
+DownloadNewVersion::DownloadNewVersion(QXVProcessorInterface* processorInterface, juce::String versionText,
+                                       bool forced)
+    : IssueBase(processorInterface), version(std::move(versionText)), isForced(forced)
+{
+}
+
+juce::String DownloadNewVersion::getTitle()
+{
+    return isForced ? "Version " + juce::String(versionNumberText) + " is unsupported."
+                    : juce::String("New update available");
+}
+
+juce::String DownloadNewVersion::getDescription()
+{
+    return isForced ? juce::String("Please download and install the new version.")
+                    : productVersionText(version) + " is ready to download.";
+}
+
+Icon DownloadNewVersion::getIcon()
+{
+    return isForced ? whiteWarningTriangleIcon() : whiteBellIcon();
+}
+
+bool DownloadNewVersion::shouldNotify()
+{
+    return latestVersionNotIgnored(processorInterface);
+}
+
+std::vector<IssueBase::ButtonDescription> DownloadNewVersion::getButtonDescriptions()
+{
+    auto* processor = processorInterface;
+    const bool forced = isForced;
+    ButtonDescription download{
+        "Download", [processor, forced]
+        {
+            if (processor == nullptr)
+                return true;
+            processor->resetLastIgnoredVersion();
+            if (!QXVUpdateInstaller::areInstallerDownloadsEnabled())
+            {
+                // Nothing is downloaded here: the user fetches the product
+                // from its page. A forced issue stays: this version remains unsupported.
+                QXVUpdateInstaller::openDownloadPage(processor);
+                return !forced;
+            }
+            if (forced)
+                if (auto* issues = issuesOf(processor))
+                    issues->addIssue(std::make_shared<ForcedVersionDownloadNotification>(processor), false, false);
+            if (auto* pools = processor->getThreadPoolManager())
+                pools->addJob(std::make_shared<QXVDownloadUpdateJob>(processor), {}, {});
+            return true;
+        }};
+    if (isForced)
+        return {download};
+    return {ignoreButton(processor), download};
+}
+
+//==============================================================================
+InstallNewVersion::InstallNewVersion(QXVProcessorInterface* processorInterface, juce::File installer,
+                                     juce::String versionText, bool forced)
+    : IssueBase(processorInterface), installerFile(std::move(installer)), version(std::move(versionText)),
+      isForced(forced)
+{
+    if (isForced)
+        removeDownloadNotices(processorInterface);
+}
+
+juce::String InstallNewVersion::getTitle()
+{
+    return isForced ? "Update required" : "New update available";
+}
+
+juce::String InstallNewVersion::getDescription()
+{
+    return isForced ? juce::String("Please install the new version.")
+                    : productVersionText(version) + " is ready to install.";
+}
+
+Icon InstallNewVersion::getIcon()
+{
+    return isForced ? whiteWarningTriangleIcon() : whiteBellIcon();
+}
+
+bool InstallNewVersion::shouldNotify()
+{
+    return latestVersionNotIgnored(processorInterface);
+}
+
+std::vector<IssueBase::ButtonDescription> InstallNewVersion::getButtonDescriptions()
+{
+    auto* processor = processorInterface;
+    ButtonDescription install{"Install", [processor, installer = installerFile, versionText = version,
+                                          forced = isForced]
+                              {
+                                  if (processor == nullptr)
+                                      return true;
+                                  processor->resetLastIgnoredVersion();
+                                  if (auto* issues = issuesOf(processor))
+                                      issues->addIssue(std::make_shared<InstallNewVersionConfirm>(
+                                                           processor, installer, versionText, forced,
+                                                           QXVUpdateInstaller::isStandalone(processor)),
+                                                       false, false);
+                                  return true;
+                              }};
+    if (isForced)
+        return {install};
+    return {ignoreButton(processor), install};
+}
+
+//==============================================================================
+InstallNewVersionConfirm::InstallNewVersionConfirm(QXVProcessorInterface* processorInterface,
+                                                   juce::File installer, juce::String versionText, bool forced,
+                                                   bool standalone)
+    : IssueBase(processorInterface), installerFile(std::move(installer)), version(std::move(versionText)),
+      isForced(forced), isStandalone(standalone)
+{
+}
+
+juce::String InstallNewVersionConfirm::getTitle()
+{
+    return isStandalone ? "Restart required" : "DAW restart required";
+}
+
+juce::String InstallNewVersionConfirm::getDescription()
+{
+    return isStandalone ? "Please quit once installation begins." : "Please quit your DAW once installation begins.";
+}
+
+std::vector<IssueBase::ButtonDescription> InstallNewVersionConfirm::getButtonDescriptions()
+{
+    auto* processor = processorInterface;
+    ButtonDescription proceed{"Continue",
+                              [processor, installer = installerFile, forced = isForced, standalone = isStandalone]
+                              {
+                                  if (auto* issues = issuesOf(processor))
+                                      issues->addIssue(
+                                          std::make_shared<ForcedVersionInstallerPopup>(processor, forced, standalone),
+                                          false, false);
+                                  // The installer is never started: its folder is shown.
+                                  QXVSiteLinks::revealInFileBrowser(installer);
+                                  return true;
+                              }};
+    if (isForced)
+        return {proceed};
+    ButtonDescription cancel{"Cancel", [processor, installer = installerFile, versionText = version]
+                             {
+                                 if (auto* issues = issuesOf(processor))
+                                     issues->addIssue(std::make_shared<InstallNewVersion>(processor, installer,
+                                                                                          versionText, false),
+                                                      false, false);
+                                 hidePopup(processor);
+                                 return true;
+                             }};
+    return {cancel, proceed};
+}
+
+//==============================================================================
+ForcedVersionDownloadNotification::ForcedVersionDownloadNotification(QXVProcessorInterface* processorInterface)
+    : Notification(processorInterface, "Download in progress", "Please wait", {}, paperPlaneIcon())
+{
+}
+
+ForcedVersionInstallerPopup::ForcedVersionInstallerPopup(QXVProcessorInterface* processorInterface, bool forced,
+                                                         bool standalone)
+    : Notification(processorInterface, "Update in progress",
+                   standalone ? "Continue with installation after quitting."
+                              : "Continue with installation after quitting your DAW.",
+                   standalone ? "Please quit now." : "Please quit your DAW now.",
+                   forced ? warningTriangleIcon() : bellIcon()),
+      isForced(forced)
+{
+}
+
+std::vector<IssueBase::ButtonDescription> ForcedVersionInstallerPopup::getButtonDescriptions()
+{
+    if (isForced)
+        return {};
+    return Notification::getButtonDescriptions();
+}
+} // namespace QXVIssues
+
+//==============================================================================
+QXVDownloadUpdateJob::QXVDownloadUpdateJob(QXVProcessorInterface* processorInterface)
+    : QXVThreadPoolJobBase("Update Job", 0), QXVProcessorAccess(processorInterface)
+{
+}
+
+void QXVDownloadUpdateJob::_raiseInstallIssue(const juce::File& installerFile, const juce::String& version,
+                                              bool isForced)
+{
+    removeDownloadNotices(processorInterface);
+    if (auto* issues = issuesOf(processorInterface))
+        issues->addIssue(
+            std::make_shared<QXVIssues::InstallNewVersion>(processorInterface, installerFile, version, isForced), true,
+            true);
+}
+
+void QXVDownloadUpdateJob::_recoverFailedDownload(const juce::String& version, std::optional<bool> isForced)
+{
+    auto* issues = issuesOf(processorInterface);
+    if (issues == nullptr || shouldExit())
+        return;
+    bool noticeQueued = false;
+    for (const auto& issue : issues->getIssues())
+        noticeQueued |= dynamic_cast<QXVIssues::ForcedVersionDownloadNotification*>(issue.get()) != nullptr;
+    const bool forced = isForced.value_or(
+        isVersionOlder(versionNumberText, QXVProcessorInterface::getLastForcedVersion(processorInterface), false));
+    if (!forced && !noticeQueued)
+        return;
+    removeDownloadNotices(processorInterface);
+    const auto retryVersion =
+        version.isNotEmpty() ? version : QXVProcessorInterface::getLastKnownVersion(processorInterface);
+    issues->addIssue(std::make_shared<QXVIssues::DownloadNewVersion>(processorInterface, retryVersion, true), true,
+                     true);
+}
+
+juce::ThreadPoolJob::JobStatus QXVDownloadUpdateJob::runJob()
+{
+    auto* processor = processorInterface;
+    if (processor == nullptr)
+        return jobHasFinished;
+
+    QXVCheckForUpdateRequest check(processor);
+    const auto response = check.performRequest();
+    if (!response.isSuccessful())
+    {
+        _recoverFailedDownload({}, std::nullopt);
+        return jobHasFinished;
+    }
+    const auto answer = QXVUpdateFiles::readAnswer(processor, response.responseText.value_or(juce::String()),
+                                                   false, true);
+    if (!answer.has_value())
+    {
+        _recoverFailedDownload({}, std::nullopt);
+        return jobHasFinished;
+    }
+
+    processor->setGlobalSetting("LAST_FORCED_VERSION", answer->forcedVersion);
+    const bool isForced = isVersionOlder(versionNumberText, answer->forcedVersion, false);
+    const auto installer = installerFileFor(answer->version);
+    if (installer.existsAsFile() && !installer.isSymbolicLink())
+    {
+        _raiseInstallIssue(installer, answer->version, isForced);
+        return jobHasFinished;
+    }
+
+    QXVDownloadRequest download(processor);
+    download.initialize("Installer", answer->downloadUrl, installer);
+    download.limits.maxDownloadBytes = QXVUpdateInstaller::maxInstallerBytes;
+    bool downloaded = false;
+    download.onSuccess = [this, &downloaded, installer, version = answer->version, isForced](const QXVRequestResponse&)
+    {
+        downloaded = true;
+        _raiseInstallIssue(installer, version, isForced);
+    };
+    download.performRequest();
+    if (!downloaded)
+        _recoverFailedDownload(answer->version, isForced);
+    return jobHasFinished;
+}
