@@ -75,10 +75,11 @@ const QXVAnalyticsManager::CommonProperties& QXVAnalyticsManager::_getCommonProp
                        common.operatingSystem = juce::SystemStats::getOperatingSystemName().toStdString();
                        common.cpuModel = juce::SystemStats::getCpuModel().toStdString();
                        common.region = QXVAnalyticsIdentity::region().toStdString();
-                       auto* processor = processorInterface != nullptr ? processorInterface->getProcessor() : nullptr;
+                       auto* processor =
+                           processorInterface != nullptr ? processorInterface->getProcessor() : nullptr;
                        common.wrapperType =
-                           QXVLogger::pluginFormatName(processor != nullptr ? static_cast<int>(processor->wrapperType)
-                                                                            : 0)
+                           QXVLogger::pluginFormatName(
+                               processor != nullptr ? static_cast<int>(processor->wrapperType) : 0)
                                .toStdString();
                        common.machineIdentifier = getMachineIdentifier();
                    });
@@ -258,7 +259,8 @@ void QXVAnalyticsManager::trackInterfaceEvent(std::string_view eventName, nlohma
     if (key != nullptr)
     {
         const auto name = properties.is_object() ? properties.find("name") : properties.end();
-        sessionProperties[key] = properties.is_object() && name != properties.end() ? *name : nlohmann::json();
+        sessionProperties[key] =
+            properties.is_object() && name != properties.end() ? *name : nlohmann::json();
     }
     recordSessionActivity(0);
 }

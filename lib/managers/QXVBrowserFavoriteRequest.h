@@ -58,8 +58,9 @@ public:
             transport = static_cast<int>(QXVRequestTransport::Custom);
             return;
         }
-        url = add ? backendHost + "/api/v2/favorites/Brenvikaudio::Content::" + QXVFavoriteContentType<T>::word +
-                        "/" + uuid + "/add"
+        url = add ? backendHost +
+                        "/api/v2/favorites/Brenvikaudio::Content::" + QXVFavoriteContentType<T>::word + "/" +
+                        uuid + "/add"
                   : backendHost + "/api/v2/favorites/" + uuid + "/remove";
     }
 

@@ -35,9 +35,8 @@ QXVEventRequest::QXVEventRequest(QXVProcessorInterface* processorInterface, std:
     {
         if (this->processorInterface == nullptr)
             return;
-        this->processorInterface->log()
-            << level << getLogPrefix() << outcome << fromUtf8(eventName) << " body="
-            << qxv::json::capForLog(fromUtf8(dumped(properties, 4)));
+        this->processorInterface->log() << level << getLogPrefix() << outcome << fromUtf8(eventName)
+                                        << " body=" << qxv::json::capForLog(fromUtf8(dumped(properties, 4)));
     };
     onSuccess = [logOutcome](const QXVRequestResponse&)
     { logOutcome(QXVLogLevel::DEBUG, "event post success: name="); };
@@ -87,8 +86,8 @@ juce::String userIdentifierFromToken(const juce::String& accessToken)
     juce::MemoryOutputStream decoded;
     // The bytes decoded before the decoder stops are kept.
     juce::ignoreUnused(juce::Base64::convertFromBase64(decoded, payload));
-    const auto text =
-        stringFromUntrustedUtf8(std::string_view(static_cast<const char*>(decoded.getData()), decoded.getDataSize()));
+    const auto text = stringFromUntrustedUtf8(
+        std::string_view(static_cast<const char*>(decoded.getData()), decoded.getDataSize()));
     if (!isValidJson(text, nullptr))
         return "-1";
 
@@ -106,7 +105,8 @@ juce::String userIdentifierFromToken(const juce::String& accessToken)
     if (id->is_number_unsigned())
         return juce::String(static_cast<int32_t>(std::min<uint64_t>(id->get<uint64_t>(), INT32_MAX)));
     if (id->is_number_integer())
-        return juce::String(static_cast<int32_t>(juce::jlimit<int64_t>(INT32_MIN, INT32_MAX, id->get<int64_t>())));
+        return juce::String(
+            static_cast<int32_t>(juce::jlimit<int64_t>(INT32_MIN, INT32_MAX, id->get<int64_t>())));
     const double value = std::trunc(id->get<double>());
     if (!std::isfinite(value))
         return "-1";
@@ -131,8 +131,8 @@ juce::String regionFromLocale(const char* lcAll, const char* lcMessages, const c
     if (underscore == std::string::npos)
         return "US";
     const auto end = text.find_first_of(".@", underscore + 1);
-    const auto territory = text.substr(underscore + 1, end == std::string::npos ? std::string::npos
-                                                                                : end - underscore - 1);
+    const auto territory =
+        text.substr(underscore + 1, end == std::string::npos ? std::string::npos : end - underscore - 1);
     const auto isAsciiLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (territory.size() != 2 || !isAsciiLetter(territory[0]) || !isAsciiLetter(territory[1]))
         return "US";

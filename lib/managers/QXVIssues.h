@@ -19,9 +19,9 @@ struct Icon
 
 Icon warningTriangleIcon();
 Icon bellIcon();
-Icon paperPlaneIcon();             // 330 x 70
-Icon whiteWarningTriangleIcon();   // 48 x 45, forced update issues
-Icon whiteBellIcon();              // 38 x 45, other update issues
+Icon paperPlaneIcon();           // 330 x 70
+Icon whiteWarningTriangleIcon(); // 48 x 45, forced update issues
+Icon whiteBellIcon();            // 38 x 45, other update issues
 
 // A user-facing issue: a title, texts, an icon and one button per answer.
 class IssueBase : public QXVProcessorAccess

@@ -86,8 +86,8 @@ QXVSessionValues QXVSessionCounters::snapshot() const noexcept
 
 void QXVSessionCounters::reset() noexcept
 {
-    for (auto* count : {&searchCount, &presetsSavedCount, &presetsLoadedCount, &parameterEditCount, &macroEditCount,
-                        &modulationCreatedCount, &depthModulationCreatedCount})
+    for (auto* count : {&searchCount, &presetsSavedCount, &presetsLoadedCount, &parameterEditCount,
+                        &macroEditCount, &modulationCreatedCount, &depthModulationCreatedCount})
         count->store(0);
     for (auto* bucket : {&audioUiOpenSec, &audioUiClosedSec, &audioPreviewingSec})
         bucket->store(0.0f);
@@ -109,11 +109,12 @@ QXVSessionScores scoreSession(const QXVSessionValues& v, int exitPoint) noexcept
     const float m3 = U > 1200.0f ? 0.8f : 1.0f;
 
     QXVSessionScores s;
-    const float D = E *
-                    (static_cast<float>(v.parameterEditCount) + 3.0f * static_cast<float>(v.modulationCreatedCount) +
-                     4.0f * static_cast<float>(v.depthModulationCreatedCount) +
-                     6.0f * static_cast<float>(v.presetsSavedCount)) *
-                    m1;
+    const float D =
+        E *
+        (static_cast<float>(v.parameterEditCount) + 3.0f * static_cast<float>(v.modulationCreatedCount) +
+         4.0f * static_cast<float>(v.depthModulationCreatedCount) +
+         6.0f * static_cast<float>(v.presetsSavedCount)) *
+        m1;
     const float K =
         E * (2.0f * static_cast<float>(v.macroEditCount) + static_cast<float>(v.presetsLoadedCount)) * m2;
     const float B = E *
@@ -157,7 +158,8 @@ QXVFunnelBase::QXVFunnelBase(QXVProcessorInterface* processorInterface)
 {
 }
 
-QXVNewSessionFunnel::QXVNewSessionFunnel(QXVProcessorInterface* processorInterface, QXVAnalyticsManager& owner)
+QXVNewSessionFunnel::QXVNewSessionFunnel(QXVProcessorInterface* processorInterface,
+                                         QXVAnalyticsManager& owner)
     : QXVFunnelBase(processorInterface), manager(owner)
 {
 }

@@ -101,11 +101,11 @@ struct QXVSessionCounters
 // The four scores and the kind of a session, in single precision.
 struct QXVSessionScores
 {
-    float editsIntensity = 0.0f; // D
-    float macro = 0.0f;          // K
-    float browsing = 0.0f;       // B
+    float editsIntensity = 0.0f;  // D
+    float macro = 0.0f;           // K
+    float browsing = 0.0f;        // B
     float creationSuccess = 0.0f; // S
-    bool successful = false;     // W
+    bool successful = false;      // W
     const char* sessionType = "abandoned";
 };
 QXVSessionScores scoreSession(const QXVSessionValues& values, int exitPoint) noexcept;

@@ -25,8 +25,8 @@ std::atomic<QXVUpdateFiles::EntryRemover> entryRemover{nullptr};
 // A text from the back-end as the log shows it: quoted, escaped and capped.
 juce::String quotedForLog(const std::string& text)
 {
-    const auto quoted = nlohmann::json(text.substr(0, 64)).dump(-1, ' ', false,
-                                                                 nlohmann::json::error_handler_t::replace);
+    const auto quoted =
+        nlohmann::json(text.substr(0, 64)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return juce::String::fromUTF8(quoted.c_str());
 }
 
@@ -155,7 +155,8 @@ bool cleanVersionFolder(const juce::File& versionFolder, const juce::File& keep)
             continue;
         if (!isLink && path == keep)
             continue;
-        const bool removed = remover != nullptr ? remover(fullPath.toRawUTF8()) : removeEntry(fullPath.toRawUTF8());
+        const bool removed =
+            remover != nullptr ? remover(fullPath.toRawUTF8()) : removeEntry(fullPath.toRawUTF8());
         if (!removed && ::lstat(fullPath.toRawUTF8(), &info) == 0)
             allRemoved = false;
     }
@@ -209,8 +210,8 @@ juce::ThreadPoolJob::JobStatus QXVCheckForUpdateJob::runJob()
     if (!response.isSuccessful() || shouldExit())
         return jobHasFinished;
 
-    const auto answer = QXVUpdateFiles::readAnswer(processor, response.responseText.value_or(juce::String()),
-                                                   true, false);
+    const auto answer =
+        QXVUpdateFiles::readAnswer(processor, response.responseText.value_or(juce::String()), true, false);
     if (!answer.has_value())
         return jobHasFinished;
 
@@ -236,24 +237,27 @@ juce::ThreadPoolJob::JobStatus QXVCheckForUpdateJob::runJob()
         processor->log() << QXVLogLevel::WARN
                          << "Update folder could not be cleaned: " << folder.getFullPathName();
         if (issues != nullptr)
-            issues->addIssue(std::make_shared<QXVIssues::DiskPermissionsFailed>(processor, folder.getFullPathName()),
-                             true, true);
+            issues->addIssue(
+                std::make_shared<QXVIssues::DiskPermissionsFailed>(processor, folder.getFullPathName()), true,
+                true);
         return jobHasFinished;
     }
 
     const auto changelogFile = getChangelogFile(answer->version);
     if (!QXVUpdateFiles::writeChangelog(changelogFile, answer->changelog))
-        processor->log() << QXVLogLevel::WARN << "Change log could not be written: " << changelogFile.getFullPathName();
+        processor->log() << QXVLogLevel::WARN
+                         << "Change log could not be written: " << changelogFile.getFullPathName();
 
     if (issues == nullptr)
         return jobHasFinished;
     const bool popup = newToInstallation || forced;
     // Where no installer is downloaded, an installer file found there is not offered.
     if (QXVUpdateInstaller::areInstallerDownloadsEnabled() && installer.existsAsFile())
-        issues->addIssue(std::make_shared<QXVIssues::InstallNewVersion>(processor, installer, answer->version, forced),
-                         popup, true);
+        issues->addIssue(
+            std::make_shared<QXVIssues::InstallNewVersion>(processor, installer, answer->version, forced),
+            popup, true);
     else
-        issues->addIssue(std::make_shared<QXVIssues::DownloadNewVersion>(processor, answer->version, forced), popup,
-                         true);
+        issues->addIssue(std::make_shared<QXVIssues::DownloadNewVersion>(processor, answer->version, forced),
+                         popup, true);
     return jobHasFinished;
 }

@@ -95,8 +95,8 @@ bool openDownloadPage(QXVProcessorInterface* processorInterface)
     if (!QXVSiteLinks::isAllowedServiceUrl(page))
     {
         if (processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::WARN
-                                      << "Refused the download page: only https or loopback http is opened";
+            processorInterface->log()
+                << QXVLogLevel::WARN << "Refused the download page: only https or loopback http is opened";
         return false;
     }
     return QXVSiteLinks::openWebPage(juce::URL(page));
@@ -153,7 +153,8 @@ std::vector<IssueBase::ButtonDescription> DownloadNewVersion::getButtonDescripti
             }
             if (forced)
                 if (auto* issues = issuesOf(processor))
-                    issues->addIssue(std::make_shared<ForcedVersionDownloadNotification>(processor), false, false);
+                    issues->addIssue(std::make_shared<ForcedVersionDownloadNotification>(processor), false,
+                                     false);
             if (auto* pools = processor->getThreadPoolManager())
                 pools->addJob(std::make_shared<QXVDownloadUpdateJob>(processor), {}, {});
             return true;
@@ -197,8 +198,8 @@ bool InstallNewVersion::shouldNotify()
 std::vector<IssueBase::ButtonDescription> InstallNewVersion::getButtonDescriptions()
 {
     auto* processor = processorInterface;
-    ButtonDescription install{"Install", [processor, installer = installerFile, versionText = version,
-                                          forced = isForced]
+    ButtonDescription install{"Install",
+                              [processor, installer = installerFile, versionText = version, forced = isForced]
                               {
                                   if (processor == nullptr)
                                       return true;
@@ -217,8 +218,8 @@ std::vector<IssueBase::ButtonDescription> InstallNewVersion::getButtonDescriptio
 
 //==============================================================================
 InstallNewVersionConfirm::InstallNewVersionConfirm(QXVProcessorInterface* processorInterface,
-                                                   juce::File installer, juce::String versionText, bool forced,
-                                                   bool standalone)
+                                                   juce::File installer, juce::String versionText,
+                                                   bool forced, bool standalone)
     : IssueBase(processorInterface), installerFile(std::move(installer)), version(std::move(versionText)),
       isForced(forced), isStandalone(standalone)
 {
@@ -231,30 +232,30 @@ juce::String InstallNewVersionConfirm::getTitle()
 
 juce::String InstallNewVersionConfirm::getDescription()
 {
-    return isStandalone ? "Please quit once installation begins." : "Please quit your DAW once installation begins.";
+    return isStandalone ? "Please quit once installation begins."
+                        : "Please quit your DAW once installation begins.";
 }
 
 std::vector<IssueBase::ButtonDescription> InstallNewVersionConfirm::getButtonDescriptions()
 {
     auto* processor = processorInterface;
-    ButtonDescription proceed{"Continue",
-                              [processor, installer = installerFile, forced = isForced, standalone = isStandalone]
-                              {
-                                  if (auto* issues = issuesOf(processor))
-                                      issues->addIssue(
-                                          std::make_shared<ForcedVersionInstallerPopup>(processor, forced, standalone),
-                                          false, false);
-                                  // The installer is never started: its folder is shown.
-                                  QXVSiteLinks::revealInFileBrowser(installer);
-                                  return true;
-                              }};
+    ButtonDescription proceed{
+        "Continue", [processor, installer = installerFile, forced = isForced, standalone = isStandalone]
+        {
+            if (auto* issues = issuesOf(processor))
+                issues->addIssue(std::make_shared<ForcedVersionInstallerPopup>(processor, forced, standalone),
+                                 false, false);
+            // The installer is never started: its folder is shown.
+            QXVSiteLinks::revealInFileBrowser(installer);
+            return true;
+        }};
     if (isForced)
         return {proceed};
     ButtonDescription cancel{"Cancel", [processor, installer = installerFile, versionText = version]
                              {
                                  if (auto* issues = issuesOf(processor))
-                                     issues->addIssue(std::make_shared<InstallNewVersion>(processor, installer,
-                                                                                          versionText, false),
+                                     issues->addIssue(std::make_shared<InstallNewVersion>(
+                                                          processor, installer, versionText, false),
                                                       false, false);
                                  hidePopup(processor);
                                  return true;
@@ -263,13 +264,14 @@ std::vector<IssueBase::ButtonDescription> InstallNewVersionConfirm::getButtonDes
 }
 
 //==============================================================================
-ForcedVersionDownloadNotification::ForcedVersionDownloadNotification(QXVProcessorInterface* processorInterface)
+ForcedVersionDownloadNotification::ForcedVersionDownloadNotification(
+    QXVProcessorInterface* processorInterface)
     : Notification(processorInterface, "Download in progress", "Please wait", {}, paperPlaneIcon())
 {
 }
 
-ForcedVersionInstallerPopup::ForcedVersionInstallerPopup(QXVProcessorInterface* processorInterface, bool forced,
-                                                         bool standalone)
+ForcedVersionInstallerPopup::ForcedVersionInstallerPopup(QXVProcessorInterface* processorInterface,
+                                                         bool forced, bool standalone)
     : Notification(processorInterface, "Update in progress",
                    standalone ? "Continue with installation after quitting."
                               : "Continue with installation after quitting your DAW.",
@@ -298,9 +300,9 @@ void QXVDownloadUpdateJob::_raiseInstallIssue(const juce::File& installerFile, c
 {
     removeDownloadNotices(processorInterface);
     if (auto* issues = issuesOf(processorInterface))
-        issues->addIssue(
-            std::make_shared<QXVIssues::InstallNewVersion>(processorInterface, installerFile, version, isForced), true,
-            true);
+        issues->addIssue(std::make_shared<QXVIssues::InstallNewVersion>(processorInterface, installerFile,
+                                                                        version, isForced),
+                         true, true);
 }
 
 void QXVDownloadUpdateJob::_recoverFailedDownload(const juce::String& version, std::optional<bool> isForced)
@@ -311,15 +313,15 @@ void QXVDownloadUpdateJob::_recoverFailedDownload(const juce::String& version, s
     bool noticeQueued = false;
     for (const auto& issue : issues->getIssues())
         noticeQueued |= dynamic_cast<QXVIssues::ForcedVersionDownloadNotification*>(issue.get()) != nullptr;
-    const bool forced = isForced.value_or(
-        isVersionOlder(versionNumberText, QXVProcessorInterface::getLastForcedVersion(processorInterface), false));
+    const bool forced = isForced.value_or(isVersionOlder(
+        versionNumberText, QXVProcessorInterface::getLastForcedVersion(processorInterface), false));
     if (!forced && !noticeQueued)
         return;
     removeDownloadNotices(processorInterface);
     const auto retryVersion =
         version.isNotEmpty() ? version : QXVProcessorInterface::getLastKnownVersion(processorInterface);
-    issues->addIssue(std::make_shared<QXVIssues::DownloadNewVersion>(processorInterface, retryVersion, true), true,
-                     true);
+    issues->addIssue(std::make_shared<QXVIssues::DownloadNewVersion>(processorInterface, retryVersion, true),
+                     true, true);
 }
 
 juce::ThreadPoolJob::JobStatus QXVDownloadUpdateJob::runJob()
@@ -335,8 +337,8 @@ juce::ThreadPoolJob::JobStatus QXVDownloadUpdateJob::runJob()
         _recoverFailedDownload({}, std::nullopt);
         return jobHasFinished;
     }
-    const auto answer = QXVUpdateFiles::readAnswer(processor, response.responseText.value_or(juce::String()),
-                                                   false, true);
+    const auto answer =
+        QXVUpdateFiles::readAnswer(processor, response.responseText.value_or(juce::String()), false, true);
     if (!answer.has_value())
     {
         _recoverFailedDownload({}, std::nullopt);
@@ -356,7 +358,8 @@ juce::ThreadPoolJob::JobStatus QXVDownloadUpdateJob::runJob()
     download.initialize("Installer", answer->downloadUrl, installer);
     download.limits.maxDownloadBytes = QXVUpdateInstaller::maxInstallerBytes;
     bool downloaded = false;
-    download.onSuccess = [this, &downloaded, installer, version = answer->version, isForced](const QXVRequestResponse&)
+    download.onSuccess =
+        [this, &downloaded, installer, version = answer->version, isForced](const QXVRequestResponse&)
     {
         downloaded = true;
         _raiseInstallIssue(installer, version, isForced);

@@ -61,8 +61,8 @@ public:
 class InstallNewVersion : public IssueBase
 {
 public:
-    InstallNewVersion(QXVProcessorInterface* processorInterface, juce::File installerFile, juce::String version,
-                      bool isForced);
+    InstallNewVersion(QXVProcessorInterface* processorInterface, juce::File installerFile,
+                      juce::String version, bool isForced);
 
     std::vector<ButtonDescription> getButtonDescriptions() override;
     juce::String getTitle() override;

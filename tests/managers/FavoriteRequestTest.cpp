@@ -12,7 +12,8 @@ const std::string uuid = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
 // Counts what reaches the creator: its onSuccess, and (when asked) onFailure.
 struct Outcomes
 {
-    template <typename Request> void attach(Request& request, bool setSuccess = true, bool countFailures = true)
+    template <typename Request>
+    void attach(Request& request, bool setSuccess = true, bool countFailures = true)
     {
         if (setSuccess)
             request.onSuccess = [this](const QXVRequestResponse&) { ++successes; };
@@ -28,8 +29,8 @@ class FavoriteRequests : public BackendTest
 {
 protected:
     template <typename T>
-    std::shared_ptr<QXVBrowserFavoriteRequest<T>> send(const juce::String& id, bool add, Outcomes* outcomes = nullptr,
-                                                       bool setSuccess = true)
+    std::shared_ptr<QXVBrowserFavoriteRequest<T>> send(const juce::String& id, bool add,
+                                                       Outcomes* outcomes = nullptr, bool setSuccess = true)
     {
         auto request = std::make_shared<QXVBrowserFavoriteRequest<T>>(pi(), id, add);
         if (outcomes != nullptr)
@@ -39,7 +40,10 @@ protected:
         return request;
     }
 
-    static std::string addPath(const std::string& word) { return "/api/v2/favorites/Brenvikaudio::Content::" + word + "/" + uuid + "/add"; }
+    static std::string addPath(const std::string& word)
+    {
+        return "/api/v2/favorites/Brenvikaudio::Content::" + word + "/" + uuid + "/add";
+    }
     static std::string removePath() { return "/api/v2/favorites/" + uuid + "/remove"; }
 };
 
@@ -70,8 +74,8 @@ TEST_F(FavoriteRequests, AddingPostsAnEmptyAuthorisedRequestToTheKindsPath)
     for (const auto& exchange : fake.exchanges())
         paths.push_back(exchange.path);
     EXPECT_EQ(paths, (std::vector<std::string>{addPath("HarlunePreset"), addPath("HarlunePresetPack"),
-                                                addPath("Wavetable"), addPath("WavetablePack"), addPath("Sample"),
-                                                addPath("SamplePack")}));
+                                               addPath("Wavetable"), addPath("WavetablePack"),
+                                               addPath("Sample"), addPath("SamplePack")}));
 }
 
 TEST_F(FavoriteRequests, RemovingUsesOnePathForEveryKind)
@@ -115,15 +119,16 @@ TEST_F(FavoriteRequests, OnlyAnAcceptedChangeRunsTheCreatorsFollowUp)
         int successes;
         int failures;
     };
-    for (const auto& c : {Case{"200", false, 200, true, 1, 0}, Case{"404", false, 404, true, 0, 1},
-                          Case{"port closed", true, 0, true, 0, 1}, Case{"200 without onSuccess", false, 200, false, 0, 0},
-                          Case{"404 without onSuccess", false, 404, false, 0, 0}})
+    for (const auto& c :
+         {Case{"200", false, 200, true, 1, 0}, Case{"404", false, 404, true, 0, 1},
+          Case{"port closed", true, 0, true, 0, 1}, Case{"200 without onSuccess", false, 200, false, 0, 0},
+          Case{"404 without onSuccess", false, 404, false, 0, 0}})
     {
         SCOPED_TRACE(c.name);
         fake.route("POST", removePath(), FakeAnswer::withStatus(c.status == 0 ? 200 : c.status));
-        processor->globalInfo->setProperty(globalSettingsKeys().BACKEND_URL,
-                                           c.closedPort ? "http://127.0.0.1:" + juce::String(FakeBackend::closedPort())
-                                                        : fake.baseUrl());
+        processor->globalInfo->setProperty(
+            globalSettingsKeys().BACKEND_URL,
+            c.closedPort ? "http://127.0.0.1:" + juce::String(FakeBackend::closedPort()) : fake.baseUrl());
         Outcomes outcomes;
         send<QXVDBPreset>(uuid, false, &outcomes, c.setSuccess);
         EXPECT_EQ(outcomes.successes.load(), c.successes);
@@ -160,7 +165,8 @@ TEST_F(FavoriteRequests, AMalformedUuidSendsNothingAndNeverSucceeds)
         EXPECT_EQ(request->lastResponse->status, QXVRequestStatus::Refused);
     }
     EXPECT_EQ(fake.countExchanges(), 0u);
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "[WARN ] Refused favourite request for a malformed uuid")
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+                              "[WARN ] Refused favourite request for a malformed uuid")
                   .size(),
               6u);
     // Upper-case hexadecimal digits are a uuid too.

@@ -1,8 +1,8 @@
 #include "TessalyAudioProcessor.h"
 #include "managers/QXVAnalyticsManager.h"
-#include "support/EventRecorder.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVThreadPoolManager.h"
+#include "support/EventRecorder.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

@@ -22,7 +22,8 @@ public:
         nlohmann::json properties() const
         {
             const auto parsed = nlohmann::json::parse(body.toStdString(), nullptr, false);
-            return parsed.is_object() && parsed.contains("event_json") ? parsed["event_json"] : nlohmann::json();
+            return parsed.is_object() && parsed.contains("event_json") ? parsed["event_json"]
+                                                                       : nlohmann::json();
         }
     };
 

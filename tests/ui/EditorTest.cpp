@@ -269,6 +269,7 @@ TEST_F(EditorTest, ListensForItsFiveMessagesUntilItIsClosed)
 TEST_F(EditorTest, MarksTheProcessorAndKeepsTheOpenGLDefaults)
 {
     EXPECT_TRUE(instance->processor->editorCreated);
+    EXPECT_TRUE(instance->processor->editorOpen.load());
     const auto& format = editor->getOpenGLPixelFormat();
     EXPECT_EQ(format.redBits, 8);
     EXPECT_EQ(format.greenBits, 8);
@@ -281,6 +282,7 @@ TEST_F(EditorTest, MarksTheProcessorAndKeepsTheOpenGLDefaults)
 
     instance->closeEditor();
     EXPECT_TRUE(instance->processor->editorCreated) << "kept for the processor's life";
+    EXPECT_FALSE(instance->processor->editorOpen.load()) << "cleared when the editor goes";
 }
 
 TEST(EditorBeforeOpening, ProcessorIsNotMarked)
@@ -288,6 +290,7 @@ TEST(EditorBeforeOpening, ProcessorIsNotMarked)
     ScopedTestFolders folders;
     Instance instance;
     EXPECT_FALSE(instance.processor->editorCreated);
+    EXPECT_FALSE(instance.processor->editorOpen.load());
 }
 
 TEST(EditorLookAndFeel, IsSharedByOpenEditorsAndEndsWithTheLast)

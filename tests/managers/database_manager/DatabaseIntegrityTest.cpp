@@ -3,11 +3,11 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVAnalyticsManager.h"
-#include "support/EventRecorder.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/EventRecorder.h"
 #include "support/MessageLoop.h"
 
 #include <nlohmann/json.hpp>

@@ -282,8 +282,9 @@ TEST_F(ServicesTest, SetFavoriteOfAFactoryRecordWaitsForTheBackEnd)
     for (const auto& c : {Case{true, 500, false}, Case{true, 200, true}, Case{false, 200, true}})
     {
         SCOPED_TRACE(c.status);
-        const auto path = c.favorite ? "/api/v2/favorites/Brenvikaudio::Content::HarlunePresetPack/" + uuid + "/add"
-                                     : "/api/v2/favorites/" + uuid + "/remove";
+        const auto path = c.favorite
+                              ? "/api/v2/favorites/Brenvikaudio::Content::HarlunePresetPack/" + uuid + "/add"
+                              : "/api/v2/favorites/" + uuid + "/remove";
         fake.route("POST", path, FakeAnswer::withStatus(c.status));
         const auto before = favoriteRows().size();
         const auto exchangesBefore = fake.countExchanges(path);
