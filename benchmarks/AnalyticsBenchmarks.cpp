@@ -3,11 +3,8 @@
 // manager (common properties and body, no network), the session properties of
 // a funnel, and one update check end to end against the fake back-end.
 
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVPresetManager.h"
-#include "managers/QXVSessionInfo.h"
 #include "managers/QXVUpdateCheck.h"
-#include "support/BackendTestRig.h"
+#include "support/AnalyticsTestRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,43 +22,12 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// The request services, a new session and the analytics manager. Without a
-// back-end address nothing is handed over when `handOver` is off.
-class AnalyticsBenchProcessor : public BackendTestProcessor
-{
-public:
-    explicit AnalyticsBenchProcessor(const juce::String& url, bool handOverEvents)
-        : BackendTestProcessor(url), handOver(handOverEvents)
-    {
-        session = std::make_unique<QXVSessionInfo>(this);
-        setSessionDefaults(*session);
-        presets = std::make_unique<QXVPresetManager>(this);
-        analytics = std::make_unique<QXVAnalyticsManager>(this);
-    }
-    ~AnalyticsBenchProcessor() override
-    {
-        analytics.reset();
-        presets.reset();
-        session.reset();
-    }
-
-    QXVRequestManager* getRequestManager() override { return handOver ? requests.get() : nullptr; }
-    QXVSessionInfo* getSessionInfo() override { return session.get(); }
-    QXVPresetManager* getPresetManager() override { return presets.get(); }
-    QXVAnalyticsManager* getAnalyticsManager() override { return analytics.get(); }
-
-    bool handOver;
-    std::unique_ptr<QXVSessionInfo> session;
-    std::unique_ptr<QXVPresetManager> presets;
-    std::unique_ptr<QXVAnalyticsManager> analytics;
-};
-
 struct Rig
 {
     explicit Rig(bool handOver = false) : processor(fake.baseUrl(), handOver) {}
     ScopedTestFolders folders;
     FakeBackend fake;
-    AnalyticsBenchProcessor processor;
+    AnalyticsTestProcessor processor;
 };
 
 //==============================================================================

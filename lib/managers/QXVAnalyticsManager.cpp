@@ -174,49 +174,29 @@ void QXVAnalyticsManager::endSessionFunnel(int exitPoint)
     counters.reset();
 }
 
-void QXVAnalyticsManager::recordSessionActivity(int activity)
+void QXVAnalyticsManager::_count(std::atomic<int>* counter) noexcept
 {
     if (!recording.load(std::memory_order_relaxed))
         return;
     _markActivity();
-    switch (activity)
-    {
-    case QXVSessionActivity::SearchStarted:
-        ++counters.searchCount;
-        break;
-    case QXVSessionActivity::PresetSaved:
-        ++counters.presetsSavedCount;
-        break;
-    case QXVSessionActivity::PresetLoaded:
-        ++counters.presetsLoadedCount;
-        break;
-    default:
-        break;
-    }
+    if (counter != nullptr)
+        counter->fetch_add(1, std::memory_order_relaxed);
+}
+
+void QXVAnalyticsManager::recordSessionActivity(int activity)
+{
+    _count(activity == QXVSessionActivity::SearchStarted  ? &counters.searchCount
+           : activity == QXVSessionActivity::PresetSaved  ? &counters.presetsSavedCount
+           : activity == QXVSessionActivity::PresetLoaded ? &counters.presetsLoadedCount
+                                                          : nullptr);
 }
 
 void QXVAnalyticsManager::recordEdit(int editKind)
 {
-    if (!recording.load(std::memory_order_relaxed))
-        return;
-    _markActivity();
-    switch (editKind)
-    {
-    case QXVEditKind::ParameterEdit:
-        ++counters.parameterEditCount;
-        break;
-    case QXVEditKind::MacroEdit:
-        ++counters.macroEditCount;
-        break;
-    case QXVEditKind::ModulationCreated:
-        ++counters.modulationCreatedCount;
-        break;
-    case QXVEditKind::DepthModulationCreated:
-        ++counters.depthModulationCreatedCount;
-        break;
-    default:
-        break;
-    }
+    std::atomic<int>* const counted[] = {&counters.parameterEditCount, &counters.macroEditCount,
+                                         &counters.modulationCreatedCount,
+                                         &counters.depthModulationCreatedCount};
+    _count(editKind >= 0 && editKind < static_cast<int>(std::size(counted)) ? counted[editKind] : nullptr);
 }
 
 void QXVAnalyticsManager::addAudibleTime(float seconds) noexcept

@@ -102,6 +102,8 @@ private:
     bool _isSessionNew() const;
     void _startSessionFunnel();
     void _markActivity() noexcept;
+    // Marks activity and adds one to the counter (none: activity only), while recording.
+    void _count(std::atomic<int>* counter) noexcept;
 
     std::shared_ptr<QXVNewSessionFunnel> sessionFunnel;
     nlohmann::json sessionProperties = nlohmann::json::object();

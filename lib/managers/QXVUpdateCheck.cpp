@@ -124,7 +124,9 @@ std::optional<QXVUpdateAnswer> readAnswer(QXVProcessorInterface* processorInterf
 
 juce::File versionFolderFor(const juce::String& version)
 {
-    jassert(isBackendVersionText(version));
+    // Only a plain version becomes a name under Updates.
+    if (!isBackendVersionText(version))
+        return {};
     return getUpdatesFolder().getChildFile(version);
 }
 
@@ -189,7 +191,8 @@ void setEntryRemoverForTesting(EntryRemover remover)
 
 juce::File installerFileFor(const juce::String& version)
 {
-    return QXVUpdateFiles::versionFolderFor(version).getChildFile("Tessaly v" + version + ".exe");
+    const auto folder = QXVUpdateFiles::versionFolderFor(version);
+    return folder == juce::File() ? juce::File() : folder.getChildFile("Tessaly v" + version + ".exe");
 }
 
 //==============================================================================

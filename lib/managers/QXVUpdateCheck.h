@@ -54,7 +54,8 @@ bool isBackendVersionText(const juce::String& version);
 std::optional<QXVUpdateAnswer> readAnswer(QXVProcessorInterface* processorInterface, const juce::String& text,
                                           bool needsChangelog, bool needsDownloadUrl);
 
-// Updates/<version> (Updates is created; the version folder is not).
+// Updates/<version> (Updates is created; the version folder is not); no file
+// for a text that is no usable version.
 juce::File versionFolderFor(const juce::String& version);
 
 // Removes every entry of the version folder that is no folder, but the
@@ -71,6 +72,6 @@ using EntryRemover = bool (*)(const char* path);
 void setEntryRemoverForTesting(EntryRemover remover);
 } // namespace QXVUpdateFiles
 
-// The downloaded installer of a version: Updates/<version>/Tessaly v<version>.exe.
-// The version must be a usable back-end version text.
+// The downloaded installer of a version: Updates/<version>/Tessaly v<version>.exe;
+// no file for a text that is no usable version.
 juce::File installerFileFor(const juce::String& version);

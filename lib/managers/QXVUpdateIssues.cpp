@@ -35,24 +35,6 @@ void hidePopup(QXVProcessorInterface* processorInterface)
             bus->postMessage(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP, {}, {}, {}, {});
 }
 
-// "Ignore": the latest known version no longer opens the popup by itself; the
-// issue stays queued.
-QXVIssues::IssueBase::ButtonDescription ignoreButton(QXVProcessorInterface* processorInterface)
-{
-    return {"Ignore", [processorInterface]
-            {
-                QXVProcessorInterface::ignoreLastKnownVersion(processorInterface);
-                hidePopup(processorInterface);
-                return false;
-            }};
-}
-
-bool latestVersionNotIgnored(QXVProcessorInterface* processorInterface)
-{
-    return isVersionOlder(QXVProcessorInterface::getLastIgnoredVersion(processorInterface),
-                          QXVProcessorInterface::getLastKnownVersion(processorInterface), false);
-}
-
 void removeDownloadNotices(QXVProcessorInterface* processorInterface)
 {
     auto* issues = issuesOf(processorInterface);
@@ -106,12 +88,40 @@ bool openDownloadPage(QXVProcessorInterface* processorInterface)
 //==============================================================================
 namespace QXVIssues
 {
-DownloadNewVersion::DownloadNewVersion(QXVProcessorInterface* processorInterface, juce::String versionText,
-                                       bool forced)
+UpdateAvailable::UpdateAvailable(QXVProcessorInterface* processorInterface, juce::String versionText,
+                                 bool forced)
     : IssueBase(processorInterface), version(std::move(versionText)), isForced(forced)
 {
 }
 
+Icon UpdateAvailable::getIcon()
+{
+    return isForced ? whiteWarningTriangleIcon() : whiteBellIcon();
+}
+
+bool UpdateAvailable::shouldNotify()
+{
+    return isVersionOlder(QXVProcessorInterface::getLastIgnoredVersion(processorInterface),
+                          QXVProcessorInterface::getLastKnownVersion(processorInterface), false);
+}
+
+std::vector<IssueBase::ButtonDescription> UpdateAvailable::withIgnore(ButtonDescription button) const
+{
+    if (isForced)
+        return {std::move(button)};
+    // "Ignore": the latest known version no longer opens the popup by itself;
+    // the issue stays queued.
+    auto* processor = processorInterface;
+    ButtonDescription ignore{"Ignore", [processor]
+                             {
+                                 QXVProcessorInterface::ignoreLastKnownVersion(processor);
+                                 hidePopup(processor);
+                                 return false;
+                             }};
+    return {std::move(ignore), std::move(button)};
+}
+
+//==============================================================================
 juce::String DownloadNewVersion::getTitle()
 {
     return isForced ? "Version " + juce::String(versionNumberText) + " is unsupported."
@@ -124,51 +134,36 @@ juce::String DownloadNewVersion::getDescription()
                     : productVersionText(version) + " is ready to download.";
 }
 
-Icon DownloadNewVersion::getIcon()
-{
-    return isForced ? whiteWarningTriangleIcon() : whiteBellIcon();
-}
-
-bool DownloadNewVersion::shouldNotify()
-{
-    return latestVersionNotIgnored(processorInterface);
-}
-
 std::vector<IssueBase::ButtonDescription> DownloadNewVersion::getButtonDescriptions()
 {
     auto* processor = processorInterface;
-    const bool forced = isForced;
-    ButtonDescription download{
-        "Download", [processor, forced]
-        {
-            if (processor == nullptr)
-                return true;
-            processor->resetLastIgnoredVersion();
-            if (!QXVUpdateInstaller::areInstallerDownloadsEnabled())
-            {
-                // Nothing is downloaded here: the user fetches the product
-                // from its page. A forced issue stays: this version remains unsupported.
-                QXVUpdateInstaller::openDownloadPage(processor);
-                return !forced;
-            }
-            if (forced)
-                if (auto* issues = issuesOf(processor))
-                    issues->addIssue(std::make_shared<ForcedVersionDownloadNotification>(processor), false,
-                                     false);
-            if (auto* pools = processor->getThreadPoolManager())
-                pools->addJob(std::make_shared<QXVDownloadUpdateJob>(processor), {}, {});
-            return true;
-        }};
-    if (isForced)
-        return {download};
-    return {ignoreButton(processor), download};
+    return withIgnore({"Download", [processor, forced = isForced]
+                       {
+                           if (processor == nullptr)
+                               return true;
+                           processor->resetLastIgnoredVersion();
+                           if (!QXVUpdateInstaller::areInstallerDownloadsEnabled())
+                           {
+                               // Nothing is downloaded here: the user fetches the product from
+                               // its page. A forced issue stays: this version remains unsupported.
+                               QXVUpdateInstaller::openDownloadPage(processor);
+                               return !forced;
+                           }
+                           if (forced)
+                               if (auto* issues = issuesOf(processor))
+                                   issues->addIssue(
+                                       std::make_shared<ForcedVersionDownloadNotification>(processor), false,
+                                       false);
+                           if (auto* pools = processor->getThreadPoolManager())
+                               pools->addJob(std::make_shared<QXVDownloadUpdateJob>(processor), {}, {});
+                           return true;
+                       }});
 }
 
 //==============================================================================
 InstallNewVersion::InstallNewVersion(QXVProcessorInterface* processorInterface, juce::File installer,
                                      juce::String versionText, bool forced)
-    : IssueBase(processorInterface), installerFile(std::move(installer)), version(std::move(versionText)),
-      isForced(forced)
+    : UpdateAvailable(processorInterface, std::move(versionText), forced), installerFile(std::move(installer))
 {
     if (isForced)
         removeDownloadNotices(processorInterface);
@@ -185,35 +180,22 @@ juce::String InstallNewVersion::getDescription()
                     : productVersionText(version) + " is ready to install.";
 }
 
-Icon InstallNewVersion::getIcon()
-{
-    return isForced ? whiteWarningTriangleIcon() : whiteBellIcon();
-}
-
-bool InstallNewVersion::shouldNotify()
-{
-    return latestVersionNotIgnored(processorInterface);
-}
-
 std::vector<IssueBase::ButtonDescription> InstallNewVersion::getButtonDescriptions()
 {
     auto* processor = processorInterface;
-    ButtonDescription install{"Install",
-                              [processor, installer = installerFile, versionText = version, forced = isForced]
-                              {
-                                  if (processor == nullptr)
-                                      return true;
-                                  processor->resetLastIgnoredVersion();
-                                  if (auto* issues = issuesOf(processor))
-                                      issues->addIssue(std::make_shared<InstallNewVersionConfirm>(
-                                                           processor, installer, versionText, forced,
-                                                           QXVUpdateInstaller::isStandalone(processor)),
-                                                       false, false);
-                                  return true;
-                              }};
-    if (isForced)
-        return {install};
-    return {ignoreButton(processor), install};
+    return withIgnore(
+        {"Install", [processor, installer = installerFile, versionText = version, forced = isForced]
+         {
+             if (processor == nullptr)
+                 return true;
+             processor->resetLastIgnoredVersion();
+             if (auto* issues = issuesOf(processor))
+                 issues->addIssue(
+                     std::make_shared<InstallNewVersionConfirm>(processor, installer, versionText, forced,
+                                                                QXVUpdateInstaller::isStandalone(processor)),
+                     false, false);
+             return true;
+         }});
 }
 
 //==============================================================================

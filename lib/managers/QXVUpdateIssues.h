@@ -34,31 +34,44 @@ inline constexpr juce::int64 maxInstallerBytes = juce::int64(1) << 30;
 
 namespace QXVIssues
 {
-// "New update available" / "Tessaly v<version> is ready to download." with
-// "Ignore" and "Download"; forced: "Version 2.2.1 is unsupported." with
-// "Download" only, urgent.
-class DownloadNewVersion : public IssueBase
+// What the download and the install issue share: the version, the forced
+// flag (urgent, the white triangle; else the white bell), the change log, and
+// opening the popup by themselves until the latest known version is ignored.
+class UpdateAvailable : public IssueBase
 {
 public:
-    DownloadNewVersion(QXVProcessorInterface* processorInterface, juce::String version, bool isForced);
+    UpdateAvailable(QXVProcessorInterface* processorInterface, juce::String version, bool isForced);
 
-    std::vector<ButtonDescription> getButtonDescriptions() override;
-    juce::String getTitle() override;
-    juce::String getDescription() override;
     Icon getIcon() override;
     bool shouldShowAsPopup() override { return isForced; }
-    // Until the user ignored the latest known version.
     bool shouldNotify() override;
     bool shouldShowChangelog() override { return true; }
 
     const juce::String version;
     const bool isForced;
+
+protected:
+    // "Ignore" (not forced) before the given button.
+    std::vector<ButtonDescription> withIgnore(ButtonDescription button) const;
+};
+
+// "New update available" / "Tessaly v<version> is ready to download." with
+// "Ignore" and "Download"; forced: "Version 2.2.1 is unsupported." with
+// "Download" only.
+class DownloadNewVersion : public UpdateAvailable
+{
+public:
+    using UpdateAvailable::UpdateAvailable;
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override;
+    juce::String getDescription() override;
 };
 
 // "New update available" / "Tessaly v<version> is ready to install." with
 // "Ignore" and "Install"; forced: "Update required" with "Install" only. A
 // forced one removes the queued "Download in progress" notices when made.
-class InstallNewVersion : public IssueBase
+class InstallNewVersion : public UpdateAvailable
 {
 public:
     InstallNewVersion(QXVProcessorInterface* processorInterface, juce::File installerFile,
@@ -67,14 +80,8 @@ public:
     std::vector<ButtonDescription> getButtonDescriptions() override;
     juce::String getTitle() override;
     juce::String getDescription() override;
-    Icon getIcon() override;
-    bool shouldShowAsPopup() override { return isForced; }
-    bool shouldNotify() override;
-    bool shouldShowChangelog() override { return true; }
 
     const juce::File installerFile;
-    const juce::String version;
-    const bool isForced;
 };
 
 // "DAW restart required" / "Please quit your DAW once installation begins."

@@ -1,14 +1,12 @@
 #pragma once
 
-// The analytics manager against the fake back-end: a processor interface with
-// the request services, a session tree, a preset manager and the manager
-// itself; the wall clock is replaced and the editor-open flag is set by hand.
+// The analytics manager against the fake back-end (support/AnalyticsTestRig.h),
+// accounts to sign in with, and a test with the clock replaced and every event
+// recorded.
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVEventRequest.h"
-#include "managers/QXVPresetManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "support/AnalyticsTestRig.h"
 #include "support/BackendTest.h"
 #include "support/EventRecorder.h"
 
@@ -17,66 +15,6 @@
 namespace tessaly::test
 {
 inline constexpr const char* eventsPath = "/api/v2/events";
-
-// The analytics clock reads this while a ScopedAnalyticsClock lives.
-class ScopedAnalyticsClock
-{
-public:
-    explicit ScopedAnalyticsClock(int64_t startMs = 1'700'000'000'000)
-    {
-        value() = startMs;
-        QXVAnalyticsClock::setSourceForTesting([]() noexcept -> int64_t { return value().load(); });
-    }
-    ~ScopedAnalyticsClock() { QXVAnalyticsClock::setSourceForTesting(nullptr); }
-    ScopedAnalyticsClock(const ScopedAnalyticsClock&) = delete;
-    ScopedAnalyticsClock& operator=(const ScopedAnalyticsClock&) = delete;
-
-    void advance(int64_t ms) { value() += ms; }
-    int64_t now() const { return value().load(); }
-
-private:
-    static std::atomic<int64_t>& value()
-    {
-        static std::atomic<int64_t> ms{0};
-        return ms;
-    }
-};
-
-class AnalyticsTestProcessor : public BackendTestProcessor
-{
-public:
-    explicit AnalyticsTestProcessor(const juce::String& backendUrl,
-                                    juce::AudioProcessor* hostProcessor = nullptr)
-        : BackendTestProcessor(backendUrl), host(hostProcessor)
-    {
-        session = std::make_unique<QXVSessionInfo>(this);
-        setSessionDefaults(*session);
-        presets = std::make_unique<QXVPresetManager>(this);
-        analytics = std::make_unique<QXVAnalyticsManager>(this);
-    }
-
-    ~AnalyticsTestProcessor() override
-    {
-        analytics.reset();
-        presets.reset();
-        session.reset();
-    }
-
-    juce::AudioProcessor* getProcessor() override { return host; }
-    QXVSessionInfo* getSessionInfo() override { return session.get(); }
-    QXVPresetManager* getPresetManager() override { return presets.get(); }
-    QXVAnalyticsManager* getAnalyticsManager() override { return analytics.get(); }
-
-    bool isNewSession() const
-    {
-        return static_cast<bool>(session->tree.getProperty(sessionKeys().IS_NEW_SESSION));
-    }
-
-    juce::AudioProcessor* host = nullptr;
-    std::unique_ptr<QXVSessionInfo> session;
-    std::unique_ptr<QXVPresetManager> presets;
-    std::unique_ptr<QXVAnalyticsManager> analytics;
-};
 
 // Nobody signed in, as the plug-in's own account service says.
 class SignedOutAccount : public QXVAccountServiceInterface

@@ -338,4 +338,11 @@ TEST(UpdateVersionText, OnlyThreeGroupsOfOneToNineDigits)
     for (const auto* bad : {"", "2.3", "2.3.0.", ".2.3", "2..3", "2.3.0.1", "1234567890.1.1", "2.3.x",
                             "2.3.0 ", "-1.2.3", "2.3.0\n", "\xd9\xa1.2.3"})
         EXPECT_FALSE(QXVUpdateFiles::isBackendVersionText(juce::String::fromUTF8(bad))) << bad;
+
+    ScopedTestFolders folders;
+    for (const auto* bad : {"../x", "2.3.0/../../x", ""})
+    {
+        EXPECT_EQ(installerFileFor(bad), juce::File()) << bad;
+        EXPECT_EQ(QXVUpdateFiles::versionFolderFor(bad), juce::File()) << bad;
+    }
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+// What the analytics tests and benchmarks run against: a processor interface
+// with the request services (support/BackendTestRig.h), a session tree, a
+// preset manager and the analytics manager, and a replaceable wall clock.
+
+#include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "support/BackendTestRig.h"
+
+namespace tessaly::test
+{
+// The analytics clock reads this while a ScopedAnalyticsClock lives.
+class ScopedAnalyticsClock
+{
+public:
+    explicit ScopedAnalyticsClock(int64_t startMs = 1'700'000'000'000)
+    {
+        value() = startMs;
+        QXVAnalyticsClock::setSourceForTesting([]() noexcept -> int64_t { return value().load(); });
+    }
+    ~ScopedAnalyticsClock() { QXVAnalyticsClock::setSourceForTesting(nullptr); }
+    ScopedAnalyticsClock(const ScopedAnalyticsClock&) = delete;
+    ScopedAnalyticsClock& operator=(const ScopedAnalyticsClock&) = delete;
+
+    void advance(int64_t ms) { value() += ms; }
+    int64_t now() const { return value().load(); }
+
+private:
+    static std::atomic<int64_t>& value()
+    {
+        static std::atomic<int64_t> ms{0};
+        return ms;
+    }
+};
+
+// The request services, a new session, a preset manager and the analytics
+// manager; the editor-open flag is set by hand. Without handOverEvents the
+// events are built but not handed to the request manager.
+class AnalyticsTestProcessor : public BackendTestProcessor
+{
+public:
+    explicit AnalyticsTestProcessor(const juce::String& backendUrl, bool handOverEvents = true)
+        : BackendTestProcessor(backendUrl), handOver(handOverEvents)
+    {
+        session = std::make_unique<QXVSessionInfo>(this);
+        setSessionDefaults(*session);
+        presets = std::make_unique<QXVPresetManager>(this);
+        analytics = std::make_unique<QXVAnalyticsManager>(this);
+    }
+
+    ~AnalyticsTestProcessor() override
+    {
+        analytics.reset();
+        presets.reset();
+        session.reset();
+    }
+
+    QXVRequestManager* getRequestManager() override { return handOver ? requests.get() : nullptr; }
+    QXVSessionInfo* getSessionInfo() override { return session.get(); }
+    QXVPresetManager* getPresetManager() override { return presets.get(); }
+    QXVAnalyticsManager* getAnalyticsManager() override { return analytics.get(); }
+
+    bool isNewSession() const
+    {
+        return static_cast<bool>(session->tree.getProperty(sessionKeys().IS_NEW_SESSION));
+    }
+
+    bool handOver = true;
+    std::unique_ptr<QXVSessionInfo> session;
+    std::unique_ptr<QXVPresetManager> presets;
+    std::unique_ptr<QXVAnalyticsManager> analytics;
+};
+} // namespace tessaly::test
