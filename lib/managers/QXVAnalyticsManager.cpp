@@ -116,7 +116,23 @@ void QXVAnalyticsManager::postEvent(std::string_view eventName, nlohmann::json p
         if (auto& observer = eventObserver())
             observer(juce::String::fromUTF8(request->eventName.c_str()), request->postBody);
     }
-    if (auto* requests = processorInterface != nullptr ? processorInterface->getRequestManager() : nullptr)
+    if (processorInterface == nullptr)
+        return;
+    if (!processorInterface->isWhole.load())
+    {
+        // Posted while the processor is built: no pool thread may call into it
+        // yet, so the request is handed over from the message loop.
+        juce::WeakReference<QXVAnalyticsManager> weak(this);
+        juce::MessageManager::callAsync(
+            [weak, request]
+            {
+                if (auto* self = weak.get())
+                    if (auto* requests = self->processorInterface->getRequestManager())
+                        requests->addRequest(request);
+            });
+        return;
+    }
+    if (auto* requests = processorInterface->getRequestManager())
         requests->addRequest(request);
 }
 
@@ -147,16 +163,21 @@ void QXVAnalyticsManager::pollSession()
     }
     recording = true;
     if (activityPending.exchange(false))
-        _startSessionFunnel();
+        _getSessionFunnel();
 }
 
-void QXVAnalyticsManager::_startSessionFunnel()
+std::shared_ptr<QXVNewSessionFunnel> QXVAnalyticsManager::_getSessionFunnel()
 {
+    if (sessionFunnel != nullptr)
+        return sessionFunnel;
+    if (!_isSessionNew())
+        return nullptr;
     auto funnel = std::make_shared<QXVNewSessionFunnel>(processorInterface, *this);
     funnel->entryPoint = 0;
     sessionFunnel = funnel;
     funnel->startTimeMs = QXVAnalyticsClock::now();
     funnel->start();
+    return funnel;
 }
 
 void QXVAnalyticsManager::endSessionFunnel(int exitPoint)

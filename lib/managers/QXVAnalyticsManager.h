@@ -100,7 +100,8 @@ private:
     void timerCallback() override { pollSession(); }
     const CommonProperties& _getCommonProperties();
     bool _isSessionNew() const;
-    void _startSessionFunnel();
+    // The live funnel, made and started when there is none and the session is new.
+    std::shared_ptr<QXVNewSessionFunnel> _getSessionFunnel();
     void _markActivity() noexcept;
     // Marks activity and adds one to the counter (none: activity only), while recording.
     void _count(std::atomic<int>* counter) noexcept;

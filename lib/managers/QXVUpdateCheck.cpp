@@ -204,7 +204,8 @@ QXVCheckForUpdateJob::QXVCheckForUpdateJob(QXVProcessorInterface* processorInter
 juce::ThreadPoolJob::JobStatus QXVCheckForUpdateJob::runJob()
 {
     auto* processor = processorInterface;
-    if (processor == nullptr)
+    // Started by the processor's construction: the request reads its settings.
+    if (processor == nullptr || !waitUntilProcessorIsWhole(processor))
         return jobHasFinished;
 
     QXVCheckForUpdateRequest request(processor);

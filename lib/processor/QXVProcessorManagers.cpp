@@ -63,6 +63,8 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
 {
     initParameterConstants();
     editorCreated = false;
+    // Pool jobs started during construction wait until the queued call below.
+    isWhole = false;
     QXVProcessorInterface* self = this;
 
     // No logger exists yet: folder problems are written directly.
@@ -132,6 +134,7 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
         {
             if (auto* manager = requests.get())
             {
+                self->isWhole = true;
                 auto ping = std::make_shared<QXVPingTestRequest>(self);
                 ping->suppressConnectionIssues = true;
                 manager->addRequest(ping);

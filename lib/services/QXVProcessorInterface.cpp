@@ -40,6 +40,19 @@ bool isVersionOlder(const juce::String& a, const juce::String& b, bool majorOnly
     return false;
 }
 
+bool waitUntilProcessorIsWhole(QXVProcessorInterface* processor)
+{
+    // Only pool jobs are started by the constructors; other threads go on.
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    while (job != nullptr && processor != nullptr && !processor->isWhole.load())
+    {
+        if (job->shouldExit())
+            return false;
+        juce::Thread::sleep(100);
+    }
+    return true;
+}
+
 juce::String describeHost(const juce::PluginHostType& hostType, const juce::File& hostExecutable)
 {
     if (hostType.type != juce::PluginHostType::UnknownHost)

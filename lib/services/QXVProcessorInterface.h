@@ -94,7 +94,16 @@ public:
 
     // Set when the host first creates the editor; never cleared.
     bool editorCreated = false;
+
+    // False while the processor is being built (its first message-loop call
+    // sets it): jobs queued by its constructors wait before they call into it.
+    std::atomic<bool> isWhole{true};
 };
+
+// On a pool thread: waits in 100 ms steps until the processor is whole,
+// without calling into it; false when the job was asked to stop first. Other
+// threads do not wait.
+bool waitUntilProcessorIsWhole(QXVProcessorInterface* processor);
 
 // True when version a ("major.minor.patch", digits only) is older than b.
 bool isVersionOlder(const juce::String& a, const juce::String& b, bool majorOnly);

@@ -3,15 +3,22 @@
 // the session's end when the processor goes.
 
 #include "TessalyAudioProcessor.h"
+#include "constants/QXVSettingsKeys.h"
 #include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVRequestManager.h"
 #include "support/AllocationCounter.h"
 #include "support/BareProcessor.h"
 #include "support/EventRecorder.h"
+#include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorRig.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace tessaly::test;
 
@@ -163,4 +170,33 @@ TEST(ProcessorAnalytics, ClosingThePluginAfterAnIdleEndWasPostedSendsNothingMore
     runMessageLoopFor(50);
     EXPECT_EQ(events.count("v3_session_start"), 1);
     EXPECT_EQ(events.count("v3_session_end"), 0);
+}
+
+TEST(ProcessorStartUp, TheUpdateCheckAndEarlyEventsWaitUntilTheProcessorIsWhole)
+{
+    ScopedTestFolders folders;
+    FakeBackend fake;
+    fake.route("GET", "/api/v2/products/tessaly/versions/latest",
+               FakeAnswer::json({{"version", "2.2.1"}, {"changelog", "x"}}));
+    fake.route("POST", "/api/v2/events", FakeAnswer::withStatus(200));
+    TessalyAudioProcessor processor;
+    EXPECT_FALSE(processor.isWhole.load());
+    processor.getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
+    processor.getAnalyticsManager()->postEvent("v3_test", nlohmann::json::object());
+    for (const auto& request : processor.getRequestManager()->getQueuedRequests())
+        EXPECT_NE(request->name, "Event Request") << "handed over only from the message loop";
+    // The check's job is running and waiting: nothing has reached the back-end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(fake.countExchanges(), 0u);
+
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            return fake.countExchanges("/api/v2/products/tessaly/versions/latest") == 1 &&
+                   fake.countExchanges("/api/v2/events") == 1;
+        },
+        5000));
+    EXPECT_TRUE(processor.isWhole.load());
+    EXPECT_TRUE(dispatchUntil(
+        [&] { return QXVProcessorInterface::getLastKnownVersion(&processor) == "2.2.1"; }, 5000));
 }

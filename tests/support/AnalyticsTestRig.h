@@ -52,6 +52,9 @@ public:
 
     ~AnalyticsTestProcessor() override
     {
+        // As the product does: pool threads stop before any part of this object goes.
+        requests->beginShutdown();
+        pools->stopAllJobs();
         analytics.reset();
         presets.reset();
         session.reset();

@@ -60,6 +60,9 @@ inline RequestTeardownOutcome runRequestTeardownScenario(const juce::File& downl
 
     auto processor = std::make_unique<TessalyAudioProcessor>();
     processor->getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
+    // As a host does before it uses the plug-in: the message loop runs, the
+    // processor is whole and its start-up checks reach the (stalling) fake.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     auto* requests = processor->getRequestManager();
     QXVProcessorInterface* interface = processor.get();
 
