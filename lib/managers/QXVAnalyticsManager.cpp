@@ -33,6 +33,9 @@ bool isOnMessageThread()
 QXVAnalyticsManager::QXVAnalyticsManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
 {
+    // Made here, on the message thread: other threads only copy it (making the
+    // first weak reference of an object is not thread-safe).
+    weakSelf = this;
     listenForMessage(QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS);
     sessionProperties["last_view_opened"] = "";
     sessionProperties["last_panel_opened"] = "";
@@ -122,9 +125,8 @@ void QXVAnalyticsManager::postEvent(std::string_view eventName, nlohmann::json p
     {
         // Posted while the processor is built: no pool thread may call into it
         // yet, so the request is handed over from the message loop.
-        juce::WeakReference<QXVAnalyticsManager> weak(this);
         juce::MessageManager::callAsync(
-            [weak, request]
+            [weak = weakSelf, request]
             {
                 if (auto* self = weak.get())
                     if (auto* requests = self->processorInterface->getRequestManager())
@@ -245,9 +247,8 @@ void QXVAnalyticsManager::trackInterfaceEvent(std::string_view eventName, nlohma
 {
     if (!isOnMessageThread())
     {
-        juce::WeakReference<QXVAnalyticsManager> weak(this);
         juce::MessageManager::callAsync(
-            [weak, name = std::string(eventName), properties = std::move(properties)]() mutable
+            [weak = weakSelf, name = std::string(eventName), properties = std::move(properties)]() mutable
             {
                 if (auto* self = weak.get())
                     self->trackInterfaceEvent(name, std::move(properties));
@@ -271,9 +272,8 @@ void QXVAnalyticsManager::setAudioPreviewing(bool isPreviewing)
     previewing = isPreviewing;
     if (!isOnMessageThread())
     {
-        juce::WeakReference<QXVAnalyticsManager> weak(this);
         juce::MessageManager::callAsync(
-            [weak, isPreviewing]
+            [weak = weakSelf, isPreviewing]
             {
                 if (auto* self = weak.get())
                     self->sessionProperties["audio_previewing"] = isPreviewing;

@@ -120,5 +120,8 @@ private:
     std::once_flag commonOnce;
     CommonProperties common;
 
+    // The calls other threads hand to the message loop hold a copy of this.
+    juce::WeakReference<QXVAnalyticsManager> weakSelf;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVAnalyticsManager)
 };

@@ -98,6 +98,11 @@ struct QXVSessionCounters
     void reset() noexcept;
 };
 
+// The audio thread writes these: they must never fall back to a lock.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<float>::is_always_lock_free &&
+                  std::atomic<int64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the session counters must be lock-free atomics");
+
 // The four scores and the kind of a session, in single precision.
 struct QXVSessionScores
 {

@@ -1,5 +1,6 @@
 #include "UpdateTestSupport.h"
 
+#include "support/BareProcessor.h"
 #include "support/RecordedStarts.h"
 
 using namespace tessaly::test;
@@ -7,7 +8,17 @@ using namespace tessaly::test;
 namespace
 {
 const char* const installerPath = "/files/installer";
+
+// The issue of that class queued last.
+template <typename Issue> std::shared_ptr<Issue> latestIssue(QXVActionableIssueManagerInterface& issues)
+{
+    std::shared_ptr<Issue> found;
+    for (const auto& issue : issues.getIssues())
+        if (auto match = std::dynamic_pointer_cast<Issue>(issue))
+            found = match;
+    return found;
 }
+} // namespace
 
 class UpdateIssues : public UpdateTest
 {
@@ -403,5 +414,40 @@ TEST_F(UpdateIssues, WithoutInstallerDownloadsDownloadOpensTheDownloadPage)
         RecordedStarts starts;
         EXPECT_TRUE(press(queueDownload(false), "Download"));
         EXPECT_TRUE(starts.starts.empty());
+    }
+}
+
+TEST(UpdateIssuesInAProcessor, TheStandaloneApplicationIsAskedToQuitItselfNotTheHost)
+{
+    ScopedTestFolders folders;
+    for (const auto& [type, standalone] : {std::pair{juce::AudioProcessor::wrapperType_VST3, false},
+                                           std::pair{juce::AudioProcessor::wrapperType_Standalone, true}})
+    {
+        SCOPED_TRACE(standalone);
+        std::unique_ptr<BareProcessor> processor;
+        {
+            ScopedWrapperType wrapper(type);
+            processor = std::make_unique<BareProcessor>();
+        }
+        auto* issues = processor->getActionableIssueManager();
+        const auto install = std::make_shared<QXVIssues::InstallNewVersion>(
+            processor.get(), installerFileFor("2.3.0"), "2.3.0", false);
+        issues->addIssue(install, false, false);
+        EXPECT_TRUE(pressButton(*issues, install, "Install"));
+        const auto confirm = latestIssue<QXVIssues::InstallNewVersionConfirm>(*issues);
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->isStandalone, standalone);
+        EXPECT_EQ(confirm->getTitle(), standalone ? "Restart required" : "DAW restart required");
+        EXPECT_EQ(confirm->getDescription(), standalone ? "Please quit once installation begins."
+                                                        : "Please quit your DAW once installation begins.");
+
+        RecordedStarts starts;
+        EXPECT_TRUE(pressButton(*issues, confirm, "Continue"));
+        const auto progress = latestIssue<QXVIssues::ForcedVersionInstallerPopup>(*issues);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->getDescription(), standalone
+                                                  ? "Continue with installation after quitting."
+                                                  : "Continue with installation after quitting your DAW.");
+        EXPECT_EQ(progress->getQuestion(), standalone ? "Please quit now." : "Please quit your DAW now.");
     }
 }

@@ -30,6 +30,23 @@ public:
     ScopedInstallerDownloads& operator=(const ScopedInstallerDownloads&) = delete;
 };
 
+// What the issue popup does: runs the button's action on the message thread
+// and removes the issue when the action answers true. Returns the answer.
+inline bool pressButton(QXVActionableIssueManagerInterface& issues,
+                        const std::shared_ptr<QXVIssues::IssueBase>& issue, const juce::String& label)
+{
+    for (const auto& button : issue->getButtonDescriptions())
+        if (button.label == label)
+        {
+            const bool settled = button.action();
+            if (settled)
+                issues.removeIssue(issue);
+            return settled;
+        }
+    ADD_FAILURE() << "no button " << label;
+    return false;
+}
+
 class UpdateTest : public BackendTest
 {
 protected:
@@ -88,20 +105,9 @@ protected:
         return labels;
     }
 
-    // What the issue popup does: runs the button's action on the message thread
-    // and removes the issue when the action answers true. Returns the answer.
     bool press(const std::shared_ptr<QXVIssues::IssueBase>& issue, const juce::String& label)
     {
-        for (const auto& button : issue->getButtonDescriptions())
-            if (button.label == label)
-            {
-                const bool settled = button.action();
-                if (settled)
-                    processor->issues->removeIssue(issue);
-                return settled;
-            }
-        ADD_FAILURE() << "no button " << label;
-        return false;
+        return pressButton(*processor->issues, issue, label);
     }
 
     // Waits, running the message loop, until the pools hold no job.

@@ -13,6 +13,7 @@
 #include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorRig.h"
+#include "support/ScopedAnalyticsClock.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,6 @@ using namespace tessaly::test;
 
 namespace
 {
-std::atomic<int64_t> fakeNowMs{1'700'000'000'000};
-
-struct ScopedFakeClock
-{
-    ScopedFakeClock()
-    {
-        QXVAnalyticsClock::setSourceForTesting([]() noexcept -> int64_t { return fakeNowMs.load(); });
-    }
-    ~ScopedFakeClock() { QXVAnalyticsClock::setSourceForTesting(nullptr); }
-};
-
 bool waitForFunnel(QXVAnalyticsManager& analytics)
 {
     return dispatchUntil([&] { return analytics.getSessionFunnel() != nullptr; }, 5000);
@@ -156,14 +146,14 @@ TEST(ProcessorAnalytics, ClosingThePluginEndsARunningSessionBeforeThePoolsStop)
 TEST(ProcessorAnalytics, ClosingThePluginAfterAnIdleEndWasPostedSendsNothingMore)
 {
     ScopedTestFolders folders;
-    ScopedFakeClock clock;
+    ScopedAnalyticsClock clock;
     EventRecorder events;
     {
         BareProcessor processor;
         auto& analytics = *processor.getAnalyticsManager();
         analytics.recordEdit(QXVEditKind::ParameterEdit);
         ASSERT_TRUE(waitForFunnel(analytics));
-        fakeNowMs += 120'001;
+        clock.advance(120'001);
         analytics.getSessionFunnel()->tick();
         ASSERT_TRUE(analytics.getSessionFunnel()->isEnding());
     }
