@@ -154,6 +154,7 @@ void QXVAnalyticsManager::_markActivity() noexcept
 
 void QXVAnalyticsManager::pollSession()
 {
+    _syncPreviewProperty();
     if (sessionFunnel != nullptr)
         return;
     if (!_isSessionNew())
@@ -267,20 +268,24 @@ void QXVAnalyticsManager::trackInterfaceEvent(std::string_view eventName, nlohma
     recordSessionActivity(0);
 }
 
-void QXVAnalyticsManager::setAudioPreviewing(bool isPreviewing)
+void QXVAnalyticsManager::setAudioPreviewing(bool isPreviewing) noexcept
 {
-    previewing = isPreviewing;
-    if (!isOnMessageThread())
+    previewing.store(isPreviewing);
+    if (QXVRealtimeScope::isActive() || !isOnMessageThread())
     {
-        juce::MessageManager::callAsync(
-            [weak = weakSelf, isPreviewing]
-            {
-                if (auto* self = weak.get())
-                    self->sessionProperties["audio_previewing"] = isPreviewing;
-            });
+        // The player may stop on the audio thread: the property follows on the
+        // message thread (the 100 ms check), nothing is allocated here.
+        previewPropertyPending.store(true);
         return;
     }
+    previewPropertyPending.store(false);
     sessionProperties["audio_previewing"] = isPreviewing;
+}
+
+void QXVAnalyticsManager::_syncPreviewProperty()
+{
+    if (previewPropertyPending.exchange(false))
+        sessionProperties["audio_previewing"] = previewing.load();
 }
 
 void QXVAnalyticsManager::parameterValueChanged(int, float) {}

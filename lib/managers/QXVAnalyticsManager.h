@@ -65,8 +65,11 @@ public:
     void addAudibleTime(float seconds) noexcept override;
     void recordEdit(int editKind) override;
 
-    // The preview player: "audio_previewing" (and the flag the audio thread reads).
-    void setAudioPreviewing(bool previewing);
+    // The preview player, from any thread (the audio thread too): the flag the
+    // audio thread books sound by, at once, and "audio_previewing", at once on
+    // the message thread, else within the next 100 ms check.
+    void setAudioPreviewing(bool isPreviewing) noexcept;
+    bool isAudioPreviewing() const noexcept { return previewing.load(); }
 
     // A gesture that starts on any host parameter counts one parameter edit.
     void parameterValueChanged(int parameterIndex, float newValue) override;
@@ -79,8 +82,9 @@ public:
     std::shared_ptr<QXVNewSessionFunnel> getSessionFunnel() const { return sessionFunnel; }
     bool hasRunningSessionFunnel() const { return sessionFunnel != nullptr && !sessionFunnel->isEnding(); }
 
-    // The 100 ms check on the message thread (the timer calls it): starts the
-    // funnel when the session is new and has seen activity.
+    // The 100 ms check on the message thread (the timer calls it): writes a
+    // previewing change made elsewhere, and starts the funnel when the session
+    // is new and has seen activity.
     void pollSession();
 
     QXVSessionCounters& getSessionCounters() noexcept { return counters; }
@@ -98,6 +102,7 @@ private:
     };
 
     void timerCallback() override { pollSession(); }
+    void _syncPreviewProperty();
     const CommonProperties& _getCommonProperties();
     bool _isSessionNew() const;
     // The live funnel, made and started when there is none and the session is new.
@@ -114,6 +119,7 @@ private:
     std::atomic<bool> recording{false};
     std::atomic<bool> activityPending{false};
     std::atomic<bool> previewing{false};
+    std::atomic<bool> previewPropertyPending{false};
 
     juce::Array<juce::AudioProcessorParameter*> listenedParameters;
 

@@ -31,7 +31,7 @@ QXVAudioPreviewNode::QXVAudioPreviewNode(int module, QXVProcessorInterface* proc
     {
         if (auto* analytics =
                 processorInterface != nullptr ? processorInterface->getAnalyticsManager() : nullptr)
-            analytics->audioPreviewing = true;
+            analytics->setAudioPreviewing(true);
         auto* bus = busOf(processorInterface);
         if (bus == nullptr)
             return;
@@ -50,7 +50,7 @@ QXVAudioPreviewNode::QXVAudioPreviewNode(int module, QXVProcessorInterface* proc
         }
         if (auto* analytics =
                 processorInterface != nullptr ? processorInterface->getAnalyticsManager() : nullptr)
-            analytics->audioPreviewing = false;
+            analytics->setAudioPreviewing(false);
         if (auto* bus = busOf(processorInterface))
             bus->postMessageRealtime(QXVMessageNames::AUDIO_PREVIEW_NODE_FINISHED);
     };

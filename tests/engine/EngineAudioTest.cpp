@@ -243,7 +243,7 @@ TEST(EngineAudioThread, APreviewFinishingInsideABlockAllocatesNothingAndTellsThe
 
     auto& analytics = *e.processor.getAnalyticsManager();
     e.preview().play(sineBuffer(500.0, 0.5f, 1000), "uuid-1", QXVAudioPreviewNode::ContentKind::wavetable);
-    EXPECT_TRUE(analytics.audioPreviewing.load());
+    EXPECT_TRUE(analytics.isAudioPreviewing());
     ASSERT_TRUE(dispatchUntil([&] { return listener.received.size() == 1; }, 2000));
     EXPECT_EQ(listener.received[0].name, QXVMessageNames::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK);
     EXPECT_EQ(listener.received[0].value1.toString(), "uuid-1");
@@ -260,10 +260,13 @@ TEST(EngineAudioThread, APreviewFinishingInsideABlockAllocatesNothingAndTellsThe
     audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_FALSE(e.preview().isPlaying());
-    EXPECT_FALSE(analytics.audioPreviewing.load());
+    EXPECT_FALSE(analytics.isAudioPreviewing());
 
     ASSERT_TRUE(dispatchUntil([&] { return listener.received.size() == 2; }, 2000));
     EXPECT_EQ(listener.received[1].name, QXVMessageNames::AUDIO_PREVIEW_NODE_FINISHED);
+    // The session property follows on the message thread.
+    ASSERT_TRUE(dispatchUntil(
+        [&] { return !analytics.getSessionProperties().value("audio_previewing", true); }, 2000));
 }
 
 TEST(EngineAudioThread, AStopMessageEndsThePreviewAndReportsItsEnd)

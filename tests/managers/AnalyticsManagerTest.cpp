@@ -2,6 +2,7 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVMachineInfo.h"
+#include "support/AllocationCounter.h"
 
 #include <clocale>
 #include <thread>
@@ -355,6 +356,32 @@ TEST_F(AnalyticsSession, SoundIsBookedByTheEditorAndThePreview)
     EXPECT_EQ(values.audioUiClosedSec, 9.0f);
     EXPECT_EQ(values.audioUiOpenSec, 18.0f);
     EXPECT_EQ(values.audioPreviewingSec, 4.0f);
+}
+
+TEST_F(AnalyticsSession, APreviewChangeOffTheMessageThreadAllocatesNothingAndReachesThePropertyLater)
+{
+    // As the preview player does when it stops inside an audio block.
+    std::size_t allocations = 1;
+    std::thread(
+        [&]
+        {
+            const ScopedAllocationCount counter;
+            analytics().setAudioPreviewing(true);
+            allocations = counter.count();
+        })
+        .join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(analytics().isAudioPreviewing());
+    processor->editorOpen = true;
+    analytics().addAudibleTime(2.0f);
+    processor->editorOpen = false;
+    EXPECT_EQ(counters().snapshot().audioPreviewingSec, 2.0f) << "the sound is booked at once";
+
+    auto& properties = analytics().getSessionProperties();
+    EXPECT_FALSE(properties.contains("audio_previewing")) << "written only on the message thread";
+    ASSERT_TRUE(dispatchUntil([&] { return properties.value("audio_previewing", false); }, 2000));
+    std::thread([&] { analytics().setAudioPreviewing(false); }).join();
+    ASSERT_TRUE(dispatchUntil([&] { return !properties.value("audio_previewing", true); }, 2000));
 }
 
 TEST_F(AnalyticsSession, NothingIsCountedOnceTheSessionIsNoLongerNew)
