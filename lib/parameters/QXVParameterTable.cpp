@@ -43,6 +43,12 @@ const std::vector<QXVParameterRowBlock>& parameterRowBlocks()
         QXVEffectRows::delay(),
         QXVEffectRows::filter(),
         QXVEffectRows::eq(),
+        QXVEffectRows::distortion(),
+        QXVEffectRows::phaser(),
+        QXVEffectRows::reverb(),
+        QXVEffectRows::compressor(),
+        QXVEffectRows::shifter(),
+        QXVEffectRows::flanger(),
     };
     return blocks;
 }

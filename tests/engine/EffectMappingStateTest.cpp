@@ -1,4 +1,4 @@
-// The mapping properties of the chorus, delay and filter rows on the
+// The mapping properties of the effect rows with a choice of mappings on the
 // constructed engine's effect nodes: written at registration, written back by
 // a node reset, and followed when a state is loaded or a property changes.
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 using namespace tessaly::test;
@@ -40,7 +41,27 @@ constexpr MappingRow mappingRows[] = {
     {58, 3, "CutoffTessalyMapping", 0, 1},        // filter Cutoff
     {58, 4, "NormResonanceTessalyMapping", 0, 1}, // filter NormResonance
     {58, 6, "MorphTessalyMapping", 0, 1},         // filter Morph
+    {60, 8, "ResonanceFreqTessalyMapping", 0, 1}, // distortion ResonanceFreq
+    {61, 4, "ModRateTessalyMapping", 1, 0},       // phaser ModRate
+    {61, 6, "ModShapeTessalyMapping", 1, 0},      // phaser ModShape
+    {64, 4, "ModRateTessalyMapping", 1, 0},       // shifter ModRate
+    {64, 5, "ModShapeTessalyMapping", 1, 0},      // shifter ModShape
+    {64, 8, "FrequencyTessalyMapping", 0, 3},     // shifter Frequency
+    {64, 16, "DelayTimeTessalyMapping", 0, 1},    // shifter DelayTime
+    {65, 5, "FrequencyTessalyMapping", 0, 1},     // flanger Frequency
+    {65, 6, "PitchOffsetTessalyMapping", 1, 0},   // flanger PitchOffset
+    {65, 8, "ModRateTessalyMapping", 1, 0},       // flanger ModRate
+    {65, 9, "ModShapeTessalyMapping", 1, 0},      // flanger ModShape
 };
+
+// The slot-A modules of the kinds with a choice of mappings.
+std::set<int> modulesWithChoices()
+{
+    std::set<int> modules;
+    for (const auto& row : mappingRows)
+        modules.insert(row.slotAModule);
+    return modules;
+}
 
 QXVParameter& parameterOf(QXVProcessorNodeBase& node, int local)
 {
@@ -69,12 +90,31 @@ TEST(EffectMappingState, ConstructionWritesEachDefaultMappingIntoItsNodesState)
             EXPECT_EQ(p.getActiveRangeIndex(), row.defaultMapping);
             EXPECT_FLOAT_EQ(p.getValue(), p.getDefaultValue());
         }
-    // The EQ has no choice of mappings and writes none.
+    // The EQ, the reverb and the compressor have no choice of mappings and write none.
+    for (int slot = 0; slot < 9; ++slot)
+        for (const int module : {59, 62, 63})
+        {
+            const auto state = e.node(module + 13 * slot).nodeState;
+            for (int i = 0; i < state.getNumProperties(); ++i)
+                EXPECT_FALSE(state.getPropertyName(i).toString().endsWith("TessalyMapping")) << module;
+        }
+}
+
+TEST(EffectMappingState, EighteenMappingPropertiesPerSlotAreWritten)
+{
+    Engine e;
     for (int slot = 0; slot < 9; ++slot)
     {
-        const auto eq = e.node(59 + 13 * slot).nodeState;
-        for (int i = 0; i < eq.getNumProperties(); ++i)
-            EXPECT_FALSE(eq.getPropertyName(i).toString().endsWith("TessalyMapping"));
+        int written = 0;
+        for (int module = 56 + 13 * slot; module <= 65 + 13 * slot; ++module)
+        {
+            auto& node = e.node(module);
+            for (auto* p : node.parameterHandler->parameters)
+                if (p != nullptr && p->getRanges().size() >= 2 &&
+                    node.nodeState.hasProperty(p->getMappingStateId()))
+                    ++written;
+        }
+        EXPECT_EQ(written, 18) << "slot " << slot;
     }
 }
 
@@ -91,7 +131,7 @@ TEST(EffectMappingState, ANodeResetWritesTheDefaultsBackAndTheMappingsFollow)
             ASSERT_EQ(p.getActiveRangeIndex(), row.otherMapping) << where(row, slot);
             p.setValueNotifyingHost(0.9f);
         }
-        for (const int module : {56, 57, 58})
+        for (const int module : modulesWithChoices())
             e.node(module + 13 * slot).resetState();
         for (const auto& row : mappingRows)
         {
@@ -107,6 +147,30 @@ TEST(EffectMappingState, ANodeResetWritesTheDefaultsBackAndTheMappingsFollow)
     auto& time = parameterOf(e.node(57), 3);
     EXPECT_EQ(time.getText(time.getValue(), 64), "1/8");
     EXPECT_FLOAT_EQ(time.getPlainValue(), 12.0f);
+    // The LFOs are synced and snapped again, the shifter fast and in seconds,
+    // the flanger in semitones.
+    struct Shown
+    {
+        int module, local;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {61, 4, "2 Bar"},
+        {61, 6, "Sine"},
+        {64, 4, "2 Bar"},
+        {64, 5, "Sine"},
+        {64, 8, "0.00 Hz"},
+        {64, 16, "0.00 ms"},
+        {65, 6, "0"},
+        {65, 8, "2 Bar"},
+        {60 + 13 * 8, 8, "600 Hz"},
+        {65 + 13 * 8, 5, "650 Hz"},
+    };
+    for (const auto& s : shown)
+    {
+        auto& p = parameterOf(e.node(s.module), s.local);
+        EXPECT_EQ(p.getText(p.getValue(), 64), s.text) << s.module << "/" << s.local;
+    }
 }
 
 TEST(EffectMappingState, ResettingOneParameterRestoresItsMapping)

@@ -74,7 +74,9 @@ constexpr ShownRow synthOscillatorRows[] = {
 };
 
 // ... and for some rows of the effect slots. The frequency positions are those
-// of the logarithmic curve: log10((f - start) / (end - start) x 999 + 1) / 3.
+// of the logarithmic curve over k decades: log10((f - start) / (end - start) x
+// (10^k - 1) + 1) / k; the compressor's times sit at their proportion to the
+// power of 0.25, its knee at the square root.
 constexpr ShownRow effectRows[] = {
     {307, "Tarvo Chorus A Input", "0.0 dB", 5.0f / 6.0f, "QXVTarvoChorusNode_SlotA_InputGain"},
     {407, "Tarvo Chorus B Input", "0.0 dB", 5.0f / 6.0f, "QXVTarvoChorusNode_SlotB_InputGain"},
@@ -87,6 +89,47 @@ constexpr ShownRow effectRows[] = {
     {1135, "Dorrel Filter I Cutoff", "2.50 kHz", 0.698970f, "QXVDorrelFilterNode_SlotI_Cutoff"},
     {345, "Velkor EQ A Dry Wet", "100%", 1.0f, "QXVVelkorEQNode_SlotA_WetDry"},
     {1150, "Velkor EQ I Scale", "100%", 0.75f, "QXVVelkorEQNode_SlotI_Scale"},
+    {354, "Jorvin Distortion A Drive", "0.0 dB", 0.5f, "QXVMultiJorvinDistortionNode_SlotA_DriveGain"},
+    {357, "Jorvin Distortion A Blend", "0.00", 0.5f, "QXVMultiJorvinDistortionNode_SlotA_BlendPosition"},
+    {1159, "Jorvin Distortion I Frequency", "600 Hz", 0.617659f,
+     "QXVMultiJorvinDistortionNode_SlotI_ResonanceFreq"},
+    {367, "Pardune Phaser A Rate", "2 Bar", 7.0f / 27.0f, "QXVPardunePhaserNode_SlotA_ModRate"},
+    {369, "Pardune Phaser A Shape", "Sine", 0.0f, "QXVPardunePhaserNode_SlotA_ModShape"},
+    {370, "Pardune Phaser A Offset", "90\xc2\xb0", 0.75f, "QXVPardunePhaserNode_SlotA_ModPhaseOffset"},
+    {372, "Pardune Phaser A Feedback", "50%", 0.5f, "QXVPardunePhaserNode_SlotA_Feedback"},
+    {374, "Pardune Phaser A Center", "650 Hz", 0.597892f, "QXVPardunePhaserNode_SlotA_CenterFreq"},
+    {1176, "Pardune Phaser I Stereo", "0%", 0.5f, "QXVPardunePhaserNode_SlotI_CenterSpread"},
+    {377, "Plenth Reverb A Input", "-12.0 dB", 2.0f / 3.0f, "QXVPlenthReverbNode_SlotA_InputGain"},
+    {383, "Plenth Reverb A Diffusion", "100%", 1.0f, "QXVPlenthReverbNode_SlotA_DiffusionSendAmount"},
+    {385, "Plenth Reverb A Attack", "50%", 0.5f, "QXVPlenthReverbNode_SlotA_Attack"},
+    {389, "Plenth Reverb A Lowpass", "18.0 kHz", 0.977339f, "QXVPlenthReverbNode_SlotA_Lowpass"},
+    {391, "Plenth Reverb A High Shelf Gain", "-6.0 dB", 5.0f / 6.0f,
+     "QXVPlenthReverbNode_SlotA_HighShelfGain"},
+    {1193, "Plenth Reverb I Width", "100%", 1.0f, "QXVPlenthReverbNode_SlotI_Width"},
+    {403, "Quillane Compressor A Attack", "1.00 ms", 0.205987f, "QXVQuillaneCompressorNode_SlotA_AttackSec"},
+    {404, "Quillane Compressor A Release", "50.0 ms", 0.395682f,
+     "QXVQuillaneCompressorNode_SlotA_ReleaseSec"},
+    {1205, "Quillane Compressor I Soft Knee", "6.0 dB", 0.316228f,
+     "QXVQuillaneCompressorNode_SlotI_SoftKneeDB"},
+    {1206, "Quillane Compressor I Channel Link", "100%", 1.0f,
+     "QXVQuillaneCompressorNode_SlotI_ChannelLinkAmount"},
+    {1209, "Graddo Shifter A Input", "0.0 dB", 5.0f / 6.0f, "QXVGraddoShifterNode_SlotA_InputGain"},
+    {1213, "Graddo Shifter A Rate", "2 Bar", 7.0f / 27.0f, "QXVGraddoShifterNode_SlotA_ModRate"},
+    {1217, "Graddo Shifter A Frequency", "0.00 Hz", 0.5f, "QXVGraddoShifterNode_SlotA_Frequency"},
+    {1220, "Graddo Shifter A FM Amount", "0%", 0.0f, "QXVGraddoShifterNode_SlotA_FMAmount"},
+    {1221, "Graddo Shifter A FM Ratio", "1", 0.5f, "QXVGraddoShifterNode_SlotA_FMRatio"},
+    {1222, "Graddo Shifter A FM Lowpass", "10.0 kHz", 0.899657f, "QXVGraddoShifterNode_SlotA_FMFilter"},
+    {1225, "Graddo Shifter A Feedback Time", "0.00 ms", 0.0f, "QXVGraddoShifterNode_SlotA_DelayTime"},
+    {1226, "Graddo Shifter A Feedback Frequency", "1.00 kHz", 0.584625f,
+     "QXVGraddoShifterNode_SlotA_FeedbackFilterFrequency"},
+    {1379, "Graddo Shifter I Feedback Band Width", "100%", 1.0f,
+     "QXVGraddoShifterNode_SlotI_FeedbackFilterBandWidth"},
+    {1383, "Sarnet Flanger A Voices", "2", 1.0f / 7.0f, "QXVSarnetFlangerNode_SlotA_NumVoices"},
+    {1385, "Sarnet Flanger A Frequency", "650 Hz", 0.503961f, "QXVSarnetFlangerNode_SlotA_Frequency"},
+    {1386, "Sarnet Flanger A Pitch", "0", 0.5f, "QXVSarnetFlangerNode_SlotA_PitchOffset"},
+    {1388, "Sarnet Flanger A Rate", "2 Bar", 7.0f / 27.0f, "QXVSarnetFlangerNode_SlotA_ModRate"},
+    {1395, "Sarnet Flanger A Note Rate", "Free", 0.0f, "QXVSarnetFlangerNode_SlotA_NoteRate"},
+    {1532, "Sarnet Flanger I Scale Root", "C-2", 0.0f, "QXVSarnetFlangerNode_SlotI_RootNote"},
 };
 
 // Collects the first few mismatches of a check over all parameters.
@@ -131,6 +174,13 @@ juce::String expectedText(const QXVParameterRange& mapping, float normalised)
 }
 
 // Rows as the host shows them at their defaults, against a list written out.
+// VST2 hosts receive at most 32 characters of a title.
+juce::String titleAsShown(const char* title, bool vst3)
+{
+    const auto full = juce::String::fromUTF8(title);
+    return vst3 ? full : full.substring(0, 32);
+}
+
 template <size_t N>
 void checkShownRows(const ShownRow (&rows)[N], const char* checkName, const char* whenNone, bool byIdHash,
                     const juce::Array<juce::AudioProcessorParameter*>& own,
@@ -159,11 +209,13 @@ void checkShownRows(const ShownRow (&rows)[N], const char* checkName, const char
         const auto title = parameter.getName(1024);
         const auto value = defaultOf(parameter);
         const auto shown = defaultTextOf(parameter);
-        if (title != row.title || shown != row.defaultText || std::abs(value - row.defaultValue) > 1.0e-5f)
+        const auto expectedTitle = titleAsShown(row.title, byIdHash);
+        const auto expectedText = juce::String::fromUTF8(row.defaultText);
+        if (title != expectedTitle || shown != expectedText || std::abs(value - row.defaultValue) > 1.0e-5f)
             shownMismatches.add(row.index, "\"" + title + "\" at " + juce::String(value) + " shows \"" +
-                                               shown + "\", expected \"" + row.title + "\" at " +
-                                               juce::String(row.defaultValue) + " showing \"" +
-                                               row.defaultText + "\"");
+                                               shown + "\", expected \"" + expectedTitle + "\" at " +
+                                               juce::String(row.defaultValue) + " showing \"" + expectedText +
+                                               "\"");
     }
     report(shownMismatches.none(), checkName, shownMismatches.describe(whenNone));
 }
@@ -178,7 +230,7 @@ void checkShownRows(const juce::Array<juce::AudioProcessorParameter*>& own, bool
                    "granular, Osc A, Osc B and Sub rows show their names and default texts", byIdHash, own,
                    defaultOf, defaultTextOf, report);
     checkShownRows(effectRows, "parameters.effect-rows",
-                   "chorus, delay, filter and EQ rows show their names and default texts", byIdHash, own,
+                   "rows of the ten effect kinds show their names and default texts", byIdHash, own,
                    defaultOf, defaultTextOf, report);
 }
 } // namespace
