@@ -1,19 +1,22 @@
 // Parameter definitions and host parameters: building the table, the texts a
 // host asks for on every automation lane, state trees, one block of value
-// changes and smoothing over every parameter, and the effect rows: their
-// definitions, texts and the heap their mappings hold.
+// changes and smoothing over every parameter, the effect rows (their
+// definitions, texts and the heap their mappings hold), and sorting the
+// modulatable rows by display name as the modulation matrix does.
 
+#include "BenchmarkMemory.h"
 #include "managers/QXVParameterManager.h"
 #include "parameters/QXVEffectRows.h"
+#include "parameters/QXVParameterLayout.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -190,11 +193,18 @@ BENCHMARK(BM_Block512SetValueAndSmoothAll)->Unit(benchmark::kMicrosecond);
 
 //==============================================================================
 // The effect rows of one kind in all nine slots (argument: 0 chorus, 1 delay,
-// 2 filter, 3 EQ).
+// 2 filter, 3 EQ, 4 distortion, 5 phaser, 6 reverb, 7 compressor, 8 shifter,
+// 9 flanger).
+constexpr int numEffectKinds = 10;
+
 const QXVParameterRowBlock& effectBlock(int kind)
 {
-    const QXVParameterRowBlock* blocks[] = {&QXVEffectRows::chorus(), &QXVEffectRows::delay(),
-                                            &QXVEffectRows::filter(), &QXVEffectRows::eq()};
+    const QXVParameterRowBlock* blocks[] = {
+        &QXVEffectRows::chorus(),  &QXVEffectRows::delay(),      &QXVEffectRows::filter(),
+        &QXVEffectRows::eq(),      &QXVEffectRows::distortion(), &QXVEffectRows::phaser(),
+        &QXVEffectRows::reverb(),  &QXVEffectRows::compressor(), &QXVEffectRows::shifter(),
+        &QXVEffectRows::flanger(),
+    };
     return *blocks[kind];
 }
 
@@ -208,9 +218,21 @@ std::vector<int> effectIndexes(int kind)
     return indexes;
 }
 
+// All 1,224 effect rows in table order.
+std::vector<int> allEffectIndexes()
+{
+    std::vector<int> indexes;
+    for (int kind = 0; kind < numEffectKinds; ++kind)
+        for (const int index : effectIndexes(kind))
+            indexes.push_back(index);
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
 const char* effectLabel(int kind)
 {
-    const char* labels[] = {"chorus", "delay", "filter", "EQ"};
+    const char* labels[] = {"chorus", "delay",  "filter",     "EQ",      "distortion",
+                            "phaser", "reverb", "compressor", "shifter", "flanger"};
     return labels[kind];
 }
 
@@ -233,7 +255,32 @@ void BM_EffectRowDefinition(benchmark::State& state)
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.SetLabel(effectLabel(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_EffectRowDefinition)->DenseRange(0, 3);
+BENCHMARK(BM_EffectRowDefinition)->DenseRange(0, numEffectKinds - 1);
+
+// Every effect row once per iteration, with the time and allocations per row.
+void BM_EffectRowDefinitionAllRows(benchmark::State& state)
+{
+    const auto indexes = allEffectIndexes();
+    std::size_t allocations = 0;
+    for (auto _ : state)
+    {
+        tessaly::test::ScopedAllocationCount counted;
+        for (const int index : indexes)
+        {
+            auto definition = getParameterDefinition(index);
+            benchmark::DoNotOptimize(definition.mappings.size());
+        }
+        allocations += counted.count();
+    }
+    const auto rows = static_cast<double>(indexes.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(indexes.size()));
+    state.counters["rows"] = rows;
+    state.counters["time_per_row"] =
+        benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocations_per_row"] =
+        static_cast<double>(allocations) / (rows * double(state.iterations()));
+}
+BENCHMARK(BM_EffectRowDefinitionAllRows)->Unit(benchmark::kMicrosecond);
 
 // The plain reference: copying a record built beforehand (what a cache of
 // records would cost per call).
@@ -257,7 +304,7 @@ void BM_EffectRowDefinitionCopyReference(benchmark::State& state)
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.SetLabel(effectLabel(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_EffectRowDefinitionCopyReference)->DenseRange(0, 3);
+BENCHMARK(BM_EffectRowDefinitionCopyReference)->DenseRange(0, numEffectKinds - 1);
 
 // A host parameter of an effect row in one of its mappings (argument: 0 the
 // chorus rate in Hz, 1 the delay time in seconds, 2 the filter cutoff as a
@@ -307,10 +354,10 @@ void BM_TextReference(benchmark::State& state)
 }
 BENCHMARK(BM_TextReference);
 
-// The heap that slot A's chorus, delay, filter and EQ mappings hold (56 of
-// them): the mappings themselves and their two converters each (the curve
-// functions of the Hz mappings live inside them). The bytes are glibc's count
-// of the heap in use.
+// The heap that slot A's effect mappings hold (161 of them, in the ten
+// kinds' 136 rows): the mappings themselves and their two converters each (the
+// curve functions of the Hz mappings live inside them). The bytes are glibc's
+// count of the heap in use.
 void BM_EffectSlotMappingHeap(benchmark::State& state)
 {
     std::size_t held = 0, allocations = 0;
@@ -318,24 +365,27 @@ void BM_EffectSlotMappingHeap(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<QXVParameterDefinition> definitions;
-        definitions.reserve(64);
-        for (int kind = 0; kind < 4; ++kind)
+        definitions.reserve(160);
+        for (int kind = 0; kind < numEffectKinds; ++kind)
         {
             const auto& block = effectBlock(kind);
             for (int i = 0; i < block.count; ++i)
                 definitions.push_back(getParameterDefinition(block.firstIndex + i));
         }
+        int count = 0;
+        for (const auto& definition : definitions)
+            count += definition.mappings.size();
         juce::Array<QXVParameterRange> kept;
-        const auto before = mallinfo2().uordblks;
+        const auto before = tessaly::bench::heapInUseBytes();
         {
             tessaly::test::ScopedAllocationCount counted;
-            kept.ensureStorageAllocated(56);
+            kept.ensureStorageAllocated(count);
             for (const auto& definition : definitions)
                 for (const auto& mapping : definition.mappings)
                     kept.add(mapping);
             allocations = counted.count();
         }
-        held = mallinfo2().uordblks - before;
+        held = tessaly::bench::heapInUseBytes() - before;
         mappings = kept.size();
         benchmark::DoNotOptimize(kept.getRawDataPointer());
     }
@@ -345,4 +395,70 @@ void BM_EffectSlotMappingHeap(benchmark::State& state)
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_EffectSlotMappingHeap)->Unit(benchmark::kMicrosecond);
+
+//==============================================================================
+// The modulatable rows of the table in a fixed shuffled order.
+std::vector<int> shuffledModulatableIndexes()
+{
+    std::vector<int> indexes;
+    for (int i = 0; i < numParameters; ++i)
+        if (QXVParameterLayouts::find(i)->isModulatable)
+            indexes.push_back(i);
+    std::mt19937 random(0x5eed);
+    std::shuffle(indexes.begin(), indexes.end(), random);
+    return indexes;
+}
+
+// Sorting the modulatable rows by display name. Argument 0: a record fetched
+// for each side of every comparison, as the modulation matrix sorts its
+// destinations; 1: each record fetched once, then a sort over the names kept;
+// 2: a sort over names cached beforehand.
+void BM_SortModulatableRowsByDisplayName(benchmark::State& state)
+{
+    const int way = static_cast<int>(state.range(0));
+    const auto shuffled = shuffledModulatableIndexes();
+    std::vector<juce::String> cached(numParameters);
+    for (const int index : shuffled)
+        cached[static_cast<size_t>(index)] = getParameterDefinition(index).displayName;
+
+    std::size_t comparisons = 0;
+    for (auto _ : state)
+    {
+        auto order = shuffled;
+        if (way == 0)
+        {
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int b)
+                      {
+                          ++comparisons;
+                          return getParameterDefinition(a).displayName <
+                                 getParameterDefinition(b).displayName;
+                      });
+        }
+        else
+        {
+            std::vector<juce::String> fetched;
+            if (way == 1)
+            {
+                fetched.resize(numParameters);
+                for (const int index : order)
+                    fetched[static_cast<size_t>(index)] = getParameterDefinition(index).displayName;
+            }
+            const auto& names = way == 1 ? fetched : cached;
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int b)
+                      {
+                          ++comparisons;
+                          return names[static_cast<size_t>(a)] < names[static_cast<size_t>(b)];
+                      });
+        }
+        benchmark::DoNotOptimize(order.data());
+    }
+    const char* labels[] = {"record per comparison", "records fetched once", "names cached"};
+    state.SetLabel(labels[way]);
+    state.counters["rows"] = static_cast<double>(shuffled.size());
+    state.counters["comparisons"] =
+        static_cast<double>(comparisons) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SortModulatableRowsByDisplayName)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,3 +1,4 @@
+#include "BenchmarkMemory.h"
 #include "TessalyAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -7,11 +8,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -19,25 +17,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// Resident memory of the process in MiB, now and at its peak.
-double residentMiB()
-{
-    long pages = 0, resident = 0;
-    if (auto* statm = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-double peakResidentMiB()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using tessaly::bench::peakResidentMiB;
+using tessaly::bench::residentMiB;
 
 // Creating and releasing one plug-in instance: every manager, the support
 // folder checks, the global settings, the log banners and the thread pools,
