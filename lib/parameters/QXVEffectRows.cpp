@@ -30,6 +30,12 @@ constexpr QXVMappingRow percent(float start, float end, float defaultValue)
     return linear(K::Percent, start, end, 0.0f, defaultValue);
 }
 
+// Seconds, bent towards the short end by the skew.
+constexpr QXVMappingRow seconds(float start, float end, float skew, float defaultValue)
+{
+    return {K::Time, start, end, 0.0f, skew, defaultValue, false};
+}
+
 // A row with one to five mappings, in the order they are numbered.
 constexpr QXVParameterRow row(const char* shortName, const char* displayName,
                               std::initializer_list<QXVMappingRow> mappings, int defaultMappingIndex = 0)
@@ -48,7 +54,7 @@ constexpr QXVParameterRow row(const char* shortName, const char* displayName,
 // The float constants are single-precision values, widened where a range is
 // double: 0.01f is 0.009999999776482582, 0.99f 0.9900000095367432, 0.999f
 // 0.9990000128746033, 0.001f 0.0010000000474974513, and 0.4995f is exactly
-// half of 0.999f.
+// half of 0.999f; 0.0001f is 9.999999747378752e-05, 0.2f 0.20000000298023224.
 
 constexpr QXVParameterRow chorusRows[] = {
     row("Input", "Tarvo Chorus {slot} Input", {decibels()}),
@@ -188,13 +194,6 @@ constexpr QXVParameterRow reverbRows[] = {
     row("Width", "Plenth Reverb {slot} Width", {percent(0, 1, 1)}),
 };
 
-// Seconds, bent towards the short end; 0.0001f, 0.001f and 0.05f are the
-// nearest floats of those decimals.
-constexpr QXVMappingRow seconds(float start, float end, float skew, float defaultValue)
-{
-    return {K::Time, start, end, 0.0f, skew, defaultValue, false};
-}
-
 constexpr QXVParameterRow compressorRows[] = {
     row("Input", "Quillane Compressor {slot} Input", {decibels()}),
     row("Output", "Quillane Compressor {slot} Output", {decibels()}),
@@ -237,7 +236,7 @@ constexpr QXVParameterRow shifterRows[] = {
     // Stored, read by nothing.
     row("Depth", "Graddo Shifter {slot} Depth", {linear(K::PercentScaled, 0, 1, 0, 0.5f)}),
     row("Feedback", "Graddo Shifter {slot} Feedback", {percent(0, 1.5f, 0)}),
-    // Seconds (0.2f widened is 0.20000000298023224), or none and then the note values.
+    // Seconds, or none and then the note values.
     row("Time", "Graddo Shifter {slot} Feedback Time",
         {seconds(0, 2, 0.2f, 0), linear(K::SyncRateZeroStart, 0, 24, 1, 0)}),
     row("Frequency", "Graddo Shifter {slot} Feedback Frequency", {hertz(25, 17500, 3, 1000)}),
