@@ -38,15 +38,20 @@ DenormalGuardState& resetDenormalGuardState(DenormalGuardState& state) noexcept
     return state;
 }
 
+void initDenormalOffsets(float* offsets) noexcept
+{
+    noiseUniform(offsets, 16);
+    vectorAbs(offsets, 16);
+    vectorAddScalar(offsets, 0.9f, 16);
+    complexVectorConjugate(offsets, 8);
+    vectorAddScalar(offsets, 1.1f, 16);
+    vectorScale(offsets, 5.0e-16f, 16);
+}
+
 DenormalGuardState& initDenormalGuardState(DenormalGuardState& state) noexcept
 {
     resetDenormalGuardState(state);
-    noiseUniform(state.offsets, 16);
-    vectorAbs(state.offsets, 16);
-    vectorAddScalar(state.offsets, 0.9f, 16);
-    complexVectorConjugate(state.offsets, 8);
-    vectorAddScalar(state.offsets, 1.1f, 16);
-    vectorScale(state.offsets, 5.0e-16f, 16);
+    initDenormalOffsets(state.offsets);
     return state;
 }
 

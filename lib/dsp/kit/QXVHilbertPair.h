@@ -17,6 +17,12 @@ struct DenormalGuardState
 };
 static_assert(std::is_trivially_copyable_v<DenormalGuardState>, "records are copied bytewise");
 
+// Fills sixteen tiny offsets (even entries in [1e-15, 1.5e-15], odd ones in
+// (-4e-16, 1e-16]) from the kit's shared noise source, which takes its lock:
+// prepare paths only. The kit's recursive voice blocks carry
+// such offsets too.
+void initDenormalOffsets(float* offsets) noexcept;
+
 // Clears the filter memory and draws new offsets from the kit's shared noise
 // source (which takes its lock: prepare paths only).
 DenormalGuardState& initDenormalGuardState(DenormalGuardState& state) noexcept;

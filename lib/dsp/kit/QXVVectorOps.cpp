@@ -424,10 +424,15 @@ void vectorFastLog(float* array, int count) noexcept
 void noiseUniform(float* array, int count) noexcept
 {
     const auto guard = take(uniformLock());
-    std::uint32_t state = uniformState;
+    noiseUniformFromState(array, count, uniformState);
+}
+
+void noiseUniformFromState(float* array, int count, std::uint32_t& state) noexcept
+{
+    std::uint32_t word = state;
     for (int i = 0; i < count; ++i)
-        array[i] = uniformStep(state);
-    uniformState = state;
+        array[i] = uniformStep(word);
+    state = word;
 }
 
 void noiseGaussian(float* array, int count, int terms) noexcept

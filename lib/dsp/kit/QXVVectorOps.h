@@ -63,6 +63,9 @@ void vectorFastLog(float* array, int count) noexcept;
 // The shared uniform source: a multiplicative congruential generator
 // (x 663608941 modulo 2^32), values in [-1, 1).
 void noiseUniform(float* array, int count) noexcept;
+// The same generator on a caller-owned word, without a lock (for blocks that
+// own their generator and run on the audio thread).
+void noiseUniformFromState(float* array, int count, std::uint32_t& state) noexcept;
 // The Irwin-Hall sum of `terms` (1..255) uniform draws of a second generator, unit variance.
 void noiseGaussian(float* array, int count, int terms) noexcept;
 // Exponential values of mean 1 (never above 88.02969), from the uniform source.
