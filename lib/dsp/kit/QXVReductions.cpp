@@ -1,5 +1,7 @@
 #include "QXVReductions.h"
 
+#include "dsp/kit/QXVKitSums.h"
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -8,25 +10,9 @@ namespace
 {
 constexpr float smallestNormal = 1.1754944e-38f;
 
-// A head of (count mod block) terms in float, then blocks summed in float and
-// added to a double total.
 template <int Block, typename Term> float blockedSum(int count, Term term) noexcept
 {
-    if (count <= 0)
-        return 0.0f;
-    const int head = count % Block;
-    float headSum = 0.0f;
-    for (int i = 0; i < head; ++i)
-        headSum += term(i);
-    double total = headSum;
-    for (int start = head; start < count; start += Block)
-    {
-        float blockSum = 0.0f;
-        for (int i = start; i < start + Block; ++i)
-            blockSum += term(i);
-        total += blockSum;
-    }
-    return static_cast<float>(total);
+    return static_cast<float>(kitsum::blockedTotal<Block>(count, term));
 }
 
 template <typename Better> int firstExtremeIndex(int count, Better better) noexcept
