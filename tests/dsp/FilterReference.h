@@ -26,11 +26,11 @@ struct Biquad
     }
 };
 
-// The cookbook's formulas with library trigonometry; types as QXVIIRType.
-inline Biquad cookbook(int type, double sampleRate, double cutoff, double q, double linearGain = 1.0)
+// The cookbook's formulas with library trigonometry for a given alpha (the
+// bandwidth form: alpha = sin w0 sinh(ln 2 / 2 BW w0 / sin w0)); types as QXVIIRType.
+inline Biquad cookbookFromAlpha(int type, double w0, double alpha, double linearGain = 1.0)
 {
-    const double w0 = 2.0 * pi * cutoff / sampleRate;
-    const double c = std::cos(w0), s = std::sin(w0), alpha = s / (2.0 * q);
+    const double c = std::cos(w0), s = std::sin(w0);
     const double a = std::sqrt(linearGain), rootA = std::sqrt(a);
     double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
     switch (type)
@@ -82,6 +82,13 @@ inline Biquad cookbook(int type, double sampleRate, double cutoff, double q, dou
     }
     }
     return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+
+// The cookbook's Q form: alpha = sin w0 / (2 Q).
+inline Biquad cookbook(int type, double sampleRate, double cutoff, double q, double linearGain = 1.0)
+{
+    const double w0 = 2.0 * pi * cutoff / sampleRate;
+    return cookbookFromAlpha(type, w0, std::sin(w0) / (2.0 * q), linearGain);
 }
 
 // Gain and phase (radians) of a system's steady answer to a sine, fitted by

@@ -115,27 +115,26 @@ Real besselJ(Real x, int nu)
     return static_cast<Real>(besselSeries(x, nu, [](int) { return Quad(1); }));
 }
 
-// J0(4 sqrt(t)) and J1(4 sqrt(t)) / (4 sqrt(t)) as series in t.
-Real besselJ0Root(Real t)
+// J0(4 sqrt(t)) (nu = 0) and J1(4 sqrt(t)) / (4 sqrt(t)) (nu = 1) as series in t.
+Real besselRootSeries(Real t, int nu)
 {
-    Quad term = 1, sum = 0;
+    Quad term = nu == 0 ? Quad(1) : Quad(0.5), sum = 0;
     for (int k = 0; k < 200; ++k)
     {
         sum += term;
-        term *= -4 * static_cast<Quad>(t) / (static_cast<Quad>(k + 1) * static_cast<Quad>(k + 1));
+        term *= -4 * static_cast<Quad>(t) / (static_cast<Quad>(k + 1) * static_cast<Quad>(k + 1 + nu));
     }
     return static_cast<Real>(sum);
 }
 
+Real besselJ0Root(Real t)
+{
+    return besselRootSeries(t, 0);
+}
+
 Real besselJ1RootOverArgument(Real t)
 {
-    Quad term = 0.5, sum = 0;
-    for (int k = 0; k < 200; ++k)
-    {
-        sum += term;
-        term *= -4 * static_cast<Quad>(t) / (static_cast<Quad>(k + 1) * static_cast<Quad>(k + 2));
-    }
-    return static_cast<Real>(sum);
+    return besselRootSeries(t, 1);
 }
 
 // Y0 and Y1 from their Neumann series (x up to about 40).

@@ -111,18 +111,29 @@ void filterResponseAnalog(float* magnitude, float* phase, float* frequencies, in
         quotient(evaluated(s, numerator, numeratorOrder), evaluated(s, denominator, denominatorOrder)));
 }
 
+namespace
+{
+// Re(D'/D) at the points for each polynomial D and its companion D' (the
+// ramped or derived coefficients): sign x (numerator part - denominator part).
+template <typename T>
+void delaysFrom(float* delay, const Points& points, const T* a, int orderA, const std::vector<T>& companionA,
+                const T* b, int orderB, const std::vector<T>& companionB, float sign)
+{
+    const auto aPart = quotient(evaluated(points, companionA.data(), orderA), evaluated(points, a, orderA));
+    const auto bPart = quotient(evaluated(points, companionB.data(), orderB), evaluated(points, b, orderB));
+    for (size_t i = 0; i < points.size() / 2; ++i)
+        delay[i] = sign * (bPart[2 * i] - aPart[2 * i]);
+}
+} // namespace
+
 void groupDelayDigital(float* delay, const float* frequencies, int count, const double* denominator,
                        int denominatorOrder, const double* numerator, int numeratorOrder)
 {
     if (count <= 0)
         return;
-    const auto z = unitCirclePoints(frequencies, count);
-    const auto a = evaluated(z, denominator, denominatorOrder), b = evaluated(z, numerator, numeratorOrder);
-    const auto ra = ramped(denominator, denominatorOrder), rb = ramped(numerator, numeratorOrder);
-    const auto aPart = quotient(evaluated(z, ra.data(), denominatorOrder), a);
-    const auto bPart = quotient(evaluated(z, rb.data(), numeratorOrder), b);
-    for (int i = 0; i < count; ++i)
-        delay[i] = bPart[static_cast<size_t>(2 * i)] - aPart[static_cast<size_t>(2 * i)];
+    delaysFrom(delay, unitCirclePoints(frequencies, count), denominator, denominatorOrder,
+               ramped(denominator, denominatorOrder), numerator, numeratorOrder,
+               ramped(numerator, numeratorOrder), 1.0f);
 }
 
 void groupDelayAnalog(float* delay, float* frequencies, int count, const float* denominator,
@@ -130,11 +141,7 @@ void groupDelayAnalog(float* delay, float* frequencies, int count, const float* 
 {
     if (count <= 0)
         return;
-    const auto s = imaginaryAxisPoints(frequencies, count);
-    const auto a = evaluated(s, denominator, denominatorOrder), b = evaluated(s, numerator, numeratorOrder);
-    const auto da = derived(denominator, denominatorOrder), db = derived(numerator, numeratorOrder);
-    const auto aPart = quotient(evaluated(s, da.data(), denominatorOrder), a);
-    const auto bPart = quotient(evaluated(s, db.data(), numeratorOrder), b);
-    for (int i = 0; i < count; ++i)
-        delay[i] = aPart[static_cast<size_t>(2 * i)] - bPart[static_cast<size_t>(2 * i)];
+    delaysFrom(delay, imaginaryAxisPoints(frequencies, count), denominator, denominatorOrder,
+               derived(denominator, denominatorOrder), numerator, numeratorOrder,
+               derived(numerator, numeratorOrder), -1.0f);
 }

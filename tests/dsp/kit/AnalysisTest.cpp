@@ -6,6 +6,7 @@
 // an unknown FIR (NLMS), a sine to lock onto (PLL), tones of known pitch,
 // spectra of known rolloff and flatness, and partials of known phase.
 
+#include "dsp/kit/LongDoubleSolve.h"
 #include "dsp/kit/QXVAnalysis.h"
 #include "dsp/kit/QXVBlockFilters.h"
 #include "dsp/kit/QXVGenerators.h"
@@ -54,7 +55,7 @@ std::vector<float> autocorrelation(int order, int seed)
 
 std::vector<long double> toeplitzSolve(const std::vector<float>& r, int order)
 {
-    // R a = -r[1..order], R[i][j] = r[|i - j|], Gaussian elimination in long double.
+    // R a = -r[1..order] with R[i][j] = r[|i - j|].
     std::vector<long double> m(static_cast<size_t>(order * order)), b(static_cast<size_t>(order));
     for (int i = 0; i < order; ++i)
     {
@@ -62,24 +63,7 @@ std::vector<long double> toeplitzSolve(const std::vector<float>& r, int order)
         for (int j = 0; j < order; ++j)
             m[static_cast<size_t>(i * order + j)] = r[static_cast<size_t>(std::abs(i - j))];
     }
-    for (int i = 0; i < order; ++i)
-        for (int k = i + 1; k < order; ++k)
-        {
-            const long double f =
-                m[static_cast<size_t>(k * order + i)] / m[static_cast<size_t>(i * order + i)];
-            for (int c = i; c < order; ++c)
-                m[static_cast<size_t>(k * order + c)] -= f * m[static_cast<size_t>(i * order + c)];
-            b[static_cast<size_t>(k)] -= f * b[static_cast<size_t>(i)];
-        }
-    std::vector<long double> a(static_cast<size_t>(order));
-    for (int i = order - 1; i >= 0; --i)
-    {
-        long double v = b[static_cast<size_t>(i)];
-        for (int c = i + 1; c < order; ++c)
-            v -= m[static_cast<size_t>(i * order + c)] * a[static_cast<size_t>(c)];
-        a[static_cast<size_t>(i)] = v / m[static_cast<size_t>(i * order + i)];
-    }
-    return a;
+    return tessaly::test::solveLong(m, b, order);
 }
 
 // Angles / 2 pi in (0, 0.5) of the roots on the upper unit circle of a

@@ -48,33 +48,6 @@ Complex cascadeAt(const std::vector<float>& w, const std::vector<float>& q, Comp
     return h;
 }
 
-// The cookbook biquad of a kit type with its alpha given (types as the kit numbers them).
-ref::Biquad cookbookWithAlpha(int type, double w0, double alpha, double gainDb)
-{
-    const double c = std::cos(w0), a = std::pow(10.0, gainDb / 40.0), root = std::sqrt(a);
-    double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
-    switch (type)
-    {
-    case 1:
-        b0 = alpha, b2 = -alpha, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
-        break;
-    case 3:
-        b0 = 1, b1 = -2 * c, b2 = 1, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
-        break;
-    case 6:
-        b0 = 1 + alpha * a, b1 = -2 * c, b2 = 1 - alpha * a, a0 = 1 + alpha / a, a1 = -2 * c,
-        a2 = 1 - alpha / a;
-        break;
-    case 7:
-        b0 = 1 - alpha, b1 = -2 * c, b2 = 1 + alpha, a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
-        break;
-    default:
-        (void)root;
-        break;
-    }
-    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-}
-
 void expectBiquad(const double* a, const double* b, const ref::Biquad& want, double tolerance,
                   const char* what)
 {
@@ -264,13 +237,14 @@ TEST(FilterDesign, BiquadsAreTheCookbooks)
             }
     // Bandpass, notch, peaking and all-pass from the bandwidth in octaves.
     const double f = 0.005, w0 = 2.0 * pi * f;
-    for (const int type : {1, 3, 6, 7})
+    for (const auto& c : {QCase{1, 7}, QCase{3, 3}, QCase{6, 4}, QCase{7, 8}})
         for (const double q : {0.7, 2.0, -1.0, -0.3})
         {
             const double octaves = q > 0 ? 2.0 / std::log(2.0) * std::asinh(1.0 / (2.0 * q)) : -q;
             const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2.0 * octaves * w0 / std::sin(w0));
-            designBiquadDigital(a, b, f, q, type, -4.0);
-            expectBiquad(a, b, cookbookWithAlpha(type, w0, alpha, -4.0), 1.0e-5, "bandwidth types");
+            designBiquadDigital(a, b, f, q, c.kit, -4.0);
+            expectBiquad(a, b, ref::cookbookFromAlpha(c.reference, w0, alpha, std::pow(10.0, -4.0 / 20.0)),
+                         1.0e-5, "bandwidth types");
         }
     designBiquadDigital(a, b, 0.1, 1.0, 8, 3.0);
     expectBiquad(a, b, {1.0, 0.0, 0.0, 0.0, 0.0}, 0.0, "pass-through");

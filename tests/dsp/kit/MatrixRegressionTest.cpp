@@ -3,6 +3,7 @@
 // R^2, standard errors and the F distribution of two numerator degrees of
 // freedom (closed form).
 
+#include "dsp/kit/LongDoubleSolve.h"
 #include "dsp/kit/QXVMatrix.h"
 #include "dsp/kit/QXVRegression.h"
 #include "support/RandomValues.h"
@@ -13,40 +14,10 @@
 #include <vector>
 
 using tessaly::test::randomFloats;
+using tessaly::test::solveLong;
 
 namespace
 {
-// Gaussian elimination with partial pivoting in long double: A x = b.
-std::vector<long double> solveLong(std::vector<long double> a, std::vector<long double> b, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        int p = i;
-        for (int k = i + 1; k < n; ++k)
-            if (std::fabs(a[static_cast<size_t>(k * n + i)]) > std::fabs(a[static_cast<size_t>(p * n + i)]))
-                p = k;
-        for (int c = 0; c < n; ++c)
-            std::swap(a[static_cast<size_t>(i * n + c)], a[static_cast<size_t>(p * n + c)]);
-        std::swap(b[static_cast<size_t>(i)], b[static_cast<size_t>(p)]);
-        for (int k = i + 1; k < n; ++k)
-        {
-            const long double f = a[static_cast<size_t>(k * n + i)] / a[static_cast<size_t>(i * n + i)];
-            for (int c = i; c < n; ++c)
-                a[static_cast<size_t>(k * n + c)] -= f * a[static_cast<size_t>(i * n + c)];
-            b[static_cast<size_t>(k)] -= f * b[static_cast<size_t>(i)];
-        }
-    }
-    std::vector<long double> x(static_cast<size_t>(n));
-    for (int i = n - 1; i >= 0; --i)
-    {
-        long double v = b[static_cast<size_t>(i)];
-        for (int c = i + 1; c < n; ++c)
-            v -= a[static_cast<size_t>(i * n + c)] * x[static_cast<size_t>(c)];
-        x[static_cast<size_t>(i)] = v / a[static_cast<size_t>(i * n + i)];
-    }
-    return x;
-}
-
 std::vector<long double> widen(const std::vector<float>& v)
 {
     return {v.begin(), v.end()};
