@@ -1,0 +1,263 @@
+// The wavetable playing core and the sample play head. Compare the rows of one
+// run as ratios:
+// - WT_RenderCore (1, 4 and 16 unison voices, static frames) against
+//   WT_PlainAccumulator, a single-voice phase accumulator reading a 2048-entry
+//   table linearly (items: output samples);
+// - WT_Rebuild per spectral mode: one table rebuild (morph of two frames, the
+//   mode, the band limit's two transforms); mode 24 is the morph alone;
+// - WT_BandLimitPair (the warp's transform pair with the band limit) against
+//   WT_JuceFFTBandLimitPair (juce::dsp::FFT doing the same);
+// - WT_SixtyFourCores: 32 voices x 2 oscillators at 48 kHz, the position moving
+//   every block, a rebuild permitted every 279 samples (rebuildsPerSecond:
+//   rebuilds per second of audio; coreShare: the share of one core they take);
+// - PH_PerSample: play-head advance, seam gains and read per output sample.
+
+#include "dsp/QXVInMemorySample.h"
+#include "dsp/QXVSamplePlayhead.h"
+#include "dsp/QXVWavetable.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int tableSize = 2048;
+
+std::vector<float> partials(int count, double phase)
+{
+    std::vector<float> x(tableSize);
+    for (int i = 0; i < tableSize; ++i)
+    {
+        double v = 0.0;
+        for (int h = 1; h <= count; ++h)
+            v += std::sin(2.0 * pi * h * i / tableSize + phase * h) / h;
+        x[static_cast<size_t>(i)] = static_cast<float>(0.5 * v);
+    }
+    return x;
+}
+
+std::shared_ptr<QXVRawWavetableFrames> testFrames(int count)
+{
+    auto frames = std::make_shared<QXVRawWavetableFrames>();
+    for (int n = 0; n < count; ++n)
+    {
+        const auto shape = partials(8 + 8 * n, 0.3 * n);
+        auto& frame = frames->frames.emplace_back(1, tableSize);
+        frame.copyFrom(0, 0, shape.data(), tableSize);
+    }
+    return frames;
+}
+
+void BM_WT_RenderCore(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    QXVWavetable wavetable;
+    wavetable.prepare(48000.0f, 48000.0f, 279);
+    wavetable.setFrames(testFrames(2));
+    QXVWavetableRenderState render;
+    render.frequency = 220.0f;
+    render.unisonCount = static_cast<std::uint64_t>(voices);
+    for (int k = 0; k < voices; ++k)
+    {
+        render.phases[size_t(k)] = 0.05 * k;
+        render.increments[size_t(k)] = static_cast<float>(220.0 * (1.0 + 0.001 * k) / 48000.0);
+        render.leftGains[size_t(k)] = 0.5f;
+        render.rightGains[size_t(k)] = 0.5f;
+    }
+    float left = 0.0f, right = 0.0f;
+    wavetable.renderSample(render, left, right);
+    for (auto _ : state)
+    {
+        for (int k = 0; k < voices; ++k)
+            render.readPhases[size_t(k)] = static_cast<float>(render.phases[size_t(k)]);
+        left = right = 0.0f;
+        wavetable.renderSample(render, left, right);
+        for (int k = 0; k < voices; ++k)
+        {
+            const double p = render.phases[size_t(k)] + render.increments[size_t(k)];
+            render.phases[size_t(k)] = p - std::floor(p);
+        }
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WT_RenderCore)->Arg(1)->Arg(4)->Arg(16)->ArgName("voices");
+
+void BM_WT_PlainAccumulator(benchmark::State& state)
+{
+    const auto table = partials(8, 0.0);
+    double phase = 0.0;
+    const double increment = 220.0 / 48000.0;
+    for (auto _ : state)
+    {
+        const float x = static_cast<float>(phase) * tableSize;
+        const int i = static_cast<int>(x);
+        const float f = x - static_cast<float>(i);
+        const float out = table[size_t(i & 2047)] * (1.0f - f) + table[size_t((i + 1) & 2047)] * f;
+        phase += increment;
+        phase -= std::floor(phase);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WT_PlainAccumulator);
+
+void BM_WT_Rebuild(benchmark::State& state)
+{
+    QXVWavetable wavetable;
+    wavetable.prepare(48000.0f, 48000.0f, 1);
+    wavetable.setFrames(testFrames(2));
+    QXVWavetableRenderState render;
+    render.frequency = 110.0f;
+    render.interpolateFrames = true;
+    render.spectralWarpMode = static_cast<int>(state.range(0));
+    render.spectralWarp = 0.4f;
+    float left = 0.0f, right = 0.0f;
+    int n = 0;
+    for (auto _ : state)
+    {
+        render.position = (n++ % 2 == 0) ? 0.3f : 0.7f;
+        wavetable.rebuildPermitted = true;
+        wavetable.renderSample(render, left, right);
+        benchmark::DoNotOptimize(left);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WT_Rebuild)->DenseRange(0, 13)->Arg(24)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+
+void BM_WT_BandLimitPair(benchmark::State& state)
+{
+    QXVSpectralWarp warp;
+    warp.prepare(48000.0f, 48000.0f);
+    QXVAlignedChannelBuffer frame;
+    frame.setSize(1, QXVSpectralWarp::frameFloats);
+    const auto input = partials(64, 0.1);
+    for (auto _ : state)
+    {
+        std::copy(input.begin(), input.end(), frame.buffer.getWritePointer(0));
+        warp.bandLimitFrame(frame, 440.0f);
+        benchmark::DoNotOptimize(frame.buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WT_BandLimitPair)->Unit(benchmark::kMicrosecond);
+
+void BM_WT_JuceFFTBandLimitPair(benchmark::State& state)
+{
+    juce::dsp::FFT fft(11);
+    std::vector<float> data(2 * tableSize);
+    const auto input = partials(64, 0.1);
+    const int kept = 1 + static_cast<int>(22049.996f / (44100.0f / 48000.0f * 440.0f));
+    for (auto _ : state)
+    {
+        std::copy(input.begin(), input.end(), data.begin());
+        fft.performRealOnlyForwardTransform(data.data(), true);
+        std::fill(data.begin() + 2 * kept, data.begin() + tableSize + 2, 0.0f);
+        data[0] = data[1] = 0.0f;
+        fft.performRealOnlyInverseTransform(data.data());
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WT_JuceFFTBandLimitPair)->Unit(benchmark::kMicrosecond);
+
+void BM_WT_SixtyFourCores(benchmark::State& state)
+{
+    constexpr int cores = 64;
+    constexpr int block = 256;
+    constexpr double rate = 48000.0;
+    constexpr int interval = 279;
+    const auto frames = testFrames(4);
+    std::vector<std::unique_ptr<QXVWavetable>> wavetables;
+    std::vector<QXVWavetableRenderState> renders(cores);
+    for (int c = 0; c < cores; ++c)
+    {
+        wavetables.push_back(std::make_unique<QXVWavetable>());
+        wavetables.back()->prepare(48000.0f, 48000.0f, interval);
+        wavetables.back()->setFrames(frames);
+        renders[size_t(c)].frequency = static_cast<float>(110.0 * std::pow(2.0, c / 24.0));
+        renders[size_t(c)].interpolateFrames = true;
+        renders[size_t(c)].increments[0] = renders[size_t(c)].frequency / static_cast<float>(rate);
+    }
+    long long samples = 0;
+    long long rebuilds = 0;
+    int blockIndex = 0;
+    for (auto _ : state)
+    {
+        const float position = static_cast<float>(blockIndex++ % 100) / 100.0f;
+        for (int c = 0; c < cores; ++c)
+        {
+            auto& wavetable = *wavetables[size_t(c)];
+            auto& render = renders[size_t(c)];
+            render.position = position;
+            for (int s = 0; s < block; ++s)
+            {
+                if ((samples + s + c) % interval == 0)
+                    wavetable.rebuildPermitted = true;
+                render.readPhases[0] = static_cast<float>(render.phases[0]);
+                float left = 0.0f, right = 0.0f;
+                wavetable.renderSample(render, left, right);
+                rebuilds += wavetable.samplesSinceRebuild == 1 ? 1 : 0;
+                const double p = render.phases[0] + render.increments[0];
+                render.phases[0] = p - std::floor(p);
+                benchmark::DoNotOptimize(left);
+            }
+        }
+        samples += block;
+    }
+    state.counters["rebuildsPerSecond"] =
+        static_cast<double>(rebuilds) / (static_cast<double>(samples) / rate);
+    state.counters["coreShare"] = benchmark::Counter(
+        block / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WT_SixtyFourCores)->Unit(benchmark::kMillisecond);
+
+void BM_PH_PerSample(benchmark::State& state)
+{
+    QXVInMemorySample sample(nullptr);
+    juce::AudioBuffer<float> audio(2, 48000);
+    for (int i = 0; i < 48000; ++i)
+    {
+        audio.setSample(0, i, static_cast<float>(std::sin(i * 0.01)));
+        audio.setSample(1, i, static_cast<float>(std::cos(i * 0.01)));
+    }
+    sample.setAudio(audio);
+    QXVSamplePlayhead head;
+    head.startSample = 0;
+    head.loopStartSample = 12000;
+    head.endSample = 48000;
+    head.loopLength = 36000;
+    head.crossfadeLength = 4000;
+    head.fadeInLength = 100;
+    head.mode = static_cast<std::int32_t>(state.range(0));
+    head.reset();
+    const bool wrap = head.mode == QXVSamplePlayhead::loop;
+    for (auto _ : state)
+    {
+        head.advance(1.2345);
+        QXVLoopFadeGains gains;
+        head.getFadeGains(gains, head.position);
+        float left = 0.0f, right = 0.0f;
+        sample.readInterpolated(head.position, head.position, left, right, wrap);
+        if (gains.active != 0 && gains.fadeOnly == 0)
+        {
+            float partnerLeft = 0.0f, partnerRight = 0.0f;
+            sample.readInterpolated(gains.partnerPosition, gains.partnerPosition, partnerLeft, partnerRight,
+                                    wrap);
+            left = left * gains.mainGain + partnerLeft * gains.partnerGain;
+            right = right * gains.mainGain + partnerRight * gains.partnerGain;
+        }
+        const float gain = head.getFadeInOutGain();
+        benchmark::DoNotOptimize(left * gain);
+        benchmark::DoNotOptimize(right * gain);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PH_PerSample)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode");
+} // namespace
