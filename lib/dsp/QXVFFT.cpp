@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -47,6 +48,8 @@ struct QXVFFTSetup
 
 namespace
 {
+std::atomic<int> planCount{0};
+
 // One entry per size, never removed while the program runs.
 struct FFTRegistry
 {
@@ -80,6 +83,7 @@ std::shared_ptr<const QXVFFTSetup> acquireSetup(int size)
             return nullptr;
         }
         entry = std::move(made);
+        planCount.fetch_add(1, std::memory_order_relaxed);
     }
     return entry;
 }
@@ -106,6 +110,11 @@ const QXVFFTSetup* QXVFFT::findRegisteredSetup(int n)
     const std::lock_guard<std::mutex> lock(shared.mutex);
     const auto found = shared.setups.find(n);
     return found != shared.setups.end() ? found->second.get() : nullptr;
+}
+
+int QXVFFT::plansMade() noexcept
+{
+    return planCount.load(std::memory_order_relaxed);
 }
 
 float* QXVFFT::alignedData(float* data) noexcept

@@ -47,6 +47,8 @@ public:
     const QXVFFTSetup* getSetup() const noexcept { return setup.get(); }
     // The registry's plans for a size, null when none were made.
     static const QXVFFTSetup* findRegisteredSetup(int size);
+    // How many sizes have had their plans made in this process.
+    static int plansMade() noexcept;
 
 private:
     float* alignedData(float* data) noexcept;

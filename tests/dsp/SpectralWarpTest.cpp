@@ -73,16 +73,6 @@ double expand(double x)
     return x * (1.0 + 0.31755 * x * x + 0.2033 * std::pow(x, 4));
 }
 
-// The rational sine with its coefficients rounded to single precision.
-double fastSin(double x)
-{
-    const auto c = [](double v) { return static_cast<double>(static_cast<float>(v)); };
-    const double x2 = x * x;
-    return x *
-           (c(11511339840.0) - c(1640635920.0) * x2 + c(52785432.0) * x2 * x2 - c(479249.0) * x2 * x2 * x2) /
-           (c(11511339840.0) + c(277920720.0) * x2 + c(3177720.0) * x2 * x2 + c(18361.0) * x2 * x2 * x2);
-}
-
 int binBelow(double frequency)
 {
     return static_cast<int>(std::floor(frequency / 44100.0 * 2048.0));
@@ -224,7 +214,7 @@ void applyModeInDouble(Spectrum& X, int mode, double a, int b)
             for (int k = 2; k <= b; ++k)
             {
                 const double x = (7.0 * t(k) + 1.0) * a * a * pi / 2.0;
-                const double v = x < pi / 2.0 ? fastSin(x) : (1.0 - std::cos(2.0 * x)) / 2.0;
+                const double v = x < pi / 2.0 ? fastSine(x) : (1.0 - std::cos(2.0 * x)) / 2.0;
                 const bool odd = k % 2 == 1;
                 const double d = (a > 0) == odd ? 1.0 - v : 1.0 - 2.0 * v;
                 scale(k, d + (expand(d) - d) * t(k) * absA);
@@ -685,6 +675,7 @@ TEST(SpectralWarp, OnlyACapturingWarpKeepsMagnitudesAndNoModeAllocates)
     PreparedWarp capturing(true);
     PreparedWarp playing(false);
     const auto saw = sawFrame();
+    const int plans = QXVFFT::plansMade();
     tessaly::test::ScopedAllocationCount allocations;
     for (int mode = 0; mode <= 28; ++mode)
         for (auto* warp : {&capturing, &playing})
@@ -699,6 +690,7 @@ TEST(SpectralWarp, OnlyACapturingWarpKeepsMagnitudesAndNoModeAllocates)
         for (int i = 0; i < 2; ++i)
             auto frame = frameOf(saw);
     EXPECT_EQ(counted, buffersOnly.count()) << "the modes themselves allocate nothing";
+    EXPECT_EQ(QXVFFT::plansMade(), plans) << "no transform plan is made after prepare";
     EXPECT_EQ(capturing.magnitudes.size(), 1025u);
     EXPECT_TRUE(playing.magnitudes.empty());
 }

@@ -272,16 +272,6 @@ TEST(Wavetable, PhaseModulationMovesOnlyThisSamplesLookup)
 
 namespace
 {
-// The rational sine of JUCE's DSP module with its coefficients in single precision, in double.
-double fastSine(double x)
-{
-    const auto c = [](double v) { return static_cast<double>(static_cast<float>(v)); };
-    const double x2 = x * x;
-    return x *
-           (c(11511339840.0) - c(1640635920.0) * x2 + c(52785432.0) * x2 * x2 - c(479249.0) * x2 * x2 * x2) /
-           (c(11511339840.0) + c(277920720.0) * x2 + c(3177720.0) * x2 * x2 + c(18361.0) * x2 * x2 * x2);
-}
-
 double amplitudeModulated(int flavour, double sample, double m, double a)
 {
     if (flavour % 2 == 1)
