@@ -1,5 +1,6 @@
 #include "QXVBackendContentManager.h"
 
+#include "constants/QXVContentFileNames.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -9,12 +10,14 @@
 #include "managers/QXVIssues.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
+#include "managers/content/QXVContentFiles.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <mutex>
 
 QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* processorInterface)
-    : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
+    : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface),
+      wavetableContent(processorInterface), sampleContent(processorInterface)
 {
     if (processorInterface != nullptr)
         if (auto* session = processorInterface->getSessionInfo())
@@ -47,6 +50,20 @@ juce::File QXVBackendContentManager::getFactoryFolder()
             issues->addIssue(std::make_shared<QXVIssues::FactoryFolderNotFound>(processorInterface),
                              !missReported.exchange(true), true);
     return folder;
+}
+
+juce::File QXVBackendContentManagerInterface::getWavetableContentFile(const juce::String& uuid, int assetType)
+{
+    if (assetType < QXVContentAssetType::content || assetType > QXVContentAssetType::authorImage)
+        return {};
+    return QXVContentFiles::buildFactoryFile(getFactoryFolder(), true, uuid, assetType);
+}
+
+juce::File QXVBackendContentManagerInterface::getSampleContentFile(const juce::String& uuid, int assetType)
+{
+    if (assetType < QXVContentAssetType::content || assetType > QXVContentAssetType::authorImage)
+        return {};
+    return QXVContentFiles::buildFactoryFile(getFactoryFolder(), false, uuid, assetType);
 }
 
 bool QXVBackendContentManager::isFactoryFolderMissing()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "managers/QXVBackendContent.h"
 #include "managers/QXVMessageManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +33,34 @@ public:
     // point at the folder; the issue goes once a valid one is chosen.
     virtual bool recreateFactoryFolder(bool confirmed) = 0;
     virtual void locateFactoryFolder() = 0;
+
+    // The per-kind back-end contents; null where none is kept.
+    virtual QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() { return nullptr; }
+    virtual QXVBackendContentInterface<QXVDBSample>* getSampleContent() { return nullptr; }
+    template <typename T> QXVBackendContentInterface<T>* getBackendContent();
+
+    // The file of a factory item's asset (QXVContentAssetType 0 to 3) below
+    // getFactoryFolder: "Wavetables" / uuid / "wavetable.rz_table", its
+    // "preview.rz_mp3", "Wavetable Packs" / uuid / "primary_image.png",
+    // "Wavetable Pack Authors" / uuid / "primary_image.png", and the same
+    // with "Samples", "sample.rz_wav", "Sample Packs" and "Sample Pack
+    // Authors". The empty file for any other asset type (without asking for
+    // the folder) or for a uuid that is no plain folder name. Neither tested
+    // nor created.
+    juce::File getWavetableContentFile(const juce::String& uuid, int assetType);
+    juce::File getSampleContentFile(const juce::String& uuid, int assetType);
 };
+
+template <>
+inline QXVBackendContentInterface<QXVDBWavetable>* QXVBackendContentManagerInterface::getBackendContent()
+{
+    return getWavetableContent();
+}
+template <>
+inline QXVBackendContentInterface<QXVDBSample>* QXVBackendContentManagerInterface::getBackendContent()
+{
+    return getSampleContent();
+}
 
 // Content kinds: sample 0, wavetable 1, preset 2.
 //
@@ -52,6 +80,8 @@ public:
     bool setFactoryFolder(const juce::File& folder) override;
     bool recreateFactoryFolder(bool confirmed) override;
     void locateFactoryFolder() override;
+    QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() override { return &wavetableContent; }
+    QXVBackendContentInterface<QXVDBSample>* getSampleContent() override { return &sampleContent; }
 
     // The product support folder's child "Factory" (the product folder is
     // created when missing, "Factory" is not).
@@ -65,6 +95,9 @@ public:
 
 private:
     void _removeFactoryFolderIssues();
+
+    QXVBackendContent<QXVDBWavetable> wavetableContent;
+    QXVBackendContent<QXVDBSample> sampleContent;
 
     // The open "Locate" dialog; it goes (without calling back) with the manager.
     std::unique_ptr<juce::FileChooser> chooser;

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "managers/database_manager/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace juce
+{
+class FileChooser;
+}
 
 namespace QXVIssues
 {
@@ -166,4 +173,58 @@ public:
     juce::String getDescription() override { return "Please try again later."; }
     juce::String getQuestion() override { return "Once online, reconnect in Explore."; }
 };
+
+// A user's wavetable or sample (T is QXVDBWavetable or QXVDBSample) whose
+// file is not where its record says. "Locate file" asks for the file: one
+// with the record's name (exactly) becomes the record's path, is written to
+// the database and dispatched again with dispatchMessage, and the issue
+// goes; a file of another name raises "File names do not match".
+template <typename T> class MissingUserContent : public IssueBase
+{
+public:
+    MissingUserContent(QXVProcessorInterface* processorInterface, T missingRecord);
+    ~MissingUserContent() override;
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override;
+    juce::String getDescription() override;
+    juce::String getQuestion() override;
+    std::string getUniqueIdentifier() override;
+
+    T record;
+
+private:
+    void locate();
+    void fileChosen(const juce::File& chosen);
+
+    // The open "Locate file" dialog; it goes (without calling back) with the issue.
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+
+// A factory wavetable or sample whose file is missing. "Download" dispatches
+// it again with dispatchMessage; the issue goes when a download was queued.
+template <typename T> class MissingFactoryContent : public IssueBase
+{
+public:
+    MissingFactoryContent(QXVProcessorInterface* processorInterface, T missingRecord);
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override;
+    juce::String getDescription() override;
+    std::string getUniqueIdentifier() override;
+
+    T record;
+};
+
+extern template class MissingUserContent<QXVDBWavetable>;
+extern template class MissingUserContent<QXVDBSample>;
+extern template class MissingFactoryContent<QXVDBWavetable>;
+extern template class MissingFactoryContent<QXVDBSample>;
+
+// Replaces the file dialog of "Locate file" (null restores the framework's)
+// and returns the previous replacement. The replacement is handed the
+// function to call with the chosen file, or with the empty file when the
+// user cancelled.
+using FileChooserHook = std::function<void(std::function<void(const juce::File&)> chosen)>;
+FileChooserHook setFileChooserForTesting(FileChooserHook hook);
 } // namespace QXVIssues

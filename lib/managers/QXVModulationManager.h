@@ -90,6 +90,18 @@ public:
         juce::ignoreUnused(parameterIndex, source);
         return {};
     }
+    // The "ModAmount" and "DepthModRange" settings of routing (parameter,
+    // source) in the parameter's node state; 0 when absent.
+    virtual float getModAmount(int parameterIndex, int source)
+    {
+        juce::ignoreUnused(parameterIndex, source);
+        return 0.0f;
+    }
+    virtual float getDepthModRange(int parameterIndex, int source)
+    {
+        juce::ignoreUnused(parameterIndex, source);
+        return 0.0f;
+    }
     // Write one setting of routing (parameter, source) into the parameter's node state.
     virtual void setModAmount(int parameterIndex, int source, float amount)
     {

@@ -1,10 +1,12 @@
 #include "QXVSiteLinks.h"
 
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVLog.h"
 #include "core/QXVNetAddress.h"
 #include "managers/QXVGlobalInfo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,11 +30,25 @@ std::vector<std::unique_ptr<juce::ChildProcess>>& startedPrograms()
     return programs;
 }
 
-bool startProgram(const juce::StringArray& arguments)
+bool hasDisplay()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != 0) || (wayland != nullptr && *wayland != 0);
+}
+
+// A desktop program needs a display to show anything: without one it is not
+// started (logged).
+bool startProgram(const juce::StringArray& arguments, bool needsDisplay = false)
 {
     const std::lock_guard<std::mutex> lock(starterMutex);
     if (auto& starter = starterOverride())
         return starter(arguments);
+    if (needsDisplay && !hasDisplay())
+    {
+        writeLogLineDirect("No display: " + arguments[0] + " is not started", QXVLogLevel::INFO);
+        return false;
+    }
 
     auto& programs = startedPrograms();
     programs.erase(
@@ -138,7 +154,7 @@ bool revealInFileBrowser(const juce::File& item)
     if (!juce::File::isAbsolutePath(path) || !item.exists() || path.containsAnyOf("\r\n\t"))
         return false;
     const auto folder = item.isDirectory() ? item : item.getParentDirectory();
-    return startProgram({"xdg-open", folder.getFullPathName()});
+    return startProgram({"xdg-open", folder.getFullPathName()}, true);
 }
 
 ProgramStarter setProgramStarterForTesting(ProgramStarter starter)

@@ -1,0 +1,221 @@
+#pragma once
+
+// What the content tests run against: a processor interface with the settings,
+// logger, issue queue, bus, back-end content manager (whose per-kind contents
+// a test may replace), an in-memory content database and the processor's
+// audio formats; a recorder of bus messages with their values; and fixture
+// content files written by the tests themselves.
+
+#include "managers/QXVBackendContent.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVRequestBase.h"
+#include "managers/content/QXVBrenvikAudioFormats.h"
+#include "managers/content/QXVCipherStream.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/BackendTestRig.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tessaly::test
+{
+// Records every dispatch it is asked for; answers with a request when told to.
+template <typename T> class RecordingBackendContent : public QXVBackendContentInterface<T>
+{
+public:
+    struct Call
+    {
+        juce::String name, uuid, message;
+        int assetType = -1;
+    };
+
+    std::shared_ptr<QXVRequestBase> dispatchContent(const juce::String& name, const juce::String& uuid,
+                                                    int assetType, const juce::String& message) override
+    {
+        calls.push_back({name, uuid, message, assetType});
+        return answer;
+    }
+
+    std::vector<Call> calls;
+    std::shared_ptr<QXVRequestBase> answer;
+};
+
+class TestContentManager : public QXVBackendContentManager
+{
+public:
+    using QXVBackendContentManager::QXVBackendContentManager;
+
+    QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() override
+    {
+        return wavetables != nullptr ? wavetables : QXVBackendContentManager::getWavetableContent();
+    }
+    QXVBackendContentInterface<QXVDBSample>* getSampleContent() override
+    {
+        return samples != nullptr ? samples : QXVBackendContentManager::getSampleContent();
+    }
+
+    QXVBackendContentInterface<QXVDBWavetable>* wavetables = nullptr;
+    QXVBackendContentInterface<QXVDBSample>* samples = nullptr;
+};
+
+// The processor's audio formats: the framework's basic ones, then the two content formats.
+struct ContentFormats : juce::AudioFormatManager
+{
+    ContentFormats()
+    {
+        registerBasicFormats();
+        registerFormat(new QXVBrenvikWavFormat(), false);
+        registerFormat(new QXVBrenvikMP3Format(), false);
+    }
+};
+
+class ContentTestProcessor : public BackendTestProcessor
+{
+public:
+    ContentTestProcessor()
+    {
+        contentManager = std::make_unique<TestContentManager>(this);
+        database = std::make_unique<QXVDatabaseManager>(this, ":memory:");
+    }
+
+    ~ContentTestProcessor() override
+    {
+        database.reset();
+        contentManager.reset();
+    }
+
+    QXVBackendContentManagerInterface* getBackendContentManager() override { return contentManager.get(); }
+    QXVDatabaseManager* getDatabaseManager() override { return database.get(); }
+    juce::AudioFormatManager* getAudioFormatManager() override { return &formats; }
+
+    juce::File factoryFolder() const
+    {
+        const auto folder = QXVBackendContentManager::getDefaultFactoryFolder();
+        folder.createDirectory();
+        return folder;
+    }
+
+    std::unique_ptr<TestContentManager> contentManager;
+    std::unique_ptr<QXVDatabaseManager> database;
+    ContentFormats formats;
+};
+
+// The bus messages of the given names with their values, as delivered.
+class MessageRecorder
+{
+public:
+    struct Entry
+    {
+        juce::String name;
+        juce::var values[4];
+    };
+
+    MessageRecorder(QXVProcessorInterface* processor, std::initializer_list<const char*> names)
+        : listener(processor)
+    {
+        listener.messageHandler = [this](const QXVMessage* message) {
+            entries.push_back(
+                {message->name, {message->value1, message->value2, message->value3, message->value4}});
+        };
+        for (auto* name : names)
+            listener.listenForMessage(name);
+    }
+
+    std::vector<Entry> entries;
+
+private:
+    QXVMessageListener listener;
+};
+
+//==============================================================================
+// A WAV file's bytes (PCM of the given bits, or 32-bit float).
+inline juce::MemoryBlock wavBytes(const juce::AudioBuffer<float>& audio, double sampleRate, int bits = 32)
+{
+    juce::MemoryBlock block;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::MemoryOutputStream(block, false), sampleRate,
+                                static_cast<unsigned int>(audio.getNumChannels()), bits, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+    return block;
+}
+
+// Writes the bytes to the file (folders made), scrambled as content files are when asked.
+inline bool writeBytes(const juce::File& file, juce::MemoryBlock bytes, bool scrambled)
+{
+    if (scrambled)
+        QXVContentCipher::apply(bytes);
+    file.getParentDirectory().createDirectory();
+    return file.replaceWithData(bytes.getData(), bytes.getSize());
+}
+
+// `channels` channels of a sine of `cycles` cycles per `length` samples,
+// channel c at amplitude 0.5 / (c + 1).
+inline juce::AudioBuffer<float> sineAudio(int channels, int length, double cycles)
+{
+    juce::AudioBuffer<float> audio(channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            audio.setSample(
+                c, i,
+                static_cast<float>(0.5 / (c + 1) *
+                                   std::sin(2.0 * juce::MathConstants<double>::pi * cycles * i / length)));
+    return audio;
+}
+
+// A hand-made PCM WAV header and data: the header's fields as given, the data
+// chunk claiming `claimedDataBytes` and holding `actualDataBytes` of 0x11
+// (the RIFF size tells the truth).
+inline juce::MemoryBlock craftedWav(int formatTag, int channels, juce::uint32 sampleRate, int bits,
+                                    juce::uint32 claimedDataBytes, size_t actualDataBytes)
+{
+    juce::MemoryOutputStream out;
+    const int blockAlign = channels * bits / 8;
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(36 + actualDataBytes));
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    out.writeInt(16);
+    out.writeShort(static_cast<short>(formatTag));
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(static_cast<int>(sampleRate));
+    out.writeInt(static_cast<int>(sampleRate * static_cast<juce::uint32>(blockAlign)));
+    out.writeShort(static_cast<short>(blockAlign));
+    out.writeShort(static_cast<short>(bits));
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(claimedDataBytes));
+    std::vector<char> data(actualDataBytes, 0x11);
+    if (!data.empty())
+        out.write(data.data(), data.size());
+    return out.getMemoryBlock();
+}
+
+inline QXVDBWavetable wavetableRecord(const std::string& uuid, const std::string& name, bool factory,
+                                      const std::string& path = "content_folder")
+{
+    QXVDBWavetable record;
+    record.uuid = uuid;
+    record.name = name;
+    record.display_name = name;
+    record.factory = factory;
+    record.path = path;
+    return record;
+}
+
+inline QXVDBSample sampleRecord(const std::string& uuid, const std::string& name, bool factory,
+                                const std::string& path = "content_folder")
+{
+    QXVDBSample record;
+    record.uuid = uuid;
+    record.name = name;
+    record.display_name = name;
+    record.factory = factory;
+    record.path = path;
+    return record;
+}
+} // namespace tessaly::test
