@@ -151,9 +151,12 @@ bool openWebPage(const juce::URL& page)
 bool revealInFileBrowser(const juce::File& item)
 {
     const auto path = item.getFullPathName();
-    if (!juce::File::isAbsolutePath(path) || !item.exists() || path.containsAnyOf("\r\n\t"))
+    if (!juce::File::isAbsolutePath(path) || !item.exists())
         return false;
+    // No control characters in what goes to the other program.
     const auto folder = item.isDirectory() ? item : item.getParentDirectory();
+    if (folder.getFullPathName().containsAnyOf("\r\n\t"))
+        return false;
     return startProgram({"xdg-open", folder.getFullPathName()}, true);
 }
 

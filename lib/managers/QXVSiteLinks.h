@@ -38,8 +38,8 @@ bool openWebPage(const juce::URL& page);
 
 // Shows an existing item in the desktop's file browser: runs xdg-open with
 // the folder (a file's own folder) as its only argument. False when nothing
-// exists there, the path is not absolute, there is no display (logged) or
-// the program could not be started.
+// exists there, the path is not absolute, the folder's path holds a control
+// character, there is no display (logged) or the program could not be started.
 bool revealInFileBrowser(const juce::File& item);
 
 // Replaces starting the program (the argument list, program first) and

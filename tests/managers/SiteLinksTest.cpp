@@ -8,6 +8,7 @@
 
 #include <vector>
 
+using tessaly::test::linesContaining;
 using tessaly::test::RecordedStarts;
 using tessaly::test::ScopedEnvironmentVariable;
 using tessaly::test::ScopedTestFolders;
@@ -128,4 +129,30 @@ TEST(SiteLinks, RevealShowsTheFolderOfAnExistingItem)
     ASSERT_EQ(recorded.starts.size(), 2u);
     EXPECT_EQ(recorded.starts[0], juce::StringArray("xdg-open", folder.getFullPathName()));
     EXPECT_EQ(recorded.starts[1], juce::StringArray("xdg-open", folder.getFullPathName()));
+}
+
+TEST(SiteLinks, RevealWithoutADisplayStartsNothingAndSaysSo)
+{
+    ScopedTestFolders folders;
+    ScopedEnvironmentVariable display("DISPLAY", std::nullopt);
+    ScopedEnvironmentVariable wayland("WAYLAND_DISPLAY", std::nullopt);
+    const auto folder = folders.root().getChildFile("Samples");
+    ASSERT_TRUE(folder.createDirectory());
+    EXPECT_FALSE(QXVSiteLinks::revealInFileBrowser(folder));
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "No display: xdg-open is not started").size(),
+              1u);
+}
+
+TEST(SiteLinks, RevealRefusesAFolderPathWithControlCharactersButNotSuchAFileName)
+{
+    ScopedTestFolders folders;
+    RecordedStarts recorded;
+    const auto odd = folders.root().getChildFile("line\nbreak");
+    ASSERT_TRUE(odd.createDirectory());
+    const auto file = folders.root().getChildFile("new\nline.wav");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    EXPECT_FALSE(QXVSiteLinks::revealInFileBrowser(odd));
+    EXPECT_TRUE(QXVSiteLinks::revealInFileBrowser(file));
+    ASSERT_EQ(recorded.starts.size(), 1u);
+    EXPECT_EQ(recorded.starts[0], juce::StringArray("xdg-open", folders.root().getFullPathName()));
 }

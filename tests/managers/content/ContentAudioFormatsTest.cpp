@@ -187,7 +187,9 @@ TEST(ContentAudioFormats, BadContentStreamsAreRefusedOrLimitedWithALogLineNeverT
         }
         const auto added = ScopedTestFolders::readLog().substring(logBefore);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(added.contains("[WARN ]") && added.contains(c.logged)) << added;
+        }
     }
 }
 

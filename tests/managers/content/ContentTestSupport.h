@@ -21,15 +21,18 @@
 
 namespace tessaly::test
 {
+// One dispatch a back-end content was asked for.
+struct DispatchCall
+{
+    juce::String name, uuid, message;
+    int assetType = -1;
+};
+
 // Records every dispatch it is asked for; answers with a request when told to.
 template <typename T> class RecordingBackendContent : public QXVBackendContentInterface<T>
 {
 public:
-    struct Call
-    {
-        juce::String name, uuid, message;
-        int assetType = -1;
-    };
+    using Call = DispatchCall;
 
     std::shared_ptr<QXVRequestBase> dispatchContent(const juce::String& name, const juce::String& uuid,
                                                     int assetType, const juce::String& message) override
