@@ -8,6 +8,7 @@
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace QXVContentFiles
@@ -67,6 +68,29 @@ bool findFile(QXVProcessorInterface* processor, const Record& record, bool wavet
         file = wavetable ? content->getWavetableContentFile(uuid, QXVContentAssetType::content)
                          : content->getSampleContentFile(uuid, QXVContentAssetType::content);
     return true;
+}
+
+// Sets samples that are not finite to 0 and returns their count. The first
+// pass only looks (all exponent bits set), which the compiler vectorises.
+int replaceNonFinite(float* samples, int count) noexcept
+{
+    unsigned int any = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        juce::uint32 bits;
+        std::memcpy(&bits, samples + i, sizeof(bits));
+        any |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    }
+    if (any == 0)
+        return 0;
+    int replaced = 0;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(samples[i]))
+        {
+            samples[i] = 0.0f;
+            ++replaced;
+        }
+    return replaced;
 }
 
 // Formats whose length can be checked against the file's size.
@@ -197,22 +221,15 @@ QXVIOHelpers::Status readSampleFile(juce::AudioFormatManager& formats, const juc
                            QXVLogLevel::WARN);
         return Status::Unreadable;
     }
-    read.clear();
     if (length > 0 && !reader->read(read.getArrayOfWritePointers(), channels, 0, length))
-        writeLogLineDirect("Sample file ended early; the rest is silent: " + file.getFullPathName(),
-                           QXVLogLevel::WARN);
+    {
+        writeLogLineDirect("Sample file could not be read: " + file.getFullPathName(), QXVLogLevel::WARN);
+        return Status::Unreadable;
+    }
 
     int replaced = 0;
     for (int channel = 0; channel < channels; ++channel)
-    {
-        auto* samples = read.getWritePointer(channel);
-        for (int i = 0; i < length; ++i)
-            if (!std::isfinite(samples[i]))
-            {
-                samples[i] = 0.0f;
-                ++replaced;
-            }
-    }
+        replaced += replaceNonFinite(read.getWritePointer(channel), length);
     if (replaced > 0)
         writeLogLineDirect(juce::String(replaced) +
                                " samples that were not finite were set to 0: " + file.getFullPathName(),

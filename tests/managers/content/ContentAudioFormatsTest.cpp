@@ -1,4 +1,5 @@
 #include "managers/content/ContentTestSupport.h"
+#include "managers/content/QXVContentFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -226,4 +227,46 @@ TEST(ContentAudioFormats, AStreamThatOpensNoReaderStaysWithItsCallerUnlessHanded
     EXPECT_EQ(deletions, 0);
     reader.reset();
     EXPECT_EQ(deletions, 1);
+}
+
+TEST(ContentAudioFormats, DamagedContentFilesReadWithoutFaultOrAreSkipped)
+{
+    ScopedTestFolders folders;
+    ContentFormats formats;
+    std::mt19937 random(2024);
+    const auto good = wavBytes(sineAudio(2, 3000, 4.0), 44100.0, 16);
+    int opened = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        auto bytes = good;
+        // Damage the header most of the time, the data sometimes, and cut some files short.
+        const int flips = 1 + static_cast<int>(random() % 6);
+        for (int f = 0; f < flips; ++f)
+        {
+            const size_t at = random() % 4 == 0 ? random() % bytes.getSize() : random() % 48;
+            bytes[at] = static_cast<char>(random());
+        }
+        if (random() % 5 == 0)
+            bytes.setSize(random() % bytes.getSize());
+        const auto file = folders.root().getChildFile(round % 3 == 0 ? "damaged.rz_mp3" : "damaged.rz_wav");
+        ASSERT_TRUE(writeBytes(file, bytes, true));
+
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+        const auto status = QXVContentFiles::readSampleFile(formats, file, audio, rate);
+        if (status == QXVIOHelpers::Status::Success)
+        {
+            ++opened;
+            EXPECT_GE(rate, QXVAudioReaderCheck::minSampleRate);
+            EXPECT_LE(rate, QXVAudioReaderCheck::maxSampleRate);
+            if (file.hasFileExtension(".rz_wav"))
+            {
+                EXPECT_LE(static_cast<size_t>(audio.getNumSamples()), bytes.getSize())
+                    << "no more frames than the bytes could hold";
+            }
+        }
+        else
+            EXPECT_EQ(status, QXVIOHelpers::Status::Unreadable);
+    }
+    EXPECT_GT(opened, 0);
 }
