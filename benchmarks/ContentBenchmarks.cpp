@@ -1,9 +1,7 @@
-// Content files and content issues: reading through the descrambling stream,
-// reading a long sample whole, and queueing missing-content issues. Each
-// benchmark runs a plain reference in the same run and reports the ratio.
+// Content files: reading through the descrambling stream and reading a long
+// sample whole. Each benchmark runs a plain reference in the same run and
+// reports the ratio. (Queueing content issues: ServiceBenchmarks.)
 
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVIssues.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/content/QXVContentFiles.h"
@@ -13,7 +11,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -133,54 +130,4 @@ void BM_ReadSampleFile60sStereo(benchmark::State& state)
 }
 BENCHMARK(BM_ReadSampleFile60sStereo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-//==============================================================================
-// Queueing a missing-content issue with 100 content issues queued: a new one,
-// and one whose identity is queued already; against the bare insert and
-// erase on a deque of 100.
-void BM_AddContentIssueTo100(benchmark::State& state)
-{
-    const bool duplicate = state.range(0) != 0;
-    const auto issueFor = [](int i)
-    {
-        QXVDBSample record;
-        record.uuid =
-            "5c1d2e3f-4a5b-4c6d-8e7f-" + juce::String::toHexString(0x100000000000LL + i).toStdString();
-        record.name = "Sample " + std::to_string(i) + ".wav";
-        record.path = "/home/user/Samples/" + record.name;
-        record.factory = i % 2 == 0;
-        std::shared_ptr<QXVIssues::IssueBase> issue;
-        if (record.factory)
-            issue = std::make_shared<QXVIssues::MissingFactoryContent<QXVDBSample>>(nullptr, record);
-        else
-            issue = std::make_shared<QXVIssues::MissingUserContent<QXVDBSample>>(nullptr, record);
-        return issue;
-    };
-    QXVActionableIssueManager queue(nullptr);
-    for (int i = 0; i < 100; ++i)
-        queue.addIssue(issueFor(i), false, false);
-    auto copyOfQueued = issueFor(51);
-    auto fresh = issueFor(1000);
-
-    Clock::duration measured{};
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        queue.addIssue(duplicate ? copyOfQueued : fresh, true, true);
-        measured += Clock::now() - start;
-        if (!duplicate)
-            queue.removeIssue(fresh);
-    }
-    std::deque<std::shared_ptr<QXVIssues::IssueBase>> plain;
-    for (int i = 0; i < 100; ++i)
-        plain.push_back(issueFor(i));
-    reportAgainstReference(state, measured, "add", 1.0,
-                           [&]
-                           {
-                               plain.insert(plain.begin() + 2, fresh);
-                               benchmark::DoNotOptimize(plain.size());
-                               plain.erase(plain.begin() + 2);
-                           });
-    state.SetLabel(duplicate ? "duplicate refused" : "new issue queued");
-}
-BENCHMARK(BM_AddContentIssueTo100)->Arg(1)->Arg(0)->ArgName("duplicate");
 } // namespace

@@ -60,20 +60,36 @@ std::shared_ptr<QXVIssues::IssueBase> issueNamed(int i)
     return std::make_shared<BenchIssue>("Unable to locate sample " + juce::String(i));
 }
 
+// A missing-content issue (factory or user, by turns): its identity is built
+// from the record it carries.
+std::shared_ptr<QXVIssues::IssueBase> contentIssue(int i)
+{
+    QXVDBSample record;
+    record.uuid = "5c1d2e3f-4a5b-4c6d-8e7f-" + juce::String::toHexString(0x100000000000LL + i).toStdString();
+    record.name = "Sample " + std::to_string(i) + ".wav";
+    record.path = "/home/user/Samples/" + record.name;
+    record.factory = i % 2 == 0;
+    if (record.factory)
+        return std::make_shared<QXVIssues::MissingFactoryContent<QXVDBSample>>(nullptr, record);
+    return std::make_shared<QXVIssues::MissingUserContent<QXVDBSample>>(nullptr, record);
+}
+
 //==============================================================================
-// The issue queue: 100 queued issues; the reference is the bare container
+// The issue queue: 100 queued issues (plain ones, or missing-content issues
+// whose identity comes from their records); the reference is the bare container
 // operation (insert after the present place, or erase it) on a deque of 100.
 
 void BM_IssueQueueAdd(benchmark::State& state)
 {
     const bool duplicate = state.range(0) != 0;
+    const auto make = state.range(1) != 0 ? contentIssue : issueNamed;
     QXVActionableIssueManager queue(nullptr);
     for (int i = 0; i < 100; ++i)
-        queue.addIssue(issueNamed(i), false, false);
+        queue.addIssue(make(i), false, false);
     queue.stepIssue(false);
 
-    auto copyOfQueued = issueNamed(50);
-    auto fresh = issueNamed(1000);
+    auto copyOfQueued = make(50);
+    auto fresh = make(1000);
     Clock::duration measured{};
     for (auto _ : state)
     {
@@ -86,7 +102,7 @@ void BM_IssueQueueAdd(benchmark::State& state)
 
     std::deque<std::shared_ptr<QXVIssues::IssueBase>> plain;
     for (int i = 0; i < 100; ++i)
-        plain.push_back(issueNamed(i));
+        plain.push_back(make(i));
     reportAgainstReference(state, measured, 1.0,
                            [&]
                            {
@@ -94,9 +110,10 @@ void BM_IssueQueueAdd(benchmark::State& state)
                                benchmark::DoNotOptimize(plain.size());
                                plain.erase(plain.begin() + 2);
                            });
-    state.SetLabel(duplicate ? "duplicate refused" : "new issue queued");
+    state.SetLabel(juce::String(duplicate ? "duplicate refused" : "new issue queued").toStdString() +
+                   (state.range(1) != 0 ? ", content issues" : ""));
 }
-BENCHMARK(BM_IssueQueueAdd)->Arg(1)->Arg(0)->ArgName("duplicate");
+BENCHMARK(BM_IssueQueueAdd)->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"duplicate", "content"});
 
 void BM_IssueQueueRemovePresent(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVIssues.h"
 #include "managers/content/ContentTestSupport.h"
+#include "support/BackendTest.h"
 #include "support/RecordedStarts.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,9 @@ struct ScopedLocateAnswer
 class ContentIssuesTest : public ::testing::Test
 {
 protected:
-    // Presses a button as the issue popup does: a settled issue leaves the queue.
     bool press(const IssuePtr& issue, const juce::String& label)
     {
-        for (const auto& button : issue->getButtonDescriptions())
-            if (button.label == label)
-            {
-                const bool settled = button.action();
-                if (settled)
-                    processor.issues->removeIssue(issue);
-                return settled;
-            }
-        ADD_FAILURE() << "no button " << label;
-        return false;
+        return pressIssueButton(*processor.issues, issue, label);
     }
 
     IssuePtr queueMissingUserWavetable(const juce::File& recorded)

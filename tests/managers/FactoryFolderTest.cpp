@@ -11,19 +11,9 @@ namespace
 {
 using IssuePtr = std::shared_ptr<QXVIssues::IssueBase>;
 
-// Presses a button as the issue popup does: a settled issue leaves the queue.
 bool press(BackendTestProcessor& processor, const IssuePtr& issue, const juce::String& label)
 {
-    for (const auto& button : issue->getButtonDescriptions())
-        if (button.label == label)
-        {
-            const bool settled = button.action();
-            if (settled)
-                processor.issues->removeIssue(issue);
-            return settled;
-        }
-    ADD_FAILURE() << "no button " << label;
-    return false;
+    return pressIssueButton(*processor.issues, issue, label);
 }
 
 // The chooser of "Locate" answers with a given folder while it lives.

@@ -198,10 +198,10 @@ inline juce::MemoryBlock craftedWav(int formatTag, int channels, juce::uint32 sa
     return out.getMemoryBlock();
 }
 
-inline QXVDBWavetable wavetableRecord(const std::string& uuid, const std::string& name, bool factory,
-                                      const std::string& path = "content_folder")
+template <typename T>
+T contentRecord(const std::string& uuid, const std::string& name, bool factory, const std::string& path)
 {
-    QXVDBWavetable record;
+    T record;
     record.uuid = uuid;
     record.name = name;
     record.display_name = name;
@@ -210,15 +210,15 @@ inline QXVDBWavetable wavetableRecord(const std::string& uuid, const std::string
     return record;
 }
 
+inline QXVDBWavetable wavetableRecord(const std::string& uuid, const std::string& name, bool factory,
+                                      const std::string& path = "content_folder")
+{
+    return contentRecord<QXVDBWavetable>(uuid, name, factory, path);
+}
+
 inline QXVDBSample sampleRecord(const std::string& uuid, const std::string& name, bool factory,
                                 const std::string& path = "content_folder")
 {
-    QXVDBSample record;
-    record.uuid = uuid;
-    record.name = name;
-    record.display_name = name;
-    record.factory = factory;
-    record.path = path;
-    return record;
+    return contentRecord<QXVDBSample>(uuid, name, factory, path);
 }
 } // namespace tessaly::test
