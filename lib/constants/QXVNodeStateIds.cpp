@@ -13,6 +13,24 @@ const juce::Identifier& subPresetName()
     static const juce::Identifier id("SubPresetName");
     return id;
 }
+
+const std::vector<juce::Identifier>& nodeStatePropertyNames()
+{
+    static const std::vector<juce::Identifier> names{bypassed(), subPresetName()};
+    return names;
+}
+
+const juce::Identifier& legacyVoiceModeKey()
+{
+    static const juce::Identifier id("MonophonicModeActive");
+    return id;
+}
+
+const juce::Identifier& legacyGlideKey()
+{
+    static const juce::Identifier id("AlwaysGlide");
+    return id;
+}
 } // namespace QXVNodeStateIds
 
 namespace

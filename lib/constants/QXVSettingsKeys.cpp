@@ -42,6 +42,42 @@ const QXVSessionKeys& sessionKeys()
     return keys;
 }
 
+const QXVViewKeys& viewKeys()
+{
+    static const QXVViewKeys keys{makeConstantKey("SELECTED_PANEL_ID"), makeConstantKey("DEFAULT_VIEW")};
+    return keys;
+}
+
+const juce::String& sessionInfoKey()
+{
+    static const juce::String key = sessionKeys().SessionInfo.toString();
+    return key;
+}
+
+const juce::Identifier& browserSortTypeKey()
+{
+    static const juce::Identifier key = sessionKeys().BROWSER_SORT_TYPE;
+    return key;
+}
+
+void insertSortKey(std::map<int, juce::String>& map, int sortType, const juce::String& key)
+{
+    map.emplace(sortType, key);
+}
+
+const std::map<int, juce::String>& sortKeyByBrowserSortType()
+{
+    static const std::map<int, juce::String> map = []
+    {
+        std::map<int, juce::String> keys;
+        insertSortKey(keys, 0, {});
+        insertSortKey(keys, 1, "alpha");
+        insertSortKey(keys, 2, "recent");
+        return keys;
+    }();
+    return map;
+}
+
 namespace QXVSettingRules
 {
 namespace

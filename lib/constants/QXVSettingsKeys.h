@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,24 @@ struct QXVSessionKeys
     juce::Identifier SESSION_ID;        // 32 lower-case hex digits of a version-4 UUID
 };
 const QXVSessionKeys& sessionKeys();
+
+// Editor-wide view choices, kept in the session tree.
+struct QXVViewKeys
+{
+    juce::Identifier SELECTED_PANEL_ID; // the panel the editor shows
+    juce::Identifier DEFAULT_VIEW;      // one of the "Default view" menu's view numbers
+};
+const QXVViewKeys& viewKeys();
+
+// Program-wide session constants, built after every other group (from
+// initSharedConstants, last): the session tree's type as text, the sort-type
+// key, and the sort key a cloud search sends for each sort type.
+const juce::String& sessionInfoKey();         // "SessionInfo"
+const juce::Identifier& browserSortTypeKey(); // "BROWSER_SORT_TYPE"
+// Exactly {0 "", 1 "alpha", 2 "recent"}.
+const std::map<int, juce::String>& sortKeyByBrowserSortType();
+// Inserts the pair unless the map holds an entry for that sort type.
+void insertSortKey(std::map<int, juce::String>& map, int sortType, const juce::String& key);
 
 // Reading values that come from outside (the settings file, a restored
 // session): a text must be a whole decimal number, otherwise it is no number;

@@ -14,6 +14,7 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVNotePatterns.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVSettingsKeys.h"
 #include "constants/QXVSynthKeys.h"
 #include "constants/QXVUnitConstants.h"
 
@@ -24,6 +25,9 @@ void initSharedConstants()
     QXVGlyphs::bullet();
     QXVNodeStateIds::bypassed();
     QXVNodeStateIds::subPresetName();
+    QXVNodeStateIds::nodeStatePropertyNames();
+    QXVNodeStateIds::legacyVoiceModeKey();
+    QXVNodeStateIds::legacyGlideKey();
     QXVOptionLists::mainViewPanelBounds();
     QXVHelpTexts::initHelpTexts();
     QXVConverterNames::converterNameKeys();
@@ -31,9 +35,10 @@ void initSharedConstants()
     QXVNotePatterns::noteNamePattern();
     initDspUnitConstants();
 
-    // The default wavetable, which the synth's initial values name.
+    // The default wavetable, which the synth's initial values name, the
+    // content file names, the table names, the preset sections and record keys.
     QXVDefaultContent::defaultWavetableName();
-    QXVDefaultContent::defaultWavetableUuid();
+    viewKeys();
 
     moduleNumberById();
     QXVModuleIds::parameterIds();
@@ -61,6 +66,11 @@ void initSharedConstants()
     QXVPhaserKeys::get();
 
     initUnitConstants();
+
+    // The program-wide session constants come after every other group.
+    sessionInfoKey();
+    browserSortTypeKey();
+    sortKeyByBrowserSortType();
 }
 
 namespace

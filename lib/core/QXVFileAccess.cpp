@@ -133,3 +133,13 @@ bool checkDirectoryAccess(const juce::File& target)
     const auto targetState = stateOf(target);
     return !targetState.known || checkItem(target, false, targetState);
 }
+
+bool isPlainAbsolutePath(const juce::String& path, int maxLength)
+{
+    if (!path.startsWithChar('/') || path.length() > maxLength)
+        return false;
+    for (auto p = path.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f || *p == 0xfffd)
+            return false;
+    return true;
+}

@@ -36,3 +36,9 @@ bool checkFileAccess(const juce::File& item, bool isParent);
 // passes checkFileAccess, and so does the target when something is there.
 // Creates nothing and never throws. Any thread.
 bool checkDirectoryAccess(const juce::File& target);
+
+// Whether a path from outside names a file by itself: it starts at the root
+// ("/"; not "~", which the framework would expand), holds no control
+// character and no U+FFFD, and is at most maxLength characters long. Check
+// this before making a juce::File of it (a relative path asserts there).
+bool isPlainAbsolutePath(const juce::String& path, int maxLength = 4096);

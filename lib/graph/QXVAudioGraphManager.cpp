@@ -178,8 +178,16 @@ void QXVAudioGraphManager::setNodeBypassed(int moduleNumber, bool bypassed)
     if (base == nullptr)
         return;
     base->nodeState.setProperty(QXVNodeStateIds::bypassed(), bypassed, nullptr);
+    _switchNodeBypass(moduleNumber, bypassed);
+}
 
+void QXVAudioGraphManager::_switchNodeBypass(int moduleNumber, bool bypassed)
+{
+    const juce::ScopedLock edit(getEditLock());
+    auto* base = getNode(moduleNumber);
     auto* node = getNodeForId(toNodeID(moduleNumber));
+    if (base == nullptr || node == nullptr)
+        return;
     if (node->isBypassed() == bypassed)
         return;
 
@@ -421,4 +429,105 @@ void QXVAudioGraphManager::logWarning(const juce::String& text)
         processorInterface->log() << QXVLogLevel::WARN << text;
     else
         AudioProcessorGraph::logWarning(text);
+}
+
+//==============================================================================
+std::vector<int> QXVAudioGraphManager::getNodeModuleNumbers()
+{
+    std::vector<int> modules;
+    for (auto* node : getAllNodes())
+        modules.push_back(node->moduleNumber);
+    return modules;
+}
+
+juce::ValueTree QXVAudioGraphManager::getNodeStateTree(int moduleNumber)
+{
+    auto* node = getNode(moduleNumber);
+    return node != nullptr ? node->nodeState : juce::ValueTree();
+}
+
+int QXVAudioGraphManager::getNodeType(int moduleNumber)
+{
+    auto* node = getNode(moduleNumber);
+    return node != nullptr ? node->nodeType : -1;
+}
+
+bool QXVAudioGraphManager::hasConnections(int moduleNumber)
+{
+    const juce::ScopedLock edit(getEditLock());
+    auto* node = getNode(moduleNumber);
+    if (node == nullptr)
+        return false;
+    const auto any = [](const std::vector<ChannelConnectionRecord>& records)
+    {
+        return std::any_of(records.begin(), records.end(),
+                           [](const ChannelConnectionRecord& record) { return record.hasConnections; });
+    };
+    return any(node->outputConnectionRecords) || any(node->inputConnectionRecords);
+}
+
+int QXVAudioGraphManager::getNodeProcessorGroup(int moduleNumber)
+{
+    auto* node = getNode(moduleNumber);
+    return node != nullptr ? node->processorGroupId : -1;
+}
+
+int QXVAudioGraphManager::getSelectedModuleOfGroup(int groupId)
+{
+    auto* group = getProcessorGroup(groupId);
+    return group != nullptr ? group->getSelectedNodeModuleNumber() : -1;
+}
+
+void QXVAudioGraphManager::setNodeStateLoading(int moduleNumber, bool loading)
+{
+    if (auto* node = getNode(moduleNumber))
+    {
+        const juce::ScopedLock lock(node->getCallbackLock());
+        node->stateLoading.store(loading, std::memory_order_release);
+    }
+}
+
+bool QXVAudioGraphManager::isNodeStateLoading(int moduleNumber)
+{
+    auto* node = getNode(moduleNumber);
+    return node != nullptr && node->stateLoading.load(std::memory_order_acquire);
+}
+
+void QXVAudioGraphManager::prepareNodeStateForSave(int moduleNumber)
+{
+    if (auto* node = getNode(moduleNumber))
+        node->writeStateToTree();
+}
+
+void QXVAudioGraphManager::prepareNodeForStateLoad(int moduleNumber)
+{
+    if (auto* node = getNode(moduleNumber))
+        node->onProcessingSuspended();
+}
+
+void QXVAudioGraphManager::finishNodeStateLoad(int moduleNumber, bool isSessionLoad)
+{
+    if (auto* node = getNode(moduleNumber))
+        node->applyStateTree(isSessionLoad);
+}
+
+void QXVAudioGraphManager::loadNodeState(int moduleNumber, const juce::ValueTree& state, bool ignoreLocks)
+{
+    auto* node = getNode(moduleNumber);
+    if (node == nullptr || !state.isValid())
+        return;
+    // The node takes a copy: the caller's tree stays the caller's.
+    node->loadState(state.createCopy(), ignoreLocks);
+}
+
+void QXVAudioGraphManager::bindNodeCachedState(int moduleNumber)
+{
+    if (auto* node = getNode(moduleNumber))
+        node->bindCachedState();
+}
+
+void QXVAudioGraphManager::resetNode(int moduleNumber)
+{
+    if (auto* node = getNode(moduleNumber))
+        node->reset();
 }

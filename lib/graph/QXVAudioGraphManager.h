@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/QXVSafeListenerList.h"
-#include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVAudioProcessorGraph.h"
 #include "graph/QXVProcessorGroup.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <atomic>
@@ -93,6 +93,20 @@ public:
     bool isRebuildRequested() override { return rebuildRequested.load(); }
     void addGraphListener(GraphListener* listener) override;
     void removeGraphListener(GraphListener* listener) override;
+    std::vector<int> getNodeModuleNumbers() override;
+    juce::ValueTree getNodeStateTree(int moduleNumber) override;
+    int getNodeType(int moduleNumber) override;
+    bool hasConnections(int moduleNumber) override;
+    int getNodeProcessorGroup(int moduleNumber) override;
+    int getSelectedModuleOfGroup(int groupId) override;
+    void setNodeStateLoading(int moduleNumber, bool loading) override;
+    bool isNodeStateLoading(int moduleNumber) override;
+    void prepareNodeStateForSave(int moduleNumber) override;
+    void prepareNodeForStateLoad(int moduleNumber) override;
+    void finishNodeStateLoad(int moduleNumber, bool isSessionLoad) override;
+    void loadNodeState(int moduleNumber, const juce::ValueTree& state, bool ignoreLocks) override;
+    void bindNodeCachedState(int moduleNumber) override;
+    void resetNode(int moduleNumber) override;
 
     //==============================================================================
     // The processor's block callback (audio thread; nothing here allocates or
@@ -117,6 +131,8 @@ private:
     // Adds one connection; records it only when the graph accepted it.
     bool _addConnection(int sourceModule, int sourceChannel, int destinationModule, int destinationChannel);
     void _removeConnection(const Connection& connection);
+    // Switches the node's processing to the bypass state, leaving its "Bypassed" property alone.
+    void _switchNodeBypass(int moduleNumber, bool bypassed);
     void _updateConnectionRecord(QXVProcessorNodeBase& node, bool outputSide, bool remove, int channel,
                                  const NodeAndChannel& peer);
     // Prepares a node, releasing it first when its processor was released behind the graph's back.

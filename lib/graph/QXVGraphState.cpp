@@ -144,7 +144,7 @@ void QXVAudioGraphManager::setGraphState(juce::ValueTree state)
     // Every node's bypass follows its "Bypassed", which the node states loaded before carry.
     for (const auto& node : getNodes())
         if (auto* base = node->getNodeBase())
-            setNodeBypassed(base->moduleNumber, isNodeBypassed(base->moduleNumber));
+            _switchNodeBypass(base->moduleNumber, isNodeBypassed(base->moduleNumber));
 
     setRebuildEnabled(true);
 }

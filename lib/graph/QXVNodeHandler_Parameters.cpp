@@ -2,10 +2,10 @@
 
 #include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVSettingsKeys.h"
-#include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVParameter.h"
 #include "parameters/QXVValueConversions.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 namespace

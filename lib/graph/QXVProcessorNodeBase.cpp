@@ -180,6 +180,11 @@ bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
         prepareWanted = true;
         return false;
     }
+    if (stateLoading.load(std::memory_order_acquire))
+    {
+        _clearOutputs(buffer);
+        return false;
+    }
 
     blockWasSilent = false;
     updateDerivedState();

@@ -179,7 +179,9 @@ public:
     // The node's own operations.
     virtual void writeStateToTree() = 0;
     virtual void onProcessingSuspended() {}
-    virtual void applyStateTree(bool isPresetLoad) = 0;
+    // After a state was put in place from outside (a preset or plug-in state,
+    // a sub-preset, a reset); the flag is set for a plug-in state restore.
+    virtual void applyStateTree(bool isSessionLoad) = 0;
     // 1 flags a transport start, 0 a stop; other values change nothing.
     virtual void setTransportPlaying(int playing);
     virtual void resyncToHost() = 0;
@@ -286,6 +288,10 @@ public:
     // bpmScalarChanged as it stood when the block in hand began.
     bool bpmScalarChangedThisBlock = false;
 
+    // Set, under the node lock, while a preset or sub-preset loads this node's
+    // state; the node's blocks are silent meanwhile.
+    std::atomic<bool> stateLoading{false};
+
     // Requests that the graph manager serves on the message thread.
     std::atomic<bool> prepareWanted{false};
     std::atomic<bool> releaseWanted{false};
@@ -298,7 +304,8 @@ public:
 
 protected:
     // First step of every block, under the node lock. False when the node is
-    // not prepared: its outputs are then silent and the node class returns.
+    // not prepared or its state is being loaded: its outputs are then silent
+    // and the node class returns.
     bool _preProcessBlock(juce::AudioBuffer<float>& buffer);
     // Last step of every node's prepareToPlay.
     void _resetVoicedModulation();

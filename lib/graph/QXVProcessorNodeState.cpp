@@ -6,7 +6,6 @@
 #include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVNodeStateIds.h"
 #include "constants/QXVSettingsKeys.h"
-#include "graph/QXVAudioGraphManagerInterface.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVModulationManager.h"
@@ -14,6 +13,7 @@
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "parameters/QXVParameterLayout.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 namespace

@@ -1,11 +1,13 @@
 #include "QXVBundledContentManager.h"
 
+#include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVDiskPermissions.h"
 #include "managers/QXVEmbeddedContent.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cerrno>
@@ -327,4 +329,35 @@ bool QXVBundledContentManager::cacheContentFile(const QXVDBWavetable& record)
     entry.copy = target;
     entry.originalName = source.getFileName();
     return true;
+}
+
+int QXVBundledContentManager::unbundleContent(const juce::ValueTree& presetState)
+{
+    const auto bundle = presetState.getChildWithName(QXVEmbeddedContent::binaryContentType);
+    if (!bundle.isValid() || bundle.getNumChildren() == 0)
+        return 0;
+    int written = 0;
+    for (const auto& item : QXVEmbeddedContent::readItems(bundle, getBundledContentFolder()))
+    {
+        // The user's own file of that name stays.
+        if (item.target.exists())
+            continue;
+        juce::TemporaryFile temporary(item.target, juce::TemporaryFile::useHiddenFile);
+        bool ok = false;
+        {
+            juce::FileOutputStream out(temporary.getFile());
+            ok = out.openedOk() && out.write(item.data.getData(), item.data.getSize());
+            out.flush();
+            ok = ok && out.getStatus().wasOk();
+        }
+        if (ok && temporary.overwriteTargetFileWithTemporary())
+            ++written;
+        else if (processorInterface != nullptr)
+            processorInterface->log()
+                << QXVLogLevel::WARN << "Embedded content: could not write " << item.target.getFullPathName();
+    }
+    if (written > 0 && processorInterface != nullptr)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(QXVMessageNames::CONTENT_UNBUNDLE_SUCCESS, written, {}, {}, {});
+    return written;
 }

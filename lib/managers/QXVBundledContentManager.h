@@ -54,8 +54,13 @@ public:
     // content folders, no usable cache).
     bool cacheContentFile(const QXVDBWavetable& record);
 
-    // Import of embedded content (a later step of the preset loader).
-    virtual void unbundleContent(const juce::ValueTree& presetState) { juce::ignoreUnused(presetState); }
+    // The preset loader's import of embedded content: every item of the
+    // state's "BinaryContent" that passes the checks of QXVEmbeddedContent is
+    // written into "Bundled Content" (a temporary file renamed into place; a
+    // file of that name already there is kept as it is), then
+    // the bus's unbundle-success message carries the number written. Returns
+    // that number. The files are not added to the content database here.
+    virtual int unbundleContent(const juce::ValueTree& presetState);
 
     // The folders whose files may be embedded: the product support folder's
     // "Factory", "Bundled Content" and "WaveSlicer_Wavetables", and the

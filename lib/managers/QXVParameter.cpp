@@ -227,6 +227,13 @@ void QXVParameter::setValueIgnoringListener(float normalised, Listener* excluded
     valueDirty.store(true, std::memory_order_release);
 }
 
+void QXVParameter::keepStoredPlainValue(float plain) noexcept
+{
+    const auto& range = getActiveRange();
+    if (std::isfinite(plain) && toNormalised(range, plain) == normalisedValue.load(std::memory_order_relaxed))
+        plainValue.store(snapToRange(range, plain), std::memory_order_relaxed);
+}
+
 void QXVParameter::setPlainValue(float plain, Listener* excluded)
 {
     if (!std::isfinite(plain))

@@ -68,6 +68,10 @@ public:
     float getValueForText(const juce::String& text) const override;
 
     void setValueIgnoringListener(float normalisedValue, Listener* excluded);
+    // After a value was set from a stored plain value: keeps that plain value
+    // exactly while it stands for the value held (the float round trip through
+    // the normalised value may move it by a rounding step).
+    void keepStoredPlainValue(float plainValue) noexcept;
     void setPlainValue(float plainValue, Listener* excluded = nullptr);
     // setPlainValue, then tells the host.
     void setPlainValueNotifyingHost(float plainValue, Listener* excluded = nullptr);

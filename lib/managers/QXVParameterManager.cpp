@@ -193,6 +193,12 @@ void QXVParameterManager::warn(const juce::String& text) const
         writeLogLineDirect(text, QXVLogLevel::WARN);
 }
 
+// The stored plain value of a child (NaN when it has none).
+static float storedPlain(const juce::ValueTree& child)
+{
+    return static_cast<float>(storedNumber(child.getPropertyPointer(mappedValueKey())));
+}
+
 bool QXVParameterManager::readStoredValue(const juce::ValueTree& child, const QXVParameter& parameter,
                                           float& normalised) const
 {
@@ -206,6 +212,14 @@ bool QXVParameterManager::readStoredValue(const juce::ValueTree& child, const QX
     const double limited =
         juce::jlimit(static_cast<double>(range.range.start), static_cast<double>(range.range.end), stored);
     normalised = QXVParameter::toNormalised(range, static_cast<float>(limited));
+
+    // The stored normalised value, when it stands for the same plain value, is
+    // taken as it was written (the float round trip may move it by a step).
+    const double unmapped = storedNumber(child.getPropertyPointer(unmappedValueKey()));
+    if (std::isfinite(unmapped) && unmapped >= 0.0 && unmapped <= 1.0 &&
+        qxv::compat::approximatelyEqual(QXVParameter::toPlain(range, static_cast<float>(unmapped)),
+                                        QXVParameter::snapToRange(range, static_cast<float>(limited))))
+        normalised = static_cast<float>(unmapped);
     return true;
 }
 
@@ -234,6 +248,7 @@ void QXVParameterManager::setState(const juce::ValueTree& state, bool overrideLo
             parameter->setValueNotifyingHost(normalised);
         else
             parameter->setValue(normalised);
+        parameter->keepStoredPlainValue(storedPlain(child));
     }
     if (unknown > 0)
         warn("Parameter state: skipped " + juce::String(unknown) + " children that name no parameter");
@@ -260,6 +275,7 @@ void QXVParameterManager::setModuleState(const juce::ValueTree& state, int modul
                 parameter->setValue(normalised);
             else
                 parameter->setValueNotifyingHost(normalised);
+            parameter->keepStoredPlainValue(storedPlain(child));
         }
     }
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "managers/QXVPresetActions.h"
 #include "managers/QXVSubPresetActions.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
 #include <memory>
 
-// The record of the loaded preset.
+// The record of the preset the plug-in holds. While a state is applied,
+// `version` holds that state's version; at every other time the build's.
 struct QXVPresetMeta
 {
     juce::String path, name, uid, pack, version;
@@ -17,17 +20,55 @@ struct QXVPresetMeta
     void resetToDefaults();
 };
 
-// Presets of one instance: the loaded preset's record and the favourite files.
+// Preset names, compared without regard to case, as preset saving looks them
+// up (it fills the index from the content database).
+class QXVPresetNameIndex : public QXVProcessorAccess
+{
+public:
+    struct CaseInsensitiveLess
+    {
+        bool operator()(const juce::String& a, const juce::String& b) const
+        {
+            return a.compareIgnoreCase(b) < 0;
+        }
+    };
+
+    explicit QXVPresetNameIndex(QXVProcessorInterface* processorInterface)
+        : QXVProcessorAccess(processorInterface)
+    {
+    }
+
+    // Name to preset file path.
+    std::map<juce::String, juce::String, CaseInsensitiveLess> names;
+};
+
+// A third action object beside the preset and sub-preset actions; it holds
+// only the processor interface.
+class QXVAuxiliaryPresetActions : public QXVProcessorAccess
+{
+public:
+    using QXVProcessorAccess::QXVProcessorAccess;
+};
+
+// Presets of one instance: the loaded preset's record, the actions that load
+// presets and sub-presets, the favourite files and the name index.
 class QXVPresetManager : public QXVProcessorAccess
 {
 public:
     explicit QXVPresetManager(QXVProcessorInterface* processorInterface);
+    ~QXVPresetManager() override;
 
+    // Each lives as long as the manager.
+    QXVPresetActions& getPresetActions() noexcept { return *presetActions; }
+    QXVPresetNameIndex& getPresetNameIndex() noexcept { return *nameIndex; }
+    QXVAuxiliaryPresetActions& getAuxiliaryActions() noexcept { return *auxiliaryActions; }
     const juce::StringArray& getFavoritePresetFiles() const noexcept { return favoritePresetFiles; }
     QXVPresetMeta& getPresetMeta() noexcept { return presetMeta; }
     QXVSubPresetActions& getSubPresetActions() noexcept { return *subPresetActions; }
 
-    // The favourites file: preset paths separated by ";".
+    // The legacy favourites file: absolute preset paths separated by ";". It is
+    // read once at construction (at most 1 MiB; relative and empty pieces are
+    // skipped) and never written: the content database's favourites count.
     static juce::File getFavoritesFile();
 
     // The state writer's last step, once the preset state is in presetRoot:
@@ -45,7 +86,12 @@ protected:
     }
 
 private:
+    void readFavorites();
+
     juce::StringArray favoritePresetFiles;
-    QXVPresetMeta presetMeta;
+    std::unique_ptr<QXVPresetNameIndex> nameIndex;
+    std::unique_ptr<QXVPresetActions> presetActions;
     std::unique_ptr<QXVSubPresetActions> subPresetActions;
+    std::unique_ptr<QXVAuxiliaryPresetActions> auxiliaryActions;
+    QXVPresetMeta presetMeta;
 };

@@ -1,7 +1,7 @@
 #include "QXVTessalyOutputNode.h"
 
-#include "graph/QXVAudioGraphManagerInterface.h"
 #include "nodes/QXVTessalyNode.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 QXVTessalyOutputNode::QXVTessalyOutputNode(int module, QXVProcessorInterface* processor)

@@ -1,22 +1,28 @@
 #include "QXVProcessorBase.h"
 
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
 #include "constants/QXVTopBarConstants.h"
+#include "core/QXVFileAccess.h"
 #include "core/QXVJson.h"
+#include "core/QXVSafeXml.h"
 #include "dsp/QXVFunctionalFadeOut.h"
 #include "dsp/QXVInMemorySample.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVBackgroundJobs.h"
+#include "managers/QXVGlobalProperties.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/QXVUpdateCheck.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
-#include "processor/QXVGlobalProperties.h"
 #include "processor/QXVOversamplingLatency.h"
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -793,23 +799,117 @@ void QXVProcessorBase::startBackgroundJobs()
 //==============================================================================
 void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
 {
-    juce::ValueTree state("Tessaly");
-    state.appendChild(getGlobalProperties()->tree.createCopy(), nullptr);
-    state.appendChild(getSessionInfo()->tree.createCopy(), nullptr);
-    if (auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    // Hosts may ask on any thread; the trees belong to the message thread.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && !mm->isThisTheMessageThread())
+    {
+        const juce::MessageManagerLock lock;
+        writeStateBlob(destData);
+        return;
+    }
+    writeStateBlob(destData);
+}
+
+void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
+{
+    auto& presets = *getPresetManager();
+    const bool bundle = hasBundledContentManager() && shouldBundleSessionContent();
+    auto xml = presets.getPresetActions().createPresetState(bundle).createXml();
+    if (xml == nullptr)
+        return;
+    if (auto& session = getSessionInfo()->tree; session.isValid())
+        if (auto sessionXml = session.createXml())
+            xml->addChildElement(sessionXml.release());
+
+    const auto& meta = presets.getPresetMeta();
+    const auto& attributes = QXVDefaultContent::presetRecordAttributes();
+    auto* record = xml->createNewChildElement(QXVDefaultContent::presetRecordTag());
+    record->setAttribute(attributes.path, meta.path);
+    record->setAttribute(attributes.name, meta.name);
+    record->setAttribute(attributes.pack, meta.pack);
+    record->setAttribute(attributes.uid, meta.uid);
+    copyXmlToBinary(*xml, destData);
 }
 
 void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
+    // Hosts may call on any thread: the state is applied on the message thread.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && !mm->isThisTheMessageThread())
     {
-        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable";
+        juce::MemoryBlock copy(data, static_cast<size_t>(sizeInBytes));
+        juce::MessageManager::callAsync(
+            [weak = juce::WeakReference<QXVProcessorBase>(this), copy]
+            {
+                if (auto* self = weak.get())
+                    self->restoreStateBlob(copy.getData(), copy.getSize());
+            });
         return;
     }
-    const auto state = juce::ValueTree::fromXml(*xml);
-    restoreSession(*getSessionInfo(), state.getChildWithName("SessionInfo"));
+    restoreStateBlob(data, static_cast<size_t>(sizeInBytes));
+}
+
+void QXVProcessorBase::restoreStateBlob(const void* data, size_t size)
+{
+    auto xml = readStateBlob(data, size);
+    if (xml == nullptr)
+        return;
+
+    auto& session = *getSessionInfo();
+    if (auto* stored = xml->getChildByName(sessionInfoKey()))
+        restoreSession(session, QXVSafeXml::toValueTree(*stored));
+
+    const auto& attributes = QXVDefaultContent::presetRecordAttributes();
+    const auto* record = xml->getChildByName(QXVDefaultContent::presetRecordTag());
+    const auto read = [record](const juce::String& attribute, const juce::String& fallback)
+    {
+        return record != nullptr && record->hasAttribute(attribute) ? record->getStringAttribute(attribute)
+                                                                    : fallback;
+    };
+    auto path = read(attributes.path, {});
+    auto name = read(attributes.name, "Default");
+    const auto pack = read(attributes.pack, "User");
+    const auto uid = read(attributes.uid, "NA");
+
+    // The path is shown and revealed, never written to: only a plain absolute path is kept.
+    if (path.isNotEmpty() && !isPlainAbsolutePath(path, maxPresetPathLength))
+    {
+        log() << QXVLogLevel::WARN << "Plug-in state: the preset path is not a usable absolute path; dropped";
+        path.clear();
+    }
+    if (path.isNotEmpty())
+        path = juce::File(path).getFullPathName();
+    if (record != nullptr && record->hasAttribute(attributes.name) && name.isEmpty() && path.isNotEmpty() &&
+        juce::File(path).exists())
+        name = juce::File(path).getFileNameWithoutExtension();
+
+    auto tree = QXVSafeXml::toValueTree(*xml);
+    getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack);
+}
+
+std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateBlob(const void* data, size_t size)
+{
+    // "VC2!", a little-endian length, the XML text, a zero byte.
+    if (data == nullptr || size <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(data);
+    if (std::memcmp(bytes, "VC2!", 4) != 0)
+        return nullptr;
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (length == 0 || length >= 0x80000000u)
+        return nullptr;
+    // A length beyond the data is read to the end; the text ends at a zero byte.
+    const auto available = juce::jmin(static_cast<size_t>(length), size - 8);
+    const auto* text = bytes + 8;
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, available));
+    const auto textLength = end != nullptr ? static_cast<size_t>(end - text) : available;
+    if (textLength == 0)
+        return nullptr;
+    juce::String reason;
+    auto xml = QXVSafeXml::parse(std::string_view(text, textLength), QXVSafeXml::maxPresetBytes, &reason);
+    if (xml == nullptr)
+        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable: " << reason;
+    return xml;
 }

@@ -125,6 +125,13 @@ public:
 
     // Longest time the message thread waits for a fade-out, in milliseconds.
     static constexpr int fadeOutWaitMs = 200;
+    // Longest preset path a plug-in state may carry.
+    static constexpr int maxPresetPathLength = 4096;
+
+    // The XML of a state blob, or null when it is refused ("VC2!", a length of
+    // 1 to 2^31 - 1, text read to the length, the data's end or a zero byte,
+    // whichever comes first, and through the safe XML checks).
+    std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, size_t size);
 
 protected:
     void _checkOutputChannelsChanged(int numOutputChannels);
@@ -159,6 +166,8 @@ private:
     int computeLatency() const;
     void resizeBypassLine(int latency, bool allowAllocation);
     void applyGlobalPropertyChanges();
+    void writeStateBlob(juce::MemoryBlock& destData);
+    void restoreStateBlob(const void* data, size_t size);
     void parkAudioThread();
     void unparkAudioThread();
 

@@ -10,6 +10,7 @@
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBundledContentManager.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVGlobalProperties.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVLogger.h"
 #include "managers/QXVMessageManager.h"
@@ -23,7 +24,6 @@
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "parameters/QXVParameterConstants.h"
-#include "processor/QXVGlobalProperties.h"
 
 namespace
 {

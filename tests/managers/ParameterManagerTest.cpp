@@ -162,6 +162,19 @@ TEST_F(ParameterManager, StateRoundTrips)
     }
 }
 
+TEST_F(ParameterManager, AStateReadsBackExactly)
+{
+    // Written, then read into parameters elsewhere, and written again: the
+    // same normalised and plain values, though plain values go through text.
+    for (int i = 0; i < numParameters; ++i)
+        at(i).setValue(static_cast<float>((i * 53) % 97) / 96.0f + 1.0e-4f * static_cast<float>(i % 7));
+    const auto state = manager.getState();
+    for (int i = 0; i < numParameters; ++i)
+        at(i).setValue(0.0f);
+    manager.setState(state, false);
+    EXPECT_TRUE(manager.getState().isEquivalentTo(state));
+}
+
 TEST_F(ParameterManager, LockedParametersKeepTheirValueUnlessOverridden)
 {
     auto& locked = at(10);

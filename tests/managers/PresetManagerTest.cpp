@@ -18,6 +18,7 @@ TEST(PresetFavourites, AreReadFromTheSemicolonSeparatedFile)
         {"one path", "/presets/Pad.tsp", {"/presets/Pad.tsp"}},
         {"several paths", "/p/A.tsp;/p/B b.tsp;/p/C.tsp", {"/p/A.tsp", "/p/B b.tsp", "/p/C.tsp"}},
         {"empty pieces", ";/p/A.tsp;;/p/B.tsp;", {"/p/A.tsp", "/p/B.tsp"}},
+        {"relative pieces", "p/A.tsp;/p/B.tsp;../x;~/c.tsp", {"/p/B.tsp"}},
     };
 
     for (const auto& c : cases)
@@ -34,6 +35,21 @@ TEST(PresetFavourites, AreReadFromTheSemicolonSeparatedFile)
         EXPECT_EQ(presets.getFavoritePresetFiles(), c.expected);
         EXPECT_EQ(QXVPresetManager::getFavoritesFile(), folders.productFolder().getChildFile("Favorites"));
     }
+}
+
+TEST(PresetFavourites, AFileOverOneMebibyteIsIgnored)
+{
+    ScopedTestFolders folders;
+    folders.productFolder().createDirectory();
+    const juce::String piece("/p/A.tsp;");
+    folders.productFolder()
+        .getChildFile("Favorites")
+        .replaceWithText(juce::String::repeatedString(piece, (1 << 20) / piece.length() + 1));
+
+    QXVPresetManager presets(nullptr);
+    EXPECT_TRUE(presets.getFavoritePresetFiles().isEmpty());
+    EXPECT_EQ(tessaly::test::linesContaining(ScopedTestFolders::readLog(), "Favorites file ignored").size(),
+              1u);
 }
 
 TEST(PresetMeta, StartsAtTheDefaults)

@@ -6,8 +6,8 @@
 
 #include "TessalyAudioProcessor.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVGlobalProperties.h"
 #include "managers/QXVSessionInfo.h"
-#include "processor/QXVGlobalProperties.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 #include "support/ScopedTestFolders.h"

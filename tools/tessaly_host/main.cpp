@@ -1301,6 +1301,23 @@ private:
         report.expect(own.getSize() > 8 && std::memcmp(own.getData(), "VC2!", 4) == 0, "state.format",
                       "the " + part + " starts with the binary-XML magic \"VC2!\"");
 
+        // Its XML: the preset state "Tessaly" with the session and the preset record after it.
+        {
+            juce::StringArray children;
+            if (auto xml =
+                    juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize())))
+            {
+                children.add(xml->getTagName());
+                for (auto* child : xml->getChildIterator())
+                    children.add(child->getTagName());
+            }
+            // Embedded content ("BinaryContent") belongs to the preset state when bundling is on.
+            children.removeString("BinaryContent");
+            report.expect(children == juce::StringArray({"Tessaly", "Meta", "App_State", "SessionInfo",
+                                                         "session_preset_meta"}),
+                          "state.layout", "root and children: " + children.joinIntoString(", "));
+        }
+
         juce::MemoryBlock again;
         plugin.getStateInformation(again);
         report.expect(again == blob, "state.get-repeatable",

@@ -1,9 +1,9 @@
 #include "TessalyBundledContentManager.h"
 
 #include "core/QXVSupportFolders.h"
-#include "graph/QXVAudioGraphManagerInterface.h"
 #include "managers/QXVEmbeddedContent.h"
 #include "nodes/QXVTessalyNode.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 QXVBundledContentManager_Tessaly::QXVBundledContentManager_Tessaly(QXVProcessorInterface* processor)

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
 class QXVProcessorGroup;
 class QXVProcessorGroupBank;
 class QXVProcessorNodeBase;
@@ -21,6 +23,9 @@ public:
     protected:
         ~GraphListener() = default;
     };
+
+    // The processor group of a node that belongs to none.
+    static constexpr int noProcessorGroup = 18;
 
     virtual ~QXVAudioGraphManagerInterface() = default;
 
@@ -86,4 +91,40 @@ public:
 
     virtual void addGraphListener(GraphListener* listener) = 0;
     virtual void removeGraphListener(GraphListener* listener) = 0;
+
+    //==============================================================================
+    // The nodes by module number, for the services that load, save and route
+    // them (message thread). Each does nothing, or answers empty, for a module
+    // without a node.
+
+    // The modules of every processing node, ascending (the graph's node order).
+    virtual std::vector<int> getNodeModuleNumbers() = 0;
+    // The node's state tree itself (not a copy); invalid when there is none.
+    virtual juce::ValueTree getNodeStateTree(int moduleNumber) = 0;
+    // The node type number (the index into nodeClassNames), -1 when there is none.
+    virtual int getNodeType(int moduleNumber) = 0;
+    // Whether the node has an audio or modulation connection on either side.
+    virtual bool hasConnections(int moduleNumber) = 0;
+    // The node's processor group (18: none); -1 when there is no node.
+    virtual int getNodeProcessorGroup(int moduleNumber) = 0;
+    // The module a processor group selects, -1 when none or no such group.
+    virtual int getSelectedModuleOfGroup(int groupId) = 0;
+
+    // Sets or clears the node's state-loading flag under the node's lock; while
+    // it is set the node's blocks are silent.
+    virtual void setNodeStateLoading(int moduleNumber, bool loading) = 0;
+    virtual bool isNodeStateLoading(int moduleNumber) = 0;
+    // The node's hooks around its state: before it is read for saving, before
+    // a state is loaded into it, after a state was loaded (the flag tells a
+    // plug-in state restore from a preset or other load).
+    virtual void prepareNodeStateForSave(int moduleNumber) = 0;
+    virtual void prepareNodeForStateLoad(int moduleNumber) = 0;
+    virtual void finishNodeStateLoad(int moduleNumber, bool isSessionLoad) = 0;
+    // Loads a stored state into the node: locked properties keep their values
+    // unless ignoreLocks; an invalid tree changes nothing.
+    virtual void loadNodeState(int moduleNumber, const juce::ValueTree& state, bool ignoreLocks) = 0;
+    // Binds the node's cached values to its present state again.
+    virtual void bindNodeCachedState(int moduleNumber) = 0;
+    // Resets the node's processor (its next block starts afresh).
+    virtual void resetNode(int moduleNumber) = 0;
 };

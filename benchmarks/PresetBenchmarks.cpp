@@ -1,0 +1,99 @@
+// Presets and the plug-in state on the product's engine (175 nodes, 1,533
+// parameters): a full preset load without audio (so no fade wait), writing
+// and reading the default plug-in state with its size, and the safe XML
+// checks on a 10 MB preset beside the framework's parser alone. Runs on the
+// message thread.
+
+#include "TessalyAudioProcessor.h"
+#include "core/QXVSafeXml.h"
+#include "managers/QXVPresetManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+void BM_PresetLoadWithoutAudio(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    auto& actions = processor.getPresetManager()->getPresetActions();
+    auto preset = actions.createPresetState(false);
+    for (auto _ : state)
+        actions.applyPresetState(preset, false, "/p/x.xml", "x", "NA", "User");
+}
+BENCHMARK(BM_PresetLoadWithoutAudio)->Unit(benchmark::kMillisecond);
+
+void BM_GetStateInformation(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock blob;
+    for (auto _ : state)
+    {
+        processor.getStateInformation(blob);
+        benchmark::DoNotOptimize(blob.getData());
+    }
+    state.counters["blob_bytes"] = static_cast<double>(blob.getSize());
+}
+BENCHMARK(BM_GetStateInformation)->Unit(benchmark::kMillisecond);
+
+void BM_SetStateInformation(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    for (auto _ : state)
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    state.counters["blob_bytes"] = static_cast<double>(blob.getSize());
+}
+BENCHMARK(BM_SetStateInformation)->Unit(benchmark::kMillisecond);
+
+// A preset text of about 10 MB: the engine's state with its node states
+// repeated, as a large preset with embedded content would be.
+const juce::String& tenMegabytePreset()
+{
+    static const juce::String text = []
+    {
+        TessalyAudioProcessor processor;
+        auto preset = processor.getPresetManager()->getPresetActions().createPresetState(false);
+        auto nodes = preset.getChildWithName("App_State").getChildWithName("Node_Properties");
+        const auto copy = nodes.createCopy();
+        while (preset.toXmlString().getNumBytesAsUTF8() < 10u * 1000u * 1000u)
+            for (const auto& child : copy)
+                nodes.appendChild(child.createCopy(), nullptr);
+        return preset.toXmlString();
+    }();
+    return text;
+}
+
+// The checks alone, the checks with the parse, and the framework's parser alone.
+void BM_SafeXmlChecks10MB(benchmark::State& state)
+{
+    const auto& text = tenMegabytePreset();
+    const std::string_view view(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QXVSafeXml::checkText(view, QXVSafeXml::maxPresetBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(view.size()));
+}
+BENCHMARK(BM_SafeXmlChecks10MB)->Unit(benchmark::kMillisecond);
+
+void BM_SafeXmlParse10MB(benchmark::State& state)
+{
+    const auto& text = tenMegabytePreset();
+    const std::string_view view(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QXVSafeXml::parse(view, QXVSafeXml::maxPresetBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(view.size()));
+}
+BENCHMARK(BM_SafeXmlParse10MB)->Unit(benchmark::kMillisecond);
+
+void BM_FrameworkXmlParse10MB(benchmark::State& state)
+{
+    const auto& text = tenMegabytePreset();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(juce::XmlDocument(text).getDocumentElement());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.getNumBytesAsUTF8()));
+}
+BENCHMARK(BM_FrameworkXmlParse10MB)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,405 @@
+#include "QXVPresetActions.h"
+
+#include "constants/QXVDefaultContent.h"
+#include "constants/QXVGraphStateKeys.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVModuleIds.h"
+#include "constants/QXVSettingsKeys.h"
+#include "constants/QXVVersion.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVBundledContentManager.h"
+#include "managers/QXVContentIssues.h"
+#include "managers/QXVGlobalProperties.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVParameterManager.h"
+#include "managers/QXVPresetFiles.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVSiteLinks.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+
+namespace
+{
+const juce::Identifier metaKey("Meta");
+const juce::Identifier appStateKey("App_State");
+const juce::Identifier versionKey("VERSION");
+const juce::Identifier uuidKey("UUID");
+const juce::Identifier productKey("PRODUCT_ID");
+
+// The two reserved "Embedded" packs keep their art with the embedded content.
+const juce::String embeddedWavetablePackUuid("3189e86b-6123-415c-bea6-ae5f532b5f69");
+const juce::String embeddedSamplePackUuid("1c00593f-946f-4a05-8c3d-91bc2426d617");
+
+const juce::String& section(int index)
+{
+    return QXVDefaultContent::presetStateSectionNames().getReference(index);
+}
+
+void addIssue(QXVProcessorInterface* processor, std::shared_ptr<QXVIssues::IssueBase> issue)
+{
+    if (auto* issues = processor != nullptr ? processor->getActionableIssueManager() : nullptr)
+        issues->addIssue(std::move(issue), true, true);
+}
+
+void post(QXVProcessorInterface* processor, const char* name, const juce::var& value1 = {})
+{
+    if (auto* bus = processor->getMessageManager())
+        bus->postMessage(name, value1, {}, {}, {});
+}
+
+juce::String quoted(const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The artwork a pack without an image of its own shows: 1000 x 1000, RGB.
+juce::Image makeDefaultPackArtwork()
+{
+    juce::Image image(juce::Image::RGB, 1000, 1000, true);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2b2f3a), 0.0f, 0.0f, juce::Colour(0xff5a4fcf),
+                                           1000.0f, 1000.0f, false));
+    g.fillAll();
+    g.setColour(juce::Colour(0x30ffffff));
+    for (int ring = 1; ring <= 4; ++ring)
+        g.drawEllipse(juce::Rectangle<float>(500.0f, 500.0f, 0.0f, 0.0f).expanded(ring * 110.0f), 6.0f);
+    return image;
+}
+} // namespace
+
+QXVPresetActions::QXVPresetActions(QXVProcessorInterface* processor) : QXVProcessorAccess(processor)
+{
+    juce::WeakReference<QXVPresetActions> anchor(this);
+    juce::ignoreUnused(anchor);
+}
+
+QXVPresetActions::~QXVPresetActions()
+{
+    masterReference.clear();
+}
+
+//==============================================================================
+void QXVPresetActions::raiseLater(std::function<void(QXVPresetActions&)> raise)
+{
+    juce::MessageManager::callAsync(
+        [weak = juce::WeakReference<QXVPresetActions>(this), raise = std::move(raise)]
+        {
+            if (auto* self = weak.get())
+                raise(*self);
+        });
+}
+
+void QXVPresetActions::raiseFileNotFound(const juce::String& name)
+{
+    raiseLater(
+        [name](QXVPresetActions& self) {
+            addIssue(self.processorInterface,
+                     makePresetNotFoundIssue(self.processorInterface, quoted(name), true));
+        });
+}
+
+void QXVPresetActions::raiseFileUnreadable(const juce::File& file)
+{
+    raiseLater(
+        [file](QXVPresetActions& self)
+        {
+            addIssue(self.processorInterface,
+                     std::make_shared<QXVIssues::CancelConfirm>(
+                         self.processorInterface, "Error loading preset",
+                         quoted(file.getFileName()) + " may be corrupted or an unsupported format.",
+                         "Would you like to reveal the file?",
+                         [file] { QXVSiteLinks::revealInFileBrowser(file); }, nullptr, "Reveal", "Dismiss"));
+        });
+}
+
+juce::ValueTree QXVPresetActions::readPresetFile(const juce::File& file, const juce::String& notFoundLine,
+                                                 const juce::String& unreadableLine,
+                                                 const juce::String& fileName)
+{
+    if (file.getFullPathName().isEmpty() || !file.exists())
+    {
+        processorInterface->log() << QXVLogLevel::WARN << notFoundLine;
+        raiseFileNotFound(fileName);
+        return {};
+    }
+    juce::String reason;
+    auto tree = loadPresetFileTree(file, &reason);
+    if (!tree.isValid())
+    {
+        processorInterface->log() << QXVLogLevel::WARN << unreadableLine;
+        processorInterface->log() << QXVLogLevel::INFO << "Preset file refused: " << reason;
+        raiseFileUnreadable(file);
+    }
+    return tree;
+}
+
+void QXVPresetActions::loadDiskBasedPresetFile(const juce::File& file, const juce::String& pack)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto path = file.getFullPathName();
+    auto tree = readPresetFile(file, "Preset file not found: " + path, "Failed to parse disk preset: " + path,
+                               file.getFileName());
+    if (!tree.isValid())
+        return;
+    const auto name = file.getFileNameWithoutExtension();
+    processorInterface->log() << QXVLogLevel::INFO << "Loading disk preset: " << name << " pack=" << pack;
+    const auto uid = tree.getChildWithName(metaKey).getProperty(uuidKey).toString();
+    applyPresetState(tree, false, path, name, uid, pack);
+}
+
+void QXVPresetActions::loadDatabasePresetFile(const QXVDBPreset& record, const QXVDBPresetPack& pack)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
+    const auto name = juce::String::fromUTF8(record.name.c_str());
+    const auto packName = juce::String::fromUTF8(pack.name.c_str());
+    const auto file = getPresetContentFile(record, pack);
+    auto tree = readPresetFile(file, "Database preset file not found: " + uuid,
+                               "Failed to parse database preset: " + uuid,
+                               file.getFullPathName().isNotEmpty() ? file.getFileName() : name + ".xml");
+    if (!tree.isValid())
+        return;
+    processorInterface->log() << QXVLogLevel::INFO << "Loading database preset: " << name << " uuid=" << uuid
+                              << " pack=" << packName << " factory=" << (record.factory ? 1 : 0);
+    applyPresetState(tree, false, file.getFullPathName(), name, uuid, packName);
+}
+
+//==============================================================================
+void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoad, const juce::String& path,
+                                        const juce::String& name, const juce::String& uid,
+                                        const juce::String& pack)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* processor = processorInterface;
+    auto* presets = processor->getPresetManager();
+    auto* graph = processor->getAudioGraphManager();
+    if (presets == nullptr || graph == nullptr)
+        return;
+
+    // 1. The version gate: only a newer major version refuses.
+    const auto meta = tree.getChildWithName(metaKey);
+    const auto version = meta.isValid() && meta.hasProperty(versionKey)
+                             ? meta.getProperty(versionKey).toString()
+                             : juce::String("0.0.0");
+    if (isVersionOlder(versionNumberText, version, true))
+    {
+        const auto major = version.upToFirstOccurrenceOf(".", false, false);
+        processor->log() << QXVLogLevel::WARN << "Preset refused: it was written by version " << version;
+        addIssue(processor, std::make_shared<QXVIssues::Notification>(
+                                processor, "Update required",
+                                "This preset requires Tessaly v" + major + " or later to load.",
+                                "Please update and try again.", QXVIssues::bellIcon()));
+        return;
+    }
+
+    post(processor, QXVMessageNames::PRESET_LOAD_STARTED);
+    processor->fadeOutOutput();
+    graph->setRebuildEnabled(false);
+
+    if (processor->hasBundledContentManager())
+        processor->getBundledContentManager()->unbundleContent(tree);
+    removeUnknownContentIssues();
+
+    auto& record = presets->getPresetMeta();
+    record.path = path;
+    record.name = name;
+    record.uid = uid;
+    record.pack = pack;
+    record.version = version;
+    record.loaded = true;
+
+    applySections(tree.getChildWithName(appStateKey), isSessionLoad);
+
+    graph->setRebuildEnabled(true);
+    graph->resetGraph();
+
+    post(processor, QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS, isSessionLoad);
+    record.version = versionNumberText;
+    post(processor, QXVMessageNames::PRESET_LOAD_FINISHED, isSessionLoad);
+    if (!isSessionLoad)
+        if (auto* analytics = processor->getAnalyticsManager())
+            analytics->recordSessionActivity(QXVSessionActivity::PresetLoaded);
+    processor->fadeInOutput();
+}
+
+void QXVPresetActions::removeUnknownContentIssues()
+{
+    auto* issues = processorInterface->getActionableIssueManager();
+    if (issues == nullptr)
+        return;
+    std::vector<QXVActionableIssueManagerInterface::IssuePtr> samples, wavetables;
+    for (const auto& issue : issues->getIssues())
+    {
+        if (dynamic_cast<QXVIssues::UnknownContent<QXVDBSample>*>(issue.get()) != nullptr)
+            samples.push_back(issue);
+        else if (dynamic_cast<QXVIssues::UnknownContent<QXVDBWavetable>*>(issue.get()) != nullptr)
+            wavetables.push_back(issue);
+    }
+    for (const auto& issue : samples)
+        issues->removeIssue(issue);
+    for (const auto& issue : wavetables)
+        issues->removeIssue(issue);
+}
+
+void QXVPresetActions::applySections(const juce::ValueTree& appState, bool isSessionLoad)
+{
+    using namespace QXVDefaultContent::PresetSection;
+    auto* graph = processorInterface->getAudioGraphManager();
+
+    applyNodeStates(appState.getChildWithName(section(nodeProperties)), isSessionLoad);
+    graph->setProcessorGroupStates(appState.getChildWithName(section(processorGroupStates)),
+                                   appState.getChildWithName(section(processorGroupBankStates)));
+    if (auto* parameters = processorInterface->getParameterManager())
+        parameters->setState(appState.getChildWithName(section(QXVDefaultContent::PresetSection::parameters)),
+                             isSessionLoad);
+    applyGlobalProperties(appState.getChildWithName(section(globalProperties)));
+    graph->setGraphState(appState.getChildWithName(section(connections)));
+}
+
+void QXVPresetActions::applyNodeStates(const juce::ValueTree& nodes, bool isSessionLoad)
+{
+    auto* graph = processorInterface->getAudioGraphManager();
+    for (const int module : graph->getNodeModuleNumbers())
+    {
+        auto id = QXVModuleIds::moduleIdForNumber(module);
+        if (id.isEmpty())
+            id = "ERROR";
+        const auto stored = nodes.getChildWithName(id);
+        // The node is silent from here until its new state is complete.
+        graph->setNodeStateLoading(module, true);
+        graph->prepareNodeForStateLoad(module);
+        if (stored.isValid())
+            graph->loadNodeState(module, stored, isSessionLoad);
+        else
+            graph->bindNodeCachedState(module);
+        graph->finishNodeStateLoad(module, isSessionLoad);
+        graph->setNodeStateLoading(module, false);
+    }
+}
+
+void QXVPresetActions::applyGlobalProperties(const juce::ValueTree& stored)
+{
+    auto* holder = processorInterface->getGlobalProperties();
+    if (holder == nullptr)
+        return;
+    const auto& keys = graphStateKeys();
+    // Outside input: a damaged project must not ask for more oversampling than the engine offers.
+    const int factor =
+        juce::jlimit(0, QXVGraphStateDefaults::maxOversamplingFactor,
+                     QXVSettingRules::intValue(stored.getProperty(keys.OversamplingFactor), 0));
+    if (QXVSettingRules::intValue(holder->tree.getProperty(keys.OversamplingFactor), 0) != factor)
+        holder->tree.setProperty(keys.OversamplingFactor, factor, nullptr);
+    const int blockSize = QXVSettingRules::intValue(stored.getProperty(keys.InternalBlockSize), 5);
+    if (QXVSettingRules::intValue(holder->tree.getProperty(keys.InternalBlockSize), 5) != blockSize)
+        holder->tree.setProperty(keys.InternalBlockSize, blockSize, nullptr);
+}
+
+//==============================================================================
+void QXVPresetActions::loadDefaultPreset(const juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto fileName = name.contains(".xml") ? name : name + ".xml";
+    const auto folder = getOrCreateFolder(getPresetsFolder().getChildFile("User"), true);
+    if (isPlainFileName(fileName))
+    {
+        const auto file = folder.getChildFile(fileName);
+        if (file.existsAsFile())
+        {
+            loadDiskBasedPresetFile(file, file.getParentDirectory().getFileName());
+            if (auto* presets = processorInterface->getPresetManager())
+                presets->getPresetMeta().resetToDefaults();
+            return;
+        }
+    }
+    else
+    {
+        processorInterface->log() << QXVLogLevel::WARN
+                                  << "Default preset name refused: not a plain file name";
+    }
+    const auto base = name.upToFirstOccurrenceOf(".xml", false, true);
+    addIssue(processorInterface, std::make_shared<QXVIssues::Notification>(
+                                     processorInterface, "Default preset not found",
+                                     "Missing " + quoted(base) + " preset in the User folder.",
+                                     "Please save a " + quoted(base) + " preset and try again.",
+                                     QXVIssues::warningTriangleIcon()));
+}
+
+//==============================================================================
+juce::ValueTree QXVPresetActions::createPresetState(bool bundleContent)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    using namespace QXVDefaultContent::PresetSection;
+    auto* processor = processorInterface;
+    auto* graph = processor->getAudioGraphManager();
+    auto* presets = processor->getPresetManager();
+
+    juce::ValueTree state("Tessaly");
+    juce::ValueTree meta(metaKey);
+    meta.setProperty(uuidKey, presets != nullptr ? presets->getPresetMeta().uid : juce::String("NA"),
+                     nullptr);
+    meta.setProperty(productKey, "tessaly", nullptr);
+    meta.setProperty(versionKey, versionNumberText, nullptr);
+    state.appendChild(meta, nullptr);
+
+    juce::ValueTree app(appStateKey);
+    juce::ValueTree nodes(section(nodeProperties));
+    if (graph != nullptr)
+    {
+        for (const int module : graph->getNodeModuleNumbers())
+        {
+            graph->prepareNodeStateForSave(module);
+            nodes.appendChild(graph->getNodeStateTree(module).createCopy(), nullptr);
+        }
+    }
+    app.appendChild(nodes, nullptr);
+    app.appendChild(graph != nullptr ? graph->getProcessorGroupStates()
+                                     : juce::ValueTree(section(processorGroupStates)),
+                    nullptr);
+    app.appendChild(graph != nullptr ? graph->getProcessorGroupBankStates()
+                                     : juce::ValueTree(section(processorGroupBankStates)),
+                    nullptr);
+    auto* parameters = processor->getParameterManager();
+    app.appendChild(parameters != nullptr
+                        ? parameters->getState()
+                        : juce::ValueTree(section(QXVDefaultContent::PresetSection::parameters)),
+                    nullptr);
+    juce::ValueTree global(section(globalProperties));
+    if (auto* holder = processor->getGlobalProperties())
+        global.copyPropertiesFrom(holder->tree, nullptr);
+    app.appendChild(global, nullptr);
+    app.appendChild(graph != nullptr ? graph->getGraphState(section(connections))
+                                     : juce::ValueTree(section(connections)),
+                    nullptr);
+    state.appendChild(app, nullptr);
+
+    if (presets != nullptr)
+        presets->bundleWrittenState(state, bundleContent);
+    return state;
+}
+
+//==============================================================================
+bool writePackImage(const juce::File& folder, const juce::Image& image)
+{
+    juce::FileOutputStream out(folder.getChildFile(QXVDefaultContent::primaryImageFile()), 16384);
+    if (!out.openedOk())
+        return false;
+    juce::PNGImageFormat png;
+    return png.writeImageToStream(image, out);
+}
+
+juce::File getPackImageFile(const juce::String& packUuid, const juce::String& packName)
+{
+    const bool embedded = packUuid == embeddedWavetablePackUuid || packUuid == embeddedSamplePackUuid;
+    if (!embedded && !isPlainFileName(packName))
+    {
+        writeLogLineDirect("Pack image refused: the pack name is not a plain folder name", QXVLogLevel::WARN);
+        return {};
+    }
+    const auto folder = embedded ? getBundledContentFolder() : getPresetsFolder().getChildFile(packName);
+    const auto file = folder.getChildFile(QXVDefaultContent::primaryImageFile());
+    if (!file.existsAsFile() && folder.isDirectory())
+        writePackImage(folder, makeDefaultPackArtwork());
+    return file;
+}

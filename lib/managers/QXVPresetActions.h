@@ -1,0 +1,73 @@
+#pragma once
+
+#include "managers/database_manager/QXVContentRecords.h"
+#include "services/QXVProcessorAccess.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+// Loads presets into the engine and builds the preset state of the
+// instrument. A preset state is a tree with "Meta" (UUID, PRODUCT_ID,
+// VERSION), "App_State" (the six sections of presetStateSectionNames) and,
+// when content was embedded, "BinaryContent".
+//
+// Message thread. Issues about files are raised after the loader returned.
+class QXVPresetActions : public QXVProcessorAccess
+{
+public:
+    explicit QXVPresetActions(QXVProcessorInterface* processorInterface);
+    ~QXVPresetActions() override;
+
+    // Reads, checks and applies a preset file; the pack name is recorded with it.
+    void loadDiskBasedPresetFile(const juce::File& file, const juce::String& pack);
+    // The same for the file of a database record.
+    void loadDatabasePresetFile(const QXVDBPreset& record, const QXVDBPresetPack& pack);
+
+    // Applies a parsed preset state behind the version gate: a state written by
+    // a newer major version is refused with the "Update required" issue and
+    // changes nothing. Otherwise, inside the output fade and with graph
+    // rebuilds held, in this order: embedded content, the preset record, node
+    // states, processor groups, the group bank, parameters, global
+    // properties, connections; then every node is reset. isSessionLoad is set
+    // for a plug-in state restore. The messages PRESET_LOAD_STARTED,
+    // PERFORM_PRESET_LOAD_STATE_VALIDATIONS and PRESET_LOAD_FINISHED frame it.
+    void applyPresetState(juce::ValueTree& tree, bool isSessionLoad, const juce::String& path,
+                          const juce::String& name, const juce::String& uid, const juce::String& pack);
+
+    // Loads a preset of the user folder ("Presets" / "User") by plain file name,
+    // ".xml" added when missing, then resets the preset record so that no
+    // loaded preset is shown. A missing file, or a name that is no plain file
+    // name, raises "Default preset not found".
+    void loadDefaultPreset(const juce::String& name);
+
+    // The instrument's preset state. With bundleContent the bundled content
+    // manager (when there is one) embeds the content files the state refers to.
+    // Message thread, or under the message manager's lock.
+    juce::ValueTree createPresetState(bool bundleContent);
+
+private:
+    // Raised later on the message thread, while this object lives.
+    void raiseLater(std::function<void(QXVPresetActions&)> raise);
+    void raiseFileNotFound(const juce::String& fileName);
+    // The file's tree; invalid, with the log line and the issue, when it is
+    // missing or unreadable.
+    juce::ValueTree readPresetFile(const juce::File& file, const juce::String& notFoundLine,
+                                   const juce::String& unreadableLine, const juce::String& fileName);
+    void raiseFileUnreadable(const juce::File& file);
+    void applySections(const juce::ValueTree& appState, bool isSessionLoad);
+    void applyNodeStates(const juce::ValueTree& section, bool isSessionLoad);
+    void applyGlobalProperties(const juce::ValueTree& section);
+    void removeUnknownContentIssues();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVPresetActions)
+};
+
+// Writes the image as PNG into "primary_image.png" of the folder; false when
+// the file could not be opened or the image not encoded.
+bool writePackImage(const juce::File& folder, const juce::Image& image);
+
+// The image file of a content pack, written from the built-in artwork when
+// missing: in "Bundled Content" for the two "Embedded" packs, else in
+// "Presets" / pack name. A pack name that is no plain file name is refused
+// with a WARN: nothing is written and a file that does not exist is returned.
+juce::File getPackImageFile(const juce::String& packUuid, const juce::String& packName);

@@ -1,0 +1,355 @@
+// The plug-in state blob: its bytes, a round trip of the preset state, the
+// session tree and the preset record, and every way a blob from outside can
+// be damaged.
+
+#include "TessalyAudioProcessor.h"
+#include "constants/QXVSettingsKeys.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+using namespace tessaly::test;
+
+namespace
+{
+juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    return blob;
+}
+
+juce::MemoryBlock blobOf(const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out(blob, false);
+    out.write("VC2!", 4);
+    out.writeInt(static_cast<int>(xmlText.getNumBytesAsUTF8()));
+    out.write(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte(0);
+    out.flush();
+    return blob;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& blob)
+{
+    return juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
+class PluginState : public ::testing::Test
+{
+protected:
+    QXVPresetMeta& meta(TessalyAudioProcessor& p) { return p.getPresetManager()->getPresetMeta(); }
+    juce::ValueTree synthState(TessalyAudioProcessor& p) { return p.getGraph()->getNode(52)->nodeState; }
+
+    // The engine's blob with its XML edited.
+    template <typename Edit> juce::MemoryBlock editedBlob(Edit&& edit)
+    {
+        auto xml = xmlOf(stateOf(processor));
+        edit(*xml);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary(*xml, blob);
+        return blob;
+    }
+    void load(const juce::MemoryBlock& blob)
+    {
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    }
+
+    ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+};
+} // namespace
+
+TEST_F(PluginState, TheBlobIsTheFrameworksBinaryXmlOfThePresetStateAndTheSession)
+{
+    const auto blob = stateOf(processor);
+    ASSERT_GT(blob.getSize(), 9u);
+    const auto* bytes = static_cast<const char*>(blob.getData());
+    EXPECT_EQ(std::memcmp(bytes, "VC2!", 4), 0);
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), static_cast<juce::uint32>(blob.getSize() - 9));
+    EXPECT_EQ(bytes[blob.getSize() - 1], 0);
+
+    const juce::String text(juce::CharPointer_UTF8(bytes + 8), blob.getSize() - 9);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text.substring(0, 60);
+    EXPECT_FALSE(text.containsAnyOf("\r\n")) << "the header and one line";
+
+    const auto xml = xmlOf(blob);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "Tessaly");
+    juce::StringArray children;
+    for (auto* child : xml->getChildIterator())
+        children.add(child->getTagName());
+    // The embedded content comes with the preset state (bundling is on by default).
+    EXPECT_EQ(children, juce::StringArray(
+                            {"Meta", "App_State", "BinaryContent", "SessionInfo", "session_preset_meta"}));
+    const auto* record = xml->getChildByName("session_preset_meta");
+    ASSERT_EQ(record->getNumAttributes(), 4);
+    EXPECT_EQ(record->getAttributeName(0), "preset_file_path");
+    EXPECT_EQ(record->getAttributeName(1), "preset_file_name");
+    EXPECT_EQ(record->getAttributeName(2), "preset_file_pack");
+    EXPECT_EQ(record->getAttributeName(3), "preset_file_uid");
+    const auto* meta = xml->getChildByName("Meta");
+    EXPECT_EQ(meta->getStringAttribute("PRODUCT_ID"), "tessaly");
+    EXPECT_EQ(meta->getStringAttribute("VERSION"), "2.2.1");
+    EXPECT_EQ(stateOf(processor), blob) << "two reads give the same bytes";
+}
+
+TEST_F(PluginState, ARoundTripRestoresThePresetStateTheSessionAndTheRecord)
+{
+    synthState(processor).setProperty("Marker", "round trip", nullptr);
+    processor.getParameterManager()->getParameter(200)->setValue(0.375f);
+    processor.getSessionInfo()->tree.setProperty("GLOBAL_BPM_SCALAR", 2.0, nullptr);
+    setParameterLocked(*processor.getSessionInfo(), "QXVTessalyNode_Main_GranularLevel", true);
+    const auto presetFile = folders.root().getChildFile("Pads/Warm.xml");
+    presetFile.create();
+    auto& record = meta(processor);
+    record.path = presetFile.getFullPathName();
+    record.name = "Warm";
+    record.pack = "Pads";
+    record.uid = "1234";
+    const auto blob = stateOf(processor);
+
+    TessalyAudioProcessor second;
+    second.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_EQ(synthState(second)["Marker"].toString(), "round trip");
+    EXPECT_FLOAT_EQ(second.getParameterManager()->getParameter(200)->getValue(), 0.375f);
+    EXPECT_TRUE(second.getSessionInfo()->tree.isEquivalentTo(processor.getSessionInfo()->tree));
+    EXPECT_DOUBLE_EQ(second.getSessionInfo()->getBpmScalar(), 2.0) << "the audio thread's copy follows";
+    EXPECT_EQ(meta(second).path, presetFile.getFullPathName());
+    EXPECT_EQ(meta(second).name, "Warm");
+    EXPECT_EQ(meta(second).pack, "Pads");
+    EXPECT_EQ(meta(second).uid, "1234");
+    EXPECT_TRUE(meta(second).loaded);
+    EXPECT_EQ(stateOf(second), blob) << "and reads back byte for byte";
+}
+
+TEST_F(PluginState, RefusedBlobsChangeNothing)
+{
+    juce::String deep;
+    for (int i = 0; i < 65; ++i)
+        deep << "<e>";
+    const auto good = stateOf(processor);
+    const auto withLength = [&good](juce::uint32 length)
+    {
+        auto blob = good;
+        static_cast<juce::uint32*>(blob.getData())[1] = juce::ByteOrder::swapIfBigEndian(length);
+        return blob;
+    };
+    auto otherMagic = good;
+    static_cast<char*>(otherMagic.getData())[0] = 'X';
+    auto zeroAtEight = good;
+    static_cast<char*>(zeroAtEight.getData())[8] = 0;
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    } cases[] = {
+        {"8 bytes", juce::MemoryBlock(good.getData(), 8)},
+        {"other magic", otherMagic},
+        {"length 0", withLength(0)},
+        {"length 2^31", withLength(0x80000000u)},
+        {"length 2^32 - 1", withLength(0xffffffffu)},
+        {"byte 8 zero", zeroAtEight},
+        {"malformed XML", blobOf("<Tessaly><Meta></Tessaly>")},
+        {"not XML", blobOf("plain text")},
+        {"doctype", blobOf("<!DOCTYPE t [<!ENTITY e \"x\">]><Tessaly>&e;</Tessaly>")},
+        {"65 levels", blobOf(deep)},
+    };
+
+    processor.getSessionInfo()->tree.setProperty("Marker", "before", nullptr);
+    const auto before = stateOf(processor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        load(c.blob);
+        EXPECT_EQ(stateOf(processor), before);
+    }
+}
+
+TEST_F(PluginState, ALengthBeyondTheDataIsReadToTheEnd)
+{
+    synthState(processor).setProperty("Marker", "long", nullptr);
+    auto blob = stateOf(processor);
+    synthState(processor).removeProperty("Marker", nullptr);
+    // Drop the zero byte and claim more than there is.
+    blob.setSize(blob.getSize() - 1);
+    static_cast<juce::uint32*>(blob.getData())[1] = juce::ByteOrder::swapIfBigEndian(0x10000000u);
+    load(blob);
+    EXPECT_EQ(synthState(processor)["Marker"].toString(), "long");
+}
+
+TEST_F(PluginState, ThePresetRecordFallsBackToItsDefaults)
+{
+    const auto existing = folders.root().getChildFile("Bright Keys.xml");
+    existing.create();
+    const struct
+    {
+        const char* name;
+        std::function<void(juce::XmlElement&)> edit;
+        juce::String path, name_, pack, uid;
+    } cases[] = {
+        {"no attributes",
+         [](juce::XmlElement& x) { x.getChildByName("session_preset_meta")->removeAllAttributes(); }, "",
+         "Default", "User", "NA"},
+        {"no record",
+         [](juce::XmlElement& x) { x.removeChildElement(x.getChildByName("session_preset_meta"), true); }, "",
+         "Default", "User", "NA"},
+        {"empty name, existing path",
+         [&existing](juce::XmlElement& x)
+         {
+             auto* r = x.getChildByName("session_preset_meta");
+             r->setAttribute("preset_file_path", existing.getFullPathName());
+             r->setAttribute("preset_file_name", "");
+         },
+         existing.getFullPathName(), "Bright Keys", "User", "NA"},
+        {"empty name, missing path",
+         [&existing](juce::XmlElement& x)
+         {
+             auto* r = x.getChildByName("session_preset_meta");
+             r->setAttribute("preset_file_path", existing.getSiblingFile("gone.xml").getFullPathName());
+             r->setAttribute("preset_file_name", "");
+         },
+         existing.getSiblingFile("gone.xml").getFullPathName(), "", "User", "NA"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        load(editedBlob(c.edit));
+        EXPECT_EQ(meta(processor).path, c.path);
+        EXPECT_EQ(meta(processor).name, c.name_);
+        EXPECT_EQ(meta(processor).pack, c.pack);
+        EXPECT_EQ(meta(processor).uid, c.uid);
+    }
+}
+
+TEST_F(PluginState, APresetPathFromOutsideIsKeptOnlyWhenPlainAndAbsolute)
+{
+    const juce::String tooLong = "/" + juce::String::repeatedString("a", 4096);
+    for (const auto& path :
+         {juce::String("relative/x.xml"), juce::String("~/x.xml"), tooLong, juce::String("/a&#0;b.xml")})
+    {
+        SCOPED_TRACE(path.substring(0, 30));
+        auto blob =
+            editedBlob([](juce::XmlElement& x)
+                       { x.getChildByName("session_preset_meta")->setAttribute("preset_file_path", "@"); });
+        auto xmlText = xmlOf(blob)->toString(juce::XmlElement::TextFormat().singleLine());
+        xmlText = xmlText.replace("preset_file_path=\"@\"", "preset_file_path=\"" + path + "\"");
+        load(blobOf(xmlText));
+        EXPECT_TRUE(meta(processor).path.isEmpty());
+    }
+    EXPECT_GE(
+        linesContaining(ScopedTestFolders::readLog(), "preset path is not a usable absolute path").size(),
+        4u);
+}
+
+TEST_F(PluginState, TheSessionTreeIsKeptWithoutAStoredOneAndFollowsTheValueRules)
+{
+    auto& session = *processor.getSessionInfo();
+    const auto id = session.tree["SESSION_ID"].toString();
+    session.tree.setProperty("Marker", "kept", nullptr);
+    load(
+        editedBlob([](juce::XmlElement& x) { x.removeChildElement(x.getChildByName("SessionInfo"), true); }));
+    EXPECT_EQ(session.tree["Marker"].toString(), "kept");
+    EXPECT_EQ(session.tree["SESSION_ID"].toString(), id);
+
+    session.tree.removeProperty("Marker", nullptr);
+    const auto stored = editedBlob(
+        [](juce::XmlElement& x)
+        {
+            auto* element = x.getChildByName("SessionInfo");
+            element->setAttribute("GLOBAL_BPM_SCALAR", "nan");
+            element->setAttribute("SESSION_ID", "not an id");
+        });
+    session.tree.setProperty("Marker", "present", nullptr);
+    load(stored);
+    EXPECT_DOUBLE_EQ(session.getBpmScalar(), 1.0);
+    EXPECT_TRUE(QXVSettingRules::isWellFormedSessionId(session.tree["SESSION_ID"].toString()));
+    EXPECT_FALSE(session.tree.hasProperty("Marker")) << "a stored session replaces the present one";
+}
+
+TEST_F(PluginState, StatesFromOtherThreadsAreAppliedOnTheMessageThread)
+{
+    synthState(processor).setProperty("Marker", "threaded", nullptr);
+    const auto blob = stateOf(processor);
+    synthState(processor).removeProperty("Marker", nullptr);
+
+    std::thread setter([&]
+                       { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); });
+    setter.join();
+    EXPECT_FALSE(synthState(processor).hasProperty("Marker")) << "not applied on the calling thread";
+    ASSERT_TRUE(dispatchUntil([&] { return synthState(processor).hasProperty("Marker"); }, 5000));
+
+    // A read on another thread waits for the message thread's lock.
+    juce::MemoryBlock fromWorker;
+    std::atomic<bool> done{false};
+    std::thread getter(
+        [&]
+        {
+            processor.getStateInformation(fromWorker);
+            done = true;
+        });
+    ASSERT_TRUE(dispatchUntil([&] { return done.load(); }, 5000));
+    getter.join();
+    EXPECT_EQ(fromWorker, blob);
+}
+
+TEST_F(PluginState, MutatedBlobsNeverCrashAndRefusedOnesChangeNothing)
+{
+    // A small valid state keeps the accepted loads cheap; the mutations are
+    // what a damaged project file holds.
+    juce::Random random(0x5eed);
+    const auto good = stateOf(processor);
+    auto small = xmlOf(good);
+    auto* app = small->getChildByName("App_State");
+    app->deleteAllChildElementsWithTagName("Parameters");
+    auto* nodes = app->getChildByName("Node_Properties");
+    while (nodes->getNumChildElements() > 3)
+        nodes->removeChildElement(nodes->getChildElement(3), true);
+    app->getChildByName("Connections")->deleteAllChildElements();
+    juce::MemoryBlock base;
+    juce::AudioProcessor::copyXmlToBinary(*small, base);
+    load(base);
+    auto reference = stateOf(processor);
+
+    int refused = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        auto blob = base;
+        auto* bytes = static_cast<juce::uint8*>(blob.getData());
+        if (random.nextInt(4) == 0)
+            blob.setSize(static_cast<size_t>(random.nextInt(static_cast<int>(base.getSize()))));
+        else
+            for (int flips = 1 + random.nextInt(4); --flips >= 0;)
+                bytes[random.nextInt(static_cast<int>(blob.getSize()))] ^=
+                    static_cast<juce::uint8>(1 << random.nextInt(8));
+        if (processor.readStateBlob(blob.getData(), blob.getSize()) == nullptr)
+        {
+            ++refused;
+            // Every fiftieth refusal is loaded in full to see that nothing moves.
+            if (refused % 50 == 0)
+            {
+                load(blob);
+                ASSERT_EQ(stateOf(processor), reference) << i;
+            }
+            continue;
+        }
+        if (i % 25 == 0)
+        {
+            load(blob);
+            reference = stateOf(processor);
+        }
+    }
+    EXPECT_GT(refused, 1000);
+}
