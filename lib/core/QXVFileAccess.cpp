@@ -143,3 +143,14 @@ bool isPlainAbsolutePath(const juce::String& path, int maxLength)
             return false;
     return true;
 }
+
+bool isPlainBaseName(const juce::String& name)
+{
+    if (name.isEmpty() || name.containsAnyOf("/\\") || name.contains("..") || name.startsWithChar('.') ||
+        juce::File::isAbsolutePath(name))
+        return false;
+    for (const auto c : name)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}

@@ -42,3 +42,8 @@ bool checkDirectoryAccess(const juce::File& target);
 // character and no U+FFFD, and is at most maxLength characters long. Check
 // this before making a juce::File of it (a relative path asserts there).
 bool isPlainAbsolutePath(const juce::String& path, int maxLength = 4096);
+
+// Whether a name from outside is a plain base name of a file or folder: not
+// empty, no path separator, no "..", not starting with a dot, not absolute,
+// no control character.
+bool isPlainBaseName(const juce::String& name);

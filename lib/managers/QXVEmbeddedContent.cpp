@@ -1,5 +1,7 @@
 #include "QXVEmbeddedContent.h"
 
+#include "core/QXVFileAccess.h"
+
 #include "constants/QXVDspUnitConstants.h"
 #include "core/QXVLog.h"
 
@@ -26,7 +28,8 @@ constexpr size_t encodedLength(size_t maxBytes)
 
 juce::String sizeText(size_t bytes)
 {
-    return bytes >= 1024 * 1024 ? juce::String(bytes / (1024 * 1024)) + " MiB" : juce::String(bytes) + " bytes";
+    return bytes >= 1024 * 1024 ? juce::String(bytes / (1024 * 1024)) + " MiB"
+                                : juce::String(bytes) + " bytes";
 }
 } // namespace
 
@@ -78,12 +81,8 @@ const juce::StringArray& importableExtensions()
 
 std::optional<juce::String> checkFileName(const juce::String& filename)
 {
-    if (filename.isEmpty() || filename.containsAnyOf("/\\") || filename.contains("..") ||
-        filename.startsWithChar('.') || juce::File::isAbsolutePath(filename))
+    if (!isPlainBaseName(filename))
         return std::nullopt;
-    for (const auto c : filename)
-        if (c < 0x20 || c == 0x7f)
-            return std::nullopt;
     const auto dot = filename.lastIndexOfChar('.');
     if (dot <= 0 || !importableExtensions().contains(filename.substring(dot), true))
         return std::nullopt;

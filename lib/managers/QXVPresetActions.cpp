@@ -6,6 +6,7 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVVersion.h"
+#include "core/QXVFileAccess.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVAnalyticsManager.h"
@@ -302,7 +303,7 @@ void QXVPresetActions::loadDefaultPreset(const juce::String& name)
     JUCE_ASSERT_MESSAGE_THREAD
     const auto fileName = name.contains(".xml") ? name : name + ".xml";
     const auto folder = getOrCreateFolder(getPresetsFolder().getChildFile("User"), true);
-    if (isPlainFileName(fileName))
+    if (isPlainBaseName(fileName))
     {
         const auto file = folder.getChildFile(fileName);
         if (file.existsAsFile())
@@ -392,7 +393,7 @@ bool writePackImage(const juce::File& folder, const juce::Image& image)
 juce::File getPackImageFile(const juce::String& packUuid, const juce::String& packName)
 {
     const bool embedded = packUuid == embeddedWavetablePackUuid || packUuid == embeddedSamplePackUuid;
-    if (!embedded && !isPlainFileName(packName))
+    if (!embedded && !isPlainBaseName(packName))
     {
         writeLogLineDirect("Pack image refused: the pack name is not a plain folder name", QXVLogLevel::WARN);
         return {};

@@ -35,16 +35,6 @@ juce::StringArray findPresetFilesIn(const juce::File& folder)
     return paths;
 }
 
-bool isPlainFileName(const juce::String& name)
-{
-    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf("/\\"))
-        return false;
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p < 0x20 || *p == 0x7f)
-            return false;
-    return true;
-}
-
 juce::String findIllegalNameCharacters(const juce::String& name)
 {
     juce::String found;
@@ -79,7 +69,7 @@ juce::File getPresetContentFile(const QXVDBPreset& record, const QXVDBPresetPack
         return juce::File(path);
     const auto packName = juce::String::fromUTF8(pack.name.c_str());
     const auto name = juce::String::fromUTF8(record.name.c_str()) + ".xml";
-    if (!isPlainFileName(packName) || !isPlainFileName(name))
+    if (!isPlainBaseName(packName) || !isPlainBaseName(name))
         return {};
     return getPresetsFolder().getChildFile(packName).getChildFile(name);
 }

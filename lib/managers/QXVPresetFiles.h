@@ -24,10 +24,6 @@ juce::String readPresetFileUuid(const juce::File& file);
 // left out), sorted by file name in natural order.
 juce::StringArray findPresetFilesIn(const juce::File& folder);
 
-// Whether a name from outside is a plain file name: not empty, no path
-// separator, not "." or "..", no control character.
-bool isPlainFileName(const juce::String& name);
-
 // The characters of < > : " / \ | ? * that the name holds, in that order.
 juce::String findIllegalNameCharacters(const juce::String& name);
 

@@ -196,3 +196,18 @@ TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
             ::chmod(entry.getFullPathName().toRawUTF8(), 0755);
     }
 }
+
+TEST(OutsideNames, PlainBaseNamesAndAbsolutePaths)
+{
+    for (const char* name : {"Lead.xml", "Saw.rz_table", "a b", "DEFAULT"})
+        EXPECT_TRUE(isPlainBaseName(name)) << name;
+    for (const char* name : {"", ".", "..", "../x", "a/b", "a\\b", "/tmp/x", "~/x", ".hidden", "a\tb"})
+        EXPECT_FALSE(isPlainBaseName(name)) << name;
+
+    EXPECT_TRUE(isPlainAbsolutePath("/p/Warm Pad.xml"));
+    for (const char* path : {"", "relative/x", "~/x", "/a\nb"})
+        EXPECT_FALSE(isPlainAbsolutePath(path)) << path;
+    EXPECT_FALSE(isPlainAbsolutePath("/x" + juce::String::charToString(0xfffd)));
+    EXPECT_TRUE(isPlainAbsolutePath("/" + juce::String::repeatedString("a", 4095)));
+    EXPECT_FALSE(isPlainAbsolutePath("/" + juce::String::repeatedString("a", 4096)));
+}
