@@ -6,11 +6,15 @@
 
 #include "TessalyAudioProcessor.h"
 #include "core/QXVSafeXml.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVModulationManager.h"
 #include "managers/QXVPresetManager.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -96,4 +100,73 @@ void BM_FrameworkXmlParse10MB(benchmark::State& state)
                             static_cast<int64_t>(text.getNumBytesAsUTF8()));
 }
 BENCHMARK(BM_FrameworkXmlParse10MB)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// Sub-presets and routings on the product's engine: 100 routings made and
+// removed, one save and one load of slot A's delay, and the listing of 500
+// sub-preset files in ten folders.
+namespace
+{
+void BM_AddAndRemoveModulation100(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    auto& modulation = *processor.getModulationManager();
+    // Ten delay parameters of slot A times ten sources.
+    std::vector<std::pair<int, int>> routings;
+    for (int p = 0; p < 10; ++p)
+        for (int k = 0; k < 10; ++k)
+            routings.push_back({318 + p, k});
+    for (auto _ : state)
+    {
+        for (const auto& [p, k] : routings)
+            modulation.addModulation(p, k, true);
+        for (const auto& [p, k] : routings)
+            modulation.removeModulation(p, k);
+    }
+}
+BENCHMARK(BM_AddAndRemoveModulation100)->Unit(benchmark::kMillisecond);
+
+void BM_SubPresetSaveAndLoad(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    auto& actions = processor.getPresetManager()->getSubPresetActions();
+    const auto file = getUserSubPresetsFolder("bench").getChildFile("Lead.xml");
+    const auto load = actions.getStandardSubPresetLoadFunction(57);
+    std::chrono::steady_clock::duration saving{}, loading{};
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto tree = actions.createSubPresetTree(57, "Lead");
+        actions.saveSubPreset(tree, file, "bench");
+        const auto saved = std::chrono::steady_clock::now();
+        actions.loadSubPreset(file, load, "bench", false);
+        loading += std::chrono::steady_clock::now() - saved;
+        saving += saved - start;
+    }
+    const auto perIteration = [&state](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["save_us"] = perIteration(saving);
+    state.counters["load_us"] = perIteration(loading);
+    state.counters["file_bytes"] = static_cast<double>(file.getSize());
+}
+BENCHMARK(BM_SubPresetSaveAndLoad)->Unit(benchmark::kMillisecond);
+
+void BM_ListSubPresetFiles500(benchmark::State& state)
+{
+    for (int folder = 0; folder < 10; ++folder)
+        for (int file = 0; file < 50; ++file)
+        {
+            const auto target = getSubPresetsSubfolder("listing")
+                                    .getChildFile("Folder " + juce::String(folder))
+                                    .getChildFile("Sub " + juce::String(file) + ".xml");
+            target.getParentDirectory().createDirectory();
+            target.replaceWithText("<QXVNimbrelDelayNode/>");
+        }
+    size_t count = 0;
+    for (auto _ : state)
+        count = static_cast<size_t>(listSubPresetFiles("listing").size());
+    state.counters["files"] = static_cast<double>(count);
+}
+BENCHMARK(BM_ListSubPresetFiles500)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -154,3 +154,20 @@ bool isPlainBaseName(const juce::String& name)
             return false;
     return true;
 }
+
+bool replaceFileWithBytes(const juce::File& target, const void* data, size_t numBytes)
+{
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (!out.openedOk() || (numBytes > 0 && !out.write(data, numBytes)))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // The framework does not report a short write (a full disk, a size limit).
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(numBytes))
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}

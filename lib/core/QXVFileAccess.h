@@ -47,3 +47,9 @@ bool isPlainAbsolutePath(const juce::String& path, int maxLength = 4096);
 // empty, no path separator, no "..", not starting with a dot, not absolute,
 // no control character.
 bool isPlainBaseName(const juce::String& name);
+
+// Writes the bytes to a hidden temporary file beside the target and renames it
+// over the target only when every byte reached the disk (the stream's status
+// and the written size are both checked: a partial write leaves the target as
+// it was). No temporary file is left behind.
+bool replaceFileWithBytes(const juce::File& target, const void* data, size_t numBytes);

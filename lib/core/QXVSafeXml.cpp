@@ -13,30 +13,77 @@ bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) 
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
 
-// Skips a tag from its '<' to just past its '>', honouring quoted attribute
-// values; npos when it is not closed. selfClosing tells whether it ended in "/>".
-std::size_t skipTag(std::string_view text, std::size_t at, bool& selfClosing) noexcept
+bool isNameStart(char c) noexcept
 {
-    char quote = 0;
-    for (std::size_t i = at + 1; i < text.size(); ++i)
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isNameBody(char c) noexcept
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Reads a name at i (ASCII, as every name this system writes); false when there is none.
+bool readName(std::string_view text, std::size_t& i) noexcept
+{
+    if (i >= text.size() || !isNameStart(text[i]))
+        return false;
+    while (i < text.size() && isNameBody(text[i]))
+        ++i;
+    return true;
+}
+
+void skipSpace(std::string_view text, std::size_t& i) noexcept
+{
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+}
+
+// Reads a tag from its '<' to just past its '>': a start tag with its name
+// and its attributes (name, '=', a quoted value), or an end tag with its name.
+// npos when it is not well formed; selfClosing tells a start tag that ends in "/>".
+std::size_t readTag(std::string_view text, std::size_t at, bool closing, bool& selfClosing) noexcept
+{
+    constexpr auto npos = std::string_view::npos;
+    std::size_t i = at + (closing ? 2 : 1);
+    if (!readName(text, i))
+        return npos;
+    for (;;)
     {
-        const char c = text[i];
-        if (quote != 0)
+        const std::size_t beforeSpace = i;
+        skipSpace(text, i);
+        if (i >= text.size())
+            return npos;
+        if (text[i] == '>')
         {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '>')
-        {
-            selfClosing = text[i - 1] == '/';
+            selfClosing = false;
             return i + 1;
         }
+        if (!closing && text[i] == '/' && i + 1 < text.size() && text[i + 1] == '>')
+        {
+            selfClosing = true;
+            return i + 2;
+        }
+        // An attribute: a name after white space, '=', a quoted value.
+        if (closing || i == beforeSpace || !readName(text, i))
+            return npos;
+        skipSpace(text, i);
+        if (i >= text.size() || text[i] != '=')
+            return npos;
+        ++i;
+        skipSpace(text, i);
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            return npos;
+        const auto end = text.find(text[i], i + 1);
+        if (end == npos)
+            return npos;
+        i = end + 1;
     }
-    return std::string_view::npos;
 }
 
 std::size_t skipPast(std::string_view text, std::size_t from, std::string_view end) noexcept
@@ -92,9 +139,9 @@ juce::String checkText(std::string_view text, std::size_t maxBytes)
 
         const bool closing = startsWith(text, i, "</");
         bool selfClosing = false;
-        i = skipTag(text, i, selfClosing);
+        i = readTag(text, i, closing, selfClosing);
         if (i == std::string_view::npos)
-            return "an unclosed tag";
+            return "a malformed or unclosed tag";
         if (closing)
         {
             depth = juce::jmax(0, depth - 1);

@@ -12,7 +12,9 @@
 // it: any markup declaration ("<!DOCTYPE", "<!ENTITY" and the like) is
 // refused, so no entity is defined, expanded or read from a file; elements may
 // nest at most maxDepth levels (the parser and ValueTree::fromXml recurse per
-// level); a text over its size cap is refused unread. The parser is always
+// level); element and attribute names must be ASCII names as this system
+// writes them and every tag well formed (the framework asserts on bad names);
+// a text over its size cap is refused unread. The parser is always
 // given text, never a file, so it has nothing to resolve names against.
 namespace QXVSafeXml
 {

@@ -229,15 +229,11 @@ bool QXVProcessorNodeBase::copyStateFrom(QXVProcessorNodeBase* source)
                 modulation->setModBiPolar(t, u, record.biPolar);
                 modulation->setModRemapSkew(t, u, record.remapSkew);
 
-                const int d = record.depthSource;
-                if (record.hasDepth && d >= 0 && d < numSources && targetParameter != nullptr)
+                const int d = record.depth.depthModulatorIndex;
+                if (record.depth.hasDepth && d >= 0 && d < numSources && targetParameter != nullptr)
                 {
-                    if (auto* analytics = processorInterface->getAnalyticsManager())
-                        analytics->recordEdit(QXVEditKind::DepthModulationCreated);
-                    graph->addConnection(d + 3, 0, moduleNumber,
-                                         targetParameter->getModInputChannel() + numSources + u, false);
-                    modulation->getHighlightState().setSelectedModulator(u);
-                    modulation->setDepthModRange(t, u, record.depthRange);
+                    modulation->addDepthModulation(t, d, u, false, false);
+                    modulation->setDepthModRange(t, u, record.depth.depthRange);
                 }
             }
         }

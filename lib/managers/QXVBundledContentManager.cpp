@@ -2,6 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVDiskPermissions.h"
@@ -342,15 +343,7 @@ int QXVBundledContentManager::unbundleContent(const juce::ValueTree& presetState
         // The user's own file of that name stays.
         if (item.target.exists())
             continue;
-        juce::TemporaryFile temporary(item.target, juce::TemporaryFile::useHiddenFile);
-        bool ok = false;
-        {
-            juce::FileOutputStream out(temporary.getFile());
-            ok = out.openedOk() && out.write(item.data.getData(), item.data.getSize());
-            out.flush();
-            ok = ok && out.getStatus().wasOk();
-        }
-        if (ok && temporary.overwriteTargetFileWithTemporary())
+        if (replaceFileWithBytes(item.target, item.data.getData(), item.data.getSize()))
             ++written;
         else if (processorInterface != nullptr)
             processorInterface->log()

@@ -1,140 +1,145 @@
 #pragma once
 
 #include "constants/QXVMessageNames.h"
+#include "core/QXVSafeListenerList.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVModulationStates.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <utility>
 #include <vector>
 
-// One routing of a parameter from a modulation source, as the node state and
-// the graph hold it. An empty record has connected false and -1 for the source,
-// the parameter and the depth source.
-struct QXVModulationRecord
-{
-    bool connected = false;
-    int source = -1;
-    int parameterIndex = -1;
-    float amount = 0.0f;
-    bool bypass = false;
-    bool biPolar = false;
-    float remapSkew = 0.0f;
-    int depthSource = -1;
-    float depthRange = 0.0f;
-    bool hasDepth = false;
-};
+class QXVParameter;
 
-// Which modulation source the editor shows as selected.
-class QXVModulationHighlightState
-{
-public:
-    void setSelectedModulator(int source) noexcept { selectedModulator = source; }
-    int getSelectedModulator() const noexcept { return selectedModulator; }
-
-private:
-    int selectedModulator = -1;
-};
-
-// Connections between modulation sources and parameters. Source k (0..46) is
-// module k + 3 sending on its output 0; a routing lives in the graph as the
-// connection into the parameter's ModIn k and in the node state as its five
-// settings. Parameters are named by their global index (0..1532).
+// Connects the 47 modulation sources to parameters and keeps each routing's
+// settings. Source k (0..46) is module k + 3 sending on its output 0; the
+// routing of parameter P from k is the graph connection into P's ModIn k
+// (channel base + k), a depth routing of slot k from source j the connection
+// from module j + 3 into ModDepthIn k (base + 47 + k). The settings are
+// properties of P's node state, written without undo so that the node hears
+// them: "ModAmount", "ModBypass", "ModBiPolar", "ModRemapSkew" and
+// "DepthModRange", each followed by k. Parameters are named by their global
+// index (0..1532).
 //
-// The operations are the interface the audio graph relies on; this instance
-// does not carry them out yet (every operation changes nothing and answers
-// empty), and tests put a working double in its place.
+// Message thread. Only modulatable parameters and sources 0..46 are routed;
+// a routing onto a node's MIDI channel (4096) is refused with a WARN.
 class QXVModulationManager : public QXVProcessorAccess, public QXVMessageListener
 {
 public:
-    explicit QXVModulationManager(QXVProcessorInterface* processorInterface)
-        : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface)
-    {
-        listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
-    }
-    ~QXVModulationManager() override = default;
-
-    // Connects source k into the parameter's ModIn k with its starting amount.
-    virtual void addModulation(int parameterIndex, int source, bool notify)
-    {
-        if (landsOnMidiChannel(parameterIndex, source))
-            return;
-        juce::ignoreUnused(notify);
-    }
-    // Connects a depth source into the ModDepthIn of routing k.
-    virtual void addDepthModulation(int parameterIndex, int depthSource, int routing, bool notify,
-                                    bool selectModulator)
-    {
-        if (landsOnMidiChannel(parameterIndex, numModulationSources + routing))
-            return;
-        juce::ignoreUnused(depthSource, notify, selectModulator);
-    }
-    // Removes the ModIn connection and resets amount, skew, bypass and polarity;
-    // returns the routing as it was (the depth connection and range stay).
-    virtual QXVModulationRecord removeModulation(int parameterIndex, int source)
-    {
-        juce::ignoreUnused(parameterIndex, source);
-        return {};
-    }
-    // The sources connected into the parameter's ModIn channels, ascending.
-    virtual std::vector<int> getConnectedModulators(int parameterIndex)
-    {
-        juce::ignoreUnused(parameterIndex);
-        return {};
-    }
-    virtual bool canAddModulation(int parameterIndex, int source)
-    {
-        juce::ignoreUnused(parameterIndex, source);
-        return false;
-    }
-    // The routing when its ModIn connection exists, else an empty record.
-    virtual QXVModulationRecord getModulation(int parameterIndex, int source)
-    {
-        juce::ignoreUnused(parameterIndex, source);
-        return {};
-    }
-    // The "ModAmount" and "DepthModRange" settings of routing (parameter,
-    // source) in the parameter's node state; 0 when absent.
-    virtual float getModAmount(int parameterIndex, int source)
-    {
-        juce::ignoreUnused(parameterIndex, source);
-        return 0.0f;
-    }
-    virtual float getDepthModRange(int parameterIndex, int source)
-    {
-        juce::ignoreUnused(parameterIndex, source);
-        return 0.0f;
-    }
-    // Write one setting of routing (parameter, source) into the parameter's node state.
-    virtual void setModAmount(int parameterIndex, int source, float amount)
-    {
-        juce::ignoreUnused(parameterIndex, source, amount);
-    }
-    virtual void setModBypass(int parameterIndex, int source, bool bypass)
-    {
-        juce::ignoreUnused(parameterIndex, source, bypass);
-    }
-    virtual void setModBiPolar(int parameterIndex, int source, bool biPolar)
-    {
-        juce::ignoreUnused(parameterIndex, source, biPolar);
-    }
-    // Limited to -1..1.
-    virtual void setModRemapSkew(int parameterIndex, int source, float skew)
-    {
-        juce::ignoreUnused(parameterIndex, source, skew);
-    }
-    virtual void setDepthModRange(int parameterIndex, int source, float range)
-    {
-        juce::ignoreUnused(parameterIndex, source, range);
-    }
-
-    QXVModulationHighlightState& getHighlightState() noexcept { return highlightState; }
-
     static constexpr int numModulationSources = 47;
 
+    struct DepthModulationInfo
+    {
+        bool valid = false;
+        juce::int32 depthModulatorIndex = -1;
+        float depthRange = 0.0f;
+        bool hasDepth = false;
+    };
+
+    struct ModulationInfo
+    {
+        bool valid = false;
+        juce::int32 modulatorIndex = -1;
+        juce::int32 parameterIndex = -1;
+        float amount = 0.0f;
+        bool bypass = false;
+        bool biPolar = false;
+        float remapSkew = 0.0f;
+        DepthModulationInfo depth;
+    };
+
+    // Told, on the message thread, when a routing's bypass changed.
+    class Listener
+    {
+    public:
+        explicit Listener(QXVProcessorInterface* processorInterface);
+        virtual ~Listener();
+        virtual void connectionBypassChanged(int parameterIndex, int modulatorIndex)
+        {
+            juce::ignoreUnused(parameterIndex, modulatorIndex);
+        }
+
+        QXVProcessorInterface* const processorInterface;
+    };
+
+    // The primary and secondary colour of a routing as the editor draws it.
+    using Colours = std::pair<juce::Colour, juce::Colour>;
+    static Colours displayedColours() { return {juce::Colour(0xfffbcb15), juce::Colour(0xffa78500)}; }
+    static Colours otherColours() { return {juce::Colour(0xff8d7aff), juce::Colour(0xff665cea)}; }
+    static Colours bypassedColours() { return {juce::Colour(0xffa6aec0), juce::Colour(0xff6f788a)}; }
+
+    explicit QXVModulationManager(QXVProcessorInterface* processorInterface);
+    ~QXVModulationManager() override;
+
+    virtual bool canAddModulation(int parameterIndex, int k);
+    // Connects k into the parameter's ModIn k with an amount of 0.25, less
+    // when the value is near the top (1 - value).
+    virtual void addModulation(int parameterIndex, int k, bool notify);
+    // Removes the routing and its depth routing, all five settings back to
+    // their defaults; returns the routing as it was.
+    virtual ModulationInfo removeModulation(int parameterIndex, int k);
+    // The routing while its connection exists, else a record that is not valid.
+    virtual ModulationInfo getModulation(int parameterIndex, int k);
+    // Connects source j into ModDepthIn k; with moveAmountToRange the routing's
+    // amount becomes its depth range.
+    virtual void addDepthModulation(int parameterIndex, int j, int k, bool moveAmountToRange, bool notify);
+    // Removes it and folds the depth range back into the amount.
+    virtual DepthModulationInfo removeDepthModulation(int parameterIndex, int j, int k);
+    // The sources connected into the parameter's ModIn channels, ascending.
+    virtual std::vector<int> getConnectedModulators(int parameterIndex);
+
+    virtual void setModAmount(int parameterIndex, int k, float amount);
+    virtual void setModBypass(int parameterIndex, int k, bool bypass);
+    virtual void setModBiPolar(int parameterIndex, int k, bool biPolar);
+    // Limited to -1..1.
+    virtual void setModRemapSkew(int parameterIndex, int k, float skew);
+    virtual void setDepthModRange(int parameterIndex, int k, float range);
+    // Absent or damaged settings read 0 or false.
+    virtual float getModAmount(int parameterIndex, int k);
+    bool getModBypass(int parameterIndex, int k);
+    bool getModBiPolar(int parameterIndex, int k);
+    float getModRemapSkew(int parameterIndex, int k);
+    virtual float getDepthModRange(int parameterIndex, int k);
+
+    void sendConnectionBypassChangedMessage(int parameterIndex, int k);
+
+    // Bypassed routings grey; the displayed modulator (the highlight state's
+    // preferred one: k, or `candidate`) yellow; the others violet.
+    Colours getModulationColours(int parameterIndex, int k);
+    Colours getModulationColoursFor(int parameterIndex, int k, int candidate);
+
+    void setModMatrixAvailable(bool available) noexcept { modMatrixAvailable = available; }
+    bool isModMatrixAvailable() const noexcept { return modMatrixAvailable; }
+
+    QXVModulationMatrixState& getMatrixState() noexcept { return *matrixState; }
+    QXVModulationHighlightState& getHighlightState() noexcept { return *highlightState; }
+    QXVModulatorQuickViewState& getQuickViewState() noexcept { return *quickViewState; }
+
+    void addListener(Listener* listener) { listeners.addListener(listener); }
+    void removeListener(Listener* listener) { listeners.removeListener(listener); }
+
 protected:
-    // Whether input `offset` of the parameter's 94 modulation channels would be
-    // a node's MIDI channel (the synth's index 4096 falls among them): such a
-    // routing is refused with a log line.
-    bool landsOnMidiChannel(int parameterIndex, int offset);
+    // The parameter when it is modulatable, else null (a WARN names why when
+    // `action` is given); sources must lie in 0..46.
+    QXVParameter* routableParameter(int parameterIndex, const char* action, int j, int k);
+    // The node state of the parameter's module (invalid when none).
+    juce::ValueTree settingsTree(const QXVParameter& parameter);
+    // Whether the destination channel is a node's MIDI channel (refused with a WARN).
+    bool landsOnMidiChannel(const QXVParameter& parameter, int channel, const juce::String& what);
 
 private:
-    QXVModulationHighlightState highlightState;
+    void writeSetting(int parameterIndex, int kind, int k, const juce::var& value);
+    // A valid record with the indexes and the four settings of the routing.
+    ModulationInfo readRouting(int parameterIndex, int k);
+    juce::var readSetting(int parameterIndex, int kind, int k);
+    DepthModulationInfo removeDepthRouting(QXVParameter& parameter, int sourceModule, int j, int k);
+
+    QXVSafeListenerList<Listener> listeners;
+    std::unique_ptr<QXVModulationMatrixState> matrixState;
+    std::unique_ptr<QXVModulationHighlightState> highlightState;
+    std::unique_ptr<QXVModulatorQuickViewState> quickViewState;
+    bool modMatrixAvailable = false;
 };

@@ -383,11 +383,12 @@ juce::ValueTree QXVPresetActions::createPresetState(bool bundleContent)
 //==============================================================================
 bool writePackImage(const juce::File& folder, const juce::Image& image)
 {
-    juce::FileOutputStream out(folder.getChildFile(QXVDefaultContent::primaryImageFile()), 16384);
-    if (!out.openedOk())
-        return false;
+    juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
-    return png.writeImageToStream(image, out);
+    if (!png.writeImageToStream(image, encoded))
+        return false;
+    return replaceFileWithBytes(folder.getChildFile(QXVDefaultContent::primaryImageFile()), encoded.getData(),
+                                encoded.getDataSize());
 }
 
 juce::File getPackImageFile(const juce::String& packUuid, const juce::String& packName)

@@ -857,12 +857,20 @@ void QXVProcessorBase::restoreStateBlob(const void* data, size_t size)
     if (xml == nullptr)
         return;
 
+    // Children are found by their exact tag (the framework's lookup ignores case).
+    const auto childNamed = [&xml](const juce::String& tag) -> juce::XmlElement*
+    {
+        for (auto* child : xml->getChildIterator())
+            if (child->getTagName() == tag)
+                return child;
+        return nullptr;
+    };
     auto& session = *getSessionInfo();
-    if (auto* stored = xml->getChildByName(sessionInfoKey()))
+    if (auto* stored = childNamed(sessionInfoKey()))
         restoreSession(session, QXVSafeXml::toValueTree(*stored));
 
     const auto& attributes = QXVDefaultContent::presetRecordAttributes();
-    const auto* record = xml->getChildByName(QXVDefaultContent::presetRecordTag());
+    const auto* record = childNamed(QXVDefaultContent::presetRecordTag());
     const auto read = [record](const juce::String& attribute, const juce::String& fallback)
     {
         return record != nullptr && record->hasAttribute(attribute) ? record->getStringAttribute(attribute)

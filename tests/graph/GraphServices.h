@@ -55,7 +55,7 @@ public:
                                   p->getModInputChannel() + numSources + k, false);
     }
 
-    QXVModulationRecord removeModulation(int index, int k) override
+    QXVModulationManager::ModulationInfo removeModulation(int index, int k) override
     {
         auto* p = parameter(index);
         if (p == nullptr || !p->isModulatable())
@@ -98,26 +98,27 @@ public:
         return group == nullptr || group->getSelectedNodeModuleNumber() == k + 3;
     }
 
-    QXVModulationRecord getModulation(int index, int k) override
+    QXVModulationManager::ModulationInfo getModulation(int index, int k) override
     {
         auto* p = parameter(index);
         if (p == nullptr || !p->isModulatable() ||
             !graph().isConnected(k + 3, 0, p->getModuleNumber(), p->getModInputChannel() + k))
             return {};
         const auto tree = state(*p);
-        QXVModulationRecord record;
-        record.connected = true;
-        record.source = k;
+        QXVModulationManager::ModulationInfo record;
+        record.valid = true;
+        record.modulatorIndex = k;
         record.parameterIndex = index;
         record.amount = static_cast<float>(tree.getProperty(p->getModulationPropertyId(0, k), 0.0f));
         record.bypass = static_cast<bool>(tree.getProperty(p->getModulationPropertyId(1, k), false));
         record.biPolar = static_cast<bool>(tree.getProperty(p->getModulationPropertyId(2, k), false));
         record.remapSkew = static_cast<float>(tree.getProperty(p->getModulationPropertyId(3, k), 0.0f));
-        record.depthRange = static_cast<float>(tree.getProperty(p->getModulationPropertyId(4, k), 0.0f));
+        record.depth.depthRange =
+            static_cast<float>(tree.getProperty(p->getModulationPropertyId(4, k), 0.0f));
         const int depthModule =
             graph().getInputSource(p->getModuleNumber(), p->getModInputChannel() + numSources + k);
-        record.hasDepth = depthModule >= 3;
-        record.depthSource = record.hasDepth ? depthModule - 3 : -1;
+        record.depth.hasDepth = depthModule >= 3;
+        record.depth.depthModulatorIndex = record.depth.hasDepth ? depthModule - 3 : -1;
         return record;
     }
 
@@ -168,12 +169,13 @@ public:
             loadedModules.push_back(moduleNumber);
             auto* node = processor->getAudioGraphManager()->getNode(moduleNumber);
             if (node == nullptr)
-                return;
+                return false;
             node->loadState(tree.getChildWithName("Node_State"), false);
             const auto values = tree.getChildWithName("Parameters");
             if (values.isValid())
                 processor->getParameterManager()->setModuleState(values, moduleNumber);
             node->applyStateTree(false);
+            return true;
         };
     }
 

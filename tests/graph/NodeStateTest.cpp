@@ -270,13 +270,13 @@ TEST(NodeStateCopy, AReverbTakesTheOthersSettingsNameValuesAndModulationsAndLose
     EXPECT_TRUE(modulation.getConnectedModulators(rig.index(reverbB, 1)).empty())
         << "B's own modulation went";
     const auto copied = modulation.getModulation(b0, 0);
-    EXPECT_TRUE(copied.connected);
+    EXPECT_TRUE(copied.valid);
     EXPECT_FLOAT_EQ(copied.amount, 0.4f);
     EXPECT_TRUE(copied.bypass);
     EXPECT_TRUE(copied.biPolar);
     EXPECT_FLOAT_EQ(copied.remapSkew, 0.5f);
-    EXPECT_EQ(copied.depthSource, 2);
-    EXPECT_FLOAT_EQ(copied.depthRange, 0.3f);
+    EXPECT_EQ(copied.depth.depthModulatorIndex, 2);
+    EXPECT_FLOAT_EQ(copied.depth.depthRange, 0.3f);
     EXPECT_TRUE(graph.isConnected(5, 0, reverbB, 2 + 47));
     EXPECT_TRUE(modulation.getConnectedModulators(rig.index(reverbB, 2)).empty())
         << "refused source left out";
