@@ -482,3 +482,36 @@ TEST_F(PresetLoad, EmbeddedContentIsCheckedAndWrittenOnlyIntoBundledContent)
     apply(tree);
     EXPECT_EQ(written[0].loadFileAsString(), "the user's own");
 }
+
+TEST_F(PresetLoad, DatabasePresetsLoadFromTheirRecordsFile)
+{
+    auto tree = preset();
+    section(tree, "Node_Properties")
+        .getChildWithName("QXVTessalyNode_Main")
+        .setProperty("Marker", "db", nullptr);
+    QXVDBPreset record;
+    record.uuid = "rec-uuid";
+    record.name = "Glass";
+    QXVDBPresetPack pack;
+    pack.name = "Crystals";
+
+    getPresetsFolder().getChildFile("Crystals").createDirectory();
+    getPresetsFolder().getChildFile("Crystals/Glass.xml").replaceWithText(tree.toXmlString());
+    actions().loadDatabasePresetFile(record, pack);
+    EXPECT_EQ(node(52).nodeState["Marker"].toString(), "db");
+    EXPECT_EQ(meta().name, "Glass");
+    EXPECT_EQ(meta().uid, "rec-uuid");
+    EXPECT_EQ(meta().pack, "Crystals");
+
+    record.uuid = "gone-uuid";
+    record.path = folders.root().getChildFile("gone.xml").getFullPathName().toStdString();
+    actions().loadDatabasePresetFile(record, pack);
+    EXPECT_EQ(
+        linesContaining(ScopedTestFolders::readLog(), "Database preset file not found: gone-uuid").size(),
+        1u);
+    pack.name = "../escape";
+    record.path = "content_folder";
+    actions().loadDatabasePresetFile(record, pack);
+    runMessageLoopFor(20);
+    EXPECT_EQ(issuesTitled("Unable to locate preset file").size(), 2u);
+}

@@ -408,3 +408,24 @@ TEST_F(SubPresets, FoldersAreRevealedAsOneArgumentWithoutAShell)
     EXPECT_EQ(lines[1], odd.getFullPathName());
     EXPECT_FALSE(folders.root().getChildFile("x").exists());
 }
+
+TEST_F(SubPresets, CopyingANodeTakesItsSettingsAndValuesThroughTheSubPresetPath)
+{
+    auto* graph = processor.getGraph();
+    auto* source = graph->getNode(delayModule);
+    auto* target = graph->getNode(delayModule + 13); // slot B's delay
+    ASSERT_EQ(source->nodeType, target->nodeType);
+    source->nodeState.setProperty("DuckAmount", 0.4, nullptr);
+    source->nodeState.setProperty("SubPresetName", "Echoes", nullptr);
+    processor.getParameterManager()->getParameter(delayTime)->setValue(0.3f);
+    graph->setNodeBypassed(target->moduleNumber, true);
+
+    ASSERT_TRUE(target->copyStateFrom(source));
+    EXPECT_EQ(target->nodeState["DuckAmount"].toString(), "0.4");
+    EXPECT_EQ(target->nodeState["SubPresetName"].toString(), "Echoes");
+    EXPECT_TRUE(graph->isNodeBypassed(target->moduleNumber)) << "the target keeps its bypass";
+    const auto* copied = processor.getParameterManager()->getModuleParameters(target->moduleNumber)[3];
+    EXPECT_EQ(copied->getLocalName(), "DelayTime");
+    EXPECT_FLOAT_EQ(copied->getPlainValue(),
+                    processor.getParameterManager()->getParameter(delayTime)->getPlainValue());
+}
