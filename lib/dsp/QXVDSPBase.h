@@ -80,6 +80,25 @@ public:
         return ramp.present;
     }
 
+    // Advances n samples at once: a ramp with n or fewer samples left lands on
+    // its target; otherwise the value moves n steps along it.
+    void skip(int n) noexcept
+    {
+        auto& ramp = selected();
+        if (n <= 0 || ramp.countdown <= 0)
+            return;
+        if (n >= ramp.countdown)
+        {
+            jumpTo(ramp, ramp.target);
+            return;
+        }
+        ramp.countdown -= n;
+        if (isMultiplicative)
+            ramp.present *= std::pow(ramp.step, static_cast<float>(n));
+        else
+            ramp.present += ramp.step * static_cast<float>(n);
+    }
+
     bool isSmoothing() const noexcept { return selected().countdown > 0; }
     float getCurrentValue() const noexcept { return selected().present; }
     float getTargetValue() const noexcept { return selected().target; }

@@ -137,3 +137,26 @@ TEST(SmoothedParameter, NonFiniteTargetsAreIgnoredAndMultiplicativeRampsThroughZ
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(std::isfinite(multiplicative.getNextValue()));
 }
+
+TEST(SmoothedParameter, SkippingMovesAlongTheRampAndLandsOnTheTargetAtItsEnd)
+{
+    for (int index : {0, 1})
+    {
+        Block block;
+        auto& parameter = prepared(block, index);
+        parameter.setTargetValue(4.0f); // 255 samples from 1
+        parameter.skip(100);
+        const double expected = index == 0 ? 1.0 + 3.0 * 100.0 / 255.0 : std::pow(4.0, 100.0 / 255.0);
+        EXPECT_NEAR(parameter.getCurrentValue(), expected, 1.0e-4) << index;
+        EXPECT_TRUE(parameter.isSmoothing());
+        parameter.skip(0);
+        EXPECT_NEAR(parameter.getCurrentValue(), expected, 1.0e-4) << "no samples, no move";
+        parameter.skip(155);
+        EXPECT_EQ(parameter.getCurrentValue(), 4.0f) << index;
+        EXPECT_FALSE(parameter.isSmoothing());
+
+        parameter.setTargetValue(2.0f);
+        parameter.skip(10000);
+        EXPECT_EQ(parameter.getCurrentValue(), 2.0f) << "past the end: the target";
+    }
+}
