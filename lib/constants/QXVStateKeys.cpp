@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 QXVStateKey makeStateKey(const juce::String& text, QXVValueType writtenType, const juce::var& initial,
                          QXVValueType readType)
@@ -42,6 +43,14 @@ QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum)
     return row;
 }
 
+QXVStateKey withChoiceRange(QXVStateKey row, int first, int last)
+{
+    jassert(row.readType == QXVValueType::Int);
+    row = withLegalRange(std::move(row), first, last);
+    row.outsideReadsInitial = true;
+    return row;
+}
+
 juce::var convertStateValue(const juce::var& value, QXVValueType type)
 {
     switch (type)
@@ -76,6 +85,12 @@ juce::var readStateValue(const juce::var* stored, const QXVStateKey& row)
     if (!number)
         return convertStateValue(row.initial, row.readType);
     double value = *number;
+    if (row.outsideReadsInitial)
+    {
+        value = std::trunc(value);
+        if (value < row.minimum || value > row.maximum)
+            return convertStateValue(row.initial, row.readType);
+    }
     if (row.hasLegalRange)
         value = juce::jlimit(row.minimum, row.maximum, value);
     if (row.readType == QXVValueType::Real)

@@ -21,7 +21,9 @@ enum class QXVValueType
 //
 // A number read with a legal range is limited to it, and a stored value that
 // is no finite number reads as the initial value: the tree comes from presets
-// and states made elsewhere. Switches and texts have no range.
+// and states made elsewhere. A choice (a mode or a source number, where the
+// nearest legal number would mean something else) reads a number outside its
+// range as the initial value instead. Switches and texts have no range.
 struct QXVStateKey
 {
     juce::Identifier id;
@@ -31,6 +33,7 @@ struct QXVStateKey
     bool hasLegalRange = false;
     double minimum = 0.0;
     double maximum = 0.0;
+    bool outsideReadsInitial = false;
 };
 
 // A node kind's state keys in the order the node writes them.
@@ -46,6 +49,8 @@ QXVStateKey realStateKey(const juce::String& text, double initial);
 QXVStateKey textStateKey(const juce::String& text, const juce::String& initial);
 // The row with its legal range (minimum <= initial <= maximum).
 QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum);
+// An integer row that is a choice among first..last (first <= initial <= last).
+QXVStateKey withChoiceRange(QXVStateKey row, int first, int last);
 
 // A value converted to the given type. Trees restored from XML hold texts, and
 // a write over an equal value of another type keeps the stored type
@@ -58,8 +63,9 @@ void writeInitialState(juce::ValueTree& tree, const QXVStateKeyTable& table);
 
 // The row's property converted to its read type; the initial value when absent.
 // A row with a legal range reads no finite number as its initial value and
-// limits others to the range (an int read truncates after the limit); a real
-// read that is no finite number is the initial value for every row.
+// limits others to the range (an int read truncates after the limit), a
+// choice reads a number outside its range (after truncation) as its initial
+// value; a real read that is no finite number is the initial value for every row.
 juce::var readState(const juce::ValueTree& tree, const QXVStateKey& row);
 // The same for a stored value (null: absent).
 juce::var readStateValue(const juce::var* stored, const QXVStateKey& row);

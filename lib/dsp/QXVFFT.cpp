@@ -8,6 +8,10 @@
 #include <map>
 #include <mutex>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 // The two plans of one size: forward real-to-complex in place, inverse
 // complex-to-real out of place (in place it allocates on every execution from
 // 1024 points). Made with FFTW_ESTIMATE on aligned arrays; executed only on
@@ -50,11 +54,27 @@ namespace
 {
 std::atomic<int> planCount{0};
 
+// FFTW keeps its planner as long as its library is loaded and frees it only
+// on a cleanup that would end every other user's plans too. Once the plug-in
+// has planned, the library (and its thread-safety hooks) stays loaded, so
+// that unloading the plug-in neither loses the planner nor leaves the hooks
+// pointing into unloaded code.
+void keepLibraryLoaded([[maybe_unused]] const void* symbol) noexcept
+{
+#if defined(__linux__)
+    Dl_info info{};
+    if (dladdr(symbol, &info) != 0 && info.dli_fname != nullptr)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
 // One entry per size, never removed while the program runs.
 struct FFTRegistry
 {
     FFTRegistry()
     {
+        keepLibraryLoaded(reinterpret_cast<const void*>(&fftwf_plan_dft_r2c_1d));
+        keepLibraryLoaded(reinterpret_cast<const void*>(&fftwf_make_planner_thread_safe));
         // Other code in the host process may plan at the same time.
         fftwf_make_planner_thread_safe();
     }

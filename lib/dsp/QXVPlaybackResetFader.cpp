@@ -10,6 +10,12 @@ QXVGlobalInfo* settingsOf(QXVProcessorInterface* processorInterface)
 {
     return processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
 }
+
+bool onMessageThread() noexcept
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
 } // namespace
 
 QXVPlaybackResetFader::QXVPlaybackResetFader(QXVProcessorAccess& owner, std::function<void()> callback)
@@ -23,13 +29,37 @@ QXVPlaybackResetFader::QXVPlaybackResetFader(QXVProcessorAccess& owner, std::fun
     settings->setPropertyIfAbsent(keys.NODE_START_RESET, QXVPlaybackSettingDefaults::nodeStartReset);
     settings->setPropertyIfAbsent(keys.NODE_STOP_RESET, QXVPlaybackSettingDefaults::nodeStopReset);
     readSettings();
-    settings->getValueTree().addListener(this);
+    // The settings tree is the message thread's: a fader built elsewhere (a
+    // host may construct the processor on any thread) listens from there.
+    if (onMessageThread())
+    {
+        listenToSettings();
+    }
+    else
+    {
+        juce::MessageManager::callAsync(
+            [weak = juce::WeakReference<QXVPlaybackResetFader>(this)]
+            {
+                if (auto* fader = weak.get())
+                    fader->listenToSettings();
+            });
+    }
 }
 
 QXVPlaybackResetFader::~QXVPlaybackResetFader()
 {
-    if (settings != nullptr)
-        settings->getValueTree().removeListener(this);
+    // Through the fader's own handle: the store hands out no tree off the message thread.
+    settingsTree.removeListener(this);
+    masterReference.clear();
+}
+
+void QXVPlaybackResetFader::listenToSettings()
+{
+    if (settings == nullptr || settingsTree.isValid())
+        return;
+    settingsTree = settings->getValueTree();
+    settingsTree.addListener(this);
+    readSettings();
 }
 
 bool QXVPlaybackResetFader::getNodeStartReset(QXVProcessorInterface* processorInterface)

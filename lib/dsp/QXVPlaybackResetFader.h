@@ -66,6 +66,7 @@ public:
 
 private:
     void readSettings();
+    void listenToSettings();
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected(juce::ValueTree& tree) override;
 
@@ -73,4 +74,7 @@ private:
     std::atomic<bool> startReset;
     std::atomic<bool> stopReset;
     std::atomic<bool> resetRequested{false};
+    juce::ValueTree settingsTree; // the global settings, once listened to (message thread)
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVPlaybackResetFader)
 };

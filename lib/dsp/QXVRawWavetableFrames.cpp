@@ -1,5 +1,6 @@
 #include "QXVRawWavetableFrames.h"
 
+#include "constants/QXVDefaultContent.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 
@@ -83,4 +84,27 @@ QXVIOHelpers::Status QXVRawWavetableFrames::loadFromFile(juce::AudioFormatManage
     }
     result = std::move(made);
     return Status::Success;
+}
+
+std::shared_ptr<const QXVRawWavetableFrames> makeBuiltInWavetableFrames()
+{
+    auto table = std::make_shared<QXVRawWavetableFrames>();
+    table->name = QXVDefaultContent::defaultWavetableName();
+    constexpr int n = QXVRawWavetableFrames::frameSize;
+    for (int shape = 0; shape < 3; ++shape)
+    {
+        juce::AudioBuffer<float> frame(1, n);
+        auto* samples = frame.getWritePointer(0);
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = static_cast<double>(i) / n;
+            const double square = i == 0 || 2 * i == n ? 0.0 : (2 * i < n ? 1.0 : -1.0);
+            const double value =
+                shape == 0 ? 2.0 * x - 1.0
+                           : (shape == 1 ? square : std::sin(juce::MathConstants<double>::twoPi * x));
+            samples[i] = static_cast<float>(value);
+        }
+        table->frames.push_back(std::move(frame));
+    }
+    return table;
 }

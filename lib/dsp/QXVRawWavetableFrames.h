@@ -37,3 +37,8 @@ struct QXVRawWavetableFrames
     static QXVIOHelpers::Status loadFromFile(juce::AudioFormatManager& formats, const juce::File& file,
                                              std::shared_ptr<QXVRawWavetableFrames>& result);
 };
+
+// The built-in table that every wavetable oscillator holds until content is
+// installed: a saw (2x - 1), a square (the sign of the sine, 0 where it
+// crosses zero) and a sine, one cycle each, named after the default wavetable.
+std::shared_ptr<const QXVRawWavetableFrames> makeBuiltInWavetableFrames();

@@ -115,6 +115,22 @@ public:
     explicit QXVNodeHandler_VoicedMods(QXVProcessorNodeBase* owner) : ownerNode(owner) {}
     virtual ~QXVNodeHandler_VoicedMods() = default;
 
+    // Stores n as the voice count and sizes the per-voice lists to n entries
+    // (new entries take the idle value, new voice flags are clear), then tells
+    // the owner through onSetNumVoices. Not on the audio thread.
+    void setVoiceCount(int n)
+    {
+        voiceCount = juce::jmax(0, n);
+        const auto size = static_cast<size_t>(voiceCount);
+        voiceValues.resize(size, idleValue);
+        voiceInputValues.resize(size, idleValue);
+        lastVoiceValues.resize(size, idleValue);
+        voiceStartValues.resize(size, idleValue);
+        activeVoices.resize(size, false);
+        if (onSetNumVoices)
+            onSetNumVoices(voiceCount);
+    }
+
     std::function<void(int numVoices)> onSetNumVoices;
     std::function<void()> onResetVoices;
     std::function<void(int voice, const juce::MPENote&, const QXVVoiceNoteOnState&)> onNoteStarted;

@@ -1,16 +1,86 @@
 #include "QXVTessalyNode.h"
 
+#include "constants/QXVSynthKeys.h"
+
 #include <cmath>
 
 QXVTessalyNode::QXVTessalyNode(QXVProcessorInterface* processor)
-    : QXVEngineNode(synthModuleNumber, nodeTypeNumber, processor)
+    : QXVEngineNode(synthModuleNumber, nodeTypeNumber, processor), QXVMessageListener(processor)
 {
     static const char* const directOutKeys[] = {"Wavetable1DirectOutActive", "Wavetable2DirectOutActive",
                                                 "GranularDirectOutActive", "SmartOscDirectOutActive",
                                                 "SamplerDirectOutActive"};
     for (size_t i = 0; i < directOutRows.size(); ++i)
         directOutRows[i] = cachedState.indexOf(juce::Identifier(directOutKeys[i]));
+
+    // The settings first: every part built after them reads them.
     bindCachedState();
+
+    voiceHandler = std::make_unique<QXVTessalyNode_VoiceHandler>(processor, this);
+    // Every oscillator holds the built-in table until content is installed.
+    voiceHandler->installWavetableFrames(0, makeBuiltInWavetableFrames());
+
+    contentHandler = std::make_unique<QXVTessalyNode_ContentHandler>(processor, this);
+    contentHandler->setWavetableByUuid(1, false);
+    contentHandler->setWavetableByUuid(2, false);
+
+    messageHandler = std::make_unique<QXVTessalyNode_MessageHandler>(processor, this);
+
+    playbackResetFader = std::make_unique<QXVPlaybackResetFader>(*this, [this] { resetVoicesForPlayback(); });
+
+    applyControlRateFromState();
+
+    oscilloscope.displayGain = 2.1213202f; // 3 / sqrt(2)
+
+    size_t level = 0;
+    for (const char* name : {"OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"})
+        publishedLevels[level++] = &addAmplitudeKey(name);
+    for (const auto& name : meterNames)
+        publishedLevels[level++] = &addAmplitudeKey(name);
+    for (auto* value : publishedLevels)
+        value->store(0.0f, std::memory_order_relaxed);
+}
+
+QXVTessalyNode::~QXVTessalyNode()
+{
+    // The handlers point back at the node: they go before the node's parts they use.
+    messageHandler.reset();
+    contentHandler.reset();
+    voiceHandler.reset();
+    playbackResetFader.reset();
+}
+
+void QXVTessalyNode::resetVoicesForPlayback() noexcept
+{
+    if (prepared.load())
+    {
+        const juce::ScopedLock lock(getCallbackLock());
+        voiceHandler->synthesiser->turnOffAllVoices(false);
+    }
+    voiceHandler->heldNotes.clear();
+    voiceHandler->anyNoteStarted = false;
+}
+
+void QXVTessalyNode::applyStateTree(bool)
+{
+    applyControlRateFromState();
+}
+
+void QXVTessalyNode::applyControlRateFromState()
+{
+    // The stored index by the key's rule: no number counts as the default.
+    const auto& row = cachedState.getKeys()[static_cast<size_t>(QXVSynthKeys::VoiceControlRate)];
+    voiceHandler->applyControlRate(static_cast<int>(readState(nodeState, row)));
+}
+
+bool QXVTessalyNode::isSilentForSilentInput() const noexcept
+{
+    if (isSounding())
+        return false;
+    for (const auto* voice : voiceHandler->voices)
+        if (voice->isActive())
+            return false;
+    return true;
 }
 
 void QXVTessalyNode::setTestSignal(TestSignal signal, float amplitude, float frequencyHz,
@@ -81,10 +151,15 @@ bool QXVTessalyNode::isSounding() const noexcept
            (signal == TestSignal::sineWhileNoteOn && heldNotes.load(std::memory_order_relaxed) > 0);
 }
 
-void QXVTessalyNode::prepareNode(double rate, int)
+void QXVTessalyNode::prepareNode(double rate, int maximumBlockSize)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
     phase = 0.0;
+    const auto block = static_cast<float>(maximumBlockSize);
+    playbackResetFader->prepare(static_cast<float>(sampleRate), block);
+    outputPeakMeter.prepare(static_cast<float>(sampleRate), block);
+    voiceHandler->prepareToPlay(sampleRate, maximumBlockSize);
+    oscilloscope.prepare(sampleRate);
 }
 
 void QXVTessalyNode::recordMidi(const juce::MidiBuffer& midi) noexcept
@@ -137,6 +212,8 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (!midi.isEmpty())
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);
+
+    voiceHandler->synthesiser->renderNextBlock(buffer, midi, 0, buffer.getNumSamples());
 
     if (!isSounding())
     {

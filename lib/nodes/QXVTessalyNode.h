@@ -1,22 +1,63 @@
 #pragma once
 
+#include "dsp/QXVPeakMeter.h"
+#include "dsp/QXVPlaybackResetFader.h"
+#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "managers/QXVMessageManager.h"
 #include "nodes/QXVEngineNode.h"
 #include "nodes/QXVTessalyNodeContentHandler.h"
+#include "nodes/QXVTessalyNodeMessageHandler.h"
+#include "nodes/QXVTessalyNodeVoiceHandler.h"
 
 #include <array>
 #include <atomic>
+#include <memory>
 
-// The synth engine node, module 52, as a stand-in: its type number, its 125
-// parameter slots and its state keys are the real ones, it records the MIDI
-// it receives, and instead of voices it writes silence or a test signal on its
-// mix outputs (0, 1) or on its direct-out pair (2, 3); the other pair is silent.
-class QXVTessalyNode final : public QXVEngineNode
+// The synth engine node, module 52. It keeps the engine's 96 settings in its
+// state tree with lock-free cached copies, 40 pool voices and a display voice
+// in its MPE voice engine, the handlers of its content and of its bus
+// messages, an output meter, an oscilloscope tap and a playback-reset fader.
+// Its block feeds the MIDI to the voice engine; the voices make no sound yet.
+// Instead of voices it can write a test signal on its mix outputs (0, 1) or on
+// its direct-out pair (2, 3), the other pair silent, and it records the MIDI
+// it receives.
+class QXVTessalyNode final : public QXVEngineNode, public QXVMessageListener
 {
 public:
     static constexpr int synthModuleNumber = 52;
     static constexpr int nodeTypeNumber = 0;
 
+    static constexpr int numMeters = 12;
+
+    // Built after modules 1 to 51 are in the graph (their nodes are looked up).
     explicit QXVTessalyNode(QXVProcessorInterface* processorInterface);
+    ~QXVTessalyNode() override;
+
+    QXVTessalyNode_VoiceHandler& getVoiceHandler() noexcept { return *voiceHandler; }
+    QXVTessalyNode_MessageHandler& getMessageHandler() noexcept { return *messageHandler; }
+    QXVOscilloscope& getOscilloscope() noexcept { return oscilloscope; }
+    QXVPlaybackResetFader& getPlaybackResetFader() noexcept { return *playbackResetFader; }
+    const QXVPeakMeter& getOutputPeakMeter() const noexcept { return outputPeakMeter; }
+    // Entry i names source level i: both oscillators, granular, sub, sampler and the engine output.
+    const std::array<juce::String, numMeters> meterNames{
+        "OSC_A_LEFT",    "OSC_A_RIGHT",    "OSC_B_LEFT",         "OSC_B_RIGHT",
+        "GRANULAR_LEFT", "GRANULAR_RIGHT", "SUB_LEFT",           "SUB_RIGHT",
+        "SAMPLER_LEFT",  "SAMPLER_RIGHT",  "ENGINE_OUTPUT_LEFT", "ENGINE_OUTPUT_RIGHT"};
+
+    // The fader's reset: once prepared, every voice stops at once (inside the
+    // node lock); the held notes are forgotten in every case.
+    void resetVoicesForPlayback() noexcept;
+
+    // Bus messages meant for the synth reach its message handler; the node itself takes none.
+    void handleMessage(const QXVMessage*) override {}
+
+    // After a state was put in place: the control rate reaches the voices.
+    void applyStateTree(bool isSessionLoad) override;
+
+    // The cached settings by row (QXVSynthKeys::StateRow).
+    int getStateInt(int row) const noexcept { return cachedState.getInt(row); }
+    bool getStateBool(int row) const noexcept { return cachedState.getBool(row); }
+    float getStateFloat(int row) const noexcept { return cachedState.getFloat(row); }
 
     enum class TestSignal
     {
@@ -48,8 +89,8 @@ public:
     bool isAnyDirectOutActive() const noexcept;
 
     // The records of the content the voices play.
-    QXVTessalyNode_ContentHandler& getContentHandler() noexcept { return contentHandler; }
-    const QXVTessalyNode_ContentHandler& getContentHandler() const noexcept { return contentHandler; }
+    QXVTessalyNode_ContentHandler& getContentHandler() noexcept { return *contentHandler; }
+    const QXVTessalyNode_ContentHandler& getContentHandler() const noexcept { return *contentHandler; }
 
     // Voice filter mapping switches (filter 1 or 2; others are ignored). The
     // filter panel raises a flag after it has switched a mapping property;
@@ -62,8 +103,8 @@ public:
     bool takePendingResonance(int filter, float& keptPlainValue) noexcept;
     bool takePendingMorph(int filter) noexcept;
 
-    // At rest while it would write silence (without MIDI to record).
-    bool isSilentForSilentInput() const noexcept override { return !isSounding(); }
+    // At rest while it would write silence (without MIDI to record) and no voice is active.
+    bool isSilentForSilentInput() const noexcept override;
 
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
@@ -72,6 +113,19 @@ protected:
 private:
     void recordMidi(const juce::MidiBuffer& midi) noexcept;
     bool isSounding() const noexcept;
+    // The control-rate rule on the pool voices, with the state's "VoiceControlRate".
+    void applyControlRateFromState();
+
+    // The parts of the node, in the order they are built after the settings are bound.
+    std::unique_ptr<QXVPlaybackResetFader> playbackResetFader;
+    float samplerSyncValue = 0.0f;
+    QXVOscilloscope oscilloscope;
+    std::unique_ptr<QXVTessalyNode_VoiceHandler> voiceHandler;
+    std::unique_ptr<QXVTessalyNode_ContentHandler> contentHandler;
+    std::unique_ptr<QXVTessalyNode_MessageHandler> messageHandler;
+    QXVPeakMeter outputPeakMeter{0.025f};
+    // The published levels: the output pair, then one per meter name.
+    std::array<std::atomic<float>*, 2 + numMeters> publishedLevels{};
 
     std::array<ReceivedMidi, midiRecordCapacity> received{};
     std::atomic<int> receivedCount{0};
@@ -87,8 +141,6 @@ private:
     double sampleRate = 44100.0;
 
     std::array<int, 5> directOutRows{};
-
-    QXVTessalyNode_ContentHandler contentHandler;
 
     struct PendingMappings
     {

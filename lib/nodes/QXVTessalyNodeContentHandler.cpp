@@ -1,6 +1,31 @@
 #include "QXVTessalyNodeContentHandler.h"
 
+#include "constants/QXVDefaultContent.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "services/QXVProcessorInterface.h"
+
 #include <juce_core/juce_core.h>
+
+QXVTessalyNode_ContentHandler::QXVTessalyNode_ContentHandler(QXVProcessorInterface* processor,
+                                                             QXVTessalyNode* owner)
+    : processorInterface(processor), node(owner)
+{
+    auto* formats = processor != nullptr ? processor->getAudioFormatManager() : nullptr;
+    granularSample = std::make_shared<QXVInMemorySample>(formats);
+    samplerSample = std::make_shared<QXVInMemorySample>(formats);
+}
+
+void QXVTessalyNode_ContentHandler::setWavetableByUuid(int oscillator, bool)
+{
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* recordsService = database != nullptr ? database->getRecords() : nullptr;
+    if (recordsService == nullptr)
+        return;
+    QXVDBWavetable record;
+    if (recordsService->getRecord(QXVDefaultContent::defaultWavetableUuid().toStdString(), record))
+        setDBWavetable(oscillator, record);
+}
 
 void QXVTessalyNode_ContentHandler::setDBWavetable(int oscillator, const QXVDBWavetable& record)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
 #include <vector>
 
 using tessaly::test::sharedGroup;
@@ -262,4 +264,30 @@ TEST(StateKeys, SlotsKeepTheirOwnState)
     slotA.setProperty("FilterBypass", false, nullptr);
     EXPECT_FALSE(static_cast<bool>(read(slotA, "chorus", "FilterBypass")));
     EXPECT_TRUE(static_cast<bool>(read(slotI, "chorus", "FilterBypass")));
+}
+
+// A choice reads its number truncated; outside its range, or no number, it
+// reads as its initial value. A count is limited instead.
+TEST(StateKeys, AChoiceOutsideItsRangeReadsAsItsInitialValueACountIsLimited)
+{
+    const auto choice = withChoiceRange(intStateKey("Mode", 1), 0, 2);
+    const auto count = withLegalRange(intStateKey("Count", 1), 0, 2);
+    EXPECT_TRUE(choice.outsideReadsInitial);
+    EXPECT_FALSE(count.outsideReadsInitial);
+    const std::tuple<juce::var, int, int> cases[] = {
+        {0, 0, 0},    {2, 2, 2},
+        {2.7, 2, 2},  {3, 1, 2},
+        {-1, 1, 0},   {"2", 2, 2},
+        {"x", 1, 1},  {1.0e12, 1, 2},
+        {-0.5, 0, 0}, {std::numeric_limits<double>::quiet_NaN(), 1, 1},
+    };
+    for (const auto& [stored, asChoice, asCount] : cases)
+    {
+        juce::ValueTree tree("Node");
+        tree.setProperty("Mode", stored, nullptr);
+        tree.setProperty("Count", stored, nullptr);
+        EXPECT_EQ(static_cast<int>(readState(tree, choice)), asChoice) << stored.toString();
+        EXPECT_EQ(static_cast<int>(readState(tree, count)), asCount) << stored.toString();
+        EXPECT_TRUE(readState(tree, choice).isInt());
+    }
 }

@@ -7,6 +7,7 @@
 #include "services/QXVProcessorAccess.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeProcessorInterface.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -309,4 +310,24 @@ TEST(PlaybackResetFader, WithoutASettingsStoreTheDefaultsHold)
     auto buffer = ones(2, 4000);
     fader.processInput(buffer);
     EXPECT_TRUE(fader.inputFade.isClosed) << "an empty callback is skipped";
+}
+
+TEST_F(PlaybackResetFaderTest, AFaderBuiltOffTheMessageThreadFollowsTheSettingsFromThere)
+{
+    const auto& keys = playbackSettingsKeys();
+    std::unique_ptr<QXVPlaybackResetFader> fader;
+    std::thread builder([&] { fader = makeFader(); });
+    builder.join();
+    ASSERT_NE(fader, nullptr);
+    EXPECT_TRUE(fader->isStopResetEnabled());
+
+    // Its listener is added on the message thread; a change then reaches it.
+    tessaly::test::runMessageLoopFor(20);
+    processor.settings.setProperty(keys.NODE_STOP_RESET, false);
+    EXPECT_FALSE(fader->isStopResetEnabled());
+
+    // Gone before its listener was added: the queued call finds nothing.
+    std::thread second([&] { makeFader().reset(); });
+    second.join();
+    tessaly::test::runMessageLoopFor(20);
 }

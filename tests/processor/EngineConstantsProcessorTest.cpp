@@ -45,14 +45,16 @@ TEST(FirstStart, WritesTheSettingsAndProjectDefaults)
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         attributes[xml->getAttributeName(i)] = xml->getAttributeValue(i);
     // The content database's one-time tagging repair runs at the first start;
-    // the preview player adds its level.
+    // the preview player adds its level, the synth's playback-reset fader its two switches.
     EXPECT_EQ(attributes,
               (std::map<juce::String, juce::String>{{"TOOLTIP_STATE", "1"},
                                                     {"FRAME_RATE_INDEX", "2"},
                                                     {"CRASH_LOG", "0"},
                                                     {"ENABLE_OPEN_GL", "0"},
                                                     {"PRESET_TAGGINGS_SANITIZED", "1"},
-                                                    {"BROWSER_PREVIEW_PLAYER_LEVEL_DB", "-6.0"}}));
+                                                    {"BROWSER_PREVIEW_PLAYER_LEVEL_DB", "-6.0"},
+                                                    {"NODE_START_RESET", "0"},
+                                                    {"NODE_STOP_RESET", "1"}}));
     EXPECT_EQ(xml->getNumChildElements(), 0);
 
     auto* settings = processor.getGlobalInfo();
