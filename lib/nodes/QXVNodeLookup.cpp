@@ -1,6 +1,6 @@
 #include "QXVNodeLookup.h"
 
-#include "graph/QXVAudioGraphManagerInterface.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 QXVProcessorNodeBase* QXVNodeLookup::node(int moduleNumber)

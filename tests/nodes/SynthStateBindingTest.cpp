@@ -7,6 +7,8 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSynthKeys.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVPresetActions.h"
+#include "managers/QXVPresetManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
 
@@ -413,24 +415,33 @@ TEST(SynthStateBinding, WithoutItsSectionAPresetResetsTheSettingsAndWithItKeepsT
 {
     Engine e;
     auto& synth = e.synth();
-    synth.nodeState.setProperty("MaxNumVoices", 3, nullptr);
-    synth.nodeState.setProperty("Wavetable1Name", "Pad", nullptr);
-
-    // No section for the node: every setting is bound anew at its default.
-    synth.bindCachedState();
-    EXPECT_EQ(synth.getStateInt(QXVSynthKeys::MaxNumVoices), 8);
-    EXPECT_EQ(synth.getCachedState().getText(QXVSynthKeys::Wavetable1Name), "Saw Square Sine");
+    auto& actions = e.processor.getPresetManager()->getPresetActions();
+    auto preset = actions.createPresetState(false);
+    auto nodes = preset.getChildWithName("App_State").getChildWithName("Node_Properties");
+    auto section = nodes.getChildWithName(synth.nodeState.getType());
+    ASSERT_TRUE(section.isValid());
 
     // A section: its values are taken, the settings it lacks are not written.
-    juce::ValueTree section(synth.nodeState.getType());
     section.setProperty("MaxNumVoices", 4, nullptr);
     section.setProperty("GlideMode", 2, nullptr);
     section.setProperty("GranularGain", -3.5, nullptr);
-    synth.loadState(section, true);
+    section.setProperty("VoiceControlRate", 1, nullptr);
+    section.removeProperty("LegatoModeActive", nullptr);
+    actions.applyPresetState(preset, false, {}, "With", "NA", "User");
     EXPECT_EQ(synth.getStateInt(QXVSynthKeys::MaxNumVoices), 4);
     EXPECT_EQ(synth.getStateInt(QXVSynthKeys::GlideMode), 2);
     EXPECT_EQ(synth.getStateFloat(QXVSynthKeys::GranularGain), -3.5f);
     EXPECT_FALSE(synth.nodeState.hasProperty("LegatoModeActive"));
     EXPECT_FALSE(synth.getStateBool(QXVSynthKeys::LegatoModeActive)) << "absent: its default";
-    EXPECT_TRUE(synth.getStateBool(QXVSynthKeys::Wavetable1Active));
+    EXPECT_EQ(synth.getVoiceHandler().voices[0]->controlInterval, 16) << "the state upgrade applies the rate";
+
+    // No section for the node: every setting is bound anew at its default.
+    nodes.removeChild(section, nullptr);
+    actions.applyPresetState(preset, false, {}, "Without", "NA", "User");
+    for (const auto& r : table())
+    {
+        EXPECT_TRUE(synth.nodeState.getProperty(r.key) == r.initial) << r.key;
+        EXPECT_TRUE(cachedValue(synth.getCachedState(), r.index, r.cached) == r.initial) << r.key;
+    }
+    EXPECT_EQ(synth.getVoiceHandler().voices[0]->controlInterval, 64);
 }
