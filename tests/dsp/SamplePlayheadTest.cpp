@@ -344,7 +344,9 @@ TEST(SamplePlayhead, PositionsBeyondTwoToTheTwentyThreeKeepTheirFraction)
 TEST(SamplePlayhead, AdvanceGainsAndReadsAllocateNothing)
 {
     QXVInMemorySample sample(nullptr);
-    sample.setAudio(juce::AudioBuffer<float>(2, 1000));
+    juce::AudioBuffer<float> audio(2, 1000);
+    audio.clear(); // a new buffer holds whatever its memory held
+    sample.setAudio(std::move(audio));
     auto head = headOf(QXVSamplePlayhead::pingPong, 0, 400, 1000, 100);
     tessaly::test::ScopedAllocationCount allocations;
     float sum = 0.0f;
