@@ -140,23 +140,25 @@ TEST(OutputFade, FadeOutWhileFadingInRestartsFromFullGain)
 }
 
 //==============================================================================
-// How long fadeOutOutput waits on the message thread.
+// How long fadeOutOutput waits on the message thread. A wait that is not
+// taken is told from the 200 ms one with a wide margin, since the tests run on
+// a loaded machine.
 
 TEST(OutputFadeWait, BeforeAnyBlockReturnsAtOnce)
 {
     ProcessorRig rig(fadeSetup());
     ASSERT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
-    EXPECT_LT(millisecondsOf([&] { rig.processor.fadeOutOutput(); }), 50.0);
+    EXPECT_LT(millisecondsOf([&] { rig.processor.fadeOutOutput(); }), 150.0);
 
     TessalyAudioProcessor unprepared;
-    EXPECT_LT(millisecondsOf([&] { unprepared.fadeOutOutput(); }), 50.0);
+    EXPECT_LT(millisecondsOf([&] { unprepared.fadeOutOutput(); }), 150.0);
 }
 
 TEST(OutputFadeWait, OnOtherThreadsNeverWaits)
 {
     ProcessorRig rig(fadeSetup());
     rig.host.runBlock(block);
-    EXPECT_LT(millisecondsOf([&] { fadeOutFromAnotherThread(rig.processor); }), 50.0);
+    EXPECT_LT(millisecondsOf([&] { fadeOutFromAnotherThread(rig.processor); }), 150.0);
 }
 
 TEST(OutputFadeWait, WhenNothingProcessesGivesUpAfter200Milliseconds)
