@@ -32,16 +32,19 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("NumberOfTaps", 1),
-                intStateKey("EffectType", 0),
+                // Taps minus one: one to eight taps.
+                withLegalRange(intStateKey("NumberOfTaps", 1), 0, 7),
+                withLegalRange(intStateKey("EffectType", 0), 0, 5),
                 realStateKey("EffectWidth", 1.0),
                 // The node writes its routing default as the real 2.0 and reads an int.
-                makeStateKey("EffectsRouting", QXVValueType::Real, 2.0, QXVValueType::Int),
+                withLegalRange(makeStateKey("EffectsRouting", QXVValueType::Real, 2.0, QXVValueType::Int), 0,
+                               2),
                 boolStateKey("EffectsBypassed", true),
                 boolStateKey("AnalogFeedbackActive", false),
                 boolStateKey("TapSpacingSnapActive", false),
-                realStateKey("DuckAmount", 0.0),
-                realStateKey("DuckTime", 0.5),
+                // Positions in the ducker's amount and time ranges.
+                withLegalRange(realStateKey("DuckAmount", 0.0), 0.0, 1.0),
+                withLegalRange(realStateKey("DuckTime", 0.5), 0.0, 1.0),
                 boolStateKey("MidSideMode", false),
                 boolStateKey("InputSendMode", false),
                 intStateKey("OutputLimiterMode", 0),

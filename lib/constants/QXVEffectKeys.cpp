@@ -36,7 +36,8 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("VoiceCountOption", 1),
+                // Options 0 to 5: 2, 4, 8, 12, 16 and 24 voices.
+                withLegalRange(intStateKey("VoiceCountOption", 1), 0, 5),
                 boolStateKey("SmoothModeActive", true),
                 boolStateKey("FilterBypass", true),
                 boolStateKey("CrossoverModeActive", true),
@@ -78,8 +79,10 @@ void addFamily(QXVStateKeyTable& table, const char* stem, int count, QXVValueTyp
 QXVStateKeyTable makeStateKeys()
 {
     QXVStateKeyTable table{
-        intStateKey("NumberOfCrossovers", 2),    intStateKey("OutputLimiterMode", 0),
-        boolStateKey("InputSendMode", false),    boolStateKey("MidSideActive", false),
+        withLegalRange(intStateKey("NumberOfCrossovers", 2), 0, numCrossovers),
+        intStateKey("OutputLimiterMode", 0),
+        boolStateKey("InputSendMode", false),
+        boolStateKey("MidSideActive", false),
         realStateKey("AdaptiveTimeAmount", 0.5),
     };
     const double crossoverFrequencies[numCrossovers] = {100.0, 2500.0, 5000.0, 10000.0, 20000.0};
@@ -127,7 +130,8 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("FilterMode", 18),
+                // One of the filter's 59 types.
+                withLegalRange(intStateKey("FilterMode", 18), 0, 58),
                 realStateKey("FollowAttack", 0.005),
                 realStateKey("FollowRelease", 0.25),
                 boolStateKey("LowBandBypass", true),
@@ -197,10 +201,12 @@ QXVNodeKindConstants build()
         []
         {
             return QXVStateKeyTable{
-                intStateKey("PositiveDistType", 0),
-                intStateKey("NegativeDistType", 0),
+                // One of the 30 shaping algorithms each.
+                withLegalRange(intStateKey("PositiveDistType", 0), 0, 29),
+                withLegalRange(intStateKey("NegativeDistType", 0), 0, 29),
                 boolStateKey("LinkDistShapes", false),
-                intStateKey("NumberOfStages", 0),
+                // Stages minus one: one or two stages.
+                withLegalRange(intStateKey("NumberOfStages", 0), 0, 1),
                 boolStateKey("SmoothBlendModeActive", false),
                 boolStateKey("AutoGainCompActive", true),
                 boolStateKey("FiltersBypass", true),
@@ -280,8 +286,9 @@ QXVNodeKindConstants build()
         {
             return QXVStateKeyTable{
                 boolStateKey("StereoRandomizeActive", false),
-                intStateKey("NumberOfNotches", 6),
-                intStateKey("PhaserMode", 0),
+                // 0 to 24 notches (the phaser runs 0 as one); a negative count means all 24.
+                withLegalRange(intStateKey("NumberOfNotches", 6), 0, 24, QXVBelowRange::maximum),
+                withLegalRange(intStateKey("PhaserMode", 0), 0, 6),
                 boolStateKey("CrossFeedbackActive", false),
                 boolStateKey("ModBypass", false),
                 boolStateKey("InputSendMode", false),

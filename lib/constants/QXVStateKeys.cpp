@@ -33,13 +33,14 @@ QXVStateKey textStateKey(const juce::String& text, const juce::String& initial)
     return makeStateKey(text, QXVValueType::Text, initial, QXVValueType::Text);
 }
 
-QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum)
+QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum, QXVBelowRange below)
 {
     jassert(minimum <= maximum);
     jassert(row.readType == QXVValueType::Int || row.readType == QXVValueType::Real);
     row.hasLegalRange = true;
     row.minimum = minimum;
     row.maximum = maximum;
+    row.belowReadsMaximum = below == QXVBelowRange::maximum;
     return row;
 }
 
@@ -92,7 +93,8 @@ juce::var readStateValue(const juce::var* stored, const QXVStateKey& row)
             return convertStateValue(row.initial, row.readType);
     }
     if (row.hasLegalRange)
-        value = juce::jlimit(row.minimum, row.maximum, value);
+        value = row.belowReadsMaximum && value < row.minimum ? row.maximum
+                                                             : juce::jlimit(row.minimum, row.maximum, value);
     if (row.readType == QXVValueType::Real)
         return value;
     value = juce::jlimit(static_cast<double>(std::numeric_limits<int>::min()),

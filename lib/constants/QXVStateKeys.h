@@ -23,7 +23,9 @@ enum class QXVValueType
 // is no finite number reads as the initial value: the tree comes from presets
 // and states made elsewhere. A choice (a mode or a source number, where the
 // nearest legal number would mean something else) reads a number outside its
-// range as the initial value instead. Switches and texts have no range.
+// range as the initial value instead. A few counts read a number below their
+// range as the range's top (a negative notch count means "all of them").
+// Switches and texts have no range.
 struct QXVStateKey
 {
     juce::Identifier id;
@@ -34,6 +36,7 @@ struct QXVStateKey
     double minimum = 0.0;
     double maximum = 0.0;
     bool outsideReadsInitial = false;
+    bool belowReadsMaximum = false;
 };
 
 // A node kind's state keys in the order the node writes them.
@@ -47,8 +50,16 @@ QXVStateKey boolStateKey(const juce::String& text, bool initial);
 QXVStateKey intStateKey(const juce::String& text, int initial);
 QXVStateKey realStateKey(const juce::String& text, double initial);
 QXVStateKey textStateKey(const juce::String& text, const juce::String& initial);
+// What a number below a row's legal range reads as.
+enum class QXVBelowRange
+{
+    minimum,
+    maximum
+};
+
 // The row with its legal range (minimum <= initial <= maximum).
-QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum);
+QXVStateKey withLegalRange(QXVStateKey row, double minimum, double maximum,
+                           QXVBelowRange below = QXVBelowRange::minimum);
 // An integer row that is a choice among first..last (first <= initial <= last).
 QXVStateKey withChoiceRange(QXVStateKey row, int first, int last);
 

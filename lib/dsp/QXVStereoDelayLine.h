@@ -38,6 +38,13 @@ public:
             ++writtenSinceClear;
     }
 
+    // Replaces the frame that writeFrame put at the write index (counts nothing).
+    void overwriteFrame(float left, float right) noexcept
+    {
+        samples[static_cast<size_t>(writeIndex)] = left;
+        samples[static_cast<size_t>(length + writeIndex)] = right;
+    }
+
     void advance() noexcept
     {
         if (++writeIndex >= length)

@@ -1,0 +1,197 @@
+#include "QXVEffectNode.h"
+
+#include "constants/QXVTopBarConstants.h"
+#include "dsp/QXVSoftClipLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float blockMagnitude(const float* data, int numSamples) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax(data, numSamples);
+    return std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
+}
+
+int rowOf(const QXVCachedStateSet& set, const char* key)
+{
+    return set.indexOf(juce::Identifier(key));
+}
+} // namespace
+
+QXVEffectNode::QXVEffectNode(int module, int type, QXVProcessorInterface* processor,
+                             const QXVEffectFrameOptions& frameOptions)
+    : QXVEngineNode(module, type, processor), options(frameOptions)
+{
+    inputSendModeRow = rowOf(cachedState, "InputSendMode");
+    limiterModeRow = rowOf(cachedState, "OutputLimiterMode");
+    if (limiterModeRow < 0)
+        limiterModeRow = rowOf(cachedState, "LimitingOption");
+    jassert(inputSendModeRow >= 0 && limiterModeRow >= 0);
+
+    bindCachedState();
+    io.dryWet.mixMode = options.mixLaw;
+    for (auto* gain : {&io.inputGain, &io.outputGain})
+    {
+        gain->minimumDecibels = -60.0f;
+        gain->maximumDecibels = 12.0f;
+        gain->fadeStartDecibels = -48.0f;
+    }
+    if (options.fadesOnStop)
+        resetFader = std::make_unique<QXVPlaybackResetFader>(*this, [this] { clearEffect(); });
+
+    const auto& keys = levelKeys();
+    meters = {&addAmplitudeKey(keys.inputLeft), &addAmplitudeKey(keys.inputRight),
+              &addAmplitudeKey(keys.outputLeft), &addAmplitudeKey(keys.outputRight)};
+    if (options.numLevelHistories > 0)
+        setNumLevelHistories(options.numLevelHistories);
+}
+
+QXVEffectNode::~QXVEffectNode() = default;
+
+bool QXVEffectNode::isInputSendMode() const noexcept
+{
+    return cachedState.getBool(inputSendModeRow);
+}
+
+int QXVEffectNode::getOutputLimiterMode() const noexcept
+{
+    return cachedState.getInt(limiterModeRow);
+}
+
+//==============================================================================
+void QXVEffectNode::prepareEffect(double, int) {}
+void QXVEffectNode::updateEffect(bool, int) noexcept {}
+void QXVEffectNode::clearEffect() noexcept {}
+void QXVEffectNode::alignToHostPosition(double) noexcept {}
+void QXVEffectNode::writeLevelHistories() noexcept {}
+
+int QXVEffectNode::getTailSamples() const noexcept
+{
+    return 0;
+}
+
+void QXVEffectNode::prepareNode(double sampleRate, int maximumBlockSize)
+{
+    prepareEffect(sampleRate, maximumBlockSize);
+    const auto rate = static_cast<float>(sampleRate);
+    const auto block = static_cast<float>(maximumBlockSize);
+    io.prepare(rate, block);
+    io.dryWet.dryBuffer.clear();
+    if (resetFader != nullptr)
+        resetFader->prepare(rate, block);
+    quietSamples = 0;
+    resting.store(false, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void QXVEffectNode::applyFrameSettings(bool immediate) noexcept
+{
+    QXVEffectIOSettings settings;
+    settings.inputGainDecibels = getParameterValueArrayEntry(inputGainRow);
+    settings.outputGainDecibels = getParameterValueArrayEntry(outputGainRow);
+    settings.mix = getParameterValueArrayEntry(mixRow);
+    settings.inputGainAfterDryCopy = isInputSendMode();
+    settings.limiterMode = options.outputTrimInsteadOfLimiter ? 0 : getOutputLimiterMode();
+    io.setParameters(settings, immediate);
+}
+
+void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 2)
+    {
+        clearOutputs(buffer);
+        return;
+    }
+    if (n <= 0)
+        return;
+
+    const bool inputClear = buffer.hasBeenCleared();
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+    const bool inputSilent =
+        inputClear || (blockMagnitude(left, n) == 0.0f && blockMagnitude(right, n) == 0.0f);
+
+    applyFrameSettings(false);
+    io.processInput(buffer);
+    meters[0]->store(inputClear ? 0.0f : blockMagnitude(left, n), std::memory_order_relaxed);
+    meters[1]->store(inputClear ? 0.0f : blockMagnitude(right, n), std::memory_order_relaxed);
+    if (resetFader != nullptr)
+        resetFader->processInput(buffer);
+
+    processEffect(left, right, n, inputClear);
+    const float wetPeak = std::max(blockMagnitude(left, n), blockMagnitude(right, n));
+
+    io.processOutput(buffer);
+    if (options.outputTrimInsteadOfLimiter)
+        applyLimiterModeTrim(left, right, n, getOutputLimiterMode());
+    if (resetFader != nullptr)
+        resetFader->processOutput(buffer);
+    meters[2]->store(blockMagnitude(left, n), std::memory_order_relaxed);
+    meters[3]->store(blockMagnitude(right, n), std::memory_order_relaxed);
+
+    writeLevelHistories();
+    updateRest(inputSilent, wetPeak, n);
+}
+
+void QXVEffectNode::updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept
+{
+    // Not a number counts as loud.
+    if (!inputSilent || !(wetPeak < tailFloor))
+    {
+        quietSamples = 0;
+        resting.store(false, std::memory_order_relaxed);
+        return;
+    }
+    quietSamples =
+        static_cast<int>(std::min<long long>(static_cast<long long>(quietSamples) + numSamples, 1 << 30));
+    if (quietSamples >= getTailSamples() && !resting.load(std::memory_order_relaxed))
+    {
+        // What is left is inaudible; the effect starts from silence when input returns.
+        clearEffect();
+        resting.store(true, std::memory_order_relaxed);
+    }
+}
+
+bool QXVEffectNode::isSilentForSilentInput() const noexcept
+{
+    const auto pending = [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); };
+    // A stop's fades run to their end first, or they would resume with the input.
+    const bool fadesOpen =
+        resetFader == nullptr || (resetFader->inputFade.isOpen() && resetFader->outputFade.isOpen());
+    return resting.load(std::memory_order_relaxed) && fadesOpen && !pending(transportStartPending) &&
+           !pending(transportStopPending) && !pending(bpmScalarChanged) && !pending(resetPending) &&
+           !pending(resetOnResume);
+}
+
+//==============================================================================
+void QXVEffectNode::resyncToHost()
+{
+    if (resetFader != nullptr)
+    {
+        if (bpmScalarChangedThisBlock)
+            resetFader->requestReset();
+        resetFader->transportStarted();
+    }
+    else if (bpmScalarChangedThisBlock)
+    {
+        clearEffect();
+    }
+    applyFrameSettings(true);
+    updateEffect(true, 0);
+    alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
+}
+
+void QXVEffectNode::onTransportStopped()
+{
+    if (resetFader != nullptr)
+        resetFader->transportStopped();
+}
+
+void QXVEffectNode::onReset(bool positionJumped)
+{
+    if (!positionJumped)
+        alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "dsp/QXVDryWet.h"
+#include "dsp/QXVEffectIOStage.h"
+#include "dsp/QXVPlaybackResetFader.h"
+#include "nodes/QXVEngineNode.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// How an effect kind sets up the common frame.
+struct QXVEffectFrameOptions
+{
+    int mixLaw = QXVDryWet::quadratic;
+    // Fade out, clear and fade in again when the host stops (the reverb, chorus,
+    // distortion, delay, shifter and EQ).
+    bool fadesOnStop = true;
+    // History channels the effect's view reads (two for the modulation display).
+    int numLevelHistories = 0;
+    // The compressor and the distortion trim and clip their output without the
+    // limiter's compressor.
+    bool outputTrimInsteadOfLimiter = false;
+};
+
+// The frame every effect node shares. Per block, after the node base's block
+// start:
+//   input gain (row 0) and the dry copy, in the order "InputSendMode" chooses;
+//   the input meters; the input fade; the effect (processEffect);
+//   dry/wet (row 2, the kind's mix law); output gain (row 1); the output
+//   stage ("OutputLimiterMode"); the output fade; the output meters; the
+//   effect's history values.
+// A transport start (or a reset request after a tempo-scale change) runs
+// resyncToHost: the effect cleared when "NODE_START_RESET" is on or the request
+// is latched, its settings at their targets, its LFOs on the host position. A
+// stop fades input and output out over 40 ms, clears the effect once the input
+// is silent, and fades both back in. A reactivation re-phases the LFOs; a
+// position jump changes nothing.
+//
+// Threads: construction, prepare and release on the message thread (the graph
+// holds the node lock for the latter two); the block on the audio thread under
+// the node lock, allocation- and lock-free. The meters are relaxed atomics.
+class QXVEffectNode : public QXVEngineNode
+{
+public:
+    static constexpr int inputGainRow = 0;
+    static constexpr int outputGainRow = 1;
+    static constexpr int mixRow = 2;
+    // A wet signal below this level (about -140 dB) counts as a finished tail.
+    static constexpr float tailFloor = 1.0e-7f;
+
+    // The key table of the node's kind must hold "InputSendMode" and either
+    // "OutputLimiterMode" or "LimitingOption".
+    QXVEffectNode(int moduleNumber, int nodeType, QXVProcessorInterface* processorInterface,
+                  const QXVEffectFrameOptions& options);
+    ~QXVEffectNode() override;
+
+    void resyncToHost() override;
+    void onTransportStopped() override;
+    void onReset(bool positionJumped) override;
+
+    // Rests (the graph skips its silent blocks) once its input has been silent
+    // and its effect quiet for getTailSamples(), with no transport notice
+    // waiting and no stop fade under way.
+    bool isSilentForSilentInput() const noexcept override;
+
+    QXVPlaybackResetFader* getResetFader() noexcept { return resetFader.get(); }
+    const QXVEffectIOStage& getIOStage() const noexcept { return io; }
+    const QXVEffectFrameOptions& getFrameOptions() const noexcept { return options; }
+    // The cached frame settings as the audio thread reads them.
+    bool isInputSendMode() const noexcept;
+    int getOutputLimiterMode() const noexcept;
+
+protected:
+    // Create or prepare the effect's DSP, buffers and filters (message thread;
+    // allocation allowed). Runs after the history channels are sized and
+    // before the gains, mixer, limiter and fades are prepared.
+    virtual void prepareEffect(double sampleRate, int maximumBlockSize);
+    // The effect on the block's stereo pair, in place (audio thread).
+    virtual void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept = 0;
+    // Converts the parameter values and settings into the effect's values; on
+    // a transport start with immediate on and no samples.
+    virtual void updateEffect(bool immediate, int numSamples) noexcept;
+    // Clears the effect's signal state (lines, filter states); the reset callback.
+    virtual void clearEffect() noexcept;
+    // Re-phases the effect's LFOs to a host position in samples.
+    virtual void alignToHostPosition(double positionInSamples) noexcept;
+    // The block's history values (step 15 of the frame).
+    virtual void writeLevelHistories() noexcept;
+    // How long the effect's tail lasts at most, in samples (0: no tail).
+    virtual int getTailSamples() const noexcept;
+
+    // The frame's settings for the block from the parameter values; immediate
+    // sets the gains and the mix at once.
+    void applyFrameSettings(bool immediate) noexcept;
+
+    const QXVEffectFrameOptions options;
+    QXVEffectIOStage io;
+
+private:
+    void prepareNode(double sampleRate, int maximumBlockSize) final;
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept final;
+    void updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept;
+
+    std::unique_ptr<QXVPlaybackResetFader> resetFader;
+    int inputSendModeRow = -1;
+    int limiterModeRow = -1;
+    // INPUT_AMP_LEFT, INPUT_AMP_RIGHT, OUTPUT_AMP_LEFT, OUTPUT_AMP_RIGHT.
+    std::array<std::atomic<float>*, 4> meters{};
+    int quietSamples = 0;
+    std::atomic<bool> resting{false};
+};
