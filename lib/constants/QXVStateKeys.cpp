@@ -79,8 +79,20 @@ juce::var readStateValue(const juce::var* stored, const QXVStateKey& row)
     if (stored == nullptr)
         return convertStateValue(row.initial, row.readType);
     const bool numeric = row.readType == QXVValueType::Int || row.readType == QXVValueType::Real;
-    if (!numeric || (!row.hasLegalRange && row.readType == QXVValueType::Int))
+    if (!numeric)
         return convertStateValue(*stored, row.readType);
+    if (!row.hasLegalRange && row.readType == QXVValueType::Int)
+    {
+        if (!stored->isDouble())
+            return convertStateValue(*stored, row.readType);
+        // A real is no int until it is one: not a number reads as the initial
+        // value, a huge one as the nearest int (a plain cast is undefined there).
+        const double real = *stored;
+        if (!std::isfinite(real))
+            return convertStateValue(row.initial, row.readType);
+        return static_cast<int>(juce::jlimit(static_cast<double>(std::numeric_limits<int>::min()),
+                                             static_cast<double>(std::numeric_limits<int>::max()), real));
+    }
 
     const auto number = QXVSettingRules::numericValue(*stored);
     if (!number)

@@ -76,7 +76,9 @@ void writeInitialState(juce::ValueTree& tree, const QXVStateKeyTable& table);
 // A row with a legal range reads no finite number as its initial value and
 // limits others to the range (an int read truncates after the limit), a
 // choice reads a number outside its range (after truncation) as its initial
-// value; a real read that is no finite number is the initial value for every row.
+// value; a real read that is no finite number is the initial value for every
+// row, and so is a stored real that is no finite number for an int row
+// without a range.
 juce::var readState(const juce::ValueTree& tree, const QXVStateKey& row);
 // The same for a stored value (null: absent).
 juce::var readStateValue(const juce::var* stored, const QXVStateKey& row);

@@ -223,10 +223,14 @@ float QXVTarvoChorus::readVoice(const QXVStereoDelayLine& line, int channel, flo
     float position = static_cast<float>(writeIndex) - seconds * sampleRate + static_cast<float>(length);
     if (!(position >= 0.0f)) // NaN included
         position = 0.0f;
-    const int whole = static_cast<int>(position);
+    int whole = static_cast<int>(position);
     const float f = position - static_cast<float>(whole);
-    const float a = line.sample(channel, whole % length);
-    const float b = line.sample(channel, (whole + 1) % length);
+    // A delay inside the line puts the position below 2L: one wrap at most.
+    if (whole >= length)
+        whole = whole >= 2 * length ? whole % length : whole - length;
+    const int next = whole + 1 < length ? whole + 1 : 0;
+    const float a = line.sample(channel, whole);
+    const float b = line.sample(channel, next);
     return (1.0f - f) * a + f * b;
 }
 

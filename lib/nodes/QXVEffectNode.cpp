@@ -122,7 +122,8 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         resetFader->processInput(buffer);
 
     processEffect(left, right, n, inputClear);
-    const float wetPeak = std::max(blockMagnitude(left, n), blockMagnitude(right, n));
+    // Only a silent input can start a rest: only then does the tail's level matter.
+    const float wetPeak = inputSilent ? std::max(blockMagnitude(left, n), blockMagnitude(right, n)) : 1.0f;
 
     io.processOutput(buffer);
     if (options.outputTrimInsteadOfLimiter)
@@ -182,6 +183,8 @@ void QXVEffectNode::resyncToHost()
     applyFrameSettings(true);
     updateEffect(true, 0);
     alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
+    // Once more from the re-phased LFOs, so that the block starts where they now point.
+    updateEffect(true, 0);
 }
 
 void QXVEffectNode::onTransportStopped()

@@ -32,7 +32,8 @@ struct QXVEffectFrameOptions
 //   effect's history values.
 // A transport start (or a reset request after a tempo-scale change) runs
 // resyncToHost: the effect cleared when "NODE_START_RESET" is on or the request
-// is latched, its settings at their targets, its LFOs on the host position. A
+// is latched, its LFOs on the host position, and its settings at their
+// targets (as the re-phased LFOs have them). A
 // stop fades input and output out over 40 ms, clears the effect once the input
 // is silent, and fades both back in. A reactivation re-phases the LFOs; a
 // position jump changes nothing.

@@ -174,8 +174,12 @@ void QXVTarvoChorusNode::clearEffect() noexcept
 
 void QXVTarvoChorusNode::alignToHostPosition(double positionInSamples) noexcept
 {
-    if (chorus != nullptr)
-        chorus->alignPhases(positionInSamples);
+    if (chorus == nullptr)
+        return;
+    // A chorus prepared since the last block has no rates yet to measure the position by.
+    if (chorus->getVoiceCount() == 0)
+        updateEffect(true, 0);
+    chorus->alignPhases(positionInSamples);
 }
 
 void QXVTarvoChorusNode::writeLevelHistories() noexcept

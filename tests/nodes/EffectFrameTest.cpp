@@ -316,14 +316,15 @@ TEST_F(EffectFrame, AStartResyncsAndClearsOnlyWhenAsked)
     auto node = makeNode();
     node->setPlayHead(&playHead);
     run(*node, 512, 512);
-    EXPECT_EQ(node->immediateUpdates, 1) << "a new node starts as if the transport had";
+    // Set at once, re-phased, and set at once again from the new phases.
+    EXPECT_EQ(node->immediateUpdates, 2) << "a new node starts as if the transport had";
     EXPECT_EQ(node->lastAlignment, 96000.0);
     EXPECT_EQ(node->clears, 0);
 
     playHead.setTimeInSamples(48000);
     node->setTransportPlaying(1);
     run(*node, 1024, 512);
-    EXPECT_EQ(node->immediateUpdates, 2);
+    EXPECT_EQ(node->immediateUpdates, 4);
     EXPECT_EQ(node->alignments, 2);
     EXPECT_EQ(node->lastAlignment, 48000.0);
     EXPECT_EQ(node->clears, 0);
@@ -337,10 +338,10 @@ TEST_F(EffectFrame, AStartResyncsAndClearsOnlyWhenAsked)
     node->bpmScalarChanged = true;
     run(*node, 512, 512);
     EXPECT_EQ(node->clears, 2) << "the request is latched for the block";
-    EXPECT_EQ(node->immediateUpdates, 4);
+    EXPECT_EQ(node->immediateUpdates, 8);
     run(*node, 2048, 512);
     EXPECT_EQ(node->clears, 2);
-    EXPECT_EQ(node->immediateUpdates, 4);
+    EXPECT_EQ(node->immediateUpdates, 8);
 }
 
 TEST_F(EffectFrame, AJumpChangesNothingAndAReactivationRephases)

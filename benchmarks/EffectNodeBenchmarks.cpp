@@ -1,0 +1,278 @@
+// The effect nodes at 48 kHz in blocks of 512: the chorus node in both modes
+// with 2, 8 and 24 voices beside the framework's four-voice chorus, with the
+// node's resident memory; the frame alone on a node whose effect leaves the
+// signal alone, beside a plain gain, copy and mix; and the per-block refresh
+// of the eight effect classes with 0 and 4 routings per modulatable row,
+// beside one multiply-add per routing. Each ratio is against its reference in
+// the same run.
+
+#include "BenchmarkMemory.h"
+#include "TessalyAudioProcessor.h"
+#include "core/QXVRealtime.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVParameter.h"
+#include "nodes/QXVEffectNode.h"
+#include "nodes/QXVTarvoChorusNode.h"
+#include "support/FakeProcessorInterface.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+using Clock = std::chrono::steady_clock;
+
+double nanosecondsPer(Clock::duration total, benchmark::IterationCount iterations)
+{
+    return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(iterations);
+}
+
+// A stereo block of a sine and noise that every iteration starts from.
+struct SourceBlock
+{
+    SourceBlock()
+    {
+        juce::Random random(7);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                source.setSample(c, i, 0.3f * std::sin(0.03f * i + c) + 0.05f * (random.nextFloat() - 0.5f));
+    }
+    void refill() { work.makeCopyOf(source, true); }
+
+    juce::AudioBuffer<float> source{2, blockSize};
+    juce::AudioBuffer<float> work{2, blockSize};
+};
+
+// The framework's chorus over the same block: the plain reference.
+double juceChorusNs(benchmark::IterationCount iterations)
+{
+    juce::dsp::Chorus<float> chorus;
+    chorus.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+    chorus.setRate(0.25f);
+    chorus.setDepth(0.5f);
+    chorus.setCentreDelay(7.0f);
+    chorus.setFeedback(0.2f);
+    chorus.setMix(0.5f);
+    SourceBlock block;
+    const auto start = Clock::now();
+    for (benchmark::IterationCount i = 0; i < iterations; ++i)
+    {
+        block.refill();
+        juce::dsp::AudioBlock<float> audio(block.work);
+        chorus.process(juce::dsp::ProcessContextReplacing<float>(audio));
+        benchmark::DoNotOptimize(block.work.getReadPointer(0));
+    }
+    return nanosecondsPer(Clock::now() - start, iterations);
+}
+
+// Chorus A with 2, 8 or 24 voices (options 0, 2, 5) in the voice-feedback
+// (1) or shared-line (0) mode, feedback 0.3, mix 0.5.
+void BM_ChorusNode(benchmark::State& state)
+{
+    const int option = static_cast<int>(state.range(0));
+    const bool smooth = state.range(1) != 0;
+    TessalyAudioProcessor processor;
+    auto& node = *dynamic_cast<QXVTarvoChorusNode*>(processor.getGraph()->getNode(56));
+    node.nodeState.setProperty("VoiceCountOption", option, nullptr);
+    node.nodeState.setProperty("SmoothModeActive", smooth, nullptr);
+    auto* feedback = node.parameterHandler->parameters[QXVTarvoChorusNode::feedback];
+    feedback->setPlainValue(0.3f);
+    feedback->jumpSmootherToValue();
+
+    const double before = tessaly::bench::residentMiB();
+    node.prepareToPlay(sampleRate, blockSize);
+    SourceBlock block;
+    juce::MidiBuffer midi;
+    // A second of audio first: the lines' pages are touched as they are written.
+    for (int b = 0; b < 100; ++b)
+    {
+        block.refill();
+        node.processBlock(block.work, midi);
+    }
+    const double resident = tessaly::bench::residentMiB() - before;
+
+    const auto start = Clock::now();
+    for (auto _ : state)
+    {
+        const QXVRealtimeScope audio;
+        block.refill();
+        node.processBlock(block.work, midi);
+        benchmark::DoNotOptimize(block.work.getReadPointer(0));
+    }
+    const double nodeNs = nanosecondsPer(Clock::now() - start, state.iterations());
+    const double referenceNs = juceChorusNs(state.iterations());
+    state.counters["voices"] = node.getChorus()->getVoiceCount();
+    state.counters["node_us"] = nodeNs / 1000.0;
+    state.counters["juce_chorus_us"] = referenceNs / 1000.0;
+    state.counters["ratio"] = nodeNs / referenceNs;
+    state.counters["realtime_share"] = nodeNs / (1.0e9 * blockSize / sampleRate);
+    state.counters["resident_MiB"] = resident;
+    node.releaseResources();
+}
+BENCHMARK(BM_ChorusNode)
+    ->ArgsProduct({{0, 2, 5}, {1, 0}})
+    ->ArgNames({"option", "smooth"})
+    ->Unit(benchmark::kMicrosecond);
+
+//==============================================================================
+class SettingsProcessor : public tessaly::test::FakeProcessorInterface
+{
+public:
+    QXVGlobalInfo* getGlobalInfo() override { return &settings; }
+    QXVGlobalInfo settings{this};
+};
+
+// The frame with nothing in it: -3 dB in, +2 dB out, mix 0.5.
+class FrameOnlyNode final : public QXVEffectNode
+{
+public:
+    explicit FrameOnlyNode(QXVProcessorInterface* processor) : QXVEffectNode(56, 4, processor, {}) {}
+    void refreshParameterValues() override { setValues(); }
+    void refreshParameterValuesForBlock(const juce::AudioBuffer<float>&) override { setValues(); }
+
+protected:
+    void processEffect(float*, float*, int, bool) noexcept override {}
+
+private:
+    void setValues() noexcept
+    {
+        parameterValues[inputGainRow] = -3.0f;
+        parameterValues[outputGainRow] = 2.0f;
+        parameterValues[mixRow] = 0.5f;
+    }
+};
+
+// What the frame does at its least: input gain, a dry copy, a blend, output gain.
+double plainFrameNs(benchmark::IterationCount iterations)
+{
+    SourceBlock block;
+    juce::AudioBuffer<float> dry(2, blockSize);
+    const auto start = Clock::now();
+    for (benchmark::IterationCount i = 0; i < iterations; ++i)
+    {
+        block.refill();
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* data = block.work.getWritePointer(c);
+            juce::FloatVectorOperations::multiply(data, 0.70794576f, blockSize);
+            juce::FloatVectorOperations::copy(dry.getWritePointer(c), data, blockSize);
+            juce::FloatVectorOperations::multiply(data, 0.75f, blockSize);
+            juce::FloatVectorOperations::addWithMultiply(data, dry.getReadPointer(c), 0.75f, blockSize);
+            juce::FloatVectorOperations::multiply(data, 1.2589254f, blockSize);
+        }
+        benchmark::DoNotOptimize(block.work.getReadPointer(0));
+    }
+    return nanosecondsPer(Clock::now() - start, iterations);
+}
+
+void BM_EffectFrameAlone(benchmark::State& state)
+{
+    SettingsProcessor processor;
+    FrameOnlyNode node(&processor);
+    node.prepareToPlay(sampleRate, blockSize);
+    SourceBlock block;
+    juce::MidiBuffer midi;
+    block.refill();
+    node.processBlock(block.work, midi);
+
+    const auto start = Clock::now();
+    for (auto _ : state)
+    {
+        const QXVRealtimeScope audio;
+        block.refill();
+        node.processBlock(block.work, midi);
+        benchmark::DoNotOptimize(block.work.getReadPointer(0));
+    }
+    const double frameNs = nanosecondsPer(Clock::now() - start, state.iterations());
+    const double referenceNs = plainFrameNs(state.iterations());
+    state.counters["frame_ns"] = frameNs;
+    state.counters["plain_ns"] = referenceNs;
+    state.counters["ratio"] = frameNs / referenceNs;
+}
+BENCHMARK(BM_EffectFrameAlone)->Unit(benchmark::kNanosecond);
+
+//==============================================================================
+// The plain work of a refresh: per row one value and, per routing, one
+// multiply-add of an input by an amount.
+double plainRefreshNs(int rows, int routingsPerRow, benchmark::IterationCount iterations)
+{
+    std::vector<float> values(static_cast<size_t>(rows)), amounts(static_cast<size_t>(rows * 47), 0.25f),
+        inputs(static_cast<size_t>(rows * 47), 0.3f);
+    const auto start = Clock::now();
+    for (benchmark::IterationCount i = 0; i < iterations; ++i)
+    {
+        for (int r = 0; r < rows; ++r)
+        {
+            float v = 0.5f;
+            for (int k = 0; k < routingsPerRow; ++k)
+                v += amounts[static_cast<size_t>(r * 47 + k)] * inputs[static_cast<size_t>(r * 47 + k)];
+            values[static_cast<size_t>(r)] = v;
+        }
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    return nanosecondsPer(Clock::now() - start, iterations);
+}
+
+// Slot A's delay, chorus, compressor, filter, EQ, distortion, flanger and
+// phaser with the first n sources routed into every modulatable row.
+void BM_EffectClassRefreshForBlock(benchmark::State& state)
+{
+    const int module = static_cast<int>(state.range(0));
+    const int routings = static_cast<int>(state.range(1));
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(sampleRate, blockSize);
+    auto& graph = *processor.getGraph();
+    auto* node = graph.getNode(module);
+    graph.setRebuildEnabled(false);
+    int modulated = 0;
+    for (auto* p : node->parameterHandler->parameters)
+    {
+        if (p == nullptr || !p->isModulatable())
+            continue;
+        ++modulated;
+        for (int k = 0; k < routings; ++k)
+        {
+            graph.addConnection(k + 3, 0, module, p->getModInputChannel() + k, false);
+            node->nodeState.setProperty(p->getModulationPropertyId(0, k), 0.25f, nullptr);
+        }
+    }
+    graph.setRebuildEnabled(true);
+    node->parameterHandler->prepare();
+
+    std::vector<float> channel(blockSize, 0.3f);
+    std::vector<float*> pointers(static_cast<size_t>(juce::jmax(2, node->getTotalNumInputChannels())),
+                                 channel.data());
+    juce::AudioBuffer<float> buffer(pointers.data(), 2, blockSize);
+    node->setChannelTable(pointers.data(), static_cast<int>(pointers.size()));
+    const auto start = Clock::now();
+    for (auto _ : state)
+    {
+        const QXVRealtimeScope audio;
+        node->refreshParameterValuesForBlock(buffer);
+        benchmark::ClobberMemory();
+    }
+    const double refreshNs = nanosecondsPer(Clock::now() - start, state.iterations());
+    node->setChannelTable(nullptr, 0);
+    const int rows = node->parameterHandler->getNumRows();
+    const double referenceNs = plainRefreshNs(rows, routings, state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["modulatable_rows"] = modulated;
+    state.counters["refresh_ns"] = refreshNs;
+    state.counters["plain_ns"] = referenceNs;
+    state.counters["ratio"] = refreshNs / referenceNs;
+    processor.releaseResources();
+}
+BENCHMARK(BM_EffectClassRefreshForBlock)
+    ->ArgsProduct({{57, 56, 63, 58, 59, 60, 65, 61}, {0, 4}})
+    ->ArgNames({"module", "routings"})
+    ->Unit(benchmark::kNanosecond);
+} // namespace
