@@ -45,7 +45,8 @@ TEST(FirstStart, WritesTheSettingsAndProjectDefaults)
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         attributes[xml->getAttributeName(i)] = xml->getAttributeValue(i);
     // The content database's one-time tagging repair runs at the first start;
-    // the preview player adds its level, the synth's playback-reset fader its two switches.
+    // the preview player adds its level, the synth's and the choruses' playback-reset faders
+    // their two switches.
     EXPECT_EQ(attributes,
               (std::map<juce::String, juce::String>{{"TOOLTIP_STATE", "1"},
                                                     {"FRAME_RATE_INDEX", "2"},
