@@ -2,6 +2,7 @@
 // tag reads of one record and the schema sync. Where a plain reference makes
 // sense, it runs in the same benchmark and the ratio is reported.
 
+#include "BenchmarkTiming.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
@@ -19,12 +20,8 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double nanosecondsPer(Clock::duration total, benchmark::IterationCount iterations)
-{
-    return std::chrono::duration<double, std::nano>(total).count() / double(iterations);
-}
+using tessaly::bench::Clock;
+using tessaly::bench::nanosecondsPer;
 
 void reportRatio(benchmark::State& state, Clock::duration measured, Clock::duration reference)
 {

@@ -1,12 +1,12 @@
 // The effect nodes at 48 kHz in blocks of 512: the chorus node in both modes
-// with 2, 8 and 24 voices beside the framework's four-voice chorus, with the
-// node's resident memory; the frame alone on a node whose effect leaves the
-// signal alone, beside a plain gain, copy and mix; and the per-block refresh
-// of the eight effect classes with 0 and 4 routings per modulatable row,
-// beside one multiply-add per routing. Each ratio is against its reference in
-// the same run.
+// with 2, 8 and 24 voices beside the framework's chorus, with the node's
+// resident memory; and the frame alone on a node whose effect leaves the
+// signal alone, beside a plain gain, copy and mix. Each ratio is against its
+// reference in the same run (the effect classes' refresh is with the node
+// state benchmarks).
 
 #include "BenchmarkMemory.h"
+#include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
@@ -28,12 +28,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-using Clock = std::chrono::steady_clock;
-
-double nanosecondsPer(Clock::duration total, benchmark::IterationCount iterations)
-{
-    return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(iterations);
-}
+using tessaly::bench::Clock;
+using tessaly::bench::nanosecondsPer;
 
 // A stereo block of a sine and noise that every iteration starts from.
 struct SourceBlock
@@ -199,80 +195,4 @@ void BM_EffectFrameAlone(benchmark::State& state)
 }
 BENCHMARK(BM_EffectFrameAlone)->Unit(benchmark::kNanosecond);
 
-//==============================================================================
-// The plain work of a refresh: per row one value and, per routing, one
-// multiply-add of an input by an amount.
-double plainRefreshNs(int rows, int routingsPerRow, benchmark::IterationCount iterations)
-{
-    std::vector<float> values(static_cast<size_t>(rows)), amounts(static_cast<size_t>(rows * 47), 0.25f),
-        inputs(static_cast<size_t>(rows * 47), 0.3f);
-    const auto start = Clock::now();
-    for (benchmark::IterationCount i = 0; i < iterations; ++i)
-    {
-        for (int r = 0; r < rows; ++r)
-        {
-            float v = 0.5f;
-            for (int k = 0; k < routingsPerRow; ++k)
-                v += amounts[static_cast<size_t>(r * 47 + k)] * inputs[static_cast<size_t>(r * 47 + k)];
-            values[static_cast<size_t>(r)] = v;
-        }
-        benchmark::DoNotOptimize(values.data());
-        benchmark::ClobberMemory();
-    }
-    return nanosecondsPer(Clock::now() - start, iterations);
-}
-
-// Slot A's delay, chorus, compressor, filter, EQ, distortion, flanger and
-// phaser with the first n sources routed into every modulatable row.
-void BM_EffectClassRefreshForBlock(benchmark::State& state)
-{
-    const int module = static_cast<int>(state.range(0));
-    const int routings = static_cast<int>(state.range(1));
-    TessalyAudioProcessor processor;
-    processor.prepareToPlay(sampleRate, blockSize);
-    auto& graph = *processor.getGraph();
-    auto* node = graph.getNode(module);
-    graph.setRebuildEnabled(false);
-    int modulated = 0;
-    for (auto* p : node->parameterHandler->parameters)
-    {
-        if (p == nullptr || !p->isModulatable())
-            continue;
-        ++modulated;
-        for (int k = 0; k < routings; ++k)
-        {
-            graph.addConnection(k + 3, 0, module, p->getModInputChannel() + k, false);
-            node->nodeState.setProperty(p->getModulationPropertyId(0, k), 0.25f, nullptr);
-        }
-    }
-    graph.setRebuildEnabled(true);
-    node->parameterHandler->prepare();
-
-    std::vector<float> channel(blockSize, 0.3f);
-    std::vector<float*> pointers(static_cast<size_t>(juce::jmax(2, node->getTotalNumInputChannels())),
-                                 channel.data());
-    juce::AudioBuffer<float> buffer(pointers.data(), 2, blockSize);
-    node->setChannelTable(pointers.data(), static_cast<int>(pointers.size()));
-    const auto start = Clock::now();
-    for (auto _ : state)
-    {
-        const QXVRealtimeScope audio;
-        node->refreshParameterValuesForBlock(buffer);
-        benchmark::ClobberMemory();
-    }
-    const double refreshNs = nanosecondsPer(Clock::now() - start, state.iterations());
-    node->setChannelTable(nullptr, 0);
-    const int rows = node->parameterHandler->getNumRows();
-    const double referenceNs = plainRefreshNs(rows, routings, state.iterations());
-    state.counters["rows"] = rows;
-    state.counters["modulatable_rows"] = modulated;
-    state.counters["refresh_ns"] = refreshNs;
-    state.counters["plain_ns"] = referenceNs;
-    state.counters["ratio"] = refreshNs / referenceNs;
-    processor.releaseResources();
-}
-BENCHMARK(BM_EffectClassRefreshForBlock)
-    ->ArgsProduct({{57, 56, 63, 58, 59, 60, 65, 61}, {0, 4}})
-    ->ArgNames({"module", "routings"})
-    ->Unit(benchmark::kNanosecond);
 } // namespace

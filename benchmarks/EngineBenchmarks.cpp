@@ -4,6 +4,7 @@
 // idle engine (and with one note held on the synth's stand-in) at 48 kHz
 // against a plain reference in the same run. Runs on the message thread.
 
+#include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
@@ -22,12 +23,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-using Clock = std::chrono::steady_clock;
-
-double nanosecondsPer(Clock::duration total, benchmark::IterationCount iterations)
-{
-    return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(iterations);
-}
+using tessaly::bench::Clock;
+using tessaly::bench::nanosecondsPer;
 
 // The memory the engine's parameter handlers take for their routings and
 // name tables (a table shared by the nodes of one type counts once).

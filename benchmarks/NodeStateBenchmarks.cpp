@@ -1,11 +1,13 @@
 // The node state binding and the built-in content manager on the constructed
 // engine: the per-block refresh of the synth node's 125 rows with 0, 8 and 47
-// active routings per modulatable row and of a reverb and a shifter; the
+// active routings per modulatable row, of a reverb and a shifter, and of the
+// eight effect classes with settings of their own with 0 and 4; the
 // binding of every node's cached state with its range sync (a preset load's
 // share); and the embedding of a 4 MiB wavetable and a 50 MiB sample into a
 // written state, with its XML text. Each against a plain reference in the
 // same run.
 
+#include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
@@ -28,12 +30,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-using Clock = std::chrono::steady_clock;
-
-double nanosecondsPer(Clock::duration total, benchmark::IterationCount iterations)
-{
-    return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(iterations);
-}
+using tessaly::bench::Clock;
+using tessaly::bench::nanosecondsPer;
 
 // The node's inputs as the graph hands them over: every channel one block of a constant.
 struct ChannelTable
@@ -92,6 +90,28 @@ void refreshCounters(benchmark::State& state, QXVProcessorNodeBase& node, int ro
     state.counters["ns_per_row"] = refreshNs / rows;
 }
 
+// Routes the first n sources into every modulatable row of a module; returns those rows.
+int routeFirstSources(QXVAudioGraphManager& graph, int module, int routings)
+{
+    auto* node = graph.getNode(module);
+    graph.setRebuildEnabled(false);
+    int modulated = 0;
+    for (auto* p : node->parameterHandler->parameters)
+    {
+        if (p == nullptr || !p->isModulatable())
+            continue;
+        ++modulated;
+        for (int k = 0; k < routings; ++k)
+        {
+            graph.addConnection(k + 3, 0, module, p->getModInputChannel() + k, false);
+            node->nodeState.setProperty(p->getModulationPropertyId(0, k), 0.25f, nullptr);
+        }
+    }
+    graph.setRebuildEnabled(true);
+    node->parameterHandler->prepare();
+    return modulated;
+}
+
 // Node 52 with the first n sources routed into every modulatable row.
 void BM_SynthRefreshForBlock(benchmark::State& state)
 {
@@ -99,23 +119,8 @@ void BM_SynthRefreshForBlock(benchmark::State& state)
     TessalyAudioProcessor processor;
     processor.prepareToPlay(sampleRate, blockSize);
     auto& graph = *processor.getGraph();
-    auto* synth = graph.getNode(52);
-    graph.setRebuildEnabled(false);
-    int modulated = 0;
-    for (auto* p : synth->parameterHandler->parameters)
-    {
-        if (p == nullptr || !p->isModulatable())
-            continue;
-        ++modulated;
-        for (int k = 0; k < routings; ++k)
-        {
-            graph.addConnection(k + 3, 0, 52, p->getModInputChannel() + k, false);
-            synth->nodeState.setProperty(p->getModulationPropertyId(0, k), 0.25f, nullptr);
-        }
-    }
-    graph.setRebuildEnabled(true);
-    synth->parameterHandler->prepare();
-    refreshCounters(state, *synth, routings);
+    const int modulated = routeFirstSources(graph, 52, routings);
+    refreshCounters(state, *graph.getNode(52), routings);
     state.counters["modulatable_rows"] = modulated;
     processor.releaseResources();
 }
@@ -136,6 +141,26 @@ void BM_EffectRefreshForBlock(benchmark::State& state)
     processor.releaseResources();
 }
 BENCHMARK(BM_EffectRefreshForBlock)->ArgName("module")->Arg(62)->Arg(64)->Unit(benchmark::kNanosecond);
+
+// Slot A's delay, chorus, compressor, filter, EQ, distortion, flanger and
+// phaser with the first n sources routed into every modulatable row.
+void BM_EffectClassRefreshForBlock(benchmark::State& state)
+{
+    const int module = static_cast<int>(state.range(0));
+    const int routings = static_cast<int>(state.range(1));
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(sampleRate, blockSize);
+    auto& graph = *processor.getGraph();
+    const int modulated = routeFirstSources(graph, module, routings);
+    refreshCounters(state, *graph.getNode(module), routings);
+    state.counters["rows"] = graph.getNode(module)->parameterHandler->getNumRows();
+    state.counters["modulatable_rows"] = modulated;
+    processor.releaseResources();
+}
+BENCHMARK(BM_EffectClassRefreshForBlock)
+    ->ArgsProduct({{57, 56, 63, 58, 59, 60, 65, 61}, {0, 4}})
+    ->ArgNames({"module", "routings"})
+    ->Unit(benchmark::kNanosecond);
 
 // What a preset load does to every node whose state the preset lacks: the
 // cached state bound anew, then the ranges synced from the state; against

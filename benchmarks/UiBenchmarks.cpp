@@ -1,3 +1,4 @@
+#include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "TessalyAudioProcessorEditor.h"
 #include "ui/QXVComponent.h"
@@ -18,12 +19,8 @@
 // plain reference measured in the same run (the ratio counters).
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double nanosecondsPer(Clock::duration total, benchmark::IterationCount iterations)
-{
-    return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(iterations);
-}
+using tessaly::bench::Clock;
+using tessaly::bench::nanosecondsPer;
 
 // Opening an editor (the processor exists), its first snapshot and closing it,
 // against filling an image of the editor's size.

@@ -4,15 +4,11 @@
 // elsewhere read within the effects' rules; and the control-rate refresh of
 // every row of each class.
 
-#include "TessalyAudioProcessor.h"
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectKeys.h"
-#include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
-#include "nodes/QXVEngineNode.h"
-#include "support/MessageLoop.h"
-#include "support/ScopedTestFolders.h"
+#include "nodes/EngineNodeRig.h"
 
 #include <gtest/gtest.h>
 
@@ -187,39 +183,13 @@ std::vector<ClassTables> allClasses()
             {phaserModule, "QXVPardunePhaserNode", 14, phaserTable()}};
 }
 
-struct Engine
-{
-    Engine() { runMessageLoopFor(20); }
+using Engine = EngineNodeRig;
 
-    QXVEngineNode& node(int module)
-    {
-        auto* found = dynamic_cast<QXVEngineNode*>(processor.getGraph()->getNode(module));
-        EXPECT_NE(found, nullptr) << module;
-        return *found;
-    }
-
-    ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
-};
-
-// What the node's audio code reads for a key.
+// What the node's audio code reads for a key, as a number.
 double cachedNumber(const QXVEngineNode& node, const juce::String& key)
 {
-    const auto& set = node.getCachedState();
-    const int row = set.indexOf(juce::Identifier(key));
-    EXPECT_GE(row, 0) << key;
-    switch (set.getKeys()[static_cast<size_t>(row)].readType)
-    {
-    case QXVValueType::Bool:
-        return set.getBool(row) ? 1.0 : 0.0;
-    case QXVValueType::Int:
-        return set.getInt(row);
-    case QXVValueType::Real:
-        return set.getFloat(row);
-    case QXVValueType::Text:
-        break;
-    }
-    return std::numeric_limits<double>::quiet_NaN();
+    const auto value = cachedStateValue(node, key);
+    return value.isVoid() ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(value);
 }
 
 struct PropertyCounter : juce::ValueTree::Listener

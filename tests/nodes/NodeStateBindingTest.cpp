@@ -12,6 +12,7 @@
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
+#include "nodes/EngineNodeRig.h"
 #include "nodes/QXVEngineNode.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
@@ -33,40 +34,12 @@ namespace
 constexpr int keyboardModule = 50, lfoModule = 9, curveModule = 10, followerModule = 11;
 constexpr int reverbModule = 62, shifterModule = 64, synthModule = 52;
 
-struct Engine
-{
-    Engine() { runMessageLoopFor(20); }
-
-    QXVEngineNode& node(int module)
-    {
-        auto* found = dynamic_cast<QXVEngineNode*>(processor.getGraph()->getNode(module));
-        EXPECT_NE(found, nullptr) << module;
-        return *found;
-    }
-    QXVParameter& parameter(int index) { return *processor.getParameterManager()->getParameter(index); }
-
-    ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
-};
+using Engine = EngineNodeRig;
 
 // The cached value of a key as the node's audio code reads it.
 juce::var cached(const QXVEngineNode& node, const char* key)
 {
-    const auto& set = node.getCachedState();
-    const int row = set.indexOf(juce::Identifier(key));
-    EXPECT_GE(row, 0) << key;
-    switch (set.getKeys()[static_cast<size_t>(row)].readType)
-    {
-    case QXVValueType::Bool:
-        return set.getBool(row);
-    case QXVValueType::Int:
-        return set.getInt(row);
-    case QXVValueType::Real:
-        return set.getFloat(row);
-    case QXVValueType::Text:
-        return set.getText(row);
-    }
-    return {};
+    return cachedStateValue(node, key);
 }
 
 struct PropertyCounter : juce::ValueTree::Listener

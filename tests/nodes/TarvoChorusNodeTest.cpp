@@ -15,6 +15,7 @@
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVSessionInfo.h"
+#include "nodes/EngineNodeRig.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
@@ -42,10 +43,8 @@ int chorusModule(int slot)
     return firstChorus + 13 * slot;
 }
 
-struct ChorusEngine
+struct ChorusEngine : EngineNodeRig
 {
-    ChorusEngine() { runMessageLoopFor(20); }
-
     QXVTarvoChorusNode& chorus(int slot = 0)
     {
         auto* node = dynamic_cast<QXVTarvoChorusNode*>(processor.getGraph()->getNode(chorusModule(slot)));
@@ -59,9 +58,6 @@ struct ChorusEngine
         node.prepareToPlay(rate, block);
         return node;
     }
-
-    ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
 };
 
 void setPlain(QXVTarvoChorusNode& node, int row, float value)
@@ -362,7 +358,8 @@ TEST(TarvoChorusNode, AStartJumpsToTheTargetsAndRephasesWithoutClearing)
     const double frequency = chorus.voices[0].leftLFO.frequency;
     EXPECT_NEAR(frequency, 0.125, 1.0e-6);
     EXPECT_NEAR(chorus.voices[0].leftLFO.phase, lfoPhaseAfter(480000.0, frequency, 48000.0, 128), 1.0e-9);
-    EXPECT_NEAR(gliding.getChorus()->voices[0].leftLFO.phase, phaseBefore + 128 * frequency / 48000.0, 1.0e-9);
+    EXPECT_NEAR(gliding.getChorus()->voices[0].leftLFO.phase, phaseBefore + 128 * frequency / 48000.0,
+                1.0e-9);
 }
 
 //==============================================================================
