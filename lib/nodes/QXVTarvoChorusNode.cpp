@@ -272,3 +272,8 @@ void QXVTarvoChorusNode::filterMagnitudes(const ViewState& state, const float* f
     accumulateMagnitudeResponse(state.highpass.designs[0], frequencies, magnitudes, count,
                                 state.highpass.sampleRate, 2);
 }
+
+float QXVTarvoChorusNode::curveDecibels(float magnitude) noexcept
+{
+    return magnitude > 0.0f ? 20.0f * std::log10(magnitude) : -100.0f;
+}

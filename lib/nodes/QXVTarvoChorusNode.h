@@ -77,6 +77,8 @@ public:
     // The filter graphic's curve: the low-pass, then times the high-pass; 1 everywhere while bypassed.
     static void filterMagnitudes(const ViewState& state, const float* frequencies, float* magnitudes,
                                  int count) noexcept;
+    // A magnitude as the graphic draws it: 20 log10, and -100 dB for 0 or less.
+    static float curveDecibels(float magnitude) noexcept;
 
     //==============================================================================
     // The running chorus (audio thread, or tests while nothing processes); null unprepared.

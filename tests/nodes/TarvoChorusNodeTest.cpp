@@ -8,6 +8,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVEffectKeys.h"
 #include "core/QXVRealtime.h"
+#include "dsp/FilterReference.h"
 #include "dsp/QXVHostPositionSync.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
@@ -277,6 +278,55 @@ TEST(TarvoChorusNode, WithTheSplitBypassedItsFiltersNeitherRunNorMatter)
     EXPECT_FALSE(a.takeFilterBypassChanged()) << "a flag is taken once";
 }
 
+// The view's filter graphic from the published designs: each section's
+// magnitude against the cookbook's, the two multiplied, 1 while bypassed.
+TEST(TarvoChorusNode, TheFilterGraphicComesFromThePublishedDesigns)
+{
+    namespace ref = tessaly::test::reference;
+    ChorusEngine e;
+    auto& node = e.prepared(0);
+    setState(node, "FilterBypass", false);
+    setPlain(node, Row::hpFreq, 200.0f);
+    setPlain(node, Row::lpFreq, 4000.0f);
+    render(node, std::vector<float>(4096, 0.1f));
+    QXVTarvoChorusNode::ViewState state;
+    ASSERT_GT(node.getViewSnapshot().read(state), 0u);
+    EXPECT_FALSE(state.filterBypass);
+
+    const std::vector<float> frequencies{20.0f, 100.0f, 200.0f, 1000.0f, 4000.0f, 10000.0f, 20000.0f};
+    const int count = static_cast<int>(frequencies.size());
+    const double hp = node.getParameterValueArrayEntry(Row::hpFreq),
+                 lp = node.getParameterValueArrayEntry(Row::lpFreq);
+    const auto low = ref::cookbook(0, 48000.0, lp, 0.70710677),
+               high = ref::cookbook(2, 48000.0, hp, 0.70710677);
+    std::vector<float> single(frequencies.size()), curve(frequencies.size());
+    QXVTarvoChorusNode::accumulateMagnitudeResponse(state.lowpass.designs[0], frequencies.data(),
+                                                    single.data(), count, 48000.0, 0);
+    QXVTarvoChorusNode::filterMagnitudes(state, frequencies.data(), curve.data(), count);
+    for (int i = 0; i < count; ++i)
+    {
+        const double f = frequencies[static_cast<size_t>(i)];
+        const double lowGain = std::abs(low.response(f, 48000.0)),
+                     highGain = std::abs(high.response(f, 48000.0));
+        EXPECT_NEAR(single[static_cast<size_t>(i)], lowGain, 2.0e-3 * lowGain + 1.0e-6) << f;
+        EXPECT_NEAR(curve[static_cast<size_t>(i)], lowGain * highGain, 2.0e-3 * lowGain * highGain + 1.0e-6)
+            << f;
+    }
+    // Mode 1 adds to what is there.
+    std::vector<float> sum(frequencies.size(), 1.0f);
+    QXVTarvoChorusNode::accumulateMagnitudeResponse(state.lowpass.designs[0], frequencies.data(), sum.data(),
+                                                    count, 48000.0, 1);
+    EXPECT_NEAR(sum[3], 1.0f + single[3], 1.0e-6f);
+
+    state.filterBypass = true;
+    QXVTarvoChorusNode::filterMagnitudes(state, frequencies.data(), curve.data(), count);
+    for (const float m : curve)
+        EXPECT_EQ(m, 1.0f);
+    EXPECT_EQ(QXVTarvoChorusNode::curveDecibels(0.0f), -100.0f);
+    EXPECT_EQ(QXVTarvoChorusNode::curveDecibels(-0.5f), -100.0f);
+    EXPECT_NEAR(QXVTarvoChorusNode::curveDecibels(0.5f), 20.0 * std::log10(0.5), 1.0e-5);
+}
+
 // A stop cuts the tail: once the input fade is silent the lines are cleared,
 // so silence in gives exactly nothing out from that block on, where a chorus
 // without the stop still rings.
@@ -444,6 +494,33 @@ TEST(TarvoChorusNodeInTheEngine, AJumpLeavesTheChorusAndAReactivationRephasesIt)
     e.host.runBlock(512);
     EXPECT_NEAR(e.chorus(0).getChorus()->voices[0].leftLFO.phase,
                 lfoPhaseAfter(position, frequency, 48000.0, 512), 1.0e-9);
+}
+
+// Once the synth falls silent the chorus plays out its tail and then rests:
+// the graph stops calling it until sound arrives again.
+TEST(TarvoChorusNodeInTheEngine, AnIdleChorusRestsAfterItsTail)
+{
+    PlayingEngine e;
+    e.synth().setTestSignal(QXVTessalyNode::TestSignal::sineWhileNoteOn, 0.25f, 700.0f);
+    e.select(0, 1);
+    e.host.run(9600, {}, {MidiEventAt::noteOn(e.host.getPosition(), 60)});
+    auto& midi = e.host.midi();
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+    e.host.runBlock(512);
+    const int runningFrom = e.chorus(0).getChorus()->getWriteIndex();
+    e.host.run(4800);
+    EXPECT_NE(e.chorus(0).getChorus()->getWriteIndex(), runningFrom) << "the tail plays out first";
+
+    e.host.run(96000);
+    const int restingAt = e.chorus(0).getChorus()->getWriteIndex();
+    const auto quiet = e.host.run(48000);
+    EXPECT_EQ(e.chorus(0).getChorus()->getWriteIndex(), restingAt) << "not called while silent";
+    EXPECT_EQ(measure::peak(quiet[0]), 0.0f);
+
+    const auto again = e.host.run(9600, {}, {MidiEventAt::noteOn(e.host.getPosition(), 64)});
+    EXPECT_NE(e.chorus(0).getChorus()->getWriteIndex(), restingAt);
+    EXPECT_GT(measure::peak(again[0], 4800), 0.05f);
 }
 
 TEST(TarvoChorusNodeInTheEngine, AChorusInSlotARendersAtEveryRateAndBlockSizeWithoutAllocating)
