@@ -695,6 +695,7 @@ public:
                 checkBuses(*plugin);
                 checkLatency(*plugin);
                 checkRendering(*plugin);
+                checkChorusRendering(*plugin);
                 checkState(*plugin);
                 checkEditor(*plugin);
                 stage("instance.destroy");
@@ -1270,6 +1271,80 @@ private:
                     juce::String((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 2) +
                         " s for all rendering runs");
         plugin.releaseResources();
+    }
+
+    //==========================================================================
+    // The chorus in effect slot A, as a project that uses it restores it
+    // through the plug-in's state (with 24 voices), rendered at every rate and
+    // block size; the state from before is restored afterwards.
+    void checkChorusRendering(juce::AudioPluginInstance& plugin)
+    {
+        stage("render.chorus.state");
+        plugin.releaseResources();
+        plugin.prepareToPlay(48000.0, 512);
+        juce::MemoryBlock original;
+        plugin.getStateInformation(original);
+        const auto own = pluginStateOf(original);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto* slot = xml != nullptr ? findElement(*xml, "SlotA") : nullptr;
+        auto* chorus = xml != nullptr ? findElement(*xml, "QXVTarvoChorusNode_SlotA") : nullptr;
+        if (!report.expect(slot != nullptr && chorus != nullptr, "render.chorus.state",
+                           "slot A and its chorus's settings in the plug-in's state"))
+            return;
+        slot->setAttribute("ActiveSlot", 1);
+        slot->setAttribute("Bypassed", 0);
+        chorus->setAttribute("VoiceCountOption", 5);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary(*xml, edited);
+        const auto selecting = withPluginState(original, edited);
+        plugin.setStateInformation(selecting.getData(), static_cast<int>(selecting.getSize()));
+
+        juce::MemoryBlock applied;
+        plugin.getStateInformation(applied);
+        const auto appliedOwn = pluginStateOf(applied);
+        auto back = juce::AudioProcessor::getXmlFromBinary(appliedOwn.getData(),
+                                                           static_cast<int>(appliedOwn.getSize()));
+        auto* backSlot = back != nullptr ? findElement(*back, "SlotA") : nullptr;
+        report.expect(backSlot != nullptr && backSlot->getIntAttribute("ActiveSlot", -1) == 1 &&
+                          backSlot->getIntAttribute("Bypassed", -1) == 0,
+                      "render.chorus.state", "slot A holds the chorus after the state was applied");
+
+        const std::vector<double> rates =
+            options.quick ? std::vector<double>{48000.0} : std::vector<double>{44100.0, 48000.0, 96000.0};
+        const double secondsPerRun = options.quick ? 0.1 : 0.25;
+        juce::int64 seed = 101;
+        for (const double rate : rates)
+        {
+            for (const int block : {1, 64, 512, 4096})
+            {
+                const auto name =
+                    "render.chorus." + juce::String(static_cast<int>(rate)) + "." + juce::String(block);
+                stage(name);
+                plugin.releaseResources();
+                plugin.prepareToPlay(rate, block);
+                Renderer renderer(plugin, rate, block, static_cast<juce::int64>(rate * secondsPerRun),
+                                  seed++);
+                runOnAudioThread([&] { renderer.renderAll([block] { return block; }); });
+                report.expect(renderer.result.problem.isEmpty(), name,
+                              renderer.result.problem.isEmpty() ? renderer.result.describe()
+                                                                : renderer.result.problem);
+            }
+        }
+
+        stage("render.chorus.restore");
+        plugin.setStateInformation(original.getData(), static_cast<int>(original.getSize()));
+        plugin.releaseResources();
+    }
+
+    // The first element of a tag name in a tree, depth first.
+    static juce::XmlElement* findElement(juce::XmlElement& root, const juce::String& tag)
+    {
+        if (root.hasTagName(tag))
+            return &root;
+        for (auto* child : root.getChildIterator())
+            if (auto* found = findElement(*child, tag))
+                return found;
+        return nullptr;
     }
 
     //==========================================================================
