@@ -10,23 +10,25 @@ namespace QXVDelayKeys
 // Names of the delay's built-in effect types, by "EffectType" value.
 const juce::StringArray& effectTypeNames();
 
-// The delay's settings by their row in its key table (the order the node binds them).
-enum Setting : int
+// The rows of the delay's state keys, in table order: the index of each
+// setting's cached value (QXVCachedStateSet of the node).
+enum StateRow : int
 {
-    numberOfTaps,
-    effectType,
-    effectWidth,
-    effectsRouting,
-    effectsBypassed,
-    analogFeedbackActive,
-    tapSpacingSnapActive,
-    duckAmount,
-    duckTime,
-    midSideMode,
-    inputSendMode,
-    outputLimiterMode,
-    numSettings
+    NumberOfTaps,
+    EffectType,
+    EffectWidth,
+    EffectsRouting,
+    EffectsBypassed,
+    AnalogFeedbackActive,
+    TapSpacingSnapActive,
+    DuckAmount,
+    DuckTime,
+    MidSideMode,
+    InputSendMode,
+    OutputLimiterMode,
+    numStateRows
 };
+static_assert(numStateRows == 12, "the delay node keeps 12 settings");
 } // namespace QXVDelayKeys
 
 // The delay's effect type names under the name the delay view reads.

@@ -12,20 +12,22 @@ QXV_DECLARE_NODE_KIND_GROUP(QXVDistortionKeys) // QXVMultiJorvinDistortionNode, 
 QXV_DECLARE_NODE_KIND_GROUP(QXVFlangerKeys)    // QXVSarnetFlangerNode, modules 65 + 13s
 QXV_DECLARE_NODE_KIND_GROUP(QXVPhaserKeys)     // QXVPardunePhaserNode, modules 61 + 13s
 
-// Each kind's settings by their row in its key table (the order the node binds them).
+// The rows of each kind's state keys, in table order: the index of each
+// setting's cached value (QXVCachedStateSet of the node).
 namespace QXVChorusKeys
 {
-enum Setting : int
+enum StateRow : int
 {
-    voiceCountOption,
-    smoothModeActive,
-    filterBypass,
-    crossoverModeActive,
-    modBypass,
-    inputSendMode,
-    outputLimiterMode,
-    numSettings
+    VoiceCountOption,
+    SmoothModeActive,
+    FilterBypass,
+    CrossoverModeActive,
+    ModBypass,
+    InputSendMode,
+    OutputLimiterMode,
+    numStateRows
 };
+static_assert(numStateRows == 7, "the chorus node keeps 7 settings");
 } // namespace QXVChorusKeys
 
 namespace QXVCompressorKeys
@@ -33,106 +35,150 @@ namespace QXVCompressorKeys
 inline constexpr int numCrossovers = 5;
 inline constexpr int numBands = 6;
 
-// The numbered families start at their member 0: crossoverFreq + k is "CrossoverFreq_k".
-enum Setting : int
+enum StateRow : int
 {
-    numberOfCrossovers,
-    outputLimiterMode,
-    inputSendMode,
-    midSideActive,
-    adaptiveTimeAmount,
-    crossoverFreq,
-    outputGain = crossoverFreq + numCrossovers,
-    topThreshold = outputGain + numBands,
-    bottomThreshold = topThreshold + numBands,
-    topRatio = bottomThreshold + numBands,
-    bottomRatio = topRatio + numBands,
-    bandBypass = bottomRatio + numBands,
-    bandSolo = bandBypass + numBands,
-    numSettings = bandSolo + numBands
+    NumberOfCrossovers,
+    OutputLimiterMode,
+    InputSendMode,
+    MidSideActive,
+    AdaptiveTimeAmount,
+    CrossoverFreq_0,
+    CrossoverFreq_1,
+    CrossoverFreq_2,
+    CrossoverFreq_3,
+    CrossoverFreq_4,
+    OutputGain_0,
+    OutputGain_1,
+    OutputGain_2,
+    OutputGain_3,
+    OutputGain_4,
+    OutputGain_5,
+    TopThreshold_0,
+    TopThreshold_1,
+    TopThreshold_2,
+    TopThreshold_3,
+    TopThreshold_4,
+    TopThreshold_5,
+    BottomThreshold_0,
+    BottomThreshold_1,
+    BottomThreshold_2,
+    BottomThreshold_3,
+    BottomThreshold_4,
+    BottomThreshold_5,
+    TopRatio_0,
+    TopRatio_1,
+    TopRatio_2,
+    TopRatio_3,
+    TopRatio_4,
+    TopRatio_5,
+    BottomRatio_0,
+    BottomRatio_1,
+    BottomRatio_2,
+    BottomRatio_3,
+    BottomRatio_4,
+    BottomRatio_5,
+    BandBypass_0,
+    BandBypass_1,
+    BandBypass_2,
+    BandBypass_3,
+    BandBypass_4,
+    BandBypass_5,
+    BandSolo_0,
+    BandSolo_1,
+    BandSolo_2,
+    BandSolo_3,
+    BandSolo_4,
+    BandSolo_5,
+    numStateRows
 };
+static_assert(numStateRows == 52, "the compressor node keeps 52 settings");
 } // namespace QXVCompressorKeys
 
 namespace QXVFilterKeys
 {
-enum Setting : int
+enum StateRow : int
 {
-    filterMode,
-    followAttack,
-    followRelease,
-    lowBandBypass,
-    monoLowBandActive,
-    inputSendMode,
-    outputLimiterMode,
-    numSettings
+    FilterMode,
+    FollowAttack,
+    FollowRelease,
+    LowBandBypass,
+    MonoLowBandActive,
+    InputSendMode,
+    OutputLimiterMode,
+    numStateRows
 };
+static_assert(numStateRows == 7, "the filter node keeps 7 settings");
 } // namespace QXVFilterKeys
 
 namespace QXVEQKeys
 {
-enum Setting : int
+enum StateRow : int
 {
-    parallelMode,
-    soloFilterDifference,
-    adaptiveQMode,
-    inputSendMode,
-    limitingOption,
-    numSettings
+    ParallelMode,
+    SoloFilterDifference,
+    AdaptiveQMode,
+    InputSendMode,
+    LimitingOption,
+    numStateRows
 };
+static_assert(numStateRows == 5, "the EQ node keeps 5 settings");
 } // namespace QXVEQKeys
 
 namespace QXVDistortionKeys
 {
-enum Setting : int
+enum StateRow : int
 {
-    positiveDistType,
-    negativeDistType,
-    linkDistShapes,
-    numberOfStages,
-    smoothBlendModeActive,
-    autoGainCompActive,
-    filtersBypass,
-    inputSendMode,
-    outputLimiterMode,
-    multiBandActive,
-    refilterActive,
-    bandSoloActive,
-    multibandCrossover1,
-    multibandCrossover2,
-    multibandGain1,
-    multibandGain2,
-    multibandGain3,
-    numSettings
+    PositiveDistType,
+    NegativeDistType,
+    LinkDistShapes,
+    NumberOfStages,
+    SmoothBlendModeActive,
+    AutoGainCompActive,
+    FiltersBypass,
+    InputSendMode,
+    OutputLimiterMode,
+    MultiBandActive,
+    RefilterActive,
+    BandSoloActive,
+    MultibandCrossover1,
+    MultibandCrossover2,
+    MultibandGain1,
+    MultibandGain2,
+    MultibandGain3,
+    numStateRows
 };
+static_assert(numStateRows == 17, "the distortion node keeps 17 settings");
 } // namespace QXVDistortionKeys
 
 namespace QXVFlangerKeys
 {
-enum Setting : int
+enum StateRow : int
 {
-    flangerMode,
-    scaleModeBypassed,
-    scaleType,
-    voicingMode,
-    modBypass,
-    stereoRandomizeActive,
-    inputSendMode,
-    outputLimiterMode,
-    numSettings
+    FlangerMode,
+    ScaleModeBypassed,
+    ScaleType,
+    VoicingMode,
+    ModBypass,
+    StereoRandomizeActive,
+    InputSendMode,
+    OutputLimiterMode,
+    numStateRows
 };
+static_assert(numStateRows == 8, "the flanger node keeps 8 settings");
 } // namespace QXVFlangerKeys
 
 namespace QXVPhaserKeys
 {
-enum Setting : int
+enum StateRow : int
 {
-    stereoRandomizeActive,
-    numberOfNotches,
-    phaserMode,
-    crossFeedbackActive,
-    modBypass,
-    inputSendMode,
-    outputLimiterMode,
-    numSettings
+    StereoRandomizeActive,
+    NumberOfNotches,
+    PhaserMode,
+    CrossFeedbackActive,
+    ModBypass,
+    InputSendMode,
+    OutputLimiterMode,
+    numStateRows
 };
+static_assert(numStateRows == 7, "the phaser node keeps 7 settings");
 } // namespace QXVPhaserKeys

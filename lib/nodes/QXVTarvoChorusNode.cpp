@@ -25,7 +25,7 @@ QXVEffectFrameOptions chorusFrame()
 QXVTarvoChorusNode::QXVTarvoChorusNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, chorusFrame())
 {
-    jassert(cachedState.size() == QXVChorusKeys::numSettings);
+    jassert(cachedState.size() == QXVChorusKeys::numStateRows);
 }
 
 QXVTarvoChorusNode::~QXVTarvoChorusNode() = default;
@@ -43,7 +43,7 @@ void QXVTarvoChorusNode::prepareEffect(double sampleRate, int maximumBlockSize)
     highpass.prepare(rate, block);
     splitBuffer.setSize(2, juce::jmax(0, maximumBlockSize), false, false, false);
     splitBuffer.clear();
-    lastFilterBypass = cachedState.getBool(QXVChorusKeys::filterBypass);
+    lastFilterBypass = cachedState.getBool(QXVChorusKeys::FilterBypass);
     splitRunning = false;
     filterBypassChanged = true;
     lowpassChanged = true;
@@ -76,8 +76,8 @@ void QXVTarvoChorusNode::updateEffect(bool immediate, int numSamples) noexcept
     if (chorus == nullptr)
         return;
     QXVTarvoChorus::Settings s;
-    s.voiceCount = QXVTarvoChorus::voiceCountForOption(cachedState.getInt(QXVChorusKeys::voiceCountOption));
-    s.mode = cachedState.getBool(QXVChorusKeys::smoothModeActive) ? QXVTarvoChorus::voiceFeedback
+    s.voiceCount = QXVTarvoChorus::voiceCountForOption(cachedState.getInt(QXVChorusKeys::VoiceCountOption));
+    s.mode = cachedState.getBool(QXVChorusKeys::SmoothModeActive) ? QXVTarvoChorus::voiceFeedback
                                                                   : QXVTarvoChorus::sharedLine;
     lastRate = computeRate();
     s.rateHz = lastRate;
@@ -86,7 +86,7 @@ void QXVTarvoChorusNode::updateEffect(bool immediate, int numSamples) noexcept
     s.randomize = getParameterValueArrayEntry(modRandomize);
     s.width = getParameterValueArrayEntry(width);
     s.feedback = getParameterValueArrayEntry(feedback);
-    s.modBypass = cachedState.getBool(QXVChorusKeys::modBypass);
+    s.modBypass = cachedState.getBool(QXVChorusKeys::ModBypass);
     chorus->update(s, numSamples, immediate);
 }
 
@@ -94,7 +94,7 @@ void QXVTarvoChorusNode::processEffect(float* left, float* right, int n, bool in
 {
     if (chorus == nullptr)
         return;
-    const bool filterBypass = cachedState.getBool(QXVChorusKeys::filterBypass);
+    const bool filterBypass = cachedState.getBool(QXVChorusKeys::FilterBypass);
     if (filterBypass != lastFilterBypass)
     {
         lastFilterBypass = filterBypass;
@@ -102,7 +102,7 @@ void QXVTarvoChorusNode::processEffect(float* left, float* right, int n, bool in
     }
 
     const int splitLength = juce::jmin(n, splitBuffer.getNumSamples());
-    const bool crossover = !filterBypass && cachedState.getBool(QXVChorusKeys::crossoverModeActive);
+    const bool crossover = !filterBypass && cachedState.getBool(QXVChorusKeys::CrossoverModeActive);
     if (!filterBypass)
     {
         float* keepLeft = splitBuffer.getWritePointer(0);

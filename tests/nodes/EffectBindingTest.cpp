@@ -43,51 +43,51 @@ using Table = std::vector<Setting>;
 Table delayTable()
 {
     namespace K = QXVDelayKeys;
-    return {{"NumberOfTaps", Kind::Int, 1, K::numberOfTaps},
-            {"EffectType", Kind::Int, 0, K::effectType},
-            {"EffectWidth", Kind::Float, 1.0, K::effectWidth},
-            {"EffectsRouting", Kind::Int, 2, K::effectsRouting},
-            {"EffectsBypassed", Kind::Bool, 1, K::effectsBypassed},
-            {"AnalogFeedbackActive", Kind::Bool, 0, K::analogFeedbackActive},
-            {"TapSpacingSnapActive", Kind::Bool, 0, K::tapSpacingSnapActive},
-            {"DuckAmount", Kind::Float, 0.0, K::duckAmount},
-            {"DuckTime", Kind::Float, 0.5, K::duckTime},
-            {"MidSideMode", Kind::Bool, 0, K::midSideMode},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"OutputLimiterMode", Kind::Int, 0, K::outputLimiterMode}};
+    return {{"NumberOfTaps", Kind::Int, 1, K::NumberOfTaps},
+            {"EffectType", Kind::Int, 0, K::EffectType},
+            {"EffectWidth", Kind::Float, 1.0, K::EffectWidth},
+            {"EffectsRouting", Kind::Int, 2, K::EffectsRouting},
+            {"EffectsBypassed", Kind::Bool, 1, K::EffectsBypassed},
+            {"AnalogFeedbackActive", Kind::Bool, 0, K::AnalogFeedbackActive},
+            {"TapSpacingSnapActive", Kind::Bool, 0, K::TapSpacingSnapActive},
+            {"DuckAmount", Kind::Float, 0.0, K::DuckAmount},
+            {"DuckTime", Kind::Float, 0.5, K::DuckTime},
+            {"MidSideMode", Kind::Bool, 0, K::MidSideMode},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"OutputLimiterMode", Kind::Int, 0, K::OutputLimiterMode}};
 }
 
 Table chorusTable()
 {
     namespace K = QXVChorusKeys;
-    return {{"VoiceCountOption", Kind::Int, 1, K::voiceCountOption},
-            {"SmoothModeActive", Kind::Bool, 1, K::smoothModeActive},
-            {"FilterBypass", Kind::Bool, 1, K::filterBypass},
-            {"CrossoverModeActive", Kind::Bool, 1, K::crossoverModeActive},
-            {"ModBypass", Kind::Bool, 0, K::modBypass},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"OutputLimiterMode", Kind::Int, 0, K::outputLimiterMode}};
+    return {{"VoiceCountOption", Kind::Int, 1, K::VoiceCountOption},
+            {"SmoothModeActive", Kind::Bool, 1, K::SmoothModeActive},
+            {"FilterBypass", Kind::Bool, 1, K::FilterBypass},
+            {"CrossoverModeActive", Kind::Bool, 1, K::CrossoverModeActive},
+            {"ModBypass", Kind::Bool, 0, K::ModBypass},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"OutputLimiterMode", Kind::Int, 0, K::OutputLimiterMode}};
 }
 
 Table compressorTable()
 {
     namespace K = QXVCompressorKeys;
-    Table t{{"NumberOfCrossovers", Kind::Int, 2, K::numberOfCrossovers},
-            {"OutputLimiterMode", Kind::Int, 0, K::outputLimiterMode},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"MidSideActive", Kind::Bool, 0, K::midSideActive},
-            {"AdaptiveTimeAmount", Kind::Float, 0.5, K::adaptiveTimeAmount}};
+    Table t{{"NumberOfCrossovers", Kind::Int, 2, K::NumberOfCrossovers},
+            {"OutputLimiterMode", Kind::Int, 0, K::OutputLimiterMode},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"MidSideActive", Kind::Bool, 0, K::MidSideActive},
+            {"AdaptiveTimeAmount", Kind::Float, 0.5, K::AdaptiveTimeAmount}};
     const double crossovers[] = {100, 2500, 5000, 10000, 20000};
     for (int k = 0; k < 5; ++k)
-        t.push_back({"CrossoverFreq_" + juce::String(k), Kind::Float, crossovers[k], K::crossoverFreq + k});
+        t.push_back({"CrossoverFreq_" + juce::String(k), Kind::Float, crossovers[k], K::CrossoverFreq_0 + k});
     const std::tuple<const char*, Kind, double, int> families[] = {
-        {"OutputGain_", Kind::Float, 3.0, K::outputGain},
-        {"TopThreshold_", Kind::Float, -18.0, K::topThreshold},
-        {"BottomThreshold_", Kind::Float, -40.0, K::bottomThreshold},
-        {"TopRatio_", Kind::Float, 4.0, K::topRatio},
-        {"BottomRatio_", Kind::Float, 4.0, K::bottomRatio},
-        {"BandBypass_", Kind::Bool, 0, K::bandBypass},
-        {"BandSolo_", Kind::Bool, 0, K::bandSolo}};
+        {"OutputGain_", Kind::Float, 3.0, K::OutputGain_0},
+        {"TopThreshold_", Kind::Float, -18.0, K::TopThreshold_0},
+        {"BottomThreshold_", Kind::Float, -40.0, K::BottomThreshold_0},
+        {"TopRatio_", Kind::Float, 4.0, K::TopRatio_0},
+        {"BottomRatio_", Kind::Float, 4.0, K::BottomRatio_0},
+        {"BandBypass_", Kind::Bool, 0, K::BandBypass_0},
+        {"BandSolo_", Kind::Bool, 0, K::BandSolo_0}};
     for (const auto& [stem, kind, value, first] : families)
         for (int k = 0; k < 6; ++k)
             t.push_back({juce::String(stem) + juce::String(k), kind, value, first + k});
@@ -97,70 +97,70 @@ Table compressorTable()
 Table filterTable()
 {
     namespace K = QXVFilterKeys;
-    return {{"FilterMode", Kind::Int, 18, K::filterMode},
-            {"FollowAttack", Kind::Float, 0.005, K::followAttack},
-            {"FollowRelease", Kind::Float, 0.25, K::followRelease},
-            {"LowBandBypass", Kind::Bool, 1, K::lowBandBypass},
-            {"MonoLowBandActive", Kind::Bool, 0, K::monoLowBandActive},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"OutputLimiterMode", Kind::Int, 0, K::outputLimiterMode}};
+    return {{"FilterMode", Kind::Int, 18, K::FilterMode},
+            {"FollowAttack", Kind::Float, 0.005, K::FollowAttack},
+            {"FollowRelease", Kind::Float, 0.25, K::FollowRelease},
+            {"LowBandBypass", Kind::Bool, 1, K::LowBandBypass},
+            {"MonoLowBandActive", Kind::Bool, 0, K::MonoLowBandActive},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"OutputLimiterMode", Kind::Int, 0, K::OutputLimiterMode}};
 }
 
 Table eqTable()
 {
     namespace K = QXVEQKeys;
-    return {{"ParallelMode", Kind::Bool, 0, K::parallelMode},
-            {"SoloFilterDifference", Kind::Bool, 0, K::soloFilterDifference},
-            {"AdaptiveQMode", Kind::Bool, 1, K::adaptiveQMode},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"LimitingOption", Kind::Int, 0, K::limitingOption}};
+    return {{"ParallelMode", Kind::Bool, 0, K::ParallelMode},
+            {"SoloFilterDifference", Kind::Bool, 0, K::SoloFilterDifference},
+            {"AdaptiveQMode", Kind::Bool, 1, K::AdaptiveQMode},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"LimitingOption", Kind::Int, 0, K::LimitingOption}};
 }
 
 Table distortionTable()
 {
     namespace K = QXVDistortionKeys;
-    return {{"PositiveDistType", Kind::Int, 0, K::positiveDistType},
-            {"NegativeDistType", Kind::Int, 0, K::negativeDistType},
-            {"LinkDistShapes", Kind::Bool, 0, K::linkDistShapes},
-            {"NumberOfStages", Kind::Int, 0, K::numberOfStages},
-            {"SmoothBlendModeActive", Kind::Bool, 0, K::smoothBlendModeActive},
-            {"AutoGainCompActive", Kind::Bool, 1, K::autoGainCompActive},
-            {"FiltersBypass", Kind::Bool, 1, K::filtersBypass},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"OutputLimiterMode", Kind::Int, 0, K::outputLimiterMode},
-            {"MultiBandActive", Kind::Bool, 0, K::multiBandActive},
-            {"RefilterActive", Kind::Bool, 0, K::refilterActive},
-            {"BandSoloActive", Kind::Bool, 0, K::bandSoloActive},
-            {"MultibandCrossover1", Kind::Float, 160.0, K::multibandCrossover1},
-            {"MultibandCrossover2", Kind::Float, 2500.0, K::multibandCrossover2},
-            {"MultibandGain1", Kind::Float, 0.0, K::multibandGain1},
-            {"MultibandGain2", Kind::Float, 0.0, K::multibandGain2},
-            {"MultibandGain3", Kind::Float, 0.0, K::multibandGain3}};
+    return {{"PositiveDistType", Kind::Int, 0, K::PositiveDistType},
+            {"NegativeDistType", Kind::Int, 0, K::NegativeDistType},
+            {"LinkDistShapes", Kind::Bool, 0, K::LinkDistShapes},
+            {"NumberOfStages", Kind::Int, 0, K::NumberOfStages},
+            {"SmoothBlendModeActive", Kind::Bool, 0, K::SmoothBlendModeActive},
+            {"AutoGainCompActive", Kind::Bool, 1, K::AutoGainCompActive},
+            {"FiltersBypass", Kind::Bool, 1, K::FiltersBypass},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"OutputLimiterMode", Kind::Int, 0, K::OutputLimiterMode},
+            {"MultiBandActive", Kind::Bool, 0, K::MultiBandActive},
+            {"RefilterActive", Kind::Bool, 0, K::RefilterActive},
+            {"BandSoloActive", Kind::Bool, 0, K::BandSoloActive},
+            {"MultibandCrossover1", Kind::Float, 160.0, K::MultibandCrossover1},
+            {"MultibandCrossover2", Kind::Float, 2500.0, K::MultibandCrossover2},
+            {"MultibandGain1", Kind::Float, 0.0, K::MultibandGain1},
+            {"MultibandGain2", Kind::Float, 0.0, K::MultibandGain2},
+            {"MultibandGain3", Kind::Float, 0.0, K::MultibandGain3}};
 }
 
 Table flangerTable()
 {
     namespace K = QXVFlangerKeys;
-    return {{"FlangerMode", Kind::Int, 0, K::flangerMode},
-            {"ScaleModeBypassed", Kind::Bool, 1, K::scaleModeBypassed},
-            {"ScaleType", Kind::Int, 0, K::scaleType},
-            {"VoicingMode", Kind::Int, 1, K::voicingMode},
-            {"ModBypass", Kind::Bool, 0, K::modBypass},
-            {"StereoRandomizeActive", Kind::Bool, 0, K::stereoRandomizeActive},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"OutputLimiterMode", Kind::Int, 0, K::outputLimiterMode}};
+    return {{"FlangerMode", Kind::Int, 0, K::FlangerMode},
+            {"ScaleModeBypassed", Kind::Bool, 1, K::ScaleModeBypassed},
+            {"ScaleType", Kind::Int, 0, K::ScaleType},
+            {"VoicingMode", Kind::Int, 1, K::VoicingMode},
+            {"ModBypass", Kind::Bool, 0, K::ModBypass},
+            {"StereoRandomizeActive", Kind::Bool, 0, K::StereoRandomizeActive},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"OutputLimiterMode", Kind::Int, 0, K::OutputLimiterMode}};
 }
 
 Table phaserTable()
 {
     namespace K = QXVPhaserKeys;
-    return {{"StereoRandomizeActive", Kind::Bool, 0, K::stereoRandomizeActive},
-            {"NumberOfNotches", Kind::Int, 6, K::numberOfNotches},
-            {"PhaserMode", Kind::Int, 0, K::phaserMode},
-            {"CrossFeedbackActive", Kind::Bool, 0, K::crossFeedbackActive},
-            {"ModBypass", Kind::Bool, 0, K::modBypass},
-            {"InputSendMode", Kind::Bool, 0, K::inputSendMode},
-            {"OutputLimiterMode", Kind::Int, 0, K::outputLimiterMode}};
+    return {{"StereoRandomizeActive", Kind::Bool, 0, K::StereoRandomizeActive},
+            {"NumberOfNotches", Kind::Int, 6, K::NumberOfNotches},
+            {"PhaserMode", Kind::Int, 0, K::PhaserMode},
+            {"CrossFeedbackActive", Kind::Bool, 0, K::CrossFeedbackActive},
+            {"ModBypass", Kind::Bool, 0, K::ModBypass},
+            {"InputSendMode", Kind::Bool, 0, K::InputSendMode},
+            {"OutputLimiterMode", Kind::Int, 0, K::OutputLimiterMode}};
 }
 
 struct ClassTables
@@ -247,10 +247,10 @@ TEST(EffectBinding, EachClassBindsItsTableInOrderWithItsDefaultsAndVariants)
     }
 
     auto& delay = e.node(delayModule);
-    EXPECT_EQ(delay.getCachedState().getInt(QXVDelayKeys::effectsRouting), 2);
+    EXPECT_EQ(delay.getCachedState().getInt(QXVDelayKeys::EffectsRouting), 2);
     auto& filter = e.node(filterModule);
     EXPECT_EQ(static_cast<double>(filter.nodeState.getProperty("FollowAttack")), 0.005);
-    EXPECT_EQ(filter.getCachedState().getFloat(QXVFilterKeys::followAttack), 0.005f);
+    EXPECT_EQ(filter.getCachedState().getFloat(QXVFilterKeys::FollowAttack), 0.005f);
 }
 
 TEST(EffectBinding, BindingAgainResetsWithoutASecondHoldOnTheTree)
@@ -270,9 +270,9 @@ TEST(EffectBinding, BindingAgainResetsWithoutASecondHoldOnTheTree)
 
     auto& delay = e.node(delayModule);
     delay.nodeState.setProperty("DuckTime", 0.8, nullptr);
-    EXPECT_EQ(delay.getCachedState().getFloat(QXVDelayKeys::duckTime), 0.8f);
+    EXPECT_EQ(delay.getCachedState().getFloat(QXVDelayKeys::DuckTime), 0.8f);
     delay.nodeState.removeProperty("DuckTime", nullptr);
-    EXPECT_EQ(delay.getCachedState().getFloat(QXVDelayKeys::duckTime), 0.5f);
+    EXPECT_EQ(delay.getCachedState().getFloat(QXVDelayKeys::DuckTime), 0.5f);
 }
 
 // A property holding its default in the written variant stays silent; text
@@ -300,11 +300,11 @@ TEST(EffectBinding, BindingNotifiesOnlyWhatItChanges)
     EXPECT_EQ(static_cast<double>(stored), 2.0);
 
     delay.nodeState.setProperty("NumberOfTaps", 4, nullptr);
-    EXPECT_EQ(delay.getCachedState().getInt(QXVDelayKeys::numberOfTaps), 4);
+    EXPECT_EQ(delay.getCachedState().getInt(QXVDelayKeys::NumberOfTaps), 4);
     taps.changes = 0;
     delay.bindCachedState();
     EXPECT_EQ(taps.changes, 1);
-    EXPECT_EQ(delay.getCachedState().getInt(QXVDelayKeys::numberOfTaps), 1);
+    EXPECT_EQ(delay.getCachedState().getInt(QXVDelayKeys::NumberOfTaps), 1);
     parent.removeListener(&routing);
     delay.nodeState.removeListener(&taps);
     parent.removeChild(delay.nodeState, nullptr);
