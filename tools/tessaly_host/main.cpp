@@ -1197,6 +1197,22 @@ private:
     }
 
     //==========================================================================
+    // Prepared anew at the rate, then blocks of one size on the audio thread; the
+    // check is named by the prefix, the rate and the block size.
+    void checkFixedBlocks(juce::AudioPluginInstance& plugin, const juce::String& prefix, double rate,
+                          int block, double seconds, juce::int64 seed)
+    {
+        const auto name = prefix + juce::String(static_cast<int>(rate)) + "." + juce::String(block);
+        stage(name);
+        plugin.releaseResources();
+        plugin.prepareToPlay(rate, block);
+        Renderer renderer(plugin, rate, block, static_cast<juce::int64>(rate * seconds), seed);
+        runOnAudioThread([&] { renderer.renderAll([block] { return block; }); });
+        report.expect(renderer.result.problem.isEmpty(), name,
+                      renderer.result.problem.isEmpty() ? renderer.result.describe()
+                                                        : renderer.result.problem);
+    }
+
     void checkRendering(juce::AudioPluginInstance& plugin)
     {
         const std::vector<double> rates =
@@ -1212,17 +1228,7 @@ private:
         {
             for (const int block : blockSizes)
             {
-                const auto name =
-                    "render." + juce::String(static_cast<int>(rate)) + "." + juce::String(block);
-                stage(name);
-                plugin.releaseResources();
-                plugin.prepareToPlay(rate, block);
-                Renderer renderer(plugin, rate, block, static_cast<juce::int64>(rate * secondsPerRun),
-                                  seed++);
-                runOnAudioThread([&] { renderer.renderAll([block] { return block; }); });
-                report.expect(renderer.result.problem.isEmpty(), name,
-                              renderer.result.problem.isEmpty() ? renderer.result.describe()
-                                                                : renderer.result.problem);
+                checkFixedBlocks(plugin, "render.", rate, block, secondsPerRun, seed++);
             }
 
             // Block sizes that change every block, up to the prepared maximum.
@@ -1317,17 +1323,7 @@ private:
         {
             for (const int block : {1, 64, 512, 4096})
             {
-                const auto name =
-                    "render.chorus." + juce::String(static_cast<int>(rate)) + "." + juce::String(block);
-                stage(name);
-                plugin.releaseResources();
-                plugin.prepareToPlay(rate, block);
-                Renderer renderer(plugin, rate, block, static_cast<juce::int64>(rate * secondsPerRun),
-                                  seed++);
-                runOnAudioThread([&] { renderer.renderAll([block] { return block; }); });
-                report.expect(renderer.result.problem.isEmpty(), name,
-                              renderer.result.problem.isEmpty() ? renderer.result.describe()
-                                                                : renderer.result.problem);
+                checkFixedBlocks(plugin, "render.chorus.", rate, block, secondsPerRun, seed++);
             }
         }
 
