@@ -11,6 +11,12 @@ class QXVActionableIssueManagerInterface
 public:
     using IssuePtr = std::shared_ptr<QXVIssues::IssueBase>;
 
+    QXVActionableIssueManagerInterface()
+    {
+        // Made here, so that any thread may take a weak reference later on.
+        juce::WeakReference<QXVActionableIssueManagerInterface> anchor(this);
+        juce::ignoreUnused(anchor);
+    }
     virtual ~QXVActionableIssueManagerInterface() = default;
 
     virtual void addIssue(IssuePtr issue, bool showPopup, bool notify) = 0;
@@ -26,6 +32,9 @@ public:
     virtual bool hasIssueToShowOnOpen() const = 0;
     virtual void removeConfirmationIssues() = 0;
     virtual bool hasUrgentIssue() const = 0;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVActionableIssueManagerInterface)
 };
 
 // One issue per identity (the FNV-1a hash of its unique identifier), kept in

@@ -10,7 +10,9 @@
 #include "managers/QXVUpdateCheck.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 namespace
 {
@@ -35,14 +37,36 @@ void hidePopup(QXVProcessorInterface* processorInterface)
             bus->postMessage(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP, {}, {}, {}, {});
 }
 
-void removeDownloadNotices(QXVProcessorInterface* processorInterface)
+bool isDownloadNotice(const QXVActionableIssueManagerInterface::IssuePtr& issue)
 {
-    auto* issues = issuesOf(processorInterface);
+    return dynamic_cast<QXVIssues::ForcedVersionDownloadNotification*>(issue.get()) != nullptr;
+}
+
+void removeDownloadNotices(QXVActionableIssueManagerInterface& issues)
+{
+    for (const auto& issue : issues.getIssues())
+        if (isDownloadNotice(issue))
+            issues.removeIssue(issue);
+}
+
+// Hands what a download job ends with to the message thread. Posted, it runs
+// once the message thread is done with what it does now: a pressed "Download"
+// has returned and the popup has removed its issue before the outcome queues
+// the next one (a retry has that issue's identity and would be dropped as its
+// duplicate, then removed with it). Dropped when the queue went first (the
+// processor is torn down) or no message loop runs any more.
+void applyOnMessageThread(QXVActionableIssueManagerInterface* issues,
+                          std::function<void(QXVActionableIssueManagerInterface&)> outcome)
+{
     if (issues == nullptr)
         return;
-    for (const auto& issue : issues->getIssues())
-        if (dynamic_cast<QXVIssues::ForcedVersionDownloadNotification*>(issue.get()) != nullptr)
-            issues->removeIssue(issue);
+    juce::MessageManager::callAsync(
+        [queue = juce::WeakReference<QXVActionableIssueManagerInterface>(issues),
+         outcome = std::move(outcome)]
+        {
+            if (auto* live = queue.get())
+                outcome(*live);
+        });
 }
 
 juce::String productVersionText(const juce::String& version)
@@ -166,7 +190,8 @@ InstallNewVersion::InstallNewVersion(QXVProcessorInterface* processorInterface, 
     : UpdateAvailable(processorInterface, std::move(versionText), forced), installerFile(std::move(installer))
 {
     if (isForced)
-        removeDownloadNotices(processorInterface);
+        if (auto* issues = issuesOf(processorInterface))
+            removeDownloadNotices(*issues);
 }
 
 juce::String InstallNewVersion::getTitle()
@@ -280,30 +305,40 @@ QXVDownloadUpdateJob::QXVDownloadUpdateJob(QXVProcessorInterface* processorInter
 void QXVDownloadUpdateJob::_raiseInstallIssue(const juce::File& installerFile, const juce::String& version,
                                               bool isForced)
 {
-    removeDownloadNotices(processorInterface);
-    if (auto* issues = issuesOf(processorInterface))
-        issues->addIssue(std::make_shared<QXVIssues::InstallNewVersion>(processorInterface, installerFile,
-                                                                        version, isForced),
-                         true, true);
+    auto* processor = processorInterface;
+    applyOnMessageThread(
+        issuesOf(processor),
+        [processor, installerFile, version, isForced](QXVActionableIssueManagerInterface& issues)
+        {
+            removeDownloadNotices(issues);
+            issues.addIssue(
+                std::make_shared<QXVIssues::InstallNewVersion>(processor, installerFile, version, isForced),
+                true, true);
+        });
 }
 
 void QXVDownloadUpdateJob::_recoverFailedDownload(const juce::String& version, std::optional<bool> isForced)
 {
-    auto* issues = issuesOf(processorInterface);
+    auto* processor = processorInterface;
+    auto* issues = issuesOf(processor);
     if (issues == nullptr || shouldExit())
         return;
-    bool noticeQueued = false;
-    for (const auto& issue : issues->getIssues())
-        noticeQueued |= dynamic_cast<QXVIssues::ForcedVersionDownloadNotification*>(issue.get()) != nullptr;
-    const bool forced = isForced.value_or(isVersionOlder(
-        versionNumberText, QXVProcessorInterface::getLastForcedVersion(processorInterface), false));
-    if (!forced && !noticeQueued)
-        return;
-    removeDownloadNotices(processorInterface);
+    const bool forced = isForced.value_or(
+        isVersionOlder(versionNumberText, QXVProcessorInterface::getLastForcedVersion(processor), false));
     const auto retryVersion =
-        version.isNotEmpty() ? version : QXVProcessorInterface::getLastKnownVersion(processorInterface);
-    issues->addIssue(std::make_shared<QXVIssues::DownloadNewVersion>(processorInterface, retryVersion, true),
-                     true, true);
+        version.isNotEmpty() ? version : QXVProcessorInterface::getLastKnownVersion(processor);
+    applyOnMessageThread(
+        issues,
+        [processor, forced, retryVersion](QXVActionableIssueManagerInterface& queue)
+        {
+            const auto queued = queue.getIssues();
+            const bool noticeQueued = std::any_of(queued.begin(), queued.end(), isDownloadNotice);
+            if (!forced && !noticeQueued)
+                return;
+            removeDownloadNotices(queue);
+            queue.addIssue(std::make_shared<QXVIssues::DownloadNewVersion>(processor, retryVersion, true),
+                           true, true);
+        });
 }
 
 juce::ThreadPoolJob::JobStatus QXVDownloadUpdateJob::runJob()

@@ -129,6 +129,8 @@ public:
 // 0) and then offers its installation. It asks the back-end again for the
 // version and the installer's address. A failed forced download removes the
 // "Download in progress" notice and queues the forced download issue again.
+// What the job ends with reaches the issue queue on the message thread, after
+// the pressed "Download" has returned and its issue is gone.
 class QXVDownloadUpdateJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
 {
 public:
@@ -136,8 +138,8 @@ public:
 
     JobStatus runJob() override;
 
-    // Queues the install issue (popup and notify); any "Download in progress"
-    // notice goes, the download being over.
+    // Queues the install issue (popup and notify) from the message thread; any
+    // "Download in progress" notice goes, the download being over.
     void _raiseInstallIssue(const juce::File& installerFile, const juce::String& version, bool isForced);
 
 private:

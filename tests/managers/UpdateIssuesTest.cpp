@@ -273,7 +273,7 @@ TEST_F(UpdateIssues, ADownloadJobThatFindsTheInstallerOffersItAtOnce)
     QXVDownloadUpdateJob job(pi());
     EXPECT_EQ(job.getJobName(), "Update Job");
     runOffMessageThread(job);
-    EXPECT_EQ(count<QXVIssues::InstallNewVersion>(), 1);
+    ASSERT_TRUE(dispatchUntil([&] { return count<QXVIssues::InstallNewVersion>() == 1; }, 10000));
     EXPECT_EQ(fake.countExchanges(installerPath), 0u);
     EXPECT_EQ(installer().loadFileAsString(), "already here");
 }
@@ -351,7 +351,10 @@ TEST_F(UpdateIssues, AFailedForcedDownloadLetsTheUserTryAgain)
         answerWithInstaller(address, true);
         const auto download = queueDownload(true);
         EXPECT_TRUE(press(download, "Download"));
+        // However fast the job fails, its outcome waits for the message thread.
         EXPECT_EQ(count<QXVIssues::ForcedVersionDownloadNotification>(), 1);
+        EXPECT_EQ(count<QXVIssues::DownloadNewVersion>(), 0);
+        ASSERT_TRUE(dispatchUntil([&] { return count<QXVIssues::DownloadNewVersion>() == 1; }, 10000));
         ASSERT_TRUE(waitForJobs());
         EXPECT_EQ(count<QXVIssues::ForcedVersionDownloadNotification>(), 0);
         ASSERT_EQ(count<QXVIssues::DownloadNewVersion>(), 1);
@@ -367,9 +370,44 @@ TEST_F(UpdateIssues, AFailedForcedDownloadLetsTheUserTryAgain)
     processor->issues = std::make_unique<QXVActionableIssueManager>(pi());
     fake.route("GET", latestVersionPath, FakeAnswer::text("{}", 200, "application/json"));
     EXPECT_TRUE(press(queueDownload(true), "Download"));
+    ASSERT_TRUE(dispatchUntil([&] { return count<QXVIssues::DownloadNewVersion>() == 1; }, 10000));
     ASSERT_TRUE(waitForJobs());
     EXPECT_EQ(count<QXVIssues::ForcedVersionDownloadNotification>(), 0);
     EXPECT_EQ(count<QXVIssues::DownloadNewVersion>(), 1);
+}
+
+TEST_F(UpdateIssues, ADownloadThatFailsBeforeThePressedIssueIsRemovedStillLeavesTheRetry)
+{
+    // The order a fast failure can take: the job has ended while the popup has
+    // not yet removed the pressed issue.
+    ScopedInstallerDownloads downloads(true);
+    answerWithInstaller("file:///etc/hostname", true);
+    const auto download = queueDownload(true);
+    processor->issues->addIssue(std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(pi()), false,
+                                false);
+    QXVDownloadUpdateJob job(pi());
+    std::thread worker([&] { job.runJob(); });
+    worker.join();
+    processor->issues->removeIssue(download);
+
+    ASSERT_TRUE(dispatchUntil([&] { return count<QXVIssues::DownloadNewVersion>() == 1; }, 10000));
+    EXPECT_EQ(count<QXVIssues::ForcedVersionDownloadNotification>(), 0);
+    const auto again = find<QXVIssues::DownloadNewVersion>();
+    EXPECT_TRUE(again->isForced);
+    EXPECT_EQ(processor->issues->getPresentIssue(), again);
+}
+
+TEST_F(UpdateIssues, AnOutcomeArrivingAfterItsQueueIsGoneIsDropped)
+{
+    ScopedInstallerDownloads downloads(true);
+    answerWithInstaller("file:///etc/hostname", true);
+    queueDownload(true);
+    QXVDownloadUpdateJob job(pi());
+    std::thread worker([&] { job.runJob(); });
+    worker.join();
+    processor->issues = std::make_unique<QXVActionableIssueManager>(pi());
+    runMessageLoopFor(50);
+    EXPECT_EQ(processor->issues->getNumIssues(), 0);
 }
 
 TEST_F(UpdateIssues, AFailedDownloadThatIsNotForcedRaisesNothing)
