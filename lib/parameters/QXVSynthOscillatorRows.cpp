@@ -1,44 +1,14 @@
 #include "QXVSynthOscillatorRows.h"
 
+#include "parameters/QXVParameterRowBuilders.h"
+
 namespace QXVSynthOscillatorRows
 {
 namespace
 {
 using K = QXVConverterKind;
 
-constexpr QXVMappingRow range(K kind, float start, float end, float interval, float skew, float defaultValue,
-                              bool symmetricSkew = false)
-{
-    return {kind, start, end, interval, skew, defaultValue, symmetricSkew};
-}
-
-constexpr QXVParameterRow row(const char* shortName, const char* displayName, QXVMappingRow mapping)
-{
-    QXVParameterRow r;
-    r.shortName = shortName;
-    r.displayName = displayName;
-    r.mappings[0] = mapping;
-    return r;
-}
-
-constexpr QXVParameterRow choice(const char* shortName, const char* displayName, int defaultMappingIndex,
-                                 QXVMappingRow first, QXVMappingRow second)
-{
-    QXVParameterRow r = row(shortName, displayName, first);
-    r.defaultMappingIndex = defaultMappingIndex;
-    r.numMappings = 2;
-    r.mappings[1] = second;
-    return r;
-}
-
-constexpr QXVParameterRow choice(const char* shortName, const char* displayName, int defaultMappingIndex,
-                                 QXVMappingRow first, QXVMappingRow second, QXVMappingRow third)
-{
-    QXVParameterRow r = choice(shortName, displayName, defaultMappingIndex, first, second);
-    r.numMappings = 3;
-    r.mappings[2] = third;
-    return r;
-}
+using namespace QXVParameterRowBuilders;
 
 // A random amount: its short name is the whole display name.
 constexpr QXVParameterRow random(const char* displayName)

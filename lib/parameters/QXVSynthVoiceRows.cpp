@@ -1,34 +1,14 @@
 #include "QXVSynthVoiceRows.h"
 
+#include "parameters/QXVParameterRowBuilders.h"
+
 namespace QXVSynthVoiceRows
 {
 namespace
 {
 using K = QXVConverterKind;
 
-constexpr QXVMappingRow range(K kind, float start, float end, float interval, float skew, float defaultValue)
-{
-    return {kind, start, end, interval, skew, defaultValue, false};
-}
-
-constexpr QXVParameterRow row(const char* shortName, const char* displayName, QXVMappingRow mapping)
-{
-    QXVParameterRow r;
-    r.shortName = shortName;
-    r.displayName = displayName;
-    r.mappings[0] = mapping;
-    return r;
-}
-
-// Two ranges chosen by the node-state mapping property; range 0 is the default.
-constexpr QXVParameterRow choice(const char* shortName, const char* displayName, QXVMappingRow first,
-                                 QXVMappingRow second)
-{
-    QXVParameterRow r = row(shortName, displayName, first);
-    r.numMappings = 2;
-    r.mappings[1] = second;
-    return r;
-}
+using namespace QXVParameterRowBuilders;
 
 constexpr QXVMappingRow percent(float start, float end, float defaultValue, float skew = 1)
 {
@@ -44,11 +24,11 @@ constexpr QXVMappingRow cutoff(float defaultValue)
 // The five rows of one voice filter; they differ only in their names.
 #define QXV_VOICE_FILTER_ROWS(number)                                                                        \
     row("Mix", "Filter " number " Mix", percent(0, 1, 1)),                                                   \
-        choice("Cutoff", "Filter " number " Cutoff", cutoff(2500),                                           \
+        choice("Cutoff", "Filter " number " Cutoff", 0, cutoff(2500),                                        \
                range(K::GenericSigned, -96, 96, 0, 1, 0)),                                                   \
-        choice("Resonance", "Filter " number " Resonance", percent(0, 1, 0.25f), percent(-1, 1, 0.25f)),     \
+        choice("Resonance", "Filter " number " Resonance", 0, percent(0, 1, 0.25f), percent(-1, 1, 0.25f)),  \
         row("Spread", "Filter " number " Spread", percent(-1, 1, 0)),                                        \
-        choice("Morph", "Filter " number " Morph", percent(0, 1, 0), percent(-1, 1, 0))
+        choice("Morph", "Filter " number " Morph", 0, percent(0, 1, 0), percent(-1, 1, 0))
 
 // Float constants are single-precision values, widened where a range is
 // double (the glide's skew 0.2f is 0.20000000298023224).
@@ -96,7 +76,7 @@ constexpr QXVParameterRow rows[numRows] = {
     row("Width", "Sampler Unison Width", percent(0, 1, 1)),
     row("Cutoff", "Sampler Cutoff", cutoff(20)),
     // The skew ln 0.5 / ln(7/11) puts step 7 ("Off") at the middle.
-    choice("Speed", "Sampler Speed", percent(0, 4, 1, 0.5f), range(K::SyncSpeed, 0, 11, 1, 1.533562f, 7)),
+    choice("Speed", "Sampler Speed", 0, percent(0, 4, 1, 0.5f), range(K::SyncSpeed, 0, 11, 1, 1.533562f, 7)),
 
     // Global pitch and glide, 295 and 296.
     row("Pitch", "Global Pitch", range(K::GenericSigned, -48, 48, 0, 1, 0)),
