@@ -204,58 +204,9 @@ std::vector<ExpectedRow> expectedRows()
     };
 }
 
-bool isCurveKind(const juce::Identifier& name)
-{
-    return name.toString() == "Hz" || name.toString() == "TimeInverted";
-}
-
 double normalisedDefault(const QXVParameterRange& m)
 {
     return m.range.convertTo0to1(static_cast<double>(m.defaultValue));
-}
-
-template <typename Converter> const Converter* valueToTextConverter(const QXVParameterRange& m)
-{
-    const auto* function = m.valueToText.target<QXVValueToTextFunction<Converter>>();
-    return function != nullptr ? &function->converter : nullptr;
-}
-
-template <typename Converter> const Converter* textToValueConverter(const QXVParameterRange& m)
-{
-    const auto* function = m.textToValue.target<QXVTextToValueFunction<Converter>>();
-    return function != nullptr ? &function->converter : nullptr;
-}
-
-template <typename Converter> std::pair<const void*, const void*> addressesOf(const QXVParameterRange& m)
-{
-    return {valueToTextConverter<Converter>(m), textToValueConverter<Converter>(m)};
-}
-
-// Where a mapping's two converters live; null for a kind these rows do not use.
-std::pair<const void*, const void*> converterAddresses(const QXVParameterRange& m)
-{
-    const auto kind = m.converterName.toString();
-#define QXV_KIND(Kind)                                                                                       \
-    if (kind == #Kind)                                                                                       \
-        return addressesOf<QXVTextToValue_##Kind>(m);
-    QXV_KIND(Percent)
-    QXV_KIND(PercentScaled)
-    QXV_KIND(Degrees)
-    QXV_KIND(Hz)
-    QXV_KIND(Decibel)
-    QXV_KIND(Time)
-    QXV_KIND(TimeInverted)
-    QXV_KIND(Generic)
-    QXV_KIND(GenericSigned)
-    QXV_KIND(NoteNameToMidiNote)
-    QXV_KIND(ScaleDegrees)
-    QXV_KIND(FreqRatio)
-    QXV_KIND(Pan)
-    QXV_KIND(SyncRateInverted)
-    QXV_KIND(SyncRateBipolarInverted)
-    QXV_KIND(SyncSpeed)
-#undef QXV_KIND
-    return {nullptr, nullptr};
 }
 
 class SynthOscillatorRow : public ::testing::TestWithParam<ExpectedRow>
@@ -297,25 +248,8 @@ TEST_P(SynthOscillatorRow, MatchesTheOscillatorTables)
         SCOPED_TRACE("range " + std::to_string(i + 1));
         const auto& x = e.ranges[i];
         const auto& m = d.mappings.getReference(static_cast<int>(i));
-        EXPECT_EQ(m.converterName.toString(), juce::String(x.converter));
-        EXPECT_EQ(m.start, x.start);
-        EXPECT_EQ(m.end, x.end);
-        EXPECT_EQ(m.interval, x.interval);
-        EXPECT_EQ(m.skew, x.skew);
-        EXPECT_EQ(m.defaultValue, x.defaultValue);
-        EXPECT_EQ(m.range.start, static_cast<double>(x.start));
-        EXPECT_EQ(m.range.end, static_cast<double>(x.end));
-        EXPECT_EQ(m.range.symmetricSkew, x.symmetric);
-        if (isCurveKind(m.converterName))
-        {
-            EXPECT_EQ(m.range.interval, 0.0);
-            EXPECT_EQ(m.range.skew, 1.0);
-        }
-        else
-        {
-            EXPECT_EQ(m.range.interval, static_cast<double>(x.interval));
-            EXPECT_EQ(m.range.skew, static_cast<double>(x.skew));
-        }
+        tessaly::test::expectMappingIs(m, x.converter, x.start, x.end, x.interval, x.skew, x.defaultValue,
+                                       x.symmetric);
         EXPECT_TRUE(m.valueToText != nullptr && m.textToValue != nullptr);
     }
 }
@@ -428,8 +362,10 @@ TEST(SynthOscillatorRows, ConvertersTakeTheirSettingsFromTheRange)
     for (const int index : {192, 226, 245})
     {
         const auto d = getParameterDefinition(index);
-        const auto* shown = valueToTextConverter<QXVTextToValue_Decibel>(d.mappings.getReference(0));
-        const auto* read = textToValueConverter<QXVTextToValue_Decibel>(d.mappings.getReference(0));
+        const auto* shown =
+            tessaly::test::valueToTextConverterOf<QXVTextToValue_Decibel>(d.mappings.getReference(0));
+        const auto* read =
+            tessaly::test::textToValueConverterOf<QXVTextToValue_Decibel>(d.mappings.getReference(0));
         ASSERT_NE(shown, nullptr) << index;
         ASSERT_NE(read, nullptr) << index;
         EXPECT_EQ(shown->silenceFloor, -48.0f) << index;
@@ -438,7 +374,8 @@ TEST(SynthOscillatorRows, ConvertersTakeTheirSettingsFromTheRange)
     for (const int index : {191, 217, 236, 255})
     {
         const auto d = getParameterDefinition(index);
-        const auto* generic = valueToTextConverter<QXVTextToValue_Generic>(d.mappings.getReference(0));
+        const auto* generic =
+            tessaly::test::valueToTextConverterOf<QXVTextToValue_Generic>(d.mappings.getReference(0));
         ASSERT_NE(generic, nullptr) << index;
         EXPECT_FALSE(generic->isOnOff) << index;
         EXPECT_EQ(d.mappings.getReference(0).valueToText(1.0f, true), "1") << index;
@@ -474,8 +411,8 @@ TEST(SynthOscillatorRows, TwoCallsGiveEqualRecordsThatShareNoConverter)
             EXPECT_EQ(x.valueToText(x.defaultValue, true), y.valueToText(y.defaultValue, true));
 
             // Each function holds its own converter of the class the kind names.
-            const auto [xShown, xRead] = converterAddresses(x);
-            const auto [yShown, yRead] = converterAddresses(y);
+            const auto [xShown, xRead] = tessaly::test::converterAddressesOf(x);
+            const auto [yShown, yRead] = tessaly::test::converterAddressesOf(y);
             const void* converters[] = {xShown, xRead, yShown, yRead};
             for (int i = 0; i < 4; ++i)
             {

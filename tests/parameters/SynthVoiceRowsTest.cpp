@@ -137,20 +137,8 @@ TEST_P(SynthVoiceRow, MatchesItsTables)
     {
         SCOPED_TRACE("mapping " + std::to_string(i));
         const auto& x = e.ranges[i];
-        const auto& m = d.mappings.getReference(static_cast<int>(i));
-        EXPECT_EQ(m.converterName.toString(), juce::String(x.converter));
-        EXPECT_EQ(m.start, x.start);
-        EXPECT_EQ(m.end, x.end);
-        EXPECT_EQ(m.interval, x.interval);
-        EXPECT_EQ(m.skew, x.skew);
-        EXPECT_EQ(m.defaultValue, x.defaultValue);
-        EXPECT_EQ(m.range.start, static_cast<double>(x.start));
-        EXPECT_EQ(m.range.end, static_cast<double>(x.end));
-        EXPECT_FALSE(m.range.symmetricSkew);
-        // The frequency curve keeps its decades in the float skew; its range is unskewed.
-        const bool curve = m.converterName.toString() == "Hz";
-        EXPECT_EQ(m.range.skew, curve ? 1.0 : static_cast<double>(x.skew));
-        EXPECT_EQ(m.range.interval, curve ? 0.0 : static_cast<double>(x.interval));
+        tessaly::test::expectMappingIs(d.mappings.getReference(static_cast<int>(i)), x.converter, x.start,
+                                       x.end, x.interval, x.skew, x.defaultValue);
     }
 }
 
