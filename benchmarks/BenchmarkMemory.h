@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace tessaly::bench
 {
@@ -31,6 +33,24 @@ inline double peakResidentMiB()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Starts the kernel's peak resident count afresh (Linux); the peak that
+// getrusage reports is not reset by this.
+inline void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak resident set since the last resetPeakResident, in MiB.
+inline double peakResidentSinceResetMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
 }
 
 // Bytes of heap in use in glibc's main arena (the calling thread's allocations

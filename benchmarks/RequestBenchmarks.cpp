@@ -7,11 +7,12 @@
 #include "managers/QXVDownloadRequest.h"
 #include "support/BackendTestRig.h"
 
+#include "BenchmarkMemory.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
@@ -35,22 +36,6 @@ double threadCpuSeconds()
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Resets the peak resident size and reads it back (Linux).
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakResidentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
 }
 
 size_t appendToString(char* data, size_t size, size_t count, void* user)
@@ -149,7 +134,7 @@ void BM_ParallelDownloads(benchmark::State& state)
     double wall = 0.0, cpu = 0.0, referenceCpu = 0.0, referenceWall = 0.0, peak = 0.0;
     for (auto _ : state)
     {
-        resetPeakResident();
+        tessaly::bench::resetPeakResident();
         std::vector<std::thread> threads;
         std::vector<double> cpuOf(count, 0.0);
         auto start = Clock::now();
@@ -168,7 +153,7 @@ void BM_ParallelDownloads(benchmark::State& state)
         for (auto& t : threads)
             t.join();
         wall += seconds(Clock::now() - start);
-        peak = std::max(peak, peakResidentMegabytes());
+        peak = std::max(peak, tessaly::bench::peakResidentSinceResetMiB());
         for (double c : cpuOf)
             cpu += c;
         folder.deleteRecursively();
