@@ -1,5 +1,7 @@
 #include "QXVContentFileNames.h"
 
+#include "constants/QXVDefaultContent.h"
+
 std::string wavetableContentFileName()
 {
     return "wavetable.rz_table";
@@ -12,14 +14,12 @@ std::string sampleContentFileName()
 
 const juce::String& previewFileName()
 {
-    static const juce::String name("preview.rz_mp3");
-    return name;
+    return QXVDefaultContent::previewFile();
 }
 
 const juce::String& packImageFileName()
 {
-    static const juce::String name("primary_image.png");
-    return name;
+    return QXVDefaultContent::primaryImageFile();
 }
 
 bool isContentUuid(const std::string& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVContentFileNames.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/database_manager/QXVContentRecords.h"
 
@@ -32,8 +33,6 @@ template <> struct QXVFavoriteContentType<QXVDBSamplePack>
 
 namespace QXVFavoriteRequests
 {
-// 8-4-4-4-12 hexadecimal digits: the only uuid that goes into a favourite path.
-bool isWellFormedUuid(const juce::String& uuid);
 // Logs the refusal of a malformed uuid (the uuid itself is not written).
 void logRefusedUuid(QXVProcessorInterface* processorInterface);
 } // namespace QXVFavoriteRequests
@@ -52,7 +51,7 @@ public:
     {
         usePost = true;
         onFailure = [](const QXVRequestResponse&) {};
-        if (!QXVFavoriteRequests::isWellFormedUuid(uuid))
+        if (!isContentUuid(uuid))
         {
             QXVFavoriteRequests::logRefusedUuid(processorInterface);
             transport = static_cast<int>(QXVRequestTransport::Custom);
