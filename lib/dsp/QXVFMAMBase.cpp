@@ -30,3 +30,33 @@ void applyAmplitudeModulation(int modFlavour, float& sample, float m, float a) n
     }
     sample = y;
 }
+
+void QXVFMAMBase::setModulationLanes(const float* sourceLeft, const float* sourceRight, int targetCount,
+                                     int sourceCount, bool sourceActive) noexcept
+{
+    modFlavour = 0;
+    if (!sourceActive || sourceLeft == nullptr || sourceRight == nullptr)
+    {
+        modInputLeft.fill(0.0f);
+        modInputRight.fill(0.0f);
+        return;
+    }
+    std::copy(sourceLeft, sourceLeft + numLanes, modInputLeft.begin());
+    std::copy(sourceRight, sourceRight + numLanes, modInputRight.begin());
+    const int n = std::clamp(sourceCount, 0, numLanes);
+    std::fill(modInputLeft.begin() + n, modInputLeft.end(), 0.0f);
+    std::fill(modInputRight.begin() + n, modInputRight.end(), 0.0f);
+    if (n % 2 == 1 && targetCount % 2 == 0)
+    {
+        if (targetCount > n && n < numLanes)
+        {
+            modInputLeft[static_cast<std::size_t>(n)] = modInputLeft[static_cast<std::size_t>(n - 1)];
+            modInputRight[static_cast<std::size_t>(n)] = modInputRight[static_cast<std::size_t>(n - 1)];
+        }
+        else if (targetCount < n)
+        {
+            std::rotate(modInputLeft.begin(), modInputLeft.begin() + 1, modInputLeft.end());
+            std::rotate(modInputRight.begin(), modInputRight.begin() + 1, modInputRight.end());
+        }
+    }
+}

@@ -24,6 +24,14 @@ public:
         modInputRight.fill(0.0f);
     }
 
+    // Hands another source's lanes to the input for the next sample: lanes
+    // 0..15 of both sides, those from sourceCount on set to 0. An odd source
+    // count feeding an even target count is aligned: with more target voices
+    // lane sourceCount repeats the last one, with fewer the lanes rotate left by
+    // one. An inactive source gives zero lanes. Always the other flavour (0).
+    void setModulationLanes(const float* sourceLeft, const float* sourceRight, int targetCount,
+                            int sourceCount, bool sourceActive) noexcept;
+
     // The modulator of voice k: the mean of its two input lanes.
     float modulatorValue(int k) const noexcept
     {

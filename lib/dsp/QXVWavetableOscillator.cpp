@@ -1,31 +1,220 @@
 #include "QXVWavetableOscillator.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+constexpr double largestPhase = 0.9999999999999998;
+
+// The fractional part in [0, 1): a sum whose fraction rounds to 1.0 (a tiny
+// negative sum) is held just below it; a non-finite sum restarts at 0.
+double wrapPhase(double x) noexcept
+{
+    if (!std::isfinite(x))
+        return 0.0;
+    return std::clamp(x - std::floor(x), 0.0, largestPhase);
+}
+
+size_t lane(int i) noexcept
+{
+    return static_cast<size_t>(i);
+}
+} // namespace
+
+QXVWavetableOscillator::QXVWavetableOscillator(bool captureMagnitudes)
+    : capturesMagnitudes(captureMagnitudes), wavetable(captureMagnitudes)
+{
+    for (auto& parameter : parameters)
+        parameter.setValueAndTarget(0.0f);
+    unison.mode = QXVUnison::phaseOffsetMode;
+    unison.setVoices(1, 0.0f, 0.0f, true, 0.0f, 0.0);
+}
 
 int QXVWavetableOscillator::computeInterval(float rate) const noexcept
 {
-    if (frameUpdateInterval == 1)
+    if (updateInterval44k == 1)
         return 1;
-    return static_cast<int>(std::round(static_cast<float>(frameUpdateInterval) / 44100.0f * rate));
+    const float samples = std::round(static_cast<float>(updateInterval44k) / 44100.0f * rate);
+    // Held to at least one sample, and to what an int holds.
+    if (!(samples >= 1.0f))
+        return 1;
+    return samples < 1.0e9f ? static_cast<int>(samples) : 1000000000;
 }
 
 void QXVWavetableOscillator::prepare(float newSampleRate, float newBlockSize)
 {
     QXVDSPBase<7>::prepare(newSampleRate, newBlockSize);
-    if (!(hostRate > 0.0f))
-        hostRate = newSampleRate;
     updateIntervalSamples = computeInterval(newSampleRate);
     intervalChanged = true;
-    wavetable.prepare(newSampleRate, hostRate, updateIntervalSamples);
+    wavetable.prepare(newSampleRate, hostRate > 0.0f ? hostRate : newSampleRate, updateIntervalSamples);
+    unison.prepare(newSampleRate, newBlockSize);
+    unison.parameters[0].setValueAndTarget(unison.width);
+
+    const float recorded[numSmoothedParameters] = {
+        voiceState.pitch,      voiceState.position,  voiceState.timeWarp,  voiceState.spectralWarp,
+        voiceState.secondWarp, voiceState.modAmount, voiceState.startPhase};
+    for (int p = 0; p < numSmoothedParameters; ++p)
+        parameters[lane(p)].setValueAndTarget(recorded[p]);
+    pitchDirty = true;
 }
 
-void QXVWavetableOscillator::setFrameUpdateInterval(int samplesAt44k) noexcept
+void QXVWavetableOscillator::setUpdateInterval44k(int samplesAt44k) noexcept
 {
-    frameUpdateInterval = samplesAt44k;
+    updateInterval44k = std::max(1, samplesAt44k);
     if (isPrepared)
     {
         updateIntervalSamples = computeInterval(sampleRate);
-        wavetable.crossfadeLength = std::max(1, updateIntervalSamples);
+        wavetable.crossfadeLength = updateIntervalSamples;
+        updateCounter = std::min(updateCounter, updateIntervalSamples - 1);
     }
     intervalChanged = true;
+}
+
+void QXVWavetableOscillator::setBaseFrequency(float hz) noexcept
+{
+    if (!(voiceState.baseFrequency == hz))
+    {
+        voiceState.baseFrequency = hz;
+        pitchDirty = true;
+    }
+}
+
+void QXVWavetableOscillator::updateIncrements() noexcept
+{
+    const int voices = static_cast<int>(std::clamp<std::uint64_t>(unison.count, 1, maxVoices));
+    const double perSample = static_cast<double>(voiceState.frequency) / static_cast<double>(sampleRate);
+    for (int i = 0; i < voices; ++i)
+        voiceState.increments[lane(i)] = static_cast<float>(
+            static_cast<double>(unison.count == 0 ? 1.0f : unison.ratios[lane(i)]) * perSample);
+}
+
+void QXVWavetableOscillator::setTargets(const QXVWavetableModuleSettings& s, bool immediate) noexcept
+{
+    const bool ramp = !immediate && smoothingEnabled;
+    const std::pair<int, float> targets[] = {
+        {timeWarpParameter, s.timeWarp},     {spectralWarpParameter, s.spectralWarp},
+        {secondWarpParameter, s.secondWarp}, {positionParameter, s.position},
+        {modAmountParameter, s.modAmount},   {pitchParameter, s.pitch},
+        {startPhaseParameter, s.startPhase}};
+    for (const auto& [index, value] : targets)
+    {
+        auto& parameter = parameters[lane(index)];
+        if (ramp)
+            parameter.setTargetValue(value);
+        else
+            parameter.setValueAndTarget(value);
+    }
+
+    const auto count = std::min<std::uint64_t>(s.unisonCount, maxVoices);
+    unison.setVoices(count, s.unisonDetune, s.unisonSpread, immediate, 0.0f, 0.0);
+    const bool layoutChanged = count != lastSettings.unisonCount ||
+                               !(s.unisonDetune == lastSettings.unisonDetune) ||
+                               !(s.unisonSpread == lastSettings.unisonSpread);
+    if (layoutChanged)
+        updateIncrements();
+
+    lastSettings = s;
+    lastSettings.unisonCount = count;
+    voiceState.timeWarpMode = s.timeWarpMode;
+    voiceState.spectralWarpMode = s.spectralWarpMode;
+    voiceState.windowShape = s.windowShape;
+    voiceState.modType = s.modType;
+    voiceState.unisonCount = count;
+    voiceState.interpolateFrames = s.interpolateFrames;
+    voiceState.fundamentalOn = s.fundamentalOn;
+}
+
+void QXVWavetableOscillator::processSample(float& left, float& right) noexcept
+{
+    if (!isPrepared || !wavetable.hasFrames())
+        return;
+
+    auto& v = voiceState;
+    const float previousPitch = v.pitch;
+    v.pitch = parameters[pitchParameter].getNextValue();
+    v.position = parameters[positionParameter].getNextValue();
+    v.timeWarp = parameters[timeWarpParameter].getNextValue();
+    v.spectralWarp = parameters[spectralWarpParameter].getNextValue();
+    v.secondWarp = parameters[secondWarpParameter].getNextValue();
+    v.modAmount = parameters[modAmountParameter].getNextValue();
+    v.startPhase = parameters[startPhaseParameter].getNextValue();
+
+    if (pitchDirty || !(v.pitch == previousPitch))
+    {
+        pitchDirty = false;
+        v.frequency = static_cast<float>(static_cast<double>(v.baseFrequency) *
+                                         std::exp2(static_cast<double>(v.pitch) / 12.0));
+        updateIncrements();
+    }
+
+    const int c = updateCounter;
+    updateCounter = updateIntervalSamples > 1 ? (c + 1) % updateIntervalSamples : 0;
+    if (c == 0)
+        wavetable.rebuildPermitted = true;
+
+    const int voices = static_cast<int>(std::clamp<std::uint64_t>(lastSettings.unisonCount, 1, maxVoices));
+    const double startPhase = static_cast<double>(v.startPhase);
+    for (int i = 0; i < voices; ++i)
+        v.readPhases[lane(i)] = static_cast<float>(v.phases[lane(i)] + startPhase);
+
+    if (voices > 1)
+    {
+        unison.updateGains(v.leftGains.data(), v.rightGains.data());
+        const float spread = unison.getSmoothedWidth();
+        for (int i = 0; i < voices; ++i)
+            v.readPhases[lane(i)] += unison.phaseOffsets[lane(i)] * spread;
+    }
+
+    wavetable.renderSample(v, left, right);
+
+    for (int i = 0; i < voices; ++i)
+        v.phases[lane(i)] = wrapPhase(v.phases[lane(i)] + static_cast<double>(v.increments[lane(i)]));
+}
+
+void QXVWavetableOscillator::noteStart(bool startsFresh) noexcept
+{
+    if (startsFresh)
+    {
+        const int voices = static_cast<int>(std::min<std::uint64_t>(unison.count, maxVoices));
+        const double spread = static_cast<double>(lastSettings.phaseRandom);
+        for (int i = 0; i < voices; ++i)
+            voiceState.phases[lane(i)] = wrapPhase((static_cast<double>(random.nextFloat()) - 0.5) * spread);
+        if (!wavetable.previousTable.hasBeenCleared())
+            wavetable.previousTable.clear();
+        wavetable.clearModulation();
+    }
+    updateCounter = 0;
+    pitchDirty = true;
+}
+
+void QXVWavetableOscillator::copyRunningStateFrom(const QXVWavetableOscillator& other) noexcept
+{
+    if (&other == this)
+        return;
+    voiceState.phases = other.voiceState.phases;
+    wavetable.cached.frequency = other.wavetable.cached.frequency;
+    const float* source = other.wavetable.workingTable.buffer.getReadPointer(0);
+    std::copy(source, source + QXVWavetable::tableSize, wavetable.workingTable.buffer.getWritePointer(0));
+    wavetable.modFlavour = other.wavetable.modFlavour;
+    wavetable.voiceOutput = other.wavetable.voiceOutput;
+    wavetable.voiceOutputRight = other.wavetable.voiceOutputRight;
+    wavetable.modInputLeft = other.wavetable.modInputLeft;
+    wavetable.modInputRight = other.wavetable.modInputRight;
+}
+
+void QXVWavetableOscillator::captureSettings(QXVWavetableModuleSettings& captured) const noexcept
+{
+    const float level = captured.level;
+    const float pan = captured.pan;
+    captured = lastSettings;
+    captured.level = level;
+    captured.pan = pan;
+    captured.pitch = parameters[pitchParameter].getCurrentValue();
+    captured.position = parameters[positionParameter].getCurrentValue();
+    captured.timeWarp = parameters[timeWarpParameter].getCurrentValue();
+    captured.spectralWarp = parameters[spectralWarpParameter].getCurrentValue();
+    captured.secondWarp = parameters[secondWarpParameter].getCurrentValue();
+    captured.modAmount = parameters[modAmountParameter].getCurrentValue();
+    captured.startPhase = parameters[startPhaseParameter].getCurrentValue();
 }
