@@ -10,11 +10,21 @@
 // - WT_SixtyFourCores: 32 voices x 2 oscillators at 48 kHz, the position moving
 //   every block, a rebuild permitted every 279 samples (rebuildsPerSecond:
 //   rebuilds per second of audio; coreShare: the share of one core they take);
-// - PH_PerSample: play-head advance, seam gains and read per output sample.
+// - PH_PerSample: play-head advance, seam gains and read per output sample;
+// - WT_Oscillator (1, 4 and 16 unison voices, static frames) against
+//   WT_PlainAccumulator: the whole oscillator per sample (ramps, increments,
+//   rebuild schedule, unison gains, render, phase wrap);
+// - WT_ThirtyTwoVoices: 32 voices x 2 oscillators at 48 kHz in blocks of 256,
+//   the position moving every block through the oscillators' own settings
+//   (rebuildsPerSecond; budgetShare: the share of the 48 kHz real-time budget);
+// - UN_UpdateGains (1, 4, 16 voices; width still or ramping) against
+//   UN_PlainGains, a loop writing fixed gains.
 
 #include "dsp/QXVInMemorySample.h"
 #include "dsp/QXVSamplePlayhead.h"
+#include "dsp/QXVUnison.h"
 #include "dsp/QXVWavetable.h"
+#include "dsp/QXVWavetableOscillator.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -260,4 +270,129 @@ void BM_PH_PerSample(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PH_PerSample)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode");
+
+QXVWavetableModuleSettings oscillatorSettings(int voices)
+{
+    QXVWavetableModuleSettings settings;
+    settings.unisonCount = static_cast<std::uint64_t>(voices);
+    settings.unisonDetune = 0.2f;
+    settings.unisonSpread = 0.8f;
+    settings.interpolateFrames = true;
+    return settings;
+}
+
+void BM_WT_Oscillator(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    QXVWavetableOscillator oscillator(false);
+    oscillator.prepare(48000.0f, 256.0f);
+    oscillator.setFrames(testFrames(2));
+    oscillator.setBaseFrequency(220.0f);
+    oscillator.setTargets(oscillatorSettings(voices), true);
+    for (int n = 0; n < 1000; ++n)
+    {
+        float left = 0.0f, right = 0.0f;
+        oscillator.processSample(left, right);
+    }
+    for (auto _ : state)
+    {
+        float left = 0.0f, right = 0.0f;
+        oscillator.processSample(left, right);
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WT_Oscillator)->Arg(1)->Arg(4)->Arg(16)->ArgName("voices");
+
+void BM_WT_ThirtyTwoVoices(benchmark::State& state)
+{
+    constexpr int oscillators = 64;
+    constexpr int block = 256;
+    constexpr double rate = 48000.0;
+    const auto frames = testFrames(4);
+    std::vector<std::unique_ptr<QXVWavetableOscillator>> bank;
+    auto settings = oscillatorSettings(1);
+    for (int c = 0; c < oscillators; ++c)
+    {
+        bank.push_back(std::make_unique<QXVWavetableOscillator>(false));
+        auto& oscillator = *bank.back();
+        oscillator.prepare(static_cast<float>(rate), static_cast<float>(block));
+        oscillator.setFrames(frames);
+        oscillator.setBaseFrequency(static_cast<float>(110.0 * std::pow(2.0, (c / 2) / 12.0)));
+        oscillator.setTargets(settings, true);
+    }
+    long long samples = 0;
+    long long rebuilds = 0;
+    int blockIndex = 0;
+    for (auto _ : state)
+    {
+        settings.position = static_cast<float>(blockIndex++ % 100) / 100.0f;
+        for (auto& oscillator : bank)
+        {
+            oscillator->setTargets(settings, false);
+            for (int s = 0; s < block; ++s)
+            {
+                float left = 0.0f, right = 0.0f;
+                oscillator->processSample(left, right);
+                rebuilds += oscillator->wavetable.samplesSinceRebuild == 1 ? 1 : 0;
+                benchmark::DoNotOptimize(left);
+            }
+        }
+        samples += block;
+    }
+    state.counters["rebuildsPerSecond"] =
+        static_cast<double>(rebuilds) / (static_cast<double>(samples) / rate);
+    state.counters["budgetShare"] = benchmark::Counter(
+        block / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WT_ThirtyTwoVoices)->Unit(benchmark::kMillisecond);
+
+void BM_UN_UpdateGains(benchmark::State& state)
+{
+    const auto voices = static_cast<std::uint64_t>(state.range(0));
+    const bool ramping = state.range(1) != 0;
+    QXVUnison unison;
+    unison.mode = QXVUnison::phaseOffsetMode;
+    unison.prepare(48000.0f, 256.0f);
+    unison.setVoices(voices, 0.3f, 0.5f, true, 0.0f, 0.0);
+    float left[16]{}, right[16]{};
+    int n = 0;
+    float target = 0.5f;
+    for (auto _ : state)
+    {
+        // A new target before each ramp ends keeps the width moving.
+        if (ramping && ++n == 200)
+        {
+            n = 0;
+            target = target > 0.5f ? 0.0f : 1.0f;
+            unison.setVoices(voices, 0.3f, target, false, 0.0f, 0.0);
+        }
+        unison.updateGains(left, right);
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UN_UpdateGains)->ArgsProduct({{1, 4, 16}, {0, 1}})->ArgNames({"voices", "ramping"});
+
+void BM_UN_PlainGains(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    float left[16]{}, right[16]{};
+    for (auto _ : state)
+    {
+        for (int i = 0; i < voices; ++i)
+        {
+            left[i] = 0.5f;
+            right[i] = 0.25f;
+        }
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UN_PlainGains)->Arg(1)->Arg(4)->Arg(16)->ArgName("voices");
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -20,6 +21,20 @@ size_t lane(int i) noexcept
 {
     return static_cast<size_t>(i);
 }
+
+// The render state's and the settings record's field of each smoothed setting, in parameter order.
+constexpr float QXVWavetableRenderState::*stateFields[] = {
+    &QXVWavetableRenderState::pitch,      &QXVWavetableRenderState::position,
+    &QXVWavetableRenderState::timeWarp,   &QXVWavetableRenderState::spectralWarp,
+    &QXVWavetableRenderState::secondWarp, &QXVWavetableRenderState::modAmount,
+    &QXVWavetableRenderState::startPhase};
+constexpr float QXVWavetableModuleSettings::*settingFields[] = {
+    &QXVWavetableModuleSettings::pitch,      &QXVWavetableModuleSettings::position,
+    &QXVWavetableModuleSettings::timeWarp,   &QXVWavetableModuleSettings::spectralWarp,
+    &QXVWavetableModuleSettings::secondWarp, &QXVWavetableModuleSettings::modAmount,
+    &QXVWavetableModuleSettings::startPhase};
+static_assert(std::size(stateFields) == QXVWavetableOscillator::numSmoothedParameters);
+static_assert(std::size(settingFields) == QXVWavetableOscillator::numSmoothedParameters);
 } // namespace
 
 QXVWavetableOscillator::QXVWavetableOscillator(bool captureMagnitudes)
@@ -27,6 +42,8 @@ QXVWavetableOscillator::QXVWavetableOscillator(bool captureMagnitudes)
 {
     for (auto& parameter : parameters)
         parameter.setValueAndTarget(0.0f);
+    // The display voice's tables are also read from the drawing thread.
+    wavetable.setFrameLockEnabled(captureMagnitudes);
     unison.mode = QXVUnison::phaseOffsetMode;
     unison.setVoices(1, 0.0f, 0.0f, true, 0.0f, 0.0);
 }
@@ -47,15 +64,13 @@ void QXVWavetableOscillator::prepare(float newSampleRate, float newBlockSize)
     QXVDSPBase<7>::prepare(newSampleRate, newBlockSize);
     updateIntervalSamples = computeInterval(newSampleRate);
     intervalChanged = true;
+    updateCounter = 0;
     wavetable.prepare(newSampleRate, hostRate > 0.0f ? hostRate : newSampleRate, updateIntervalSamples);
     unison.prepare(newSampleRate, newBlockSize);
     unison.parameters[0].setValueAndTarget(unison.width);
 
-    const float recorded[numSmoothedParameters] = {
-        voiceState.pitch,      voiceState.position,  voiceState.timeWarp,  voiceState.spectralWarp,
-        voiceState.secondWarp, voiceState.modAmount, voiceState.startPhase};
     for (int p = 0; p < numSmoothedParameters; ++p)
-        parameters[lane(p)].setValueAndTarget(recorded[p]);
+        parameters[lane(p)].setValueAndTarget(voiceState.*stateFields[p]);
     pitchDirty = true;
 }
 
@@ -92,21 +107,17 @@ void QXVWavetableOscillator::updateIncrements() noexcept
 void QXVWavetableOscillator::setTargets(const QXVWavetableModuleSettings& s, bool immediate) noexcept
 {
     const bool ramp = !immediate && smoothingEnabled;
-    const std::pair<int, float> targets[] = {
-        {timeWarpParameter, s.timeWarp},     {spectralWarpParameter, s.spectralWarp},
-        {secondWarpParameter, s.secondWarp}, {positionParameter, s.position},
-        {modAmountParameter, s.modAmount},   {pitchParameter, s.pitch},
-        {startPhaseParameter, s.startPhase}};
-    for (const auto& [index, value] : targets)
+    for (int p = 0; p < numSmoothedParameters; ++p)
     {
-        auto& parameter = parameters[lane(index)];
+        auto& parameter = parameters[lane(p)];
         if (ramp)
-            parameter.setTargetValue(value);
+            parameter.setTargetValue(s.*settingFields[p]);
         else
-            parameter.setValueAndTarget(value);
+            parameter.setValueAndTarget(s.*settingFields[p]);
     }
 
     const auto count = std::min<std::uint64_t>(s.unisonCount, maxVoices);
+    unison.smoothingEnabled = smoothingEnabled;
     unison.setVoices(count, s.unisonDetune, s.unisonSpread, immediate, 0.0f, 0.0);
     const bool layoutChanged = count != lastSettings.unisonCount ||
                                !(s.unisonDetune == lastSettings.unisonDetune) ||
@@ -132,13 +143,8 @@ void QXVWavetableOscillator::processSample(float& left, float& right) noexcept
 
     auto& v = voiceState;
     const float previousPitch = v.pitch;
-    v.pitch = parameters[pitchParameter].getNextValue();
-    v.position = parameters[positionParameter].getNextValue();
-    v.timeWarp = parameters[timeWarpParameter].getNextValue();
-    v.spectralWarp = parameters[spectralWarpParameter].getNextValue();
-    v.secondWarp = parameters[secondWarpParameter].getNextValue();
-    v.modAmount = parameters[modAmountParameter].getNextValue();
-    v.startPhase = parameters[startPhaseParameter].getNextValue();
+    for (int p = 0; p < numSmoothedParameters; ++p)
+        v.*stateFields[p] = parameters[lane(p)].getNextValue();
 
     if (pitchDirty || !(v.pitch == previousPitch))
     {
@@ -210,11 +216,6 @@ void QXVWavetableOscillator::captureSettings(QXVWavetableModuleSettings& capture
     captured = lastSettings;
     captured.level = level;
     captured.pan = pan;
-    captured.pitch = parameters[pitchParameter].getCurrentValue();
-    captured.position = parameters[positionParameter].getCurrentValue();
-    captured.timeWarp = parameters[timeWarpParameter].getCurrentValue();
-    captured.spectralWarp = parameters[spectralWarpParameter].getCurrentValue();
-    captured.secondWarp = parameters[secondWarpParameter].getCurrentValue();
-    captured.modAmount = parameters[modAmountParameter].getCurrentValue();
-    captured.startPhase = parameters[startPhaseParameter].getCurrentValue();
+    for (int p = 0; p < numSmoothedParameters; ++p)
+        captured.*settingFields[p] = parameters[lane(p)].getCurrentValue();
 }

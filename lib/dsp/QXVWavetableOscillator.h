@@ -18,7 +18,8 @@
 // on in double precision.
 //
 // Threads: the pool voices' oscillators run on the audio thread only; the
-// display voice's on the message thread. prepare runs off the audio thread (it
+// display voice's on the message thread, and their tables are also read from
+// the drawing thread, so their rebuilds hold the frame lock. prepare runs off the audio thread (it
 // makes the FFT at the first call); everything else allocates and locks nothing.
 class QXVWavetableOscillator : public QXVDSPBase<7>
 {

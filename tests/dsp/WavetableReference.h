@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dsp/QXVAlignedChannelBuffer.h"
+#include "dsp/QXVRawWavetableFrames.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <vector>
 
 // References for the wavetable frame tests: a naive double-precision DFT of a
@@ -90,6 +92,19 @@ inline std::vector<float> sineFrame(double cycles = 1.0, double amplitude = 1.0)
         x[static_cast<size_t>(i)] =
             static_cast<float>(amplitude * std::sin(2.0 * pi * cycles * i / frameSize));
     return x;
+}
+
+// Frames of a test wavetable, one per shape of 2048 samples.
+inline std::shared_ptr<QXVRawWavetableFrames> framesOf(const std::vector<std::vector<float>>& shapes)
+{
+    auto frames = std::make_shared<QXVRawWavetableFrames>();
+    for (const auto& shape : shapes)
+    {
+        auto& frame = frames->frames.emplace_back(1, frameSize);
+        for (int i = 0; i < frameSize; ++i)
+            frame.setSample(0, i, shape[static_cast<size_t>(i)]);
+    }
+    return frames;
 }
 
 inline std::vector<float> squareFrame()

@@ -21,18 +21,6 @@ namespace
 // The mode that leaves the frame as written (no band limit), so tables equal frames.
 constexpr int untouched = 24;
 
-std::shared_ptr<QXVRawWavetableFrames> framesOf(const std::vector<std::vector<float>>& shapes)
-{
-    auto frames = std::make_shared<QXVRawWavetableFrames>();
-    for (const auto& shape : shapes)
-    {
-        auto& frame = frames->frames.emplace_back(1, frameSize);
-        for (int i = 0; i < frameSize; ++i)
-            frame.setSample(0, i, shape[static_cast<size_t>(i)]);
-    }
-    return frames;
-}
-
 // Frame n of a test wavetable: a constant n + 1 plus a small ramp, so every frame differs everywhere.
 std::vector<float> levelFrame(int n)
 {
@@ -442,17 +430,15 @@ TEST(Wavetable, TheDisplayReadsWholeTablesUnderTheFrameLock)
     std::thread display(
         [&]
         {
+            // Whole tables only: the silent one before the first rebuild, then a or b.
+            const std::vector<float> silent(frameSize, 0.0f);
             std::vector<float> table(frameSize);
             while (!done.load())
             {
                 wavetable.copyWorkingTable(table.data());
                 const float level = table[0];
-                for (int i = 0; i < frameSize; ++i)
-                    if (table[size_t(i)] != (level < 1.5f ? a : b)[size_t(i)])
-                    {
-                        torn.fetch_add(1);
-                        break;
-                    }
+                if (table != (level == 0.0f ? silent : level < 1.5f ? a : b))
+                    torn.fetch_add(1);
             }
         });
     for (int n = 0; n < 5000; ++n)
