@@ -155,7 +155,8 @@ void QXVWavetableOscillator::processSample(float& left, float& right) noexcept
     }
 
     const int c = updateCounter;
-    updateCounter = updateIntervalSamples > 1 ? (c + 1) % updateIntervalSamples : 0;
+    // Counts modulo the interval (the counter is always below it).
+    updateCounter = c + 1 < updateIntervalSamples ? c + 1 : 0;
     if (c == 0)
         wavetable.rebuildPermitted = true;
 
