@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/QXVFixedOrder.h"
 #include "graph/QXVAudioProcessorGraph.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <list>
 #include <map>
@@ -112,12 +114,16 @@ private:
 class QXVNodeHandler_VoicedMods
 {
 public:
+    // The pool voices and the display voice.
+    static constexpr int maxVoices = 41;
+
     explicit QXVNodeHandler_VoicedMods(QXVProcessorNodeBase* owner) : ownerNode(owner) {}
     virtual ~QXVNodeHandler_VoicedMods() = default;
 
     // Stores n as the voice count and sizes the per-voice lists to n entries
-    // (new entries take the idle value, new voice flags are clear), then tells
-    // the owner through onSetNumVoices. Not on the audio thread.
+    // (new entries take the idle value), then tells the owner through
+    // onSetNumVoices. The voice flags and the voice order are fixed storage
+    // for maxVoices. Not on the audio thread.
     void setVoiceCount(int n)
     {
         voiceCount = juce::jmax(0, n);
@@ -126,7 +132,6 @@ public:
         voiceInputValues.resize(size, idleValue);
         lastVoiceValues.resize(size, idleValue);
         voiceStartValues.resize(size, idleValue);
-        activeVoices.resize(size, false);
         if (onSetNumVoices)
             onSetNumVoices(voiceCount);
     }
@@ -144,8 +149,10 @@ public:
     std::vector<float> voiceInputValues;
     std::vector<float> lastVoiceValues;
     std::vector<float> voiceStartValues;
-    std::vector<bool> activeVoices;
-    std::list<int> voiceOrder;
+    // Bit v: the source holds a running state for voice v (set at its note start).
+    std::bitset<maxVoices> activeVoices;
+    // Voice indexes by note start, oldest first; appending never allocates.
+    QXVFixedOrder<int, maxVoices> voiceOrder;
     int lastStoppedVoice = 0;
     QXVProcessorNodeBase* const ownerNode;
     const float idleValue = -10000.0f;

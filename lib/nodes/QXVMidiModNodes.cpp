@@ -39,7 +39,7 @@ void QXVMidiModulatorNode::setNumVoices(int numVoices)
     voices.voiceInputValues.assign(n, 0.0f);
     voices.lastVoiceValues.assign(n, voices.idleValue);
     voices.voiceStartValues.assign(n, voices.idleValue);
-    voices.activeVoices.assign(n, false);
+    voices.activeVoices.reset();
 }
 
 void QXVMidiModulatorNode::resetVoices()

@@ -2,7 +2,7 @@
 
 #include "dsp/QXVWavetableVoiceModule.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
-#include "nodes/QXVVoiceNoteOnState.h"
+#include "dsp/QXVVoiceNoteOnState.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <array>
