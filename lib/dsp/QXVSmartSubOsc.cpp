@@ -11,8 +11,8 @@ namespace
 // The balance weight of harmonic n: sin^2 of its place between harmonic 1 and 11.
 float balanceWeight(int n) noexcept
 {
-    const float w = std::sin((static_cast<float>(std::min(11, n) - 1) / 10.0f) *
-                             juce::MathConstants<float>::halfPi);
+    const float w =
+        std::sin((static_cast<float>(std::min(11, n) - 1) / 10.0f) * juce::MathConstants<float>::halfPi);
     return w * w;
 }
 

@@ -136,7 +136,8 @@ struct QXVVoiceFadeGroup
     float advance() noexcept
     {
         const int length = fadeLength < 2 ? 1 : fadeLength;
-        fadeGain = juce::jlimit(0.0f, 1.0f, 1.0f - static_cast<float>(fadeCounter) / static_cast<float>(length));
+        fadeGain =
+            juce::jlimit(0.0f, 1.0f, 1.0f - static_cast<float>(fadeCounter) / static_cast<float>(length));
         if (fadeCounter >= length)
             fadeDone = true;
         ++fadeCounter;
@@ -232,7 +233,10 @@ public:
     }
 
     // The solo gain of a module of the same kind continuing its sound.
-    void takeOverSoloGain(const QXVVoiceModuleBase& other) noexcept { takeOverGainState(soloGain, other.soloGain); }
+    void takeOverSoloGain(const QXVVoiceModuleBase& other) noexcept
+    {
+        takeOverGainState(soloGain, other.soloGain);
+    }
 
     float pitchStart = 0.0f;
     float pitchTarget = 0.0f;

@@ -2,7 +2,27 @@
 
 #include "constants/QXVSynthKeys.h"
 
+#include "constants/QXVParameterNames.h"
+
 #include <cmath>
+#include <cstring>
+
+namespace
+{
+int synthRowNamed(const char* name) noexcept
+{
+    int row = 0;
+    for (const auto& parameter : QXVParameterNames::synth)
+    {
+        if (std::strcmp(parameter.name, name) == 0)
+            return row;
+        ++row;
+    }
+    return -1;
+}
+} // namespace
+
+const int QXVTessalyNode::glideTimeRow = synthRowNamed("GlideTime");
 
 QXVTessalyNode::QXVTessalyNode(QXVProcessorInterface* processor)
     : QXVEngineNode(synthModuleNumber, nodeTypeNumber, processor), QXVMessageListener(processor)
@@ -213,6 +233,13 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);
 
+    // A new voice limit takes effect before the block's notes.
+    const int limit = QXVTessalyNode_VoiceHandler::voiceLimitFor(getStateInt(QXVSynthKeys::MaxNumVoices));
+    if (limit != voiceHandler->appliedVoiceCount)
+    {
+        voiceHandler->appliedVoiceCount = limit;
+        voiceHandler->applyVoiceCount();
+    }
     voiceHandler->synthesiser->renderNextBlock(buffer, midi, 0, buffer.getNumSamples());
 
     if (!isSounding())

@@ -28,6 +28,8 @@ public:
     static constexpr int nodeTypeNumber = 0;
 
     static constexpr int numMeters = 12;
+    // The row of the glide time among the node's parameters.
+    static const int glideTimeRow;
 
     // Built after modules 1 to 51 are in the graph (their nodes are looked up).
     explicit QXVTessalyNode(QXVProcessorInterface* processorInterface);

@@ -1,7 +1,9 @@
 #include "QXVTessalyNodeVoiceHandler.h"
 
+#include "constants/QXVSynthKeys.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
+#include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
 
 QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* processor,
@@ -45,6 +47,7 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
 
     for (auto* voice : voices)
         voice->siblingVoices = voices;
+    displayVoice->siblingVoices.fill(nullptr);
 
     for (int k = 0; k < numModulationSources; ++k)
     {
@@ -71,6 +74,25 @@ void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize
     displayRefreshCounter = displayRefreshInterval;
     displayVoice->prepare(static_cast<float>(sampleRate), blockSize);
     synthesiser->setCurrentPlaybackSampleRate(sampleRate);
+}
+
+void QXVTessalyNode_VoiceHandler::applyVoiceCount() noexcept
+{
+    auto order = noteOrder;
+    int active = 0;
+    for (const auto* voice : voices)
+        active += voice->isActive() ? 1 : 0;
+    const int limit = voiceLimitFor(node != nullptr ? node->getStateInt(QXVSynthKeys::MaxNumVoices) : 8);
+    while (active > limit && !order.empty())
+    {
+        auto* oldest = order.front();
+        if (oldest->noteStartPending)
+            oldest->clearNote();
+        else
+            oldest->startStealFade();
+        order.remove(oldest);
+        --active;
+    }
 }
 
 void QXVTessalyNode_VoiceHandler::applyControlRate(int rateIndex) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVFixedOrder.h"
 #include "dsp/QXVRawWavetableFrames.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
 #include "nodes/QXVNodeLookup.h"
@@ -9,7 +10,6 @@
 
 #include <array>
 #include <deque>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -38,6 +38,14 @@ public:
     // synthesiser's rate (which stops every voice). Not on the audio thread.
     void prepareToPlay(double sampleRate, int blockSize);
 
+    // Brings the number of active pool voices down to the voice limit
+    // ("MaxNumVoices" held to 1..32): the oldest notes first, a voice whose
+    // note has not rendered yet cleared at once, the others steal-faded. Each
+    // call takes a voice at most once. Audio thread; allocates nothing.
+    void applyVoiceCount() noexcept;
+    // "MaxNumVoices" as a limit: 1..32.
+    static int voiceLimitFor(int maxNumVoices) noexcept { return juce::jlimit(1, 32, maxNumVoices); }
+
     // The control-rate rule on the pool voices (the display voice keeps its own).
     void applyControlRate(int rateIndex) noexcept;
 
@@ -64,7 +72,8 @@ public:
     std::unique_ptr<QXVTessalySynthVoice> displayVoice;
     std::array<QXVProcessorNodeBase*, numModulationSources> modulationSources{};
     std::vector<QXVSynthEnvelopeFollowerNode*> followerNodes;
-    std::list<QXVTessalySynthVoice*> noteOrder;
+    // The voices whose notes started and are not cleared, oldest first.
+    QXVFixedOrder<QXVTessalySynthVoice*, numPoolVoices> noteOrder;
     juce::MidiBuffer blockMidi;
     juce::MidiBuffer carryOverMidi;
     std::deque<juce::MidiMessage> heldNotes;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dsp/QXVVoiceModules.h"
+#include "dsp/QXVVoiceNoteOnState.h"
 #include "dsp/QXVWavetableVoiceModule.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
-#include "dsp/QXVVoiceNoteOnState.h"
 #include "services/QXVProcessorAccess.h"
+
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <vector>
@@ -14,14 +17,49 @@ class QXVNodeLookup;
 class QXVProcessorNodeBase;
 class QXVSynthEnvelopeFollowerNode;
 class QXVTessalyNode;
+class QXVTessalyNode_VoiceHandler;
+
+// Per envelope follower (by its place among the voice's follower nodes, at
+// most nine) a level of this voice; a follower without an entry reads 0.
+struct QXVFollowerLevelTable
+{
+    static constexpr int maxFollowers = 9;
+
+    void clear() noexcept { present.fill(false), values.fill(0.0f); }
+    bool empty() const noexcept
+    {
+        for (bool p : present)
+            if (p)
+                return false;
+        return true;
+    }
+    void write(int slot, float value) noexcept
+    {
+        if (slot >= 0 && slot < maxFollowers)
+        {
+            values[static_cast<size_t>(slot)] = value;
+            present[static_cast<size_t>(slot)] = true;
+        }
+    }
+    float read(int slot) const noexcept
+    {
+        return slot >= 0 && slot < maxFollowers ? values[static_cast<size_t>(slot)] : 0.0f;
+    }
+
+    std::array<float, maxFollowers> values{};
+    std::array<bool, maxFollowers> present{};
+};
 
 // One voice of the synth node: the MPE note it plays, its place in the pool,
-// how often it updates its controls, the nodes it talks to and its sound
-// sources. The 40 pool voices belong to the node's synthesiser; the display
-// voice (index 40) feeds the editor's displays and never plays a note.
+// how often it updates its controls, the nodes it talks to and its eight
+// modules (two wavetable oscillators, granular, smart sub, sampler, two
+// filters and the output gain with the steal fade). The 40 pool voices belong
+// to the node's synthesiser; the display voice (index 40) feeds the editor's
+// displays and never plays a note.
 //
-// Everything but construction, prepare and destruction runs on the audio
-// thread inside the synth node's lock.
+// Construction, prepare and destruction run off the audio thread; note starts,
+// stops, clearing and rendering on it inside the synth node's lock, without
+// allocating.
 class QXVTessalySynthVoice : public QXVMPESynthesiserVoice, public QXVProcessorAccess
 {
 public:
@@ -29,12 +67,15 @@ public:
     static constexpr int displayVoiceIndex = 40;
     static constexpr int firstModulationSource = 3; // modules 3 to 49
     static constexpr int numModulationSources = 47;
+    static constexpr int ampEnvelopeSource = 4; // module 7
+    static constexpr int numSourceModules = 5;
 
     QXVTessalySynthVoice(QXVProcessorInterface* processorInterface, int index, bool displayVoice);
     ~QXVTessalySynthVoice() override;
 
-    // Takes the rate and looks up the nodes the voice talks to; the control
-    // interval follows the new rate (counter 0). Not on the audio thread.
+    // Looks up the nodes the voice talks to and prepares every module for the
+    // rate and the largest block; the control interval follows the new rate
+    // (counter 0). A running note is not ended. Not on the audio thread.
     void prepare(float sampleRate, int blockSize);
 
     // The control-rate rule: rate index 0 to 5 selects 8, 16, 32, 64, 128 or
@@ -55,11 +96,21 @@ public:
     void notePitchbendChanged() override {}
     void noteTimbreChanged() override {}
     void noteKeyStateChanged() override {}
+    // Silent: runs the amp envelope, the steal fade, the control ticks and the
+    // note start of the modules, and ends the note once it has fallen silent.
     void renderNextBlock(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::MPESynthesiserVoice::renderNextBlock;
 
-    // Ends the note at once.
+    // Ends the note at once: the sources hear of it, the modules stop, the
+    // voice leaves the note order.
     void clearNote() noexcept;
+
+    // Starts the steal fade (a running one keeps its place).
+    void startStealFade() noexcept { outputGainModule.fade.start(); }
+    bool isStealFading() const noexcept { return outputGainModule.fade.fadeActive; }
+
+    // The run state of this voice's amp envelope, or null before prepare.
+    const QXVADSR* getAmpEnvelope() const noexcept;
 
     //==============================================================================
     int controlInterval = 0;
@@ -77,12 +128,35 @@ public:
     QXVVoiceNoteOnState noteStartState;
     QXVWavetableVoiceModule wavetable1Module;
     QXVWavetableVoiceModule wavetable2Module;
+    QXVGranularVoiceModule granularModule;
+    QXVSmartSubVoiceModule smartSubModule;
+    QXVSamplerVoiceModule samplerModule;
+    juce::Random noiseState;
+    std::array<float, 16> noiseLanes{};
+    QXVDorrelFilterVoiceModule filter1Module;
+    QXVDorrelFilterVoiceModule filter2Module;
+    QXVGainVoiceModule outputGainModule;
+    std::array<std::array<float, 2>, numSourceModules> sourceSamples{};
+    std::array<float, 2> outputSample{};
+    QXVFollowerLevelTable followerLeftLevels;
+    QXVFollowerLevelTable followerRightLevels;
+    std::array<float, 22> peakLevels{};
     QXVMidiManipulatorNode* midiManipulatorNode = nullptr;
     int noteNumber = 0;
+    juce::SmoothedValue<float> pitchBendSmoother;
+    float bendSemitones = 0.0f;
+    float bendRatio = 1.0f;
+    // Per follower slot its source setting (0..12), refreshed by the node's block.
+    std::array<int, QXVFollowerLevelTable::maxFollowers> followerSources{};
 
 private:
+    QXVTessalyNode_VoiceHandler* handler() const noexcept;
+    // The amp gain of one sample: runs the envelope, applies the steal fade.
+    float nextAmpLevel() noexcept;
+    void controlTick() noexcept;
+    void takeOverModules(QXVTessalySynthVoice& previous, bool mono, bool legato) noexcept;
+
     QXVNodeLookup* nodeLookup = nullptr;
-    bool releasing = false;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalySynthVoice)
 };

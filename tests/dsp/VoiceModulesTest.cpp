@@ -5,6 +5,7 @@
 
 #include "dsp/QXVSamplePlayheadRearm.h"
 #include "dsp/QXVVoiceModules.h"
+#include "dsp/QXVWavetableVoiceModule.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ QXVVoiceNoteOnState noteStartWithGlide(float seconds)
 // Every module of a voice but the wavetable ones, on the heap (they are large).
 struct Modules
 {
+    QXVWavetableVoiceModule wavetable{false};
     QXVGranularVoiceModule granular;
     QXVSmartSubVoiceModule smartSub;
     QXVSamplerVoiceModule sampler;
@@ -31,6 +33,7 @@ struct Modules
 
     void prepare(float rate)
     {
+        wavetable.prepare(rate, 512.0f);
         granular.prepare(rate, 512.0f);
         smartSub.prepare(rate, 512.0f);
         sampler.prepare(rate, 512.0f);
@@ -55,12 +58,15 @@ TEST(VoiceModules, EveryStageRampsOverTheBlockRampLengthOfTheRate)
             &m->granular.level.parameters[0],  &m->granular.oscillator.granularGain.parameters[0],
             &m->smartSub.level.parameters[0],  &m->sampler.level.parameters[0],
             &m->sampler.pan.parameters[0],     &m->filter.dryWet.parameters[0],
-            &m->gain.outputGain.parameters[0], &m->filter.filter.parameters[0]};
+            &m->gain.outputGain.parameters[0], &m->filter.filter.parameters[0],
+            &m->wavetable.level.parameters[0], &m->wavetable.pan.parameters[0]};
         for (const auto* stage : stages)
         {
             EXPECT_EQ(stage->linearRamp.length, c.ramp) << c.rate;
             EXPECT_EQ(stage->getCurrentValue(), 1.0f) << "provisional value until the first jump";
         }
+        for (const auto& setting : m->wavetable.oscillator.parameters)
+            EXPECT_EQ(setting.linearRamp.length, c.ramp) << c.rate;
     }
 }
 
@@ -319,6 +325,14 @@ TEST(VoiceModules, HandOversBetweenDifferentModuleClassesChangeNothing)
     EXPECT_EQ(m->filter.lastLeft, 0.0f);
     EXPECT_EQ(m->filter.capturedSettings.cutoff, 650.0f);
 
+    other->wavetable.level.setGain(-20.0f, true);
+    m->wavetable.captureSettingsFrom(&other->smartSub);
+    EXPECT_EQ(m->wavetable.capturedSettings.level, 0.0f);
+    m->smartSub.captureSettingsFrom(&other->wavetable);
+    EXPECT_EQ(m->smartSub.capturedSettings.level, 0.0f);
+    m->wavetable.captureSettingsFrom(&other->wavetable);
+    EXPECT_EQ(m->wavetable.capturedSettings.level, -20.0f) << "the same class captures";
+
     m->sampler.captureSettingsFrom(&other->granular);
     EXPECT_EQ(m->sampler.capturedSettings.level, 0.0f);
     m->granular.captureSettingsFrom(&other->sampler);
@@ -348,7 +362,8 @@ TEST(VoiceModules, CapturedSettingsApplyOnceAtTheNextUpdateWhileTheModuleSounds)
     to.useCapturedSettings = true;
     to.active = false;
     to.updateParameters(&fresh, true);
-    EXPECT_EQ(to.outputGain.parameters[0].getTargetValue(), -3.0f) << "a silent module takes the fresh record";
+    EXPECT_EQ(to.outputGain.parameters[0].getTargetValue(), -3.0f)
+        << "a silent module takes the fresh record";
     EXPECT_FALSE(to.useCapturedSettings);
 }
 

@@ -371,10 +371,14 @@ TEST(SynthNode, TheBlocksMidiDrivesTheVoiceEngineWithoutAllocating)
         return active;
     };
 
+    // The amp envelope (module 7) keeps the voices sounding through attack and release.
+    e.processor.getGraph()->getNode(7)->prepareToPlay(48000.0, 512);
+
     for (int note = 0; note < 45; ++note)
         midi.addEvent(juce::MidiMessage::noteOn(2 + note % 15, 40 + note, 0.7f), note);
     synth.processBlock(buffer, midi); // warm-up; 45 notes on 40 voices
-    EXPECT_EQ(activeVoices(), 40);
+    // The default limit of 8: each older voice steal-faded over 5 ms within the block.
+    EXPECT_EQ(activeVoices(), 8);
     EXPECT_EQ(e.voices().instrument->getNumPlayingNotes(), 45);
 
     midi.clear();
@@ -384,11 +388,13 @@ TEST(SynthNode, TheBlocksMidiDrivesTheVoiceEngineWithoutAllocating)
         const ScopedAllocationCount count;
         synth.processBlock(buffer, midi);
         midi.clear();
-        synth.processBlock(buffer, midi);
+        // The envelope's 0.1 s release (4800 samples) runs out within ten more blocks.
+        for (int block = 0; block < 10; ++block)
+            synth.processBlock(buffer, midi);
         EXPECT_EQ(count.count(), 0u);
         EXPECT_EQ(count.frees(), 0u);
     }
-    EXPECT_EQ(activeVoices(), 0) << "released notes of silent voices end";
+    EXPECT_EQ(activeVoices(), 0) << "released notes end once their release has run out";
     EXPECT_EQ(e.voices().instrument->getNumPlayingNotes(), 0);
 }
 
