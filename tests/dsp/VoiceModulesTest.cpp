@@ -422,3 +422,34 @@ TEST(VoiceModules, NoteStartsClearWhatAFirstNoteMustNotInherit)
     EXPECT_EQ(m->filter.lastLeft, 0.0f);
     EXPECT_EQ(m->gain.ampLevel, 0.0f);
 }
+
+TEST(VoiceModules, AWavetableModulePassesItsRecordToTheOscillatorWithinTheUnisonRange)
+{
+    auto module = std::make_unique<QXVWavetableVoiceModule>(false);
+    module->prepare(44100.0f, 512.0f);
+    const struct
+    {
+        std::uint64_t count, voices;
+    } cases[] = {{0, 0}, {1, 1}, {16, 16}, {17, 16}, {~std::uint64_t{0}, 16}};
+    for (const auto& c : cases)
+    {
+        QXVWavetableModuleSettings settings;
+        settings.unisonCount = c.count;
+        settings.level = -6.0f;
+        settings.pan = 0.5f;
+        module->setParameters(&settings, true);
+        EXPECT_EQ(module->oscillator.unison.count, c.voices) << c.count;
+        EXPECT_EQ(module->level.parameters[0].getCurrentValue(), -6.0f);
+        EXPECT_EQ(module->pan.parameters[0].getCurrentValue(), 0.5f);
+    }
+
+    module->oscillator.pitchDirty = false;
+    module->setPitch(220.0f, 57);
+    EXPECT_EQ(module->oscillator.getBaseFrequency(), 220.0f);
+    EXPECT_TRUE(module->oscillator.pitchDirty);
+    module->oscillator.pitchDirty = false;
+    module->setPitch(220.0f, 57);
+    EXPECT_FALSE(module->oscillator.pitchDirty) << "the same frequency changes nothing";
+    module->setPitch(std::nanf(""), 57);
+    EXPECT_TRUE(module->oscillator.pitchDirty) << "NaN counts as a new frequency";
+}
