@@ -392,18 +392,17 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
     auto& fade = outputGainModule.fade;
     if (fade.fadeActive)
     {
+        // Mono play without legato fades over the envelope's attack when that is
+        // shorter; otherwise (mono legato too, so that a voice over a lowered
+        // limit still ends) over the fade length.
         const bool mono = synthNode != nullptr && synthNode->getStateInt(QXVSynthKeys::MaxNumVoices) <= 1;
         const bool legato = synthNode != nullptr && synthNode->getStateBool(QXVSynthKeys::LegatoModeActive);
-        if (!(mono && legato))
-        {
-            // Mono play without legato fades over the envelope's attack when that is shorter.
-            const int attack = envelope != nullptr ? envelope->attackSamples : 0;
-            const int savedLength = fade.fadeLength;
-            if (mono)
-                fade.fadeLength = attack < 1 ? 1 : std::min(fade.fadeLength, attack);
-            w *= squaredSine(fade.advance());
-            fade.fadeLength = savedLength;
-        }
+        const int attack = envelope != nullptr ? envelope->attackSamples : 0;
+        const int savedLength = fade.fadeLength;
+        if (mono && !legato)
+            fade.fadeLength = attack < 1 ? 1 : std::min(fade.fadeLength, attack);
+        w *= squaredSine(fade.advance());
+        fade.fadeLength = savedLength;
     }
     outputGainModule.ampLevel = w * 0.23570226f;
     return outputGainModule.ampLevel;

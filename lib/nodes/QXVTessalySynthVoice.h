@@ -25,7 +25,11 @@ struct QXVFollowerLevelTable
 {
     static constexpr int maxFollowers = 9;
 
-    void clear() noexcept { present.fill(false), values.fill(0.0f); }
+    void clear() noexcept
+    {
+        present.fill(false);
+        values.fill(0.0f);
+    }
     bool empty() const noexcept
     {
         for (bool p : present)

@@ -485,3 +485,20 @@ TEST(NoteLifecycle, AStealFadingVoiceKeepsItsAmpEnvelopeThroughANoteOff)
     rig.noteOff(60);
     EXPECT_NE(rig.amp().envelopeOf(voice->voiceIndex)->segment, QXVADSR::release);
 }
+
+TEST(NoteLifecycle, VoicesOverALoweredLimitEndInMonoLegatoPlayToo)
+{
+    Rig rig;
+    std::vector<QXVTessalySynthVoice*> voices;
+    for (int n = 0; n < 4; ++n)
+    {
+        voices.push_back(rig.noteOn(60 + n));
+        rig.render(16);
+    }
+    rig.set("MaxNumVoices", 1);
+    rig.set("LegatoModeActive", true);
+    rig.render(512);
+    for (size_t n = 0; n < 3; ++n)
+        EXPECT_FALSE(voices[n]->isActive()) << n;
+    EXPECT_TRUE(voices[3]->isActive());
+}
