@@ -10,6 +10,14 @@
 // inside the plug-in state. Built once at load, never changed.
 namespace QXVDefaultContent
 {
+// Reserved packs of the catalogue: "USER" is the user pack of each content
+// kind (named "User"); the two "Embedded" packs hold the content that arrives
+// inside preset files; the default wavetable pack's author.
+inline constexpr char USER_PACK_UUID[] = "USER";
+inline constexpr char EMBEDDED_WAVETABLE_PACK_UUID[] = "3189e86b-6123-415c-bea6-ae5f532b5f69";
+inline constexpr char EMBEDDED_SAMPLE_PACK_UUID[] = "1c00593f-946f-4a05-8c3d-91bc2426d617";
+inline constexpr char DEFAULT_CONTENT_AUTHOR_UUID[] = "72726a5a-ed38-0000-0000-000000000000";
+
 const juce::String& defaultWavetableName(); // "Saw Square Sine"
 const juce::String& defaultWavetableUuid(); // "31731208-35fa-fce8-9d01-5be16dbc5df7"
 const juce::String& defaultWavetableKey();  // "default_wavetable_saw_square_sine"

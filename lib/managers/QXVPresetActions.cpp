@@ -305,7 +305,9 @@ void QXVPresetActions::loadDefaultPreset(const juce::String& name)
     const auto folder = getOrCreateFolder(getPresetsFolder().getChildFile("User"), true);
     if (isPlainBaseName(fileName))
     {
-        const auto file = folder.getChildFile(fileName);
+        // By the same rule as the database's default preset record: on a
+        // case-sensitive file system "DEFAULT.xml" and "Default.xml" are two files.
+        const auto file = findChildIgnoringCase(folder, fileName);
         if (file.existsAsFile())
         {
             loadDiskBasedPresetFile(file, file.getParentDirectory().getFileName());

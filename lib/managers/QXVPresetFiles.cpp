@@ -15,9 +15,63 @@ juce::ValueTree loadPresetFileTree(const juce::File& file, juce::String* reason)
     return QXVSafeXml::parseFileTree(file, QXVSafeXml::maxPresetBytes, reason);
 }
 
+namespace
+{
+juce::ValueTree findMeta(const juce::ValueTree& root)
+{
+    for (const auto& child : root)
+        if (child.getType().toString().equalsIgnoreCase("Meta"))
+            return child;
+    return {};
+}
+
+juce::StringArray tagsOfMeta(const juce::ValueTree& meta)
+{
+    juce::StringArray tags;
+    if (!meta.isValid())
+        return tags;
+    const auto text = meta.hasProperty("TAGS") ? meta.getProperty("TAGS").toString() : juce::String("ERROR");
+    tags.addTokens(text, ";", juce::String());
+    // addTokens drops nothing but a lone empty text: one empty piece stays one.
+    if (text.isEmpty())
+        tags.add(juce::String());
+    juce::StringArray kept;
+    for (const auto& tag : tags)
+        if (!tag.equalsIgnoreCase("Favorites"))
+            kept.add(tag.toUpperCase());
+    return kept;
+}
+
+void sortByNameNaturally(juce::Array<juce::File>& files)
+{
+    std::stable_sort(files.begin(), files.end(),
+                     [](const juce::File& a, const juce::File& b)
+                     { return a.getFileName().compareNatural(b.getFileName(), false) < 0; });
+}
+
+juce::StringArray pathsOf(const juce::Array<juce::File>& files)
+{
+    juce::StringArray paths;
+    for (const auto& file : files)
+        paths.add(file.getFullPathName());
+    return paths;
+}
+} // namespace
+
+QXVPresetFileMeta readPresetFileMeta(const juce::File& file)
+{
+    const auto meta = findMeta(loadPresetFileTree(file));
+    return {meta.getProperty("UUID").toString(), tagsOfMeta(meta)};
+}
+
 juce::String readPresetFileUuid(const juce::File& file)
 {
-    return loadPresetFileTree(file).getChildWithName("Meta").getProperty("UUID").toString();
+    return findMeta(loadPresetFileTree(file)).getProperty("UUID").toString();
+}
+
+juce::StringArray readPresetFileTags(const juce::File& file)
+{
+    return tagsOfMeta(findMeta(loadPresetFileTree(file)));
 }
 
 juce::StringArray findPresetFilesIn(const juce::File& folder)
@@ -26,13 +80,56 @@ juce::StringArray findPresetFilesIn(const juce::File& folder)
     if (folder.isDirectory())
         files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*.xml",
                                       juce::File::FollowSymlinks::no);
-    std::sort(files.begin(), files.end(),
+    sortByNameNaturally(files);
+    return pathsOf(files);
+}
+
+juce::StringArray listUserPresetPackFolders()
+{
+    const auto presets = getPresetsFolder();
+    juce::Array<juce::File> folders;
+    if (presets.isDirectory())
+        folders = presets.findChildFiles(juce::File::findDirectories, false, "*",
+                                         juce::File::FollowSymlinks::noCycles);
+    sortByNameNaturally(folders);
+    return pathsOf(folders);
+}
+
+juce::StringArray listPresetFiles(const juce::String& folderPath)
+{
+    juce::Array<juce::File> files;
+    if (isPlainAbsolutePath(folderPath) && juce::File(folderPath).isDirectory())
+        for (const auto& entry :
+             juce::RangedDirectoryIterator(juce::File(folderPath), true, "*",
+                                           juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                           juce::File::FollowSymlinks::noCycles))
+            if (entry.getFile().getFileExtension().equalsIgnoreCase(".xml"))
+                files.add(entry.getFile());
+    sortByNameNaturally(files);
+    return pathsOf(files);
+}
+
+juce::File findChildIgnoringCase(const juce::File& folder, const juce::String& fileName)
+{
+    if (!folder.isDirectory() || !isPlainBaseName(fileName))
+        return {};
+    juce::Array<juce::File> matches;
+    for (const auto& child :
+         folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        if (child.getFileName().equalsIgnoreCase(fileName))
+            matches.add(child);
+    if (matches.isEmpty())
+        return {};
+    // Natural order ignoring case ties for these names; the bytes decide.
+    std::sort(matches.begin(), matches.end(),
               [](const juce::File& a, const juce::File& b)
-              { return a.getFileName().compareNatural(b.getFileName()) < 0; });
-    juce::StringArray paths;
-    for (const auto& file : files)
-        paths.add(file.getFullPathName());
-    return paths;
+              { return a.getFileName().toStdString() < b.getFileName().toStdString(); });
+    return matches.getFirst();
+}
+
+juce::File findDefaultPresetFile()
+{
+    return findChildIgnoringCase(getUserPresetsFolder(), "Default.xml");
 }
 
 juce::String findIllegalNameCharacters(const juce::String& name)

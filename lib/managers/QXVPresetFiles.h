@@ -16,13 +16,49 @@
 // (when given) tells why.
 juce::ValueTree loadPresetFileTree(const juce::File& file, juce::String* reason = nullptr);
 
-// The "UUID" attribute of the document element's "Meta"; empty when the file,
-// the element or the attribute is missing.
+// The "UUID" attribute of the document element's "Meta" (element name
+// compared ignoring case); empty when the file, the element or the attribute
+// is missing or the file is refused or does not parse.
 juce::String readPresetFileUuid(const juce::File& file);
+
+// The "TAGS" of that "Meta" split at every ";" (empty pieces kept, nothing
+// trimmed), each upper-cased, every "Favorites" (any case) removed. Empty when
+// the file does not parse or has no "Meta"; a "Meta" without "TAGS" gives
+// the one piece "ERROR".
+juce::StringArray readPresetFileTags(const juce::File& file);
+
+// Both of the above from one parse of the file.
+struct QXVPresetFileMeta
+{
+    juce::String uuid;
+    juce::StringArray tags;
+};
+QXVPresetFileMeta readPresetFileMeta(const juce::File& file);
 
 // Every ".xml" file at any depth below the folder (hidden files and links
 // left out), sorted by file name in natural order.
 juce::StringArray findPresetFilesIn(const juce::File& folder);
+
+// The user preset pack folders: every direct subfolder of the presets folder,
+// sorted by name in natural order ignoring case (links followed, never round
+// a cycle).
+juce::StringArray listUserPresetPackFolders();
+
+// Every file at any depth below the folder whose name ends in ".xml" (any
+// case), hidden files and folders left out (atomic writes leave hidden
+// temporary files), links followed but never round a cycle; sorted by file
+// name in natural order ignoring case.
+juce::StringArray listPresetFiles(const juce::String& folderPath);
+
+// The child of the folder whose name equals `fileName` ignoring case, the
+// first in natural order when several do (a case-sensitive file system may
+// hold "Default.xml" and "DEFAULT.xml"); a folder counts too, so that callers
+// see it and refuse it. Empty when none.
+juce::File findChildIgnoringCase(const juce::File& folder, const juce::String& fileName);
+
+// The user's default preset: Presets/User's child "Default.xml" by the rule
+// above (the folders are created when missing).
+juce::File findDefaultPresetFile();
 
 // The characters of < > : " / \ | ? * that the name holds, in that order.
 juce::String findIllegalNameCharacters(const juce::String& name);

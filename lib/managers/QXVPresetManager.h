@@ -1,6 +1,7 @@
 #pragma once
 
 #include "managers/QXVPresetActions.h"
+#include "managers/QXVPresetFolderActions.h"
 #include "managers/QXVSubPresetActions.h"
 #include "services/QXVProcessorAccess.h"
 
@@ -42,13 +43,9 @@ public:
     std::map<juce::String, juce::String, CaseInsensitiveLess> names;
 };
 
-// A third action object beside the preset and sub-preset actions; it holds
-// only the processor interface.
-class QXVAuxiliaryPresetActions : public QXVProcessorAccess
-{
-public:
-    using QXVProcessorAccess::QXVProcessorAccess;
-};
+// The third action object beside the preset and sub-preset actions: the
+// user preset folders' rescan.
+using QXVAuxiliaryPresetActions = QXVPresetFolderActions;
 
 // Presets of one instance: the loaded preset's record, the actions that load
 // presets and sub-presets, the favourite files and the name index.
@@ -62,6 +59,7 @@ public:
     QXVPresetActions& getPresetActions() noexcept { return *presetActions; }
     QXVPresetNameIndex& getPresetNameIndex() noexcept { return *nameIndex; }
     QXVAuxiliaryPresetActions& getAuxiliaryActions() noexcept { return *auxiliaryActions; }
+    QXVPresetFolderActions& getPresetFolderActions() noexcept { return *auxiliaryActions; }
     const juce::StringArray& getFavoritePresetFiles() const noexcept { return favoritePresetFiles; }
     QXVPresetMeta& getPresetMeta() noexcept { return presetMeta; }
     QXVSubPresetActions& getSubPresetActions() noexcept { return *subPresetActions; }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
 #include <unistd.h>
 
 extern "C"
@@ -32,6 +33,9 @@ std::atomic<int> liveCounters{0};
 thread_local int countingDepth = 0;
 thread_local std::size_t allocationsOnThisThread = 0;
 thread_local std::size_t freesOnThisThread = 0;
+// Heap bytes (usable sizes) allocated minus freed on this thread while counted, and their peak.
+thread_local long long bytesOnThisThread = 0;
+thread_local long long peakBytesOnThisThread = 0;
 
 inline void noteAllocation() noexcept
 {
@@ -41,12 +45,26 @@ inline void noteAllocation() noexcept
         ++allocationsOnThisThread;
 }
 
+inline void* noteBytes(void* pointer) noexcept
+{
+    if (pointer != nullptr && countingDepth > 0 && liveCounters.load(std::memory_order_relaxed) != 0)
+    {
+        bytesOnThisThread += static_cast<long long>(malloc_usable_size(pointer));
+        if (bytesOnThisThread > peakBytesOnThisThread)
+            peakBytesOnThisThread = bytesOnThisThread;
+    }
+    return pointer;
+}
+
 inline void noteFree(void* pointer) noexcept
 {
     if (pointer == nullptr || liveCounters.load(std::memory_order_relaxed) == 0)
         return;
     if (countingDepth > 0)
+    {
         ++freesOnThisThread;
+        bytesOnThisThread -= static_cast<long long>(malloc_usable_size(pointer));
+    }
 }
 
 inline void countedFree(void* pointer) noexcept
@@ -58,7 +76,7 @@ inline void countedFree(void* pointer) noexcept
 void* allocateOrThrow(std::size_t size)
 {
     noteAllocation();
-    if (void* p = __libc_malloc(size == 0 ? 1 : size))
+    if (void* p = noteBytes(__libc_malloc(size == 0 ? 1 : size)))
         return p;
     throw std::bad_alloc();
 }
@@ -66,7 +84,7 @@ void* allocateOrThrow(std::size_t size)
 void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
 {
     noteAllocation();
-    if (void* p = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size))
+    if (void* p = noteBytes(__libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size)))
         return p;
     throw std::bad_alloc();
 }
@@ -74,21 +92,23 @@ void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
 void* allocateNoThrow(std::size_t size) noexcept
 {
     noteAllocation();
-    return __libc_malloc(size == 0 ? 1 : size);
+    return noteBytes(__libc_malloc(size == 0 ? 1 : size));
 }
 
 void* allocateAlignedNoThrow(std::size_t size, std::align_val_t alignment) noexcept
 {
     noteAllocation();
-    return __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size);
+    return noteBytes(__libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size));
 }
 } // namespace
 
 namespace tessaly::test
 {
 ScopedAllocationCount::ScopedAllocationCount() noexcept
-    : startCount(allocationsOnThisThread), startFrees(freesOnThisThread)
+    : startCount(allocationsOnThisThread), startFrees(freesOnThisThread), startBytes(bytesOnThisThread),
+      outerPeak(peakBytesOnThisThread)
 {
+    peakBytesOnThisThread = bytesOnThisThread;
     ++countingDepth;
     liveCounters.fetch_add(1, std::memory_order_relaxed);
 }
@@ -97,6 +117,13 @@ ScopedAllocationCount::~ScopedAllocationCount()
 {
     liveCounters.fetch_sub(1, std::memory_order_relaxed);
     --countingDepth;
+    if (outerPeak > peakBytesOnThisThread)
+        peakBytesOnThisThread = outerPeak;
+}
+
+long long ScopedAllocationCount::peakBytes() const noexcept
+{
+    return peakBytesOnThisThread - startBytes;
 }
 
 std::size_t ScopedAllocationCount::count() const noexcept
@@ -120,19 +147,22 @@ extern "C"
     void* malloc(std::size_t size)
     {
         noteAllocation();
-        return __libc_malloc(size);
+        return noteBytes(__libc_malloc(size));
     }
 
     void* calloc(std::size_t count, std::size_t size)
     {
         noteAllocation();
-        return __libc_calloc(count, size);
+        return noteBytes(__libc_calloc(count, size));
     }
 
     void* realloc(void* pointer, std::size_t size)
     {
         noteAllocation();
-        return __libc_realloc(pointer, size);
+        noteFree(pointer);
+        if (pointer != nullptr && countingDepth > 0 && liveCounters.load(std::memory_order_relaxed) != 0)
+            --freesOnThisThread; // a resize is no free
+        return noteBytes(__libc_realloc(pointer, size));
     }
 
     int posix_memalign(void** result, std::size_t alignment, std::size_t size)
@@ -140,7 +170,7 @@ extern "C"
         noteAllocation();
         if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment % sizeof(void*) != 0)
             return EINVAL;
-        void* p = __libc_memalign(alignment, size);
+        void* p = noteBytes(__libc_memalign(alignment, size));
         if (p == nullptr)
             return ENOMEM;
         *result = p;
@@ -150,19 +180,19 @@ extern "C"
     void* aligned_alloc(std::size_t alignment, std::size_t size)
     {
         noteAllocation();
-        return __libc_memalign(alignment, size);
+        return noteBytes(__libc_memalign(alignment, size));
     }
 
     void* memalign(std::size_t alignment, std::size_t size)
     {
         noteAllocation();
-        return __libc_memalign(alignment, size);
+        return noteBytes(__libc_memalign(alignment, size));
     }
 
     void* valloc(std::size_t size)
     {
         noteAllocation();
-        return __libc_memalign(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), size);
+        return noteBytes(__libc_memalign(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), size));
     }
 
     void free(void* pointer)

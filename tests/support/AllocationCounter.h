@@ -22,9 +22,14 @@ public:
     std::size_t count() const noexcept;
     // Frees on this thread since construction.
     std::size_t frees() const noexcept;
+    // The most heap bytes (usable sizes) that this thread held at once beyond
+    // what it held at construction (frees of older blocks count against it).
+    long long peakBytes() const noexcept;
 
 private:
     std::size_t startCount;
     std::size_t startFrees;
+    long long startBytes;
+    long long outerPeak;
 };
 } // namespace tessaly::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -116,6 +118,13 @@ struct QXVDBWavetablePackAuthor : QXVDBPackAuthorRecord
 struct QXVDBPresetPack : QXVDBPackRecord
 {
     QXVDBPresetPack() { taggable_type = QXVTaggableTypes::presetPack; }
+
+    // Fills a pack record of any kind from a back-end pack object: "id",
+    // "name", "tagline", "description", "defaultContent", "primaryImageEtag",
+    // "recentlyPublished", "recentlyUpdated" and "contentCount"; the author id
+    // as given, factory true, taggable_type kept. A missing or wrong-typed
+    // member leaves its field as it was; nothing throws.
+    static void fromJson(QXVDBPackRecord& pack, const nlohmann::json& object, const std::string& authorId);
 };
 struct QXVDBSamplePack : QXVDBPackRecord
 {
@@ -149,6 +158,16 @@ struct QXVDBWavetable
     std::string primary_asset_etag;
     std::string preview_asset_etag;
     bool recently_published = false;
+
+    // Number of levels in the thumbnail of a wavetable.
+    static constexpr size_t thumbnailLevelCount = 480;
+
+    // Fills the record from a back-end wavetable object: "id", "name",
+    // "displayName", "thumbnailLevels" (cut or filled with zeros to 480
+    // levels), "wavEtag", "demoEtag" and "recentlyPublished"; the pack id as
+    // given, factory true; other fields kept. A missing or wrong-typed member
+    // leaves its field as it was; nothing throws.
+    static void fromJson(QXVDBWavetable& wavetable, const nlohmann::json& object, const std::string& packId);
 };
 
 // What belongs to a content or pack kind: its pack and author records and its

@@ -43,6 +43,7 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
     favoritesService = std::make_unique<QXVDatabaseFavorites>(processorInterface, access.get());
     userContentService = std::make_unique<QXVDatabaseUserContent>(processorInterface, access.get());
 
+    adminService->ensureStartupRecords();
     adminService->sanitizePresetTaggings();
 }
 

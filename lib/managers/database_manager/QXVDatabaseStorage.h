@@ -236,6 +236,15 @@ public:
     std::vector<T> selectAll(QXVSql tail, const QXVDbParams& params = {},
                              QXVChunking chunking = QXVChunking::never);
 
+    // Whole records of T, each with the chosen columns that follow them:
+    // "SELECT <T's columns>, " + extraColumns + " FROM {0} " + tail, where the
+    // tables list names T's table first ({0}) and the others after it ({1}, ...).
+    // No extra type and an empty extraColumns: the records alone.
+    template <typename T, typename... Extra>
+    std::vector<std::pair<T, std::tuple<Extra...>>>
+    selectAllWith(QXVSql extraColumns, QXVSql tail, std::initializer_list<const QXVTableInfo*> tables,
+                  const QXVDbParams& params = {}, QXVChunking chunking = QXVChunking::never);
+
     // Chosen columns into tuples; a std::optional column reads NULL as empty.
     template <typename... Columns>
     std::vector<std::tuple<Columns...>> select(QXVSql sql, std::initializer_list<const QXVTableInfo*> tables,
@@ -425,6 +434,34 @@ std::vector<T> QXVDatabaseStorage::selectAll(QXVSql tail, const QXVDbParams& par
     };
     const auto prefix = "SELECT " + table.qualifiedColumnList + " FROM {0} ";
     run(prefix.c_str(), tail.text(), {&table}, params, chunking, &reader);
+    return rows;
+}
+
+template <typename T, typename... Extra>
+std::vector<std::pair<T, std::tuple<Extra...>>>
+QXVDatabaseStorage::selectAllWith(QXVSql extraColumns, QXVSql tail, std::initializer_list<const QXVTableInfo*> tables,
+                                  const QXVDbParams& params, QXVChunking chunking)
+{
+    const auto& table = tableOf<T>();
+    if (tables.size() == 0 || *tables.begin() != &table)
+        throwDatabaseError(21 /* SQLITE_MISUSE */, "the first table must be the records' own");
+    std::vector<std::pair<T, std::tuple<Extra...>>> rows;
+    const RowReader reader = [&](SQLite::Statement& statement)
+    {
+        std::pair<T, std::tuple<Extra...>> row;
+        readRecord(statement, table, row.first);
+        std::apply(
+            [&](auto&... values)
+            {
+                int index = static_cast<int>(table.members.size());
+                (readColumn(statement, index++, values), ...);
+            },
+            row.second);
+        rows.push_back(std::move(row));
+    };
+    const std::string extra = extraColumns.text();
+    const auto prefix = "SELECT " + table.qualifiedColumnList + (extra.empty() ? "" : ", " + extra) + " FROM {0} ";
+    run(prefix.c_str(), tail.text(), tables, params, chunking, &reader);
     return rows;
 }
 

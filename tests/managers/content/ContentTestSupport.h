@@ -79,8 +79,11 @@ class ContentTestProcessor : public BackendTestProcessor
 public:
     ContentTestProcessor()
     {
-        contentManager = std::make_unique<TestContentManager>(this);
+        // The database first: its start-up records then see no content
+        // manager, so they neither look for the factory folder (raising its
+        // issue) nor write the default wavetable's file into it.
         database = std::make_unique<QXVDatabaseManager>(this, ":memory:");
+        contentManager = std::make_unique<TestContentManager>(this);
     }
 
     ~ContentTestProcessor() override

@@ -230,7 +230,8 @@ TEST_F(ServicesTest, UserPresetPacksComeInByteOrder)
     const auto packs = records->getUserPresetPacks().value_or(std::vector<QXVDBPresetPack>());
     for (const auto& pack : packs)
         names.push_back(pack.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Bass", "Pad", "bass"}));
+    // The user pack "USER" ("User") is one of the start-up records.
+    EXPECT_EQ(names, (std::vector<std::string>{"Bass", "Pad", "User", "bass"}));
     records->upsertRecord(makePreset("in", "1"));
     records->upsertRecord(makePreset("out", "2"));
     ASSERT_EQ(records->getPresetsInPack("1").value().size(), 1u);

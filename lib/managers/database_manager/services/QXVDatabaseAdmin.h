@@ -12,11 +12,32 @@ public:
                      const juce::String* integrityCheckText, const juce::String* databasePath,
                      std::function<void()> reinitialize);
 
+    // The start-up records, in this order. Each looks up before it writes and
+    // writes only what is missing (the default preset step also replaces older
+    // "Default" records of the user pack), so an intact database is left as it
+    // is. Database failures are handled by the access wrapper; a failed lookup
+    // counts as a missing record.
+    //
+    // The "USER" pack of each kind and the two "Embedded" packs.
+    void ensureReservedPacks();
+    // The record of Presets/User/Default.xml (found ignoring case).
+    void ensureDefaultPreset();
+    // The factory preset tags; stored tags are never changed.
+    void ensureFactoryTags();
+    // The pack "Core Shapes" and the wavetable "Saw Square Sine" with its
+    // scrambled content file in the factory folder (written only when
+    // missing, through a temporary file; the record counts as downloaded only
+    // when that succeeded).
+    void ensureDefaultWavetable();
+    // The four steps above.
+    void ensureStartupRecords();
+
     // Removes taggings that attach a preset to a tag meant for preset packs;
     // runs once per installation (the global setting PRESET_TAGGINGS_SANITIZED).
     void sanitizePresetTaggings();
 
-    // Closes the storage and builds it anew over the same path (the rebuild job).
+    // Closes the storage, builds it anew over the same path and writes the
+    // start-up records again (the rebuild job).
     void reinitializeDatabase();
 
     bool isDatabaseHealthy() const noexcept { return access->isHealthy(); }
@@ -24,6 +45,10 @@ public:
     const juce::String& getDatabasePath() const noexcept { return *databasePath; }
 
 private:
+    template <typename T> bool isStored(const std::string& uuid);
+    template <typename T> void writeIfMissing(const T& record);
+    bool writeDefaultWavetableFile(const juce::File& file);
+
     const juce::String* integrityCheckText = nullptr;
     const juce::String* databasePath = nullptr;
     std::function<void()> reinitialize;

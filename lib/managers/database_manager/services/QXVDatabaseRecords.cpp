@@ -1,5 +1,11 @@
 #include "QXVDatabaseRecords.h"
 
+#include "QXVDatabaseUserContent.h"
+#include "QXVPackDisplayOrder.h"
+
+#include "constants/QXVDefaultContent.h"
+
+#include <algorithm>
 #include <set>
 
 template <typename T>
@@ -92,6 +98,55 @@ QXVDatabaseRecords::getPackDownloadedCounts(const std::vector<std::string>& pack
     return counts;
 }
 
+template <typename T> std::string QXVDatabaseRecords::getUserPackUuid(const juce::File& file)
+{
+    using Pack = typename QXVContentKind<T>::Pack;
+    const auto candidate = uuidFromMD5(file.getParentDirectory().getFullPathName());
+    const auto found = access->safeOperation([&] { return access->storage().get<Pack>(candidate); });
+    return found.has_value() && *found != nullptr ? candidate : std::string(QXVDefaultContent::USER_PACK_UUID);
+}
+
+template <typename T> std::vector<typename QXVContentKind<T>::Pack> QXVDatabaseRecords::getDownloadedPacks()
+{
+    using Pack = typename QXVContentKind<T>::Pack;
+    using Author = typename QXVContentKind<T>::Author;
+
+    std::vector<Pack> packs;
+    if (auto rows = access->safeOperation(
+            [&]
+            {
+                return access->storage().selectAllWith<Pack>(
+                    ""_sql, "INNER JOIN {1} ON {0}.uuid = {1}.pack_id WHERE {1}.downloaded = ? GROUP BY {0}.uuid"_sql,
+                    {&tableOf<Pack>(), &tableOf<T>()}, {1});
+            }))
+    {
+        packs.reserve(rows->size());
+        for (auto& row : *rows)
+            packs.push_back(std::move(row.first));
+    }
+
+    std::vector<std::string> authorIds;
+    std::set<std::string> seen;
+    for (const auto& pack : packs)
+        if (seen.insert(pack.author_id).second)
+            authorIds.push_back(pack.author_id);
+
+    std::map<std::string, std::string> authorNames;
+    if (const auto rows = access->safeOperation(
+            [&]
+            {
+                return access->storage().select<std::string, std::string>(
+                    "SELECT {0}.uuid, {0}.name FROM {0} WHERE {0}.uuid IN (?)"_sql, {&tableOf<Author>()},
+                    {authorIds}, QXVChunking::byList);
+            }))
+        for (const auto& [uuid, name] : *rows)
+            authorNames.emplace(uuid, name); // the first row of a uuid wins
+
+    std::sort(packs.begin(), packs.end(),
+              QXVPackDisplayOrder{QXVDefaultContent::DEFAULT_CONTENT_AUTHOR_UUID, &authorNames});
+    return packs;
+}
+
 std::optional<std::vector<QXVDBPreset>> QXVDatabaseRecords::getPresetsInPack(const std::string& packUuid)
 {
     return access->getAll<QXVDBPreset>("WHERE {T}.pack_id = ?"_sql, {packUuid});
@@ -118,6 +173,12 @@ std::optional<std::vector<QXVDBPresetPack>> QXVDatabaseRecords::getUserPresetPac
 #define QXV_RECORDS_COUNTS(T)                                                                                \
     template std::map<std::string, int> QXVDatabaseRecords::getPackDownloadedCounts<T>(                      \
         const std::vector<std::string>&);
+
+template std::string QXVDatabaseRecords::getUserPackUuid<QXVDBSample>(const juce::File&);
+template std::string QXVDatabaseRecords::getUserPackUuid<QXVDBWavetable>(const juce::File&);
+template std::vector<QXVDBPresetPack> QXVDatabaseRecords::getDownloadedPacks<QXVDBPreset>();
+template std::vector<QXVDBSamplePack> QXVDatabaseRecords::getDownloadedPacks<QXVDBSample>();
+template std::vector<QXVDBWavetablePack> QXVDatabaseRecords::getDownloadedPacks<QXVDBWavetable>();
 
 // Content kinds.
 #define QXV_RECORDS_CONTENT(T)                                                                               \

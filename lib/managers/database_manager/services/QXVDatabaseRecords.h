@@ -4,6 +4,8 @@
 
 #include <map>
 #include <memory>
+#include <juce_core/juce_core.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,16 @@ public:
     // listed pack without any); empty after a failure.
     template <typename T>
     std::map<std::string, int> getPackDownloadedCounts(const std::vector<std::string>& packUuids);
+
+    // Samples and wavetables: the pack of a user file, the pack of its folder
+    // (uuidFromMD5 of the folder's full path) when that folder was imported
+    // whole, else "USER". One lookup on the caller's thread.
+    template <typename T> std::string getUserPackUuid(const juce::File& file);
+
+    // Content kinds: every pack holding at least one downloaded record of T,
+    // once each, in the pickers' display order (QXVPackDisplayOrder); the
+    // authors' names are looked up with one placeholder per distinct author.
+    template <typename T> std::vector<typename QXVContentKind<T>::Pack> getDownloadedPacks();
 
     std::optional<std::vector<QXVDBPreset>> getPresetsInPack(const std::string& packUuid);
     // The user's preset packs ordered by name (bytes).

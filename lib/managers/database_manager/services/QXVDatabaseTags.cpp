@@ -20,6 +20,19 @@ template <typename T> bool QXVDatabaseTags::recordHasTag(const T& record, const 
     return names.has_value() && !names->empty();
 }
 
+template <typename T>
+std::vector<QXVDBTag> QXVDatabaseTags::getRecordTagsOfType(const T& record, const std::string& tagType)
+{
+    if (tagType.empty())
+        return {};
+    // The join's condition stands in the where clause, as the pickers' rows ask it.
+    return access
+        ->getAll<QXVDBTag>("INNER JOIN tagging WHERE tagging.taggable_uuid = ? AND tagging.tag_uuid = {T}.uuid "
+                           "AND tagging.taggable_type = ? AND {T}.type = ?"_sql,
+                           {record.uuid, record.taggable_type, tagType})
+        .value_or(std::vector<QXVDBTag>());
+}
+
 std::optional<bool> QXVDatabaseTags::replaceRecordTaggings(const std::string& presetUuid,
                                                            const std::vector<QXVDBTagging>& taggings)
 {
@@ -40,6 +53,11 @@ std::optional<bool> QXVDatabaseTags::replaceRecordTaggings(const std::string& pr
 
 #define QXV_TAGS_OF(T)                                                                                       \
     template std::optional<std::vector<QXVDBTag>> QXVDatabaseTags::getTagsForRecord<T>(const T&);
+#define QXV_TAGS_OF_TYPE(T)                                                                                  \
+    template std::vector<QXVDBTag> QXVDatabaseTags::getRecordTagsOfType<T>(const T&, const std::string&);
+QXV_TAGS_OF_TYPE(QXVDBPreset)
+QXV_TAGS_OF_TYPE(QXVDBSample)
+QXV_TAGS_OF_TYPE(QXVDBWavetable)
 QXV_TAGS_OF(QXVDBPreset)
 QXV_TAGS_OF(QXVDBSample)
 QXV_TAGS_OF(QXVDBWavetable)

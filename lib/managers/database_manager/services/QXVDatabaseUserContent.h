@@ -2,9 +2,81 @@
 
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The uuid of a user pack folder: the MD5 digest of the text's UTF-8 bytes as
+// 32 lower-case hexadecimal digits in groups of 8-4-4-4-12 (no version bits).
+std::string uuidFromMD5(const juce::String& text);
+
+// The content uuid of a user file: the MD5 digest of its bytes in the same
+// form (16 zero bytes for a file that cannot be opened).
+std::string uuidFromFileHash(const juce::File& file);
+
+// A sample's thumbnail: 200 peak levels as 32-bit floats. Segment i covers
+// samples [i*L, (i+1)*L) with L = length / 200; its level is the larger of
+// |min| and |max| of channel 0, for a two-channel file the mean of that for
+// both channels. Read block by block, so a long file costs no memory of its
+// size. A file under 200 samples gives 200 zeros; no reader leaves the
+// levels as they were.
+void computeThumbnailLevels(QXVDBSample& record, const juce::File& file);
+
 // The import of the user's own files into the content database.
 class QXVDatabaseUserContent : public QXVDatabaseService
 {
 public:
     using QXVDatabaseService::QXVDatabaseService;
+
+    // The pool of the import jobs.
+    static constexpr int importPoolType = 5;
+    // The longest wavetable file, in sample frames.
+    static constexpr juce::int64 maxWavetableFrames = 1050623;
+
+    // Samples and wavetables: writes the record of one audio file (uuid from
+    // its bytes, names from the file name, path, pack) and posts
+    // USER_CONTENT_ADDED. False, with the record unchanged and nothing
+    // written, for a missing file, an extension no registered format claims, a
+    // file no reader opens, or a wavetable over maxWavetableFrames. Hashes
+    // and reads the whole file: any thread but the audio thread, and on the
+    // message thread only for small files (use the queued form).
+    template <typename T> bool addUserContentToDatabase(const juce::File& file, T& record, const juce::String& packUuid);
+
+    // The same on a job of the import pool; `done` is called on the message
+    // thread with the outcome and the written record.
+    template <typename T>
+    void addUserContentToDatabaseInJob(const juce::File& file, const juce::String& packUuid,
+                                       std::function<void(bool, const T&)> done);
+
+    // Samples and wavetables: queues one job "AddUserContentBatchToDBJob" that
+    // imports the files and folders in turn (nothing for an empty list). A file
+    // joins its folder's pack when that folder was imported whole, else
+    // "USER"; a folder becomes one pack (uuidFromMD5 of its full path, named
+    // after it) holding its readable audio files (not those of subfolders).
+    // The job checks between entries whether it was asked to stop.
+    template <typename T> void addBatchOfUserContentToDatabase(juce::Array<juce::File> entries);
+
+    // Writes the record of one preset file (uuid from its "Meta", names from
+    // the file name, path, pack) and its taggings to the preset tags whose
+    // names are given (ignoring case, one per name), in one transaction, and
+    // posts USER_CONTENT_ADDED. False, the record unchanged, for a missing
+    // file or one without a uuid (one WARN), or a failed write.
+    bool addUserPresetToDatabase(const juce::File& file, QXVDBPreset& record, const juce::String& packUuid,
+                                 const juce::StringArray& tagNames);
+    // The same with the file's uuid already read.
+    bool addUserPresetToDatabase(const juce::File& file, const juce::String& uuid, QXVDBPreset& record,
+                                 const juce::String& packUuid, const juce::StringArray& tagNames);
+
+    // The taggings of a preset to the preset tags (type LIKE "%Preset%" and not
+    // "%PresetPack%") whose names equal one of the given ones ignoring case;
+    // of tags whose names differ only in case the first selected is kept.
+    // Empty optional when the tags could not be read.
+    std::optional<std::vector<QXVDBTagging>> makePresetTaggings(const std::string& presetUuid,
+                                                                const juce::StringArray& tagNames);
+
+private:
+    template <typename T> void importBatch(const juce::Array<juce::File>& entries);
 };

@@ -1,0 +1,95 @@
+#include "QXVDatabaseSearch.h"
+
+#include <algorithm>
+#include <set>
+
+template <typename T>
+std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag(const std::vector<std::string>& uuids,
+                                                                        const std::string& groupingTagType)
+{
+    return access->safeOperation(
+        [&]
+        {
+            auto& storage = access->storage();
+            const auto query = [&](const std::vector<std::string>& piece)
+            {
+                return storage.selectAllWith<T, std::string>(
+                    "tag.name"_sql,
+                    "LEFT JOIN tagging ON {0}.uuid = tagging.taggable_uuid "
+                    "LEFT JOIN tag ON tagging.tag_uuid = tag.uuid "
+                    "WHERE {0}.uuid IN (?) AND tag.type = ? "
+                    "GROUP BY {0}.uuid, tag.name ORDER BY tag.name, {0}.display_name"_sql,
+                    {&tableOf<T>()}, {piece, groupingTagType});
+            };
+
+            const size_t room = static_cast<size_t>(std::max(1, storage.getVariableLimit() - 1));
+            std::vector<std::pair<T, std::tuple<std::string>>> rows;
+            if (uuids.size() <= room)
+                rows = query(uuids);
+            else
+            {
+                for (size_t from = 0; from < uuids.size(); from += room)
+                {
+                    const std::vector<std::string> piece(
+                        uuids.begin() + static_cast<std::ptrdiff_t>(from),
+                        uuids.begin() + static_cast<std::ptrdiff_t>(std::min(uuids.size(), from + room)));
+                    auto pieceRows = query(piece);
+                    std::move(pieceRows.begin(), pieceRows.end(), std::back_inserter(rows));
+                }
+                // Each piece is in order already; the merge keeps that order.
+                std::stable_sort(rows.begin(), rows.end(),
+                                 [](const auto& a, const auto& b)
+                                 {
+                                     const auto& tagA = std::get<0>(a.second);
+                                     const auto& tagB = std::get<0>(b.second);
+                                     if (tagA != tagB)
+                                         return tagA < tagB;
+                                     return a.first.display_name < b.first.display_name;
+                                 });
+            }
+
+            std::vector<T> records;
+            records.reserve(rows.size());
+            for (auto& row : rows)
+                records.push_back(std::move(row.first));
+            return records;
+        });
+}
+
+template <typename T>
+std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& records,
+                                                     const std::string& groupingTagType)
+{
+    if (groupingTagType.empty())
+        return records;
+
+    std::vector<std::string> uuids;
+    uuids.reserve(records.size());
+    for (const auto& record : records)
+        uuids.push_back(record.uuid);
+    auto grouped = getRecordsGroupedByTag<T>(uuids, groupingTagType).value_or(std::vector<T>());
+
+    std::set<std::string> seen;
+    std::vector<T> kept;
+    for (auto& record : grouped)
+        if (seen.insert(record.uuid).second)
+            kept.push_back(std::move(record));
+
+    std::vector<T> list;
+    list.reserve(records.size());
+    for (const auto& record : records)
+        if (seen.count(record.uuid) == 0)
+            list.push_back(record);
+    std::sort(list.begin(), list.end(),
+              [](const T& a, const T& b) { return a.display_name < b.display_name; });
+    std::move(kept.begin(), kept.end(), std::back_inserter(list));
+    return list;
+}
+
+#define QXV_SEARCH_GROUPED(T)                                                                                \
+    template std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag<T>(                     \
+        const std::vector<std::string>&, const std::string&);                                                \
+    template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(const std::vector<T>&, const std::string&);
+QXV_SEARCH_GROUPED(QXVDBPreset)
+QXV_SEARCH_GROUPED(QXVDBSample)
+QXV_SEARCH_GROUPED(QXVDBWavetable)

@@ -1,0 +1,337 @@
+#include "QXVDatabaseUserContent.h"
+
+#include "constants/QXVDefaultContent.h"
+#include "constants/QXVMessageNames.h"
+#include "managers/QXVBundledContentManager.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetFiles.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace
+{
+std::string dashedUuid(const juce::MD5& digest)
+{
+    const auto hex = digest.toHexString().toStdString();
+    if (hex.size() != 32)
+        return std::string(36, '0');
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20);
+}
+
+void postContentAdded(QXVProcessorInterface* processor, const std::string& uuid, int kind)
+{
+    if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
+        bus->postMessage(QXVMessageNames::USER_CONTENT_ADDED, juce::String::fromUTF8(uuid.c_str()), kind,
+                         juce::var(), juce::var());
+}
+
+bool stopRequested()
+{
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
+
+template <typename T> struct UserKind;
+template <> struct UserKind<QXVDBSample>
+{
+    static constexpr bool isWavetable = false;
+};
+template <> struct UserKind<QXVDBWavetable>
+{
+    static constexpr bool isWavetable = true;
+};
+
+// Peak of |min| and |max| of one segment's running extremes.
+float peakOf(float low, float high)
+{
+    return std::max(std::fabs(low), std::fabs(high));
+}
+} // namespace
+
+std::string uuidFromMD5(const juce::String& text)
+{
+    return dashedUuid(juce::MD5(text.toUTF8()));
+}
+
+std::string uuidFromFileHash(const juce::File& file)
+{
+    return dashedUuid(juce::MD5(file));
+}
+
+void computeThumbnailLevels(QXVDBSample& record, const juce::File& file)
+{
+    constexpr int segments = 200;
+    constexpr int blockFrames = 16384;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+        return;
+
+    const juce::int64 length = std::max<juce::int64>(0, reader->lengthInSamples);
+    const juce::int64 segmentLength = length / segments;
+    const int channels = reader->numChannels == 2 ? 2 : 1;
+    std::vector<float> levels(segments, 0.0f);
+
+    if (segmentLength > 0 && reader->numChannels > 0)
+    {
+        juce::AudioBuffer<float> block(channels, blockFrames);
+        float low[2] = {0.0f, 0.0f}, high[2] = {0.0f, 0.0f};
+        juce::int64 position = 0;
+        const juce::int64 end = segmentLength * segments;
+        while (position < end)
+        {
+            const int count = static_cast<int>(std::min<juce::int64>(blockFrames, end - position));
+            block.clear();
+            reader->read(block.getArrayOfWritePointers(), channels, position, count);
+            for (int i = 0; i < count; ++i)
+            {
+                const juce::int64 index = position + i;
+                const bool first = index % segmentLength == 0;
+                for (int c = 0; c < channels; ++c)
+                {
+                    const float v = block.getSample(c, i);
+                    low[c] = first ? v : std::min(low[c], v);
+                    high[c] = first ? v : std::max(high[c], v);
+                }
+                if ((index + 1) % segmentLength == 0)
+                {
+                    const auto segment = static_cast<size_t>(index / segmentLength);
+                    float level = peakOf(low[0], high[0]);
+                    if (channels == 2)
+                        level = (level + peakOf(low[1], high[1])) / 2.0f;
+                    levels[segment] = level;
+                }
+            }
+            position += count;
+        }
+    }
+
+    record.thumbnail_levels.resize(levels.size() * sizeof(float));
+    std::memcpy(record.thumbnail_levels.data(), levels.data(), record.thumbnail_levels.size());
+}
+
+//==============================================================================
+template <typename T>
+bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T& record,
+                                                      const juce::String& packUuid)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return false;
+    auto* formats = processor != nullptr ? processor->getAudioFormatManager() : nullptr;
+    if (formats == nullptr || formats->findFormatForFileExtension(file.getFileExtension()) == nullptr)
+        return false;
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader(formats->createReaderFor(file));
+        if (reader == nullptr)
+            return false;
+        if constexpr (UserKind<T>::isWavetable)
+            if (reader->lengthInSamples > maxWavetableFrames)
+                return false;
+    }
+
+    T filled = record;
+    filled.uuid = uuidFromFileHash(file);
+    filled.name = file.getFileNameWithoutExtension().toStdString();
+    filled.display_name = filled.name;
+    filled.factory = false;
+    filled.downloaded = true;
+    filled.path = file.getFullPathName().toStdString();
+    filled.pack_id = packUuid.toStdString();
+    if constexpr (!UserKind<T>::isWavetable)
+        computeThumbnailLevels(filled, file);
+
+    if (access->refuseUnstorable(filled))
+        return false;
+    if (!access->safeOperation([&] { access->storage().replace(filled); }).has_value())
+        return false;
+    record = std::move(filled);
+    if constexpr (UserKind<T>::isWavetable)
+        if (processor->hasBundledContentManager())
+            if (auto* bundled = processor->getBundledContentManager())
+                bundled->cacheContentFile(record); // a failed copy changes nothing here
+    postContentAdded(processor, record.uuid, QXVContentKind<T>::family);
+    return true;
+}
+
+template <typename T>
+void QXVDatabaseUserContent::addUserContentToDatabaseInJob(const juce::File& file, const juce::String& packUuid,
+                                                           std::function<void(bool, const T&)> done)
+{
+    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
+    if (pools == nullptr)
+        return;
+    auto work = [this, file, packUuid, done = std::move(done)]
+    {
+        T record;
+        const bool added = addUserContentToDatabase(file, record, packUuid);
+        if (done)
+            juce::MessageManager::callAsync([done, added, record] { done(added, record); });
+    };
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("AddUserContentToDBJob", std::move(work), importPoolType),
+                  juce::String(), juce::String());
+}
+
+template <typename T> void QXVDatabaseUserContent::addBatchOfUserContentToDatabase(juce::Array<juce::File> entries)
+{
+    if (entries.isEmpty())
+        return;
+    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
+    if (pools == nullptr)
+        return;
+    auto work = [this, list = std::move(entries)] { importBatch<T>(list); };
+    pools->addJob(
+        std::make_shared<QXVThreadPoolJobLambda>("AddUserContentBatchToDBJob", std::move(work), importPoolType),
+        juce::String(), juce::String());
+}
+
+template <typename T> void QXVDatabaseUserContent::importBatch(const juce::Array<juce::File>& entries)
+{
+    using Pack = typename QXVContentKind<T>::Pack;
+    auto* formats = processor != nullptr ? processor->getAudioFormatManager() : nullptr;
+
+    for (const auto& entry : entries)
+    {
+        if (stopRequested())
+            return;
+        if (entry.getFullPathName().isEmpty())
+            continue;
+
+        if (entry.existsAsFile())
+        {
+            const auto candidate = uuidFromMD5(entry.getParentDirectory().getFullPathName());
+            const auto found = access->safeOperation([&] { return access->storage().get<Pack>(candidate); });
+            const auto packUuid = found.has_value() && *found != nullptr ? candidate
+                                                                         : std::string(QXVDefaultContent::USER_PACK_UUID);
+            T record;
+            addUserContentToDatabase(entry, record, juce::String::fromUTF8(packUuid.c_str()));
+        }
+        else if (entry.isDirectory() && formats != nullptr)
+        {
+            auto files = entry.findChildFiles(juce::File::findFiles, false, formats->getWildcardForAllFormats(),
+                                              juce::File::FollowSymlinks::no);
+            if (files.isEmpty())
+                continue;
+            std::sort(files.begin(), files.end(),
+                      [](const juce::File& a, const juce::File& b)
+                      { return a.getFileName().compareNatural(b.getFileName(), false) < 0; });
+
+            Pack pack;
+            pack.uuid = uuidFromMD5(entry.getFullPathName());
+            pack.name = entry.getFileName().toStdString();
+            if (!access->refuseUnstorable(pack))
+                access->safeOperation([&] { access->storage().replace(pack); });
+
+            const auto packUuid = juce::String::fromUTF8(pack.uuid.c_str());
+            for (const auto& file : files)
+            {
+                if (stopRequested())
+                    return;
+                T record;
+                addUserContentToDatabase(file, record, packUuid);
+            }
+        }
+    }
+}
+
+//==============================================================================
+std::optional<std::vector<QXVDBTagging>>
+QXVDatabaseUserContent::makePresetTaggings(const std::string& presetUuid, const juce::StringArray& tagNames)
+{
+    std::vector<QXVDBTagging> taggings;
+    if (tagNames.isEmpty())
+        return taggings;
+    const auto tags =
+        access->getAll<QXVDBTag>("WHERE {T}.type LIKE ? AND {T}.type NOT LIKE ?"_sql, {"%Preset%", "%PresetPack%"});
+    if (!tags.has_value())
+        return std::nullopt;
+    std::set<juce::String> keptNames;
+    for (const auto& tag : *tags)
+    {
+        const auto name = juce::String::fromUTF8(tag.name.c_str());
+        bool named = false;
+        for (const auto& wanted : tagNames)
+            if (name.equalsIgnoreCase(wanted))
+            {
+                named = true;
+                break;
+            }
+        if (!named || !keptNames.insert(name.toLowerCase()).second)
+            continue;
+        taggings.push_back({tag.uuid, presetUuid, QXVTaggableTypes::preset});
+    }
+    return taggings;
+}
+
+bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, QXVDBPreset& record,
+                                                     const juce::String& packUuid, const juce::StringArray& tagNames)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return false;
+    return addUserPresetToDatabase(file, readPresetFileUuid(file), record, packUuid, tagNames);
+}
+
+bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, const juce::String& uuid,
+                                                     QXVDBPreset& record, const juce::String& packUuid,
+                                                     const juce::StringArray& tagNames)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return false;
+    if (uuid.isEmpty())
+    {
+        if (processor != nullptr)
+            processor->log() << QXVLogLevel::WARN << "Skipped preset file without a UUID: " << file.getFullPathName();
+        return false;
+    }
+
+    QXVDBPreset filled = record;
+    filled.uuid = uuid.toStdString();
+    filled.name = file.getFileNameWithoutExtension().toStdString();
+    filled.display_name = filled.name;
+    filled.factory = false;
+    filled.downloaded = true;
+    filled.path = file.getFullPathName().toStdString();
+    filled.pack_id = packUuid.toStdString();
+
+    const auto taggings = makePresetTaggings(filled.uuid, tagNames).value_or(std::vector<QXVDBTagging>());
+    if (access->refuseUnstorable(filled))
+        return false;
+    for (const auto& tagging : taggings)
+        if (access->refuseUnstorable(tagging))
+            return false;
+
+    const auto written = access->safeOperation(
+        [&]
+        {
+            auto& storage = access->storage();
+            QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            storage.replace(filled);
+            storage.replaceRange(taggings);
+            transaction.commit();
+        });
+    if (!written.has_value())
+        return false;
+    record = std::move(filled);
+    postContentAdded(processor, record.uuid, QXVContentKind<QXVDBPreset>::family);
+    return true;
+}
+
+//==============================================================================
+#define QXV_USER_CONTENT(T)                                                                                  \
+    template bool QXVDatabaseUserContent::addUserContentToDatabase<T>(const juce::File&, T&, const juce::String&); \
+    template void QXVDatabaseUserContent::addUserContentToDatabaseInJob<T>(                                   \
+        const juce::File&, const juce::String&, std::function<void(bool, const T&)>);                        \
+    template void QXVDatabaseUserContent::addBatchOfUserContentToDatabase<T>(juce::Array<juce::File>);
+QXV_USER_CONTENT(QXVDBSample)
+QXV_USER_CONTENT(QXVDBWavetable)
