@@ -99,10 +99,9 @@ juce::StringArray listPresetFiles(const juce::String& folderPath)
 {
     juce::Array<juce::File> files;
     if (isPlainAbsolutePath(folderPath) && juce::File(folderPath).isDirectory())
-        for (const auto& entry :
-             juce::RangedDirectoryIterator(juce::File(folderPath), true, "*",
-                                           juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                           juce::File::FollowSymlinks::noCycles))
+        for (const auto& entry : juce::RangedDirectoryIterator(
+                 juce::File(folderPath), true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                 juce::File::FollowSymlinks::noCycles))
             if (entry.getFile().getFileExtension().equalsIgnoreCase(".xml"))
                 files.add(entry.getFile());
     sortByNameNaturally(files);
@@ -114,8 +113,8 @@ juce::File findChildIgnoringCase(const juce::File& folder, const juce::String& f
     if (!folder.isDirectory() || !isPlainBaseName(fileName))
         return {};
     juce::Array<juce::File> matches;
-    for (const auto& child :
-         folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    for (const auto& child : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*",
+                                                   juce::File::FollowSymlinks::no))
         if (child.getFileName().equalsIgnoreCase(fileName))
             matches.add(child);
     if (matches.isEmpty())

@@ -118,8 +118,8 @@ void QXVPresetFolderActions::rescanUserPresetFolders(bool retag)
     if (stopRequested())
         return;
     if (auto* bus = processorInterface->getMessageManager())
-        bus->postMessage(QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE, juce::var(), juce::var(), juce::var(),
-                         juce::var());
+        bus->postMessage(QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE, juce::var(), juce::var(),
+                         juce::var(), juce::var());
 }
 
 void QXVPresetFolderActions::rescanUserPresetFoldersInJob(bool retag)
@@ -127,9 +127,10 @@ void QXVPresetFolderActions::rescanUserPresetFoldersInJob(bool retag)
     auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
     if (pools == nullptr)
         return;
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
-                      "Rescan Preset Folders", [this, retag] { rescanUserPresetFolders(retag); }, rescanPoolType),
-                  juce::String(), juce::String());
+    pools->addJob(
+        std::make_shared<QXVThreadPoolJobLambda>(
+            "Rescan Preset Folders", [this, retag] { rescanUserPresetFolders(retag); }, rescanPoolType),
+        juce::String(), juce::String());
 }
 
 void QXVPresetFolderActions::syncUserPresetPackFolder(const juce::String& folderPath, bool retag)
@@ -141,8 +142,8 @@ void QXVPresetFolderActions::syncUserPresetPackFolder(const juce::String& folder
     syncPackFolder(run, folder, folder, retag);
 }
 
-void QXVPresetFolderActions::syncPackFolder(RescanRun& run, const juce::File& folder, const juce::File& textsFolder,
-                                            bool retag)
+void QXVPresetFolderActions::syncPackFolder(RescanRun& run, const juce::File& folder,
+                                            const juce::File& textsFolder, bool retag)
 {
     auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
     if (database == nullptr || stopRequested())
@@ -191,7 +192,8 @@ void QXVPresetFolderActions::syncPackFolder(RescanRun& run, const juce::File& fo
             record = QXVDBPreset();
         if (stopRequested())
             return;
-        database->getUserContent()->addUserPresetToDatabase(juce::File(path), meta.uuid, record, packUuid, meta.tags);
+        database->getUserContent()->addUserPresetToDatabase(juce::File(path), meta.uuid, record, packUuid,
+                                                            meta.tags);
     }
 }
 
@@ -218,9 +220,9 @@ bool QXVPresetFolderActions::writeUserPackFile(const juce::File& folder, const j
     nlohmann::json object;
     object["description"] = description.toStdString();
     object["tagline"] = tagline.toStdString();
-    const auto text = juce::String::fromUTF8(
-                          object.dump(4, ' ', false, nlohmann::json::error_handler_t::replace).c_str())
-                          .replace("\n", "\r\n");
+    const auto text =
+        juce::String::fromUTF8(object.dump(4, ' ', false, nlohmann::json::error_handler_t::replace).c_str())
+            .replace("\n", "\r\n");
     const auto bytes = text.toStdString();
     return replaceFileWithBytes(folder.getChildFile(QXVDefaultContent::packDescriptionFile()), bytes.data(),
                                 bytes.size());

@@ -65,7 +65,8 @@ public:
     std::vector<std::string> taggingsOf(const std::string& preset)
     {
         std::vector<std::string> tags;
-        for (const auto& t : storage().selectAll<QXVDBTagging>("WHERE taggable_uuid = ? ORDER BY tag_uuid"_sql, {preset}))
+        for (const auto& t :
+             storage().selectAll<QXVDBTagging>("WHERE taggable_uuid = ? ORDER BY tag_uuid"_sql, {preset}))
             tags.push_back(t.tag_uuid);
         return tags;
     }
@@ -77,8 +78,9 @@ public:
     ScopedTestFolders folders;
     ScopedDatabaseHooks hooks;
     UserContentTestProcessor processor;
-    PostedBusMessages bus{&processor, {QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE,
-                                       QXVMessageNames::USER_CONTENT_ADDED}};
+    PostedBusMessages bus{
+        &processor,
+        {QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE, QXVMessageNames::USER_CONTENT_ADDED}};
     std::unique_ptr<QXVDatabaseManager> manager;
     QXVPresetFolderActions actions{&processor};
 };
@@ -104,7 +106,8 @@ TEST_F(PresetFolderRescanTest, OneRunIndexesEveryPackFolderAndItsPresets)
 TEST_F(PresetFolderRescanTest, PackFilesRoundTripThroughAHiddenTemporaryFile)
 {
     const auto folder = presets().getChildFile("Texts");
-    ASSERT_TRUE(QXVPresetFolderActions::writeUserPackFile(folder, "tag \"line\"", juce::String::fromUTF8("a \"b\" \xc3\xa9")));
+    ASSERT_TRUE(QXVPresetFolderActions::writeUserPackFile(folder, "tag \"line\"",
+                                                          juce::String::fromUTF8("a \"b\" \xc3\xa9")));
     rescan();
     EXPECT_EQ(storage().get<QXVDBPresetPack>("TEXTS")->description, "a \"b\" \xc3\xa9");
     EXPECT_EQ(storage().get<QXVDBPresetPack>("TEXTS")->tagline, "tag \"line\"");
@@ -125,14 +128,20 @@ TEST_F(PresetFolderRescanTest, ChangesOnDiskAreFollowedByTheNextRun)
         std::vector<std::string> packs;
     };
     const std::vector<Case> cases = {
-        {"pack deleted", [](PresetFolderRescanTest& t) { t.presets().getChildFile("Bass Pack").deleteRecursively(); },
-         {"U-default USER"}, {"USER|User||"}},
-        {"uuid edited", [](PresetFolderRescanTest& t) { writePresetFile(t.presets().getChildFile("Bass Pack/a.xml"), "U-a2"); },
-         {"U-a2 BASS PACK", "U-b BASS PACK", "U-default USER"}, {"BASS PACK|Bass Pack||", "USER|User||"}},
+        {"pack deleted",
+         [](PresetFolderRescanTest& t) { t.presets().getChildFile("Bass Pack").deleteRecursively(); },
+         {"U-default USER"},
+         {"USER|User||"}},
+        {"uuid edited",
+         [](PresetFolderRescanTest& t)
+         { writePresetFile(t.presets().getChildFile("Bass Pack/a.xml"), "U-a2"); },
+         {"U-a2 BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|Bass Pack||", "USER|User||"}},
         {"moved to User",
          [](PresetFolderRescanTest& t)
          { t.presets().getChildFile("Bass Pack/a.xml").moveFileTo(t.presets().getChildFile("User/a.xml")); },
-         {"U-a USER", "U-b BASS PACK", "U-default USER"}, {"BASS PACK|Bass Pack||", "USER|User||"}},
+         {"U-a USER", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|Bass Pack||", "USER|User||"}},
         {"copied into an earlier pack",
          [](PresetFolderRescanTest& t)
          {
@@ -144,35 +153,43 @@ TEST_F(PresetFolderRescanTest, ChangesOnDiskAreFollowedByTheNextRun)
         {"only a tagline",
          [](PresetFolderRescanTest& t)
          { t.presets().getChildFile("Bass Pack/pack.json").replaceWithText("{\"tagline\": \"x\"}"); },
-         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"}, {"BASS PACK|Bass Pack||", "USER|User||"}},
+         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|Bass Pack||", "USER|User||"}},
         {"malformed pack file",
          [](PresetFolderRescanTest& t)
          { t.presets().getChildFile("Bass Pack/pack.json").replaceWithText("{\"tagline\": "); },
-         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"}, {"BASS PACK|Bass Pack||", "USER|User||"}},
+         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|Bass Pack||", "USER|User||"}},
         {"both texts",
          [](PresetFolderRescanTest& t)
          {
-             t.presets().getChildFile("Bass Pack/pack.json").replaceWithText(
-                 "{\"tagline\": \"t\", \"description\": \"d\", \"other\": 1}");
+             t.presets()
+                 .getChildFile("Bass Pack/pack.json")
+                 .replaceWithText("{\"tagline\": \"t\", \"description\": \"d\", \"other\": 1}");
          },
-         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"}, {"BASS PACK|Bass Pack|d|t", "USER|User||"}},
+         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|Bass Pack|d|t", "USER|User||"}},
         {"case-only rename",
          [](PresetFolderRescanTest& t)
          { t.presets().getChildFile("Bass Pack").moveFileTo(t.presets().getChildFile("BASS pack")); },
-         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"}, {"BASS PACK|Bass Pack||", "USER|User||"}},
+         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|Bass Pack||", "USER|User||"}},
         {"case-only rename and a new text",
          [](PresetFolderRescanTest& t)
          {
              t.presets().getChildFile("Bass Pack").moveFileTo(t.presets().getChildFile("BASS pack"));
              QXVPresetFolderActions::writeUserPackFile(t.presets().getChildFile("BASS pack"), "new", "");
          },
-         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"}, {"BASS PACK|BASS pack||new", "USER|User||"}},
-        {"presets folder emptied", [](PresetFolderRescanTest& t)
+         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|BASS pack||new", "USER|User||"}},
+        {"presets folder emptied",
+         [](PresetFolderRescanTest& t)
          {
              t.presets().deleteRecursively();
              t.presets().createDirectory();
          },
-         {}, {}},
+         {},
+         {}},
     };
     for (const auto& c : cases)
     {
@@ -203,11 +220,14 @@ TEST_F(PresetFolderRescanTest, FilesWithoutAUuidAreSkippedWithOneWarningEach)
     pack.getChildFile("broken.xml").replaceWithText("<Preset><Meta UUID=\"U-broken\"");
     pack.getChildFile("empty.xml").replaceWithText("");
     writePresetFile(pack.getChildFile("nouuid.xml"), nullptr);
-    pack.getChildFile("entity.xml").replaceWithText("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e \"U-evil\">]>"
-                                                    "<Preset><Meta UUID=\"&e;\"/></Preset>");
+    pack.getChildFile("entity.xml")
+        .replaceWithText("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e \"U-evil\">]>"
+                         "<Preset><Meta UUID=\"&e;\"/></Preset>");
     writePresetFile(pack.getChildFile(".hidden.xml"), "U-hidden");
     writePresetFile(pack.getChildFile("UPPER.XML"), "U-upper");
-    ASSERT_EQ(::symlink(pack.getFullPathName().toRawUTF8(), pack.getChildFile("loop").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(::symlink(pack.getFullPathName().toRawUTF8(),
+                        pack.getChildFile("loop").getFullPathName().toRawUTF8()),
+              0);
 
     rescan();
     EXPECT_EQ(presetRows(),
@@ -308,7 +328,8 @@ TEST_F(PresetFolderRescanTest, AddingAUserPresetWritesItsRecordAndTaggingsOnce)
     auto* userContent = manager->getUserContent();
     const auto shimmer = tagUuid("Shimmer", "Brenvikaudio::Content::Tag::HarlunePresetFeel");
     ASSERT_FALSE(shimmer.empty());
-    storage().replace(QXVDBTag{"shimmer-upper", "SHIMMER", "Brenvikaudio::Content::Tag::HarlunePresetMiscellaneous"});
+    storage().replace(
+        QXVDBTag{"shimmer-upper", "SHIMMER", "Brenvikaudio::Content::Tag::HarlunePresetMiscellaneous"});
 
     const auto file = presets().getChildFile("Bass Pack/c.xml");
     writePresetFile(file, "U-c");
@@ -324,7 +345,8 @@ TEST_F(PresetFolderRescanTest, AddingAUserPresetWritesItsRecordAndTaggingsOnce)
     EXPECT_EQ(taggingsOf("U-c"), std::vector<std::string>{shimmer});
 
     QXVDBPreset untouched = makePreset("keep");
-    EXPECT_FALSE(userContent->addUserPresetToDatabase(presets().getChildFile("missing.xml"), untouched, "USER", {}));
+    EXPECT_FALSE(
+        userContent->addUserPresetToDatabase(presets().getChildFile("missing.xml"), untouched, "USER", {}));
     EXPECT_EQ(untouched.uuid, "keep");
     EXPECT_EQ(untouched.name, "name keep");
 

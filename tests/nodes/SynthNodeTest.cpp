@@ -209,7 +209,8 @@ TEST(SynthNode, EveryOscillatorHoldsTheBuiltInTable)
         });
     // The state names the default wavetable, whose record every start writes.
     EXPECT_EQ(e.synth().nodeState.getProperty("Wavetable1Name").toString(), "Saw Square Sine");
-    EXPECT_EQ(e.synth().getContentHandler().getRecords().wavetable1.uuid, "31731208-35fa-fce8-9d01-5be16dbc5df7");
+    EXPECT_EQ(e.synth().getContentHandler().getRecords().wavetable1.uuid,
+              "31731208-35fa-fce8-9d01-5be16dbc5df7");
     EXPECT_FALSE(e.synth().getContentHandler().granularSample->isLoaded());
     EXPECT_FALSE(e.synth().getContentHandler().samplerSample->isLoaded());
 }

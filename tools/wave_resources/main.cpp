@@ -52,7 +52,8 @@ std::vector<std::vector<float>> makeFrames()
     for (int k = 0; k < numFrames; ++k)
     {
         const bool firstHalf = k <= squareFrame;
-        const double mix = firstHalf ? k / double(squareFrame) : (k - squareFrame) / double(numFrames - 1 - squareFrame);
+        const double mix =
+            firstHalf ? k / double(squareFrame) : (k - squareFrame) / double(numFrames - 1 - squareFrame);
         const auto& from = firstHalf ? saw : square;
         const auto& to = firstHalf ? square : sine;
         std::vector<double> frame(frameLength);

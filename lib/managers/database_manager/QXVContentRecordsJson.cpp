@@ -31,7 +31,8 @@ void readInt32(const nlohmann::json& object, const char* key, int32_t& target)
 }
 } // namespace
 
-void QXVDBPresetPack::fromJson(QXVDBPackRecord& pack, const nlohmann::json& object, const std::string& authorId)
+void QXVDBPresetPack::fromJson(QXVDBPackRecord& pack, const nlohmann::json& object,
+                               const std::string& authorId)
 {
     pack.author_id = authorId;
     pack.factory = true;
@@ -48,7 +49,8 @@ void QXVDBPresetPack::fromJson(QXVDBPackRecord& pack, const nlohmann::json& obje
     readInt32(object, "contentCount", pack.content_count);
 }
 
-void QXVDBWavetable::fromJson(QXVDBWavetable& wavetable, const nlohmann::json& object, const std::string& packId)
+void QXVDBWavetable::fromJson(QXVDBWavetable& wavetable, const nlohmann::json& object,
+                              const std::string& packId)
 {
     wavetable.pack_id = packId;
     wavetable.factory = true;

@@ -439,7 +439,8 @@ std::vector<T> QXVDatabaseStorage::selectAll(QXVSql tail, const QXVDbParams& par
 
 template <typename T, typename... Extra>
 std::vector<std::pair<T, std::tuple<Extra...>>>
-QXVDatabaseStorage::selectAllWith(QXVSql extraColumns, QXVSql tail, std::initializer_list<const QXVTableInfo*> tables,
+QXVDatabaseStorage::selectAllWith(QXVSql extraColumns, QXVSql tail,
+                                  std::initializer_list<const QXVTableInfo*> tables,
                                   const QXVDbParams& params, QXVChunking chunking)
 {
     const auto& table = tableOf<T>();
@@ -460,7 +461,8 @@ QXVDatabaseStorage::selectAllWith(QXVSql extraColumns, QXVSql tail, std::initial
         rows.push_back(std::move(row));
     };
     const std::string extra = extraColumns.text();
-    const auto prefix = "SELECT " + table.qualifiedColumnList + (extra.empty() ? "" : ", " + extra) + " FROM {0} ";
+    const auto prefix =
+        "SELECT " + table.qualifiedColumnList + (extra.empty() ? "" : ", " + extra) + " FROM {0} ";
     run(prefix.c_str(), tail.text(), tables, params, chunking, &reader);
     return rows;
 }

@@ -36,7 +36,8 @@ std::vector<std::string> namesOf(const std::vector<QXVDBWavetablePack>& packs)
     return names;
 }
 
-std::vector<std::string> sorted(std::vector<QXVDBWavetablePack> packs, std::map<std::string, std::string> authors)
+std::vector<std::string> sorted(std::vector<QXVDBWavetablePack> packs,
+                                std::map<std::string, std::string> authors)
 {
     std::sort(packs.begin(), packs.end(), QXVPackDisplayOrder{coreAuthor, &authors});
     return namesOf(packs);
@@ -52,8 +53,9 @@ protected:
     }
     QXVDatabaseStorage& storage() { return manager->getAccess().storage(); }
 
-    template <typename T> void addRecord(const std::string& uuid, const std::string& packUuid, bool downloaded,
-                                         const std::string& displayName = {})
+    template <typename T>
+    void addRecord(const std::string& uuid, const std::string& packUuid, bool downloaded,
+                   const std::string& displayName = {})
     {
         T record;
         record.uuid = uuid;
@@ -92,7 +94,9 @@ TEST(PackDisplayOrder, PutsUserFirstEmbeddedLastAndGroupsByOriginAndAuthor)
     const std::vector<Case> cases = {
         {"reserved packs", {embedded, pack("f", "Factory"), user}, {}, {"User", "Factory", "Embedded"}},
         {"samples' reserved packs", {embedded, user}, {}, {"User", "Embedded"}},
-        {"one author's names", {pack("1", "bass"), pack("2", "Pad"), pack("3", "Pads"), pack("4", "Bass")}, {},
+        {"one author's names",
+         {pack("1", "bass"), pack("2", "Pad"), pack("3", "Pads"), pack("4", "Bass")},
+         {},
          {"Bass", "Pad", "Pads", "bass"}},
         {"authors",
          {pack("c", "core", coreAuthor), pack("b", "bob's", "bob"), pack("m", "missing's", "nobody"),
@@ -100,8 +104,8 @@ TEST(PackDisplayOrder, PutsUserFirstEmbeddedLastAndGroupsByOriginAndAuthor)
          {{"ann", "Ann"}, {"bob", "Bob"}, {coreAuthor, "Core"}},
          {"missing's", "ann's", "bob's", "core"}},
         {"origin and default content",
-         {pack("1", "factory"), pack("2", "user default", "a", false, true), pack("3", "factory default", "a", true, true),
-          pack("4", "user", "a", false)},
+         {pack("1", "factory"), pack("2", "user default", "a", false, true),
+          pack("3", "factory default", "a", true, true), pack("4", "user", "a", false)},
          {},
          {"user default", "user", "factory default", "factory"}},
     };
@@ -131,7 +135,8 @@ TEST(PackDisplayOrder, IsAStrictWeakOrderingOverEveryPairAndTriple)
         pack("p9", "Default", "twin-1", true, true),
         pack("p10", "bass", "solo"),
     };
-    std::map<std::string, std::string> authors{{"twin-1", "Twin"}, {"twin-2", "Twin"}, {"solo", "Solo"}, {coreAuthor, "Core"}};
+    std::map<std::string, std::string> authors{
+        {"twin-1", "Twin"}, {"twin-2", "Twin"}, {"solo", "Solo"}, {coreAuthor, "Core"}};
     const QXVPackDisplayOrder less{coreAuthor, &authors};
     const auto equivalent = [&](const auto& a, const auto& b) { return !less(a, b) && !less(b, a); };
     for (const auto& a : fixture)

@@ -30,7 +30,8 @@ protected:
     {
         manager.reset();
         manager = std::make_unique<QXVDatabaseManager>(
-            &processor, path.isNotEmpty() ? path : folders.root().getChildFile("content.db").getFullPathName());
+            &processor,
+            path.isNotEmpty() ? path : folders.root().getChildFile("content.db").getFullPathName());
         processor.database = manager.get();
     }
     void stop()
@@ -43,7 +44,10 @@ protected:
     juce::File factoryFolder() const { return folders.productFolder().getChildFile("Factory"); }
     juce::File contentFile() const
     {
-        return factoryFolder().getChildFile("Wavetables").getChildFile(wavetableUuid).getChildFile("wavetable.rz_table");
+        return factoryFolder()
+            .getChildFile("Wavetables")
+            .getChildFile(wavetableUuid)
+            .getChildFile("wavetable.rz_table");
     }
     juce::File defaultPresetFolder() const { return folders.productFolder().getChildFile("Presets/User"); }
 
@@ -95,7 +99,8 @@ double harmonic(const float* frame, int length, int n)
 {
     std::complex<double> sum;
     for (int s = 0; s < length; ++s)
-        sum += static_cast<double>(frame[s]) * std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * n * s / length);
+        sum += static_cast<double>(frame[s]) *
+               std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * n * s / length);
     return std::abs(sum) * 2.0 / length;
 }
 } // namespace
@@ -183,7 +188,8 @@ TEST_F(StartupRecordsTest, AnEmptyDatabaseGetsTheTagsPacksAndDefaultWavetable)
     {
         SCOPED_TRACE(pack.uuid);
         EXPECT_EQ(pack.author_id + pack.tagline + pack.description + pack.primary_image_etag, "");
-        EXPECT_FALSE(pack.factory || pack.default_content || pack.recently_published || pack.recently_updated);
+        EXPECT_FALSE(pack.factory || pack.default_content || pack.recently_published ||
+                     pack.recently_updated);
         EXPECT_EQ(pack.content_count, -1);
     }
 
@@ -324,12 +330,20 @@ TEST_F(StartupRecordsTest, TheDefaultPresetRecordFollowsDefaultXml)
             storage().replace(makePreset(keep, "USER"));
     };
     const std::vector<Case> cases = {
-        {"Default.xml", [](const juce::File& f) { writePresetFile(f.getChildFile("Default.xml"), "U"); }, {"U"}},
-        {"DEFAULT.xml", [](const juce::File& f) { writePresetFile(f.getChildFile("DEFAULT.xml"), "U"); }, {"U"}},
-        {"a folder", [](const juce::File& f) { f.getChildFile("Default.xml").createDirectory(); }, {"old-1", "old-2"}},
-        {"unparsable", [](const juce::File& f) { f.getChildFile("Default.xml").replaceWithText("<Preset><Meta"); },
+        {"Default.xml",
+         [](const juce::File& f) { writePresetFile(f.getChildFile("Default.xml"), "U"); },
+         {"U"}},
+        {"DEFAULT.xml",
+         [](const juce::File& f) { writePresetFile(f.getChildFile("DEFAULT.xml"), "U"); },
+         {"U"}},
+        {"a folder",
+         [](const juce::File& f) { f.getChildFile("Default.xml").createDirectory(); },
          {"old-1", "old-2"}},
-        {"no uuid", [](const juce::File& f) { writePresetFile(f.getChildFile("Default.xml"), nullptr); },
+        {"unparsable",
+         [](const juce::File& f) { f.getChildFile("Default.xml").replaceWithText("<Preset><Meta"); },
+         {"old-1", "old-2"}},
+        {"no uuid",
+         [](const juce::File& f) { writePresetFile(f.getChildFile("Default.xml"), nullptr); },
          {"old-1", "old-2"}},
     };
     for (const auto& c : cases)
@@ -372,7 +386,8 @@ TEST_F(StartupRecordsTest, StoredRecordsKeepTheirValuesUnlessTheirLookupFails)
     start();
     storage().execute("UPDATE {0} SET name = ? WHERE uuid = ?"_sql, {&tableOf<QXVDBTag>()},
                       {"Renamed", "6d090e9c-e124-4dd4-b51a-974a74e78bae"});
-    storage().execute("UPDATE {0} SET name = ? WHERE uuid = ?"_sql, {&tableOf<QXVDBPresetPack>()}, {"Mine", "USER"});
+    storage().execute("UPDATE {0} SET name = ? WHERE uuid = ?"_sql, {&tableOf<QXVDBPresetPack>()},
+                      {"Mine", "USER"});
     manager->getAdmin()->ensureStartupRecords();
     EXPECT_EQ(storage().get<QXVDBTag>("6d090e9c-e124-4dd4-b51a-974a74e78bae")->name, "Renamed");
     EXPECT_EQ(storage().get<QXVDBPresetPack>("USER")->name, "Mine");

@@ -42,7 +42,8 @@ protected:
     static juce::File wav(const juce::File& file, juce::int64 frames = 1000, int channels = 1, int seed = 1)
     {
         writeWavFile(file, channels, frames, 44100.0,
-                     [seed](int c, juce::int64 i) { return static_cast<float>(std::sin(0.01 * (i + 1) * (c + seed))) * 0.5f; });
+                     [seed](int c, juce::int64 i)
+                     { return static_cast<float>(std::sin(0.01 * (i + 1) * (c + seed))) * 0.5f; });
         return file;
     }
 
@@ -74,7 +75,8 @@ TEST(UserContentUuids, AreTheMD5DigestInGroupsOfEightFourFourFourTwelve)
     const auto file = folders.root().getChildFile("abc.bin");
     file.replaceWithText("abc");
     EXPECT_EQ(uuidFromFileHash(file), "90015098-3cd2-4fb0-d696-3f7d28e17f72");
-    EXPECT_EQ(uuidFromFileHash(folders.root().getChildFile("missing")), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(uuidFromFileHash(folders.root().getChildFile("missing")),
+              "00000000-0000-0000-0000-000000000000");
 }
 
 TEST_F(UserContentImportTest, AFolderBecomesOnePackWithOneRecordPerAudioFile)
@@ -98,7 +100,8 @@ TEST_F(UserContentImportTest, AFolderBecomesOnePackWithOneRecordPerAudioFile)
     EXPECT_EQ(pack->name, "Drums");
     EXPECT_EQ(pack->taggable_type, "sample_pack");
     EXPECT_EQ(pack->author_id + pack->tagline + pack->description + pack->primary_image_etag, "");
-    EXPECT_FALSE(pack->factory || pack->default_content || pack->recently_published || pack->recently_updated);
+    EXPECT_FALSE(pack->factory || pack->default_content || pack->recently_published ||
+                 pack->recently_updated);
     EXPECT_EQ(pack->content_count, -1);
 
     std::set<std::string> expected{uuidFromFileHash(a), uuidFromFileHash(b)};
@@ -159,8 +162,8 @@ TEST_F(UserContentImportTest, ASingleFileJoinsItsFolderPackOnlyOnceTheFolderWasI
     EXPECT_EQ(records->getUserPackUuid<QXVDBSample>(x), packUuid);
 
     // A renamed pack is replaced whole by the next import of its folder; the records keep their uuids.
-    storage().execute("UPDATE {0} SET name = ?, tagline = ? WHERE uuid = ?"_sql, {&tableOf<QXVDBSamplePack>()},
-                      {"Renamed", "t", packUuid});
+    storage().execute("UPDATE {0} SET name = ?, tagline = ? WHERE uuid = ?"_sql,
+                      {&tableOf<QXVDBSamplePack>()}, {"Renamed", "t", packUuid});
     userContent->addBatchOfUserContentToDatabase<QXVDBSample>({loops});
     ASSERT_TRUE(waitForJobs());
     EXPECT_EQ(storage().get<QXVDBSamplePack>(packUuid)->name, "Loops");
@@ -200,7 +203,8 @@ TEST_F(UserContentImportTest, WavetablesHaveALengthLimitAndTheirOwnPacksAndKind)
     {
         SCOPED_TRACE(c.name);
         const auto file = folder("Tables").getChildFile(c.name);
-        writeWavFile(file, 1, c.frames, 44100.0, [](int, juce::int64 i) { return (i % 100) / 100.0f; }, 16);
+        writeWavFile(
+            file, 1, c.frames, 44100.0, [](int, juce::int64 i) { return (i % 100) / 100.0f; }, 16);
         QXVDBWavetable record;
         const auto before = record.uuid;
         EXPECT_EQ(userContent->addUserContentToDatabase(file, record, "USER"), c.accepted);
@@ -225,14 +229,16 @@ TEST_F(UserContentImportTest, WavetablesHaveALengthLimitAndTheirOwnPacksAndKind)
 
 TEST_F(UserContentImportTest, SampleThumbnailsArePeaksOfTwoHundredSegments)
 {
-    const auto value = [](int c, juce::int64 i) { return static_cast<float>(std::sin(0.37 * i + c) * (1.0 + c) / 3.0); };
+    const auto value = [](int c, juce::int64 i)
+    { return static_cast<float>(std::sin(0.37 * i + c) * (1.0 + c) / 3.0); };
     struct Case
     {
         const char* name;
         int channels;
         juce::int64 frames;
     };
-    for (const auto& c : {Case{"mono", 1, 1000}, Case{"stereo", 2, 1000}, Case{"three", 3, 1003}, Case{"short", 1, 199}})
+    for (const auto& c :
+         {Case{"mono", 1, 1000}, Case{"stereo", 2, 1000}, Case{"three", 3, 1003}, Case{"short", 1, 199}})
     {
         SCOPED_TRACE(c.name);
         const auto file = folder("Thumbs").getChildFile(juce::String(c.name) + ".wav");
@@ -255,7 +261,9 @@ TEST_F(UserContentImportTest, SampleThumbnailsArePeaksOfTwoHundredSegments)
                 }
                 return std::max(std::fabs(low), std::fabs(high));
             };
-            const float expected = length == 0 ? 0.0f : c.channels == 2 ? (peak(0) + peak(1)) / 2.0f : peak(0);
+            const float expected = length == 0       ? 0.0f
+                                   : c.channels == 2 ? (peak(0) + peak(1)) / 2.0f
+                                                     : peak(0);
             EXPECT_FLOAT_EQ(levels[s], expected) << "segment " << s;
         }
     }
@@ -266,7 +274,8 @@ TEST_F(UserContentImportTest, ALongStereoThumbnailIsReadBlockByBlockWithTheWhole
     const auto file = folder("Long").getChildFile("minute.wav");
     const juce::int64 frames = 44100 * 60;
     writeWavFile(file, 2, frames, 44100.0,
-                 [](int c, juce::int64 i) { return static_cast<float>(std::sin(0.001 * i * (c + 1)) * ((i % 7919) / 7919.0)); });
+                 [](int c, juce::int64 i)
+                 { return static_cast<float>(std::sin(0.001 * i * (c + 1)) * ((i % 7919) / 7919.0)); });
 
     QXVDBSample sample;
     long long peak = 0;
@@ -294,7 +303,8 @@ TEST_F(UserContentImportTest, ALongStereoThumbnailIsReadBlockByBlockWithTheWhole
         float sum = 0.0f;
         for (int c = 0; c < 2; ++c)
         {
-            const auto range = juce::FloatVectorOperations::findMinAndMax(audio.getReadPointer(c, s * length), length);
+            const auto range =
+                juce::FloatVectorOperations::findMinAndMax(audio.getReadPointer(c, s * length), length);
             sum += std::max(std::fabs(range.getStart()), std::fabs(range.getEnd()));
         }
         EXPECT_EQ(levels[static_cast<size_t>(s)], sum / 2.0f) << s;

@@ -99,6 +99,7 @@ inline void writePresetFile(const juce::File& file, const char* uuid, const char
     if (tags != nullptr)
         meta << " TAGS=\"" << tags << "\"";
     meta << "/>";
-    file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset>" + meta + "<Synth/></Preset>\n");
+    file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset>" + meta +
+                         "<Synth/></Preset>\n");
 }
 } // namespace tessaly::test

@@ -103,7 +103,8 @@ template <typename T> std::string QXVDatabaseRecords::getUserPackUuid(const juce
     using Pack = typename QXVContentKind<T>::Pack;
     const auto candidate = uuidFromMD5(file.getParentDirectory().getFullPathName());
     const auto found = access->safeOperation([&] { return access->storage().get<Pack>(candidate); });
-    return found.has_value() && *found != nullptr ? candidate : std::string(QXVDefaultContent::USER_PACK_UUID);
+    return found.has_value() && *found != nullptr ? candidate
+                                                  : std::string(QXVDefaultContent::USER_PACK_UUID);
 }
 
 template <typename T> std::vector<typename QXVContentKind<T>::Pack> QXVDatabaseRecords::getDownloadedPacks()
@@ -116,7 +117,8 @@ template <typename T> std::vector<typename QXVContentKind<T>::Pack> QXVDatabaseR
             [&]
             {
                 return access->storage().selectAllWith<Pack>(
-                    ""_sql, "INNER JOIN {1} ON {0}.uuid = {1}.pack_id WHERE {1}.downloaded = ? GROUP BY {0}.uuid"_sql,
+                    ""_sql,
+                    "INNER JOIN {1} ON {0}.uuid = {1}.pack_id WHERE {1}.downloaded = ? GROUP BY {0}.uuid"_sql,
                     {&tableOf<Pack>(), &tableOf<T>()}, {1});
             }))
     {

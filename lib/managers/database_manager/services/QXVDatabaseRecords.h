@@ -2,9 +2,9 @@
 
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
+#include <juce_core/juce_core.h>
 #include <map>
 #include <memory>
-#include <juce_core/juce_core.h>
 
 #include <optional>
 #include <string>

@@ -89,7 +89,8 @@ std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& recor
 #define QXV_SEARCH_GROUPED(T)                                                                                \
     template std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag<T>(                     \
         const std::vector<std::string>&, const std::string&);                                                \
-    template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(const std::vector<T>&, const std::string&);
+    template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(const std::vector<T>&,                  \
+                                                                     const std::string&);
 QXV_SEARCH_GROUPED(QXVDBPreset)
 QXV_SEARCH_GROUPED(QXVDBSample)
 QXV_SEARCH_GROUPED(QXVDBWavetable)

@@ -27,9 +27,10 @@ std::vector<QXVDBTag> QXVDatabaseTags::getRecordTagsOfType(const T& record, cons
         return {};
     // The join's condition stands in the where clause, as the pickers' rows ask it.
     return access
-        ->getAll<QXVDBTag>("INNER JOIN tagging WHERE tagging.taggable_uuid = ? AND tagging.tag_uuid = {T}.uuid "
-                           "AND tagging.taggable_type = ? AND {T}.type = ?"_sql,
-                           {record.uuid, record.taggable_type, tagType})
+        ->getAll<QXVDBTag>(
+            "INNER JOIN tagging WHERE tagging.taggable_uuid = ? AND tagging.tag_uuid = {T}.uuid "
+            "AND tagging.taggable_type = ? AND {T}.type = ?"_sql,
+            {record.uuid, record.taggable_type, tagType})
         .value_or(std::vector<QXVDBTag>());
 }
 

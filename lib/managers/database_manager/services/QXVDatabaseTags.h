@@ -18,7 +18,8 @@ public:
     template <typename T> bool recordHasTag(const T& record, const std::string& tagName);
     // Content kinds: the tags of exactly that type linked to the record (its
     // uuid and kind word); no statement runs for an empty type.
-    template <typename T> std::vector<QXVDBTag> getRecordTagsOfType(const T& record, const std::string& tagType);
+    template <typename T>
+    std::vector<QXVDBTag> getRecordTagsOfType(const T& record, const std::string& tagType);
     // In one transaction: the preset's taggings are replaced by the given ones.
     std::optional<bool> replaceRecordTaggings(const std::string& presetUuid,
                                               const std::vector<QXVDBTagging>& taggings);

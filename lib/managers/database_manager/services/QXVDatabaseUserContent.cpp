@@ -24,8 +24,8 @@ std::string dashedUuid(const juce::MD5& digest)
     const auto hex = digest.toHexString().toStdString();
     if (hex.size() != 32)
         return std::string(36, '0');
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-           hex.substr(20);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
+           "-" + hex.substr(20);
 }
 
 void postContentAdded(QXVProcessorInterface* processor, const std::string& uuid, int kind)
@@ -166,7 +166,8 @@ bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T&
 }
 
 template <typename T>
-void QXVDatabaseUserContent::addUserContentToDatabaseInJob(const juce::File& file, const juce::String& packUuid,
+void QXVDatabaseUserContent::addUserContentToDatabaseInJob(const juce::File& file,
+                                                           const juce::String& packUuid,
                                                            std::function<void(bool, const T&)> done)
 {
     auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
@@ -179,11 +180,13 @@ void QXVDatabaseUserContent::addUserContentToDatabaseInJob(const juce::File& fil
         if (done)
             juce::MessageManager::callAsync([done, added, record] { done(added, record); });
     };
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("AddUserContentToDBJob", std::move(work), importPoolType),
-                  juce::String(), juce::String());
+    pools->addJob(
+        std::make_shared<QXVThreadPoolJobLambda>("AddUserContentToDBJob", std::move(work), importPoolType),
+        juce::String(), juce::String());
 }
 
-template <typename T> void QXVDatabaseUserContent::addBatchOfUserContentToDatabase(juce::Array<juce::File> entries)
+template <typename T>
+void QXVDatabaseUserContent::addBatchOfUserContentToDatabase(juce::Array<juce::File> entries)
 {
     if (entries.isEmpty())
         return;
@@ -191,9 +194,9 @@ template <typename T> void QXVDatabaseUserContent::addBatchOfUserContentToDataba
     if (pools == nullptr)
         return;
     auto work = [this, list = std::move(entries)] { importBatch<T>(list); };
-    pools->addJob(
-        std::make_shared<QXVThreadPoolJobLambda>("AddUserContentBatchToDBJob", std::move(work), importPoolType),
-        juce::String(), juce::String());
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("AddUserContentBatchToDBJob", std::move(work),
+                                                           importPoolType),
+                  juce::String(), juce::String());
 }
 
 template <typename T> void QXVDatabaseUserContent::importBatch(const juce::Array<juce::File>& entries)
@@ -212,15 +215,17 @@ template <typename T> void QXVDatabaseUserContent::importBatch(const juce::Array
         {
             const auto candidate = uuidFromMD5(entry.getParentDirectory().getFullPathName());
             const auto found = access->safeOperation([&] { return access->storage().get<Pack>(candidate); });
-            const auto packUuid = found.has_value() && *found != nullptr ? candidate
-                                                                         : std::string(QXVDefaultContent::USER_PACK_UUID);
+            const auto packUuid = found.has_value() && *found != nullptr
+                                      ? candidate
+                                      : std::string(QXVDefaultContent::USER_PACK_UUID);
             T record;
             addUserContentToDatabase(entry, record, juce::String::fromUTF8(packUuid.c_str()));
         }
         else if (entry.isDirectory() && formats != nullptr)
         {
-            auto files = entry.findChildFiles(juce::File::findFiles, false, formats->getWildcardForAllFormats(),
-                                              juce::File::FollowSymlinks::no);
+            auto files =
+                entry.findChildFiles(juce::File::findFiles, false, formats->getWildcardForAllFormats(),
+                                     juce::File::FollowSymlinks::no);
             if (files.isEmpty())
                 continue;
             std::sort(files.begin(), files.end(),
@@ -252,8 +257,8 @@ QXVDatabaseUserContent::makePresetTaggings(const std::string& presetUuid, const 
     std::vector<QXVDBTagging> taggings;
     if (tagNames.isEmpty())
         return taggings;
-    const auto tags =
-        access->getAll<QXVDBTag>("WHERE {T}.type LIKE ? AND {T}.type NOT LIKE ?"_sql, {"%Preset%", "%PresetPack%"});
+    const auto tags = access->getAll<QXVDBTag>("WHERE {T}.type LIKE ? AND {T}.type NOT LIKE ?"_sql,
+                                               {"%Preset%", "%PresetPack%"});
     if (!tags.has_value())
         return std::nullopt;
     std::set<juce::String> keptNames;
@@ -275,7 +280,8 @@ QXVDatabaseUserContent::makePresetTaggings(const std::string& presetUuid, const 
 }
 
 bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, QXVDBPreset& record,
-                                                     const juce::String& packUuid, const juce::StringArray& tagNames)
+                                                     const juce::String& packUuid,
+                                                     const juce::StringArray& tagNames)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
@@ -291,7 +297,8 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
     if (uuid.isEmpty())
     {
         if (processor != nullptr)
-            processor->log() << QXVLogLevel::WARN << "Skipped preset file without a UUID: " << file.getFullPathName();
+            processor->log() << QXVLogLevel::WARN
+                             << "Skipped preset file without a UUID: " << file.getFullPathName();
         return false;
     }
 
@@ -329,8 +336,9 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
 
 //==============================================================================
 #define QXV_USER_CONTENT(T)                                                                                  \
-    template bool QXVDatabaseUserContent::addUserContentToDatabase<T>(const juce::File&, T&, const juce::String&); \
-    template void QXVDatabaseUserContent::addUserContentToDatabaseInJob<T>(                                   \
+    template bool QXVDatabaseUserContent::addUserContentToDatabase<T>(const juce::File&, T&,                 \
+                                                                      const juce::String&);                  \
+    template void QXVDatabaseUserContent::addUserContentToDatabaseInJob<T>(                                  \
         const juce::File&, const juce::String&, std::function<void(bool, const T&)>);                        \
     template void QXVDatabaseUserContent::addBatchOfUserContentToDatabase<T>(juce::Array<juce::File>);
 QXV_USER_CONTENT(QXVDBSample)

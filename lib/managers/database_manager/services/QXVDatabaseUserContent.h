@@ -43,7 +43,8 @@ public:
     // file no reader opens, or a wavetable over maxWavetableFrames. Hashes
     // and reads the whole file: any thread but the audio thread, and on the
     // message thread only for small files (use the queued form).
-    template <typename T> bool addUserContentToDatabase(const juce::File& file, T& record, const juce::String& packUuid);
+    template <typename T>
+    bool addUserContentToDatabase(const juce::File& file, T& record, const juce::String& packUuid);
 
     // The same on a job of the import pool; `done` is called on the message
     // thread with the outcome and the written record.
