@@ -16,4 +16,15 @@ inline double nanosecondsPer(Clock::duration total, benchmark::IterationCount it
 {
     return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(iterations);
 }
+
+// The counters of a benchmark timed beside its reference: both loops' times
+// per iteration in microseconds and their ratio.
+inline void reportRatio(benchmark::State& state, Clock::duration measured, Clock::duration reference)
+{
+    const double measuredNs = nanosecondsPer(measured, state.iterations());
+    const double referenceNs = nanosecondsPer(reference, state.iterations());
+    state.counters["measured_us"] = measuredNs / 1000.0;
+    state.counters["reference_us"] = referenceNs / 1000.0;
+    state.counters["ratio"] = measuredNs / referenceNs;
+}
 } // namespace tessaly::bench

@@ -22,15 +22,7 @@ namespace
 {
 using tessaly::bench::Clock;
 using tessaly::bench::nanosecondsPer;
-
-void reportRatio(benchmark::State& state, Clock::duration measured, Clock::duration reference)
-{
-    const double measuredNs = nanosecondsPer(measured, state.iterations());
-    const double referenceNs = nanosecondsPer(reference, state.iterations());
-    state.counters["measured_us"] = measuredNs / 1000.0;
-    state.counters["reference_us"] = referenceNs / 1000.0;
-    state.counters["ratio"] = measuredNs / referenceNs;
-}
+using tessaly::bench::reportRatio;
 
 QXVDBPreset benchmarkPreset(int i)
 {

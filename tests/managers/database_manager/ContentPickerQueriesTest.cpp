@@ -145,13 +145,19 @@ TEST(PackDisplayOrder, IsAStrictWeakOrderingOverEveryPairAndTriple)
         for (const auto& b : fixture)
         {
             if (less(a, b))
+            {
                 EXPECT_FALSE(less(b, a)) << a.uuid << " " << b.uuid;
+            }
             for (const auto& c : fixture)
             {
                 if (less(a, b) && less(b, c))
+                {
                     EXPECT_TRUE(less(a, c)) << a.uuid << " " << b.uuid << " " << c.uuid;
+                }
                 if (equivalent(a, b) && equivalent(b, c))
+                {
                     EXPECT_TRUE(equivalent(a, c)) << a.uuid << " " << b.uuid << " " << c.uuid;
+                }
             }
         }
     }

@@ -210,7 +210,9 @@ TEST_F(UserContentImportTest, WavetablesHaveALengthLimitAndTheirOwnPacksAndKind)
         EXPECT_EQ(userContent->addUserContentToDatabase(file, record, "USER"), c.accepted);
         EXPECT_EQ(storage().get<QXVDBWavetable>(uuidFromFileHash(file)) != nullptr, c.accepted);
         if (!c.accepted)
+        {
             EXPECT_EQ(record.uuid, before);
+        }
     }
     const auto renamed = folder("Tables").getChildFile("x.dat");
     ASSERT_TRUE(folder("Tables").getChildFile("longest.wav").copyFileTo(renamed));

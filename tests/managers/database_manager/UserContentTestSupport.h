@@ -4,7 +4,7 @@
 
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVMessageManager.h"
-#include "managers/content/QXVBrenvikAudioFormats.h"
+#include "managers/content/ContentTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,12 +20,7 @@ namespace tessaly::test
 class UserContentTestProcessor : public DatabaseTestProcessor
 {
 public:
-    UserContentTestProcessor() : backend(std::make_unique<QXVBackendContentManager>(this))
-    {
-        formats.registerBasicFormats();
-        formats.registerFormat(new QXVBrenvikWavFormat(), false);
-        formats.registerFormat(new QXVBrenvikMP3Format(), false);
-    }
+    UserContentTestProcessor() : backend(std::make_unique<QXVBackendContentManager>(this)) {}
     ~UserContentTestProcessor() override
     {
         pools->stopAllJobs();
@@ -36,7 +31,7 @@ public:
     juce::AudioFormatManager* getAudioFormatManager() override { return &formats; }
 
     std::unique_ptr<QXVBackendContentManager> backend;
-    juce::AudioFormatManager formats;
+    ContentFormats formats;
 };
 
 // Bus messages of some names, as delivered.

@@ -51,6 +51,22 @@ template <> struct UserKind<QXVDBWavetable>
     static constexpr bool isWavetable = true;
 };
 
+// A copy of a user record with what the file gives it: uuid, names, path and
+// pack; not factory, downloaded. Every other field as the caller had it.
+template <typename T>
+T filledUserRecord(const T& record, std::string uuid, const juce::File& file, const juce::String& packUuid)
+{
+    T filled = record;
+    filled.uuid = std::move(uuid);
+    filled.name = file.getFileNameWithoutExtension().toStdString();
+    filled.display_name = filled.name;
+    filled.factory = false;
+    filled.downloaded = true;
+    filled.path = file.getFullPathName().toStdString();
+    filled.pack_id = packUuid.toStdString();
+    return filled;
+}
+
 // Peak of |min| and |max| of one segment's running extremes.
 float peakOf(float low, float high)
 {
@@ -141,14 +157,7 @@ bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T&
                 return false;
     }
 
-    T filled = record;
-    filled.uuid = uuidFromFileHash(file);
-    filled.name = file.getFileNameWithoutExtension().toStdString();
-    filled.display_name = filled.name;
-    filled.factory = false;
-    filled.downloaded = true;
-    filled.path = file.getFullPathName().toStdString();
-    filled.pack_id = packUuid.toStdString();
+    auto filled = filledUserRecord(record, uuidFromFileHash(file), file, packUuid);
     if constexpr (!UserKind<T>::isWavetable)
         computeThumbnailLevels(filled, file);
 
@@ -302,14 +311,7 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
         return false;
     }
 
-    QXVDBPreset filled = record;
-    filled.uuid = uuid.toStdString();
-    filled.name = file.getFileNameWithoutExtension().toStdString();
-    filled.display_name = filled.name;
-    filled.factory = false;
-    filled.downloaded = true;
-    filled.path = file.getFullPathName().toStdString();
-    filled.pack_id = packUuid.toStdString();
+    auto filled = filledUserRecord(record, uuid.toStdString(), file, packUuid);
 
     const auto taggings = makePresetTaggings(filled.uuid, tagNames).value_or(std::vector<QXVDBTagging>());
     if (access->refuseUnstorable(filled))
