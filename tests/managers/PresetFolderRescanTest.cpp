@@ -381,3 +381,26 @@ TEST(PresetFileTags, AreSplitUpperCasedAndLoseFavorites)
     folders.root().getChildFile("r.xml").replaceWithText("<Preset><meta UUID=\"lower\"/></Preset>");
     EXPECT_EQ(readPresetFileUuid(folders.root().getChildFile("r.xml")), "lower");
 }
+
+TEST(PresetFolderListing, SortsNaturallyIgnoringCaseAndMatchesXmlInAnyCase)
+{
+    ScopedTestFolders folders;
+    const auto presets = getPresetsFolder();
+    for (const char* name : {"Pack 10", "pack 2", "B", "a"})
+        presets.getChildFile(name).createDirectory();
+    juce::StringArray names;
+    for (const auto& path : listUserPresetPackFolders())
+        names.add(juce::File(path).getFileName());
+    EXPECT_EQ(names, (juce::StringArray{"a", "B", "pack 2", "Pack 10"}));
+
+    const auto pack = presets.getChildFile("a");
+    for (const char* name : {"x10.xml", "X2.XML", "sub/x3.Xml", "notes.txt", ".x.xml"})
+    {
+        pack.getChildFile(name).getParentDirectory().createDirectory();
+        pack.getChildFile(name).replaceWithText("<Preset/>");
+    }
+    names.clear();
+    for (const auto& path : listPresetFiles(pack.getFullPathName()))
+        names.add(juce::File(path).getFileName());
+    EXPECT_EQ(names, (juce::StringArray{"X2.XML", "x3.Xml", "x10.xml"}));
+}

@@ -18,6 +18,7 @@
 #include "managers/QXVEmbeddedContent.h"
 #include "managers/QXVGlobalProperties.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetFiles.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSiteLinks.h"
 #include "support/MessageLoop.h"
@@ -378,6 +379,19 @@ TEST_F(PresetLoad, TheDefaultPresetLoadsByEitherNameAndShowsNoPreset)
         EXPECT_TRUE(meta().path.isEmpty());
         EXPECT_FALSE(meta().loaded);
     }
+    EXPECT_TRUE(issuesTitled("Default preset not found").empty());
+}
+
+TEST_F(PresetLoad, TheDefaultPresetFileIsFoundIgnoringCaseAsTheDatabaseFindsIt)
+{
+    auto tree = preset();
+    auto synth = section(tree, "Node_Properties").getChildWithName("QXVTessalyNode_Main");
+    synth.setProperty("Marker", "mixed case", nullptr);
+    const auto file = getUserPresetsFolder().getChildFile("Default.xml");
+    file.replaceWithText(tree.toXmlString());
+    actions().loadDefaultPreset("DEFAULT.xml");
+    EXPECT_EQ(node(52).nodeState["Marker"].toString(), "mixed case");
+    EXPECT_EQ(findDefaultPresetFile(), file);
     EXPECT_TRUE(issuesTitled("Default preset not found").empty());
 }
 

@@ -253,6 +253,9 @@ TEST(SvgIcon, EveryEmbeddedIconParses)
     for (int i = 0; i < QXVBinaryData::namedResourceListSize; ++i)
     {
         const char* name = QXVBinaryData::namedResourceList[i];
+        // The icons; the resources hold other files too (the default wavetable's wave).
+        if (!juce::String(QXVBinaryData::getNamedResourceOriginalFilename(name)).endsWithIgnoreCase(".svg"))
+            continue;
         int size = 0;
         const char* data = QXVBinaryData::getNamedResource(name, size);
         ASSERT_NE(data, nullptr) << name;

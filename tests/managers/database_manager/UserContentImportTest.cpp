@@ -180,11 +180,11 @@ TEST_F(UserContentImportTest, IdenticalBytesInTwoFoldersGiveOneRecordOfTheLaterI
     const auto two = folder("Two").getChildFile("b.wav");
     folder("Two").createDirectory();
     ASSERT_TRUE(one.copyFileTo(two));
+    // Jobs of pool 5 may run side by side: the later import starts after the first ended.
     userContent->addBatchOfUserContentToDatabase<QXVDBSample>({folder("One")});
+    ASSERT_TRUE(waitForJobs());
     userContent->addBatchOfUserContentToDatabase<QXVDBSample>({folder("Two")});
     ASSERT_TRUE(waitForJobs());
-    // Both jobs share pool 5; wait for the later one's record.
-    ASSERT_TRUE(dispatchUntil([&] { return bus.received.size() == 2; }, 5000));
     const auto samples = all<QXVDBSample>();
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_EQ(samples[0].pack_id, uuidFromMD5(folder("Two").getFullPathName()));
@@ -351,4 +351,27 @@ TEST_F(UserContentImportTest, TheImportStopsBetweenFilesWhenAskedTo)
     EXPECT_LT(written, 200u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(all<QXVDBSample>().size(), written);
+}
+
+TEST_F(UserContentImportTest, TheQueuedSingleFileImportAnswersOnTheMessageThread)
+{
+    const auto file = wav(folder("Drop").getChildFile("kick.wav"));
+    std::vector<std::pair<bool, std::string>> answers;
+    bool onMessageThread = false;
+    const auto done = [&](bool added, const QXVDBSample& record)
+    {
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        answers.emplace_back(added, record.uuid);
+    };
+    userContent->addUserContentToDatabaseInJob<QXVDBSample>(file, "USER", done);
+    userContent->addUserContentToDatabaseInJob<QXVDBSample>(folder("Drop").getChildFile("none.wav"), "USER",
+                                                            done);
+    const auto jobs = processor.pools->getJobInfos();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].poolType, 5);
+    ASSERT_TRUE(dispatchUntil([&] { return answers.size() == 2; }, 10000));
+    EXPECT_TRUE(onMessageThread);
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers[0], std::make_pair(false, std::string()));
+    EXPECT_EQ(answers[1], std::make_pair(true, uuidFromFileHash(file)));
 }

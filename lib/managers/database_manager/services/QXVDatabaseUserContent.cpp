@@ -6,6 +6,7 @@
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetFiles.h"
 #include "managers/QXVThreadPoolManager.h"
+#include "managers/content/QXVContentFiles.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -89,10 +90,14 @@ void computeThumbnailLevels(QXVDBSample& record, const juce::File& file)
     constexpr int segments = 200;
     constexpr int blockFrames = 16384;
 
+    // The framework's own formats, through the checks for audio from outside
+    // (a usable stream, no more frames than the file holds).
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (QXVContentFiles::openAudioReader(formats, file, QXVContentFiles::ReadRules::sample, reader) !=
+            QXVIOHelpers::Status::Success ||
+        reader == nullptr)
         return;
 
     const juce::int64 length = std::max<juce::int64>(0, reader->lengthInSamples);
@@ -149,8 +154,10 @@ bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T&
     if (formats == nullptr || formats->findFormatForFileExtension(file.getFileExtension()) == nullptr)
         return false;
     {
-        std::unique_ptr<juce::AudioFormatReader> reader(formats->createReaderFor(file));
-        if (reader == nullptr)
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (QXVContentFiles::openAudioReader(*formats, file, QXVContentFiles::ReadRules::sample, reader) !=
+                QXVIOHelpers::Status::Success ||
+            reader == nullptr)
             return false;
         if constexpr (UserKind<T>::isWavetable)
             if (reader->lengthInSamples > maxWavetableFrames)
