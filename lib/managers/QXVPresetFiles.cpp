@@ -4,6 +4,8 @@
 #include "core/QXVSafeXml.h"
 #include "core/QXVSupportFolders.h"
 
+#include <algorithm>
+
 juce::ValueTree loadPresetFileTree(const juce::File& file, juce::String* reason)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
@@ -42,11 +44,21 @@ juce::StringArray tagsOfMeta(const juce::ValueTree& meta)
     return kept;
 }
 
+// Names that natural order ignoring case ties ("Bass", "BASS") follow their
+// bytes, then their paths, so that the listing never depends on the directory's order.
 void sortByNameNaturally(juce::Array<juce::File>& files)
 {
-    std::stable_sort(files.begin(), files.end(),
-                     [](const juce::File& a, const juce::File& b)
-                     { return a.getFileName().compareNatural(b.getFileName(), false) < 0; });
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b)
+              {
+                  if (const int natural = a.getFileName().compareNatural(b.getFileName(), false);
+                      natural != 0)
+                      return natural < 0;
+                  const auto nameA = a.getFileName().toStdString(), nameB = b.getFileName().toStdString();
+                  if (nameA != nameB)
+                      return nameA < nameB;
+                  return a.getFullPathName().toStdString() < b.getFullPathName().toStdString();
+              });
 }
 
 juce::StringArray pathsOf(const juce::Array<juce::File>& files)

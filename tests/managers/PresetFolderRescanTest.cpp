@@ -404,3 +404,18 @@ TEST(PresetFolderListing, SortsNaturallyIgnoringCaseAndMatchesXmlInAnyCase)
         names.add(juce::File(path).getFileName());
     EXPECT_EQ(names, (juce::StringArray{"X2.XML", "x3.Xml", "x10.xml"}));
 }
+
+TEST_F(PresetFolderRescanTest, FoldersDifferingOnlyInCaseShareOnePackWithTheFirstFoldersTexts)
+{
+    QXVPresetFolderActions::writeUserPackFile(presets().getChildFile("BASS PACK"), "upper", "");
+    QXVPresetFolderActions::writeUserPackFile(presets().getChildFile("Bass Pack"), "mixed", "");
+    writePresetFile(presets().getChildFile("BASS PACK/c.xml"), "U-c");
+    EXPECT_EQ(listUserPresetPackFolders()[0], presets().getChildFile("BASS PACK").getFullPathName());
+    rescan();
+    EXPECT_EQ(packRows(), (std::vector<std::string>{"BASS PACK|BASS PACK||upper", "USER|User||"}));
+    EXPECT_EQ(presetRows(), (std::vector<std::string>{"U-a BASS PACK", "U-b BASS PACK", "U-c BASS PACK",
+                                                      "U-default USER"}));
+    // A second run finds nothing to change.
+    rescan();
+    EXPECT_EQ(packRows(), (std::vector<std::string>{"BASS PACK|BASS PACK||upper", "USER|User||"}));
+}
