@@ -35,7 +35,7 @@ QXVNodeKindConstants build()
                 // Taps minus one: one to eight taps.
                 withLegalRange(intStateKey("NumberOfTaps", 1), 0, 7),
                 withLegalRange(intStateKey("EffectType", 0), 0, 5),
-                realStateKey("EffectWidth", 1.0),
+                withLegalRange(realStateKey("EffectWidth", 1.0), 0.0, 1.0),
                 // The node writes its routing default as the real 2.0 and reads an int.
                 withLegalRange(makeStateKey("EffectsRouting", QXVValueType::Real, 2.0, QXVValueType::Int), 0,
                                2),

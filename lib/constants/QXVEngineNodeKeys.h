@@ -29,7 +29,20 @@ const QXVStateKeyTable& mappingResets();
 namespace QXVReverbKeys
 {
 const QXVStateKeyTable& mappingResets();
-}
+
+// The rows of the reverb's state keys, in table order.
+enum StateRow : int
+{
+    DuckAmount,
+    DuckTime,
+    PredelaySync,
+    PredelayTimeSeconds,
+    PredelayTimeSyncRate,
+    InputSendMode,
+    OutputLimiterMode,
+    numStateRows
+};
+} // namespace QXVReverbKeys
 namespace QXVDrawnEnvelopeKeys
 {
 const QXVStateKeyTable& mappingResets();

@@ -208,6 +208,16 @@ void QXVDynamicsAmp::prepare(float newSampleRate, float newBlockSize)
     parameter2Pending = -1000000.0f;
 }
 
+void QXVDynamicsAmp::resetEnvelopes() noexcept
+{
+    leftDetector.restart(leftDetector.sampleRate);
+    rightDetector.restart(rightDetector.sampleRate);
+    levelLeft = 0.0f;
+    levelRight = 0.0f;
+    gainLeft = 1.0f;
+    gainRight = 1.0f;
+}
+
 void QXVDynamicsAmp::give(int index, float value) noexcept
 {
     auto& parameter = parameters[static_cast<size_t>(index)];

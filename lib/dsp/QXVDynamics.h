@@ -148,6 +148,9 @@ public:
     // time, threshold and ratio from the amount.
     void setTimes(float amount, float time) noexcept;
 
+    // The detectors' levels back to rest (no allocation; audio thread).
+    void resetEnvelopes() noexcept;
+
     // Ducks the signal arrays in place under the key arrays.
     void process(float* signalLeft, float* signalRight, const float* keyLeft, const float* keyRight,
                  int numSamples) noexcept;

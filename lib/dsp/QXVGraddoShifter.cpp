@@ -73,7 +73,7 @@ void QXVGraddoShifter::reset() noexcept
     modulationFilter.reset();
     for (auto& oscillator : modulationOscillators)
         oscillator.phase = 0.0;
-    ampModulator.resetOscillators();
+    ampModulator.resetPhases();
 }
 
 void QXVGraddoShifter::processFeedback(float& left, float& right) noexcept
@@ -201,6 +201,6 @@ void QXVGraddoShifter::syncLFOPhasesToPosition(double position, bool includeOsci
         const double q = QXVHostPositionSync::cyclesInto(position, rate / frequencyShifter.frequency[ch]);
         const double placed = q - std::floor(q) + frequencyShifter.phaseOffset[ch];
         frequencyShifter.phase[ch] =
-            std::clamp(placed - std::floor(placed), 0.0, QXVFrequencyShifter::maxPhase);
+            static_cast<float>(std::clamp(placed - std::floor(placed), 0.0, QXVFrequencyShifter::maxPhase));
     }
 }

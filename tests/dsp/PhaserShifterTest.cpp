@@ -91,8 +91,8 @@ TEST(GraddoShifter, FeedbackReturnsThroughTheDelayAsACombFilter)
     auto shifter = plainShifter(0.0f);
     shifter->amplitudeMode = 1;
     shifter->bipolarAmplitude = true;
-    shifter->ampModulator.startPhase = 0.25;
-    shifter->ampModulator.resetOscillators();
+    shifter->ampModulator.referencePhase = 0.25;
+    shifter->ampModulator.resetPhases();
     shifter->delay.setParameters(100.0f / rate, 100.0f / rate, 0.5f, true);
     for (int n = 0; n < 400; ++n)
     {

@@ -1,0 +1,197 @@
+#include "QXVPlenthReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float butterworthQ = 0.70710677f;
+
+enum Smoothed : size_t
+{
+    decayValue,
+    dampingValue,
+    chorusBlend,
+    balanceValue,
+    sendValue,
+    widthValue
+};
+
+// x^2 for x held to 0..1 (a range of skew 0.5).
+float squared01(float x) noexcept
+{
+    const float c = std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f;
+    return c * c;
+}
+
+float rateNorm(float rate) noexcept
+{
+    if (!(rate > 0.01f))
+        return 0.0f;
+    if (rate >= 20.0f)
+        return 1.0f;
+    return std::log10((rate - 0.01f) / 19.99f * 999.0f + 1.0f) / 3.0f;
+}
+
+// out = a (1 - m^2) + b m (2 - m); b alone for m >= 1.
+float quadraticBlend(float a, float b, float m) noexcept
+{
+    if (m >= 1.0f)
+        return b;
+    return a * (1.0f - m * m) + b * m * (2.0f - m);
+}
+} // namespace
+
+QXVPlenthReverb::QXVPlenthReverb()
+{
+    predelay.interpolate = false;
+    chorus.quietSum = true;
+}
+
+QXVPlenthReverb::~QXVPlenthReverb()
+{
+    plateReverbDestroy(plate);
+}
+
+float QXVPlenthReverb::predelayFeedbackGain(float amount) noexcept
+{
+    const float x = amount * 1.5707964f;
+    const float x2 = x * x;
+    const float x4 = x2 * x2;
+    const float x6 = x4 * x2;
+    const float numerator = x * (11511339840.0f - 1640635920.0f * x2 + 52785432.0f * x4 - 479249.0f * x6);
+    const float denominator = 11511339840.0f + 277920720.0f * x2 + 3177720.0f * x4 + 18361.0f * x6;
+    return 0.99f * (numerator / denominator);
+}
+
+void QXVPlenthReverb::prepare(float newSampleRate, float newBlockSize)
+{
+    QXVDSPBase<6>::prepare(newSampleRate, newBlockSize);
+    const int slow = std::max(0, static_cast<int>(std::floor(0.05f * newSampleRate)));
+    for (size_t i : {decayValue, dampingValue, chorusBlend})
+        parameters[i].linearRamp.length = slow;
+    for (auto& parameter : parameters)
+        parameter.setValueAndTarget(1.0f);
+    decayNow = 1.0f;
+    dampingNow = 1.0f;
+
+    plateSampleRate = newSampleRate;
+    // A tank that cannot be created leaves the one there was.
+    if (auto* fresh = plateReverbCreate(static_cast<double>(newSampleRate)))
+    {
+        plateReverbDestroy(plate);
+        plate = fresh;
+    }
+    else if (plate != nullptr)
+    {
+        plateReverbClear(plate);
+    }
+
+    diffuser.prepare(newSampleRate, newBlockSize);
+    predelay.prepare(newSampleRate, newBlockSize);
+    chorus.prepare(newSampleRate, newBlockSize);
+    highShelf.prepare(newSampleRate, newBlockSize);
+    highpass.prepare(newSampleRate, newBlockSize);
+    lowpass.prepare(newSampleRate, newBlockSize);
+}
+
+void QXVPlenthReverb::reset() noexcept
+{
+    highShelf.reset();
+    chorus.reset();
+    diffuser.reset();
+    if (plate != nullptr)
+        plateReverbClear(plate);
+    predelay.line.clear();
+    predelay.lastLeft = 0.0f;
+    predelay.lastRight = 0.0f;
+    highpass.reset();
+    lowpass.reset();
+}
+
+void QXVPlenthReverb::setParameters(const Parameters& p, int blockLength) noexcept
+{
+    settings = p;
+    const float targets[6] = {p.decay,         p.damping, std::min(0.5f, p.modDepth), p.earlyLateBalance,
+                              p.diffusionSend, p.width};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        if (smoothingEnabled)
+            parameters[i].setTargetValue(targets[i]);
+        else
+            parameters[i].setValueAndTarget(targets[i]);
+    }
+
+    const float feedback = p.predelaySeconds > 0.0f ? predelayFeedbackGain(p.predelayFeedback) : 0.0f;
+    predelay.setParameters(p.predelaySeconds, p.predelaySeconds, feedback, false);
+
+    lowpass.setParameters(p.lowpassType, p.lowpassFrequency, butterworthQ, 0.0f, 0.0f, false);
+    highpass.setParameters(p.highpassType, p.highpassFrequency, butterworthQ, 0.0f, 0.0f, false);
+    highShelf.setParameters(QXVIIRType::highShelf, p.shelfFrequency, butterworthQ, 0.0f, p.shelfGain, false);
+
+    const float d = squared01(p.modDepth);
+    const float q = rateNorm(p.modRate);
+    const float e = d <= 0.0f ? 0.0f : (d >= 1.0f ? 1.0f : (std::pow(1000.0f, d) - 1.0f) / 999.0f);
+    chorus.setParameters((0.25f + 0.75f * e) * (1.0f - 0.667f * q), p.modRate * 0.25f, 1.0f,
+                         -(2.0f / 3.0f) * p.decay, true, blockLength);
+    diffuser.setParameters(squared01(p.size) * 1.975f + 0.025f, d * (1.0f - 0.667f * q), p.modRate, p.attack,
+                           blockLength);
+}
+
+void QXVPlenthReverb::processSample(float& left, float& right) noexcept
+{
+    const float f = predelay.parameters[2].getNextValue();
+    float l = left + f * predelay.lastLeft;
+    float r = right + f * predelay.lastRight;
+    if (predelayFiltered)
+    {
+        highpass.processSample(l, r);
+        lowpass.processSample(l, r);
+    }
+    predelay.process(l, r);
+    const float yL = predelay.lastLeft;
+    const float yR = predelay.lastRight;
+
+    float cL = 2.0f * yL, cR = 2.0f * yR;
+    chorus.processSample(cL, cR);
+    const float m = parameters[chorusBlend].getNextValue();
+    const float uL = quadraticBlend(yL, cL, m);
+    const float uR = quadraticBlend(yR, cR, m);
+
+    float eL = uL, eR = uR;
+    diffuser.processSample(eL, eR);
+    highShelf.processSample(eL, eR);
+    eL *= 1.5f;
+    eR *= 1.5f;
+
+    const float s = parameters[sendValue].getNextValue();
+    const float plateInput = (quadraticBlend(uL, eL, s) + quadraticBlend(uR, eR, s)) * 0.5f;
+
+    decayNow = parameters[decayValue].getNextValue();
+    dampingNow = parameters[dampingValue].getNextValue();
+    float lateL = 0.0f, lateR = 0.0f;
+    if (plate != nullptr)
+    {
+        plateReverbSetDecay(plate, static_cast<double>(decayNow));
+        plateReverbSetParameter(plate, 1.0 - static_cast<double>(dampingNow));
+        plateReverbProcess(plate, static_cast<double>(plateInput));
+        lateL = static_cast<float>(plateReverbLeftOutput(plate));
+        lateR = static_cast<float>(plateReverbRightOutput(plate));
+    }
+
+    if (silenceEarlyOutputForTesting)
+    {
+        eL = 0.0f;
+        eR = 0.0f;
+    }
+    const float b = parameters[balanceValue].getNextValue();
+    const float oL = quadraticBlend(eL, lateL, b);
+    const float oR = quadraticBlend(eR, lateR, b);
+
+    const float w = parameters[widthValue].getNextValue();
+    const float mid = (oL + oR) * 0.5f;
+    const float side = (oL - oR) * 0.5f;
+    const float trim = 1.25f * outputTrim;
+    left = (mid + w * side) * trim;
+    right = (mid - w * side) * trim;
+}

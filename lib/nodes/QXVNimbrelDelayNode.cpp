@@ -1,0 +1,222 @@
+#include "QXVNimbrelDelayNode.h"
+
+#include "constants/QXVDelayKeys.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
+#include "parameters/QXVValueConversions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float butterworthQ = 0.70710677f;
+// Four beats: the length of "SyncRate" index 21.
+constexpr double syncUnitIndex = 21.0;
+
+QXVEffectFrameOptions delayFrame()
+{
+    QXVEffectFrameOptions options;
+    options.mixLaw = QXVDryWet::quadratic;
+    options.fadesOnStop = true;
+    return options;
+}
+
+const juce::Identifier& syncRateName()
+{
+    static const juce::Identifier name("SyncRate");
+    return name;
+}
+} // namespace
+
+QXVNimbrelDelayNode::QXVNimbrelDelayNode(int module, QXVProcessorInterface* processor)
+    : QXVEffectNode(module, nodeTypeNumber, processor, delayFrame())
+{
+    jassert(cachedState.size() == QXVDelayKeys::numStateRows);
+}
+
+QXVNimbrelDelayNode::~QXVNimbrelDelayNode() = default;
+
+void QXVNimbrelDelayNode::prepareEffect(double sampleRate, int maximumBlockSize)
+{
+    const auto rate = static_cast<float>(sampleRate);
+    const auto block = static_cast<float>(maximumBlockSize);
+    delay.prepare(rate, block);
+    ducker.prepare(rate, block);
+    // The ducker starts at its settings, so that no ramp from its prepared values touches the signal.
+    ducker.smoothingEnabled = false;
+    ducker.setTimes(cachedState.getFloat(QXVDelayKeys::DuckAmount),
+                    cachedState.getFloat(QXVDelayKeys::DuckTime));
+    ducker.smoothingEnabled = true;
+    ducker.resetEnvelopes();
+    delayMappingName = {};
+    spreadStereoMapping = false;
+    viewResetRequested.store(false, std::memory_order_relaxed);
+    publishViewState();
+}
+
+//==============================================================================
+float QXVNimbrelDelayNode::effectRateValue() noexcept
+{
+    const float value = getParameterValueArrayEntry(effectRate);
+    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(effectRate)];
+    if (parameter == nullptr || parameter->getActiveRangeIndex() != 1)
+        return value;
+    const double seconds = mappedValueToSeconds(value, parameter->getActiveRange().converterName,
+                                                static_cast<double>(getScaledBpm()));
+    return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
+}
+
+void QXVNimbrelDelayNode::updateBlock(int n) noexcept
+{
+    const double tempo = static_cast<double>(getScaledBpm());
+    syncUnitSeconds = static_cast<float>(mappedValueToSeconds(syncUnitIndex, syncRateName(), tempo));
+
+    // A switch of the time's or the spread's mapping starts from empty lines.
+    const auto* timeParameter = parameterHandler->parameters[static_cast<size_t>(delayTime)];
+    const auto* spreadParameter = parameterHandler->parameters[static_cast<size_t>(spread)];
+    const juce::Identifier mapping =
+        timeParameter != nullptr ? timeParameter->getActiveRange().converterName : juce::Identifier();
+    const bool stereoSpread = spreadParameter != nullptr && spreadParameter->getActiveRangeIndex() != 0;
+    if (mapping != delayMappingName || stereoSpread != spreadStereoMapping)
+    {
+        delayMappingName = mapping;
+        spreadStereoMapping = stereoSpread;
+        delay.reset();
+    }
+    const double seconds = mappedValueToSeconds(getParameterValueArrayEntry(delayTime), mapping, tempo);
+    delaySeconds = static_cast<float>(seconds);
+
+    // Stored values outside their menus behave as their clamped neighbours.
+    const int route = cachedState.getBool(QXVDelayKeys::EffectsBypassed)
+                          ? 0
+                          : std::clamp(cachedState.getInt(QXVDelayKeys::EffectsRouting), 0, 2) + 1;
+    if (std::clamp(delay.routing, 0, 3) != route)
+    {
+        delay.routing = route;
+        delay.reset();
+    }
+
+    if (delay.smoothingEnabled)
+    {
+        delay.parameters[0].setTargetValue(getParameterValueArrayEntry(feedback));
+        delay.parameters[1].setTargetValue(getParameterValueArrayEntry(crossfeed));
+    }
+    else
+    {
+        delay.parameters[0].setValueAndTarget(getParameterValueArrayEntry(feedback));
+        delay.parameters[1].setValueAndTarget(getParameterValueArrayEntry(crossfeed));
+    }
+
+    QXVNimbrelDelay::BlockSettings s;
+    s.analog = cachedState.getBool(QXVDelayKeys::AnalogFeedbackActive);
+    s.baseTime = std::isfinite(delaySeconds) ? std::clamp(delaySeconds, 0.0f, QXVNimbrelDelay::maxBaseSeconds)
+                                             : QXVNimbrelDelay::maxBaseSeconds;
+    s.spread = getParameterValueArrayEntry(spread);
+    s.spreadStereoMapping = stereoSpread;
+    s.tapSpacing = getParameterValueArrayEntry(tapSpacing);
+    s.snap = cachedState.getBool(QXVDelayKeys::TapSpacingSnapActive);
+    s.tapSpray = getParameterValueArrayEntry(tapSpray);
+    s.tapRamp = getParameterValueArrayEntry(tapRamp);
+    const int taps = cachedState.getInt(QXVDelayKeys::NumberOfTaps);
+    s.tapCount = taps < 0 ? 1 : std::min(QXVNimbrelDelay::maxTaps, taps + 1);
+    s.blockLength = n;
+    delay.update(s);
+
+    delay.effects.update(std::clamp(cachedState.getInt(QXVDelayKeys::EffectType), 0, 5),
+                         getParameterValueArrayEntry(effectDepth), effectRateValue(),
+                         cachedState.getFloat(QXVDelayKeys::EffectWidth), route, n);
+
+    delay.lowpass.setParameters(QXVIIRType::lowPass, getParameterValueArrayEntry(lowpass), butterworthQ, 0.0f,
+                                0.0f, false);
+    delay.highpass.setParameters(QXVIIRType::highPass, getParameterValueArrayEntry(highpass), butterworthQ,
+                                 0.0f, 0.0f, false);
+    ducker.setTimes(cachedState.getFloat(QXVDelayKeys::DuckAmount),
+                    cachedState.getFloat(QXVDelayKeys::DuckTime));
+}
+
+void QXVNimbrelDelayNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
+{
+    if (viewResetRequested.exchange(false, std::memory_order_acq_rel))
+        delay.reset();
+    if (inputClear)
+    {
+        juce::FloatVectorOperations::clear(left, n);
+        juce::FloatVectorOperations::clear(right, n);
+    }
+    updateBlock(n);
+
+    const bool midSide = cachedState.getBool(QXVDelayKeys::MidSideMode);
+    if (midSide)
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = left[i], r = right[i];
+            left[i] = (l + r) * 0.5f;
+            right[i] = (l - r) * 0.5f;
+        }
+    delay.process(left, right, n);
+    const auto& dry = io.dryWet.dryBuffer;
+    const int keyed = std::min(n, dry.getNumSamples());
+    ducker.process(left, right, dry.getReadPointer(0), dry.getReadPointer(1), keyed);
+    if (midSide)
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = left[i], s = right[i];
+            left[i] = m + s;
+            right[i] = m - s;
+        }
+    publishViewState();
+}
+
+void QXVNimbrelDelayNode::clearEffect() noexcept
+{
+    delay.reset();
+}
+
+void QXVNimbrelDelayNode::alignToHostPosition(double positionInSamples) noexcept
+{
+    delay.syncEffectPhases(positionInSamples);
+}
+
+int QXVNimbrelDelayNode::getTailSamples() const noexcept
+{
+    // Twice the line (an echo can be silent on the taps for a whole pass) and the colour stage's diffusion.
+    const auto samples = 2.0 * delay.lines.getLength() + 4.0 * static_cast<double>(delay.sampleRate);
+    return static_cast<int>(std::min(samples, static_cast<double>(1 << 30)));
+}
+
+void QXVNimbrelDelayNode::resyncToHost()
+{
+    if (auto* fader = getResetFader())
+    {
+        if (bpmScalarChangedThisBlock)
+            fader->requestReset();
+        fader->transportStarted();
+    }
+    alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
+}
+
+void QXVNimbrelDelayNode::onReset(bool positionJumped)
+{
+    if (positionJumped)
+        return;
+    clearEffect();
+    alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
+}
+
+void QXVNimbrelDelayNode::publishViewState() noexcept
+{
+    ViewState state;
+    state.tapCount = delay.tapCount;
+    state.leftTime = delay.leftTime;
+    state.rightTime = delay.rightTime;
+    state.snap = cachedState.getBool(QXVDelayKeys::TapSpacingSnapActive);
+    for (size_t i = 0; i < state.tapTimeTargets.size(); ++i)
+    {
+        state.tapTimeTargets[i] = delay.tapTimes[i].getTargetValue();
+        state.tapGainTargets[i] = delay.tapGains[i].getTargetValue();
+    }
+    state.delaySeconds = delaySeconds;
+    state.syncUnitSeconds = syncUnitSeconds;
+    viewSnapshot.publish(state);
+}
