@@ -5,6 +5,7 @@
 // reference in the same run (the effect classes' refresh is with the node
 // state benchmarks).
 
+#include "BenchmarkBlocks.h"
 #include "BenchmarkMemory.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
@@ -30,22 +31,7 @@ constexpr int blockSize = 512;
 
 using tessaly::bench::Clock;
 using tessaly::bench::nanosecondsPer;
-
-// A stereo block of a sine and noise that every iteration starts from.
-struct SourceBlock
-{
-    SourceBlock()
-    {
-        juce::Random random(7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                source.setSample(c, i, 0.3f * std::sin(0.03f * i + c) + 0.05f * (random.nextFloat() - 0.5f));
-    }
-    void refill() { work.makeCopyOf(source, true); }
-
-    juce::AudioBuffer<float> source{2, blockSize};
-    juce::AudioBuffer<float> work{2, blockSize};
-};
+using tessaly::bench::SourceBlock;
 
 // The framework's chorus over the same block: the plain reference.
 double juceChorusNs(benchmark::IterationCount iterations)

@@ -218,6 +218,16 @@ void QXVDynamicsAmp::resetEnvelopes() noexcept
     gainRight = 1.0f;
 }
 
+void QXVDynamicsAmp::prepareAt(float newSampleRate, float newBlockSize, float amount, float time)
+{
+    prepare(newSampleRate, newBlockSize);
+    const bool smoothing = smoothingEnabled;
+    smoothingEnabled = false;
+    setTimes(amount, time);
+    smoothingEnabled = smoothing;
+    resetEnvelopes();
+}
+
 void QXVDynamicsAmp::give(int index, float value) noexcept
 {
     auto& parameter = parameters[static_cast<size_t>(index)];

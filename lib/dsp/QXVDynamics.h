@@ -151,6 +151,10 @@ public:
     // The detectors' levels back to rest (no allocation; audio thread).
     void resetEnvelopes() noexcept;
 
+    // prepare, then the settings of setTimes taken at once (no ramp from the
+    // prepared values) and the envelopes at rest. Allocates nothing, but is a prepare step.
+    void prepareAt(float newSampleRate, float newBlockSize, float amount, float time);
+
     // Ducks the signal arrays in place under the key arrays.
     void process(float* signalLeft, float* signalRight, const float* keyLeft, const float* keyRight,
                  int numSamples) noexcept;

@@ -9,15 +9,16 @@ namespace
 // The 8-point Walsh-Hadamard transform in natural order: H(i, k) = (-1)^popcount(i & k).
 void hadamard8(std::array<float, 8>& v) noexcept
 {
-    for (size_t h = 1; h < 8; h <<= 1)
-        for (size_t i = 0; i < 8; ++i)
-            if ((i & h) == 0)
-            {
-                const float a = v[i];
-                const float b = v[i + h];
-                v[i] = a + b;
-                v[i + h] = a - b;
-            }
+    const auto butterfly = [&v](size_t i, size_t h)
+    {
+        const float a = v[i];
+        const float b = v[i + h];
+        v[i] = a + b;
+        v[i + h] = a - b;
+    };
+    butterfly(0, 1), butterfly(2, 1), butterfly(4, 1), butterfly(6, 1);
+    butterfly(0, 2), butterfly(1, 2), butterfly(4, 2), butterfly(5, 2);
+    butterfly(0, 4), butterfly(1, 4), butterfly(2, 4), butterfly(3, 4);
 }
 
 std::uint32_t nextPowerOfTwo(std::uint32_t c) noexcept
@@ -107,9 +108,11 @@ void QXVFixedDiffuser<S, L, V>::Stage::process(std::array<float, 8>& a, float de
     for (size_t j = 0; j < 8; ++j)
     {
         const float p = static_cast<float>(writeIndex[j]) - std::max(1.0f, delays[j]);
-        const float whole = std::floor(p);
-        const float f = p - whole;
-        const auto i = static_cast<std::int32_t>(whole);
+        // floor without a library call (delays stay far inside the int range: lines are at most 2^30).
+        auto i = static_cast<std::int32_t>(p);
+        if (static_cast<float>(i) > p)
+            --i;
+        const float f = p - static_cast<float>(i);
         d[j] = (1.0f - f) * read(static_cast<int>(j), i, written) +
                f * read(static_cast<int>(j), i + 1, written);
     }
@@ -166,18 +169,23 @@ void QXVFixedDiffuser<S, L, V>::prepare(float newSampleRate, float newBlockSize)
 }
 
 template <int S, int L, int V>
-void QXVFixedDiffuser<S, L, V>::setRampTarget(Ramp& ramp, float target, bool immediate) const noexcept
+void QXVFixedDiffuser<S, L, V>::setRampTarget(Ramp& ramp, float target, bool immediate,
+                                              int blockLength) const noexcept
 {
     ramp.target = target;
     if (immediate)
     {
         ramp.value = target;
         ramp.increment = 0.0f;
+        return;
     }
-    else
-    {
-        ramp.increment = (target - ramp.value) / rampLength;
-    }
+    // A block up to twice the ramp length carries the ramp past its target and
+    // the next block turns it back. In a longer block it would swing back
+    // further than it came from, growing from block to block without bound, so
+    // such a block ramps over its own length and lands on the target.
+    const auto n = static_cast<float>(blockLength);
+    const float length = n > 2.0f * rampLength ? n : rampLength;
+    ramp.increment = (target - ramp.value) / length;
 }
 
 template <int S, int L, int V>
@@ -203,7 +211,7 @@ void QXVFixedDiffuser<S, L, V>::setAll(float sizeSeconds, float depth, float rat
         for (int k = 0; k < S; ++k)
             setRampTarget(positions[static_cast<size_t>(k)],
                           std::exp2(static_cast<float>(k) + lfo[static_cast<size_t>(k)]) / positionDivisor,
-                          immediate);
+                          immediate, blockLength);
     }
     else
     {
@@ -212,15 +220,16 @@ void QXVFixedDiffuser<S, L, V>::setAll(float sizeSeconds, float depth, float rat
         {
             const float x = std::min(1.0f, std::exp2(static_cast<float>(k) + lfo[static_cast<size_t>(k)]) /
                                                positionDivisor);
-            setRampTarget(positions[static_cast<size_t>(k)], std::pow(std::max(0.0f, x), 1.0f / skew), false);
+            setRampTarget(positions[static_cast<size_t>(k)], std::pow(std::max(0.0f, x), 1.0f / skew), false,
+                          blockLength);
         }
         const float stageDecibels[4] = {-3.0f * attack, -attack, attack, 3.0f * attack};
         for (size_t k = 0; k < 4; ++k)
-            setRampTarget(stageGains[k], std::pow(10.0f, stageDecibels[k] / 20.0f), false);
+            setRampTarget(stageGains[k], std::pow(10.0f, stageDecibels[k] / 20.0f), false, blockLength);
         for (size_t i = 0; i < 8; ++i)
         {
             const float g = -6.0f * attack + static_cast<float>(i) * 12.0f * attack / 7.0f;
-            setRampTarget(laneGains[i], std::pow(10.0f, g / 20.0f), false);
+            setRampTarget(laneGains[i], std::pow(10.0f, g / 20.0f), false, blockLength);
         }
     }
 }

@@ -17,7 +17,9 @@
 // Variant 1 (shaped, four stages): the reverb's early reflections, with an
 // attack control that skews the stage positions and tilts stage and lane gains.
 // The ramps of positions and gains have no stop: a block longer than 10 ms
-// carries them past their target, and the next block turns them back.
+// carries them past their target, and the next block turns them back; a
+// block longer than 20 ms ramps over its own length instead (beyond that the
+// swings would grow without bound).
 // Lines are zero pages; a clear follows the written-since-clear rule (O(1)).
 // Audio thread, but prepare.
 template <int Stages, int Lines, int Variant> class QXVFixedDiffuser : public QXVDSPBase<1>
@@ -114,7 +116,7 @@ public:
 private:
     void setAll(float sizeSeconds, float depth, float rateHz, float attack, int blockLength,
                 bool immediate) noexcept;
-    void setRampTarget(Ramp& ramp, float target, bool immediate) const noexcept;
+    void setRampTarget(Ramp& ramp, float target, bool immediate, int blockLength) const noexcept;
 };
 
 using QXVPlainDiffuser = QXVFixedDiffuser<3, 8, 0>;

@@ -7,6 +7,18 @@
 #include "dsp/QXVTPTFilter.h"
 
 #include <array>
+#include <cmath>
+
+// A modulation rate on the effects' 0.01 .. 20 Hz knob as 0..1: 0 at 0.01 Hz
+// and below, 1 at 20 Hz and above, logarithmic between.
+inline float modulationRateNorm(float rate) noexcept
+{
+    if (!(rate > 0.01f))
+        return 0.0f;
+    if (rate >= 20.0f)
+        return 1.0f;
+    return std::log10((rate - 0.01f) / 19.99f * 999.0f + 1.0f) / 3.0f;
+}
 
 // The delay effect's modulation blocks. Their per-sample processing belongs
 // to the delay effect; these hold the members and prepare them.

@@ -16,14 +16,16 @@ namespace
 constexpr float smallestTime = 1.1754944e-38f;
 constexpr float halfPi = 1.5707964f;
 
-// Digital saturation: the rational sine approximation within +-pi/2, +-1 beyond.
+// Digital saturation: the rational sine approximation within +-pi/2, +-1
+// beyond. The approximation rises one step of float above 1 just below pi/2;
+// the limit keeps the feedback within unity.
 float sineSaturate(float x) noexcept
 {
     if (x >= halfPi)
         return 1.0f;
     if (x <= -halfPi)
         return -1.0f;
-    return juce::dsp::FastMathApproximations::sin(x);
+    return std::clamp(juce::dsp::FastMathApproximations::sin(x), -1.0f, 1.0f);
 }
 
 // Analog saturation: the rational soft clipper, +-1 beyond +-3.
@@ -228,9 +230,10 @@ void QXVNimbrelDelay::update(const BlockSettings& s) noexcept
         tapCount = u;
         timesDirty = true;
         gainsDirty = true;
+        // Nothing of the earlier input may come back: the feedback memory and the
+        // states that hold it (filters, the colour stage) go with the lines.
         lines.setLength(lengthForTaps(u));
-        detector.envelope = 0.0f;
-        detector.peak = 0.0f;
+        reset();
     }
 
     const float t = s.baseTime;
@@ -286,11 +289,13 @@ void QXVNimbrelDelay::update(const BlockSettings& s) noexcept
 //==============================================================================
 float QXVNimbrelDelay::readTap(int channel, float seconds) const noexcept
 {
+    // In double: positions of lines longer than 2^24 / 2 samples lose their fraction in float.
     const int n = lines.getLength();
-    const float p = std::max(0.0f, static_cast<float>(lines.getWriteIndex()) - seconds * sampleRate +
-                                       static_cast<float>(n));
+    const double p = std::max(0.0, static_cast<double>(lines.getWriteIndex()) -
+                                       static_cast<double>(seconds) * static_cast<double>(sampleRate) +
+                                       static_cast<double>(n));
     const auto k = static_cast<long long>(p);
-    const float f = p - static_cast<float>(k);
+    const auto f = static_cast<float>(p - static_cast<double>(k));
     const auto a = static_cast<int>(k % n);
     const auto b = static_cast<int>((k + 1) % n);
     return (1.0f - f) * lines.sample(channel, a) + f * lines.sample(channel, b);

@@ -9,16 +9,6 @@ namespace
 {
 constexpr float inverseSqrt2 = 0.70710678f;
 
-// 0 at 0.01 Hz and below, 1 at 20 Hz and above, logarithmic between.
-float rateNorm(float rate) noexcept
-{
-    if (!(rate > 0.01f))
-        return 0.0f;
-    if (rate >= 20.0f)
-        return 1.0f;
-    return std::log10((rate - 0.01f) / 19.99f * 999.0f + 1.0f) / 3.0f;
-}
-
 // The fraction of a position in periods of `period` samples (single precision), kept in [0, max].
 double oscillatorPhase(double position, float sampleRate, float frequency) noexcept
 {
@@ -92,7 +82,7 @@ void QXVNimbrelDelayEffects::updateMode(int n) noexcept
     {
     case wobble:
     {
-        const float a = rateNorm(r);
+        const float a = modulationRateNorm(r);
         for (auto& lfo : vibrato.lfos)
         {
             lfo.frequency = static_cast<double>(r);

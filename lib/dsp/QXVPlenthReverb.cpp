@@ -24,15 +24,6 @@ float squared01(float x) noexcept
     return c * c;
 }
 
-float rateNorm(float rate) noexcept
-{
-    if (!(rate > 0.01f))
-        return 0.0f;
-    if (rate >= 20.0f)
-        return 1.0f;
-    return std::log10((rate - 0.01f) / 19.99f * 999.0f + 1.0f) / 3.0f;
-}
-
 // out = a (1 - m^2) + b m (2 - m); b alone for m >= 1.
 float quadraticBlend(float a, float b, float m) noexcept
 {
@@ -130,7 +121,7 @@ void QXVPlenthReverb::setParameters(const Parameters& p, int blockLength) noexce
     highShelf.setParameters(QXVIIRType::highShelf, p.shelfFrequency, butterworthQ, 0.0f, p.shelfGain, false);
 
     const float d = squared01(p.modDepth);
-    const float q = rateNorm(p.modRate);
+    const float q = modulationRateNorm(p.modRate);
     const float e = d <= 0.0f ? 0.0f : (d >= 1.0f ? 1.0f : (std::pow(1000.0f, d) - 1.0f) / 999.0f);
     chorus.setParameters((0.25f + 0.75f * e) * (1.0f - 0.667f * q), p.modRate * 0.25f, 1.0f,
                          -(2.0f / 3.0f) * p.decay, true, blockLength);

@@ -3,6 +3,7 @@
 #include "dsp/QXVDSPBase.h"
 #include "dsp/QXVFixedDiffuser.h"
 #include "dsp/QXVIIRFilter.h"
+#include "dsp/QXVModulationBlocks.h"
 #include "dsp/QXVMultiFilter.h"
 #include "dsp/QXVSimpleChorus.h"
 #include "dsp/QXVSimpleDelay.h"

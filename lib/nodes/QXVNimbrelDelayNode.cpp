@@ -42,13 +42,9 @@ void QXVNimbrelDelayNode::prepareEffect(double sampleRate, int maximumBlockSize)
     const auto rate = static_cast<float>(sampleRate);
     const auto block = static_cast<float>(maximumBlockSize);
     delay.prepare(rate, block);
-    ducker.prepare(rate, block);
     // The ducker starts at its settings, so that no ramp from its prepared values touches the signal.
-    ducker.smoothingEnabled = false;
-    ducker.setTimes(cachedState.getFloat(QXVDelayKeys::DuckAmount),
-                    cachedState.getFloat(QXVDelayKeys::DuckTime));
-    ducker.smoothingEnabled = true;
-    ducker.resetEnvelopes();
+    ducker.prepareAt(rate, block, cachedState.getFloat(QXVDelayKeys::DuckAmount),
+                     cachedState.getFloat(QXVDelayKeys::DuckTime));
     delayMappingName = {};
     spreadStereoMapping = false;
     viewResetRequested.store(false, std::memory_order_relaxed);

@@ -40,13 +40,9 @@ void QXVPlenthReverbNode::prepareEffect(double sampleRate, int maximumBlockSize)
             processorInterface->log() << QXVLogLevel::WARN << getModuleDisplayName()
                                       << ": no memory for the plate; the late reverb stays silent";
     }
-    ducker.prepare(rate, block);
     // The ducker starts at its settings, so that no ramp from its prepared values touches the signal.
-    ducker.smoothingEnabled = false;
-    ducker.setTimes(cachedState.getFloat(QXVReverbKeys::DuckAmount),
-                    cachedState.getFloat(QXVReverbKeys::DuckTime));
-    ducker.smoothingEnabled = true;
-    ducker.resetEnvelopes();
+    ducker.prepareAt(rate, block, cachedState.getFloat(QXVReverbKeys::DuckAmount),
+                     cachedState.getFloat(QXVReverbKeys::DuckTime));
 }
 
 float QXVPlenthReverbNode::computePredelaySeconds() noexcept
@@ -92,6 +88,8 @@ void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool i
 
     ducker.setTimes(cachedState.getFloat(QXVReverbKeys::DuckAmount),
                     cachedState.getFloat(QXVReverbKeys::DuckTime));
+    if (duckerOffForTesting)
+        return;
     const auto& dry = io.dryWet.dryBuffer;
     ducker.process(left, right, dry.getReadPointer(0), dry.getReadPointer(1),
                    std::min(n, dry.getNumSamples()));

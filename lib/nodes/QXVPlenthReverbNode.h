@@ -53,6 +53,8 @@ public:
     QXVPlenthReverb& getReverbForTesting() noexcept { return reverb; }
     // The predelay time of the last block, seconds.
     float getPredelaySeconds() const noexcept { return predelaySeconds; }
+    // Test hook: the reverb output skips the ducker.
+    bool duckerOffForTesting = false;
 
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;

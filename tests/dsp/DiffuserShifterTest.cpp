@@ -311,3 +311,41 @@ TEST(AmpModulator, AfterPrepareItsValuesStandAtOneAndTheShiftersAtZero)
         EXPECT_EQ(shifter.parameters[i].getCurrentValue(), 0.0f);
     }
 }
+
+// Blocks between 10 and 20 ms carry the positions past their targets; longer
+// blocks land on them, so that no run of long blocks makes them swing wider
+// and wider.
+TEST(FixedDiffuser, LongBlocksKeepThePositionRampsBounded)
+{
+    for (const int block : {700, 4096})
+    {
+        QXVShapedDiffuser shaped;
+        QXVPlainDiffuser plain;
+        shaped.prepare(48000.0f, static_cast<float>(block));
+        plain.prepare(48000.0f, static_cast<float>(block));
+        bool overshot = false;
+        for (int b = 0; b < 300; ++b)
+        {
+            shaped.setParameters(0.5f, 0.8f, 3.0f, 0.5f, block);
+            plain.setParameters(0.5f, 0.8f, 3.0f, block, false);
+            const float from = plain.positions[2].value;
+            const float target = plain.positions[2].target;
+            for (int i = 0; i < block; ++i)
+            {
+                float a = 0.1f, b2 = -0.1f, c = 0.1f, d = -0.1f;
+                shaped.processSample(a, b2);
+                plain.processSample(c, d);
+                ASSERT_TRUE(std::isfinite(a) && std::isfinite(c)) << block << " " << b;
+            }
+            const float to = plain.positions[2].value;
+            // Beyond the rounding of 4096 summed increments.
+            overshot =
+                overshot || ((from - target) * (to - target) < 0.0f && std::abs(to - target) > 1.0e-3f);
+            for (const auto& p : plain.positions)
+                ASSERT_LT(std::abs(p.value), 3.0f) << block << " " << b;
+            for (const auto& p : shaped.positions)
+                ASSERT_LT(std::abs(p.value), 3.0f) << block << " " << b;
+        }
+        EXPECT_EQ(overshot, block == 700) << block;
+    }
+}

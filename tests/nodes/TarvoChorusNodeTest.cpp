@@ -16,6 +16,7 @@
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVSessionInfo.h"
+#include "nodes/EffectNodeTestRig.h"
 #include "nodes/EngineNodeRig.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "nodes/QXVTessalyNode.h"
@@ -60,54 +61,6 @@ struct ChorusEngine : EngineNodeRig
         return node;
     }
 };
-
-void setPlain(QXVTarvoChorusNode& node, int row, float value)
-{
-    auto* parameter = node.parameterHandler->parameters[static_cast<size_t>(row)];
-    parameter->setPlainValue(value);
-    parameter->jumpSmootherToValue();
-}
-
-void setState(QXVTarvoChorusNode& node, const char* key, const juce::var& value)
-{
-    node.nodeState.setProperty(juce::Identifier(key), value, nullptr);
-}
-
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-// The node's output for a stereo input, in blocks (its own calls, no graph).
-Stereo render(QXVTarvoChorusNode& node, const std::vector<float>& left, const std::vector<float>& right,
-              int block)
-{
-    Stereo out{left, right};
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < left.size(); start += static_cast<size_t>(block))
-    {
-        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), left.size() - start));
-        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
-        for (int i = 0; i < n; ++i)
-        {
-            view.setSample(0, i, left[start + static_cast<size_t>(i)]);
-            view.setSample(1, i, right[start + static_cast<size_t>(i)]);
-        }
-        node.processBlock(view, midi);
-        for (int i = 0; i < n; ++i)
-        {
-            out.left[start + static_cast<size_t>(i)] = view.getSample(0, i);
-            out.right[start + static_cast<size_t>(i)] = view.getSample(1, i);
-        }
-    }
-    return out;
-}
-
-Stereo render(QXVTarvoChorusNode& node, const std::vector<float>& mono, int block = 512)
-{
-    return render(node, mono, mono, block);
-}
 
 std::vector<float> sine(double frequency, double rate, int length, double amplitude = 0.5)
 {

@@ -695,7 +695,12 @@ public:
                 checkBuses(*plugin);
                 checkLatency(*plugin);
                 checkRendering(*plugin);
-                checkChorusRendering(*plugin);
+                checkEffectRendering(*plugin, "chorus", "QXVTarvoChorusNode_SlotA", 1,
+                                     {{"VoiceCountOption", 5}});
+                checkEffectRendering(*plugin, "delay", "QXVNimbrelDelayNode_SlotA", 2,
+                                     {{"NumberOfTaps", 7}, {"EffectsBypassed", 0}, {"EffectType", 1}});
+                checkEffectRendering(*plugin, "reverb", "QXVPlenthReverbNode_SlotA", 7,
+                                     {{"DuckAmount", 0.5}});
                 checkState(*plugin);
                 checkEditor(*plugin);
                 stage("instance.destroy");
@@ -1280,12 +1285,16 @@ private:
     }
 
     //==========================================================================
-    // The chorus in effect slot A, as a project that uses it restores it
-    // through the plug-in's state (with 24 voices), rendered at every rate and
-    // block size; the state from before is restored afterwards.
-    void checkChorusRendering(juce::AudioPluginInstance& plugin)
+    // An effect in slot A (its position among the slot's members), as a
+    // project that uses it restores it through the plug-in's state with the
+    // given settings, rendered at every rate and block size; the state from
+    // before is restored afterwards.
+    void checkEffectRendering(juce::AudioPluginInstance& plugin, const juce::String& label,
+                              const juce::String& nodeTag, int position,
+                              const std::vector<std::pair<const char*, juce::var>>& settings)
     {
-        stage("render.chorus.state");
+        const auto prefix = "render." + label + ".";
+        stage(prefix + "state");
         plugin.releaseResources();
         plugin.prepareToPlay(48000.0, 512);
         juce::MemoryBlock original;
@@ -1293,13 +1302,14 @@ private:
         const auto own = pluginStateOf(original);
         auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
         auto* slot = xml != nullptr ? findElement(*xml, "SlotA") : nullptr;
-        auto* chorus = xml != nullptr ? findElement(*xml, "QXVTarvoChorusNode_SlotA") : nullptr;
-        if (!report.expect(slot != nullptr && chorus != nullptr, "render.chorus.state",
-                           "slot A and its chorus's settings in the plug-in's state"))
+        auto* node = xml != nullptr ? findElement(*xml, nodeTag) : nullptr;
+        if (!report.expect(slot != nullptr && node != nullptr, prefix + "state",
+                           "slot A and its " + label + "'s settings in the plug-in's state"))
             return;
-        slot->setAttribute("ActiveSlot", 1);
+        slot->setAttribute("ActiveSlot", position);
         slot->setAttribute("Bypassed", 0);
-        chorus->setAttribute("VoiceCountOption", 5);
+        for (const auto& [key, value] : settings)
+            node->setAttribute(key, value.toString());
         juce::MemoryBlock edited;
         juce::AudioProcessor::copyXmlToBinary(*xml, edited);
         const auto selecting = withPluginState(original, edited);
@@ -1311,9 +1321,9 @@ private:
         auto back = juce::AudioProcessor::getXmlFromBinary(appliedOwn.getData(),
                                                            static_cast<int>(appliedOwn.getSize()));
         auto* backSlot = back != nullptr ? findElement(*back, "SlotA") : nullptr;
-        report.expect(backSlot != nullptr && backSlot->getIntAttribute("ActiveSlot", -1) == 1 &&
+        report.expect(backSlot != nullptr && backSlot->getIntAttribute("ActiveSlot", -1) == position &&
                           backSlot->getIntAttribute("Bypassed", -1) == 0,
-                      "render.chorus.state", "slot A holds the chorus after the state was applied");
+                      prefix + "state", "slot A holds the " + label + " after the state was applied");
 
         const std::vector<double> rates =
             options.quick ? std::vector<double>{48000.0} : std::vector<double>{44100.0, 48000.0, 96000.0};
@@ -1323,11 +1333,11 @@ private:
         {
             for (const int block : {1, 64, 512, 4096})
             {
-                checkFixedBlocks(plugin, "render.chorus.", rate, block, secondsPerRun, seed++);
+                checkFixedBlocks(plugin, prefix, rate, block, secondsPerRun, seed++);
             }
         }
 
-        stage("render.chorus.restore");
+        stage(prefix + "restore");
         plugin.setStateInformation(original.getData(), static_cast<int>(original.getSize()));
         plugin.releaseResources();
     }
