@@ -352,3 +352,28 @@ TEST(NimbrelDelayNodeThreads, TheAudioThreadNeitherAllocatesNorWaits)
         EXPECT_EQ(QXVRealtimeScope::getViolationCount(), 0);
     }
 }
+
+// The view reads what the last block used, from any thread.
+TEST(NimbrelDelayNode, TheViewSnapshotHoldsTheBlocksLayout)
+{
+    DelayEngine e;
+    auto& node = e.prepared(0);
+    setState(node, "NumberOfTaps", 2);
+    setState(node, "TapSpacingSnapActive", true);
+    setPlain(node, Row::tapRamp, 1.0f);
+    render(node, std::vector<float>(512, 0.0f));
+    QXVNimbrelDelayNode::ViewState view;
+    std::thread([&] { EXPECT_GT(node.getViewSnapshot().read(view), 0u); }).join();
+    EXPECT_EQ(view.tapCount, 3);
+    EXPECT_TRUE(view.snap);
+    EXPECT_FLOAT_EQ(view.delaySeconds, 0.25f);
+    EXPECT_FLOAT_EQ(view.syncUnitSeconds, 2.0f);
+    EXPECT_FLOAT_EQ(view.leftTime, 0.25f);
+    for (int j = 0; j < 3; ++j)
+    {
+        EXPECT_FLOAT_EQ(view.tapTimeTargets[static_cast<size_t>(j)], 0.25f * static_cast<float>(j + 1)) << j;
+        EXPECT_FLOAT_EQ(view.tapGainTargets[static_cast<size_t>(j)],
+                        std::pow(10.0f, -30.0f * (1.0f - static_cast<float>(j) / 2.0f) / 20.0f))
+            << j;
+    }
+}

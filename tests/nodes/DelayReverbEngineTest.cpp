@@ -1,0 +1,73 @@
+// The delay and the reverb selected in effect slot A of the running engine,
+// fed by the synth's test tone: sound comes out, every sample is finite and
+// the audio thread allocates nothing, at three rates and four block sizes.
+
+#include "TessalyAudioProcessor.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorGroup.h"
+#include "nodes/QXVNimbrelDelayNode.h"
+#include "nodes/QXVPlenthReverbNode.h"
+#include "nodes/QXVTessalyNode.h"
+#include "support/AllocationCounter.h"
+#include "support/HostSimulator.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessaly::test;
+
+TEST(DelayAndReverbInTheEngine, SlotARendersThemAtEveryRateAndBlockSizeWithoutAllocating)
+{
+    // Position 2 of a slot is the delay (module 57), position 7 the reverb (module 62).
+    for (const auto& [position, module] : {std::pair<int, int>{2, 57}, std::pair<int, int>{7, 62}})
+    {
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+        {
+            for (const int block : {1, 64, 512, 4096})
+            {
+                SCOPED_TRACE(juce::String(module) + " " + juce::String(rate) + " " + juce::String(block));
+                ScopedTestFolders folders;
+                TessalyAudioProcessor processor;
+                HostSimulator host(processor, rate, block, 4096);
+                runMessageLoopFor(5);
+                host.prepare();
+                auto* group = processor.getGraph()->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot);
+                group->setActiveSlot(position);
+                group->setBypassed(false);
+                auto* synth = dynamic_cast<QXVTessalyNode*>(processor.getGraph()->getNode(52));
+                synth->setTestSignal(QXVTessalyNode::TestSignal::sine, 0.25f, 500.0f);
+                auto* effect = dynamic_cast<QXVEffectNode*>(processor.getGraph()->getNode(module));
+                ASSERT_NE(effect, nullptr);
+                host.run(4096);
+
+                const int total = block == 1 ? 2048 : static_cast<int>(rate * 0.25);
+                bool finite = true;
+                float loudest = 0.0f;
+                std::size_t allocations = 0;
+                {
+                    const ScopedAllocationCount counter;
+                    for (int done = 0; done < total; done += block)
+                    {
+                        host.runBlock(block);
+                        const auto& out = host.lastBlock();
+                        for (int c = 0; c < 2; ++c)
+                            for (int i = 0; i < out.getNumSamples(); ++i)
+                            {
+                                const float v = out.getSample(c, i);
+                                finite = finite && std::isfinite(v);
+                                loudest = std::max(loudest, std::abs(v));
+                            }
+                    }
+                    allocations = counter.count();
+                }
+                EXPECT_TRUE(finite);
+                EXPECT_GT(loudest, 0.05f);
+                EXPECT_EQ(allocations, 0u);
+                EXPECT_GT(effect->getAmplitude("OUTPUT_AMP_LEFT"), 0.0f);
+            }
+        }
+    }
+}
