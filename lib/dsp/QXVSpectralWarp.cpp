@@ -301,15 +301,31 @@ void QXVSpectralWarp::process(QXVAlignedChannelBuffer& frame, int mode, float am
         return;
     const float a = std::isnan(amount) ? 0.0f : std::clamp(amount, -1.0f, 1.0f);
 
-    // The shaping modes 14 to 23 are not built yet; they band-limit like mode 0.
-    if (mode >= 20 && mode <= 23)
+    switch (mode)
     {
-        bandLimitFrame(frame, frequency);
+    case 14:
+    case 15:
+        processFormant(frame, mode, a, frequency);
         return;
+    case 16:
+        processContrast(frame, a, frequency);
+        return;
+    case 17:
+    case 18:
+    case 19:
+        processHarmonic(frame, mode, a, frequency);
+        return;
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+        processClip(frame, mode, a, frequency);
+        return;
+    default:
+        break;
     }
     forward(frame);
-    if (mode < 14 || mode > 19)
-        applyMode(frame.buffer.getWritePointer(0), mode, a, harmonicLimit(frequency));
+    applyMode(frame.buffer.getWritePointer(0), mode, a, harmonicLimit(frequency));
     closeAndInverse(frame, frequency);
 }
 

@@ -96,4 +96,12 @@ private:
     void forward(QXVAlignedChannelBuffer& frame) noexcept;
     void closeAndInverse(QXVAlignedChannelBuffer& frame, float frequency) noexcept;
     void applyMode(float* bins, int mode, float amount, int limit) const noexcept;
+    // Modes 14 and 15: the spectral envelope moved along the logarithmic axis.
+    void processFormant(QXVAlignedChannelBuffer& frame, int mode, float amount, float frequency) noexcept;
+    // Mode 16: harmonic magnitudes pushed from or pulled to a sawtooth's.
+    void processContrast(QXVAlignedChannelBuffer& frame, float amount, float frequency) noexcept;
+    // Modes 17 to 19: harmonics moved to other bins.
+    void processHarmonic(QXVAlignedChannelBuffer& frame, int mode, float amount, float frequency) noexcept;
+    // Modes 20 to 23: time-domain transfer curves, then the band limit and a peak limit of 1.
+    void processClip(QXVAlignedChannelBuffer& frame, int mode, float amount, float frequency) noexcept;
 };

@@ -1,5 +1,7 @@
 #include "QXVWavetable.h"
 
+#include "services/QXVProcessorInterface.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +33,15 @@ private:
 bool differs(float a, float b) noexcept
 {
     return !(a == b);
+}
+
+// Whether all 2048 samples are finite (anything else times 0 is not a number).
+bool isFinite(const float* table) noexcept
+{
+    float probe = 0.0f;
+    for (int i = 0; i < QXVWavetable::tableSize; ++i)
+        probe += table[i] * 0.0f;
+    return probe == 0.0f;
 }
 
 // Linear read of a 2048-sample table at a phase in cycles; phases outside
@@ -138,6 +149,19 @@ void QXVWavetable::rebuild(const QXVWavetableRenderState& state) noexcept
     applyTimeWarp(fadeWindow, working, state.timeWarpMode, state.timeWarp, state.windowShape);
     spectralWarp.process(workingTable, state.spectralWarpMode, state.spectralWarp, state.secondWarp,
                          state.frequency, state.fundamentalOn);
+
+    // A table that is not finite would poison the voice's filters: the previous one plays on.
+    if (!working.hasBeenCleared() && !isFinite(working.getReadPointer(0)))
+    {
+        float* table = working.getWritePointer(0);
+        if (previousTable.hasBeenCleared())
+            std::fill(table, table + tableSize, 0.0f);
+        else
+            std::copy(previousTable.getReadPointer(0), previousTable.getReadPointer(0) + tableSize, table);
+        if (++nonFiniteTables == 1 && processor != nullptr)
+            processor->logRealtime(QXVLogLevel::WARN,
+                                   "Wavetable: a rebuilt table was not finite; kept the previous");
+    }
 
     // The very first table does not fade in from silence.
     if (previousTable.hasBeenCleared() && !working.hasBeenCleared())

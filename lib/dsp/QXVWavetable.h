@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+class QXVProcessorInterface;
+
 // The per-sample record a wavetable oscillator fills and hands to
 // QXVWavetable::renderSample: its smoothed values, its unison voices' phases,
 // read phases, gains and increments, and the settings the render step reads.
@@ -88,6 +90,11 @@ public:
     // Copies the 2048 samples of the playing table under the frame lock.
     void copyWorkingTable(float* destination) const noexcept;
 
+    // Where a rebuilt table that is not finite is reported (null: counted only).
+    void setProcessor(QXVProcessorInterface* processorToReport) noexcept { processor = processorToReport; }
+    // Rebuilt tables that held a sample that is not finite and were replaced by the previous table.
+    int getNonFiniteTableCount() const noexcept { return nonFiniteTables; }
+
     QXVSpectralWarp& getSpectralWarp() noexcept { return spectralWarp; }
     const QXVSpectralWarp& getSpectralWarp() const noexcept { return spectralWarp; }
 
@@ -134,5 +141,7 @@ private:
     // False until the first table is built: that one waits for no crossfade.
     bool tableBuilt = false;
     bool frameLockEnabled = false;
+    QXVProcessorInterface* processor = nullptr;
+    int nonFiniteTables = 0;
     mutable juce::CriticalSection frameLock;
 };
