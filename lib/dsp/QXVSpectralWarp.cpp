@@ -184,6 +184,43 @@ void zeroBins(float* bins, int first, int last) noexcept
         std::fill(bins + 2 * first, bins + 2 * last + 2, 0.0f);
 }
 
+// The bin position of a logarithmic position u in 0..1 (the inverse of kLogBinPosition).
+float sourceBin(float u) noexcept
+{
+    return 1.0f + 1023.0f * sweep(u);
+}
+
+// The bin a logarithmic position maps to: 1 at or below 0, 1024 at or above 1.
+int mappedBin(float u) noexcept
+{
+    return u <= 0.0f ? 1 : u >= 1.0f ? maxBin : static_cast<int>(sourceBin(u));
+}
+
+// Bin k = the scratch spectrum read at bin position v (linear between
+// neighbours; at 1024 and beyond, bin 1024), scaled by v / k.
+void writeInterpolatedBin(float* bins, int k, const float* scratch, float v) noexcept
+{
+    int i = static_cast<int>(v);
+    float r = v - static_cast<float>(i);
+    if (i >= maxBin)
+    {
+        i = maxBin;
+        r = 0.0f;
+    }
+    const auto at = static_cast<size_t>(2 * i);
+    float re = scratch[at];
+    float im = scratch[at + 1];
+    if (i < maxBin)
+    {
+        re = (1.0f - r) * re + r * scratch[at + 2];
+        im = (1.0f - r) * im + r * scratch[at + 3];
+    }
+    const float ratio =
+        ((1.0f - r) * static_cast<float>(i) + r * static_cast<float>(i + 1)) / static_cast<float>(k);
+    bins[2 * k] = re * ratio;
+    bins[2 * k + 1] = im * ratio;
+}
+
 // The weight of the first harmonics in the comb and vowel modes.
 float lowBinWeight(int k, bool comb) noexcept
 {
@@ -615,13 +652,8 @@ void QXVSpectralWarp::_shiftBinsLog(float* bins, float shift, int first, int str
     if (first > last)
         return;
     const float s = 0.25f * shift;
-    auto sourceBin = [](float u) noexcept { return 1.0f + 1023.0f * sweep(u); };
-    auto mapped = [&](float u) noexcept {
-        return u <= 0.0f ? 1 : u >= 1.0f ? maxBin : static_cast<int>(sourceBin(u));
-    };
-
-    const int lo = mapped(t[static_cast<size_t>(first)] + s);
-    const int hi0 = mapped(t[static_cast<size_t>(last)] + s);
+    const int lo = mappedBin(t[static_cast<size_t>(first)] + s);
+    const int hi0 = mappedBin(t[static_cast<size_t>(last)] + s);
     const int hi = hi0 < 513 ? 515 : std::min(hi0, maxBin - 1) + 2;
 
     std::array<float, 2 * numBins> scratch{};
@@ -632,19 +664,20 @@ void QXVSpectralWarp::_shiftBinsLog(float* bins, float shift, int first, int str
     {
         const float u = t[static_cast<size_t>(k)] + s;
         const float v = u > 1.0f ? ((k & 1) != 0 ? 1023.0f : 1022.0f) : u > 0.0f ? sourceBin(u) : 1.0f;
-        const int i = std::min(static_cast<int>(v), maxBin);
-        const float r = i >= maxBin ? 0.0f : v - static_cast<float>(i);
-        const auto at = static_cast<size_t>(2 * i);
-        float re = scratch[at];
-        float im = scratch[at + 1];
-        if (i < maxBin)
-        {
-            re = (1.0f - r) * re + r * scratch[at + 2];
-            im = (1.0f - r) * im + r * scratch[at + 3];
-        }
-        const float ratio =
-            ((1.0f - r) * static_cast<float>(i) + r * static_cast<float>(i + 1)) / static_cast<float>(k);
-        bins[2 * k] = re * ratio;
-        bins[2 * k + 1] = im * ratio;
+        writeInterpolatedBin(bins, k, scratch.data(), v);
+    }
+}
+
+void QXVSpectralWarp::_shiftBinsLogUp(float* bins, float s, int first, int stride, int b) const noexcept
+{
+    const auto& t = tables().logPosition;
+    const int top = std::min(mappedBin(t[static_cast<size_t>(b)] - s), maxBin - 1);
+    std::array<float, 2 * numBins> scratch{};
+    std::copy(bins, bins + 2 * top + 2, scratch.begin());
+    for (int k = first; k <= b; k += stride)
+    {
+        const float u = t[static_cast<size_t>(k)] - s;
+        const float v = u <= 0.0f ? 1.0f : u >= 1.0f ? 1024.0f : sourceBin(u);
+        writeInterpolatedBin(bins, k, scratch.data(), v);
     }
 }

@@ -71,6 +71,10 @@ public:
     // the 0..1 axis of kLogBinPosition), linearly interpolated and scaled by
     // source bin / target bin. A positive shift reads from higher bins.
     void _shiftBinsLog(float* bins, float shift, int first, int stride, int last) const noexcept;
+    // The mirror image for the formant modes: bins first, first + stride, ...
+    // up to b read at their logarithmic position moved down by s (from lower
+    // bins; the spectrum above the mapped top bin reads as 0).
+    void _shiftBinsLogUp(float* bins, float s, int first, int stride, int b) const noexcept;
 
     // The fixed tables: logarithmic bin positions t[k] = log1000(1 + 999 (k - 1) / 1023)
     // (t[0] = 0), bin frequencies k x 22050 / 1024 Hz, the five vowel envelopes
@@ -96,6 +100,8 @@ private:
     void forward(QXVAlignedChannelBuffer& frame) noexcept;
     void closeAndInverse(QXVAlignedChannelBuffer& frame, float frequency) noexcept;
     void applyMode(float* bins, int mode, float amount, int limit) const noexcept;
+    // Amount 0: the plain band limit, false. Otherwise the frame is half-swapped and transformed, true.
+    bool beginSwappedBins(QXVAlignedChannelBuffer& frame, float amount, float frequency) noexcept;
     // Modes 14 and 15: the spectral envelope moved along the logarithmic axis.
     void processFormant(QXVAlignedChannelBuffer& frame, int mode, float amount, float frequency) noexcept;
     // Mode 16: harmonic magnitudes pushed from or pulled to a sawtooth's.

@@ -2,6 +2,8 @@
 
 #include "QXVSpectralWarp.h"
 
+#include "dsp/QXVFrameMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -19,20 +21,9 @@ constexpr float halfPi = 1.5707964f;
 // A scratch spectrum of 1025 bins (2 floats each), on the stack.
 using Spectrum = std::array<float, 2 * QXVSpectralWarp::numBins>;
 
-float sweep(float x) noexcept
-{
-    return (std::pow(1000.0f, x) - 1.0f) / 999.0f;
-}
-
 float logPosition(int k) noexcept
 {
     return QXVSpectralWarp::logBinPositions()[static_cast<size_t>(k)];
-}
-
-// The bin a logarithmic position maps to.
-int mappedBin(float u) noexcept
-{
-    return u <= 0.0f ? 1 : u >= 1.0f ? maxBin : static_cast<int>(1.0f + 1023.0f * sweep(u));
 }
 
 // A circular shift of the frame by half its length.
@@ -44,24 +35,12 @@ void halfSwap(QXVAlignedChannelBuffer& frame) noexcept
 
 float peakOf(const float* x) noexcept
 {
-    float high = x[0];
-    float low = x[0];
-    for (int i = 1; i < frameSize; ++i)
-    {
-        high = std::max(high, x[i]);
-        low = std::min(low, x[i]);
-    }
-    return std::max(high, -low);
+    return QXVFrameMath::peak(x, frameSize);
 }
 
 void removeMean(float* x) noexcept
 {
-    double sum = 0.0;
-    for (int i = 0; i < frameSize; ++i)
-        sum += x[i];
-    const auto offset = static_cast<float>(sum * -0.00048828125);
-    for (int i = 0; i < frameSize; ++i)
-        x[i] += offset;
+    QXVFrameMath::removeMean(x, frameSize);
 }
 
 void setBin(float* bins, int k, const float* source, int from, float gain) noexcept
@@ -76,39 +55,6 @@ void blendBin(float* bins, int k, const Spectrum& first, const Spectrum& second,
     const auto i = static_cast<size_t>(2 * k);
     bins[2 * k] = (1.0f - phi) * first[i] + phi * second[i];
     bins[2 * k + 1] = (1.0f - phi) * first[i + 1] + phi * second[i + 1];
-}
-
-// Moves the envelope of bins first, first + stride, ... up to b upwards by s
-// on the logarithmic axis (each value read from a lower bin, scaled by source / target).
-void shiftBinsUp(float* bins, float s, int first, int stride, int b) noexcept
-{
-    const int top = std::min(mappedBin(logPosition(b) - s), maxBin - 1);
-    Spectrum S{};
-    std::copy(bins, bins + 2 * top + 2, S.begin());
-    for (int k = first; k <= b; k += stride)
-    {
-        const float u = logPosition(k) - s;
-        const float v = u <= 0.0f ? 1.0f : u >= 1.0f ? 1024.0f : 1.0f + 1023.0f * sweep(u);
-        int i = static_cast<int>(v);
-        float q = v - static_cast<float>(i);
-        if (i >= maxBin)
-        {
-            i = maxBin;
-            q = 0.0f;
-        }
-        const auto at = static_cast<size_t>(2 * i);
-        float re = S[at];
-        float im = S[at + 1];
-        if (i < maxBin)
-        {
-            re = (1.0f - q) * re + q * S[at + 2];
-            im = (1.0f - q) * im + q * S[at + 3];
-        }
-        const float ratio =
-            ((1.0f - q) * static_cast<float>(i) + q * static_cast<float>(i + 1)) / static_cast<float>(k);
-        bins[2 * k] = re * ratio;
-        bins[2 * k + 1] = im * ratio;
-    }
 }
 
 // The rational tanh: x (27 + x^2) / (27 + 9 x^2) inside +-3, +-1 beyond.
@@ -130,35 +76,42 @@ float bhaskaraSine(float x) noexcept
 }
 } // namespace
 
-void QXVSpectralWarp::processFormant(QXVAlignedChannelBuffer& frame, int mode, float a,
-                                     float frequency) noexcept
+bool QXVSpectralWarp::beginSwappedBins(QXVAlignedChannelBuffer& frame, float a, float frequency) noexcept
 {
     if (a == 0.0f)
     {
         bandLimitFrame(frame, frequency);
-        return;
+        return false;
     }
-    const int b = harmonicLimit(frequency);
     halfSwap(frame);
     forward(frame);
+    return true;
+}
+
+void QXVSpectralWarp::processFormant(QXVAlignedChannelBuffer& frame, int mode, float a,
+                                     float frequency) noexcept
+{
+    if (!beginSwappedBins(frame, a, frequency))
+        return;
+    const int b = harmonicLimit(frequency);
     float* bins = frame.buffer.getWritePointer(0);
     const float absA = std::abs(a);
     if (mode == 14)
     {
         if (a > 0.0f)
-            shiftBinsUp(bins, 0.25f * a, 1, 1, b);
+            _shiftBinsLogUp(bins, 0.25f * a, 1, 1, b);
         else
             _shiftBinsLog(bins, absA, 1, 1, b);
     }
     else if (a > 0.0f)
     {
-        shiftBinsUp(bins, 0.25f * a, 1, 2, b);
+        _shiftBinsLogUp(bins, 0.25f * a, 1, 2, b);
         _shiftBinsLog(bins, a, 2, 2, b);
     }
     else
     {
         if (b >= 2)
-            shiftBinsUp(bins, 0.25f * absA, 2, 2, b);
+            _shiftBinsLogUp(bins, 0.25f * absA, 2, 2, b);
         _shiftBinsLog(bins, absA, 1, 2, b);
     }
     closeAndInverse(frame, frequency);
@@ -218,14 +171,9 @@ void QXVSpectralWarp::processContrast(QXVAlignedChannelBuffer& frame, float a, f
 void QXVSpectralWarp::processHarmonic(QXVAlignedChannelBuffer& frame, int mode, float a,
                                       float frequency) noexcept
 {
-    if (a == 0.0f)
-    {
-        bandLimitFrame(frame, frequency);
+    if (!beginSwappedBins(frame, a, frequency))
         return;
-    }
     const int b = harmonicLimit(frequency);
-    halfSwap(frame);
-    forward(frame);
     float* bins = frame.buffer.getWritePointer(0);
     const float r = std::exp2(4.0f * std::abs(a));
     const float beta = (r - 1.0f) / 15.0f;

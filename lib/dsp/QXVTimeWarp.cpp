@@ -1,5 +1,7 @@
 #include "QXVTimeWarp.h"
 
+#include "dsp/QXVFrameMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -52,17 +54,9 @@ float readAt(const float* source, float position) noexcept
     return (1.0f - f) * source[k & frameMask] + f * source[(k + 1) & frameMask];
 }
 
-// The largest sample magnitude.
 float peakOf(const float* x) noexcept
 {
-    float high = x[0];
-    float low = x[0];
-    for (int i = 1; i < frameSize; ++i)
-    {
-        high = std::max(high, x[i]);
-        low = std::min(low, x[i]);
-    }
-    return std::max(high, -low);
+    return QXVFrameMath::peak(x, frameSize);
 }
 
 float flooredPeakOf(const float* x) noexcept
@@ -674,12 +668,7 @@ void runMode(juce::AudioBuffer<float>& frame, int mode, float a, float* scratchA
         scaleAboutCentre(frame, scratchB, scaleAmount(a));
         for (int i = 0; i < frameSize; ++i)
             x[i] = A[i] * x[i] + (1.0f - A[i]) * scratchB[i];
-        double sum = 0.0;
-        for (int i = 0; i < frameSize; ++i)
-            sum += x[i];
-        const auto offset = static_cast<float>(sum * -0.00048828125);
-        for (int i = 0; i < frameSize; ++i)
-            x[i] += offset;
+        QXVFrameMath::removeMean(x, frameSize);
         restorePeak(x, entering, 16.0f);
         break;
     }

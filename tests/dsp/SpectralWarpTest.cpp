@@ -5,7 +5,7 @@
 // modes' formulas.
 
 #include "dsp/QXVSpectralWarp.h"
-#include "dsp/WavetableReference.h"
+#include "dsp/SpectralWarpReference.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 
@@ -22,66 +22,9 @@ using cd = std::complex<double>;
 
 namespace
 {
-// A warp prepared at one rate for playing and band limit.
-struct PreparedWarp : QXVSpectralWarp
-{
-    explicit PreparedWarp(bool capture = false, float rate = 44100.0f) : QXVSpectralWarp(capture)
-    {
-        prepare(rate, rate);
-    }
-};
-
 std::vector<float> randomFrame(juce::int64 seed)
 {
     return tessaly::test::randomFloats(frameSize, seed);
-}
-
-// ---------------------------------------------------------------------------
-// The modes' formulas in double.
-
-// Six significant digits, as the tables are kept.
-double sixDigits(double x)
-{
-    if (x == 0.0)
-        return 0.0;
-    const double scale = std::pow(10.0, 5.0 - std::floor(std::log10(std::abs(x))));
-    return std::round(x * scale) / scale;
-}
-
-double logPosition(int k)
-{
-    return k == 0 ? 0.0 : sixDigits(std::log(1.0 + 999.0 * (k - 1) / 1023.0) / std::log(1000.0));
-}
-
-double binFrequency(int k)
-{
-    return sixDigits(k * 22050.0 / 1024.0);
-}
-
-double sweep(double x)
-{
-    return (std::pow(1000.0, x) - 1.0) / 999.0;
-}
-
-double smooth(double w)
-{
-    return 3.0 * w * w - 2.0 * w * w * w;
-}
-
-double expand(double x)
-{
-    return x * (1.0 + 0.31755 * x * x + 0.2033 * std::pow(x, 4));
-}
-
-int binBelow(double frequency)
-{
-    return static_cast<int>(std::floor(frequency / 44100.0 * 2048.0));
-}
-
-int harmonicLimit(double frequency, double referenceRate = 44100.0)
-{
-    const double x = 44100.0 / referenceRate * frequency;
-    return x > 21.5332 ? static_cast<int>(22049.996 / x) : 1024;
 }
 
 // The mode's processing of the spectrum X (before the closing band limit).
@@ -318,24 +261,6 @@ void applyModeInDouble(Spectrum& X, int mode, double a, int b)
     }
 }
 
-// The closing band limit: bins above b, DC and (fundamental off) bin 1 vanish.
-void closeInDouble(Spectrum& X, int b, bool fundamentalOn)
-{
-    for (int k = b + 1; k < numBins; ++k)
-        X[static_cast<size_t>(k)] = 0.0;
-    X[0] = 0.0;
-    if (!fundamentalOn)
-        X[1] = 0.0;
-}
-
-// Largest difference between two spectra.
-double largestDifference(const Spectrum& a, const Spectrum& b)
-{
-    double worst = 0.0;
-    for (size_t k = 0; k < a.size(); ++k)
-        worst = std::max(worst, std::abs(a[k] - b[k]));
-    return worst;
-}
 } // namespace
 
 TEST(SpectralWarp, TransformsInTheFrameLayoutAgreeWithANaiveDFT)

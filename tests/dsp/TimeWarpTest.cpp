@@ -38,14 +38,6 @@ Samples warp(int mode, float amount, const Samples& input, float fade = 0.0f)
     return samplesOf(buffer);
 }
 
-double peakOf(const Samples& x)
-{
-    double m = 0.0;
-    for (float v : x)
-        m = std::max(m, std::abs(static_cast<double>(v)));
-    return m;
-}
-
 // Linear read of the cyclic input at a position in samples.
 double readAt(const Samples& x, double position)
 {

@@ -51,6 +51,15 @@ inline double fastSine(double x)
            (c(11511339840.0) + c(277920720.0) * x2 + c(3177720.0) * x2 * x2 + c(18361.0) * x2 * x2 * x2);
 }
 
+// The largest sample magnitude of a frame.
+inline double peakOf(const std::vector<float>& x)
+{
+    double m = 0.0;
+    for (float v : x)
+        m = std::max(m, std::abs(static_cast<double>(v)));
+    return m;
+}
+
 inline double largest(const Spectrum& bins)
 {
     double m = 0.0;
