@@ -3,7 +3,8 @@
 //   frame at amount 0.7 (frame copy, time warp with a fade, spectral warp with
 //   its band limit), against pair (0, 0), the plain band limit;
 // - FW_AllPairs: every pair of time modes 0 to 22 and spectral modes 0 to 27
-//   timed in one run against pair (0, 0) measured beside them. Counters:
+//   timed in one run (the fastest of four batches each) against pair (0, 0)
+//   measured beside them. Counters:
 //   rankNN_tT_sS = the ratio of the NN-th costliest pair; referenceMicroseconds;
 //   worstMicroseconds; worstBudgetShare = the share of one core's real time that
 //   32 voices x 2 oscillators plus the display voice take when each rebuilds
@@ -49,15 +50,22 @@ struct WarpBench
         benchmark::DoNotOptimize(frame.buffer.getReadPointer(0));
     }
 
-    // Mean nanoseconds of one rebuild through a pair.
+    // Nanoseconds of one rebuild through a pair: the fastest of a few batches,
+    // so that other work on the machine does not count.
     double time(int timeMode, int spectralMode, int repetitions) noexcept
     {
         for (int n = 0; n < 8; ++n)
             rebuild(timeMode, spectralMode);
-        const auto start = tessaly::bench::Clock::now();
-        for (int n = 0; n < repetitions; ++n)
-            rebuild(timeMode, spectralMode);
-        return tessaly::bench::nanosecondsPer(tessaly::bench::Clock::now() - start, repetitions);
+        double fastest = 1.0e300;
+        for (int batch = 0; batch < 4; ++batch)
+        {
+            const auto start = tessaly::bench::Clock::now();
+            for (int n = 0; n < repetitions; ++n)
+                rebuild(timeMode, spectralMode);
+            fastest = std::min(
+                fastest, tessaly::bench::nanosecondsPer(tessaly::bench::Clock::now() - start, repetitions));
+        }
+        return fastest;
     }
 
     QXVSpectralWarp spectral;
@@ -77,12 +85,15 @@ void BM_FW_Rebuild(benchmark::State& state)
 }
 BENCHMARK(BM_FW_Rebuild)
     ->Args({0, 0})
-    ->Args({22, 22})
-    ->Args({13, 22})
+    ->Args({7, 22})
+    ->Args({7, 0})
+    ->Args({5, 0})
+    ->Args({13, 0})
     ->Args({22, 0})
     ->Args({0, 22})
+    ->Args({0, 23})
     ->Args({0, 16})
-    ->Args({0, 15})
+    ->Args({0, 14})
     ->ArgNames({"time", "spectral"})
     ->Unit(benchmark::kMicrosecond);
 
@@ -94,7 +105,7 @@ void BM_FW_AllPairs(benchmark::State& state)
         int spectralMode;
         double nanoseconds;
     };
-    constexpr int repetitions = 100;
+    constexpr int repetitions = 30;
     WarpBench bench;
     std::vector<Pair> pairs;
     double reference = 0.0;

@@ -349,11 +349,15 @@ void QXVSpectralWarp::processClip(QXVAlignedChannelBuffer& frame, int mode, floa
                 -16.0 * static_cast<double>(g) * static_cast<double>(a) * static_cast<double>(absA);
             const double k = std::exp(c) - 1.0;
             const bool linear = std::abs(k) < 1.6e-05;
+            // (e^(c s / P) - 1) / k with its two divisions taken once, in double.
+            const double curvature = c / static_cast<double>(P);
+            const double inverseK = 1.0 / k;
             for (int i = 0; i < frameSize; ++i)
             {
                 const float in =
                     linear ? x[i] * g / P
-                           : static_cast<float>((std::exp(c * (static_cast<double>(x[i]) / P)) - 1.0) / k);
+                           : static_cast<float>((std::exp(curvature * static_cast<double>(x[i])) - 1.0) *
+                                                inverseK);
                 float y = 0.0f;
                 if (in > 0.0f)
                 {
