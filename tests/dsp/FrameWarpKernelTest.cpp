@@ -26,17 +26,6 @@ constexpr int frameFloats = frameSize + 2;
 constexpr int costliestTimeMode = 7;
 constexpr int costliestSpectralMode = 22;
 
-std::shared_ptr<QXVRawWavetableFrames> framesOf(const std::vector<std::vector<float>>& shapes)
-{
-    auto frames = std::make_shared<QXVRawWavetableFrames>();
-    for (const auto& shape : shapes)
-    {
-        auto& frame = frames->frames.emplace_back(1, frameSize);
-        frame.copyFrom(0, 0, shape.data(), frameSize);
-    }
-    return frames;
-}
-
 // A working frame whose 2050 floats lie between two guard zones of known values.
 class GuardedFrame
 {
