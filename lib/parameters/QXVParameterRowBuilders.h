@@ -3,7 +3,7 @@
 #include "parameters/QXVParameterTable.h"
 
 // Builders for the synth node's row tables: one mapping per row, or a choice of
-// two or three mappings switched by the node-state mapping property.
+// two, three or five mappings switched by the node-state mapping property.
 namespace QXVParameterRowBuilders
 {
 constexpr QXVMappingRow range(QXVConverterKind kind, float start, float end, float interval, float skew,
@@ -37,6 +37,17 @@ constexpr QXVParameterRow choice(const char* shortName, const char* displayName,
     QXVParameterRow r = choice(shortName, displayName, defaultMappingIndex, first, second);
     r.numMappings = 3;
     r.mappings[2] = third;
+    return r;
+}
+
+constexpr QXVParameterRow choice(const char* shortName, const char* displayName, int defaultMappingIndex,
+                                 QXVMappingRow first, QXVMappingRow second, QXVMappingRow third,
+                                 QXVMappingRow fourth, QXVMappingRow fifth)
+{
+    QXVParameterRow r = choice(shortName, displayName, defaultMappingIndex, first, second, third);
+    r.numMappings = 5;
+    r.mappings[3] = fourth;
+    r.mappings[4] = fifth;
     return r;
 }
 } // namespace QXVParameterRowBuilders

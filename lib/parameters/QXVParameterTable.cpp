@@ -2,6 +2,7 @@
 
 #include "constants/QXVModuleIds.h"
 #include "parameters/QXVEffectRows.h"
+#include "parameters/QXVModulatorRows.h"
 #include "parameters/QXVParameterLayout.h"
 #include "parameters/QXVSynthOscillatorRows.h"
 #include "parameters/QXVSynthVoiceRows.h"
@@ -35,6 +36,12 @@ const std::vector<QXVParameterRowBlock>& parameterRowBlocks()
 {
     // Row blocks are added here as the node rows are written.
     static const std::vector<QXVParameterRowBlock> blocks{
+        // The modulators, the keyboard and the MIDI manipulator.
+        QXVModulatorRows::macros(),
+        QXVModulatorRows::ampEnvelope(),
+        QXVModulatorRows::slotEnvelopes(),
+        QXVModulatorRows::slotModulators(),
+        QXVModulatorRows::keyboardAndManipulator(),
         QXVSynthOscillatorRows::block(),
         QXVSynthVoiceRows::block(),
         QXVSynthVoiceRows::gainBlock(),

@@ -303,8 +303,8 @@ TEST(ParameterRowBuilder, SlotRowsNameTheirSlot)
     EXPECT_FALSE(slotB.hasMappingChoice);
 }
 
-// Enabled once the last rows are written (no placeholder left).
-TEST(ParameterTable, DISABLED_NoPlaceholderIsLeft)
+// Every index has its written row.
+TEST(ParameterTable, NoPlaceholderIsLeft)
 {
     std::vector<int> placeholders;
     for (int i = 0; i < numRows; ++i)
@@ -314,7 +314,7 @@ TEST(ParameterTable, DISABLED_NoPlaceholderIsLeft)
         << placeholders.size() << " placeholder rows, the first " << placeholders.front();
 }
 
-TEST(ParameterTable, DISABLED_MappingCountsOfTheFullTable)
+TEST(ParameterTable, MappingCountsOfTheFullTable)
 {
     std::map<int, int> parametersByMappingCount;
     std::map<std::string, int> mappingsByKind;

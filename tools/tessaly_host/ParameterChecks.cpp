@@ -132,6 +132,20 @@ constexpr ShownRow effectRows[] = {
     {1532, "Sarnet Flanger I Scale Root", "C-2", 0.0f, "QXVSarnetFlangerNode_SlotI_RootNote"},
 };
 
+// ... and for some rows of the macros, envelopes, slot modulators, keyboard and
+// MIDI manipulator. Times sit at their proportion of 32 s to the power of 0.25.
+constexpr ShownRow modulatorRows[] = {
+    {0, "Macro 1 Macro", "50%", 0.5f, "QXVMacroNode_Macro_1_Macro"},
+    {4, "Amp Env Attack", "0.50 ms", 0.0628717f, "QXVADSRNode_Amp_Adsr_Attack"},
+    {16, "Env 1 Decay", "1.00 sec", 0.4204482f, "QXVADSRNode_Mod_Slot_1_Decay"},
+    {22, "LFO 1 Rate", "1 Bar", 1.0f / 3.0f, "QXVSynthMorphingLFONode_Mod_Slot_1_Rate"},
+    {23, "LFO 1 Shape", "Sine", 0.0f, "QXVSynthMorphingLFONode_Mod_Slot_1_Shape"},
+    {174, "Follow 9 Level", "100%", 0.5f, "QXVSynthEnvelopeFollowerNode_Mod_Slot_9_Level"},
+    {175, "Keyboard Pitch Bend", "0%", 0.5f, "QXVRootKeyboardStateNode_Main_Pitchbend"},
+    {177, "Arp Rate", "1/8", 0.5f, "QXVMidiManipulatorNode_Main_ARP_Rate"},
+    {180, "Arp Shift", "Root", 0.5f, "QXVMidiManipulatorNode_Main_ARP_Shift"},
+};
+
 // Collects the first few mismatches of a check over all parameters.
 class Mismatches
 {
@@ -232,6 +246,19 @@ void checkShownRows(const juce::Array<juce::AudioProcessorParameter*>& own, bool
     checkShownRows(effectRows, "parameters.effect-rows",
                    "rows of the ten effect kinds show their names and default texts", byIdHash, own,
                    defaultOf, defaultTextOf, report);
+    checkShownRows(
+        modulatorRows, "parameters.modulator-rows",
+        "macro, envelope, LFO, follower, keyboard and arpeggiator rows show their names and default "
+        "texts",
+        byIdHash, own, defaultOf, defaultTextOf, report);
+
+    // Every row of the table is written: none keeps a stand-in title.
+    Mismatches standInTitles;
+    for (int i = 0; i < juce::jmin(numTableParameters, own.size()); ++i)
+        if (const auto title = own.getUnchecked(i)->getName(1024); title.startsWith("TBD "))
+            standInTitles.add(i, "\"" + title + "\"");
+    report(standInTitles.none(), "parameters.no-stand-in-titles",
+           standInTitles.describe("no title begins \"TBD \""));
 }
 } // namespace
 
