@@ -110,6 +110,60 @@ private:
     std::function<void(int)> reportOverflow;
 };
 
+// A wait-free single-producer, single-consumer queue of fixed records for
+// either direction (the message thread handing events to the audio thread, for
+// one). Neither side blocks or allocates; a full queue refuses the record.
+template <typename Record, int Capacity> class QXVFixedFifo
+{
+public:
+    static constexpr int capacity = Capacity;
+
+    // The producer's side.
+    bool push(const Record& record) noexcept
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite(1, start1, size1, start2, size2);
+        if (size1 + size2 < 1)
+            return false;
+        records[static_cast<size_t>(size1 > 0 ? start1 : start2)] = record;
+        fifo.finishedWrite(1);
+        return true;
+    }
+
+    // The consumer's side: hands at most `count` of the records queued so far to
+    // `use`, in order, and takes them out; returns how many.
+    template <typename Use> int pop(int count, Use&& use) noexcept { return read(count, use, true); }
+    template <typename Use> int popAll(Use&& use) noexcept { return read(fifo.getNumReady(), use, true); }
+    // The same, leaving the records queued.
+    template <typename Use> int peek(int count, Use&& use) const noexcept
+    {
+        return const_cast<QXVFixedFifo*>(this)->read(count, use, false);
+    }
+
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
+
+private:
+    template <typename Use> int read(int count, Use& use, bool consume) noexcept
+    {
+        const int ready = juce::jmin(count, fifo.getNumReady());
+        if (ready <= 0)
+            return 0;
+        int start1, size1, start2, size2;
+        fifo.prepareToRead(ready, start1, size1, start2, size2);
+        for (int i = 0; i < size1; ++i)
+            use(static_cast<const Record&>(records[static_cast<size_t>(start1 + i)]));
+        for (int i = 0; i < size2; ++i)
+            use(static_cast<const Record&>(records[static_cast<size_t>(start2 + i)]));
+        if (consume)
+            fifo.finishedRead(size1 + size2);
+        return size1 + size2;
+    }
+
+    // The framework's FIFO keeps one slot free, so it gets one more than it holds.
+    juce::AbstractFifo fifo{Capacity + 1};
+    std::array<Record, Capacity + 1> records{};
+};
+
 // One log entry from the audio thread: a level, a static text and two numbers.
 struct QXVRealtimeLogRecord
 {

@@ -88,10 +88,19 @@ TEST(EngineMidiPath, HostMidiReachesTheSynthOnlyThroughKeyboardLiftAndManipulato
     const auto capture = e.host.run(2048, {}, events);
     const juce::int64 graphBlock = e.graph().getPrepareSettings().blockSize;
 
-    ASSERT_EQ(e.synth().getNumReceivedMidi(), 3);
-    for (int i = 0; i < 3; ++i)
+    // The keyboard state first tells the synth where pitch bend and mod wheel stand.
+    ASSERT_EQ(e.synth().getNumReceivedMidi(), 5);
+    const int controllerBytes[2][3] = {{0xe0, 0x00, 0x40}, {0xb0, 0x01, 0x00}};
+    for (int i = 0; i < 2; ++i)
     {
         const auto received = e.synth().getReceivedMidi(i);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(received.bytes[b], controllerBytes[i][b]) << i;
+        EXPECT_EQ(received.samplePosition, 0) << i;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto received = e.synth().getReceivedMidi(i + 2);
         const auto& sent = events[static_cast<size_t>(i)];
         EXPECT_EQ(received.bytes[0], sent.data[0]);
         EXPECT_EQ(received.bytes[1], sent.data[1]);
@@ -101,10 +110,16 @@ TEST(EngineMidiPath, HostMidiReachesTheSynthOnlyThroughKeyboardLiftAndManipulato
     }
     EXPECT_EQ(e.synth().getNumHeldNotes(), 3);
 
-    // The manipulator's output goes back to the host unchanged.
-    ASSERT_EQ(capture.midi.size(), 3u);
+    // The manipulator's output goes back to the host unchanged: the keyboard
+    // state's two controllers at the start, then the notes.
+    ASSERT_EQ(capture.midi.size(), 5u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(capture.midi[i].position, 0);
+        EXPECT_EQ(capture.midi[i].data[0], controllerBytes[i][0]);
+    }
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(capture.midi[i].position, events[i].position);
+        EXPECT_EQ(capture.midi[i + 2].position, events[i].position);
 }
 
 TEST(EngineAudioPath, TheSynthsSignalPassesTheBypassedRackAndTheOutputStageUnchanged)
@@ -285,8 +300,13 @@ TEST(EngineIdle, TheSilentSynthRestsUntilMidiOrItsSignalWakesIt)
 {
     PreparedEngine e;
     e.synth().setTestSignal(QXVTessalyNode::TestSignal::sineWhileNoteOn, 0.25f, 1000.0f);
+    // The first block carries the keyboard state's pitch bend and mod wheel; after it, no note and no
+    // MIDI: the synth is never called.
+    e.host.run(512);
+    const int first = e.synth().getNumBlocks();
+    EXPECT_LE(first, 1);
     e.host.run(4800);
-    EXPECT_EQ(e.synth().getNumBlocks(), 0) << "no note, no MIDI: never called";
+    EXPECT_EQ(e.synth().getNumBlocks(), first) << "no note, no MIDI: never called";
 
     const auto playing = e.host.run(9600, {}, {MidiEventAt::noteOn(e.host.getPosition(), 60)});
     EXPECT_GT(e.synth().getNumBlocks(), 0);
