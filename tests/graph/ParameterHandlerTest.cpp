@@ -36,6 +36,8 @@ struct HandlerRig
         for (int module : {3, 4, 5, 6, 7, 52})
             for (auto* p : services.parameters.getModuleParameters(module))
                 graph.getNode(module)->parameterHandler->registerParameter(p->getLocalIndex(), p, cache);
+        // The attack starts at its lowest, so that a block's value is that of its modulation alone.
+        attack().setValueNotifyingHost(0.0f);
         target().parameterHandler->prepare();
     }
 

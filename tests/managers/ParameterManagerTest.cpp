@@ -177,8 +177,8 @@ TEST_F(ParameterManager, AStateReadsBackExactly)
 
 TEST_F(ParameterManager, LockedParametersKeepTheirValueUnlessOverridden)
 {
-    auto& locked = at(10);
-    auto& free = at(11);
+    auto& locked = at(0);
+    auto& free = at(1);
     manager.locked.insert(locked.getParameterID());
     locked.setValue(0.2f);
     free.setValue(0.2f);
@@ -267,7 +267,7 @@ TEST_F(ParameterManager, WithoutNodesTheNodeStateIsEmpty)
 
 TEST_F(ParameterManager, MalformedStatesAreValidated)
 {
-    auto& p = at(20);
+    auto& p = at(24);
     const auto id = p.getParameterID();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

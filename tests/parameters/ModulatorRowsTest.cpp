@@ -19,12 +19,7 @@
 
 namespace
 {
-struct ExpectedRange
-{
-    const char* converter;
-    float start, end, interval, skew, defaultValue;
-    bool symmetric = false;
-};
+using tessaly::test::ExpectedRange;
 
 struct ExpectedRow
 {
@@ -149,14 +144,7 @@ TEST_P(ModulatorRow, MatchesItsTables)
     EXPECT_EQ(d.defaultMappingIndex, e.defaultMapping);
     EXPECT_EQ(d.mappingStateID.toString(), choice ? d.localName + "TessalyMapping" : juce::String());
 
-    ASSERT_EQ(d.mappings.size(), static_cast<int>(e.ranges.size()));
-    for (size_t i = 0; i < e.ranges.size(); ++i)
-    {
-        SCOPED_TRACE("mapping " + std::to_string(i));
-        const auto& x = e.ranges[i];
-        tessaly::test::expectMappingIs(d.mappings.getReference(static_cast<int>(i)), x.converter, x.start,
-                                       x.end, x.interval, x.skew, x.defaultValue, x.symmetric);
-    }
+    tessaly::test::expectMappingsAre(d, e.ranges);
 }
 
 INSTANTIATE_TEST_SUITE_P(MacrosEnvelopesSlotOneKeyboardAndManipulator, ModulatorRow,
@@ -474,4 +462,14 @@ TEST(ModulatorRows, NormalisedPositions)
     EXPECT_NEAR(hzPosition(0.01, 0.25), 0.28161, 1e-5);
     EXPECT_NEAR(arpPosition(0.25), 0.49839, 1e-5);
     EXPECT_NEAR(std::pow(19.0 / 28.0, 1.25), 0.615878, 1e-6);
+}
+
+TEST_F(ModulatorHostParameters, EnvelopeTimesSwitchToTwentyNineSyncSteps)
+{
+    auto p = make(7);
+    ASSERT_TRUE(p.setTessalyMappingSkipModel(1));
+    EXPECT_EQ(p.getNumSteps(), 29);
+    EXPECT_EQ(p.getText(0.0f, 100), "0");
+    EXPECT_EQ(p.getText(1.0f, 100), "8 Bar");
+    EXPECT_FLOAT_EQ(p.getValueForText("1/4"), std::pow(16.0f / 28.0f, 1.25f));
 }

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tessaly::test
 {
@@ -88,6 +89,28 @@ inline void expectMappingIs(const QXVParameterRange& m, const char* converter, f
     EXPECT_EQ(m.range.interval, curve ? 0.0 : static_cast<double>(interval));
     EXPECT_EQ(m.range.skew, curve ? 1.0 : static_cast<double>(skew));
     EXPECT_EQ(m.range.symmetricSkew, symmetric);
+}
+
+// A mapping as a row table states it.
+struct ExpectedRange
+{
+    const char* converter;
+    float start, end, interval, skew, defaultValue;
+    bool symmetric = false;
+};
+
+// A definition's mappings are those of the table, in order, each with its two converter functions.
+inline void expectMappingsAre(const QXVParameterDefinition& d, const std::vector<ExpectedRange>& ranges)
+{
+    ASSERT_EQ(d.mappings.size(), static_cast<int>(ranges.size()));
+    for (size_t i = 0; i < ranges.size(); ++i)
+    {
+        SCOPED_TRACE("mapping " + std::to_string(i));
+        const auto& x = ranges[i];
+        const auto& m = d.mappings.getReference(static_cast<int>(i));
+        expectMappingIs(m, x.converter, x.start, x.end, x.interval, x.skew, x.defaultValue, x.symmetric);
+        EXPECT_TRUE(m.valueToText != nullptr && m.textToValue != nullptr);
+    }
 }
 
 // The converter that a mapping's text function holds, null when it holds another class.

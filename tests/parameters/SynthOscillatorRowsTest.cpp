@@ -17,12 +17,7 @@
 
 namespace
 {
-struct ExpectedRange
-{
-    const char* converter;
-    float start, end, interval, skew, defaultValue;
-    bool symmetric = false;
-};
+using tessaly::test::ExpectedRange;
 
 // One row as the oscillator tables state it. `channel` is -1 for a row that
 // is not modulatable.
@@ -242,16 +237,7 @@ TEST_P(SynthOscillatorRow, MatchesTheOscillatorTables)
     EXPECT_EQ(d.defaultMappingIndex, e.defaultMapping);
     EXPECT_EQ(d.mappingStateID.toString(), choice ? name + "TessalyMapping" : juce::String());
 
-    ASSERT_EQ(d.mappings.size(), static_cast<int>(e.ranges.size()));
-    for (size_t i = 0; i < e.ranges.size(); ++i)
-    {
-        SCOPED_TRACE("range " + std::to_string(i + 1));
-        const auto& x = e.ranges[i];
-        const auto& m = d.mappings.getReference(static_cast<int>(i));
-        tessaly::test::expectMappingIs(m, x.converter, x.start, x.end, x.interval, x.skew, x.defaultValue,
-                                       x.symmetric);
-        EXPECT_TRUE(m.valueToText != nullptr && m.textToValue != nullptr);
-    }
+    tessaly::test::expectMappingsAre(d, e.ranges);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows183To256, SynthOscillatorRow, ::testing::ValuesIn(expectedRows()),

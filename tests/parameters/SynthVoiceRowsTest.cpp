@@ -16,11 +16,7 @@
 
 namespace
 {
-struct ExpectedRange
-{
-    const char* converter;
-    float start, end, interval, skew, defaultValue;
-};
+using tessaly::test::ExpectedRange;
 
 struct ExpectedRow
 {
@@ -132,14 +128,7 @@ TEST_P(SynthVoiceRow, MatchesItsTables)
     EXPECT_EQ(d.defaultMappingIndex, 0);
     EXPECT_EQ(d.mappingStateID.toString(), choice ? d.localName + "TessalyMapping" : juce::String());
 
-    ASSERT_EQ(d.mappings.size(), static_cast<int>(e.ranges.size()));
-    for (size_t i = 0; i < e.ranges.size(); ++i)
-    {
-        SCOPED_TRACE("mapping " + std::to_string(i));
-        const auto& x = e.ranges[i];
-        tessaly::test::expectMappingIs(d.mappings.getReference(static_cast<int>(i)), x.converter, x.start,
-                                       x.end, x.interval, x.skew, x.defaultValue);
-    }
+    tessaly::test::expectMappingsAre(d, e.ranges);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows257To306AndTheGains, SynthVoiceRow, ::testing::ValuesIn(expectedRows()),

@@ -692,6 +692,7 @@ public:
                     tessaly::host::checkVst2HostParameters(*plugin, tessaly::host::sinkFor(report));
                 checkMidi(*plugin);
                 checkEngine(*plugin);
+                checkKeyboardControllers(*plugin);
                 checkBuses(*plugin);
                 checkLatency(*plugin);
                 checkRendering(*plugin);
@@ -1042,6 +1043,106 @@ private:
                           juce::String(static_cast<int>(sent.size())) + " notes back at their positions");
         report.expect(loudest == 0.0f, "engine.input-not-heard",
                       "largest output sample " + juce::String(loudest) + " with the input playing");
+        plugin.releaseResources();
+    }
+
+    //==========================================================================
+    // The keyboard state's two controllers: the plug-in tells its MIDI output
+    // where pitch bend and mod wheel stand once when its nodes are prepared,
+    // then only when the parameters move. Automating "Keyboard Pitch Bend" sends one bend; a
+    // host bend sets the parameter and is not answered by another.
+    void checkKeyboardControllers(juce::AudioPluginInstance& plugin)
+    {
+        stage("keyboard");
+        juce::AudioProcessorParameter* pitchbend = nullptr;
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName(64) == "Keyboard Pitch Bend")
+                pitchbend = parameter;
+        report.expect(pitchbend != nullptr, "keyboard.pitchbend-parameter",
+                      pitchbend != nullptr ? "found" : "no parameter is named \"Keyboard Pitch Bend\"");
+        if (pitchbend == nullptr)
+            return;
+
+        plugin.releaseResources();
+        plugin.prepareToPlay(48000.0, 512);
+        const int numChannels =
+            juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+        // The channel-1 pitch bends of each block's MIDI output, as 14-bit values.
+        std::vector<std::vector<int>> bends;
+        const auto runBlocks = [&](int count, std::function<void(int, juce::MidiBuffer&)> fill)
+        {
+            runOnAudioThread(
+                [&]
+                {
+                    juce::AudioBuffer<float> block(numChannels, 512);
+                    juce::MidiBuffer midi;
+                    for (int b = 0; b < count; ++b)
+                    {
+                        block.clear();
+                        midi.clear();
+                        fill(b, midi);
+                        plugin.processBlock(block, midi);
+                        std::vector<int> found;
+                        for (const auto metadata : midi)
+                        {
+                            const auto message = metadata.getMessage();
+                            if (message.isPitchWheel() && message.getChannel() == 1)
+                                found.push_back(message.getPitchWheelValue());
+                        }
+                        bends.push_back(found);
+                    }
+                });
+        };
+        const auto noMidi = [](int, juce::MidiBuffer&) {};
+
+        // The first blocks after the engine's prepare (in the engine check) told the synth; with
+        // nothing moved since, nothing is sent.
+        runBlocks(4, noMidi);
+        int unchanged = 0;
+        for (const auto& block : bends)
+            unchanged += static_cast<int>(block.size());
+        report.expect(unchanged == 0, "keyboard.quiet-while-unchanged",
+                      juce::String(unchanged) + " bends sent while the parameter stood still");
+
+        bends.clear();
+        pitchbend->setValueNotifyingHost(1.0f);
+        pumpMessages(50);
+        runBlocks(4, noMidi);
+        int sent = 0;
+        bool allFull = true;
+        for (const auto& block : bends)
+            for (int value : block)
+            {
+                ++sent;
+                allFull = allFull && value == 16383;
+            }
+        report.expect(sent == 1 && allFull, "keyboard.pitchbend-automation",
+                      juce::String(sent) + " bends sent after automating the parameter to its end" +
+                          (allFull ? juce::String() : juce::String(", not all at 16383")));
+
+        bends.clear();
+        runBlocks(4,
+                  [](int b, juce::MidiBuffer& midi)
+                  {
+                      if (b == 0)
+                          midi.addEvent(juce::MidiMessage::pitchWheel(1, 4096), 100);
+                  });
+        pumpMessages(100);
+        int answered = 0;
+        for (size_t b = 1; b < bends.size(); ++b)
+            answered += static_cast<int>(bends[b].size());
+        const float value = pitchbend->getValue();
+        const bool reached = std::abs(value - 4096.0f / 16383.0f) < 1.0e-4f;
+        const bool passed = !bends.empty() && bends[0] == std::vector<int>{4096};
+        report.expect(passed, "keyboard.host-bend-passes",
+                      passed ? "the host's bend comes out of the MIDI path as it went in"
+                             : "the host's bend did not come out of the MIDI path once");
+        report.expect(answered == 0, "keyboard.host-bend-unanswered",
+                      juce::String(answered) + " bends sent after the host's own");
+        report.info(
+            "keyboard.host-bend-parameter",
+            "after a host bend to 4096 the host reads the parameter at " + juce::String(value) +
+                (reached ? " (its value)" : " (the host is not told of bends set on the audio thread)"));
         plugin.releaseResources();
     }
 
@@ -1431,6 +1532,42 @@ private:
     }
 
     // Hosts save and load state on the message thread while audio keeps running.
+    // A state blob as text, with the plug-in's own state read as XML and the
+    // keyboard's pitch bend and mod wheel left out of it.
+    juce::String withoutPlayedControllers(const juce::MemoryBlock& blob) const
+    {
+        const auto own = pluginStateOf(blob);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        if (xml == nullptr)
+            return blob.toBase64Encoding();
+        for (const char* id :
+             {"QXVRootKeyboardStateNode_Main_Pitchbend", "QXVRootKeyboardStateNode_Main_ModWheel"})
+            removeElements(*xml, id);
+        // What follows the XML and its closing zero (the wrapper's trailer) and the blob around the state
+        // count as written.
+        juce::uint32 xmlSize = 0;
+        if (own.getSize() >= 8)
+            std::memcpy(&xmlSize, static_cast<const char*>(own.getData()) + 4, sizeof(xmlSize));
+        const auto end =
+            juce::jmin(own.getSize(), static_cast<size_t>(9) + juce::ByteOrder::swapIfBigEndian(xmlSize));
+        const juce::MemoryBlock trailer(static_cast<const char*>(own.getData()) + end, own.getSize() - end);
+        return withPluginState(blob, {}).toBase64Encoding() + "\n" + trailer.toBase64Encoding() + "\n" +
+               xml->toString();
+    }
+
+    static void removeElements(juce::XmlElement& root, const juce::String& tag)
+    {
+        for (auto* child = root.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (child->hasTagName(tag))
+                root.removeChildElement(child, true);
+            else
+                removeElements(*child, tag);
+            child = next;
+        }
+    }
+
     void checkStateWhileRendering(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
     {
         stage("state.while-rendering");
@@ -1452,13 +1589,16 @@ private:
                 }
             });
 
+        // The host's MIDI moves the keyboard's pitch bend and mod wheel while it
+        // plays; everything else saved stays as loaded.
+        const auto expected = withoutPlayedControllers(blob);
         int mismatches = 0;
         const int rounds = options.quick ? 5 : 40;
         for (int i = 0; i < rounds; ++i)
         {
             juce::MemoryBlock current;
             plugin.getStateInformation(current);
-            if (current != blob)
+            if (withoutPlayedControllers(current) != expected)
                 ++mismatches;
             plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
             pumpMessages(5);
