@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/QXVGain.h"
+#include "dsp/QXVScale.h"
 #include "dsp/QXVVoiceNoteOnState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -223,6 +224,71 @@ public:
         glide.setTargetValue(pitchTarget);
     }
 
+    // The tuning modes of an oscillator module: 0 the played pitch (the glide's
+    // value), 1 a fixed note, 2 a whole-number ratio of the played pitch (k + 1
+    // above, 1 / (1 - k) below for negative k), 3 the note of a scale degree
+    // of `scale`; any other mode, and mode 3 without a scale, as 0. Hz modules
+    // multiply by pitchFactor, note modules add pitchOffset. Advances the glide
+    // one step, hands the pitch with the key to setPitch and returns it. The
+    // fixed note is limited to 0..135, the ratio to -127..127 and the scale
+    // offset to -1024..1024, so stored values of any size are safe.
+    float applyTuningMode(int mode, int key, int fixedNote, int ratio, int scaleOffset, float pitchOffset,
+                          float pitchFactor) noexcept
+    {
+        const float played = glide.getNextValue();
+        fixedNote = juce::jlimit(0, QXVTuningTables::highestNote, fixedNote);
+        ratio = juce::jlimit(-QXVTuningTables::highestRatio, QXVTuningTables::highestRatio, ratio);
+        scaleOffset = juce::jlimit(-1024, 1024, scaleOffset);
+        if (mode == 3 && scale == nullptr)
+            mode = 0;
+
+        float pitch = 0.0f;
+        if constexpr (multiplicative)
+        {
+            switch (mode)
+            {
+            case 1:
+                pitch = QXVTuningTables::noteFrequency(fixedNote) * pitchFactor;
+                break;
+            case 2:
+                if (ratio > 0)
+                    pitch = played * static_cast<float>(ratio + 1) * pitchFactor;
+                else if (ratio < 0)
+                    pitch = played * (1.0f / static_cast<float>(1 - ratio)) * pitchFactor;
+                else
+                    pitch = played * pitchFactor;
+                break;
+            case 3:
+                pitch = QXVTuningTables::noteFrequency(scale->getScaleTuningNote(scaleOffset)) * pitchFactor;
+                break;
+            default:
+                pitch = played * pitchFactor;
+                break;
+            }
+        }
+        else
+        {
+            switch (mode)
+            {
+            case 1:
+                pitch = static_cast<float>(fixedNote) + pitchOffset;
+                break;
+            case 2:
+                pitch = ratio >= 0 ? played + QXVTuningTables::ratioSemitones(ratio) + pitchOffset
+                                   : played - QXVTuningTables::ratioSemitones(-ratio) + pitchOffset;
+                break;
+            case 3:
+                pitch = static_cast<float>(scale->getScaleTuningNote(scaleOffset)) + pitchOffset;
+                break;
+            default:
+                pitch = played + pitchOffset;
+                break;
+            }
+        }
+        setPitch(pitch, key);
+        return pitch;
+    }
+
     // The parameter update of one control tick: the captured settings once
     // after a hand-over while the module sounds, else the fresh record.
     void updateParameters(const void* freshRecord, bool jump) noexcept
@@ -245,6 +311,8 @@ public:
     const bool pitchIsMultiplicative = multiplicative;
     bool useCapturedSettings = false;
     QXVGain soloGain;
+    // The scale of tuning mode 3, owned by the synth's audio side; may be null.
+    const QXVScale* scale = nullptr;
 
 protected:
     // The other module as this module's class, or null.
