@@ -1,5 +1,7 @@
 #include "QXVTessalyOutputNode.h"
 
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -45,7 +47,11 @@ void QXVTessalyOutputNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::M
 
     outputGainDb = parameterValues.empty() ? 0.0f : parameterValues[0];
     gain.setGain(outputGainDb, false);
-    limiter.setMode(cachedState.getInt(limitingOptionRow));
+    const int limitingOption = cachedState.getInt(limitingOptionRow);
+    limiter.setMode(limitingOption);
+    // The processor is told whether limiting is on.
+    if (processorInterface != nullptr)
+        processorInterface->setOutputClampEnabled(limitingOption != 0);
     gain.processStereo(left, right, n);
     limiter.process(left, right, n);
 
@@ -54,4 +60,16 @@ void QXVTessalyOutputNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::M
     rightLevel->store(outputMeter.peaks[1], std::memory_order_relaxed);
     meterAtRest.store(outputMeter.peaks[0] == 0.0f && outputMeter.peaks[1] == 0.0f,
                       std::memory_order_relaxed);
+}
+
+void QXVTessalyOutputNode::resyncToHost()
+{
+    outputGainDb = parameterValues.empty() ? 0.0f : parameterValues[0];
+    gain.setGain(outputGainDb, true);
+    float lowest = -60.0f;
+    if (parameterHandler != nullptr && !parameterHandler->parameters.empty() &&
+        parameterHandler->parameters[0] != nullptr)
+        lowest = parameterHandler->parameters[0]->getActiveRange().start;
+    gain.minimumDecibels = std::min(-24.0f, lowest);
+    gain.fadeStartDecibels = gain.minimumDecibels + 12.0f;
 }

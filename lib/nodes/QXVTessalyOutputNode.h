@@ -32,12 +32,16 @@ public:
 
     QXVGain gain;
     QXVSoftClipLimiter limiter;
-    QXVPeakMeter outputMeter{0.025f};
+    // The published peaks are the maxima of the last 0.1 s.
+    QXVPeakMeter outputMeter{0.1f};
     float outputGainDb = 0.0f;
 
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
+    // A playback start: the gain jumps to the parameter's value, and it fades
+    // to silence over the 12 dB above the parameter's lowest value (at most -24 dB).
+    void resyncToHost() override;
 
 private:
     QXVTessalyNode* synthNode = nullptr;

@@ -118,6 +118,7 @@ public:
     // Read-only views for diagnostics and tests.
     const QXVProcessorOversampling& getOversampling() const noexcept { return *oversampling; }
     QXVFunctionalFadeOut& getOutputFade() noexcept { return *outputFade; }
+    bool isOutputClampEnabled() const noexcept { return clampOutput.load(std::memory_order_relaxed); }
     int getReportedLatency() const noexcept { return reportedLatency.load(); }
     int getBypassDelaySamples() const noexcept { return bypassDelaySamples; }
     // Runs the message-thread duties at once (normally a timer does, every 20 ms).

@@ -343,7 +343,7 @@ TEST(EngineStartState, TheOutputStagePointsAtTheSynthAndStartsAtZeroDecibels)
     EXPECT_FALSE(output->gain.isRamping);
     EXPECT_EQ(output->gain.sampleRate, 44100.0f);
     EXPECT_EQ(output->limiter.mode, 2);
-    EXPECT_EQ(output->outputMeter.windowSeconds, 0.025f);
+    EXPECT_EQ(output->outputMeter.windowSeconds, 0.1f);
     EXPECT_EQ(output->outputGainDb, 0.0f);
 }
 
