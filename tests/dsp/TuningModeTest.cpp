@@ -61,19 +61,22 @@ QXVScale cMajor()
     scale.setRootTypeAndDefaultMask(0, 0);
     return scale;
 }
+
+struct TuningCase
+{
+    int mode;
+    int fixedNote;
+    int ratio;
+    int scaleOffset;
+    double expected;
+};
 } // namespace
 
 TEST(TuningMode, HertzModulesTuneByKeyFixedNoteRatioAndScale)
 {
     const auto scale = cMajor();
-    const struct
-    {
-        int mode;
-        int fixedNote;
-        int ratio;
-        int scaleOffset;
-        double expected; // Hz, with the played pitch 220 Hz and factor 1.5
-    } cases[] = {
+    // Hz, with the played pitch 220 Hz and factor 1.5.
+    const TuningCase cases[] = {
         {0, 0, 0, 0, 330.0},
         {1, 81, 0, 0, noteHz(81) * 1.5},
         {2, 0, 1, 0, 220.0 * 2 * 1.5},
@@ -112,14 +115,8 @@ TEST(TuningMode, HertzModulesTuneByKeyFixedNoteRatioAndScale)
 TEST(TuningMode, NoteModulesTuneInSemitones)
 {
     const auto scale = cMajor();
-    const struct
-    {
-        int mode;
-        int fixedNote;
-        int ratio;
-        int scaleOffset;
-        double expected; // semitones, with the played note 57 and offset 0.25
-    } cases[] = {
+    // Semitones, with the played note 57 and offset 0.25.
+    const TuningCase cases[] = {
         {0, 0, 0, 0, 57.25},
         {1, 81, 0, 0, 81.25},
         {2, 0, 1, 0, 69.25},
