@@ -3,8 +3,10 @@
 #include "constants/QXVGlyphs.h"
 #include "constants/QXVOptionLists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 namespace
