@@ -1,5 +1,7 @@
 #include "QXVBundledContentManager.h"
 
+#include "constants/QXVContentFileNames.h"
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileAccess.h"
@@ -9,6 +11,11 @@
 #include "managers/QXVEmbeddedContent.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetFiles.h"
+#include "managers/content/QXVContentFiles.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cerrno>
@@ -332,25 +339,169 @@ bool QXVBundledContentManager::cacheContentFile(const QXVDBWavetable& record)
     return true;
 }
 
-int QXVBundledContentManager::unbundleContent(const juce::ValueTree& presetState)
+namespace
+{
+// Whether the content of a record with this uuid is present: a record exists
+// and its file (the factory content file, or the user record's path) is a
+// regular file.
+template <typename T>
+bool isContentPresent(QXVProcessorInterface* processor, QXVDatabaseRecords* records, const std::string& uuid)
+{
+    T record;
+    if (records == nullptr || !records->getRecord<T>(uuid, record))
+        return false;
+    juce::File file;
+    return QXVContentFiles::findItemFile(processor, record, file) && file.existsAsFile();
+}
+
+// Decodes the item's Base64 into a hidden temporary file beside the target
+// and renames it into place once whole. Logs and answers false otherwise; no
+// part of a file is left behind.
+bool writeDecoded(QXVProcessorInterface* processor, const juce::String& text, const juce::String& filename,
+                  const juce::File& target)
+{
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (!out.openedOk())
+        {
+            processor->log() << QXVLogLevel::ERROR
+                             << "Failed to open stream for bundle file: " << target.getFullPathName();
+            return false;
+        }
+        if (text.isEmpty() || !juce::Base64::convertFromBase64(out, text))
+        {
+            processor->log() << QXVLogLevel::ERROR
+                             << "Failed to decode base64 data for bundled content: " << filename;
+            return false;
+        }
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            processor->log() << QXVLogLevel::ERROR
+                             << "Failed to write bundle file: " << target.getFullPathName();
+            return false;
+        }
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
+    {
+        processor->log() << QXVLogLevel::ERROR << "Failed to write bundle file: " << target.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+bool importItem(QXVProcessorInterface* processor, const juce::ValueTree& item, const juce::String& packUuid)
+{
+    const auto uuid = item.getProperty("uuid").toString();
+    const auto filename = item.getProperty("filename").toString();
+    auto* database = processor->getDatabaseManager();
+    if (!isContentUuid(uuid) || !QXVEmbeddedContent::checkFileName(filename))
+    {
+        processor->log() << QXVLogLevel::ERROR << "Invalid bundled content entry skipped: uuid \""
+                         << uuid.substring(0, 40) << "\", filename \"" << filename.substring(0, 80) << "\"";
+        return false;
+    }
+    if (isContentPresent<T>(processor, database != nullptr ? database->getRecords() : nullptr,
+                            uuid.toStdString()))
+        return false;
+
+    const auto* data = item.getPropertyPointer("data");
+    const auto text = data != nullptr ? data->toString() : juce::String();
+    // The length of the Base64 text of a file of the largest size.
+    constexpr auto maxTextLength = (QXVEmbeddedContent::maxFileBytes + 2) / 3 * 4;
+    if (static_cast<size_t>(text.length()) > maxTextLength)
+    {
+        processor->log() << QXVLogLevel::WARN << "Bundled content skipped: " << filename << " is larger than "
+                         << juce::String(QXVEmbeddedContent::maxFileBytes / (1024 * 1024)) << " MiB";
+        return false;
+    }
+
+    // One folder per content uuid: two different files of one name never meet.
+    const auto folder = getBundledContentFolder().getChildFile(uuid);
+    const auto target = folder.getChildFile(filename);
+    // The check needs the parent of what it checks: "Bundled Content" is made
+    // first, the item's own folder only once it may be written.
+    folder.getParentDirectory().createDirectory();
+    if (!dispatchDiskPermissionsIssue(processor, folder))
+    {
+        processor->log() << QXVLogLevel::ERROR
+                         << "Disk permissions check failed for bundled content: " << target.getFullPathName();
+        return false;
+    }
+    if (!folder.createDirectory())
+    {
+        processor->log() << QXVLogLevel::ERROR
+                         << "Failed to open stream for bundle file: " << target.getFullPathName();
+        return false;
+    }
+    // A file already unpacked with these very bytes is kept; anything else at
+    // the target (bytes of another uuid) is replaced only once the new file
+    // is whole.
+    const bool unpacked = target.existsAsFile() && juce::String(uuidFromFileHash(target)) == uuid;
+    if (!unpacked && !writeDecoded(processor, text, filename, target))
+        return false;
+
+    T record;
+    if (database != nullptr && database->getUserContent() != nullptr)
+        database->getUserContent()->addUserContentToDatabase<T>(target, record, packUuid);
+    const auto written = juce::String::fromUTF8(record.uuid.c_str());
+    if (written != uuid)
+    {
+        processor->log() << QXVLogLevel::ERROR << "Unbundled content UUID mismatch: expected " << uuid
+                         << ", got " << written;
+        return false;
+    }
+    processor->log() << QXVLogLevel::INFO << "Unbundled content: " << filename << " (" << uuid << ")";
+    return true;
+}
+} // namespace
+
+bool QXVBundledContentManager::unbundleContent(const juce::ValueTree& presetState)
 {
     const auto bundle = presetState.getChildWithName(QXVEmbeddedContent::binaryContentType);
-    if (!bundle.isValid() || bundle.getNumChildren() == 0)
-        return 0;
-    int written = 0;
-    for (const auto& item : QXVEmbeddedContent::readItems(bundle, getBundledContentFolder()))
+    if (!bundle.isValid() || bundle.getNumChildren() == 0 || processorInterface == nullptr)
+        return false;
+    auto* processor = processorInterface;
+    bool wavetableImported = false, sampleImported = false;
+    const int count = bundle.getNumChildren();
+    for (int i = 0; i < count; ++i)
     {
-        // The user's own file of that name stays.
-        if (item.target.exists())
-            continue;
-        if (replaceFileWithBytes(item.target, item.data.getData(), item.data.getSize()))
-            ++written;
-        else if (processorInterface != nullptr)
-            processorInterface->log()
-                << QXVLogLevel::WARN << "Embedded content: could not write " << item.target.getFullPathName();
+        const auto item = bundle.getChild(i);
+        const auto type = item.getType().toString();
+        if (type != QXVEmbeddedContent::wavetableType && type != QXVEmbeddedContent::sampleType)
+        {
+            processor->log() << QXVLogLevel::ERROR
+                             << "Invalid content type in bundled content section: " << type;
+            return false;
+        }
+        if (i >= QXVEmbeddedContent::maxImportItems)
+        {
+            processor->log() << QXVLogLevel::WARN << "Bundled content: " << juce::String(count - i)
+                             << " items past the first " << juce::String(QXVEmbeddedContent::maxImportItems)
+                             << " skipped";
+            break;
+        }
+        if (type == QXVEmbeddedContent::wavetableType)
+            wavetableImported |=
+                importItem<QXVDBWavetable>(processor, item, QXVDefaultContent::EMBEDDED_WAVETABLE_PACK_UUID);
+        else
+            sampleImported |=
+                importItem<QXVDBSample>(processor, item, QXVDefaultContent::EMBEDDED_SAMPLE_PACK_UUID);
     }
-    if (written > 0 && processorInterface != nullptr)
-        if (auto* bus = processorInterface->getMessageManager())
-            bus->postMessage(QXVMessageNames::CONTENT_UNBUNDLE_SUCCESS, written, {}, {}, {});
-    return written;
+    if (auto* bus = processor->getMessageManager())
+    {
+        if (wavetableImported)
+            bus->postMessage(QXVMessageNames::CONTENT_UNBUNDLE_SUCCESS, {}, 1, {}, {});
+        if (sampleImported)
+            bus->postMessage(QXVMessageNames::CONTENT_UNBUNDLE_SUCCESS, {}, 0, {}, {});
+    }
+    return true;
+}
+
+bool QXVBundledContentManager::unbundleContentFromPreset(const juce::String& path)
+{
+    const auto tree = loadPresetFileTree(path);
+    return tree.isValid() && unbundleContent(tree);
 }

@@ -54,13 +54,26 @@ public:
     // content folders, no usable cache).
     bool cacheContentFile(const QXVDBWavetable& record);
 
-    // The preset loader's import of embedded content: every item of the
-    // state's "BinaryContent" that passes the checks of QXVEmbeddedContent is
-    // written into "Bundled Content" (a temporary file renamed into place; a
-    // file of that name already there is kept as it is), then
-    // the bus's unbundle-success message carries the number written. Returns
-    // that number. The files are not added to the content database here.
-    virtual int unbundleContent(const juce::ValueTree& presetState);
+    // The import of embedded content (preset load, state restore, a preset
+    // state from the back-end). Each "Wavetable" or "Sample" item of the
+    // state's "BinaryContent" child whose content is not present (no record
+    // of its uuid, or no file for it) is decoded into
+    // "Bundled Content/<uuid>/<filename>" (a hidden temporary file renamed
+    // into place once whole) and added as user content of the reserved
+    // "Embedded" pack of its kind. The uuid must be 8-4-4-4-12 hexadecimal and
+    // the file name a plain base name of a content format; other items are
+    // skipped with an ERROR, as are items the access check refuses, Base64 that
+    // does not decode, and files whose bytes give another uuid. Items over
+    // QXVEmbeddedContent::maxFileBytes and those past the eighth are skipped
+    // with a WARN. CONTENT_UNBUNDLE_SUCCESS is posted with the kind (1 for
+    // wavetables, then 0 for samples) when an item of that kind was imported.
+    // False without a "BinaryContent" child, with an empty one, or when an item
+    // of another element name stops the import (later items are not read);
+    // true otherwise. Runs on the caller's thread (not the audio thread).
+    virtual bool unbundleContent(const juce::ValueTree& presetState);
+    // The same for a preset file (read with loadPresetFileTree); false when
+    // the file gives no tree.
+    bool unbundleContentFromPreset(const juce::String& path);
 
     // The folders whose files may be embedded: the product support folder's
     // "Factory", "Bundled Content" and "WaveSlicer_Wavetables", and the

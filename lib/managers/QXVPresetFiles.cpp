@@ -17,6 +17,17 @@ juce::ValueTree loadPresetFileTree(const juce::File& file, juce::String* reason)
     return QXVSafeXml::parseFileTree(file, QXVSafeXml::maxPresetBytes, reason);
 }
 
+juce::ValueTree loadPresetFileTree(const juce::String& path, juce::String* reason)
+{
+    if (!juce::File::isAbsolutePath(path))
+    {
+        if (reason != nullptr)
+            *reason = "no file";
+        return {};
+    }
+    return loadPresetFileTree(juce::File(path), reason);
+}
+
 namespace
 {
 juce::ValueTree findMeta(const juce::ValueTree& root)

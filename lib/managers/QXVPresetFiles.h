@@ -15,6 +15,9 @@
 // nothing exists there or the text is refused or does not parse. `reason`
 // (when given) tells why.
 juce::ValueTree loadPresetFileTree(const juce::File& file, juce::String* reason = nullptr);
+// The same for a path given as text: invalid as well for a path that is not
+// absolute.
+juce::ValueTree loadPresetFileTree(const juce::String& path, juce::String* reason = nullptr);
 
 // The "UUID" attribute of the document element's "Meta" (element name
 // compared ignoring case); empty when the file, the element or the attribute

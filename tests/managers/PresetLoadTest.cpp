@@ -21,6 +21,7 @@
 #include "managers/QXVPresetFiles.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSiteLinks.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -470,31 +471,37 @@ TEST_F(PresetLoad, EmbeddedContentIsCheckedAndWrittenOnlyIntoBundledContent)
         item.setProperty("data", data, nullptr);
         bundle.appendChild(item, nullptr);
     };
-    addItem("u1", "../../x.wav");
-    addItem("u2", "/tmp/x");
-    addItem("u3", "a/b.wav");
-    addItem("u4", "");
-    addItem("u5", "Saw.rz_table");
+    const auto hashed = folders.root().getChildFile("hashed.bin");
+    ASSERT_TRUE(hashed.replaceWithData(bytes, sizeof(bytes)));
+    const auto uuid = juce::String(uuidFromFileHash(hashed));
+    addItem(uuid, "../../x.wav");
+    addItem(uuid, "/tmp/x");
+    addItem(uuid, "a/b.wav");
+    addItem(uuid, "");
+    addItem("../u5", "Saw.rz_table");
+    addItem(uuid, "Saw.rz_table");
     const auto outside = folders.root().getParentDirectory();
     const auto before = outside.findChildFiles(juce::File::findFiles, false).size();
 
     apply(tree);
 
     const auto folder = getBundledContentFolder();
-    const auto written = folder.findChildFiles(juce::File::findFiles, false);
+    const auto written = folder.findChildFiles(juce::File::findFiles, true);
     ASSERT_EQ(written.size(), 1);
-    EXPECT_EQ(written[0].getFileName(), "Saw.rz_table");
+    EXPECT_EQ(written[0], folder.getChildFile(uuid).getChildFile("Saw.rz_table"));
     juce::MemoryBlock read;
     ASSERT_TRUE(written[0].loadFileAsData(read));
     EXPECT_EQ(read, juce::MemoryBlock(bytes, sizeof(bytes)));
     EXPECT_EQ(outside.findChildFiles(juce::File::findFiles, false).size(), before);
     EXPECT_FALSE(juce::File("/tmp/x").existsAsFile() && juce::File("/tmp/x").getSize() == sizeof(bytes));
-    EXPECT_GE(linesContaining(ScopedTestFolders::readLog(), "skipped").size(), 4u);
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Invalid bundled content entry skipped").size(),
+              5u);
 
-    // A second load keeps the file that is there.
-    written[0].replaceWithText("the user's own");
+    // A second load keeps the file that holds the item's bytes.
+    const auto written0 = written[0].getLastModificationTime();
     apply(tree);
-    EXPECT_EQ(written[0].loadFileAsString(), "the user's own");
+    EXPECT_EQ(written[0].getLastModificationTime(), written0);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true).size(), 1);
 }
 
 TEST_F(PresetLoad, DatabasePresetsLoadFromTheirRecordsFile)
