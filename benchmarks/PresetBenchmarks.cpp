@@ -22,7 +22,8 @@ void BM_PresetLoadWithoutAudio(benchmark::State& state)
 {
     TessalyAudioProcessor processor;
     auto& actions = processor.getPresetManager()->getPresetActions();
-    auto preset = actions.createPresetState(false);
+    juce::ValueTree preset;
+    actions.createPresetState(preset, false);
     for (auto _ : state)
         actions.applyPresetState(preset, false, "/p/x.xml", "x", "NA", "User");
 }
@@ -59,7 +60,8 @@ const juce::String& tenMegabytePreset()
     static const juce::String text = []
     {
         TessalyAudioProcessor processor;
-        auto preset = processor.getPresetManager()->getPresetActions().createPresetState(false);
+        juce::ValueTree preset;
+        processor.getPresetManager()->getPresetActions().createPresetState(preset, false);
         auto nodes = preset.getChildWithName("App_State").getChildWithName("Node_Properties");
         const auto copy = nodes.createCopy();
         while (preset.toXmlString().getNumBytesAsUTF8() < 10u * 1000u * 1000u)

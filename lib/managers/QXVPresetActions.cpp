@@ -330,7 +330,7 @@ void QXVPresetActions::loadDefaultPreset(const juce::String& name)
 }
 
 //==============================================================================
-juce::ValueTree QXVPresetActions::createPresetState(bool bundleContent)
+void QXVPresetActions::createPresetState(juce::ValueTree& tree, bool bundleContent)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     using namespace QXVDefaultContent::PresetSection;
@@ -338,15 +338,21 @@ juce::ValueTree QXVPresetActions::createPresetState(bool bundleContent)
     auto* graph = processor->getAudioGraphManager();
     auto* presets = processor->getPresetManager();
 
-    juce::ValueTree state("Tessaly");
+    tree = juce::ValueTree("Tessaly");
     juce::ValueTree meta(metaKey);
-    meta.setProperty(uuidKey, presets != nullptr ? presets->getPresetMeta().uid : juce::String("NA"),
-                     nullptr);
+    meta.setProperty(uuidKey, presets != nullptr ? presets->getPresetMeta().uid : juce::String("NA"), nullptr);
     meta.setProperty(productKey, "tessaly", nullptr);
     meta.setProperty(versionKey, versionNumberText, nullptr);
-    state.appendChild(meta, nullptr);
+    tree.appendChild(meta, nullptr);
 
+    // Every section is a tree of its own: the live trees keep their parents,
+    // and a state held elsewhere (a save in progress) sees no later edit.
     juce::ValueTree app(appStateKey);
+    auto* parameters = processor->getParameterManager();
+    app.appendChild(parameters != nullptr
+                        ? parameters->getState()
+                        : juce::ValueTree(section(QXVDefaultContent::PresetSection::parameters)),
+                    nullptr);
     juce::ValueTree nodes(section(nodeProperties));
     if (graph != nullptr)
     {
@@ -357,29 +363,23 @@ juce::ValueTree QXVPresetActions::createPresetState(bool bundleContent)
         }
     }
     app.appendChild(nodes, nullptr);
+    app.appendChild(graph != nullptr ? graph->getGraphState(section(connections))
+                                     : juce::ValueTree(section(connections)),
+                    nullptr);
     app.appendChild(graph != nullptr ? graph->getProcessorGroupStates()
                                      : juce::ValueTree(section(processorGroupStates)),
                     nullptr);
     app.appendChild(graph != nullptr ? graph->getProcessorGroupBankStates()
                                      : juce::ValueTree(section(processorGroupBankStates)),
                     nullptr);
-    auto* parameters = processor->getParameterManager();
-    app.appendChild(parameters != nullptr
-                        ? parameters->getState()
-                        : juce::ValueTree(section(QXVDefaultContent::PresetSection::parameters)),
-                    nullptr);
     juce::ValueTree global(section(globalProperties));
     if (auto* holder = processor->getGlobalProperties())
-        global.copyPropertiesFrom(holder->tree, nullptr);
+        global = holder->tree.createCopy();
     app.appendChild(global, nullptr);
-    app.appendChild(graph != nullptr ? graph->getGraphState(section(connections))
-                                     : juce::ValueTree(section(connections)),
-                    nullptr);
-    state.appendChild(app, nullptr);
+    tree.appendChild(app, nullptr);
 
     if (presets != nullptr)
-        presets->bundleWrittenState(state, bundleContent);
-    return state;
+        presets->bundleWrittenState(tree, bundleContent);
 }
 
 //==============================================================================

@@ -40,10 +40,15 @@ public:
     // name, raises "Default preset not found".
     void loadDefaultPreset(const juce::String& name);
 
-    // The instrument's preset state. With bundleContent the bundled content
-    // manager (when there is one) embeds the content files the state refers to.
-    // Message thread, or under the message manager's lock.
-    juce::ValueTree createPresetState(bool bundleContent);
+    // Fills `tree` with the instrument's preset state: "Tessaly" with "Meta"
+    // (UUID, PRODUCT_ID, VERSION) and "App_State" holding "Parameters",
+    // "Node_Properties", "Connections", "Processor_Group_States",
+    // "Processor_Group_Bank_States" and "Global_Properties", all trees of
+    // their own (the live trees are copied). With bundleContent the bundled
+    // content manager (when there is one) adds "BinaryContent" with the
+    // content files the state refers to. Message thread, or under the
+    // message manager's lock.
+    void createPresetState(juce::ValueTree& tree, bool bundleContent);
 
 private:
     // Raised later on the message thread, while this object lives.

@@ -814,7 +814,9 @@ void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
 {
     auto& presets = *getPresetManager();
     const bool bundle = hasBundledContentManager() && shouldBundleSessionContent();
-    auto xml = presets.getPresetActions().createPresetState(bundle).createXml();
+    juce::ValueTree state;
+    presets.getPresetActions().createPresetState(state, bundle);
+    auto xml = state.createXml();
     if (xml == nullptr)
         return;
     if (auto& session = getSessionInfo()->tree; session.isValid())

@@ -66,7 +66,12 @@ protected:
     QXVProcessorNodeBase& node(int module) { return *processor.getGraph()->getNode(module); }
 
     // The engine's own state, as a preset file would hold it.
-    juce::ValueTree preset() { return actions().createPresetState(false); }
+    juce::ValueTree preset()
+    {
+        juce::ValueTree tree;
+        actions().createPresetState(tree, false);
+        return tree;
+    }
     juce::ValueTree section(juce::ValueTree& tree, const char* name)
     {
         return tree.getChildWithName("App_State").getChildWithName(name);

@@ -416,7 +416,8 @@ TEST(SynthStateBinding, WithoutItsSectionAPresetResetsTheSettingsAndWithItKeepsT
     Engine e;
     auto& synth = e.synth();
     auto& actions = e.processor.getPresetManager()->getPresetActions();
-    auto preset = actions.createPresetState(false);
+    juce::ValueTree preset;
+    actions.createPresetState(preset, false);
     auto nodes = preset.getChildWithName("App_State").getChildWithName("Node_Properties");
     auto section = nodes.getChildWithName(synth.nodeState.getType());
     ASSERT_TRUE(section.isValid());

@@ -122,7 +122,8 @@ TEST(PresetLoadAudio, LoadsWhileRenderingAreSilentAllocateNothingAndRebuildOnce)
     graph.addGraphListener(&rebuilds);
     RebuildDuringLoad asker(graph);
     auto& actions = processor.getPresetManager()->getPresetActions();
-    auto preset = actions.createPresetState(false);
+    juce::ValueTree preset;
+    actions.createPresetState(preset, false);
     auto synthState = preset.getChildWithName("App_State")
                           .getChildWithName("Node_Properties")
                           .getChildWithName("QXVTessalyNode_Main");
