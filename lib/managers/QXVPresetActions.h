@@ -1,10 +1,14 @@
 #pragma once
 
+#include "managers/QXVPresetSave.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
+
+#include <deque>
+#include <mutex>
 
 // Loads presets into the engine and builds the preset state of the
 // instrument. A preset state is a tree with "Meta" (UUID, PRODUCT_ID,
@@ -50,7 +54,39 @@ public:
     // message manager's lock.
     void createPresetState(juce::ValueTree& tree, bool bundleContent);
 
+    // Saves the sound that plays as a user preset file: tags upper-cased
+    // (WARN for each changed one), ".xml" added when missing, the name and
+    // the pack name checked, the folder chosen (the given pack, else the
+    // active user preset's pack folder, else "User"), a case variant below
+    // the folder taken as the target, an existing target confirmed first.
+    // Refusals are queued issues. Message thread.
+    void saveTessalyPreset(juce::String name, juce::StringArray tags, bool embedContent, bool updateDatabase,
+                           const juce::String& packName);
+    // Saves the active preset again under its name, with the tags of its file,
+    // embedding when its file embeds content.
+    void resaveActivePreset();
+    // The save of one decided request: the state with a fresh version-4 uuid,
+    // its tags, product and version is built here (message thread); the
+    // embedding, the write, the tag cache, the records and the favourite move
+    // run on one job of the file-work pool, saves in the order asked. After a
+    // written file the preset record names it and, unless the database part
+    // failed, PRESET_SAVED is posted (message thread).
+    void _performPresetSave(const QXVPresetSaveRequest& request);
+
 private:
+    struct PendingSave
+    {
+        QXVPresetSaveRequest request;
+        juce::ValueTree tree;
+        juce::String activeUid;
+    };
+    void drainSaveQueue();
+    void runSaveJob(PendingSave& pending);
+
+    std::mutex saveQueueLock;
+    std::deque<PendingSave> saveQueue;
+    bool saveJobRunning = false;
+
     // Raised later on the message thread, while this object lives.
     void raiseLater(std::function<void(QXVPresetActions&)> raise);
     void raiseFileNotFound(const juce::String& fileName);

@@ -163,8 +163,8 @@ juce::String findIllegalNameCharacters(const juce::String& name)
     return found;
 }
 
-std::shared_ptr<QXVIssues::Notification> makeInvalidNameIssue(QXVProcessorInterface* processorInterface,
-                                                              const juce::String& message, bool warning)
+std::shared_ptr<QXVIssues::Notification> makeInvalidPresetNameIssue(QXVProcessorInterface* processorInterface,
+                                                                    const juce::String& message, bool warning)
 {
     return std::make_shared<QXVIssues::Notification>(
         processorInterface, "Invalid preset name", message, juce::String(),

@@ -68,8 +68,9 @@ juce::String findIllegalNameCharacters(const juce::String& name);
 
 // "Invalid preset name" with the message, under the warning triangle (true)
 // or the bell.
-std::shared_ptr<QXVIssues::Notification> makeInvalidNameIssue(QXVProcessorInterface* processorInterface,
-                                                              const juce::String& message, bool warning);
+std::shared_ptr<QXVIssues::Notification> makeInvalidPresetNameIssue(QXVProcessorInterface* processorInterface,
+                                                                    const juce::String& message,
+                                                                    bool warning);
 
 // "Unable to locate preset file", the quoted file name and "Please check if
 // preset exists and try again.", under the warning triangle (true) or the bell.

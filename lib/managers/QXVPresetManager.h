@@ -63,6 +63,7 @@ public:
     const juce::StringArray& getFavoritePresetFiles() const noexcept { return favoritePresetFiles; }
     QXVPresetMeta& getPresetMeta() noexcept { return presetMeta; }
     QXVSubPresetActions& getSubPresetActions() noexcept { return *subPresetActions; }
+    QXVPresetTagCache& getPresetTagCache() noexcept { return tagCache; }
 
     // The legacy favourites file: absolute preset paths separated by ";". It is
     // read once at construction (at most 1 MiB; relative and empty pieces are
@@ -92,4 +93,5 @@ private:
     std::unique_ptr<QXVSubPresetActions> subPresetActions;
     std::unique_ptr<QXVAuxiliaryPresetActions> auxiliaryActions;
     QXVPresetMeta presetMeta;
+    QXVPresetTagCache tagCache;
 };

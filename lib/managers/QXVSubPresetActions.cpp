@@ -166,8 +166,8 @@ bool QXVSubPresetActions::saveSubPreset(juce::ValueTree& tree, const juce::File&
     if (const auto illegal = findIllegalNameCharacters(name); illegal.isNotEmpty())
     {
         addIssue(processorInterface,
-                 makeInvalidNameIssue(processorInterface, "Preset names cannot contain \"" + illegal + "\"",
-                                      true));
+                 makeInvalidPresetNameIssue(processorInterface,
+                                            "Preset names cannot contain \"" + illegal + "\"", true));
         return false;
     }
 

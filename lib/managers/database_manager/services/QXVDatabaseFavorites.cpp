@@ -57,6 +57,13 @@ template <typename T> void QXVDatabaseFavorites::_writeFavoriteRecord(const T& r
         });
 }
 
+template <typename T> bool QXVDatabaseFavorites::isFavorite(const T& record)
+{
+    const auto rows = access->getAll<QXVDBFavorite>("WHERE taggable_uuid = ? AND taggable_type = ?"_sql,
+                                                    {record.uuid, record.taggable_type});
+    return rows && !rows->empty();
+}
+
 template <typename T> void QXVDatabaseFavorites::markFavoriteSynced(const T& record)
 {
     access->safeOperation(
@@ -84,6 +91,7 @@ template <typename T> std::optional<std::vector<T>> QXVDatabaseFavorites::getUns
     template void QXVDatabaseFavorites::setFavorite<T>(const T&, bool, bool);                                \
     template void QXVDatabaseFavorites::_writeFavoriteRecord<T>(const T&, bool);                             \
     template void QXVDatabaseFavorites::markFavoriteSynced<T>(const T&);                                     \
+    template bool QXVDatabaseFavorites::isFavorite<T>(const T&);                                             \
     template std::optional<std::vector<T>> QXVDatabaseFavorites::getUnsyncedFavorites<T>();
 QXV_FAVORITES(QXVDBPreset)
 QXV_FAVORITES(QXVDBSample)

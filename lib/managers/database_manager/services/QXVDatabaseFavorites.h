@@ -22,6 +22,8 @@ public:
     // (also a failed one) FAVORITES_UPDATED is posted with the content family
     // number and the uuid.
     template <typename T> void setFavorite(const T& record, bool favorite, bool sendRequest);
+    // Whether the record has a favourite row (false when the read fails).
+    template <typename T> bool isFavorite(const T& record);
     // true: the row (needs_sync 0) is written; false: the record's rows are deleted.
     template <typename T> void _writeFavoriteRecord(const T& record, bool favorite);
     // needs_sync 0 for the record's row, then one INFO line (written also when the update failed).

@@ -43,6 +43,13 @@ template <typename T> std::optional<bool> QXVDatabaseRecords::removeRecord(const
     return access->safeOperation([&] { access->storage().remove<T>(uuid); });
 }
 
+std::optional<std::vector<QXVDBPreset>> QXVDatabaseRecords::getPresetsAtPath(const std::string& path,
+                                                                             bool ignoreCase)
+{
+    return ignoreCase ? access->getAll<QXVDBPreset>("WHERE path = ? COLLATE NOCASE"_sql, {path})
+                      : access->getAll<QXVDBPreset>("WHERE path = ?"_sql, {path});
+}
+
 template <typename T> std::optional<bool> QXVDatabaseRecords::removeRecords(const std::vector<T>& records)
 {
     std::map<std::string, std::vector<std::string>> uuidsByKind;

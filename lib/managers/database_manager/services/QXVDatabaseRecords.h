@@ -29,6 +29,9 @@ public:
     template <typename T> std::optional<bool> removeRecord(const std::string& uuid);
     // Content kinds, in one transaction: the records' taggings, then the records.
     template <typename T> std::optional<bool> removeRecords(const std::vector<T>& records);
+    // The preset records whose path is the given one: compared exactly, or
+    // ignoring case where file names ignore case. Empty optional on failure.
+    std::optional<std::vector<QXVDBPreset>> getPresetsAtPath(const std::string& path, bool ignoreCase);
     // Content and pack kinds.
     template <typename T> std::optional<bool> removeRecordTaggings(const T& record);
     // Content kinds: downloaded records of kind T per listed pack (0 for a

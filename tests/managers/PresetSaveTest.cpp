@@ -1,0 +1,339 @@
+#include "TessalyAudioProcessor.h"
+#include "constants/QXVMessageNames.h"
+#include "core/QXVSupportFolders.h"
+#include "database_manager/DatabaseTestSupport.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetFiles.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVPresetSave.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly::test;
+
+namespace
+{
+class PresetSave : public ::testing::Test
+{
+protected:
+    PresetSave()
+    {
+        QXVPresetSaveTestHooks::setAlertRecorder([this](const juce::String& title, const juce::String& text)
+                                                 { alerts.add(title + "|" + text); });
+        saved.messageHandler = [this](const QXVMessage*) { ++savedCount; };
+        saved.listenForMessage(QXVMessageNames::PRESET_SAVED);
+    }
+    ~PresetSave() override
+    {
+        QXVPresetSaveTestHooks::setAlertRecorder(nullptr);
+        QXVPresetSaveTestHooks::setWriteFailure(false, false);
+        QXVPresetSaveTestHooks::setWriteProbe(nullptr);
+    }
+
+    QXVPresetActions& actions() { return processor.getPresetManager()->getPresetActions(); }
+    QXVPresetMeta& meta() { return processor.getPresetManager()->getPresetMeta(); }
+    QXVDatabaseManager& database() { return *processor.getDatabaseManager(); }
+
+    // Saves and waits for the job's end (the message or the alert).
+    void save(const juce::String& name, juce::StringArray tags = {}, const juce::String& pack = {})
+    {
+        const int before = savedCount + alerts.size();
+        actions().saveTessalyPreset(name, tags, false, true, pack);
+        dispatchUntil([&] { return savedCount + alerts.size() > before || pendingConfirmation() != nullptr; },
+                      10000);
+        runMessageLoopFor(10);
+    }
+    std::shared_ptr<QXVIssues::CancelConfirm> pendingConfirmation()
+    {
+        for (const auto& issue : processor.getActionableIssueManager()->getIssues())
+            if (auto confirm = std::dynamic_pointer_cast<QXVIssues::CancelConfirm>(issue))
+                return confirm;
+        return nullptr;
+    }
+    void clearIssues()
+    {
+        auto* issues = processor.getActionableIssueManager();
+        for (const auto& issue : issues->getIssues())
+            issues->removeIssue(issue);
+    }
+    std::vector<std::shared_ptr<QXVIssues::IssueBase>> issuesTitled(const juce::String& title)
+    {
+        std::vector<std::shared_ptr<QXVIssues::IssueBase>> found;
+        for (const auto& issue : processor.getActionableIssueManager()->getIssues())
+            if (issue->getTitle() == title)
+                found.push_back(issue);
+        return found;
+    }
+    static juce::File user(const juce::String& name)
+    {
+        return getPresetsFolder().getChildFile("User").getChildFile(name);
+    }
+    static int presetFiles() { return listPresetFiles(getPresetsFolder().getFullPathName()).size(); }
+    std::optional<QXVDBPreset> rowAt(const juce::File& file)
+    {
+        const auto rows =
+            database().getRecords()->getPresetsAtPath(file.getFullPathName().toStdString(), false);
+        if (!rows || rows->size() != 1)
+            return std::nullopt;
+        return rows->front();
+    }
+
+    ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    juce::StringArray alerts;
+    int savedCount = 0;
+    QXVMessageListener saved{&processor};
+};
+} // namespace
+
+TEST(PresetNames, IllegalCharactersComeInListOrderOnceEach)
+{
+    EXPECT_EQ(findIllegalNameCharacters("a*?*<"), "<?*");
+    EXPECT_EQ(findIllegalNameCharacters("a?b:c"), ":?");
+    EXPECT_EQ(findIllegalNameCharacters("Lead.xml"), "");
+}
+
+TEST_F(PresetSave, RefusedNamesAndPacksWriteNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* pack;
+        const char* title;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"", "", "Empty preset name", "Enter a name for your preset, and try again."},
+        {".xml", "", "Empty preset name", "Enter a name for your preset, and try again."},
+        {"a?b:c", "", "Invalid preset name", "Preset names cannot contain \":?\""},
+        {"Lead", "..", "Invalid pack name", "Pack names cannot contain \"..\""},
+        {"Lead", ".", "Invalid pack name", "Pack names cannot contain \".\""},
+        {"Lead", "a/b", "Invalid pack name", "Pack names cannot contain \"/\""},
+    };
+    for (const auto& c : cases)
+    {
+        clearIssues();
+        actions().saveTessalyPreset(c.name, {}, false, true, c.pack);
+        runMessageLoopFor(20);
+        const auto found = issuesTitled(c.title);
+        ASSERT_EQ(found.size(), 1u) << c.name << " " << c.pack;
+        EXPECT_EQ(found[0]->getDescription(), c.description);
+    }
+    EXPECT_EQ(presetFiles(), 0);
+    EXPECT_FALSE(getPresetsFolder().getParentDirectory().getChildFile("Lead.xml").exists());
+    EXPECT_EQ(savedCount, 0);
+}
+
+TEST_F(PresetSave, ANewPresetIsOneWholeFileWithAFreshUuidItsRowAndTheMessage)
+{
+    save("Lead", {"lead", "Pad", "KEYS"});
+    const auto file = user("Lead.xml");
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(logTextsAt("WARN", "Got tag with invalid casing").size(), 2u);
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE(text.contains("<!DOCTYPE"));
+    EXPECT_EQ(text.replace("\r\n", "").indexOfChar('\n'), -1) << "every line ends in CR LF";
+
+    const auto tree = loadPresetFileTree(file);
+    const auto fileMeta = tree.getChildWithName("Meta");
+    ASSERT_EQ(fileMeta.getNumProperties(), 4);
+    EXPECT_EQ(fileMeta.getPropertyName(0).toString(), "UUID");
+    EXPECT_EQ(fileMeta.getPropertyName(1).toString(), "PRODUCT_ID");
+    EXPECT_EQ(fileMeta.getPropertyName(2).toString(), "VERSION");
+    EXPECT_EQ(fileMeta.getPropertyName(3).toString(), "TAGS");
+    EXPECT_EQ(fileMeta["TAGS"].toString(), "LEAD;PAD;KEYS");
+    const auto uuid = fileMeta["UUID"].toString();
+    ASSERT_EQ(uuid.length(), 36);
+    EXPECT_EQ(uuid[14], '4');
+    EXPECT_TRUE(juce::String("89ab").containsChar(uuid[19])) << uuid;
+    EXPECT_EQ(tree.getChildWithName("App_State").getNumChildren(), 6);
+
+    const auto row = rowAt(file);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(juce::String(row->uuid), uuid);
+    EXPECT_FALSE(row->factory);
+    EXPECT_TRUE(row->downloaded);
+    EXPECT_EQ(row->pack_id, "USER");
+
+    EXPECT_EQ(savedCount, 1);
+    EXPECT_EQ(meta().path, file.getFullPathName());
+    EXPECT_EQ(meta().name, "Lead");
+    EXPECT_EQ(meta().uid, uuid);
+    EXPECT_EQ(meta().pack, "User");
+    EXPECT_EQ(meta().version, "2.2.1");
+    EXPECT_TRUE(meta().loaded);
+    EXPECT_EQ(processor.getPresetManager()->getPresetTagCache().getTags(file.getFullPathName()),
+              juce::StringArray({"LEAD", "PAD", "KEYS"}));
+
+    save("Bass.XML");
+    EXPECT_TRUE(user("Bass.XML").existsAsFile());
+}
+
+TEST_F(PresetSave, AnExistingFileIsConfirmedAndKeepLeavesItAsItWas)
+{
+    save("Lead");
+    const auto file = user("Lead.xml");
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    const auto firstUuid = meta().uid;
+
+    actions().saveTessalyPreset("Lead", {}, false, true, {});
+    auto confirm = pendingConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getTitle(), "Overwrite existing preset");
+    EXPECT_EQ(confirm->getDescription(), "\"Lead\"");
+    EXPECT_EQ(confirm->getQuestion(), "Would you like to continue?");
+    EXPECT_EQ(confirm->confirmLabel, "Overwrite");
+    EXPECT_EQ(confirm->cancelLabel, "Keep");
+    confirm->cancelAction();
+    runMessageLoopFor(50);
+    juce::MemoryBlock after;
+    ASSERT_TRUE(file.loadFileAsData(after));
+    EXPECT_EQ(after, before);
+
+    const int savedBefore = savedCount;
+    confirm->confirmAction();
+    ASSERT_TRUE(dispatchUntil([&] { return savedCount > savedBefore; }, 10000));
+    EXPECT_NE(meta().uid, firstUuid);
+    EXPECT_EQ(readPresetFileUuid(file), meta().uid);
+    QXVDBPreset old;
+    EXPECT_FALSE(database().getRecords()->getRecord<QXVDBPreset>(firstUuid.toStdString(), old))
+        << "the old row is gone";
+}
+
+TEST_F(PresetSave, OverwritingTheActiveFileKeepsItsFavouriteOnTheNewRow)
+{
+    for (const bool favourite : {true, false})
+    {
+        save("Lead");
+        const auto file = user("Lead.xml");
+        auto row = rowAt(file);
+        ASSERT_TRUE(row.has_value());
+        database().getFavorites()->setFavorite(*row, favourite, false);
+        ASSERT_EQ(database().getFavorites()->isFavorite(*row), favourite);
+
+        actions().saveTessalyPreset("Lead", {}, false, true, {});
+        auto confirm = pendingConfirmation();
+        ASSERT_NE(confirm, nullptr);
+        const int before = savedCount;
+        confirm->confirmAction();
+        clearIssues();
+        ASSERT_TRUE(dispatchUntil([&] { return savedCount > before; }, 10000));
+        const auto fresh = rowAt(file);
+        ASSERT_TRUE(fresh.has_value());
+        EXPECT_NE(fresh->uuid, row->uuid);
+        EXPECT_EQ(database().getFavorites()->isFavorite(*fresh), favourite);
+        EXPECT_FALSE(database().getFavorites()->isFavorite(*row));
+        ASSERT_TRUE(file.deleteFile());
+    }
+}
+
+TEST_F(PresetSave, AFailedWriteOrRenameLeavesTheOldFileAndChangesNothing)
+{
+    save("Lead");
+    const auto file = user("Lead.xml");
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    const auto uid = meta().uid;
+    for (const auto [failWrite, failRename] : {std::pair{true, false}, std::pair{false, true}})
+    {
+        QXVPresetSaveTestHooks::setWriteFailure(failWrite, failRename);
+        alerts.clear();
+        const int savedBefore = savedCount;
+        actions().saveTessalyPreset("Lead", {"X"}, false, true, {});
+        auto confirm = pendingConfirmation();
+        ASSERT_NE(confirm, nullptr);
+        confirm->confirmAction();
+        clearIssues();
+        ASSERT_TRUE(dispatchUntil([&] { return alerts.size() > 0; }, 10000));
+        runMessageLoopFor(50);
+        EXPECT_EQ(alerts,
+                  juce::StringArray({"Unable To Save Preset File|Please Check Folder Permissions or Contact "
+                                     "Support \n\n File Path: " +
+                                     file.getFullPathName()}));
+        juce::MemoryBlock after;
+        ASSERT_TRUE(file.loadFileAsData(after));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1)
+            << "no temporary file";
+        EXPECT_EQ(meta().uid, uid);
+        EXPECT_EQ(savedCount, savedBefore);
+        const auto row = rowAt(file);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(juce::String(row->uuid), uid);
+    }
+}
+
+TEST_F(PresetSave, ACaseVariantBecomesTheTargetAndIsConfirmed)
+{
+    save("lead");
+    const auto variant = user("lead.xml");
+    ASSERT_TRUE(variant.existsAsFile());
+    actions().saveTessalyPreset("Lead", {}, false, true, {});
+    auto confirm = pendingConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getDescription(), "\"lead\"");
+    EXPECT_EQ(
+        logTextsAt("WARN", "Case-sensitive filesystem detected. The following presets are not equal:").size(),
+        1u);
+    const auto log = ScopedTestFolders::readLog();
+    EXPECT_TRUE(log.contains("inPresetCandidate=" + user("Lead.xml").getFullPathName() + "\n"));
+    EXPECT_TRUE(log.contains("sibling_preset=" + variant.getFullPathName() + "\n"));
+}
+
+TEST_F(PresetSave, PackFoldersFollowTheGivenPackOrTheActiveUserPack)
+{
+    save("One", {}, "My Pack");
+    const auto mine = getPresetsFolder().getChildFile("My Pack").getChildFile("One.xml");
+    ASSERT_TRUE(mine.existsAsFile());
+    EXPECT_EQ(rowAt(mine)->pack_id, "MY PACK");
+
+    // The active preset now belongs to "MY PACK": the next save without a pack
+    // goes into the pack's own folder, no upper-cased twin appears.
+    save("Two");
+    EXPECT_TRUE(getPresetsFolder().getChildFile("My Pack").getChildFile("Two.xml").existsAsFile());
+    EXPECT_FALSE(getPresetsFolder().getChildFile("MY PACK").exists());
+}
+
+TEST_F(PresetSave, SavesRunInTheOrderAsked)
+{
+    actions().saveTessalyPreset("A", {}, false, true, {});
+    actions().saveTessalyPreset("B", {}, false, true, {});
+    ASSERT_TRUE(dispatchUntil([&] { return savedCount == 2; }, 10000));
+    EXPECT_TRUE(rowAt(user("A.xml")).has_value());
+    EXPECT_TRUE(rowAt(user("B.xml")).has_value());
+    EXPECT_EQ(meta().name, "B");
+}
+
+TEST_F(PresetSave, TheJobThreadWritesTheFile)
+{
+    std::atomic<bool> onMessageThread{true};
+    QXVPresetSaveTestHooks::setWriteProbe(
+        [&](const juce::File&) { onMessageThread = juce::MessageManager::existsAndIsCurrentThread(); });
+    save("Lead");
+    ASSERT_EQ(savedCount, 1);
+    EXPECT_FALSE(onMessageThread.load());
+}
+
+TEST_F(PresetSave, ResavingWithoutAPresetWritesTheDefaultPreset)
+{
+    meta().resetToDefaults();
+    ASSERT_EQ(meta().uid, "NA");
+    actions().resaveActivePreset();
+    if (auto confirm = pendingConfirmation())
+        confirm->confirmAction();
+    ASSERT_TRUE(dispatchUntil([&] { return savedCount == 1; }, 10000));
+    const auto tree = loadPresetFileTree(user("Default.xml"));
+    ASSERT_TRUE(tree.isValid());
+    EXPECT_EQ(tree.getChildWithName("Meta")["TAGS"].toString(), "");
+    EXPECT_FALSE(tree.getChildWithName("BinaryContent").isValid());
+}
