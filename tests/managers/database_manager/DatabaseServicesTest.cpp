@@ -421,3 +421,44 @@ TEST_F(ServicesTest, TextsRoundTripByteForByteAndUnstorableTextIsRefused)
                                             "B"));
     EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(shown.toRawUTF8(), 100));
 }
+
+TEST_F(ServicesTest, RemovingPresetsKeepsTheTaggingsOfOtherPresetsAndOtherKinds)
+{
+    for (const char* uuid : {"A", "B", "C"})
+        ASSERT_TRUE(records->upsertRecord(makePreset(uuid)).has_value());
+    storage().replaceRange(std::vector<QXVDBTagging>{tagging("T", "A", "preset"), tagging("T", "B", "preset"),
+                                                     tagging("T", "C", "preset"),
+                                                     tagging("T", "A", "sample")});
+
+    EXPECT_TRUE(records->removeRecords(std::vector<QXVDBPreset>{}).has_value());
+    EXPECT_EQ(storage().count<QXVDBPreset>(), 3);
+    EXPECT_EQ(taggingKeys().size(), 4u);
+
+    EXPECT_TRUE(
+        records->removeRecords(std::vector<QXVDBPreset>{makePreset("A"), makePreset("B")}).has_value());
+    EXPECT_EQ(storage().count<QXVDBPreset>(), 1);
+    EXPECT_EQ(taggingKeys(), (std::vector<std::string>{"T:A:sample", "T:C:preset"}));
+}
+
+TEST_F(ServicesTest, PresetsAreFoundByPathAndFavouritesByRow)
+{
+    auto upper = makePreset("u");
+    upper.path = "/p/Bass.xml";
+    auto lower = makePreset("l");
+    lower.path = "/p/bass.xml";
+    ASSERT_TRUE(records->upsertRecord(upper).has_value());
+    ASSERT_TRUE(records->upsertRecord(lower).has_value());
+
+    const auto exact = records->getPresetsAtPath("/p/Bass.xml", false);
+    ASSERT_TRUE(exact.has_value());
+    ASSERT_EQ(exact->size(), 1u);
+    EXPECT_EQ(exact->front().uuid, "u");
+    const auto folded = records->getPresetsAtPath("/p/BASS.xml", true);
+    ASSERT_TRUE(folded.has_value());
+    EXPECT_EQ(folded->size(), 2u);
+
+    EXPECT_FALSE(favorites->isFavorite(upper));
+    favorites->_writeFavoriteRecord(upper, true);
+    EXPECT_TRUE(favorites->isFavorite(upper));
+    EXPECT_FALSE(favorites->isFavorite(lower));
+}
