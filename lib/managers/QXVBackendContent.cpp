@@ -1,17 +1,19 @@
 #include "QXVBackendContent.h"
 
 #include "constants/QXVContentFileNames.h"
+#include "constants/QXVMessageNames.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
+#include "managers/QXVContentDownloadRequest.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVMessageManager.h"
-#include "managers/QXVRequestBase.h"
+#include "managers/QXVRequestManager.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
 
-#include <type_traits>
+#include <filesystem>
 
 template <typename T>
 std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce::String& name,
@@ -21,11 +23,12 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
     auto* processor = this->processorInterface;
     if (processor == nullptr)
         return nullptr;
-    constexpr bool wavetable = std::is_same_v<T, QXVDBWavetable>;
-    const char* kind = wavetable ? "wavetable" : "sample";
     if (!isContentUuid(uuid))
     {
-        processor->log() << QXVLogLevel::WARN << "Content dispatch refused: no content uuid (" << kind << ")";
+        // Nothing is built from it: no path, no request.
+        processor->log() << QXVLogLevel::WARN << "Content dispatch refused: no content uuid ("
+                         << QXVDownloadKind<T>::word << ")";
+        postContentDownloadFailed<T>(processor, uuid.substring(0, 64), assetType);
         return nullptr;
     }
 
@@ -33,44 +36,97 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
     auto* database = processor->getDatabaseManager();
     auto* records = database != nullptr ? database->getRecords() : nullptr;
     if (records == nullptr || !records->getRecord<T>(uuid.toStdString(), record))
-    {
-        processor->log() << QXVLogLevel::WARN << "Content dispatch: no " << kind << " record " << uuid;
-        return nullptr;
-    }
+        return _queueDownload(name, uuid, assetType, dispatchMessage);
 
-    juce::File file;
     if (record.factory)
     {
-        if (auto* content = processor->getBackendContentManager())
-            file = wavetable ? content->getWavetableContentFile(uuid, assetType)
-                             : content->getSampleContentFile(uuid, assetType);
+        auto* content = processor->getBackendContentManager();
+        if (content == nullptr)
+            return _queueDownload(name, uuid, assetType, dispatchMessage);
+        const auto fileOf = [&](int asset)
+        {
+            return QXVDownloadKind<T>::wavetable ? content->getWavetableContentFile(uuid, asset)
+                                                 : content->getSampleContentFile(uuid, asset);
+        };
+        bool usable = false;
+        if (QXVDownloadKind<T>::wavetable)
+            usable = _isUsableFactoryFile(fileOf(assetType));
+        else
+        {
+            // A sample's preview is served by the sample itself when that is on disk.
+            usable = _isUsableFactoryFile(fileOf(QXVContentAssetType::content));
+            if (!usable && assetType == QXVContentAssetType::preview)
+                usable = _isUsableFactoryFile(fileOf(QXVContentAssetType::preview));
+        }
+        if (!usable)
+            return _queueDownload(name, uuid, assetType, dispatchMessage);
     }
     else
-        file = QXVContentFiles::userFileAt(record.path);
-
-    const bool present = file.existsAsFile() && (!record.factory || file.getSize() > 0);
-    if (present)
     {
-        if (auto* bus = processor->getMessageManager())
-            bus->postMessage(dispatchMessage, uuid, 1, {}, {});
-        return nullptr;
+        // A user file only has to be there; its size is not looked at.
+        const auto file = QXVContentFiles::userFileAt(record.path);
+        if (file == juce::File() || !file.exists() || file.isDirectory())
+        {
+            if (tryBundledContentFallback<T>(processor, name, uuid, dispatchMessage, assetType))
+                return nullptr;
+            if (auto* issues = processor->getActionableIssueManager())
+            {
+                std::shared_ptr<QXVIssues::IssueBase> issue =
+                    std::make_shared<QXVIssues::MissingUserContent<T>>(processor, record);
+                issue->dispatchMessage = dispatchMessage;
+                issues->addIssue(std::move(issue), true, true);
+            }
+            postContentDownloadFailed<T>(processor, uuid, assetType);
+            return nullptr;
+        }
     }
 
-    if (record.factory)
-    {
-        processor->log() << QXVLogLevel::WARN << "Content download not available: " << kind << " " << uuid
-                         << " (" << name << ")";
-        return nullptr;
-    }
-
-    if (auto* issues = processor->getActionableIssueManager())
-    {
-        std::shared_ptr<QXVIssues::IssueBase> issue =
-            std::make_shared<QXVIssues::MissingUserContent<T>>(processor, record);
-        issue->dispatchMessage = dispatchMessage;
-        issues->addIssue(std::move(issue), true, true);
-    }
+    dismissMissingFactoryContentIssue<T>(processor, record);
+    if (auto* bus = processor->getMessageManager())
+        bus->postMessage(dispatchMessage, uuid, QXVDownloadKind<T>::number, {}, {});
     return nullptr;
+}
+
+template <typename T> bool QXVBackendContent<T>::_isUsableFactoryFile(const juce::File& file)
+{
+    if (file == juce::File() || !file.exists() || file.isDirectory())
+        return false;
+    if (file.getSize() > 0)
+        return true;
+    // An empty file is never kept; only one inside the factory folder is deleted.
+    auto* content = this->processorInterface->getBackendContentManager();
+    if (content == nullptr || !file.existsAsFile() || file.isSymbolicLink())
+        return false;
+    std::error_code error;
+    const auto factory =
+        std::filesystem::canonical(content->getFactoryFolder().getFullPathName().toStdString(), error);
+    const auto real = error ? std::filesystem::path()
+                            : std::filesystem::canonical(file.getFullPathName().toStdString(), error);
+    if (!error && juce::File(real.string()).isAChildOf(juce::File(factory.string())))
+        file.deleteFile();
+    return false;
+}
+
+template <typename T>
+std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::_queueDownload(const juce::String& name,
+                                                                     const juce::String& uuid, int assetType,
+                                                                     const juce::String& dispatchMessage)
+{
+    auto* requests = this->processorInterface->getRequestManager();
+    if (requests == nullptr)
+    {
+        postContentDownloadFailed<T>(this->processorInterface, uuid, assetType);
+        return nullptr;
+    }
+    auto request = std::make_shared<QXVContentDownloadRequest<T>>(this->processorInterface);
+    request->initialize(assetType, name, uuid, dispatchMessage);
+    return requests->addRequest(request);
+}
+
+template <typename T> void QXVBackendContent<T>::onContentDownloaded(const T& record)
+{
+    // The pack's downloaded count comes with the searches' cached rows.
+    dismissMissingFactoryContentIssue<T>(this->processorInterface, record);
 }
 
 template class QXVBackendContent<QXVDBWavetable>;

@@ -3,32 +3,57 @@
 #include "managers/QXVIssues.h"
 #include "managers/database_manager/QXVContentRecords.h"
 
+#include <memory>
 #include <type_traits>
 
 namespace QXVIssues
 {
-// Raised when a loaded state names a sample or wavetable that is neither
-// installed nor in the library. A preset load clears the queued ones before
-// it applies its state.
+// Raised for a sample or wavetable that neither the library, nor the
+// back-end, nor the loaded preset holds. "Locate file" lets the user pick an
+// audio file, which is added to the library as user content (on a job of the
+// import pool) and handed on with dispatchMessage; the issue then goes. A
+// preset load clears the queued ones before it applies its state.
 template <typename Record> class UnknownContent : public IssueBase
 {
 public:
-    UnknownContent(QXVProcessorInterface* processorInterface, Record missing)
-        : IssueBase(processorInterface), record(std::move(missing))
+    UnknownContent(QXVProcessorInterface* processorInterface, const juce::String& contentName,
+                   const juce::String& contentUuid)
+        : IssueBase(processorInterface), name(contentName), uuid(contentUuid)
     {
     }
 
-    std::vector<ButtonDescription> getButtonDescriptions() override
+    UnknownContent(QXVProcessorInterface* processorInterface, const Record& missing)
+        : UnknownContent(processorInterface, juce::String::fromUTF8(missing.name.c_str()),
+                         juce::String::fromUTF8(missing.uuid.c_str()))
     {
-        return {{"Dismiss", [] { return true; }}};
     }
+    ~UnknownContent() override;
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
     juce::String getTitle() override
     {
-        return std::is_same_v<Record, QXVDBWavetable> ? "Unknown wavetable" : "Unknown sample";
+        return std::is_same_v<Record, QXVDBWavetable> ? "Wavetable not found" : "Sample not found";
     }
-    juce::String getDescription() override { return juce::String::fromUTF8(record.name.c_str()); }
-    std::string getUniqueIdentifier() override { return getTitle().toStdString() + record.uuid; }
+    juce::String getDescription() override { return name; }
+    std::string getUniqueIdentifier() override
+    {
+        return ("UNKNOWN_CONTENT_" + name + "_" + uuid).toStdString();
+    }
 
-    Record record;
+    // What "Locate file" does with the chosen file (the empty file when the
+    // user cancelled): an existing file with a registered audio format is
+    // added on the import pool; nothing happens otherwise. Message thread.
+    void fileChosen(const juce::File& chosen);
+
+    juce::String name;
+    juce::String uuid;
+
+private:
+    void locate();
+
+    std::unique_ptr<juce::FileChooser> chooser;
 };
+
+extern template class UnknownContent<QXVDBWavetable>;
+extern template class UnknownContent<QXVDBSample>;
 } // namespace QXVIssues

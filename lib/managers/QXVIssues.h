@@ -227,4 +227,6 @@ extern template class MissingFactoryContent<QXVDBSample>;
 // user cancelled.
 using FileChooserHook = std::function<void(std::function<void(const juce::File&)> chosen)>;
 FileChooserHook setFileChooserForTesting(FileChooserHook hook);
+// The replacement in force (empty for the framework's dialog).
+FileChooserHook currentFileChooser();
 } // namespace QXVIssues

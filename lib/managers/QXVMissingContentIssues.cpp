@@ -50,6 +50,12 @@ void removeFromQueue(QXVProcessorInterface* processor, const IssueBase* issue)
 }
 } // namespace
 
+FileChooserHook currentFileChooser()
+{
+    const std::lock_guard<std::mutex> lock(chooserHookMutex);
+    return chooserHook();
+}
+
 FileChooserHook setFileChooserForTesting(FileChooserHook hook)
 {
     const std::lock_guard<std::mutex> lock(chooserHookMutex);

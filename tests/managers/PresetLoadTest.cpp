@@ -266,12 +266,12 @@ TEST_F(PresetLoad, LoadingClearsTheUnknownContentIssues)
     issues->addIssue(std::make_shared<QXVIssues::UnknownContent<QXVDBWavetable>>(&processor, wavetable), true,
                      true);
     issues->addIssue(std::make_shared<QXVIssues::Notification>(&processor, "Other"), true, true);
-    ASSERT_EQ(issuesTitled("Unknown sample").size(), 1u);
-    ASSERT_EQ(issuesTitled("Unknown wavetable").size(), 1u);
+    ASSERT_EQ(issuesTitled("Sample not found").size(), 1u);
+    ASSERT_EQ(issuesTitled("Wavetable not found").size(), 1u);
 
     apply(preset());
-    EXPECT_TRUE(issuesTitled("Unknown sample").empty());
-    EXPECT_TRUE(issuesTitled("Unknown wavetable").empty());
+    EXPECT_TRUE(issuesTitled("Sample not found").empty());
+    EXPECT_TRUE(issuesTitled("Wavetable not found").empty());
     EXPECT_EQ(issuesTitled("Other").size(), 1u);
 }
 

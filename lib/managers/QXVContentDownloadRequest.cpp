@@ -1,0 +1,433 @@
+#include "QXVContentDownloadRequest.h"
+
+#include "constants/QXVDefaultContent.h"
+#include "constants/QXVMessageNames.h"
+#include "core/QXVNetAddress.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVBrowserDetailRequest.h"
+#include "managers/QXVContentIssues.h"
+#include "managers/QXVDownloadRequest.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVRequestManager.h"
+#include "managers/content/QXVCipherStream.h"
+#include "managers/content/QXVContentFiles.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "services/QXVJsonCheck.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <nlohmann/json.hpp>
+
+namespace
+{
+QXVRequestResponse outcome(QXVRequestStatus status, const juce::String& reason = {})
+{
+    QXVRequestResponse response(status, std::nullopt, std::nullopt);
+    response.failureReason = reason;
+    return response;
+}
+
+QXVRequestResponse success()
+{
+    return QXVRequestResponse(QXVRequestStatus::Success, 200, std::nullopt);
+}
+
+template <typename T>
+juce::File contentFile(QXVProcessorInterface* processor, const juce::String& uuid, int asset)
+{
+    if (processor == nullptr || !isContentUuid(uuid))
+        return {};
+    auto* manager = processor->getBackendContentManager();
+    if (manager == nullptr)
+        return {};
+    return QXVDownloadKind<T>::wavetable ? manager->getWavetableContentFile(uuid, asset)
+                                         : manager->getSampleContentFile(uuid, asset);
+}
+
+// A hidden name in the destination's folder that no other download uses.
+juce::File temporarySibling(const juce::File& target, const char* role)
+{
+    return target.getSiblingFile("." + target.getFileName() + "." + role + "." +
+                                 juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) +
+                                 ".part");
+}
+
+bool isScrambledExtension(const juce::File& file)
+{
+    const auto extension = file.getFileExtension(); // compared with case
+    return extension == ".rz_wav" || extension == ".rz_table" || extension == ".rz_mp3";
+}
+
+// Copies `source` into `target` block by block, scrambling on the way.
+bool writeScrambled(const juce::File& source, const juce::File& target, bool scramble)
+{
+    juce::FileInputStream in(source);
+    if (!in.openedOk())
+        return false;
+    auto out = std::make_unique<juce::FileOutputStream>(target, 1 << 16);
+    if (!out->openedOk())
+        return false;
+    juce::HeapBlock<char> buffer(1 << 16);
+    for (;;)
+    {
+        const int read = in.read(buffer.get(), 1 << 16);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        if (scramble)
+            QXVContentCipher::apply(buffer.get(), static_cast<size_t>(read));
+        if (!out->write(buffer.get(), static_cast<size_t>(read)))
+            return false;
+    }
+    out->flush();
+    return out->getStatus().wasOk() && in.getPosition() == source.getSize();
+}
+} // namespace
+
+juce::String contentAssetWord(int assetType)
+{
+    static const char* const words[] = {"PRIMARY ASSET", "PREVIEW ASSET", "PACK IMAGE", "AUTHOR IMAGE"};
+    return assetType >= 0 && assetType < 4 ? words[assetType] : "ERROR";
+}
+
+juce::int64 contentDownloadCap(int assetType)
+{
+    const bool picture =
+        assetType == QXVContentAssetType::packImage || assetType == QXVContentAssetType::authorImage;
+    return picture ? juce::int64(16) << 20 : juce::int64(256) << 20;
+}
+
+juce::File getImportedWavetablesFolder()
+{
+    return getProductSupportSubfolder("Wavetables", false).getChildFile("Imported");
+}
+
+template <typename T>
+void postContentDownloadFailed(QXVProcessorInterface* processor, const juce::String& uuid, int assetType)
+{
+    if (processor != nullptr)
+        if (auto* bus = processor->getMessageManager())
+            bus->postMessage(QXVMessageNames::CONTENT_DOWNLOAD_FAILED, uuid, QXVDownloadKind<T>::number,
+                             assetType, {});
+}
+
+template <typename T>
+void dismissMissingFactoryContentIssue(QXVProcessorInterface* processor, const T& record)
+{
+    if (processor == nullptr || !record.factory)
+        return;
+    auto* queue = processor->getActionableIssueManager();
+    if (queue == nullptr)
+        return;
+    for (const auto& issue : queue->getIssues())
+        if (auto* missing = dynamic_cast<QXVIssues::MissingFactoryContent<T>*>(issue.get()))
+            if (missing->record.uuid == record.uuid)
+            {
+                queue->removeIssue(issue);
+                return;
+            }
+}
+
+template <typename T> juce::String assetUrlFromJson(const nlohmann::json& object, int assetType)
+{
+    const char* key = nullptr;
+    if (assetType == QXVContentAssetType::content)
+        key = QXVDownloadKind<T>::wavetable ? "wavDownload" : "downloadUrlWav";
+    else if (assetType == QXVContentAssetType::preview)
+        key = QXVDownloadKind<T>::wavetable ? "demoDownload" : "downloadUrlMp3";
+    if (key == nullptr || !object.is_object())
+        return {};
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return {};
+    return juce::String::fromUTF8(found->template get_ref<const std::string&>().c_str());
+}
+
+template <typename T> void processContentDetailJson(QXVProcessorInterface*, const nlohmann::json&)
+{
+    // The detail's records are not written here yet; only the address is read.
+}
+
+template <typename T>
+bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::String& name,
+                               const juce::String& uuid, const juce::String& successMessage, int assetType)
+{
+    if (processor == nullptr || !isContentUuid(uuid))
+        return false;
+    if constexpr (QXVDownloadKind<T>::wavetable)
+    {
+        auto* database = processor->getDatabaseManager();
+        const auto folder = getImportedWavetablesFolder();
+        if (database != nullptr && folder.isDirectory())
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles))
+            {
+                const auto file = entry.getFile();
+                if (file.getFileNameWithoutExtension() != name ||
+                    uuidFromFileHash(file) != uuid.toStdString())
+                    continue;
+                QXVDBWavetable record;
+                auto* userContent = database->getUserContent();
+                if (userContent == nullptr ||
+                    !userContent->addUserContentToDatabase(file, record, QXVDefaultContent::USER_PACK_UUID))
+                    return false;
+                QXVDBWavetable stored;
+                auto* records = database->getRecords();
+                if (records == nullptr || !records->getRecord(uuid.toStdString(), stored) ||
+                    !QXVContentFiles::userFileAt(stored.path).existsAsFile())
+                    return false;
+                if (auto* bus = processor->getMessageManager())
+                    bus->postMessage(successMessage, uuid, QXVDownloadKind<T>::number, assetType, {});
+                return true;
+            }
+        }
+    }
+    juce::ignoreUnused(name, successMessage, assetType);
+    return false;
+}
+
+//==============================================================================
+template <typename T>
+QXVContentDownloadRequest<T>::QXVContentDownloadRequest(QXVProcessorInterface* processorInterface)
+    : QXVAuthenticatedRequestBase("Content Download", processorInterface)
+{
+    poolType = 1;
+    transport = static_cast<int>(QXVRequestTransport::Custom);
+    onSuccess = [](const QXVRequestResponse&) {};
+    onFailure = [](const QXVRequestResponse&) {};
+}
+
+template <typename T>
+void QXVContentDownloadRequest<T>::initialize(int assetType, const juce::String& name,
+                                              const juce::String& uuid, const juce::String& message)
+{
+    transport = static_cast<int>(QXVRequestTransport::Custom);
+    assetKind = assetType;
+    contentName = name;
+    contentUuid = uuid;
+    successMessage = message;
+    maxFileBytes = contentDownloadCap(assetType);
+    _post(QXVMessageNames::CONTENT_DOWNLOAD_STARTING);
+}
+
+template <typename T> std::string QXVContentDownloadRequest<T>::getDataString()
+{
+    return _buildDataString(poolType, {{"AssetType", std::to_string(assetKind)},
+                                       {"ContentType", std::to_string(QXVDownloadKind<T>::number)},
+                                       {"ContentUUID", contentUuid.toStdString()},
+                                       {"RequestName", name.toStdString()},
+                                       {"SuccessMessage", successMessage.toStdString()}});
+}
+
+template <typename T> void QXVContentDownloadRequest<T>::_post(const char* messageName)
+{
+    if (processorInterface != nullptr)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(messageName, contentUuid, QXVDownloadKind<T>::number, assetKind, {});
+}
+
+template <typename T> juce::File QXVContentDownloadRequest<T>::_destination() const
+{
+    return contentFile<T>(processorInterface, contentUuid, assetKind);
+}
+
+template <typename T> void QXVContentDownloadRequest<T>::_fail(const QXVRequestResponse& response)
+{
+    if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << "Content download failed: uuid="
+                                  << (isContentUuid(contentUuid) ? contentUuid : juce::String("(malformed)"))
+                                  << " asset=" << contentAssetWord(assetKind)
+                                  << " status=" << response.status;
+    postContentDownloadFailed<T>(processorInterface, contentUuid, assetKind);
+}
+
+template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::processCustom()
+{
+    if (!isContentUuid(contentUuid) || _destination() == juce::File())
+    {
+        // No path is built from anything but a content uuid.
+        const auto refused = outcome(QXVRequestStatus::Refused, "no content uuid");
+        _fail(refused);
+        return refused;
+    }
+    auto found = downloadUrl.isNotEmpty() ? success() : _findAddress();
+    if (!found.isSuccessful() || downloadUrl.isEmpty())
+        return found;
+    return _download();
+}
+
+template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_findAddress()
+{
+    QXVBrowserDetailRequest<T> detail(processorInterface, contentUuid);
+    const auto answer = detail.performRequest();
+    if (!answer.isSuccessful())
+    {
+        _fail(answer);
+        return answer;
+    }
+
+    const auto text = answer.responseText.value_or(juce::String());
+    nlohmann::json object;
+    bool shaped = isValidJson(text, processorInterface);
+    if (shaped)
+    {
+        const auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        const auto data = document.is_object() ? document.find("data") : document.end();
+        if (document.is_discarded() || !document.is_object() ||
+            (data != document.end() && !data->is_object() && !data->is_null()))
+            shaped = false;
+        else if (data != document.end() && data->is_object())
+        {
+            const auto item = data->find(QXVDownloadKind<T>::word);
+            if (item != data->end())
+            {
+                if (item->is_object())
+                    object = *item;
+                else if (!item->is_null())
+                    shaped = false;
+            }
+        }
+    }
+    if (!shaped)
+    {
+        const auto failed =
+            outcome(QXVRequestStatus::JSONParseFailure, "the detail answer has no detail object");
+        _fail(failed);
+        return failed;
+    }
+
+    downloadUrl.clear();
+    if (object.is_object())
+    {
+        processContentDetailJson<T>(processorInterface, object);
+        downloadUrl = assetUrlFromJson<T>(object, assetKind);
+    }
+    if (downloadUrl.isNotEmpty())
+        return success();
+
+    if (tryBundledContentFallback<T>(processorInterface, contentName, contentUuid, successMessage, assetKind))
+        return success(); // the fallback has posted the success message
+
+    if (auto* queue = processorInterface->getActionableIssueManager())
+    {
+        auto issue =
+            std::make_shared<QXVIssues::UnknownContent<T>>(processorInterface, contentName, contentUuid);
+        issue->dispatchMessage = successMessage;
+        queue->addIssue(std::move(issue), true, true);
+    }
+    const auto unknown = outcome(QXVRequestStatus::Unknown, "the back-end knows no download");
+    _fail(unknown);
+    return unknown;
+}
+
+template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_download()
+{
+    const auto target = _destination();
+    processorInterface->log() << QXVLogLevel::DEBUG
+                              << "Downloading file: " << qxv::net::withoutQuery(downloadUrl);
+
+    const auto landed = temporarySibling(target, "download");
+    QXVDownloadRequest inner(processorInterface);
+    inner.initialize(contentUuid, downloadUrl, landed);
+    inner.limits.maxDownloadBytes = maxFileBytes;
+    auto response = inner.performRequest();
+
+    auto* manager = processorInterface->getBackendContentManager();
+    if (response.isSuccessful())
+    {
+        if (manager == nullptr || manager->isFactoryFolderMissing())
+            response = outcome(QXVRequestStatus::Unknown, "the factory folder went missing");
+        else
+            response = _install(landed, target);
+    }
+    landed.deleteFile();
+
+    if (!response.isSuccessful())
+    {
+        if (response.status == QXVRequestStatus::PermissionsFailure)
+            if (auto* queue = processorInterface->getActionableIssueManager())
+                queue->addIssue(std::make_shared<QXVIssues::DiskPermissionsFailed>(processorInterface,
+                                                                                   target.getFullPathName()),
+                                true, true);
+        if (manager != nullptr && response.status != QXVRequestStatus::Unknown &&
+            manager->isFactoryFolderMissing())
+            response = outcome(QXVRequestStatus::Unknown, "the factory folder went missing");
+        _fail(response);
+        return response;
+    }
+
+    if (assetKind == QXVContentAssetType::content)
+        _finishPrimary();
+    _post(QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS);
+    if (postSuccessMessage)
+        _post(successMessage.toRawUTF8());
+    return response;
+}
+
+template <typename T>
+QXVRequestResponse QXVContentDownloadRequest<T>::_install(const juce::File& downloaded,
+                                                          const juce::File& target)
+{
+    const auto size = downloaded.getSize();
+    if (size <= 0)
+        return outcome(QXVRequestStatus::FileFailure, "the download is empty");
+    if (size > maxFileBytes)
+        return outcome(QXVRequestStatus::Refused, "the download is over its cap");
+
+    const auto scrambled = temporarySibling(target, "scrambled");
+    const bool written = writeScrambled(downloaded, scrambled, isScrambledExtension(target));
+    if (!written || !scrambled.moveFileTo(target))
+    {
+        scrambled.deleteFile();
+        return outcome(QXVRequestStatus::FileFailure, "the download could not be moved into place");
+    }
+    return success();
+}
+
+template <typename T> void QXVContentDownloadRequest<T>::_finishPrimary()
+{
+    auto* database = processorInterface->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    T record;
+    if (records != nullptr && records->getRecord(contentUuid.toStdString(), record))
+    {
+        record.downloaded = true;
+        juce::ignoreUnused(records->upsertRecord(record));
+        if (auto* manager = processorInterface->getBackendContentManager())
+            if (auto* content = manager->getBackendContent<T>())
+                content->onContentDownloaded(record);
+    }
+    if constexpr (QXVDownloadKind<T>::wavetable)
+        _queuePreviewIfMissing();
+}
+
+template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing()
+{
+    const auto preview = contentFile<T>(processorInterface, contentUuid, QXVContentAssetType::preview);
+    if (preview.existsAsFile() && preview.getSize() > 0)
+        return;
+    if (preview.existsAsFile())
+        preview.deleteFile();
+    auto follow = std::make_shared<QXVContentDownloadRequest<T>>(processorInterface);
+    follow->initialize(QXVContentAssetType::preview, contentName, contentUuid, {});
+    follow->poolType = 2;
+    if (auto* requests = processorInterface->getRequestManager())
+        requests->addRequest(follow);
+}
+
+#define QXV_CONTENT_DOWNLOAD_INSTANCES(T)                                                                    \
+    template void postContentDownloadFailed<T>(QXVProcessorInterface*, const juce::String&, int);            \
+    template void dismissMissingFactoryContentIssue<T>(QXVProcessorInterface*, const T&);                    \
+    template juce::String assetUrlFromJson<T>(const nlohmann::json&, int);                                   \
+    template void processContentDetailJson<T>(QXVProcessorInterface*, const nlohmann::json&);                \
+    template bool tryBundledContentFallback<T>(QXVProcessorInterface*, const juce::String&,                  \
+                                               const juce::String&, const juce::String&, int);               \
+    template class QXVContentDownloadRequest<T>;
+
+QXV_CONTENT_DOWNLOAD_INSTANCES(QXVDBSample)
+QXV_CONTENT_DOWNLOAD_INSTANCES(QXVDBWavetable)

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "constants/QXVContentFileNames.h"
+#include "managers/QXVRequestBase.h"
+#include "managers/database_manager/QXVContentRecords.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <type_traits>
+
+// What the content download road needs to know of a content kind (T is
+// QXVDBSample or QXVDBWavetable).
+template <typename T> struct QXVDownloadKind
+{
+    static constexpr bool wavetable = std::is_same_v<T, QXVDBWavetable>;
+    // The second value of the content messages and the log's "ContentType".
+    static constexpr int number = wavetable ? 1 : 0;
+    // Where the detail answer holds the content's object.
+    static constexpr const char* detailPointer = wavetable ? "/data/wavetable" : "/data/sample";
+    static constexpr const char* word = wavetable ? "wavetable" : "sample";
+};
+
+// "PRIMARY ASSET", "PREVIEW ASSET", "PACK IMAGE", "AUTHOR IMAGE"; "ERROR" for any other.
+juce::String contentAssetWord(int assetType);
+
+// The largest file a content download keeps: content files and previews 256
+// MiB, pictures 16 MiB.
+juce::int64 contentDownloadCap(int assetType);
+
+// Posts CONTENT_DOWNLOAD_FAILED (uuid, kind number, asset type, void).
+template <typename T>
+void postContentDownloadFailed(QXVProcessorInterface* processor, const juce::String& uuid, int assetType);
+
+// Removes the first queued missing-factory issue of the record's uuid
+// (nothing for a user record).
+template <typename T>
+void dismissMissingFactoryContentIssue(QXVProcessorInterface* processor, const T& record);
+
+// The download address of one asset in a back-end content object: samples
+// "downloadUrlWav" (content) and "downloadUrlMp3" (preview), wavetables
+// "wavDownload" and "demoDownload". Empty for another asset type, a missing
+// member or one that is no text.
+template <typename T> juce::String assetUrlFromJson(const nlohmann::json& object, int assetType);
+
+// The records of a back-end content object. Writes nothing yet: the detail
+// is only read for its download address.
+template <typename T>
+void processContentDetailJson(QXVProcessorInterface* processor, const nlohmann::json& object);
+
+// Looks for content the back-end does not know where the user may have it:
+// a wavetable file below the imported-wavetables folder whose name (without
+// extension) and content uuid are the asked ones is added to the library as
+// user content. True only when the asked uuid's record exists afterwards with
+// its file; then `successMessage` has been posted once with (uuid, kind
+// number, asset type, void). The embedded content of the loaded preset is not
+// looked at yet. Any thread but the audio thread (it hashes files).
+template <typename T>
+bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::String& name,
+                               const juce::String& uuid, const juce::String& successMessage, int assetType);
+
+// The imported-wavetables folder: the support folder's "Wavetables/Imported".
+juce::File getImportedWavetablesFolder();
+
+// Brings one asset file of one sample or wavetable into the factory folder.
+// Without a known address it first asks the back-end for the content's
+// detail. The file lands at a hidden temporary name beside its destination,
+// is checked (not empty, within its cap), scrambled (the three content
+// extensions) and renamed into place; only then is the record marked
+// downloaded and CONTENT_DOWNLOAD_SUCCESS posted, followed by the success
+// message. Every other end posts CONTENT_DOWNLOAD_FAILED and removes the
+// temporary files; the previous file at the destination stays.
+template <typename T> class QXVContentDownloadRequest : public QXVAuthenticatedRequestBase
+{
+public:
+    explicit QXVContentDownloadRequest(QXVProcessorInterface* processorInterface);
+
+    // Stores the asset type and texts and posts CONTENT_DOWNLOAD_STARTING
+    // (uuid, kind number, asset type, void). Creator's thread, once.
+    void initialize(int assetType, const juce::String& name, const juce::String& uuid,
+                    const juce::String& message);
+
+    bool needsContentFolder() override { return true; }
+    // AssetType, ContentType, ContentUUID, RequestName, SuccessMessage and ThreadPoolType.
+    std::string getDataString() override;
+    QXVRequestResponse processCustom() override;
+
+    juce::String downloadUrl;
+    juce::String contentName;
+    juce::String contentUuid;
+    juce::String successMessage;
+    bool postSuccessMessage = true;
+    int assetKind = QXVContentAssetType::content;
+    // The cap of the downloaded file (tests lower it).
+    juce::int64 maxFileBytes = 0;
+
+private:
+    QXVRequestResponse _findAddress();
+    QXVRequestResponse _download();
+    // Checks, scrambles and renames the downloaded temporary file into place.
+    QXVRequestResponse _install(const juce::File& downloaded, const juce::File& target);
+    void _finishPrimary();
+    void _queuePreviewIfMissing();
+    void _fail(const QXVRequestResponse& response);
+    void _post(const char* messageName);
+    juce::File _destination() const;
+};
+
+extern template class QXVContentDownloadRequest<QXVDBSample>;
+extern template class QXVContentDownloadRequest<QXVDBWavetable>;

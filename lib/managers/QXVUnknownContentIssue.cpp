@@ -1,0 +1,85 @@
+#include "QXVContentIssues.h"
+
+#include "constants/QXVDefaultContent.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace QXVIssues
+{
+template <typename Record> UnknownContent<Record>::~UnknownContent() = default;
+
+template <typename Record>
+std::vector<IssueBase::ButtonDescription> UnknownContent<Record>::getButtonDescriptions()
+{
+    // The dialog is asynchronous: the issue stays until the located file has
+    // been added, and then removes itself.
+    return {{"Dismiss", [] { return true; }},
+            {"Locate file", [this]
+             {
+                 locate();
+                 return false;
+             }}};
+}
+
+template <typename Record> void UnknownContent<Record>::locate()
+{
+    const auto onChosen = [this](const juce::File& chosen) { fileChosen(chosen); };
+    const auto hook = currentFileChooser();
+    if (hook)
+    {
+        hook(onChosen);
+        return;
+    }
+    chooser = std::make_unique<juce::FileChooser>("Locate file", juce::File(), juce::String());
+    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                         [onChosen](const juce::FileChooser& dialog) { onChosen(dialog.getResult()); });
+}
+
+template <typename Record> void UnknownContent<Record>::fileChosen(const juce::File& chosen)
+{
+    auto* processor = processorInterface;
+    if (processor == nullptr || chosen == juce::File() || !chosen.existsAsFile())
+        return;
+    auto* formats = processor->getAudioFormatManager();
+    if (formats == nullptr || formats->findFormatForFileExtension(chosen.getFileExtension()) == nullptr)
+    {
+        processor->log() << QXVLogLevel::INFO << "Located file is no audio file: " << chosen.getFileName();
+        return;
+    }
+    auto* database = processor->getDatabaseManager();
+    auto* userContent = database != nullptr ? database->getUserContent() : nullptr;
+    if (userContent == nullptr)
+        return;
+
+    // Hashing, reading and the database write run on the import pool; the
+    // completion runs on the message thread and finds the issue by identity
+    // (it may have left the queue meanwhile).
+    const IssueBase* self = this;
+    const auto message = dispatchMessage;
+    constexpr int kindNumber = std::is_same_v<Record, QXVDBWavetable> ? 1 : 0;
+    userContent->template addUserContentToDatabaseInJob<Record>(
+        chosen, QXVDefaultContent::USER_PACK_UUID,
+        [processor, self, message](bool added, const Record& record)
+        {
+            if (!added)
+                return;
+            if (auto* bus = processor->getMessageManager())
+                bus->postMessage(message, juce::String::fromUTF8(record.uuid.c_str()), kindNumber, {}, {});
+            if (auto* queue = processor->getActionableIssueManager())
+                for (const auto& queued : queue->getIssues())
+                    if (queued.get() == self)
+                    {
+                        queue->removeIssue(queued);
+                        break;
+                    }
+        });
+}
+
+template class UnknownContent<QXVDBWavetable>;
+template class UnknownContent<QXVDBSample>;
+} // namespace QXVIssues

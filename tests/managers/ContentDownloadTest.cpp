@@ -1,0 +1,748 @@
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVBrowserDetailRequest.h"
+#include "managers/QXVContentDownloadRequest.h"
+#include "managers/QXVContentIssues.h"
+#include "managers/content/ContentTestSupport.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "support/BackendTest.h"
+#include "support/ScopedAccessProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tessaly::test;
+
+namespace
+{
+namespace Names = QXVMessageNames;
+using Status = QXVRequestStatus;
+
+constexpr const char* uuid1 = "0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d";
+constexpr const char* uuid2 = "11111111-2222-3333-4444-555555555555";
+
+// A back-end test processor with an in-memory content database and the
+// processor's audio formats; the factory folder exists.
+class DownloadProcessor : public BackendTestProcessor
+{
+public:
+    explicit DownloadProcessor(const juce::String& url) : BackendTestProcessor(url)
+    {
+        QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
+        database = std::make_unique<QXVDatabaseManager>(this, ":memory:");
+    }
+    ~DownloadProcessor() override
+    {
+        requests->beginShutdown();
+        pools->stopAllJobs();
+        database.reset();
+    }
+
+    QXVDatabaseManager* getDatabaseManager() override { return database.get(); }
+    juce::AudioFormatManager* getAudioFormatManager() override { return &formats; }
+
+    std::unique_ptr<QXVDatabaseManager> database;
+    ContentFormats formats;
+};
+
+// Runs a request where requests run: off the message thread.
+QXVRequestResponse performOffThread(QXVRequestBase& request)
+{
+    QXVRequestResponse response;
+    std::thread worker([&] { response = request.performRequest(); });
+    worker.join();
+    return response;
+}
+
+juce::String str(const juce::var& value)
+{
+    return value.toString();
+}
+
+std::string readAll(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+std::string unscrambled(const juce::File& file)
+{
+    QXVCipherStreamInput in(new juce::FileInputStream(file), true);
+    juce::MemoryBlock block;
+    in.readIntoMemoryBlock(block);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+std::string wavFixture(int frames = 480)
+{
+    const auto block = wavBytes(sineAudio(1, frames, 4.0), 48000.0, 16);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// The hidden (temporary) files a download leaves beside its destination.
+int partFilesIn(const juce::File& folder)
+{
+    int count = 0;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        count += file.getFileName().startsWith(".") ? 1 : 0;
+    return count;
+}
+} // namespace
+
+class ContentDownload : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        const auto log = ScopedTestFolders::readLog();
+        EXPECT_FALSE(log.contains("tok-")) << "a token reached the log";
+    }
+
+    ScopedTestFolders folders;
+    FakeBackend fake;
+    std::unique_ptr<DownloadProcessor> processor = std::make_unique<DownloadProcessor>(fake.baseUrl());
+    MessageRecorder bus{
+        processor.get(),
+        {Names::CONTENT_DOWNLOAD_STARTING, Names::CONTENT_DOWNLOAD_SUCCESS, Names::CONTENT_DOWNLOAD_FAILED,
+         Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1,
+         Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2, Names::AUDIO_PREVIEW_NODE_PLAY_CONTENT}};
+
+    QXVProcessorInterface* pi() { return processor.get(); }
+    QXVDatabaseRecords& records() { return *processor->database->getRecords(); }
+    juce::File factory() { return QXVBackendContentManager::getDefaultFactoryFolder(); }
+    juce::File sampleFile(const juce::String& uuid, int asset = 0)
+    {
+        return processor->content->getSampleContentFile(uuid, asset);
+    }
+    juce::File wavetableFile(const juce::String& uuid, int asset = 0)
+    {
+        return processor->content->getWavetableContentFile(uuid, asset);
+    }
+
+    template <typename T>
+    std::shared_ptr<QXVContentDownloadRequest<T>> makeDownload(const juce::String& uuid, int asset,
+                                                               const juce::String& message,
+                                                               const juce::String& address = {})
+    {
+        auto request = std::make_shared<QXVContentDownloadRequest<T>>(pi());
+        request->initialize(asset, "Kick", uuid, message);
+        request->downloadUrl = address;
+        return request;
+    }
+
+    std::vector<MessageRecorder::Entry> messagesNamed(const juce::String& name)
+    {
+        std::vector<MessageRecorder::Entry> found;
+        for (const auto& entry : bus.entries)
+            if (entry.name == name)
+                found.push_back(entry);
+        return found;
+    }
+
+    std::vector<juce::String> names()
+    {
+        std::vector<juce::String> list;
+        for (const auto& entry : bus.entries)
+            list.push_back(entry.name);
+        return list;
+    }
+
+    void settle() { runMessageLoopFor(50); }
+};
+
+//==============================================================================
+TEST_F(ContentDownload, TheDetailQueryIsAnEmptyAuthorizedPostOfTheQueryTextAndTheId)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"sample", nullptr}}}}));
+    struct Case
+    {
+        bool wavetable;
+        const char* id;
+        size_t queryLength;
+        const char* variables;
+    };
+    for (const auto& c : {Case{false, "abc", 934, R"({"id":"abc"})"},
+                          Case{true, "abc", 895, R"({"id":"abc"})"}, Case{false, "", 934, R"({"id":""})"}})
+    {
+        std::unique_ptr<QXVRequestBase> request;
+        if (c.wavetable)
+            request = std::make_unique<QXVBrowserDetailRequest<QXVDBWavetable>>(pi(), c.id);
+        else
+            request = std::make_unique<QXVBrowserDetailRequest<QXVDBSample>>(pi(), c.id);
+        EXPECT_EQ(request->name, "Content Detail");
+        EXPECT_EQ(request->queryParameters.getAllKeys().joinIntoString(","), "query,variables");
+        const auto before = fake.countExchanges("/api/v2/graphql");
+        EXPECT_TRUE(performOffThread(*request).isSuccessful());
+        const auto sent = fake.exchangesTo("/api/v2/graphql");
+        ASSERT_EQ(sent.size(), before + 1);
+        const auto& last = sent.back();
+        EXPECT_EQ(last.method, "POST");
+        EXPECT_TRUE(last.body.empty());
+        EXPECT_EQ(last.header("Authorization").rfind("Bearer tok-", 0), 0u);
+        const auto query = last.queryValue("query");
+        EXPECT_EQ(query.size(), c.queryLength);
+        EXPECT_EQ(query[0], '\n');
+        EXPECT_EQ(query.substr(1, 17), "query($id: ID!) {");
+        EXPECT_EQ(query.back(), '}');
+        EXPECT_EQ(juce::String(query), c.wavetable ? QXVContentDetailQueries::wavetableQuery()
+                                                   : QXVContentDetailQueries::sampleQuery());
+        EXPECT_EQ(last.queryValue("variables"), c.variables);
+    }
+}
+
+TEST_F(ContentDownload, TheDetailAddressEscapesAllButUnreservedBytesInUpperCaseHex)
+{
+    QXVBrowserDetailRequest<QXVDBSample> request(pi(), "a b/~().-_");
+    const auto address = request._buildUrl().toString(true);
+    const auto query = address.fromFirstOccurrenceOf("?", false, false);
+    EXPECT_TRUE(query.startsWith("query=%0Aquery%28%24id%3A%20ID%21%29%20%7B%0A") ||
+                query.startsWith("query=%0Aquery(%24id%3A%20ID%21)%20%7B%0A"))
+        << query.substring(0, 60);
+    EXPECT_TRUE(query.endsWith("&variables=%7B%22id%22%3A%22a%20b%2F~().-_%22%7D")) << query;
+    EXPECT_FALSE(query.containsAnyOf("abcdef") && query.contains("%0a"));
+}
+
+TEST_F(ContentDownload, WithStagingSetOnlyTheStagingBackendIsAsked)
+{
+    FakeBackend staging;
+    staging.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"wavetable", nullptr}}}}));
+    processor->globalInfo->setProperty(globalSettingsKeys().STAGING_BACKEND_URL, staging.baseUrl());
+    processor->globalInfo->setProperty(globalSettingsKeys().POINT_TO_STAGING, true);
+    QXVBrowserDetailRequest<QXVDBWavetable> request(pi(), "abc");
+    EXPECT_TRUE(performOffThread(request).isSuccessful());
+    EXPECT_EQ(staging.countExchanges("/api/v2/graphql"), 1u);
+    EXPECT_EQ(fake.countExchanges(), 0u);
+}
+
+//==============================================================================
+TEST_F(ContentDownload, TheDataStringNamesTheAssetKindUuidMessageAndPool)
+{
+    auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    EXPECT_EQ(request->getDataString(),
+              std::string("AssetType=0_ContentType=0_ContentUUID=") + uuid1 +
+                  "_RequestName=Content Download_SuccessMessage=BROWSER_DISPATCH_SAMPLE_TO_GRANULAR"
+                  "_ThreadPoolType=1");
+    EXPECT_TRUE(request->needsContentFolder());
+}
+
+TEST_F(ContentDownload, AKnownAddressIsFetchedWithoutAuthorizationScrambledStoredAndAnnounced)
+{
+    const auto wav = wavFixture(480);
+    fake.route("GET", "/files/kick.wav", FakeAnswer::bytes(wav));
+    auto record = sampleRecord(uuid1, "Kick", true);
+    record.downloaded = false;
+    ASSERT_TRUE(records().upsertRecord(record).value_or(false));
+
+    auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR,
+                                             fake.url("/files/kick.wav"));
+    EXPECT_TRUE(performOffThread(*request).isSuccessful());
+    settle();
+
+    ASSERT_EQ(fake.countExchanges(), 1u);
+    EXPECT_FALSE(fake.exchanges()[0].hasHeader("Authorization"));
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 0u);
+    const auto stored = sampleFile(uuid1);
+    EXPECT_EQ(stored.getFullPathName(), factory()
+                                            .getChildFile("Samples")
+                                            .getChildFile(uuid1)
+                                            .getChildFile("sample.rz_wav")
+                                            .getFullPathName());
+    EXPECT_NE(readAll(stored), wav);
+    EXPECT_EQ(unscrambled(stored), wav);
+    std::unique_ptr<juce::AudioFormatReader> reader(processor->formats.createReaderFor(stored));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, 480);
+    EXPECT_EQ(partFilesIn(stored.getParentDirectory()), 0);
+
+    QXVDBSample after;
+    ASSERT_TRUE(records().getRecord(uuid1, after));
+    EXPECT_TRUE(after.downloaded);
+    const std::vector<juce::String> expected = {Names::CONTENT_DOWNLOAD_STARTING,
+                                                Names::CONTENT_DOWNLOAD_SUCCESS,
+                                                Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR};
+    EXPECT_EQ(names(), expected);
+    for (const auto& entry : bus.entries)
+    {
+        EXPECT_EQ(str(entry.values[0]), uuid1);
+        EXPECT_EQ(static_cast<int>(entry.values[1]), 0);
+        EXPECT_EQ(static_cast<int>(entry.values[2]), 0);
+        EXPECT_TRUE(entry.values[3].isVoid());
+    }
+}
+
+TEST_F(ContentDownload, APictureIsStoredAsReceivedAndTouchesNoRecord)
+{
+    fake.route("GET", "/p.png", FakeAnswer::bytes("PNGDATA"));
+    auto request = makeDownload<QXVDBSample>(uuid1, 2, {}, fake.url("/p.png"));
+    EXPECT_TRUE(performOffThread(*request).isSuccessful());
+    EXPECT_EQ(readAll(sampleFile(uuid1, 2)), "PNGDATA");
+    QXVDBSample none;
+    EXPECT_FALSE(records().getRecord(uuid1, none));
+}
+
+TEST_F(ContentDownload, AWavetableWithoutPreviewQueuesThePreviewBeforeItAnnouncesItself)
+{
+    fake.route("GET", "/t.wav", FakeAnswer::bytes(wavFixture(256)));
+    fake.route("GET", "/api/v2/graphql", FakeAnswer::withStatus(404));
+    fake.route(
+        "POST", "/api/v2/graphql",
+        FakeAnswer::json({{"data", {{"wavetable", {{"demoDownload", fake.url("/d.mp3").toStdString()}}}}}}));
+    fake.route("GET", "/d.mp3", FakeAnswer::bytes("ID3mp3bytes"));
+    auto request = makeDownload<QXVDBWavetable>(uuid1, 0, {}, fake.url("/t.wav"));
+    EXPECT_TRUE(performOffThread(*request).isSuccessful());
+    ASSERT_TRUE(dispatchUntil([&] { return wavetableFile(uuid1, 1).existsAsFile(); }, 5000));
+    settle();
+    std::vector<std::pair<juce::String, int>> seen;
+    for (const auto& entry : bus.entries)
+        seen.emplace_back(entry.name, static_cast<int>(entry.values[2]));
+    const std::vector<std::pair<juce::String, int>> expected = {{Names::CONTENT_DOWNLOAD_STARTING, 0},
+                                                                {Names::CONTENT_DOWNLOAD_STARTING, 1},
+                                                                {Names::CONTENT_DOWNLOAD_SUCCESS, 0},
+                                                                {Names::CONTENT_DOWNLOAD_SUCCESS, 1}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(unscrambled(wavetableFile(uuid1, 1)), "ID3mp3bytes");
+    EXPECT_EQ(fake.countExchanges("/d.mp3"), 1u);
+}
+
+TEST_F(ContentDownload, FailedTransfersLeaveNoFileNoPartFileAndThePreviousFileUntouched)
+{
+    const auto good = std::string("previous good file");
+    struct Case
+    {
+        const char* label;
+        FakeAnswer answer;
+        Status status;
+        size_t exchanges;
+        juce::int64 cap = 0;
+    };
+    const std::vector<Case> cases = {
+        {"404 twice", FakeAnswer::withStatus(404), Status::BadStatus, 2},
+        {"cut after half", FakeAnswer::truncated(2000, 1000), Status::NetworkFailure, 1},
+        {"declared longer", FakeAnswer::truncated(5000, 4000), Status::NetworkFailure, 1},
+        {"over the cap", FakeAnswer::generated(4096), Status::Refused, 1, 1024},
+        {"empty body", FakeAnswer::bytes(""), Status::FileFailure, 1},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const juce::String path = "/f" + juce::String(index++);
+        fake.route("GET", path.toStdString(), c.answer);
+        auto record = sampleRecord(uuid1, "Kick", true);
+        ASSERT_TRUE(records().upsertRecord(record).value_or(false));
+        const auto target = sampleFile(uuid1);
+        target.getParentDirectory().createDirectory();
+        ASSERT_TRUE(target.replaceWithText(good));
+        bus.entries.clear();
+
+        auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR,
+                                                 fake.url(path.toStdString()));
+        if (c.cap > 0)
+            request->maxFileBytes = c.cap;
+        const auto response = performOffThread(*request);
+        settle();
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(fake.countExchanges(path.toStdString()), c.exchanges);
+        EXPECT_EQ(readAll(target), good);
+        EXPECT_EQ(partFilesIn(target.getParentDirectory()), 0);
+        QXVDBSample after;
+        ASSERT_TRUE(records().getRecord(uuid1, after));
+        EXPECT_FALSE(after.downloaded);
+        const std::vector<juce::String> expected = {Names::CONTENT_DOWNLOAD_STARTING,
+                                                    Names::CONTENT_DOWNLOAD_FAILED};
+        EXPECT_EQ(names(), expected);
+    }
+    const auto warnings =
+        linesContaining(ScopedTestFolders::readLog(),
+                        "Content download failed: uuid=" + juce::String(uuid1) + " asset=PRIMARY ASSET");
+    EXPECT_EQ(warnings.size(), cases.size());
+}
+
+TEST_F(ContentDownload, AddressesOutsideTheRuleAreRefusedWithoutATransfer)
+{
+    for (const auto& address : {juce::String("file:///etc/hostname"), juce::String("ftp://127.0.0.1/x"),
+                                juce::String("http://192.0.2.1/x.wav")})
+    {
+        SCOPED_TRACE(address);
+        bus.entries.clear();
+        auto request = makeDownload<QXVDBSample>(uuid1, 0, {}, address);
+        EXPECT_EQ(performOffThread(*request).status, Status::Refused);
+        settle();
+        EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).size(), 1u);
+        EXPECT_FALSE(sampleFile(uuid1).exists());
+    }
+}
+
+TEST_F(ContentDownload, TheLogShowsTheAddressWithoutItsQuery)
+{
+    processor->setLogLevel(QXVLogLevel::DEBUG);
+    fake.route("GET", "/signed.wav", FakeAnswer::withStatus(403));
+    auto request = makeDownload<QXVDBSample>(uuid1, 0, {}, fake.url("/signed.wav?token=s3cret#part"));
+    performOffThread(*request);
+    const auto log = ScopedTestFolders::readLog();
+    EXPECT_EQ(linesContaining(log, "Downloading file: " + fake.url("/signed.wav")).size(), 1u);
+    EXPECT_FALSE(log.contains("s3cret"));
+}
+
+TEST_F(ContentDownload, AnUnwritableDestinationRaisesThePermissionsIssue)
+{
+    fake.route("GET", "/k.wav", FakeAnswer::bytes(wavFixture()));
+    const auto target = sampleFile(uuid1);
+    target.getParentDirectory().createDirectory();
+    ScopedAccessProbe probe;
+    probe.unreadable.insert(target.getParentDirectory().getFullPathName());
+    auto request = makeDownload<QXVDBSample>(uuid1, 0, {}, fake.url("/k.wav"));
+    EXPECT_EQ(performOffThread(*request).status, Status::PermissionsFailure);
+    settle();
+    EXPECT_EQ(processor->countIssues<QXVIssues::DiskPermissionsFailed>(), 1);
+    EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).size(), 1u);
+    EXPECT_EQ(fake.countExchanges("/k.wav"), 0u);
+}
+
+TEST_F(ContentDownload, WhileTheBodyStallsTheDestinationDoesNotExistAndAVanishedFolderFailsTheDownload)
+{
+    auto record = sampleRecord(uuid1, "Kick", true);
+    ASSERT_TRUE(records().upsertRecord(record).value_or(false));
+    fake.route("GET", "/slow.wav", FakeAnswer::drip(4000, 500, 100));
+    auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR,
+                                             fake.url("/slow.wav"));
+    QXVRequestResponse response;
+    std::thread worker([&] { response = request->performRequest(); });
+    ASSERT_TRUE(fake.waitForExchanges(1, 5000, "/slow.wav"));
+    juce::Thread::sleep(150);
+    EXPECT_FALSE(sampleFile(uuid1).exists());
+    factory().deleteRecursively();
+    worker.join();
+    settle();
+    EXPECT_EQ(response.status, Status::Unknown);
+    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_SUCCESS).empty());
+    EXPECT_TRUE(messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR).empty());
+    EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).size(), 1u);
+    QXVDBSample after;
+    ASSERT_TRUE(records().getRecord(uuid1, after));
+    EXPECT_FALSE(after.downloaded);
+}
+
+//==============================================================================
+TEST_F(ContentDownload, WithoutAnAddressTheDetailNamesItByAssetKind)
+{
+    const auto wav = wavFixture();
+    fake.route("GET", "/w.wav", FakeAnswer::bytes(wav));
+    fake.route("POST", "/api/v2/graphql",
+               FakeAnswer::json({{"data",
+                                  {{"sample",
+                                    {{"downloadUrlWav", fake.url("/w.wav").toStdString()},
+                                     {"downloadUrlMp3", fake.url("/m.mp3").toStdString()}}}}}}));
+    auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    EXPECT_TRUE(performOffThread(*request).isSuccessful());
+    EXPECT_EQ(unscrambled(sampleFile(uuid1)), wav);
+    QXVDBSample none;
+    EXPECT_FALSE(records().getRecord(uuid1, none)); // the detail writes no record yet
+
+    const nlohmann::json sample = {
+        {"downloadUrlWav", "a"}, {"downloadUrlMp3", "b"}, {"wavDownload", "c"}, {"demoDownload", "d"}};
+    EXPECT_EQ(assetUrlFromJson<QXVDBSample>(sample, 0), "a");
+    EXPECT_EQ(assetUrlFromJson<QXVDBSample>(sample, 1), "b");
+    EXPECT_EQ(assetUrlFromJson<QXVDBWavetable>(sample, 0), "c");
+    EXPECT_EQ(assetUrlFromJson<QXVDBWavetable>(sample, 1), "d");
+    EXPECT_EQ(assetUrlFromJson<QXVDBSample>(sample, 4), "");
+    EXPECT_EQ(assetUrlFromJson<QXVDBSample>(nlohmann::json{{"downloadUrlWav", 3}}, 0), "");
+}
+
+TEST_F(ContentDownload, DetailAnswersOfTheWrongShapeFailTheDownload)
+{
+    struct Case
+    {
+        const char* label;
+        FakeAnswer answer;
+        Status status;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", FakeAnswer::text("<html>", 200), Status::JSONParseFailure},
+        {"data a text", FakeAnswer::json({{"data", "x"}}), Status::JSONParseFailure},
+        {"sample a number", FakeAnswer::json({{"data", {{"sample", 3}}}}), Status::JSONParseFailure},
+        {"500", FakeAnswer::withStatus(500), Status::BadStatus},
+        {"sample null", FakeAnswer::json({{"data", {{"sample", nullptr}}}}), Status::Unknown},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fake.route("POST", "/api/v2/graphql", c.answer);
+        bus.entries.clear();
+        auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+        EXPECT_EQ(performOffThread(*request).status, c.status);
+        settle();
+        EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).size(), 1u);
+        EXPECT_FALSE(sampleFile(uuid1).exists());
+    }
+    // Only the null detail raises the unknown-content issue.
+    const auto issue = processor->findIssue<QXVIssues::UnknownContent<QXVDBSample>>();
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(processor->countIssues<QXVIssues::UnknownContent<QXVDBSample>>(), 1);
+    EXPECT_EQ(issue->dispatchMessage, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+}
+
+//==============================================================================
+TEST_F(ContentDownload, TheUnknownContentIssueNamesTheContentAndIsQueuedOnce)
+{
+    auto& queue = *processor->issues;
+    for (int i = 0; i < 2; ++i)
+        queue.addIssue(std::make_shared<QXVIssues::UnknownContent<QXVDBWavetable>>(pi(), "Pad", uuid1), true,
+                       true);
+    ASSERT_EQ(queue.getNumIssues(), 1);
+    auto issue = queue.getIssues().front();
+    EXPECT_EQ(issue->getTitle(), "Wavetable not found");
+    EXPECT_EQ(issue->getDescription(), "Pad");
+    EXPECT_EQ(issue->getQuestion(), "What would you like to do?");
+    EXPECT_EQ(issue->getUniqueIdentifier(), std::string("UNKNOWN_CONTENT_Pad_") + uuid1);
+    EXPECT_EQ(QXVIssues::UnknownContent<QXVDBSample>(pi(), "Kick", uuid1).getTitle(), "Sample not found");
+    const auto buttons = issue->getButtonDescriptions();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].label, "Dismiss");
+    EXPECT_EQ(buttons[1].label, "Locate file");
+    EXPECT_TRUE(pressIssueButton(queue, issue, "Dismiss"));
+    settle();
+    EXPECT_EQ(queue.getNumIssues(), 0);
+    EXPECT_TRUE(bus.entries.empty());
+}
+
+TEST_F(ContentDownload, LocatingUnknownContentAddsTheFileAsUserContentAndHandsItOn)
+{
+    MessageRecorder added(pi(), {Names::USER_CONTENT_ADDED});
+    const auto kick = folders.root().getChildFile("Kick.wav");
+    const auto wav = wavFixture(4800);
+    ASSERT_TRUE(kick.replaceWithData(wav.data(), wav.size()));
+    auto& queue = *processor->issues;
+    auto issue = std::make_shared<QXVIssues::UnknownContent<QXVDBSample>>(pi(), "Kick", uuid1);
+    issue->dispatchMessage = Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR;
+    queue.addIssue(issue, true, true);
+
+    juce::File offered;
+    const auto previous = QXVIssues::setFileChooserForTesting([&](auto chosen) { chosen(offered); });
+    offered = juce::File(); // cancelled
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    offered = folders.root(); // a folder
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    const auto text = folders.root().getChildFile("notes.txt");
+    text.replaceWithText("text");
+    offered = text;
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    runMessageLoopFor(200);
+    EXPECT_EQ(queue.getNumIssues(), 1);
+
+    offered = kick;
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    ASSERT_TRUE(dispatchUntil([&] { return queue.getNumIssues() == 0; }, 5000));
+    QXVIssues::setFileChooserForTesting(previous);
+    settle();
+
+    const auto uuid = uuidFromFileHash(kick);
+    QXVDBSample stored;
+    ASSERT_TRUE(records().getRecord(uuid, stored));
+    EXPECT_EQ(stored.name, "Kick");
+    EXPECT_EQ(stored.pack_id, "USER");
+    EXPECT_FALSE(stored.factory);
+    EXPECT_TRUE(stored.downloaded);
+    EXPECT_EQ(stored.path, kick.getFullPathName().toStdString());
+    EXPECT_EQ(stored.thumbnail_levels.size(), 800u);
+    ASSERT_EQ(added.entries.size(), 1u);
+    const auto dispatched = messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(str(dispatched[0].values[0]), juce::String(uuid));
+    EXPECT_EQ(static_cast<int>(dispatched[0].values[1]), 0);
+    EXPECT_TRUE(dispatched[0].values[2].isVoid());
+}
+
+//==============================================================================
+TEST_F(ContentDownload, AnImportedWavetableOfTheNameAndHashIsAddedAndHandedOnOnce)
+{
+    const auto imported = getImportedWavetablesFolder().getChildFile("mine");
+    ASSERT_TRUE(imported.createDirectory());
+    const auto bytes = wavFixture(2048);
+    const auto decoy = getImportedWavetablesFolder().getChildFile("Pad.wav");
+    const auto other = wavFixture(1024);
+    ASSERT_TRUE(decoy.replaceWithData(other.data(), other.size()));
+    const auto file = imported.getChildFile("Pad.wav");
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    const auto uuid = juce::String(uuidFromFileHash(file));
+
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"wavetable", nullptr}}}}));
+    auto request = std::make_shared<QXVContentDownloadRequest<QXVDBWavetable>>(pi());
+    request->initialize(0, "Pad", uuid, Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1);
+    EXPECT_TRUE(performOffThread(*request).isSuccessful());
+    settle();
+
+    QXVDBWavetable stored;
+    ASSERT_TRUE(records().getRecord(uuid.toStdString(), stored));
+    EXPECT_EQ(stored.pack_id, "USER");
+    EXPECT_FALSE(stored.factory);
+    EXPECT_TRUE(stored.downloaded);
+    EXPECT_EQ(stored.path, file.getFullPathName().toStdString());
+    EXPECT_EQ(messagesNamed(Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1).size(), 1u);
+    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).empty());
+    EXPECT_EQ(processor->countIssues<QXVIssues::UnknownContent<QXVDBWavetable>>(), 0);
+
+    // The right name with other bytes does not count.
+    auto again = std::make_shared<QXVContentDownloadRequest<QXVDBWavetable>>(pi());
+    again->initialize(0, "Pad", uuid2, Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1);
+    EXPECT_EQ(performOffThread(*again).status, Status::Unknown);
+    EXPECT_EQ(processor->countIssues<QXVIssues::UnknownContent<QXVDBWavetable>>(), 1);
+}
+
+//==============================================================================
+class ContentDispatch : public ContentDownload
+{
+protected:
+    QXVBackendContentInterface<QXVDBWavetable>& wavetables()
+    {
+        return *processor->content->getWavetableContent();
+    }
+    QXVBackendContentInterface<QXVDBSample>& samples() { return *processor->content->getSampleContent(); }
+
+    void writeFile(const juce::File& file, const std::string& bytes)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    }
+};
+
+TEST_F(ContentDispatch, AUuidWithoutARowIsDownloaded)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"wavetable", nullptr}}}}));
+    auto request =
+        wavetables().dispatchContent("Pad", uuid1, 0, Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1);
+    ASSERT_NE(request, nullptr);
+    EXPECT_TRUE(fake.waitForExchanges(1, 5000, "/api/v2/graphql"));
+    settle();
+    const auto starting = messagesNamed(Names::CONTENT_DOWNLOAD_STARTING);
+    ASSERT_EQ(starting.size(), 1u);
+    EXPECT_EQ(str(starting[0].values[0]), uuid1);
+    EXPECT_EQ(static_cast<int>(starting[0].values[1]), 1);
+    EXPECT_EQ(static_cast<int>(starting[0].values[2]), 0);
+    ASSERT_TRUE(waitUntilQueueEmpty(*processor->requests, 5000));
+}
+
+TEST_F(ContentDispatch, AFileOnDiskIsHandedOnAndItsMissingFactoryIssueGoes)
+{
+    auto record = wavetableRecord(uuid1, "Pad", true);
+    ASSERT_TRUE(records().upsertRecord(record).value_or(false));
+    writeFile(wavetableFile(uuid1), "table");
+    processor->issues->addIssue(
+        std::make_shared<QXVIssues::MissingFactoryContent<QXVDBWavetable>>(pi(), record), false, false);
+    EXPECT_EQ(wavetables().dispatchContent("Pad", uuid1, 0, Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2),
+              nullptr);
+    settle();
+    const auto posted = messagesNamed(Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(str(posted[0].values[0]), uuid1);
+    EXPECT_EQ(static_cast<int>(posted[0].values[1]), 1);
+    EXPECT_TRUE(posted[0].values[2].isVoid());
+    EXPECT_EQ(processor->countIssues<QXVIssues::MissingFactoryContent<QXVDBWavetable>>(), 0);
+    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());
+}
+
+TEST_F(ContentDispatch, AnEmptyFileIsDeletedAndAFolderKeptBothDownloaded)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::stalled());
+    auto record = wavetableRecord(uuid1, "Pad", true);
+    record.downloaded = false; // the disk decides, not the column
+    ASSERT_TRUE(records().upsertRecord(record).value_or(false));
+    writeFile(wavetableFile(uuid1), "");
+    EXPECT_NE(wavetables().dispatchContent("Pad", uuid1, 0, {}), nullptr);
+    EXPECT_FALSE(wavetableFile(uuid1).exists());
+
+    auto second = wavetableRecord(uuid2, "Pad 2", true);
+    ASSERT_TRUE(records().upsertRecord(second).value_or(false));
+    ASSERT_TRUE(wavetableFile(uuid2).createDirectory());
+    EXPECT_NE(wavetables().dispatchContent("Pad 2", uuid2, 0, {}), nullptr);
+    EXPECT_TRUE(wavetableFile(uuid2).isDirectory());
+}
+
+TEST_F(ContentDispatch, PreviewsOfSamplesUseTheSampleAndOfWavetablesTheirOwnFile)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::stalled());
+    ASSERT_TRUE(records().upsertRecord(sampleRecord(uuid1, "Kick", true)).value_or(false));
+    writeFile(sampleFile(uuid1), "sample");
+    EXPECT_EQ(samples().dispatchContent("Kick", uuid1, 1, Names::AUDIO_PREVIEW_NODE_PLAY_CONTENT), nullptr);
+
+    ASSERT_TRUE(records().upsertRecord(wavetableRecord(uuid2, "Pad", true)).value_or(false));
+    writeFile(wavetableFile(uuid2), "table");
+    auto request = wavetables().dispatchContent("Pad", uuid2, 1, Names::AUDIO_PREVIEW_NODE_PLAY_CONTENT);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(std::static_pointer_cast<QXVContentDownloadRequest<QXVDBWavetable>>(request)->assetKind, 1);
+    settle();
+    const auto played = messagesNamed(Names::AUDIO_PREVIEW_NODE_PLAY_CONTENT);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(str(played[0].values[0]), uuid1);
+    EXPECT_EQ(static_cast<int>(played[0].values[1]), 0);
+}
+
+TEST_F(ContentDispatch, UserRecordsNeedOnlyTheirFileAndAMissingOneRaisesItsIssue)
+{
+    const auto present = folders.root().getChildFile("empty.wav");
+    present.create();
+    ASSERT_TRUE(
+        records()
+            .upsertRecord(sampleRecord(uuid1, "empty", false, present.getFullPathName().toStdString()))
+            .value_or(false));
+    EXPECT_EQ(samples().dispatchContent("empty", uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR),
+              nullptr);
+
+    const auto gone = folders.root().getChildFile("gone.wav");
+    ASSERT_TRUE(records()
+                    .upsertRecord(sampleRecord(uuid2, "gone", false, gone.getFullPathName().toStdString()))
+                    .value_or(false));
+    EXPECT_EQ(samples().dispatchContent("gone", uuid2, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR),
+              nullptr);
+    settle();
+
+    const auto posted = messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(str(posted[0].values[0]), uuid1);
+    const auto issue = processor->findIssue<QXVIssues::MissingUserContent<QXVDBSample>>();
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->dispatchMessage, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    const auto failed = messagesNamed(Names::CONTENT_DOWNLOAD_FAILED);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(str(failed[0].values[0]), uuid2);
+    EXPECT_EQ(static_cast<int>(failed[0].values[1]), 0);
+    EXPECT_EQ(static_cast<int>(failed[0].values[2]), 0);
+    EXPECT_EQ(fake.countExchanges(), 0u);
+}
+
+TEST_F(ContentDispatch, UuidsThatAreNoContentUuidBuildNoPathAndDeleteNothing)
+{
+    const auto sentinel = factory().getParentDirectory().getChildFile("x");
+    sentinel.replaceWithText("");
+    const auto outside = factory().getChildFile("Wavetables").getChildFile("a");
+    outside.createDirectory();
+    for (const auto& uuid : {juce::String("../../x"), juce::String("/abs"), juce::String("a/b"),
+                             juce::String(), juce::String::repeatedString("u", 1 << 20)})
+    {
+        bus.entries.clear();
+        EXPECT_EQ(
+            wavetables().dispatchContent("x", uuid, 0, Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1),
+            nullptr);
+        settle();
+        EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).size(), 1u);
+        EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());
+    }
+    EXPECT_TRUE(sentinel.existsAsFile());
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Content dispatch refused").size(), 5u);
+    EXPECT_TRUE(processor->requests->getQueuedRequests().empty());
+}
+
+TEST_F(ContentDispatch, TheSameDispatchWhileQueuedMakesOneRequest)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::stalled());
+    auto first = samples().dispatchContent("Kick", uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    auto second = samples().dispatchContent("Kick", uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    settle();
+    EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).size(), 2u);
+    EXPECT_TRUE(fake.waitForExchanges(1, 5000, "/api/v2/graphql"));
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 1u);
+}
