@@ -35,7 +35,7 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
     T record;
     auto* database = processor->getDatabaseManager();
     auto* records = database != nullptr ? database->getRecords() : nullptr;
-    if (records == nullptr || !records->getRecord<T>(uuid.toStdString(), record))
+    if (records == nullptr || !records->template getRecord<T>(uuid.toStdString(), record))
         return _queueDownload(name, uuid, assetType, dispatchMessage);
 
     if (record.factory)
@@ -125,7 +125,7 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::_queueDownload(const juce:
 
 template <typename T> void QXVBackendContent<T>::onContentDownloaded(const T& record)
 {
-    // The pack's downloaded count comes with the searches' cached rows.
+    this->refreshPackDownloadedCounts({record.pack_id});
     dismissMissingFactoryContentIssue<T>(this->processorInterface, record);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "managers/QXVBrowserSearch.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 
@@ -35,13 +36,57 @@ public:
     virtual void onContentDownloaded(const T& record) { juce::ignoreUnused(record); }
 };
 
+// What every content kind (T is QXVDBSample, QXVDBWavetable or QXVDBPreset)
+// keeps: its pack search and content search, with queries at their defaults,
+// and the uuids that removal from the library leaves alone.
+template <typename T> class QXVBackendContentSearches : public QXVProcessorAccess
+{
+public:
+    using Pack = typename QXVContentKind<T>::Pack;
+
+    explicit QXVBackendContentSearches(QXVProcessorInterface* processorInterface)
+        : QXVProcessorAccess(processorInterface),
+          packSearch(std::make_unique<QXVBrowserSearch<Pack>>(processorInterface)),
+          contentSearch(std::make_unique<QXVBrowserSearch<T>>(processorInterface))
+    {
+    }
+    ~QXVBackendContentSearches() override
+    {
+        reservedUuids.clear();
+        contentSearch.reset();
+        packSearch.reset();
+    }
+
+    void addReservedUuid(std::string uuid) { reservedUuids.push_back(std::move(uuid)); }
+
+    // Re-reads the downloaded counts of the packs into the cached rows of both
+    // searches and posts PACK_DOWNLOADED_COUNT_UPDATED (pack, kind number,
+    // void, void) once per pack whose rows changed, in ascending uuid order.
+    // Any thread but the audio thread; no lock is held while posting.
+    void refreshPackDownloadedCounts(const std::vector<std::string>& packUuids)
+    {
+        auto changed = contentSearch->_refreshDownloadedCounts(packUuids);
+        changed.merge(packSearch->_refreshDownloadedCounts(packUuids));
+        auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr;
+        if (bus == nullptr)
+            return;
+        for (const auto& uuid : changed)
+            bus->postMessage(QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED, juce::String::fromUTF8(uuid.c_str()),
+                             QXVContentKind<T>::family, {}, {});
+    }
+
+    std::unique_ptr<QXVBrowserSearch<Pack>> packSearch;
+    std::unique_ptr<QXVBrowserSearch<T>> contentSearch;
+    std::vector<std::string> reservedUuids;
+};
+
 // The sample or wavetable side of the back-end content.
 template <typename T>
-class QXVBackendContent : public QXVBackendContentInterface<T>, public QXVProcessorAccess
+class QXVBackendContent : public QXVBackendContentInterface<T>, public QXVBackendContentSearches<T>
 {
 public:
     explicit QXVBackendContent(QXVProcessorInterface* processorInterface)
-        : QXVProcessorAccess(processorInterface)
+        : QXVBackendContentSearches<T>(processorInterface)
     {
     }
 

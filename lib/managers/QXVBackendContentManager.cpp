@@ -4,6 +4,7 @@
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "constants/QXVDefaultContent.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVGlobalInfo.h"
@@ -11,17 +12,83 @@
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/content/QXVContentFiles.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <mutex>
 
 QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface),
-      wavetableContent(processorInterface), sampleContent(processorInterface)
+      sampleContent(std::make_unique<QXVBackendContent<QXVDBSample>>(processorInterface)),
+      wavetableContent(std::make_unique<QXVBackendContent<QXVDBWavetable>>(processorInterface)),
+      presetContent(std::make_unique<QXVBackendContentSearches<QXVDBPreset>>(processorInterface))
 {
     if (processorInterface != nullptr)
         if (auto* session = processorInterface->getSessionInfo())
             setSessionValueIfAbsent(*session, graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true);
+}
+
+QXVBackendContentManager::~QXVBackendContentManager()
+{
+    presetContent.reset();
+    wavetableContent.reset();
+    sampleContent.reset();
+}
+
+template <typename Visit> void QXVBackendContentManager::_forEachSearch(Visit&& visit)
+{
+    visit(*sampleContent->contentSearch);
+    visit(*wavetableContent->contentSearch);
+    visit(*presetContent->contentSearch);
+    visit(*sampleContent->packSearch);
+    visit(*wavetableContent->packSearch);
+    visit(*presetContent->packSearch);
+}
+
+void QXVBackendContentManager::resetAllQueries()
+{
+    _forEachSearch([](auto& search) { search.resetQuery(true); });
+}
+
+void QXVBackendContentManager::setBrowserSortType(int sortType)
+{
+    if (processorInterface != nullptr)
+        if (auto* session = processorInterface->getSessionInfo())
+            session->tree.setProperty(browserSortTypeKey(), sortType, nullptr);
+    _forEachSearch(
+        [sortType](auto& search)
+        {
+            auto query = search.getQuery();
+            query.sort = sortType;
+            search.setQuery(query, true);
+        });
+}
+
+bool QXVBackendContentManager::isAnySearchBusy()
+{
+    bool busy = false;
+    _forEachSearch([&busy](auto& search) { busy = busy || search.busy.load(); });
+    return busy;
+}
+
+void QXVBackendContentManager::initReservedContentUuids()
+{
+    presetContent->addReservedUuid(QXVDefaultContent::USER_PACK_UUID);
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (records != nullptr)
+    {
+        std::vector<std::string> defaults;
+        for (const auto& preset : records->getPresetsInPack(QXVDefaultContent::USER_PACK_UUID).value_or(
+                 std::vector<QXVDBPreset>()))
+            if (preset.name == "Default")
+                defaults.push_back(preset.uuid);
+        if (defaults.size() == 1)
+            presetContent->addReservedUuid(defaults.front());
+    }
+    wavetableContent->addReservedUuid(QXVDefaultContent::defaultWavetableUuid().toStdString());
+    sampleContent->addReservedUuid(QXVDefaultContent::USER_PACK_UUID);
 }
 
 juce::File QXVBackendContentManager::getDefaultFactoryFolder()

@@ -34,6 +34,25 @@ public:
     virtual bool recreateFactoryFolder(bool confirmed) = 0;
     virtual void locateFactoryFolder() = 0;
 
+    // Every one of the six searches (sample, wavetable, preset content
+    // searches, then their pack searches) gets the default query, and posts
+    // its query-changed message.
+    virtual void resetAllQueries() {}
+    // Stores BROWSER_SORT_TYPE in the session tree and gives each of the six
+    // searches, in that order, its query with only the sort changed (each
+    // posts its query-changed message). Message thread.
+    virtual void setBrowserSortType(int sortType) { juce::ignoreUnused(sortType); }
+    // True while any of the six searches is busy.
+    virtual bool isAnySearchBusy() { return false; }
+    // The browser's mode; local (false, unresolved) until the mode is decided.
+    virtual bool isCloudMode() { return false; }
+    virtual bool isCloudModeResolved() { return false; }
+    // Registers the uuids removal from the library leaves alone: presets
+    // "USER" and the one "Default" preset of pack "USER" (none when there are
+    // several), wavetables the default wavetable, samples "USER". Once, after
+    // the database manager is built.
+    virtual void initReservedContentUuids() {}
+
     // The per-kind back-end contents; null where none is kept.
     virtual QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() { return nullptr; }
     virtual QXVBackendContentInterface<QXVDBSample>* getSampleContent() { return nullptr; }
@@ -73,6 +92,7 @@ class QXVBackendContentManager : public QXVBackendContentManagerInterface,
 {
 public:
     explicit QXVBackendContentManager(QXVProcessorInterface* processorInterface);
+    ~QXVBackendContentManager() override;
     void ensureDefaultUserPack() override {}
 
     bool isFactoryFolderMissing() override;
@@ -80,8 +100,18 @@ public:
     bool setFactoryFolder(const juce::File& folder) override;
     bool recreateFactoryFolder(bool confirmed) override;
     void locateFactoryFolder() override;
-    QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() override { return &wavetableContent; }
-    QXVBackendContentInterface<QXVDBSample>* getSampleContent() override { return &sampleContent; }
+    QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() override { return wavetableContent.get(); }
+    QXVBackendContentInterface<QXVDBSample>* getSampleContent() override { return sampleContent.get(); }
+
+    void resetAllQueries() override;
+    void setBrowserSortType(int sortType) override;
+    bool isAnySearchBusy() override;
+    void initReservedContentUuids() override;
+
+    // The kinds' own objects, with their searches and reserved uuids.
+    QXVBackendContent<QXVDBSample>& samples() { return *sampleContent; }
+    QXVBackendContent<QXVDBWavetable>& wavetables() { return *wavetableContent; }
+    QXVBackendContentSearches<QXVDBPreset>& presets() { return *presetContent; }
 
     // The product support folder's child "Factory" (the product folder is
     // created when missing, "Factory" is not).
@@ -96,8 +126,13 @@ public:
 private:
     void _removeFactoryFolderIssues();
 
-    QXVBackendContent<QXVDBWavetable> wavetableContent;
-    QXVBackendContent<QXVDBSample> sampleContent;
+    // Visits the six searches in their fixed order.
+    template <typename Visit> void _forEachSearch(Visit&& visit);
+
+    // Made in this order: samples, wavetables, presets (destroyed in reverse).
+    std::unique_ptr<QXVBackendContent<QXVDBSample>> sampleContent;
+    std::unique_ptr<QXVBackendContent<QXVDBWavetable>> wavetableContent;
+    std::unique_ptr<QXVBackendContentSearches<QXVDBPreset>> presetContent;
 
     // The open "Locate" dialog; it goes (without calling back) with the manager.
     std::unique_ptr<juce::FileChooser> chooser;

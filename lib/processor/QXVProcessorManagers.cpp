@@ -108,6 +108,7 @@ QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses
     create(backendContentManager, std::make_unique<QXVBackendContentManager>(self), "backendContentManager");
     create(databaseManager, std::make_unique<QXVDatabaseManager>(self, juce::String()), "databaseManager");
     backendContentManager->ensureDefaultUserPack();
+    backendContentManager->initReservedContentUuids();
 
     create(requestManager, std::make_unique<QXVRequestManager>(self), "requestManager");
     create(audioGraphManager, std::make_unique<QXVAudioGraphManager>(self), "audioGraphManager");
