@@ -71,8 +71,8 @@ public:
         if (bus == nullptr)
             return;
         for (const auto& uuid : changed)
-            bus->postMessage(QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED, juce::String::fromUTF8(uuid.c_str()),
-                             QXVContentKind<T>::family, {}, {});
+            bus->postMessage(QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED,
+                             juce::String::fromUTF8(uuid.c_str()), QXVContentKind<T>::family, {}, {});
     }
 
     std::unique_ptr<QXVBrowserSearch<Pack>> packSearch;

@@ -1,10 +1,10 @@
 #include "QXVBackendContentManager.h"
 
 #include "constants/QXVContentFileNames.h"
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "constants/QXVDefaultContent.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVGlobalInfo.h"
@@ -80,8 +80,8 @@ void QXVBackendContentManager::initReservedContentUuids()
     if (records != nullptr)
     {
         std::vector<std::string> defaults;
-        for (const auto& preset : records->getPresetsInPack(QXVDefaultContent::USER_PACK_UUID).value_or(
-                 std::vector<QXVDBPreset>()))
+        for (const auto& preset : records->getPresetsInPack(QXVDefaultContent::USER_PACK_UUID)
+                                      .value_or(std::vector<QXVDBPreset>()))
             if (preset.name == "Default")
                 defaults.push_back(preset.uuid);
         if (defaults.size() == 1)

@@ -100,7 +100,10 @@ public:
     bool setFactoryFolder(const juce::File& folder) override;
     bool recreateFactoryFolder(bool confirmed) override;
     void locateFactoryFolder() override;
-    QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() override { return wavetableContent.get(); }
+    QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() override
+    {
+        return wavetableContent.get();
+    }
     QXVBackendContentInterface<QXVDBSample>* getSampleContent() override { return sampleContent.get(); }
 
     void resetAllQueries() override;

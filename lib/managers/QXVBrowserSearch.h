@@ -93,7 +93,8 @@ public:
     using Row = typename QXVSearchKind<T>::Row;
     static constexpr bool isPackSearch = QXVSearchKind<T>::isPack;
 
-    explicit QXVBrowserSearch(QXVProcessorInterface* processorInterface) : QXVProcessorAccess(processorInterface)
+    explicit QXVBrowserSearch(QXVProcessorInterface* processorInterface)
+        : QXVProcessorAccess(processorInterface)
     {
         const std::lock_guard<std::recursive_mutex> guard(queryLock);
         query = defaultQuery();

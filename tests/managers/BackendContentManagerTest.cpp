@@ -14,33 +14,10 @@ namespace
 {
 namespace Names = QXVMessageNames;
 
-// A back-end processor with a session tree and a content database in a file.
-class ManagerProcessor : public BackendTestProcessor
+juce::File databaseFile()
 {
-public:
-    ManagerProcessor()
-    {
-        session = std::make_unique<QXVSessionInfo>(this);
-        QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
-        database = std::make_unique<QXVDatabaseManager>(this, databaseFile().getFullPathName());
-    }
-    ~ManagerProcessor() override
-    {
-        requests->beginShutdown();
-        pools->stopAllJobs();
-        database.reset();
-    }
-
-    static juce::File databaseFile() { return getProductSupportFolder().getChildFile("test.db"); }
-
-    QXVSessionInfo* getSessionInfo() override { return session.get(); }
-    QXVDatabaseManager* getDatabaseManager() override { return database.get(); }
-    juce::AudioFormatManager* getAudioFormatManager() override { return &formats; }
-
-    std::unique_ptr<QXVSessionInfo> session;
-    std::unique_ptr<QXVDatabaseManager> database;
-    ContentFormats formats;
-};
+    return getProductSupportFolder().getChildFile("test.db");
+}
 
 template <typename Pack> Pack packRecord(const std::string& uuid)
 {
@@ -56,7 +33,8 @@ class BackendContentManagerTest : public ::testing::Test
 {
 protected:
     ScopedTestFolders folders;
-    std::unique_ptr<ManagerProcessor> processor = std::make_unique<ManagerProcessor>();
+    std::unique_ptr<ContentBackendProcessor> processor =
+        std::make_unique<ContentBackendProcessor>(juce::String(), databaseFile().getFullPathName());
     QXVBackendContentManager& manager() { return *processor->content; }
     QXVDatabaseRecords& records() { return *processor->database->getRecords(); }
 };
@@ -83,7 +61,8 @@ TEST_F(BackendContentManagerTest, TheSortTypeChangesOnlyTheSortOfAllSixQueriesIn
     for (size_t i = 0; i < 6; ++i)
     {
         EXPECT_EQ(bus.entries[i].name, expected[i]);
-        EXPECT_EQ(static_cast<int>(bus.entries[i].values[0]), static_cast<int>(i % 3)); // sample, wavetable, preset
+        EXPECT_EQ(static_cast<int>(bus.entries[i].values[0]),
+                  static_cast<int>(i % 3)); // sample, wavetable, preset
     }
     auto expectedSample = changed;
     expectedSample.sort = 1;
@@ -115,9 +94,9 @@ TEST_F(BackendContentManagerTest, ConstructionPostsNothingAndLeavesTheQueriesAtT
 TEST_F(BackendContentManagerTest, AnySearchIsBusyExactlyWhileOneFlagIsSet)
 {
     std::vector<std::atomic<bool>*> flags = {
-        &manager().samples().contentSearch->busy,   &manager().wavetables().contentSearch->busy,
-        &manager().presets().contentSearch->busy,   &manager().samples().packSearch->busy,
-        &manager().wavetables().packSearch->busy,   &manager().presets().packSearch->busy};
+        &manager().samples().contentSearch->busy, &manager().wavetables().contentSearch->busy,
+        &manager().presets().contentSearch->busy, &manager().samples().packSearch->busy,
+        &manager().wavetables().packSearch->busy, &manager().presets().packSearch->busy};
     EXPECT_FALSE(manager().isAnySearchBusy());
     for (auto* flag : flags)
     {
@@ -130,9 +109,11 @@ TEST_F(BackendContentManagerTest, AnySearchIsBusyExactlyWhileOneFlagIsSet)
 
 TEST_F(BackendContentManagerTest, TheReservedUuidsNameTheUserPacksTheDefaultPresetAndTheDefaultWavetable)
 {
-    auto defaults = records().getPresetsInPack(QXVDefaultContent::USER_PACK_UUID).value_or(std::vector<QXVDBPreset>());
-    defaults.erase(std::remove_if(defaults.begin(), defaults.end(), [](auto& p) { return p.name != "Default"; }),
-                   defaults.end());
+    auto defaults =
+        records().getPresetsInPack(QXVDefaultContent::USER_PACK_UUID).value_or(std::vector<QXVDBPreset>());
+    defaults.erase(
+        std::remove_if(defaults.begin(), defaults.end(), [](auto& p) { return p.name != "Default"; }),
+        defaults.end());
     if (defaults.empty())
     {
         QXVDBPreset preset;
@@ -252,7 +233,7 @@ TEST_F(PackCounts, AFailingDatabaseChangesNothingAndPostsNothing)
     auto& content = manager().samples();
     content.contentSearch->results.rows = {rowOf<QXVDBContentEntry<QXVDBSample>>("P1", -1)};
     {
-        auto raw = openRaw(ManagerProcessor::databaseFile());
+        auto raw = openRaw(databaseFile());
         raw->exec("ALTER TABLE sample RENAME TO sample_elsewhere");
     }
     MessageRecorder bus(processor.get(), {Names::PACK_DOWNLOADED_COUNT_UPDATED});

@@ -22,30 +22,6 @@ using Status = QXVRequestStatus;
 constexpr const char* uuid1 = "0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d";
 constexpr const char* uuid2 = "11111111-2222-3333-4444-555555555555";
 
-// A back-end test processor with an in-memory content database and the
-// processor's audio formats; the factory folder exists.
-class DownloadProcessor : public BackendTestProcessor
-{
-public:
-    explicit DownloadProcessor(const juce::String& url) : BackendTestProcessor(url)
-    {
-        QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
-        database = std::make_unique<QXVDatabaseManager>(this, ":memory:");
-    }
-    ~DownloadProcessor() override
-    {
-        requests->beginShutdown();
-        pools->stopAllJobs();
-        database.reset();
-    }
-
-    QXVDatabaseManager* getDatabaseManager() override { return database.get(); }
-    juce::AudioFormatManager* getAudioFormatManager() override { return &formats; }
-
-    std::unique_ptr<QXVDatabaseManager> database;
-    ContentFormats formats;
-};
-
 // Runs a request where requests run: off the message thread.
 QXVRequestResponse performOffThread(QXVRequestBase& request)
 {
@@ -102,7 +78,8 @@ protected:
 
     ScopedTestFolders folders;
     FakeBackend fake;
-    std::unique_ptr<DownloadProcessor> processor = std::make_unique<DownloadProcessor>(fake.baseUrl());
+    std::unique_ptr<ContentBackendProcessor> processor =
+        std::make_unique<ContentBackendProcessor>(fake.baseUrl());
     MessageRecorder bus{
         processor.get(),
         {Names::CONTENT_DOWNLOAD_STARTING, Names::CONTENT_DOWNLOAD_SUCCESS, Names::CONTENT_DOWNLOAD_FAILED,

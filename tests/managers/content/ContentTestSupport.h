@@ -9,6 +9,7 @@
 #include "managers/QXVBackendContent.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVRequestBase.h"
+#include "managers/QXVSessionInfo.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
@@ -104,6 +105,36 @@ public:
     }
 
     std::unique_ptr<TestContentManager> contentManager;
+    std::unique_ptr<QXVDatabaseManager> database;
+    ContentFormats formats;
+};
+
+// A back-end test processor pointed at a fake, with a session tree, a
+// content database (in memory unless a path is given) and the processor's
+// audio formats; the factory folder exists before the database starts.
+class ContentBackendProcessor : public BackendTestProcessor
+{
+public:
+    explicit ContentBackendProcessor(const juce::String& url = {},
+                                     const juce::String& databasePath = ":memory:")
+        : BackendTestProcessor(url)
+    {
+        session = std::make_unique<QXVSessionInfo>(this);
+        QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
+        database = std::make_unique<QXVDatabaseManager>(this, databasePath);
+    }
+    ~ContentBackendProcessor() override
+    {
+        requests->beginShutdown();
+        pools->stopAllJobs();
+        database.reset();
+    }
+
+    QXVSessionInfo* getSessionInfo() override { return session.get(); }
+    QXVDatabaseManager* getDatabaseManager() override { return database.get(); }
+    juce::AudioFormatManager* getAudioFormatManager() override { return &formats; }
+
+    std::unique_ptr<QXVSessionInfo> session;
     std::unique_ptr<QXVDatabaseManager> database;
     ContentFormats formats;
 };
