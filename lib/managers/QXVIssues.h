@@ -229,4 +229,8 @@ using FileChooserHook = std::function<void(std::function<void(const juce::File&)
 FileChooserHook setFileChooserForTesting(FileChooserHook hook);
 // The replacement in force (empty for the framework's dialog).
 FileChooserHook currentFileChooser();
+// Asks for one file with the "Locate file" dialog (or the replacement in
+// force), asynchronously; `chooser` holds the open dialog.
+void launchLocateFileChooser(std::unique_ptr<juce::FileChooser>& chooser,
+                             std::function<void(const juce::File&)> onChosen);
 } // namespace QXVIssues

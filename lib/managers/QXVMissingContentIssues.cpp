@@ -105,22 +105,22 @@ template <typename T> std::vector<IssueBase::ButtonDescription> MissingUserConte
              }}};
 }
 
-template <typename T> void MissingUserContent<T>::locate()
+void launchLocateFileChooser(std::unique_ptr<juce::FileChooser>& chooser,
+                             std::function<void(const juce::File&)> onChosen)
 {
-    const auto onChosen = [this](const juce::File& chosen) { fileChosen(chosen); };
-    FileChooserHook hook;
+    if (const auto hook = currentFileChooser())
     {
-        const std::lock_guard<std::mutex> lock(chooserHookMutex);
-        hook = chooserHook();
-    }
-    if (hook)
-    {
-        hook(onChosen);
+        hook(std::move(onChosen));
         return;
     }
     chooser = std::make_unique<juce::FileChooser>("Locate file", juce::File(), juce::String());
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          [onChosen](const juce::FileChooser& dialog) { onChosen(dialog.getResult()); });
+}
+
+template <typename T> void MissingUserContent<T>::locate()
+{
+    launchLocateFileChooser(chooser, [this](const juce::File& chosen) { fileChosen(chosen); });
 }
 
 template <typename T> void MissingUserContent<T>::fileChosen(const juce::File& chosen)

@@ -28,16 +28,7 @@ std::vector<IssueBase::ButtonDescription> UnknownContent<Record>::getButtonDescr
 
 template <typename Record> void UnknownContent<Record>::locate()
 {
-    const auto onChosen = [this](const juce::File& chosen) { fileChosen(chosen); };
-    const auto hook = currentFileChooser();
-    if (hook)
-    {
-        hook(onChosen);
-        return;
-    }
-    chooser = std::make_unique<juce::FileChooser>("Locate file", juce::File(), juce::String());
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                         [onChosen](const juce::FileChooser& dialog) { onChosen(dialog.getResult()); });
+    launchLocateFileChooser(chooser, [this](const juce::File& chosen) { fileChosen(chosen); });
 }
 
 template <typename Record> void UnknownContent<Record>::fileChosen(const juce::File& chosen)
