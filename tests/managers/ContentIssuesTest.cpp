@@ -251,10 +251,12 @@ TEST_F(ContentIssuesTest, DispatchPostsContentOnDiskAndRaisesTheIssueOfAMissingU
     EXPECT_EQ(dispatched.entries[0].values[0].toString(), juce::String(factoryUuid));
     EXPECT_EQ(static_cast<int>(dispatched.entries[0].values[1]), 1);
 
-    // An empty factory file is no content: it would be downloaded (not built yet).
-    EXPECT_EQ(wavetables.dispatchContent("Empty", emptyUuid, 0, message), nullptr);
+    // An empty factory file is no content: it is deleted and downloaded (the
+    // request manager is closing, so the download is handed back unstarted).
+    processor.requests->beginShutdown();
+    EXPECT_NE(wavetables.dispatchContent("Empty", emptyUuid, 0, message), nullptr);
+    EXPECT_FALSE(content.getWavetableContentFile(emptyUuid, 0).exists());
     EXPECT_EQ(dispatched.entries.size(), 1u);
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Content download not available").size(), 1u);
 
     EXPECT_EQ(wavetables.dispatchContent("Pad.wav", userUuid, 0, message), nullptr);
     const auto missing = processor.findIssue<QXVIssues::MissingUserContent<QXVDBWavetable>>();
@@ -264,8 +266,9 @@ TEST_F(ContentIssuesTest, DispatchPostsContentOnDiskAndRaisesTheIssueOfAMissingU
     EXPECT_EQ(wavetables.dispatchContent("Pad.wav", userUuid, 0, message), nullptr);
     EXPECT_EQ(dispatched.entries.size(), 2u);
 
-    // Unknown or malformed uuids dispatch nothing.
-    for (const char* uuid : {"11111111-2222-4333-8444-000000000000", "../../etc", ""})
+    // An unknown uuid is downloaded; malformed ones dispatch nothing.
+    EXPECT_NE(wavetables.dispatchContent("x", "11111111-2222-4333-8444-000000000000", 0, message), nullptr);
+    for (const char* uuid : {"../../etc", ""})
         EXPECT_EQ(wavetables.dispatchContent("x", uuid, 0, message), nullptr);
     EXPECT_EQ(dispatched.entries.size(), 2u);
     EXPECT_EQ(processor.issues->getNumIssues(), 1);
