@@ -72,6 +72,9 @@ public:
     float sineShape(float position, float randomAmount) const noexcept;
     float triangleShape(float position, float randomAmount) const noexcept;
 
+    // Drops the oldest random levels and draws new ones (an owner that lets two LFOs part ways).
+    void rotateRandomValues() noexcept { _rotateRandomValues(); }
+
     // For tests: a reproducible random source.
     void setRandomSeed(juce::int64 seed) noexcept { random.setSeed(seed); }
 

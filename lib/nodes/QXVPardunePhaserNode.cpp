@@ -1,0 +1,475 @@
+#include "QXVPardunePhaserNode.h"
+
+#include "constants/QXVEffectKeys.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
+#include "parameters/QXVSyncRates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace Keys = QXVPhaserKeys;
+
+namespace
+{
+constexpr float butterworthQ = 0.70710677f;
+constexpr float resonanceStart = 0.0530330f;
+constexpr float resonanceEnd = 5.3033013f;
+constexpr float resonanceCentre = 0.5303301f;
+constexpr int allPassOutput = 8;
+
+QXVEffectFrameOptions phaserFrame()
+{
+    QXVEffectFrameOptions options;
+    options.mixLaw = QXVDryWet::linear;
+    options.fadesOnStop = false;
+    options.numLevelHistories = 2;
+    return options;
+}
+
+float finiteOr(float value, float fallback) noexcept
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+// The band filters' distance factor for a spread.
+float bandDistance(float s) noexcept
+{
+    return std::exp2(s > 0.0f ? 1.0f + 6.0f * s : 1.0f + 2.0f * s);
+}
+
+// One sample of one channel through a band filter's first section.
+float processFirstSection(QXVMultiFilter<0, QXVIIRFilter>& filter, float x) noexcept
+{
+    if (filter.coefficientsDirty || filter.initState != 1)
+    {
+        filter.initState = 1;
+        filter.updateCoefficients(true);
+    }
+    return filter.sections[0].process(x);
+}
+} // namespace
+
+QXVPardunePhaserNode::QXVPardunePhaserNode(int module, QXVProcessorInterface* processor)
+    : QXVEffectNode(module, nodeTypeNumber, processor, phaserFrame()),
+      resonanceRange(resonanceStart, resonanceEnd)
+{
+    jassert(cachedState.size() == Keys::numStateRows);
+    resonanceRange.setSkewForCentre(resonanceCentre);
+}
+
+QXVPardunePhaserNode::~QXVPardunePhaserNode() = default;
+
+void QXVPardunePhaserNode::prepareEffect(double sampleRate, int maximumBlockSize)
+{
+    phaser.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
+    feedbackMemory = {};
+    lfoValues = {};
+    published = ResponseState{};
+    published.sampleRate = static_cast<float>(sampleRate);
+    published.dryWet = 0.0f; // a flat curve until the first block
+    responseSnapshot.publish(published);
+}
+
+//==============================================================================
+float QXVPardunePhaserNode::frequencyToPosition(float f) noexcept
+{
+    if (!(f > 20.0f))
+        return 0.0f;
+    return std::min(1.0f, std::log10((f - 20.0f) / 21980.0f * 999.0f + 1.0f) / 3.0f);
+}
+
+float QXVPardunePhaserNode::positionToFrequency(float p) noexcept
+{
+    return 20.0f + 21980.0f * (std::pow(1000.0f, p) - 1.0f) / 999.0f;
+}
+
+float QXVPardunePhaserNode::resonanceForSpread(float s) const noexcept
+{
+    return resonanceRange.convertFrom0to1(std::clamp(1.0f - (s + 0.5f), 0.0f, 1.0f));
+}
+
+float QXVPardunePhaserNode::computeRate() noexcept
+{
+    const float value = getParameterValueArrayEntry(modRate);
+    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(modRate)];
+    if (parameter == nullptr || parameter->getActiveRangeIndex() <= 0)
+        return value;
+    const int index = static_cast<int>(std::lround(value));
+    const double seconds = syncRateInvertedToSeconds(1.0, index, static_cast<double>(getScaledBpm()));
+    return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
+}
+
+void QXVPardunePhaserNode::updateSettings(int numSamples) noexcept
+{
+    const auto value = [this](int row) { return getParameterValueArrayEntry(row); };
+    const float rate = computeRate();
+
+    int stages = cachedState.getInt(Keys::NumberOfNotches);
+    stages = stages == 0 ? 1 : (stages < 0 || stages > maxStages ? maxStages : stages);
+    const int newMode = std::clamp(cachedState.getInt(Keys::PhaserMode), 0, numModes - 1);
+    const bool newCross = cachedState.getBool(Keys::CrossFeedbackActive);
+    const bool newBypass = cachedState.getBool(Keys::ModBypass);
+    const bool newStereoRandom = cachedState.getBool(Keys::StereoRandomizeActive);
+    const auto* shapeParameter = parameterHandler->parameters[static_cast<size_t>(modShape)];
+    const int shapeMapping = shapeParameter != nullptr ? shapeParameter->getActiveRangeIndex() : 0;
+
+    // What changed since the last block clears the memory that no longer fits.
+    const int oldStages = static_cast<int>(phaser.stageCount);
+    if (stages != oldStages)
+    {
+        feedbackMemory = {};
+        for (int i = 0; i < std::clamp(oldStages, 0, maxStages); ++i)
+        {
+            for (auto* stage :
+                 {&phaser.leftStages[static_cast<size_t>(i)], &phaser.rightStages[static_cast<size_t>(i)]})
+            {
+                stage->reset();
+                stage->coefficientsDirty = true;
+            }
+        }
+    }
+    else if (newMode != mode)
+    {
+        feedbackMemory = {};
+        for (auto& filter : phaser.filters)
+            filter.reset();
+    }
+    else if (newCross != cross)
+    {
+        feedbackMemory = {};
+    }
+    phaser.stageCount = static_cast<std::int64_t>(stages);
+
+    const float centre = std::clamp(finiteOr(value(centerFreq), 650.0f), 20.0f, 22000.0f);
+    const float centreSpread = finiteOr(value(centerSpread), 0.0f);
+    const float staticSpread = finiteOr(value(spread), 0.0f) * 0.25f;
+    const float staticBend = finiteOr(value(bend), 0.0f) * 0.25f;
+    const float feedbackAmount = std::clamp(finiteOr(value(feedback), 0.0f), 0.0f, 0.999f);
+    cross = newCross;
+    feedbackSources = cross ? std::array<int, 2>{1, 0} : std::array<int, 2>{0, 1};
+    outputSign = newMode == 1 ? -1.0f : 1.0f;
+    average = newMode != 6;
+    const float centrePosition = frequencyToPosition(centre);
+    mode = newMode;
+    static constexpr int lowPassPositions[numModes] = {none, none, before, after, before, after, none};
+    static constexpr int highPassPositions[numModes] = {none, none, before, before, after, after, none};
+    lowPassPosition = lowPassPositions[mode];
+    highPassPosition = highPassPositions[mode];
+
+    auto& leftLfo = phaser.lfos[0];
+    auto& rightLfo = phaser.lfos[1];
+    if (newBypass && !modBypass)
+    {
+        for (auto& stage : phaser.rightStages)
+            stage.reset();
+        phaser.filters[lowPassRight].reset();
+        phaser.filters[highPassRight].reset();
+    }
+    if (newStereoRandom && !stereoRandom)
+    {
+        rightLfo.rotateRandomValues();
+        rightLfo.rotateRandomValues();
+    }
+    modBypass = newBypass;
+    stereoRandom = newStereoRandom;
+
+    std::array<float, 2> centres{centre, centre};
+    std::array<float, 2> spreads{staticSpread, staticSpread};
+    std::array<float, 2> bends{staticBend, staticBend};
+    if (modBypass)
+    {
+        lfoValues = {};
+    }
+    else
+    {
+        const float phaseOffset = finiteOr(value(modPhaseOffset), 0.0f) * 0.5f;
+        const float shape = finiteOr(value(modShape), 0.0f);
+        int lfoIndex = 0;
+        for (auto* lfo : {&leftLfo, &rightLfo})
+        {
+            lfo->frequency = std::max(0.0, static_cast<double>(finiteOr(rate, 0.0f)));
+            lfo->phaseOffset = static_cast<double>(lfoIndex == 0 ? phaseOffset : -phaseOffset);
+            lfo->shape = shape;
+            lfo->randomize = finiteOr(value(modRandomize), 0.0f);
+            lfo->level = 1.0f;
+            lfo->fadeActive = false;
+            lfo->singleShapeMode = shapeMapping > 0;
+            if (lfo->singleShapeMode)
+                lfo->singleShapeType = std::clamp(static_cast<int>(std::lround(shape)), 0, 3);
+            ++lfoIndex;
+        }
+        const float depth = finiteOr(value(modDepth), 0.0f);
+        lfoValues[0] = (leftLfo.advance(static_cast<double>(numSamples)) - 0.5f) * depth;
+        lfoValues[1] = (rightLfo.advance(static_cast<double>(numSamples)) - 0.5f) * depth;
+        if (!stereoRandom)
+            rightLfo.copyStateFrom(leftLfo);
+        const float b = std::clamp(finiteOr(value(modBalance), 0.0f), -1.0f, 1.0f);
+        const float w = 0.5f + std::min(centrePosition, 1.0f - centrePosition);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float v = lfoValues[c];
+            const float position =
+                std::clamp(centrePosition + (1.0f - std::abs(b)) * 0.5f * v * w, 0.0f, 1.0f);
+            centres[c] = positionToFrequency(position);
+            spreads[c] = staticSpread + std::max(b, 0.0f) * 0.5f * v;
+            bends[c] = staticBend + std::max(-b, 0.0f) * 0.5f * v;
+        }
+    }
+
+    phaser.parameters[0].setTargetValue(feedbackAmount);
+
+    // The stages: the centre spread moves the two centres apart.
+    std::array<float, 2> stageCentre = centres;
+    if (centreSpread > 0.0f)
+    {
+        stageCentre[0] *= 1.0f - centreSpread * 0.5f;
+        stageCentre[1] *= 1.0f + 2.0f * centreSpread;
+    }
+    else if (centreSpread < 0.0f)
+    {
+        stageCentre[0] *= 1.0f - 2.0f * centreSpread;
+        stageCentre[1] *= 1.0f + centreSpread * 0.5f;
+    }
+    stageCentres = stageCentre;
+    const float limit = phaser.maxFrequency;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& chain = c == 0 ? phaser.leftStages : phaser.rightStages;
+        const float q = resonanceForSpread(spreads[c]);
+        for (int i = 0; i < stages; ++i)
+        {
+            float cutoff = std::min(stageCentre[c], limit);
+            if (stages > 1)
+            {
+                const float t = static_cast<float>(i) / static_cast<float>(stages - 1);
+                const float e = bends[c];
+                const float u = e >= 0.0f ? t : 1.0f - t;
+                cutoff = std::clamp(stageCentre[c] * std::exp2(20.0f * e * u), 5.0f, limit);
+            }
+            stageCutoffs[c][static_cast<size_t>(i)] = cutoff;
+            chain[static_cast<size_t>(i)].setParameters(allPassOutput, cutoff, q, false);
+        }
+    }
+
+    // The band filters.
+    const auto setFilter = [&](int index, int type, float cutoff, int position)
+    {
+        const float q = position == after ? butterworthQ * (2.0f * feedbackAmount + 1.0f) : butterworthQ;
+        phaser.filters[static_cast<size_t>(index)].setParameters(type, cutoff, q, 0.0f, 0.0f, false);
+    };
+    if (lowPassPosition != none || highPassPosition != none)
+    {
+        if (modBypass)
+        {
+            const float k = bandDistance(staticSpread);
+            if (lowPassPosition != none)
+                setFilter(lowPassLeft, QXVIIRType::lowPass, centre * k, lowPassPosition);
+            if (highPassPosition != none)
+                setFilter(highPassLeft, QXVIIRType::highPass, centre / k, highPassPosition);
+        }
+        else
+        {
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const float k = bandDistance(spreads[c]);
+                if (lowPassPosition != none)
+                    setFilter(c == 0 ? lowPassLeft : lowPassRight, QXVIIRType::lowPass, centres[c] * k,
+                              lowPassPosition);
+                if (highPassPosition != none)
+                    setFilter(c == 0 ? highPassLeft : highPassRight, QXVIIRType::highPass, centres[c] / k,
+                              highPassPosition);
+            }
+        }
+    }
+
+    published.feedback = feedbackAmount;
+    published.dryWet = std::clamp(finiteOr(value(dryWet), 1.0f), 0.0f, 1.0f);
+}
+
+void QXVPardunePhaserNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
+{
+    if (inputClear)
+    {
+        juce::FloatVectorOperations::clear(left, n);
+        juce::FloatVectorOperations::clear(right, n);
+    }
+    updateSettings(n);
+
+    const int stages = static_cast<int>(phaser.stageCount);
+    auto& filters = phaser.filters;
+    const auto bandFilter = [&](int leftIndex, int rightIndex, float& l, float& r)
+    {
+        if (modBypass)
+        {
+            filters[static_cast<size_t>(leftIndex)].processSample(l, r);
+            return;
+        }
+        l = processFirstSection(filters[static_cast<size_t>(leftIndex)], l);
+        r = processFirstSection(filters[static_cast<size_t>(rightIndex)], r);
+    };
+    const bool anyBefore = lowPassPosition == before || highPassPosition == before;
+    for (int i = 0; i < n; ++i)
+    {
+        const float fb = phaser.parameters[0].getNextValue();
+        float l = left[i], r = right[i];
+        if (lowPassPosition == before)
+            bandFilter(lowPassLeft, lowPassRight, l, r);
+        if (highPassPosition == before)
+            bandFilter(highPassLeft, highPassRight, l, r);
+        const float xpL = l, xpR = r;
+        float uL = xpL + fb * feedbackMemory[static_cast<size_t>(feedbackSources[0])];
+        float uR = xpR + fb * feedbackMemory[static_cast<size_t>(feedbackSources[1])];
+        for (int s = 0; s < stages; ++s)
+        {
+            uL = phaser.leftStages[static_cast<size_t>(s)].processSample(uL);
+            uR = phaser.rightStages[static_cast<size_t>(s)].processSample(uR);
+        }
+        const float wL = outputSign * uL, wR = outputSign * uR;
+        float yL = average ? 0.5f * (wL + xpL) : wL;
+        float yR = average ? 0.5f * (wR + xpR) : wR;
+        feedbackMemory[0] = 0.875f * wL + 0.125f * yL;
+        feedbackMemory[1] = 0.875f * wR + 0.125f * yR;
+        if (anyBefore)
+        {
+            yL += left[i] - xpL;
+            yR += right[i] - xpR;
+        }
+        if (lowPassPosition == after)
+            bandFilter(lowPassLeft, lowPassRight, yL, yR);
+        if (highPassPosition == after)
+            bandFilter(highPassLeft, highPassRight, yL, yR);
+        left[i] = yL;
+        right[i] = yR;
+    }
+    // Out-of-range input must not leave the loop stuck at inf or NaN.
+    for (auto& memory : feedbackMemory)
+        if (!std::isfinite(memory))
+            memory = 0.0f;
+    publishResponse();
+}
+
+void QXVPardunePhaserNode::publishResponse() noexcept
+{
+    auto& state = published;
+    const int stages = static_cast<int>(phaser.stageCount);
+    state.numStages = stages;
+    state.sampleRate = phaser.sampleRate;
+    for (int i = 0; i < maxStages; ++i)
+    {
+        state.stages[static_cast<size_t>(i)] = phaser.leftStages[static_cast<size_t>(i)].design;
+        state.stages[static_cast<size_t>(maxStages + i)] = phaser.rightStages[static_cast<size_t>(i)].design;
+    }
+    for (size_t k = 0; k < phaser.filters.size(); ++k)
+        state.filters[k] = phaser.filters[k].makeResponse();
+    state.outputSign = outputSign;
+    state.lowPassPosition = lowPassPosition;
+    state.highPassPosition = highPassPosition;
+    state.average = average;
+    state.cross = cross;
+    state.modBypass = modBypass;
+    responseSnapshot.publish(state);
+}
+
+float QXVPardunePhaserNode::getMagnitudeResponse(float frequency, float& left) const noexcept
+{
+    ResponseState state;
+    if (responseSnapshot.read(state) == 0)
+    {
+        left = 1.0f;
+        return 1.0f;
+    }
+    return getMagnitudeResponse(state, frequency, left);
+}
+
+float QXVPardunePhaserNode::getMagnitudeResponse(const ResponseState& s, float frequency,
+                                                 float& left) noexcept
+{
+    using C = std::complex<float>;
+    const float omega = 2.0f * juce::MathConstants<float>::pi * frequency / s.sampleRate;
+    const C t = s.feedback * std::polar(1.0f, -omega);
+    C chain[2] = {C(s.outputSign), C(s.outputSign)};
+    for (int i = 0; i < std::clamp(s.numStages, 0, maxStages); ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& design = s.stages[static_cast<size_t>(c * maxStages + i)];
+            chain[c] *= design.getComplexResponse(frequency, s.sampleRate).select(design.type);
+        }
+    const C numerator = C(1.0f) + 0.875f * t;
+    C h[2];
+    if (!s.cross)
+    {
+        h[0] = chain[0] * numerator / (C(1.0f) - 0.9375f * chain[0] * t);
+        h[1] = chain[1] * numerator / (C(1.0f) - 0.9375f * chain[1] * t);
+    }
+    else
+    {
+        h[0] = chain[0] * numerator / (C(1.0f) - 0.9375f * chain[1] * t);
+        h[1] = chain[1] * numerator / (C(1.0f) - 0.9375f * chain[0] * t);
+        if (!s.average)
+            for (auto& v : h)
+                v = s.feedback * v + (1.0f - s.feedback);
+    }
+    float out[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        C total = s.average ? 0.5f * (C(1.0f) + h[c]) : h[c];
+        const auto response = [&](int leftIndex, int rightIndex)
+        {
+            C l, r;
+            if (c == 0 || s.modBypass)
+            {
+                s.filters[static_cast<size_t>(leftIndex)].getComplexResponse(frequency, l, r);
+                return c == 0 ? l : r;
+            }
+            s.filters[static_cast<size_t>(rightIndex)].getComplexResponse(frequency, l, r);
+            return r;
+        };
+        if (s.lowPassPosition == before)
+        {
+            const C f = response(lowPassLeft, lowPassRight);
+            total = f * total + (C(1.0f) - f);
+        }
+        if (s.highPassPosition == before)
+        {
+            const C f = response(highPassLeft, highPassRight);
+            total = f * total + (C(1.0f) - f);
+        }
+        if (s.lowPassPosition == after)
+            total *= response(lowPassLeft, lowPassRight);
+        if (s.highPassPosition == after)
+            total *= response(highPassLeft, highPassRight);
+        out[c] = std::abs(s.dryWet * total + (1.0f - s.dryWet));
+    }
+    left = out[0];
+    return out[1];
+}
+
+//==============================================================================
+void QXVPardunePhaserNode::alignToHostPosition(double position) noexcept
+{
+    phaser.syncLFOPhasesToPosition(position);
+}
+
+void QXVPardunePhaserNode::resyncToHost()
+{
+    alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
+}
+
+void QXVPardunePhaserNode::onReset(bool)
+{
+    alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
+}
+
+void QXVPardunePhaserNode::writeLevelHistories() noexcept
+{
+    appendLevelValue(0, lfoValues[0] + 0.5f);
+    appendLevelValue(1, lfoValues[1] + 0.5f);
+}
+
+int QXVPardunePhaserNode::getTailSamples() const noexcept
+{
+    // Low, narrow stages ring for a fraction of a second; the loop itself decays within milliseconds.
+    return static_cast<int>(2.0f * phaser.sampleRate);
+}
