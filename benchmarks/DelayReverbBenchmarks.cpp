@@ -11,6 +11,7 @@
 #include "BenchmarkBlocks.h"
 #include "BenchmarkMemory.h"
 #include "BenchmarkTiming.h"
+#include "EffectNodeTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "core/QXVRealtime.h"
 #include "dsp/QXVFixedDiffuser.h"
@@ -40,32 +41,8 @@ using tessaly::bench::Clock;
 using tessaly::bench::nanosecondsPer;
 using tessaly::bench::SourceBlock;
 
-void setPlain(QXVEngineNode& node, int row, float value)
-{
-    auto* parameter = node.parameterHandler->parameters[static_cast<size_t>(row)];
-    parameter->setPlainValue(value);
-    parameter->jumpSmootherToValue();
-}
-
-template <typename Node> double timeNode(Node& node, benchmark::State& state)
-{
-    SourceBlock block;
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 50; ++b)
-    {
-        block.refill();
-        node.processBlock(block.work, midi);
-    }
-    const auto start = Clock::now();
-    for (auto _ : state)
-    {
-        const QXVRealtimeScope audio;
-        block.refill();
-        node.processBlock(block.work, midi);
-        benchmark::DoNotOptimize(block.work.getReadPointer(0));
-    }
-    return nanosecondsPer(Clock::now() - start, state.iterations());
-}
+using tessaly::bench::setPlain;
+using tessaly::bench::timeNode;
 
 // A stereo feedback delay of 0.25 s with a one-pole in the loop: the plain reference of the delay.
 double plainDelayNs(benchmark::IterationCount iterations)

@@ -140,8 +140,11 @@ void QXVDualCompressor::processSample(float& left, float& right) noexcept
     if (!settings.downwardDisabled)
         downwardSection.process(left, right, downLeft, downRight);
     const float makeup = makeupGain.getNextGainValue();
-    left *= std::pow(10.0f, (upLeft + downLeft) / 20.0f) * makeup;
-    right *= std::pow(10.0f, (upRight + downRight) / 20.0f) * makeup;
+    const float gainLeft = std::pow(10.0f, (upLeft + downLeft) * 0.05f) * makeup;
+    // Linked channels share their gains: one power of ten.
+    const bool sameGains = upLeft == upRight && downLeft == downRight;
+    left *= gainLeft;
+    right *= sameGains ? gainLeft : std::pow(10.0f, (upRight + downRight) * 0.05f) * makeup;
 }
 
 //==============================================================================

@@ -2,6 +2,9 @@
 
 #include "constants/QXVTopBarConstants.h"
 #include "dsp/QXVSoftClipLimiter.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
+#include "parameters/QXVSyncRates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +98,37 @@ void QXVEffectNode::applyFrameSettings(bool immediate) noexcept
     settings.inputGainAfterDryCopy = isInputSendMode();
     settings.limiterMode = options.outputTrimInsteadOfLimiter ? 0 : getOutputLimiterMode();
     io.setParameters(settings, immediate);
+}
+
+float QXVEffectNode::lfoRateHz(int row) noexcept
+{
+    const float value = getParameterValueArrayEntry(row);
+    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr || parameter->getActiveRangeIndex() <= 0)
+        return value;
+    const int index = static_cast<int>(std::lround(value));
+    const double seconds = syncRateInvertedToSeconds(1.0, index, static_cast<double>(getScaledBpm()));
+    return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
+}
+
+void QXVEffectNode::encodeMidSide(float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = left[i], r = right[i];
+        left[i] = (l + r) * 0.5f;
+        right[i] = (l - r) * 0.5f;
+    }
+}
+
+void QXVEffectNode::decodeMidSide(float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = left[i], s = right[i];
+        left[i] = m + s;
+        right[i] = m - s;
+    }
 }
 
 void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept

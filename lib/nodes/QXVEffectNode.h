@@ -95,6 +95,14 @@ protected:
     // sets the gains and the mix at once.
     void applyFrameSettings(bool immediate) noexcept;
 
+    // An LFO rate row in Hz: its value, or with its tempo range active one
+    // cycle per note length at the node's tempo.
+    float lfoRateHz(int row) noexcept;
+
+    // Left/right to mid/side halved, and back (restores the input exactly up to rounding).
+    static void encodeMidSide(float* left, float* right, int numSamples) noexcept;
+    static void decodeMidSide(float* left, float* right, int numSamples) noexcept;
+
     const QXVEffectFrameOptions options;
     QXVEffectIOStage io;
 

@@ -144,23 +144,13 @@ void QXVNimbrelDelayNode::processEffect(float* left, float* right, int n, bool i
 
     const bool midSide = cachedState.getBool(QXVDelayKeys::MidSideMode);
     if (midSide)
-        for (int i = 0; i < n; ++i)
-        {
-            const float l = left[i], r = right[i];
-            left[i] = (l + r) * 0.5f;
-            right[i] = (l - r) * 0.5f;
-        }
+        encodeMidSide(left, right, n);
     delay.process(left, right, n);
     const auto& dry = io.dryWet.dryBuffer;
     const int keyed = std::min(n, dry.getNumSamples());
     ducker.process(left, right, dry.getReadPointer(0), dry.getReadPointer(1), keyed);
     if (midSide)
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = left[i], s = right[i];
-            left[i] = m + s;
-            right[i] = m - s;
-        }
+        decodeMidSide(left, right, n);
     publishViewState();
 }
 

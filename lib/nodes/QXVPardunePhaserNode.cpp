@@ -3,7 +3,6 @@
 #include "constants/QXVEffectKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
-#include "parameters/QXVSyncRates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,21 +89,10 @@ float QXVPardunePhaserNode::resonanceForSpread(float s) const noexcept
     return resonanceRange.convertFrom0to1(std::clamp(1.0f - (s + 0.5f), 0.0f, 1.0f));
 }
 
-float QXVPardunePhaserNode::computeRate() noexcept
-{
-    const float value = getParameterValueArrayEntry(modRate);
-    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(modRate)];
-    if (parameter == nullptr || parameter->getActiveRangeIndex() <= 0)
-        return value;
-    const int index = static_cast<int>(std::lround(value));
-    const double seconds = syncRateInvertedToSeconds(1.0, index, static_cast<double>(getScaledBpm()));
-    return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
-}
-
 void QXVPardunePhaserNode::updateSettings(int numSamples) noexcept
 {
     const auto value = [this](int row) { return getParameterValueArrayEntry(row); };
-    const float rate = computeRate();
+    const float rate = lfoRateHz(modRate);
 
     int stages = cachedState.getInt(Keys::NumberOfNotches);
     stages = stages == 0 ? 1 : (stages < 0 || stages > maxStages ? maxStages : stages);

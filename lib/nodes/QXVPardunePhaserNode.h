@@ -123,7 +123,6 @@ protected:
 
 private:
     void updateSettings(int numSamples) noexcept;
-    float computeRate() noexcept;
     void publishResponse() noexcept;
 
     QXVPardunePhaser phaser;

@@ -209,12 +209,7 @@ void QXVQuillaneCompressorNode::processEffect(float* left, float* right, int n, 
     }
     const bool midSide = cachedState.getBool(Keys::MidSideActive);
     if (midSide)
-        for (int i = 0; i < n; ++i)
-        {
-            const float l = left[i], r = right[i];
-            left[i] = (l + r) * 0.5f;
-            right[i] = (l - r) * 0.5f;
-        }
+        encodeMidSide(left, right, n);
 
     if (numBands < 2)
     {
@@ -248,12 +243,7 @@ void QXVQuillaneCompressorNode::processEffect(float* left, float* right, int n, 
     }
 
     if (midSide)
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = left[i], s = right[i];
-            left[i] = m + s;
-            right[i] = m - s;
-        }
+        decodeMidSide(left, right, n);
     publishViewState();
 }
 

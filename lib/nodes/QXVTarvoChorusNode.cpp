@@ -1,9 +1,6 @@
 #include "QXVTarvoChorusNode.h"
 
 #include "constants/QXVEffectKeys.h"
-#include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
-#include "parameters/QXVSyncRates.h"
 
 #include <cmath>
 #include <complex>
@@ -59,18 +56,6 @@ void QXVTarvoChorusNode::releaseResources()
 }
 
 //==============================================================================
-float QXVTarvoChorusNode::computeRate() noexcept
-{
-    const float value = getParameterValueArrayEntry(modRate);
-    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(modRate)];
-    if (parameter == nullptr || parameter->getActiveRangeIndex() <= 0)
-        return value;
-    // A tempo-synced rate: one cycle per note length at the node's tempo.
-    const int index = static_cast<int>(std::lround(value));
-    const double seconds = syncRateInvertedToSeconds(1.0, index, static_cast<double>(getScaledBpm()));
-    return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
-}
-
 void QXVTarvoChorusNode::updateEffect(bool immediate, int numSamples) noexcept
 {
     if (chorus == nullptr)
@@ -79,7 +64,7 @@ void QXVTarvoChorusNode::updateEffect(bool immediate, int numSamples) noexcept
     s.voiceCount = QXVTarvoChorus::voiceCountForOption(cachedState.getInt(QXVChorusKeys::VoiceCountOption));
     s.mode = cachedState.getBool(QXVChorusKeys::SmoothModeActive) ? QXVTarvoChorus::voiceFeedback
                                                                   : QXVTarvoChorus::sharedLine;
-    lastRate = computeRate();
+    lastRate = lfoRateHz(modRate);
     s.rateHz = lastRate;
     s.timeNorm = getParameterValueArrayEntry(timeNorm);
     s.modDepth = getParameterValueArrayEntry(modDepth);

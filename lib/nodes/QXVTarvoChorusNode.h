@@ -96,7 +96,6 @@ protected:
     int getTailSamples() const noexcept override;
 
 private:
-    float computeRate() noexcept;
     void publishViewState() noexcept;
 
     std::unique_ptr<QXVTarvoChorus> chorus;
