@@ -3,6 +3,8 @@
 #include "constants/QXVSynthKeys.h"
 
 #include "constants/QXVParameterNames.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
 
 #include <cmath>
 #include <cstring>
@@ -156,6 +158,14 @@ bool QXVTessalyNode::takePendingMorph(int filter) noexcept
     return pending != nullptr && pending->morph.exchange(false, std::memory_order_acq_rel);
 }
 
+int QXVTessalyNode::rangeIndexOf(int row) const noexcept
+{
+    if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
+        return 0;
+    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
+    return parameter != nullptr ? parameter->getActiveRangeIndex() : 0;
+}
+
 bool QXVTessalyNode::isAnyDirectOutActive() const noexcept
 {
     for (const int row : directOutRows)
@@ -233,6 +243,8 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);
 
+    voiceHandler->applyBendRange();
+
     // A new voice limit takes effect before the block's notes.
     const int limit = QXVTessalyNode_VoiceHandler::voiceLimitFor(getStateInt(QXVSynthKeys::MaxNumVoices));
     if (limit != voiceHandler->appliedVoiceCount)
@@ -240,15 +252,33 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         voiceHandler->appliedVoiceCount = limit;
         voiceHandler->applyVoiceCount();
     }
-    voiceHandler->synthesiser->renderNextBlock(buffer, midi, 0, buffer.getNumSamples());
+    const int n = buffer.getNumSamples();
+    // The voices add into cleared outputs; a block without notes stays marked silent.
+    const bool mayWrite = !midi.isEmpty() || !voiceHandler->noteOrder.empty() || isSounding();
+    if (auto* first = outputChannel(buffer, 0))
+        juce::FloatVectorOperations::clear(first, n);
+    clearOutputs(buffer, 1);
+    if (!mayWrite)
+        markBlockSilent();
+    levelSums.fill(0.0);
+    levelCounts.fill(0);
+    voiceHandler->synthesiser->renderNextBlock(buffer, midi, 0, n);
+
+    // While the latest voice is silent nothing else refreshes the display voice.
+    auto& voices = *voiceHandler;
+    const auto* latest = voices.noteOrder.empty() ? voices.voices[0] : voices.noteOrder.back();
+    if (!latest->isActive())
+        voices.refreshDisplayVoice(n);
+
+    for (size_t i = 0; i < levelSums.size(); ++i)
+        publishedLevels[2 + i]->store(
+            levelCounts[i] > 0 ? static_cast<float>(levelSums[i] / static_cast<double>(levelCounts[i]))
+                               : 0.0f,
+            std::memory_order_relaxed);
 
     if (!isSounding())
-    {
-        clearOutputs(buffer);
         return;
-    }
 
-    const int n = buffer.getNumSamples();
     const float amplitude = testAmplitude.load(std::memory_order_relaxed);
     const double increment =
         juce::MathConstants<double>::twoPi * testFrequency.load(std::memory_order_relaxed) / sampleRate;

@@ -105,6 +105,22 @@ public:
     bool takePendingResonance(int filter, float& keptPlainValue) noexcept;
     bool takePendingMorph(int filter) noexcept;
 
+    // The range index the host parameter of a row has selected (0: its first range).
+    int rangeIndexOf(int row) const noexcept;
+    bool isAlternativeRangeSelected(int row) const noexcept { return rangeIndexOf(row) > 0; }
+
+    // The voices' level collections of a block: meter i (meterNames) gets one
+    // more value; the block publishes each meter's average. Audio thread.
+    void addLevel(int meter, float value) noexcept
+    {
+        levelSums[static_cast<size_t>(meter)] += value;
+        ++levelCounts[static_cast<size_t>(meter)];
+    }
+    float publishedLevel(int meter) const noexcept
+    {
+        return publishedLevels[static_cast<size_t>(2 + meter)]->load(std::memory_order_relaxed);
+    }
+
     // At rest while it would write silence (without MIDI to record) and no voice is active.
     bool isSilentForSilentInput() const noexcept override;
 
@@ -128,6 +144,8 @@ private:
     QXVPeakMeter outputPeakMeter{0.025f};
     // The published levels: the output pair, then one per meter name.
     std::array<std::atomic<float>*, 2 + numMeters> publishedLevels{};
+    std::array<double, numMeters> levelSums{};
+    std::array<int, numMeters> levelCounts{};
 
     std::array<ReceivedMidi, midiRecordCapacity> received{};
     std::atomic<int> receivedCount{0};

@@ -1,10 +1,21 @@
 #include "QXVTessalyNodeVoiceHandler.h"
 
+#include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+struct Rows;
+const Rows& rows() noexcept;
+} // namespace
 
 QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* processor,
                                                          QXVTessalyNode* owner)
@@ -15,7 +26,13 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
 
     midiManipulatorNode = lookup.nodeAs<QXVMidiManipulatorNode>(51, "QXVMidiManipulatorNode");
     glideNode = lookup.nodeAs<QXVMidiModGlidePitchNode>(46, "QXVMidiModGlidePitchNode");
+    if (glideNode != nullptr)
+        bendRangeRow = glideNode->getCachedState().indexOf(juce::Identifier("PitchBendRangeSemitone"));
     slideNode = lookup.nodeAs<QXVMidiModSlideModWheelNode>(47, "QXVMidiModSlideModWheelNode");
+
+    // The row tables are built here, off the audio thread.
+    rows();
+    QXVTessalySynthVoice::prepareRenderTables();
 
     instrument = std::make_shared<QXVMPEInstrument>();
     synthesiser = std::make_shared<QXVMPESynthesiser>(*instrument);
@@ -95,6 +112,19 @@ void QXVTessalyNode_VoiceHandler::applyVoiceCount() noexcept
     }
 }
 
+void QXVTessalyNode_VoiceHandler::applyBendRange() noexcept
+{
+    if (glideNode == nullptr || bendRangeRow < 0)
+        return;
+    const int range = juce::jlimit(0, 96, glideNode->getCachedState().getInt(bendRangeRow));
+    if (range == zoneLayout.getLowerZone().masterPitchbendRange)
+        return;
+    zoneLayout.clearAllZones();
+    zoneLayout.setLowerZone(15, 48, range);
+    zoneLayout.setUpperZone(0, 48, range);
+    instrument->setZoneLayout(zoneLayout);
+}
+
 void QXVTessalyNode_VoiceHandler::applyControlRate(int rateIndex) noexcept
 {
     for (auto* voice : voices)
@@ -127,4 +157,378 @@ void QXVTessalyNode_VoiceHandler::timerCallback()
                                   << " held notes released to make room for new ones (at most "
                                   << QXVMPEInstrument::maxNotes << " are held)";
     reportedOverflows = overflows;
+}
+
+//==============================================================================
+namespace
+{
+namespace Keys = QXVSynthKeys;
+
+int synthRow(const char* prefix, const char* name) noexcept
+{
+    char full[64];
+    std::snprintf(full, sizeof(full), "%s%s", prefix, name);
+    int row = 0;
+    for (const auto& parameter : QXVParameterNames::synth)
+    {
+        if (std::strcmp(parameter.name, full) == 0)
+            return row;
+        ++row;
+    }
+    jassertfalse;
+    return -1;
+}
+
+// The parameter rows and state rows each source's records read.
+struct SourceRows
+{
+    const char* prefix;
+    int octave, semitone, pitch, fine, freeNote, ratio, scaleOffset;
+    int tuningModeState;
+};
+
+struct WavetableRows
+{
+    int level, pan, position, timeWarp, spectralWarp, windowShape, modAmount, unisonCount, unisonDetune,
+        unisonSpread, startPhase, phaseRandom;
+    int timeWarpMode, spectralWarpMode, modType, interpolate, fundamental;
+};
+
+struct FilterRows
+{
+    int dryWet, cutoff, resonance, spread, morph;
+    int mode;
+};
+
+struct Rows
+{
+    std::array<SourceRows, 5> sources;
+    std::array<WavetableRows, 2> wavetables;
+    std::array<FilterRows, 2> filters;
+    int globalPitch, engineOutputGain;
+    int smartOscGain, smartOscModAmount, smartOscStartPhase, smartOscDetuneModRate, smartOscPunchAmount,
+        smartOscPunchDecay, smartOscDrive, smartOscWidth, smartOscDetuneAmount, smartOscSpectrum,
+        smartOscNumPartials;
+};
+
+SourceRows sourceRows(const char* prefix, int tuningModeState) noexcept
+{
+    return {prefix,
+            synthRow(prefix, "OctaveTune"),
+            synthRow(prefix, "SemitoneTune"),
+            synthRow(prefix, "Pitch"),
+            synthRow(prefix, "FineTune"),
+            synthRow(prefix, "FreeTuningNote"),
+            synthRow(prefix, "RatioTuning"),
+            synthRow(prefix, "ScaleTuningOffset"),
+            tuningModeState};
+}
+
+WavetableRows wavetableRows(const char* prefix, int stateOffset) noexcept
+{
+    return {synthRow(prefix, "Level"),
+            synthRow(prefix, "Pan"),
+            synthRow(prefix, "Pos"),
+            synthRow(prefix, "TimeWarp"),
+            synthRow(prefix, "SpectralWarp"),
+            synthRow(prefix, "WindowShape"),
+            synthRow(prefix, "ModAmount"),
+            synthRow(prefix, "UnisonCount"),
+            synthRow(prefix, "UnisonDetune"),
+            synthRow(prefix, "UnisonSpread"),
+            synthRow(prefix, "StartPhase"),
+            synthRow(prefix, "PhaseRandom"),
+            Keys::Wavetable1TimeWarpMode + stateOffset,
+            Keys::Wavetable1SpectralWarpMode + stateOffset,
+            stateOffset == 0 ? Keys::Wavetable1ModType : Keys::Wavetable2ModType,
+            Keys::Wavetable1InterpolateFrames + stateOffset,
+            Keys::Wavetable1FundamentalActive + stateOffset};
+}
+
+FilterRows filterRows(const char* prefix, int modeState) noexcept
+{
+    return {synthRow(prefix, "DryWet"), synthRow(prefix, "Cutoff"), synthRow(prefix, "NormResonance"),
+            synthRow(prefix, "Spread"), synthRow(prefix, "Morph"),  modeState};
+}
+
+const Rows& rows() noexcept
+{
+    static const Rows table = []
+    {
+        static_assert(Keys::Wavetable2Name - Keys::Wavetable1Name == 9, "the wavetables' settings are twins");
+        constexpr int second = Keys::Wavetable2Name - Keys::Wavetable1Name;
+        Rows r{};
+        r.sources = {sourceRows("Wavetable1", Keys::Wavetable1TuningMode),
+                     sourceRows("Wavetable2", Keys::Wavetable2TuningMode),
+                     sourceRows("Granular", Keys::GranularTuningMode),
+                     sourceRows("SmartOsc", Keys::SmartOscTuningMode),
+                     sourceRows("Sampler", Keys::SamplerTuningMode)};
+        r.wavetables = {wavetableRows("Wavetable1", 0), wavetableRows("Wavetable2", second)};
+        r.filters = {filterRows("Filter1", Keys::Filter1Mode), filterRows("Filter2", Keys::Filter2Mode)};
+        r.globalPitch = synthRow("", "GlobalPitch");
+        r.engineOutputGain = synthRow("", "EngineOutputGain");
+        r.smartOscGain = synthRow("SmartOsc", "Gain");
+        r.smartOscModAmount = synthRow("SmartOsc", "ModAmount");
+        r.smartOscStartPhase = synthRow("SmartOsc", "StartPhase");
+        r.smartOscDetuneModRate = synthRow("SmartOsc", "DetuneModRate");
+        r.smartOscPunchAmount = synthRow("SmartOsc", "PunchAmount");
+        r.smartOscPunchDecay = synthRow("SmartOsc", "PunchDecay");
+        r.smartOscDrive = synthRow("SmartOsc", "Drive");
+        r.smartOscWidth = synthRow("SmartOsc", "Width");
+        r.smartOscDetuneAmount = synthRow("SmartOsc", "DetuneAmount");
+        r.smartOscSpectrum = synthRow("SmartOsc", "Spectrum");
+        r.smartOscNumPartials = synthRow("SmartOsc", "NumPartials");
+        return r;
+    }();
+    return table;
+}
+
+// A snapshot float as an integer of a range: halves away from zero, a value
+// that is not finite the field's default.
+int nearestIn(float value, int low, int high, int fallback) noexcept
+{
+    if (!std::isfinite(value))
+        return fallback;
+    return static_cast<int>(
+        std::round(juce::jlimit(static_cast<float>(low), static_cast<float>(high), value)));
+}
+
+// Applies a module's settings by the captured-settings rule: a module that
+// continues another voice's sound takes the captured record once, at the
+// note's first tick (jump) or at the next tick while it sounds.
+template <typename Module, typename Record>
+void applySettings(Module& module, const Record& fresh, bool jump) noexcept
+{
+    const bool useCapture = module.useCapturedSettings && (module.active || jump);
+    module.setParameters(useCapture ? module.getCapturedSettings() : &fresh, jump);
+    module.useCapturedSettings = false;
+}
+} // namespace
+
+float QXVTessalyNode_VoiceHandler::pitchOffsetOf(int source) const noexcept
+{
+    const auto& r = rows().sources[static_cast<size_t>(source)];
+    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    float offset = 12.0f * static_cast<float>(nearestIn(value(r.octave), -4, 4, 0)) + value(r.pitch) +
+                   value(rows().globalPitch) + value(r.fine) / 100.0f;
+    if (node->getStateInt(r.tuningModeState) == 0)
+        offset += static_cast<float>(nearestIn(value(r.semitone), -12, 12, 0));
+    return offset;
+}
+
+QXVWavetableModuleSettings QXVTessalyNode_VoiceHandler::makeWavetableSettings(int oscillator) const noexcept
+{
+    const auto& r = rows().wavetables[static_cast<size_t>(oscillator - 1)];
+    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    QXVWavetableModuleSettings s;
+    s.level = value(r.level);
+    s.constant = 1.0f;
+    s.pan = value(r.pan);
+    s.position = value(r.position);
+    s.timeWarpMode = node->getStateInt(r.timeWarpMode);
+    s.timeWarp = value(r.timeWarp);
+    s.spectralWarpMode = node->getStateInt(r.spectralWarpMode);
+    s.spectralWarp = value(r.spectralWarp);
+    s.secondWarp = 0.0f;
+    s.windowShape = value(r.windowShape);
+    s.modType = node->getStateBool(r.modType) ? 1 : 0;
+    s.modAmount = node->getStateBool(Keys::FMActive) ? value(r.modAmount) : 0.0f;
+    s.unisonCount = static_cast<std::uint64_t>(nearestIn(std::trunc(value(r.unisonCount)), 1, 16, 1));
+    s.unisonDetune = value(r.unisonDetune);
+    s.unisonSpread = value(r.unisonSpread);
+    s.startPhase = value(r.startPhase);
+    s.phaseRandom = value(r.phaseRandom);
+    s.pitch = pitchOffsetOf(oscillator - 1);
+    s.interpolateFrames = node->getStateBool(r.interpolate);
+    s.fundamentalOn = node->getStateBool(r.fundamental);
+    return s;
+}
+
+QXVDorrelFilterSettings QXVTessalyNode_VoiceHandler::makeFilterSettings(int filter,
+                                                                        float keyNote) const noexcept
+{
+    const auto& r = rows().filters[static_cast<size_t>(filter - 1)];
+    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    QXVDorrelFilterSettings s;
+    s.dryWet = value(r.dryWet);
+    s.filterMode = node->getStateInt(r.mode);
+    s.cutoff = value(r.cutoff);
+    s.resonance = value(r.resonance);
+    s.spread = value(r.spread);
+    s.morph = value(r.morph);
+    s.keyTrack = node->isAlternativeRangeSelected(r.cutoff);
+    s.note = keyNote;
+    return s;
+}
+
+void QXVTessalyNode_VoiceHandler::updateWavetableSettings(QXVTessalySynthVoice& voice, int oscillator,
+                                                          bool jump) noexcept
+{
+    const int gate = oscillator == 1 ? Keys::Wavetable1Active : Keys::Wavetable2Active;
+    if (!jump && !node->getStateBool(gate))
+        return;
+    auto& module = oscillator == 1 ? voice.wavetable1Module : voice.wavetable2Module;
+    applySettings(module, makeWavetableSettings(oscillator), jump);
+}
+
+void QXVTessalyNode_VoiceHandler::updateGranularSettings(QXVTessalySynthVoice& voice, bool jump) noexcept
+{
+    if (!jump && !node->getStateBool(Keys::GranularActive))
+        return;
+    // The granular core's settings come with that core; its pitch offset and gate are here.
+    auto record = voice.granularModule.capturedSettings;
+    record.pitchOffset = pitchOffsetOf(2);
+    applySettings(voice.granularModule, record, jump);
+}
+
+void QXVTessalyNode_VoiceHandler::updateSmartSubSettings(QXVTessalySynthVoice& voice, bool jump) noexcept
+{
+    if (!jump && !node->getStateBool(Keys::SmartSubActive))
+        return;
+    const auto& r = rows();
+    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    QXVSmartSubModuleSettings s;
+    s.level = value(r.smartOscGain);
+    s.modAmount = node->getStateBool(Keys::FMActive) ? value(r.smartOscModAmount) : 0.0f;
+    s.startPhase = value(r.smartOscStartPhase);
+    s.subGainDb = node->getStateFloat(Keys::SmartOscSubGainDB);
+    s.detuneModRate = value(r.smartOscDetuneModRate);
+    s.punchAmount = value(r.smartOscPunchAmount);
+    s.punchDecay = value(r.smartOscPunchDecay);
+    s.drive = value(r.smartOscDrive);
+    s.width = value(r.smartOscWidth);
+    s.detuneAmount = value(r.smartOscDetuneAmount);
+    s.spectrum = value(r.smartOscSpectrum);
+    s.subRangeWrapNote = node->getStateInt(Keys::SmartOscSubRangeWrapNote);
+    s.partialsGainDb = node->getStateFloat(Keys::SmartOscPartialsGainDB);
+    s.subRangeActive = node->getStateBool(Keys::SmartOscSubRangeActive);
+    s.numPartials = nearestIn(value(r.smartOscNumPartials), 1, 8, 4);
+    s.pitchOffset = pitchOffsetOf(3);
+    s.modType = node->getStateBool(Keys::SmartOscModType) ? 1 : 0;
+    s.spectrumMode = node->getStateInt(Keys::SmartOscSpectrumMode);
+    s.driveType = node->getStateInt(Keys::SmartOscDriveType);
+    s.configType = node->getStateInt(Keys::SmartOscConfigType);
+    applySettings(voice.smartSubModule, s, jump);
+}
+
+void QXVTessalyNode_VoiceHandler::updateSamplerSettings(QXVTessalySynthVoice& voice, bool jump) noexcept
+{
+    if (!jump && !node->getStateBool(Keys::SamplerActive))
+        return;
+    // The sample core's settings come with that core; its pitch ratio and gate are here.
+    auto record = voice.samplerModule.capturedSettings;
+    record.pitchRatio = std::exp2(pitchOffsetOf(4) / 12.0f);
+    applySettings(voice.samplerModule, record, jump);
+}
+
+void QXVTessalyNode_VoiceHandler::updateFilterSettings(QXVTessalySynthVoice& voice, int filter,
+                                                       bool jump) noexcept
+{
+    auto& module = filter == 1 ? voice.filter1Module : voice.filter2Module;
+    applySettings(module, makeFilterSettings(filter, static_cast<float>(voice.noteNumber)), jump);
+}
+
+void QXVTessalyNode_VoiceHandler::updateGainAndSolo(QXVTessalySynthVoice& voice, bool jump) noexcept
+{
+    QXVGainModuleSettings gain;
+    gain.gain = node->getParameterValueArrayEntry(rows().engineOutputGain);
+    applySettings(voice.outputGainModule, gain, jump);
+
+    static constexpr int soloRows[] = {Keys::Wavetable1SoloActive, Keys::Wavetable2SoloActive,
+                                       Keys::GranularSoloActive, Keys::SmartOscSoloActive,
+                                       Keys::SamplerSoloActive};
+    bool anySolo = false;
+    for (int row : soloRows)
+        anySolo = anySolo || node->getStateBool(row);
+    QXVGain* const stages[] = {&voice.wavetable1Module.soloGain, &voice.wavetable2Module.soloGain,
+                               &voice.granularModule.soloGain, &voice.smartSubModule.soloGain,
+                               &voice.samplerModule.soloGain};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        auto& stage = *stages[i];
+        const bool heard = !anySolo || node->getStateBool(soloRows[i]);
+        stage.setGain(heard ? 0.0f : stage.minimumDecibels, jump);
+    }
+}
+
+void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
+{
+    if (displayRefreshCounter < displayRefreshInterval)
+    {
+        displayRefreshCounter += numSamples;
+        return;
+    }
+    QXVDisplayVoiceRecords records;
+    for (int n : {1, 2})
+    {
+        const auto fresh = makeWavetableSettings(n);
+        auto& s = records.wavetables[static_cast<size_t>(n - 1)];
+        s.position = fresh.position;
+        s.timeWarpMode = fresh.timeWarpMode;
+        s.timeWarp = fresh.timeWarp;
+        s.spectralWarpMode = fresh.spectralWarpMode;
+        s.spectralWarp = fresh.spectralWarp;
+        s.windowShape = fresh.windowShape;
+        s.modType = fresh.modType;
+        s.modAmount = 0.0f;
+        s.unisonCount = 1;
+        s.unisonDetune = s.unisonSpread = s.startPhase = s.phaseRandom = s.pitch = 0.0f;
+        s.interpolateFrames = fresh.interpolateFrames;
+        s.fundamentalOn = fresh.fundamentalOn;
+        records.filters[static_cast<size_t>(n - 1)] = makeFilterSettings(n, lastNoteNumber);
+    }
+    const auto& r = rows();
+    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    auto& sub = records.smartSub;
+    sub.startPhase = value(r.smartOscStartPhase);
+    sub.subGainDb = node->getStateFloat(Keys::SmartOscSubGainDB);
+    sub.detuneModRate = value(r.smartOscDetuneModRate);
+    sub.punchAmount = 0.0f;
+    sub.punchDecay = 0.1f;
+    sub.drive = value(r.smartOscDrive);
+    sub.width = value(r.smartOscWidth);
+    sub.detuneAmount = value(r.smartOscDetuneAmount);
+    sub.spectrum = value(r.smartOscSpectrum);
+    sub.subRangeWrapNote = 75;
+    sub.partialsGainDb = node->getStateFloat(Keys::SmartOscPartialsGainDB);
+    sub.subRangeActive = true;
+    const float partials = value(r.smartOscNumPartials);
+    sub.numPartials =
+        std::isfinite(partials) ? static_cast<int>(std::nearbyint(juce::jlimit(1.0f, 8.0f, partials))) : 4;
+    sub.spectrumMode = node->getStateInt(Keys::SmartOscSpectrumMode);
+    sub.driveType = node->getStateInt(Keys::SmartOscDriveType);
+    sub.configType = node->getStateInt(Keys::SmartOscConfigType);
+    records.smartSubLevel = value(r.smartOscGain);
+    records.elapsedSamples = displayRefreshCounter;
+    displayMailbox.publish(records);
+    ++displayRefreshes;
+    displayRefreshCounter = numSamples;
+}
+
+bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
+{
+    QXVDisplayVoiceRecords records;
+    if (!displayMailbox.take(records))
+        return false;
+    auto& voice = *displayVoice;
+    for (int n : {1, 2})
+    {
+        auto& oscillator = (n == 1 ? voice.wavetable1Module : voice.wavetable2Module).oscillator;
+        if (!(oscillator.getBaseFrequency() == 10.0f))
+            oscillator.setBaseFrequency(10.0f);
+        oscillator.setTargets(records.wavetables[static_cast<size_t>(n - 1)], true);
+        float left = 0.0f, right = 0.0f;
+        oscillator.processSample(left, right);
+    }
+    applySettings(voice.filter1Module, records.filters[0], true);
+    applySettings(voice.filter2Module, records.filters[1], true);
+    voice.smartSubModule.oscillator.setTargets(records.smartSub, true);
+    voice.smartSubModule.level.setGain(records.smartSubLevel, true);
+    return true;
+}
+
+void QXVTessalyNode_VoiceHandler::copyDisplayTable(int oscillator, float* destination) const noexcept
+{
+    const auto& module = oscillator == 2 ? displayVoice->wavetable2Module : displayVoice->wavetable1Module;
+    module.oscillator.wavetable.copyWorkingTable(destination);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QXVFixedOrder.h"
+#include "core/QXVLatestValueMailbox.h"
 #include "dsp/QXVRawWavetableFrames.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
 #include "nodes/QXVNodeLookup.h"
@@ -17,6 +18,17 @@ class QXVMidiManipulatorNode;
 class QXVMidiModGlidePitchNode;
 class QXVMidiModSlideModWheelNode;
 class QXVTessalyNode;
+
+// What the display voice applies at its next poll: the latest records the
+// audio thread built for its oscillators, filters and smart sub.
+struct QXVDisplayVoiceRecords
+{
+    std::array<QXVWavetableModuleSettings, 2> wavetables{};
+    std::array<QXVDorrelFilterSettings, 2> filters{};
+    QXVSmartSubModuleSettings smartSub{};
+    float smartSubLevel = 0.0f; // dB
+    int elapsedSamples = 0;     // since the previous refresh
+};
 
 // The synth node's voices: the MPE instrument and synthesiser with the 40
 // pool voices it owns, the display voice, and the nodes the voices talk to.
@@ -53,6 +65,37 @@ public:
     // flagged as new. Under the node's lock once the node renders.
     void installWavetableFrames(int oscillator, const std::shared_ptr<const QXVRawWavetableFrames>& frames);
 
+    //==============================================================================
+    // Settings of one control tick, built from the node's parameter values and
+    // state and handed to the voice's modules (ramping, or at once with jump).
+    // Without jump an update whose source is switched off does nothing. A
+    // module continuing another voice's sound applies the captured settings
+    // once instead (at the note's first tick already, when it starts).
+    // Audio thread, inside the node lock.
+    void updateWavetableSettings(QXVTessalySynthVoice& voice, int oscillator, bool jump) noexcept;
+    void updateGranularSettings(QXVTessalySynthVoice& voice, bool jump) noexcept;
+    void updateSmartSubSettings(QXVTessalySynthVoice& voice, bool jump) noexcept;
+    void updateSamplerSettings(QXVTessalySynthVoice& voice, bool jump) noexcept;
+    void updateFilterSettings(QXVTessalySynthVoice& voice, int filter, bool jump) noexcept;
+    void updateGainAndSolo(QXVTessalySynthVoice& voice, bool jump) noexcept;
+
+    // The record of wavetable oscillator 1 or 2 from the present parameter values.
+    QXVWavetableModuleSettings makeWavetableSettings(int oscillator) const noexcept;
+    QXVDorrelFilterSettings makeFilterSettings(int filter, float keyNote) const noexcept;
+    // The pitch offset in semitones of source 0..4 (wavetable 1, 2, granular, smart sub, sampler).
+    float pitchOffsetOf(int source) const noexcept;
+
+    // Counts samples; once per display interval builds the display voice's
+    // records and posts them to the mailbox (audio thread, nothing applied here).
+    void refreshDisplayVoice(int numSamples) noexcept;
+    // Message thread: applies the latest posted records to the display voice
+    // at once and runs its oscillators one sample so their tables follow.
+    // Returns whether anything was applied.
+    bool pollDisplayVoice() noexcept;
+    // Message (or drawing) thread: the display table of wavetable oscillator 1 or 2.
+    void copyDisplayTable(int oscillator, float* destination) const noexcept;
+    int getNumDisplayRefreshes() const noexcept { return displayRefreshes; }
+
     // Every voice at once: the pool voices, then the display voice.
     template <typename Visit> void forEachVoice(Visit&& visit)
     {
@@ -87,9 +130,18 @@ public:
     QXVMidiModGlidePitchNode* glideNode = nullptr;
     QXVMidiModSlideModWheelNode* slideNode = nullptr;
     juce::MPEZoneLayout zoneLayout;
+    // The glide node's "PitchBendRangeSemitone" row (-1 without that node).
+    int bendRangeRow = -1;
+    // Hands the instrument a new zone layout when the master bend range
+    // (held to 0..96) has changed: lower zone of 15 member channels with
+    // per-note range 48, upper zone empty. Audio thread, inside the node lock.
+    void applyBendRange() noexcept;
     int appliedVoiceCount = 8;
 
 private:
+    QXVLatestValueMailbox<QXVDisplayVoiceRecords> displayMailbox;
+    int displayRefreshes = 0;
+
     // Logs notes the instrument had to release to make room (message thread).
     void timerCallback() override;
     juce::uint32 reportedOverflows = 0;

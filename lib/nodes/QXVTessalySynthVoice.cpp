@@ -1,5 +1,6 @@
 #include "QXVTessalySynthVoice.h"
 
+#include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
 #include "nodes/QXVADSRNode.h"
 #include "nodes/QXVMidiManipulatorNode.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -372,6 +374,290 @@ void QXVTessalySynthVoice::clearNote() noexcept
 }
 
 //==============================================================================
+namespace
+{
+namespace Keys = QXVSynthKeys;
+
+constexpr float headroom = 0.23570226f; // 1 / (3 sqrt 2)
+
+// The decibel map of the amp envelope: 0..1 onto -24..0 dB, as a gain that
+// falls linearly to silence between -12 and -24 dB.
+float mappedGain(float value) noexcept
+{
+    return envelopeGain(value);
+}
+
+// F(n) = 440 * 2^((n - 69) / 12) for notes 0..135 and H(i) = 12 log2(i + 1) for
+// ratios 0..127, computed once in double.
+struct TuningTables
+{
+    TuningTables()
+    {
+        for (size_t n = 0; n < noteHz.size(); ++n)
+            noteHz[n] = static_cast<float>(440.0 * std::exp2((static_cast<double>(n) - 69.0) / 12.0));
+        for (size_t i = 0; i < ratioSemitones.size(); ++i)
+            ratioSemitones[i] = static_cast<float>(12.0 * std::log2(static_cast<double>(i) + 1.0));
+    }
+    std::array<float, 136> noteHz{};
+    std::array<float, 128> ratioSemitones{};
+};
+const TuningTables& tuningTables() noexcept
+{
+    static const TuningTables tables;
+    return tables;
+}
+
+// A snapshot value as a table index: halves to even, held to the range; not finite: 0.
+int tableIndex(float value, int low, int high) noexcept
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(
+        std::nearbyint(juce::jlimit(static_cast<float>(low), static_cast<float>(high), value)));
+}
+
+struct TuningRows
+{
+    int mode, freeNote, ratio, scaleOffset;
+};
+
+int synthRowOf(const char* name) noexcept
+{
+    int row = 0;
+    for (const auto& parameter : QXVParameterNames::synth)
+    {
+        if (std::strcmp(parameter.name, name) == 0)
+            return row;
+        ++row;
+    }
+    return -1;
+}
+
+// Per source (wavetable 1, wavetable 2, granular, smart sub, sampler) its tuning rows.
+const std::array<TuningRows, 5>& tuningRows() noexcept
+{
+    static const std::array<TuningRows, 5> table{{
+        {Keys::Wavetable1TuningMode, synthRowOf("Wavetable1FreeTuningNote"),
+         synthRowOf("Wavetable1RatioTuning"), synthRowOf("Wavetable1ScaleTuningOffset")},
+        {Keys::Wavetable2TuningMode, synthRowOf("Wavetable2FreeTuningNote"),
+         synthRowOf("Wavetable2RatioTuning"), synthRowOf("Wavetable2ScaleTuningOffset")},
+        {Keys::GranularTuningMode, synthRowOf("GranularFreeTuningNote"), synthRowOf("GranularRatioTuning"),
+         synthRowOf("GranularScaleTuningOffset")},
+        {Keys::SmartOscTuningMode, synthRowOf("SmartOscFreeTuningNote"), synthRowOf("SmartOscRatioTuning"),
+         synthRowOf("SmartOscScaleTuningOffset")},
+        {Keys::SamplerTuningMode, synthRowOf("SamplerFreeTuningNote"), synthRowOf("SamplerRatioTuning"),
+         synthRowOf("SamplerScaleTuningOffset")},
+    }};
+    return table;
+}
+
+// The unison-count rows of wavetable 1, wavetable 2 and the sampler.
+const std::array<int, 3>& unisonRows() noexcept
+{
+    static const std::array<int, 3> table{synthRowOf("Wavetable1UnisonCount"),
+                                          synthRowOf("Wavetable2UnisonCount"),
+                                          synthRowOf("SamplerUnisonCount")};
+    return table;
+}
+
+struct SourceKeys
+{
+    int active, modSource, modType, directOut, filter1, filter2;
+};
+// In the order of sourceSamples: wavetable 1, wavetable 2, granular, smart sub, sampler.
+constexpr SourceKeys sourceKeys[QXVTessalySynthVoice::numSourceModules] = {
+    {Keys::Wavetable1Active, Keys::Wavetable1ModSource, Keys::Wavetable1ModType,
+     Keys::Wavetable1DirectOutActive, Keys::Filter1_ProcessTable1, Keys::Filter2_ProcessTable1},
+    {Keys::Wavetable2Active, Keys::Wavetable2ModSource, Keys::Wavetable2ModType,
+     Keys::Wavetable2DirectOutActive, Keys::Filter1_ProcessTable2, Keys::Filter2_ProcessTable2},
+    {Keys::GranularActive, Keys::GranularModSource, Keys::GranularModType, Keys::GranularDirectOutActive,
+     Keys::Filter1_ProcessGrain, Keys::Filter2_ProcessGrain},
+    {Keys::SmartSubActive, Keys::SmartOscModSource, Keys::SmartOscModType, Keys::SmartOscDirectOutActive,
+     Keys::Filter1_ProcessSmartSub, Keys::Filter2_ProcessSmartSub},
+    {Keys::SamplerActive, Keys::SamplerModSource, Keys::SamplerModType, Keys::SamplerDirectOutActive,
+     Keys::Filter1_ProcessSampler, Keys::Filter2_ProcessSampler},
+};
+constexpr int wavetable1Source = 0, wavetable2Source = 1, granularSource = 2, smartSubSource = 3,
+              samplerSource = 4;
+
+void peak(float& slot, float value) noexcept
+{
+    slot = std::max(slot, std::abs(value));
+}
+} // namespace
+
+void QXVTessalySynthVoice::prepareRenderTables() noexcept
+{
+    tuningTables();
+    tuningRows();
+    unisonRows();
+}
+
+float QXVTessalySynthVoice::snapshotValue(int row) const noexcept
+{
+    return synthNode->getParameterValueArrayEntry(row);
+}
+
+float QXVTessalySynthVoice::tunedFrequency(int source, float glidedHz) const noexcept
+{
+    const auto& rows = tuningRows()[static_cast<size_t>(source)];
+    const auto& tables = tuningTables();
+    switch (synthNode->getStateInt(rows.mode))
+    {
+    case 1:
+        return tables.noteHz[static_cast<size_t>(tableIndex(snapshotValue(rows.freeNote), 0, 135))] *
+               bendRatio;
+    case 2:
+    {
+        const int r = tableIndex(snapshotValue(rows.ratio), -127, 127);
+        const float factor =
+            r > 0 ? static_cast<float>(r + 1) : (r < 0 ? 1.0f / static_cast<float>(1 - r) : 1.0f);
+        return glidedHz * factor * bendRatio;
+    }
+    default:
+        // Mode 3 plays the note while no scale is attached.
+        return glidedHz * bendRatio;
+    }
+}
+
+float QXVTessalySynthVoice::tunedNote(int source, float glidedNote) const noexcept
+{
+    const auto& rows = tuningRows()[static_cast<size_t>(source)];
+    const auto& tables = tuningTables();
+    switch (synthNode->getStateInt(rows.mode))
+    {
+    case 1:
+        return static_cast<float>(tableIndex(snapshotValue(rows.freeNote), 0, 135)) + bendSemitones;
+    case 2:
+    {
+        const int r = tableIndex(snapshotValue(rows.ratio), -127, 127);
+        const float h = tables.ratioSemitones[static_cast<size_t>(std::abs(r))];
+        return glidedNote + (r >= 0 ? h : -h) + bendSemitones;
+    }
+    default:
+        return glidedNote + bendSemitones;
+    }
+}
+
+int QXVTessalySynthVoice::unisonCountOf(int source) const noexcept
+{
+    const int wavetable1Count = unisonRows()[0];
+    const int wavetable2Count = unisonRows()[1];
+    const int samplerCount = unisonRows()[2];
+    const auto count = [this](int row) { return std::max(1, tableIndex(snapshotValue(row), 1, 16)); };
+    switch (source)
+    {
+    case wavetable1Source:
+        return count(wavetable1Count);
+    case wavetable2Source:
+        return count(wavetable2Count);
+    case samplerSource:
+        return synthNode->getStateInt(Keys::SamplerWarpMode) != 0 ? 1 : count(samplerCount);
+    default:
+        return 1;
+    }
+}
+
+QXVFMAMBase& QXVTessalySynthVoice::modulationBlockOf(int source) noexcept
+{
+    switch (source)
+    {
+    case wavetable1Source:
+        return wavetable1Module.oscillator.wavetable;
+    case wavetable2Source:
+        return wavetable2Module.oscillator.wavetable;
+    case granularSource:
+        return granularModule.oscillator;
+    case smartSubSource:
+        return smartSubModule.oscillator;
+    default:
+        return samplerModule.oscillator;
+    }
+}
+
+void QXVTessalySynthVoice::setModulationInput(int source) noexcept
+{
+    auto& target = modulationBlockOf(source);
+    const auto& keys = sourceKeys[source];
+    const auto& node = *synthNode;
+    const int t = unisonCountOf(source);
+    const auto fill = [&target](float left, float right)
+    {
+        target.modInputLeft.fill(left);
+        target.modInputRight.fill(right);
+        target.modFlavour = 0;
+    };
+    switch (node.getStateInt(keys.modSource))
+    {
+    case 1:
+        target.modInputLeft = target.voiceOutput;
+        target.modInputRight = target.voiceOutputRight;
+        target.modFlavour = 1;
+        return;
+    case 2:
+    case 3:
+    {
+        const int from = node.getStateInt(keys.modSource) == 2 ? wavetable1Source : wavetable2Source;
+        const auto& lanes = modulationBlockOf(from);
+        target.setModulationLanes(lanes.voiceOutput.data(), lanes.voiceOutputRight.data(), t,
+                                  unisonCountOf(from), node.getStateBool(sourceKeys[from].active));
+        return;
+    }
+    case 4:
+        if (node.getStateBool(Keys::GranularActive))
+            fill(2.0f * granularModule.oscillator.voiceOutput[0],
+                 2.0f * granularModule.oscillator.voiceOutputRight[0]);
+        else
+            fill(0.0f, 0.0f);
+        return;
+    case 5:
+        if (node.getStateBool(Keys::SmartSubActive))
+            fill(smartSubModule.oscillator.voiceOutput[0], smartSubModule.oscillator.voiceOutputRight[0]);
+        else
+            fill(0.0f, 0.0f);
+        return;
+    case 6:
+    {
+        std::array<float, QXVFMAMBase::numLanes> left{}, right{};
+        for (size_t j = 0; j < left.size(); ++j)
+        {
+            left[j] = 2.0f * samplerModule.oscillator.voiceOutput[j];
+            right[j] = 2.0f * samplerModule.oscillator.voiceOutputRight[j];
+        }
+        const int count = std::max(1, tableIndex(snapshotValue(unisonRows()[2]), 1, 16));
+        target.setModulationLanes(left.data(), right.data(), t, count,
+                                  node.getStateBool(Keys::SamplerActive));
+        return;
+    }
+    case 7:
+    {
+        const bool wide = node.getStateBool(keys.modType);
+        for (int j = 0; j < t; ++j)
+        {
+            const float u = noiseState.nextFloat();
+            noiseLanes[static_cast<size_t>(j)] = wide ? 2.0f * u - 1.0f : 0.25f * u - 0.125f;
+        }
+        target.setModulationLanes(noiseLanes.data(), noiseLanes.data(), t, t, true);
+        return;
+    }
+    case 8:
+        if (node.getStateBool(Keys::Filter1Active))
+            fill(filter1Module.lastLeft, filter1Module.lastRight);
+        else
+            fill(0.0f, 0.0f);
+        return;
+    case 9:
+        if (node.getStateBool(Keys::Filter2Active))
+            fill(filter2Module.lastLeft, filter2Module.lastRight);
+        else
+            fill(0.0f, 0.0f);
+        return;
+    default:
+        fill(0.0f, 0.0f);
+        return;
+    }
+}
+
 float QXVTessalySynthVoice::nextAmpLevel() noexcept
 {
     float w = 0.0f;
@@ -385,26 +671,75 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
         if (mods.onAdvanceVoice)
             mods.onAdvanceVoice(voiceIndex, reading);
         envelope = ampEnvelopeNode->envelopeOf(voiceIndex);
-        if (envelope != nullptr)
-            w = envelopeGain(envelope->lastValue);
+    }
+    const float rate = static_cast<float>(getSampleRate());
+    if (envelope != nullptr)
+    {
+        const float v = envelope->lastValue;
+        const bool inAttack = envelope->lastSegment == QXVADSR::attack;
+        if (inAttack || envelope->segmentAtRelease == QXVADSR::attack)
+        {
+            w = v;
+            const float s = envelope->attackStartLevel;
+            if (inAttack && s > 0.0f)
+            {
+                const float gs = mappedGain(s);
+                w = s >= 1.0f ? 1.0f : (v - s) * (1.0f - gs) / (1.0f - s) + gs;
+            }
+            const int length = inAttack ? envelope->attackSamples : envelope->attackSamplesAtRelease;
+            const float t = static_cast<float>(length) / rate;
+            if (t >= 0.1f)
+                w = mappedGain(v);
+            else if (t > 0.025f)
+            {
+                const float y = std::log10((1.0f / t - 10.0f) / 30.0f * 999.0f + 1.0f) / 3.0f;
+                w = y * (w - mappedGain(v)) + mappedGain(v);
+            }
+        }
+        else
+            w = mappedGain(v);
     }
 
     auto& fade = outputGainModule.fade;
-    if (fade.fadeActive)
+    const bool mono = synthNode != nullptr && synthNode->getStateInt(Keys::MaxNumVoices) <= 1;
+    const bool legato = synthNode != nullptr && synthNode->getStateBool(Keys::LegatoModeActive);
+    if (mono && !legato)
     {
-        // Mono play without legato fades over the envelope's attack when that is
-        // shorter; otherwise (mono legato too, so that a voice over a lowered
-        // limit still ends) over the fade length.
-        const bool mono = synthNode != nullptr && synthNode->getStateInt(QXVSynthKeys::MaxNumVoices) <= 1;
-        const bool legato = synthNode != nullptr && synthNode->getStateBool(QXVSynthKeys::LegatoModeActive);
+        // A fade over the envelope's attack when that is shorter, shaped by its attack curve.
         const int attack = envelope != nullptr ? envelope->attackSamples : 0;
-        const int savedLength = fade.fadeLength;
-        if (mono && !legato)
+        float fadeGain = 1.0f;
+        if (fade.fadeActive)
+        {
+            const int savedLength = fade.fadeLength;
             fade.fadeLength = attack < 1 ? 1 : std::min(fade.fadeLength, attack);
-        w *= squaredSine(fade.advance());
-        fade.fadeLength = savedLength;
+            fadeGain = fade.advance();
+            fade.fadeLength = savedLength;
+        }
+        float a = 0.0f;
+        const float attackSeconds = static_cast<float>(attack) / rate;
+        if (envelope != nullptr && envelope->lastSegment == QXVADSR::attack && attackSeconds < 0.01f)
+        {
+            a = std::max(0.0f, (attackSeconds - 0.005f) / 0.005f);
+            const float y = squaredSine(w);
+            w = y + a * (w - y);
+        }
+        if (fade.fadeActive)
+        {
+            const float c = envelope != nullptr
+                                ? envelope->parameters[QXVADSR::attackCurveSetting].getCurrentValue()
+                                : 0.0f;
+            const float k = juce::jlimit(-1.0f, 1.0f, -(1.0f - a) * c);
+            const auto f =
+                static_cast<float>(QXVADSR::shape(static_cast<double>(std::max(0.0f, fadeGain)), k));
+            w *= squaredSine(f);
+        }
     }
-    outputGainModule.ampLevel = w * 0.23570226f;
+    else if (fade.fadeActive)
+    {
+        // Polyphonic, and mono legato too, so that a voice over a lowered limit still ends.
+        w *= squaredSine(fade.advance());
+    }
+    outputGainModule.ampLevel = w * headroom;
     return outputGainModule.ampLevel;
 }
 
@@ -427,6 +762,35 @@ void QXVTessalySynthVoice::controlTick() noexcept
             }
         source->voicedModsHandler->onAdvanceVoice(voiceIndex, info);
     }
+
+    auto* voices = handler();
+    if (voices != nullptr)
+    {
+        const auto applyAll = [&](bool jump)
+        {
+            voices->updateGranularSettings(*this, jump);
+            voices->updateWavetableSettings(*this, 1, jump);
+            voices->updateWavetableSettings(*this, 2, jump);
+            voices->updateSmartSubSettings(*this, jump);
+            voices->updateSamplerSettings(*this, jump);
+            if (jump || synthNode->getStateBool(Keys::Filter1Active))
+                voices->updateFilterSettings(*this, 1, jump);
+            if (jump || synthNode->getStateBool(Keys::Filter2Active))
+                voices->updateFilterSettings(*this, 2, jump);
+            voices->updateGainAndSolo(*this, jump);
+        };
+        if (noteStartPending)
+        {
+            synthNode->refreshParameterValuesForVoiceStart(voiceIndex);
+            applyAll(true);
+        }
+        synthNode->refreshParameterValuesForVoice(voiceIndex);
+        applyAll(false);
+
+        const bool latest = voices->noteOrder.empty() ? voiceIndex == 0 : voices->noteOrder.back() == this;
+        if (latest)
+            voices->refreshDisplayVoice(controlInterval);
+    }
     peakLevels.fill(0.0f);
 
     if (noteStartPending)
@@ -434,6 +798,8 @@ void QXVTessalySynthVoice::controlTick() noexcept
         noteStartPending = false;
         pitchBendSmoother.setCurrentAndTargetValue(
             static_cast<float>(getCurrentlyPlayingNote().totalPitchbendInSemitones));
+        bendSemitones = pitchBendSmoother.getCurrentValue();
+        bendRatio = std::exp2(bendSemitones / 12.0f);
         const float rate = static_cast<float>(getSampleRate());
         wavetable1Module.startNote(noteStartState, rate);
         wavetable2Module.startNote(noteStartState, rate);
@@ -446,12 +812,194 @@ void QXVTessalySynthVoice::controlTick() noexcept
     }
 }
 
-void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>&, int, int numSamples)
+void QXVTessalySynthVoice::renderWavetable(int source) noexcept
 {
-    pitchBendSmoother.setTargetValue(static_cast<float>(getCurrentlyPlayingNote().totalPitchbendInSemitones));
-    for (int w = 0; w < numSamples; ++w)
+    auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
+    auto& pair = sourceSamples[static_cast<size_t>(source)];
+    module.setPitch(tunedFrequency(source, module.glide.getNextValue()), noteNumber);
+    if (module.active)
     {
+        float left = 0.0f, right = 0.0f;
+        module.oscillator.processSample(left, right);
+        module.pan.processSample(left, right);
+        pair = {left, right};
+    }
+    else
+    {
+        module.oscillator.wavetable.voiceOutput.fill(0.0f);
+        module.oscillator.wavetable.voiceOutputRight.fill(0.0f);
+    }
+    setModulationInput(source);
+    finishSource(source, module.level, module.soloGain);
+}
+
+void QXVTessalySynthVoice::renderOtherSource(int source) noexcept
+{
+    // The granular, sampler and smart sub cores are silent until they play:
+    // their pitch follows and their lanes are fed, their pair stays 0.
+    if (source == smartSubSource)
+    {
+        smartSubModule.setPitch(tunedFrequency(source, smartSubModule.glide.getNextValue()), noteNumber);
+        setModulationInput(source);
+        auto& pair = sourceSamples[static_cast<size_t>(source)];
+        if (smartSubModule.fade.fadeActive)
+        {
+            const float gain = smartSubModule.fade.advance();
+            pair[0] *= gain;
+            pair[1] *= gain;
+        }
+        finishSource(source, smartSubModule.level, smartSubModule.soloGain);
+    }
+    else if (source == samplerSource)
+    {
+        samplerModule.setPitch(tunedNote(source, samplerModule.glide.getNextValue()), noteNumber);
+        setModulationInput(source);
+        finishSource(source, samplerModule.level, samplerModule.soloGain);
+    }
+    else
+    {
+        granularModule.setPitch(tunedNote(source, granularModule.glide.getNextValue()), noteNumber);
+        setModulationInput(source);
+        finishSource(source, granularModule.level, granularModule.soloGain);
+    }
+}
+
+void QXVTessalySynthVoice::finishSource(int source, QXVGain& level, QXVGain& solo) noexcept
+{
+    auto& pair = sourceSamples[static_cast<size_t>(source)];
+    const auto i = static_cast<size_t>(source);
+    peak(peakLevels[2 * i], pair[0]);
+    peak(peakLevels[2 * i + 1], pair[1]);
+    level.processSample(pair[0], pair[1]);
+    solo.processSample(pair[0], pair[1]);
+    synthNode->addLevel(2 * source, std::abs(pair[0]));
+    synthNode->addLevel(2 * source + 1, std::abs(pair[1]));
+    peak(peakLevels[10 + 2 * i], pair[0]);
+    peak(peakLevels[10 + 2 * i + 1], pair[1]);
+}
+
+void QXVTessalySynthVoice::runFilter(QXVDorrelFilterVoiceModule& module, std::array<float, 2>& a) noexcept
+{
+    const float dryLeft = a[0], dryRight = a[1];
+    module.filter.processSample(a[0], a[1]);
+    module.dryWet.process(a[0], a[1], dryLeft, dryRight);
+    module.lastLeft = a[0];
+    module.lastRight = a[1];
+}
+
+std::array<float, 2> QXVTessalySynthVoice::filterAndSum() noexcept
+{
+    const auto& node = *synthNode;
+    for (auto* module : {&filter1Module, &filter2Module})
+        module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
+
+    const bool active1 = node.getStateBool(Keys::Filter1Active);
+    const bool active2 = node.getStateBool(Keys::Filter2Active);
+    std::array<float, 2> a1{}, a2{};
+    const auto take = [](std::array<float, 2>& into, std::array<float, 2>& pair, bool clear)
+    {
+        into[0] += pair[0];
+        into[1] += pair[1];
+        if (clear)
+            pair = {0.0f, 0.0f};
+    };
+    if (!node.getStateBool(Keys::VoiceFiltersParallel))
+    {
+        if (active1)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (node.getStateBool(sourceKeys[s].filter1))
+                    take(a1, sourceSamples[static_cast<size_t>(s)], true);
+            runFilter(filter1Module, a1);
+        }
+        if (active2)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (node.getStateBool(sourceKeys[s].filter2))
+                    take(a1, sourceSamples[static_cast<size_t>(s)], true);
+            runFilter(filter2Module, a1);
+        }
+    }
+    else
+    {
+        if (active1 && active2)
+            for (int s = 0; s < numSourceModules; ++s)
+                if (node.getStateBool(sourceKeys[s].filter1) && node.getStateBool(sourceKeys[s].filter2))
+                    for (auto& x : sourceSamples[static_cast<size_t>(s)])
+                        x *= 0.5f;
+        if (active1)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (node.getStateBool(sourceKeys[s].filter1))
+                    take(a1, sourceSamples[static_cast<size_t>(s)],
+                         !(node.getStateBool(sourceKeys[s].filter2) && active2));
+            runFilter(filter1Module, a1);
+        }
+        if (active2)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (node.getStateBool(sourceKeys[s].filter2))
+                    take(a2, sourceSamples[static_cast<size_t>(s)], true);
+            runFilter(filter2Module, a2);
+        }
+    }
+    std::array<float, 2> sum{a1[0] + a2[0], a1[1] + a2[1]};
+    for (const auto& pair : sourceSamples)
+    {
+        sum[0] += pair[0];
+        sum[1] += pair[1];
+    }
+    return sum;
+}
+
+void QXVTessalySynthVoice::storeFollowerLevels(bool outputOnly) noexcept
+{
+    for (size_t slot = 0; slot < envelopeFollowerNodes.size() && slot < followerSources.size(); ++slot)
+    {
+        auto* follower = envelopeFollowerNodes[slot];
+        if (follower == nullptr || !follower->prepared.load(std::memory_order_relaxed))
+            continue;
+        const int f = followerSources[slot];
+        const int s = static_cast<int>(slot);
+        if (outputOnly)
+        {
+            if (f == 0)
+            {
+                followerLeftLevels.write(s, peakLevels[20]);
+                followerRightLevels.write(s, peakLevels[21]);
+            }
+            continue;
+        }
+        if (f >= 1 && f <= 10)
+        {
+            const size_t base = f <= 5 ? 10 + 2 * static_cast<size_t>(f - 1) : 2 * static_cast<size_t>(f - 6);
+            followerLeftLevels.write(s, peakLevels[base] * outputGainModule.ampLevel);
+            followerRightLevels.write(s, peakLevels[base + 1] * outputGainModule.ampLevel);
+        }
+        else if (f > 10)
+        {
+            followerLeftLevels.write(s, 0.0f);
+            followerRightLevels.write(s, 0.0f);
+        }
+    }
+}
+
+void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    std::array<float*, 4> channels{};
+    for (int c = 0; c < 4 && c < output.getNumChannels(); ++c)
+        channels[static_cast<size_t>(c)] = output.getWritePointer(c);
+
+    pitchBendSmoother.setTargetValue(static_cast<float>(getCurrentlyPlayingNote().totalPitchbendInSemitones));
+    if (numSamples < 1)
+        return;
+
+    for (int w = startSample; w < startSample + numSamples; ++w)
+    {
+        const bool bending = pitchBendSmoother.isSmoothing();
         bendSemitones = pitchBendSmoother.getNextValue();
+        if (bending)
+            bendRatio = std::exp2(bendSemitones / 12.0f);
         if (!noteActive)
         {
             // A voice that holds a note it cannot play (never prepared) lets it go.
@@ -459,16 +1007,66 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>&, int, int n
                 clearCurrentNote();
             continue;
         }
-        const float level = nextAmpLevel();
+        const float ampLevel = nextAmpLevel();
+        const float g = ampLevel * outputGainModule.outputGain.getNextGainValue();
         if (controlCounter == 0)
             controlTick();
+
+        for (auto& pair : sourceSamples)
+            pair = {0.0f, 0.0f};
+        outputSample = {0.0f, 0.0f};
+        followerLeftLevels.clear();
+        followerRightLevels.clear();
+
+        const auto& node = *synthNode;
+        if (node.getStateBool(Keys::Wavetable1Active))
+            renderWavetable(wavetable1Source);
+        if (node.getStateBool(Keys::Wavetable2Active))
+            renderWavetable(wavetable2Source);
+        for (int source : {smartSubSource, samplerSource, granularSource})
+            if (node.getStateBool(sourceKeys[source].active))
+                renderOtherSource(source);
+
+        const bool intervalEnds = controlCounter == controlInterval - 1;
+        if (intervalEnds)
+            storeFollowerLevels(false);
+
+        const auto at = static_cast<size_t>(w);
+        for (int s = 0; s < numSourceModules; ++s)
+        {
+            if (!node.getStateBool(sourceKeys[s].directOut))
+                continue;
+            auto& pair = sourceSamples[static_cast<size_t>(s)];
+            if (channels[2] != nullptr)
+                channels[2][at] += pair[0] * g;
+            if (channels[3] != nullptr)
+                channels[3][at] += pair[1] * g;
+            pair = {0.0f, 0.0f};
+        }
+
+        const auto sum = filterAndSum();
+        outputSample = {g * sum[0], g * sum[1]};
+
+        const float a = std::abs((channels[2] != nullptr ? channels[2][at] : 0.0f) + outputSample[0]);
+        const float b = std::abs((channels[3] != nullptr ? channels[3][at] : 0.0f) + outputSample[1]);
+        peak(peakLevels[20], a);
+        peak(peakLevels[21], b);
+        synthNode->addLevel(10, a / headroom);
+        synthNode->addLevel(11, b / headroom);
+        if (intervalEnds)
+            storeFollowerLevels(true);
+
+        if (channels[0] != nullptr)
+            channels[0][at] += outputSample[0];
+        if (channels[1] != nullptr)
+            channels[1][at] += outputSample[1];
+
         controlCounter = controlCounter + 1 < controlInterval ? controlCounter + 1 : 0;
 
         const auto* envelope = getAmpEnvelope();
         const bool envelopeIdle = envelope == nullptr || envelope->isIdle() ||
                                   !ampEnvelopeNode->prepared.load(std::memory_order_relaxed);
-        if (level == 0.0f && (outputGainModule.fade.fadeDone || envelopeIdle))
+        if (ampLevel == 0.0f && (outputGainModule.fade.fadeDone || envelopeIdle))
             clearNote();
     }
-    bendRatio = std::pow(2.0f, bendSemitones / 12.0f);
 }

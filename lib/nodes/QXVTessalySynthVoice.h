@@ -100,8 +100,13 @@ public:
     void notePitchbendChanged() override {}
     void noteTimbreChanged() override {}
     void noteKeyStateChanged() override {}
-    // Silent: runs the amp envelope, the steal fade, the control ticks and the
-    // note start of the modules, and ends the note once it has fallen silent.
+    // Adds the voice's sound into channels 0 and 1 (direct outs into 2 and 3)
+    // from startSample: per sample the amp envelope and steal fade, a control
+    // tick every controlInterval samples (modulation, settings, the note start
+    // of the modules), the five sources with their pitch, modulation inputs,
+    // level and solo stages, the two filters and the amp gain; the note ends
+    // on the first sample its gain is exactly 0 with the envelope idle or the
+    // steal fade done.
     void renderNextBlock(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::MPESynthesiserVoice::renderNextBlock;
 
@@ -153,8 +158,28 @@ public:
     // Per follower slot its source setting (0..12), refreshed by the node's block.
     std::array<int, QXVFollowerLevelTable::maxFollowers> followerSources{};
 
+    // Fills the modulation input of source 0..4 (wavetable 1, wavetable 2,
+    // granular, smart sub, sampler) from its configured modulation source.
+    void setModulationInput(int source) noexcept;
+    // The frequency (Hz sources) or note (note sources) source 0..4 plays
+    // from its glided value by its tuning mode, pitch bend included.
+    float tunedFrequency(int source, float glidedHz) const noexcept;
+    float tunedNote(int source, float glidedNote) const noexcept;
+    // Builds the tables the rendering reads (off the audio thread).
+    static void prepareRenderTables() noexcept;
+
 private:
     QXVTessalyNode_VoiceHandler* handler() const noexcept;
+    float snapshotValue(int row) const noexcept;
+    int unisonCountOf(int source) const noexcept;
+    QXVFMAMBase& modulationBlockOf(int source) noexcept;
+    void renderWavetable(int source) noexcept;
+    void renderOtherSource(int source) noexcept;
+    void finishSource(int source, QXVGain& level, QXVGain& solo) noexcept;
+    void runFilter(QXVDorrelFilterVoiceModule& module, std::array<float, 2>& pair) noexcept;
+    std::array<float, 2> filterAndSum() noexcept;
+    // At the end of a control interval: follower levels of sources 1..10, or of the output (0).
+    void storeFollowerLevels(bool outputOnly) noexcept;
     // The amp gain of one sample: runs the envelope, applies the steal fade.
     float nextAmpLevel() noexcept;
     void controlTick() noexcept;

@@ -1,0 +1,530 @@
+// The voices' sound on the product's engine: levels of the built-in sine frame
+// through the amp envelope and pan law, attack shapes, the release ending in
+// exact silence, the steal fade, pitch by note, tuning and bend, direct outs,
+// solo, filter routing, modulation lanes, noise, the display voice's refresh
+// and the audio thread's allocations.
+
+#include "engine/EngineTestSupport.h"
+
+#include "constants/QXVParameterNames.h"
+#include "constants/QXVSynthKeys.h"
+#include "managers/QXVParameter.h"
+#include "nodes/QXVADSRNode.h"
+#include "nodes/QXVTessalyNode.h"
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+#include "support/SpectrumMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace tessaly::test;
+using namespace tessaly::test::spectrum;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double headroom = 0.23570226039551584; // 1 / (3 sqrt 2)
+
+int synthRow(const char* name)
+{
+    int row = 0;
+    for (const auto& parameter : QXVParameterNames::synth)
+    {
+        if (std::strcmp(parameter.name, name) == 0)
+            return row;
+        ++row;
+    }
+    ADD_FAILURE() << name;
+    return 0;
+}
+
+// The gain of the amp envelope's decibel map, in double.
+double mappedGain(double value)
+{
+    const double decibels = 24.0 * value - 24.0;
+    if (decibels <= -24.0)
+        return 0.0;
+    double gain = std::pow(10.0, 0.05 * decibels);
+    if (decibels < -12.0)
+        gain *= (decibels + 24.0) / 12.0;
+    return gain;
+}
+
+double noteHz(double note)
+{
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+
+struct Rig
+{
+    explicit Rig(double rate = 48000.0, int block = 512) : sampleRate(rate), blockSize(block)
+    {
+        runMessageLoopFor(20);
+        for (int module = 3; module <= 49; ++module)
+            node(module)->prepareToPlay(rate, block);
+        synth().prepareToPlay(rate, block);
+        // The sine frame of the built-in table, one unison voice, no random start.
+        setParameter("Wavetable1Pos", 1.0f);
+        setParameter("Wavetable1PhaseRandom", 0.0f);
+        setEnvelope(0.001f, 1.0f, 0.1f);
+    }
+
+    QXVProcessorNodeBase* node(int module) { return processor.getGraph()->getNode(module); }
+    QXVTessalyNode& synth() { return *dynamic_cast<QXVTessalyNode*>(node(52)); }
+    QXVTessalyNode_VoiceHandler& handler() { return synth().getVoiceHandler(); }
+    QXVADSRNode& amp() { return *dynamic_cast<QXVADSRNode*>(node(7)); }
+
+    void set(const char* key, const juce::var& value) { synth().nodeState.setProperty(key, value, nullptr); }
+    void setParameter(const char* name, float plain)
+    {
+        synth().parameterHandler->parameters[static_cast<size_t>(synthRow(name))]->setPlainValue(plain);
+    }
+    // Every voice's amp envelope: attack, decay 1 ms, sustain, release.
+    void setEnvelope(float attack, float sustain, float release)
+    {
+        QXVADSRSettings settings;
+        settings.attack = attack;
+        settings.decay = 0.001f;
+        settings.sustain = sustain;
+        settings.release = release;
+        for (auto& envelope : amp().envelopes)
+            envelope.setParameters(settings, true);
+    }
+
+    void noteOn(int note, int channel = 1)
+    {
+        midi.addEvent(juce::MidiMessage::noteOn(channel, note, 0.8f), 0);
+    }
+    void noteOff(int note, int channel = 1) { midi.addEvent(juce::MidiMessage::noteOff(channel, note), 0); }
+    void pitchWheel(int channel, int value)
+    {
+        midi.addEvent(juce::MidiMessage::pitchWheel(channel, value), 0);
+    }
+
+    // Renders `samples` in blocks; channel c of the output appended to out[c].
+    void render(int samples, int block = 0)
+    {
+        block = block > 0 ? block : blockSize;
+        juce::AudioBuffer<float> buffer(synth().getTotalNumOutputChannels(), block);
+        for (int done = 0; done < samples; done += block)
+        {
+            const int n = std::min(block, samples - done);
+            buffer.setSize(buffer.getNumChannels(), n, false, false, true);
+            buffer.clear();
+            synth().processBlock(buffer, midi);
+            midi.clear();
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < n; ++i)
+                    out[static_cast<size_t>(c)].push_back(buffer.getSample(c, i));
+        }
+    }
+    void clearOutput()
+    {
+        for (auto& channel : out)
+            channel.clear();
+    }
+    int activeVoices()
+    {
+        int active = 0;
+        for (auto* voice : handler().voices)
+            active += voice->isActive() ? 1 : 0;
+        return active;
+    }
+    // The frequency of the strongest component of channel 0 over 2^15 samples.
+    double measuredPitch()
+    {
+        clearOutput();
+        render(1 << 15);
+        std::vector<double> signal(out[0].begin(), out[0].end());
+        const auto m = magnitudes(signal, false, 4);
+        const double binHz = sampleRate / static_cast<double>(m.size() * 2 - 2);
+        return peakBetween(m, binHz, 20.0, sampleRate / 2 - 100.0);
+    }
+    float maxAbs(int channel, size_t begin, size_t end)
+    {
+        float m = 0.0f;
+        for (size_t i = begin; i < end && i < out[size_t(channel)].size(); ++i)
+            m = std::max(m, std::abs(out[size_t(channel)][i]));
+        return m;
+    }
+
+    TessalyAudioProcessor processor;
+    const double sampleRate;
+    const int blockSize;
+    juce::MidiBuffer midi;
+    std::array<std::vector<float>, 4> out;
+};
+
+//==============================================================================
+struct LevelCase
+{
+    float pan, sustain;
+    double left, right;
+};
+
+class VoiceLevel : public ::testing::TestWithParam<LevelCase>
+{
+};
+
+// Note 21 (27.5 Hz) samples a sine's crest within 2e-6 of its peak.
+TEST_P(VoiceLevel, FollowsThePanLawAndTheEnvelopesDecibelMap)
+{
+    const auto c = GetParam();
+    Rig rig;
+    rig.setParameter("Wavetable1Pan", c.pan);
+    rig.setEnvelope(0.001f, c.sustain, 0.1f);
+    rig.render(1024);
+    rig.noteOn(21);
+    rig.render(4800);
+    rig.clearOutput();
+    rig.render(9600);
+    EXPECT_NEAR(rig.maxAbs(0, 0, 9600), c.left, 1e-5);
+    EXPECT_NEAR(rig.maxAbs(1, 0, 9600), c.right, 1e-5);
+    EXPECT_EQ(rig.maxAbs(2, 0, 9600), 0.0f);
+    EXPECT_EQ(rig.maxAbs(3, 0, 9600), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VoiceLevel,
+    ::testing::Values(LevelCase{-1.0f, 1.0f, headroom, 0.0}, LevelCase{0.0f, 1.0f, 1.0 / 6.0, 1.0 / 6.0},
+                      LevelCase{0.0f, 0.5f, mappedGain(0.5) / 6.0, mappedGain(0.5) / 6.0}));
+
+// With start phase 0 a 220 Hz note plays g(n) sin(2 pi f n / fs): near the
+// sine's crests the gain is measured against the closed form at v = n / L.
+TEST(VoiceRender, AttackShapesFollowTheirLength)
+{
+    for (const double attack : {0.025, 0.1, 0.05})
+    {
+        SCOPED_TRACE(attack);
+        Rig rig;
+        rig.setParameter("Wavetable1StartPhase", 0.0f);
+        rig.setEnvelope(static_cast<float>(attack), 1.0f, 0.1f);
+        rig.render(512);
+        rig.clearOutput();
+        rig.noteOn(57);
+        const int length = static_cast<int>(attack * rig.sampleRate);
+        rig.render(length);
+        const auto& x = rig.out[0];
+        const double y = std::log10((1.0 / attack - 10.0) / 30.0 * 999.0 + 1.0) / 3.0;
+        int checked = 0;
+        for (int n = 300; n < length; ++n)
+        {
+            const double sine = std::sin(2.0 * pi * 220.0 * n / rig.sampleRate);
+            if (std::abs(sine) < 0.95)
+                continue;
+            const double v = static_cast<double>(n) / length;
+            double expected = v;
+            if (attack >= 0.1)
+                expected = mappedGain(v);
+            else if (attack > 0.025)
+                expected = y * (v - mappedGain(v)) + mappedGain(v);
+            expected *= std::sqrt(0.5) * headroom;
+            const double measured = x[size_t(n)] / sine;
+            EXPECT_NEAR(measured, expected, 1e-3 * expected) << n;
+            ++checked;
+        }
+        EXPECT_GT(checked, length / 8);
+    }
+}
+
+TEST(VoiceRender, ReleaseEndsInExactSilenceAndClearsTheVoice)
+{
+    Rig rig;
+    rig.noteOn(60);
+    rig.render(4800);
+    rig.noteOff(60);
+    rig.clearOutput();
+    rig.render(9600, 64);
+    const auto& x = rig.out[0];
+    size_t last = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != 0.0f)
+            last = i;
+    // The envelope reaches 0 after its 0.1 s release; nothing after it.
+    EXPECT_NEAR(static_cast<double>(last) / rig.sampleRate, 0.1, 0.002);
+    for (size_t i = last + 1; i < x.size(); ++i)
+        ASSERT_EQ(x[i], 0.0f) << i;
+    EXPECT_EQ(rig.activeVoices(), 0);
+    EXPECT_TRUE(rig.handler().noteOrder.empty());
+}
+
+TEST(VoiceRender, AStolenVoiceFadesOverFiveMillisecondsAndIsCleared)
+{
+    Rig rig;
+    rig.set("MaxNumVoices", 3);
+    rig.noteOn(50);
+    rig.render(64);
+    rig.noteOn(55);
+    rig.noteOn(60);
+    rig.render(4800, 64);
+    QXVTessalySynthVoice* oldest = rig.handler().noteOrder.front();
+    ASSERT_EQ(oldest->getCurrentlyPlayingNote().initialNote, 50);
+    const double sustained = oldest->outputGainModule.ampLevel;
+    EXPECT_NEAR(sustained, headroom, 1e-6);
+    rig.set("MaxNumVoices", 2);
+    for (int n = 0; n < 240; ++n)
+    {
+        rig.render(1, 1);
+        ASSERT_TRUE(oldest->isActive()) << n;
+        const double s = std::sin(pi / 2.0 * (1.0 - n / 240.0));
+        EXPECT_NEAR(oldest->outputGainModule.ampLevel, sustained * s * s, 1e-5) << n;
+    }
+    rig.render(2, 1);
+    EXPECT_FALSE(oldest->isActive());
+    EXPECT_EQ(rig.activeVoices(), 2);
+}
+
+//==============================================================================
+TEST(VoicePitch, NotesPlayTheirFrequencies)
+{
+    Rig rig;
+    for (const int note : {57, 69, 81})
+    {
+        rig.noteOn(note);
+        rig.render(2048);
+        EXPECT_NEAR(cents(rig.measuredPitch(), noteHz(note)), 0.0, 0.1) << note;
+        rig.noteOff(note);
+        rig.render(9600);
+    }
+}
+
+struct TuningCase
+{
+    int mode;
+    float octave, semitone, fine, ratio;
+    double expectedHz;
+};
+
+class VoiceTuning : public ::testing::TestWithParam<TuningCase>
+{
+};
+
+TEST_P(VoiceTuning, OffsetsAndModes)
+{
+    const auto c = GetParam();
+    Rig rig;
+    rig.set("Wavetable1TuningMode", c.mode);
+    rig.setParameter("Wavetable1OctaveTune", c.octave);
+    rig.setParameter("Wavetable1SemitoneTune", c.semitone);
+    rig.setParameter("Wavetable1FineTune", c.fine);
+    rig.setParameter("Wavetable1RatioTuning", c.ratio);
+    rig.render(1024);
+    rig.noteOn(57);
+    rig.render(2048);
+    EXPECT_NEAR(cents(rig.measuredPitch(), c.expectedHz), 0.0, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VoiceTuning,
+    ::testing::Values(TuningCase{0, 1, 3, 50, 0, 220.0 * 2.4481071},
+                      // Free note 60, the semitone ignored.
+                      TuningCase{1, 1, 3, 50, 0, noteHz(60) * std::pow(2.0, 12.5 / 12.0)},
+                      TuningCase{2, 0, 0, 0, 1, 440.0}, TuningCase{2, 0, 0, 0, -1, 110.0}));
+
+TEST(VoicePitch, MasterAndMemberChannelBendsAfterTheirRamp)
+{
+    for (const int channel : {1, 2})
+    {
+        SCOPED_TRACE(channel);
+        Rig rig;
+        rig.node(46)->nodeState.setProperty("PitchBendRangeSemitone", 12, nullptr);
+        rig.noteOn(45, 2);
+        rig.render(1024);
+        EXPECT_EQ(rig.handler().zoneLayout.getLowerZone().masterPitchbendRange, 12);
+        rig.pitchWheel(channel, 16383);
+        // The 12.5 ms bend ramp (600 samples) is over before the measurement.
+        rig.render(1024);
+        EXPECT_NEAR(cents(rig.measuredPitch(), 110.0 * (channel == 1 ? 2.0 : 16.0)), 0.0, 0.1);
+    }
+}
+
+//==============================================================================
+TEST(VoiceRender, DirectOutSkipsTheMixAndTakesTheAmpGain)
+{
+    Rig rig;
+    rig.set("Wavetable1DirectOutActive", true);
+    rig.render(512);
+    rig.noteOn(21);
+    rig.render(4800);
+    rig.clearOutput();
+    rig.render(9600);
+    EXPECT_EQ(rig.maxAbs(0, 0, 9600), 0.0f);
+    EXPECT_EQ(rig.maxAbs(1, 0, 9600), 0.0f);
+    EXPECT_NEAR(rig.maxAbs(2, 0, 9600), 1.0 / 6.0, 1e-5);
+    EXPECT_NEAR(rig.maxAbs(3, 0, 9600), 1.0 / 6.0, 1e-5);
+}
+
+TEST(VoiceRender, SoloOnTheSecondOscillatorSilencesTheFirstOverFiftyMilliseconds)
+{
+    Rig rig(44100.0, 441);
+    rig.noteOn(21);
+    rig.render(4410);
+    EXPECT_GT(rig.synth().publishedLevel(0), 0.01f);
+    rig.set("Wavetable2SoloActive", true);
+    // The next control tick starts the 2205-sample ramp of the solo stage.
+    rig.render(256 + 2205);
+    rig.render(441);
+    EXPECT_EQ(rig.synth().publishedLevel(0), 0.0f);
+    rig.set("Wavetable2SoloActive", false);
+    rig.render(4410);
+    EXPECT_GT(rig.synth().publishedLevel(0), 0.01f);
+}
+
+TEST(VoiceRender, SourcesRoutedThroughPassingFiltersSumAsTheUnfilteredSource)
+{
+    for (const bool parallel : {false, true})
+    {
+        SCOPED_TRACE(parallel);
+        Rig rig;
+        rig.set("Filter1Active", true);
+        rig.set("Filter2Active", true);
+        rig.set("Filter1_ProcessTable1", true);
+        rig.set("Filter2_ProcessTable1", true);
+        rig.set("Filter1Mode", -1);
+        rig.set("Filter2Mode", -1);
+        rig.set("VoiceFiltersParallel", parallel);
+        rig.render(512);
+        rig.noteOn(21);
+        rig.render(4800);
+        rig.clearOutput();
+        rig.render(9600);
+        EXPECT_NEAR(rig.maxAbs(0, 0, 9600), 1.0 / 6.0, 1e-4);
+    }
+}
+
+//==============================================================================
+TEST(VoiceModulation, SecondWavetableLanesAlignWithTheFirstsVoices)
+{
+    Rig rig;
+    rig.set("Wavetable1ModSource", 3);
+    rig.set("Wavetable2Active", true);
+    rig.setParameter("Wavetable1UnisonCount", 4);
+    rig.setParameter("Wavetable2UnisonCount", 5);
+    rig.noteOn(60);
+    rig.render(512);
+    auto& voice = *rig.handler().noteOrder.back();
+    auto& source = voice.wavetable2Module.oscillator.wavetable;
+    for (size_t j = 0; j < 16; ++j)
+    {
+        source.voiceOutput[j] = static_cast<float>(j + 1);
+        source.voiceOutputRight[j] = -static_cast<float>(j + 1);
+    }
+    voice.setModulationInput(0);
+    const auto& input = voice.wavetable1Module.oscillator.wavetable;
+    const float expected[16] = {2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (size_t j = 0; j < 16; ++j)
+    {
+        EXPECT_EQ(input.modInputLeft[j], expected[j]) << j;
+        EXPECT_EQ(input.modInputRight[j], -expected[j]) << j;
+    }
+}
+
+TEST(VoiceModulation, NoiseStaysInItsRange)
+{
+    for (const int type : {0, 1})
+    {
+        Rig rig;
+        rig.set("Wavetable1ModSource", 7);
+        rig.set("Wavetable1ModType", type);
+        rig.setParameter("Wavetable1UnisonCount", 16);
+        rig.noteOn(60);
+        rig.render(512);
+        auto& voice = *rig.handler().noteOrder.back();
+        const float bound = type == 0 ? 0.125f : 1.0f;
+        float widest = 0.0f;
+        for (int k = 0; k < 2000; ++k)
+        {
+            voice.setModulationInput(0);
+            for (float x : voice.wavetable1Module.oscillator.wavetable.modInputLeft)
+            {
+                ASSERT_LE(std::abs(x), bound);
+                widest = std::max(widest, std::abs(x));
+            }
+        }
+        EXPECT_GT(widest, 0.9f * bound);
+    }
+}
+
+TEST(VoiceSettings, WithoutFMEveryModulationAmountIsZero)
+{
+    Rig rig;
+    rig.setParameter("Wavetable1ModAmount", 0.5f);
+    rig.render(512);
+    EXPECT_FLOAT_EQ(rig.handler().makeWavetableSettings(1).modAmount, 0.5f);
+    rig.set("FMActive", false);
+    EXPECT_EQ(rig.handler().makeWavetableSettings(1).modAmount, 0.0f);
+    EXPECT_FLOAT_EQ(rig.handler().pitchOffsetOf(0), 0.0f);
+}
+
+TEST(VoiceSettings, PitchOffsetCountsTheSemitoneOnlyInTheFirstTuningMode)
+{
+    Rig rig;
+    rig.setParameter("Wavetable1OctaveTune", 1);
+    rig.setParameter("Wavetable1SemitoneTune", 3);
+    rig.setParameter("Wavetable1FineTune", 50);
+    rig.render(512);
+    EXPECT_FLOAT_EQ(rig.handler().pitchOffsetOf(0), 15.5f);
+    rig.set("Wavetable1TuningMode", 1);
+    EXPECT_FLOAT_EQ(rig.handler().pitchOffsetOf(0), 12.5f);
+}
+
+//==============================================================================
+TEST(DisplayVoice, RefreshesWhileNothingSoundsAndAppliesOnlyWhenPolled)
+{
+    Rig rig(44100.0, 512);
+    const int before = rig.handler().getNumDisplayRefreshes();
+    rig.render(512 * 10);
+    EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - before, 10);
+    EXPECT_TRUE(rig.handler().pollDisplayVoice());
+    EXPECT_FALSE(rig.handler().pollDisplayVoice());
+    EXPECT_FLOAT_EQ(rig.handler().displayVoice->wavetable1Module.oscillator.getBaseFrequency(), 10.0f);
+    EXPECT_FLOAT_EQ(rig.handler().displayVoice->wavetable1Module.oscillator.lastSettings.position, 1.0f);
+
+    // While the latest voice sounds, the block leaves the refresh to that voice's control ticks.
+    rig.noteOn(60);
+    rig.render(512);
+    const int sounding = rig.handler().getNumDisplayRefreshes();
+    rig.render(512 * 10);
+    EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - sounding, 10);
+}
+
+TEST(VoiceRender, ZeroSampleBlockOnlyMovesTheBendTarget)
+{
+    Rig rig;
+    rig.noteOn(60);
+    rig.render(512);
+    auto& voice = *rig.handler().noteOrder.back();
+    const int counter = voice.controlCounter;
+    juce::AudioBuffer<float> buffer(4, 16);
+    voice.renderNextBlock(buffer, 0, 0);
+    EXPECT_EQ(voice.controlCounter, counter);
+}
+
+TEST(VoiceRender, NotesOnTheAudioThreadAllocateNothing)
+{
+    Rig rig;
+    rig.set("Wavetable2Active", true);
+    rig.setParameter("Wavetable1UnisonCount", 4);
+    rig.noteOn(60);
+    rig.render(4096);
+    rig.noteOff(60);
+    rig.render(9600);
+    juce::Random random(7);
+    std::vector<juce::MidiBuffer> blocks(200);
+    for (auto& midi : blocks)
+    {
+        const int note = 36 + random.nextInt(48);
+        midi.addEvent(random.nextBool() ? juce::MidiMessage::noteOn(1, note, 0.8f)
+                                        : juce::MidiMessage::noteOff(1, note),
+                      random.nextInt(256));
+    }
+    juce::AudioBuffer<float> buffer(rig.synth().getTotalNumOutputChannels(), 256);
+    ScopedAllocationCount count;
+    for (auto& midi : blocks)
+        rig.synth().processBlock(buffer, midi);
+    EXPECT_EQ(count.count(), 0u);
+}
+} // namespace
