@@ -703,6 +703,8 @@ public:
                 checkEffectRendering(*plugin, "reverb", "QXVPlenthReverbNode_SlotA", 7,
                                      {{"DuckAmount", 0.5}});
                 checkState(*plugin);
+                if (auto fresh = createInstance("notes.instance"))
+                    checkNotes(*fresh);
                 checkEditor(*plugin);
                 stage("instance.destroy");
                 plugin.reset();
@@ -1001,6 +1003,11 @@ private:
         stage("engine");
         plugin.releaseResources();
         plugin.prepareToPlay(48000.0, 512);
+        // The notes sent here play oscillator A; at its lowest level it is silent.
+        auto* level = parameterNamed(plugin, "Osc A Level");
+        const float levelBefore = level != nullptr ? level->getValue() : 0.0f;
+        if (level != nullptr)
+            level->setValueNotifyingHost(0.0f);
         const int numChannels =
             juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
         std::vector<std::pair<int, int>> sent, received; // (absolute position, note)
@@ -1043,6 +1050,8 @@ private:
                           juce::String(static_cast<int>(sent.size())) + " notes back at their positions");
         report.expect(loudest == 0.0f, "engine.input-not-heard",
                       "largest output sample " + juce::String(loudest) + " with the input playing");
+        if (level != nullptr)
+            level->setValueNotifyingHost(levelBefore);
         plugin.releaseResources();
     }
 
@@ -1440,6 +1449,229 @@ private:
 
         stage(prefix + "restore");
         plugin.setStateInformation(original.getData(), static_cast<int>(original.getSize()));
+        plugin.releaseResources();
+    }
+
+    static juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin,
+                                                         const juce::String& name)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName(64) == name)
+                return parameter;
+        return nullptr;
+    }
+
+    // Amplitude and phase of the best fit a sin(wn) + b cos(wn) over [begin, end), and the
+    // RMS of what the fit leaves, in double.
+    struct SineFit
+    {
+        double amplitude = 0.0;
+        double residual = 0.0;
+    };
+    static SineFit fitSine(const std::vector<float>& x, size_t begin, size_t end, double hz, double rate)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * hz / rate;
+        double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
+        for (size_t n = begin; n < end; ++n)
+        {
+            const double s = std::sin(w * static_cast<double>(n)), c = std::cos(w * static_cast<double>(n));
+            ss += s * s;
+            sc += s * c;
+            cc += c * c;
+            xs += x[n] * s;
+            xc += x[n] * c;
+        }
+        const double det = ss * cc - sc * sc;
+        const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+        double r = 0.0;
+        for (size_t n = begin; n < end; ++n)
+        {
+            const double e =
+                x[n] - a * std::sin(w * static_cast<double>(n)) - b * std::cos(w * static_cast<double>(n));
+            r += e * e;
+        }
+        return {std::hypot(a, b), std::sqrt(r / static_cast<double>(end - begin))};
+    }
+
+    // The amplitude of the component at `hz` under a Blackman-Harris window (sidelobes below -92 dB).
+    static double windowedAmplitude(const std::vector<float>& x, size_t begin, size_t end, double hz,
+                                    double rate)
+    {
+        const double pi = juce::MathConstants<double>::pi;
+        const double w = 2.0 * pi * hz / rate;
+        const auto length = static_cast<double>(end - begin);
+        double re = 0.0, im = 0.0, sum = 0.0;
+        for (size_t n = begin; n < end; ++n)
+        {
+            const double t = 2.0 * pi * static_cast<double>(n - begin) / length;
+            const double window =
+                0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+            re += window * x[n] * std::cos(w * static_cast<double>(n));
+            im += window * x[n] * std::sin(w * static_cast<double>(n));
+            sum += window;
+        }
+        return 2.0 * std::hypot(re, im) / sum;
+    }
+
+    // The frequency of a steady tone from its upward zero crossings, interpolated linearly.
+    static double crossingFrequency(const std::vector<float>& x, size_t begin, size_t end, double rate)
+    {
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+        for (size_t n = begin + 1; n < end; ++n)
+            if (x[n - 1] < 0.0f && x[n] >= 0.0f)
+            {
+                const double t = static_cast<double>(n - 1) + x[n - 1] / (x[n - 1] - x[n]);
+                if (first < 0.0)
+                    first = t;
+                last = t;
+                ++crossings;
+            }
+        return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+    }
+
+    // Renders `seconds` with the events at their sample positions (absolute), channels 0 and 1 kept.
+    static std::array<std::vector<float>, 2>
+    renderNotes(juce::AudioPluginInstance& plugin, double rate, double seconds,
+                const std::vector<std::pair<int, juce::MidiMessage>>& events)
+    {
+        std::array<std::vector<float>, 2> out;
+        const int total = static_cast<int>(seconds * rate);
+        runOnAudioThread(
+            [&]
+            {
+                juce::AudioBuffer<float> block(
+                    juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+                juce::MidiBuffer midi;
+                for (int done = 0; done < total; done += 512)
+                {
+                    block.clear();
+                    midi.clear();
+                    for (const auto& [position, message] : events)
+                        if (position >= done && position < done + 512)
+                            midi.addEvent(message, position - done);
+                    plugin.processBlock(block, midi);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < 512; ++i)
+                            out[static_cast<size_t>(c)].push_back(block.getSample(c, i));
+                }
+            });
+        return out;
+    }
+
+    //==========================================================================
+    // Notes on the default patch with oscillator A on the built-in table's sine
+    // frame: pitch, purity and level at three rates, the amp envelope's attack
+    // and release, and the voice limit. On a fresh instance in its default state.
+    void checkNotes(juce::AudioPluginInstance& plugin)
+    {
+        stage("notes.setup");
+        auto* position = parameterNamed(plugin, "Osc A Position");
+        if (!report.expect(position != nullptr, "notes.setup", "the host parameter \"Osc A Position\""))
+            return;
+        const float positionBefore = position->getValue();
+        position->setValueNotifyingHost(1.0f);
+
+        const auto on = [](int note)
+        { return juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)); };
+        const auto off = [](int note) { return juce::MidiMessage::noteOff(1, note); };
+        const std::vector<double> rates =
+            options.quick ? std::vector<double>{48000.0} : std::vector<double>{44100.0, 48000.0, 96000.0};
+        for (const double rate : rates)
+        {
+            plugin.releaseResources();
+            plugin.prepareToPlay(rate, 512);
+            renderNotes(plugin, rate, 0.1, {});
+            for (const int note : {57, 69, 81})
+            {
+                const juce::String name =
+                    "notes." + juce::String(static_cast<int>(rate)) + "." + juce::String(note);
+                stage(name);
+                const int end = static_cast<int>(rate);
+                const auto out = renderNotes(plugin, rate, 1.5, {{0, on(note)}, {end, off(note)}});
+                const double expectedHz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+                const auto begin = static_cast<size_t>(0.3 * rate), stop = static_cast<size_t>(end);
+                const double hz = crossingFrequency(out[0], begin, stop, rate);
+                const double cents = 1200.0 * std::log2(hz / expectedHz);
+                const auto fit = fitSine(out[0], begin, stop, hz, rate);
+                const double purity =
+                    20.0 * std::log10(std::max(1e-12, fit.residual * std::sqrt(2.0) / fit.amplitude));
+                float peakLeft = 0.0f, peakRight = 0.0f;
+                for (size_t n = begin; n < stop; ++n)
+                {
+                    peakLeft = std::max(peakLeft, std::abs(out[0][n]));
+                    peakRight = std::max(peakRight, std::abs(out[1][n]));
+                }
+                const double levelLeft = 20.0 * std::log10(peakLeft * 6.0),
+                             levelRight = 20.0 * std::log10(peakRight * 6.0);
+                report.expect(std::abs(cents) < 0.5 && purity < -70.0 && std::abs(levelLeft) < 0.5 &&
+                                  std::abs(levelRight) < 0.5,
+                              name,
+                              juce::String(hz, 4) + " Hz (" + juce::String(cents, 3) + " cents), rest " +
+                                  juce::String(purity, 1) + " dB, peaks " + juce::String(levelLeft, 2) +
+                                  " / " + juce::String(levelRight, 2) + " dB from 1/6");
+            }
+        }
+
+        // The amp envelope's 0.1 s attack and release at 48 kHz.
+        stage("notes.envelope");
+        plugin.releaseResources();
+        plugin.prepareToPlay(48000.0, 512);
+        renderNotes(plugin, 48000.0, 0.1, {});
+        {
+            const auto out = renderNotes(plugin, 48000.0, 1.0, {{0, on(69)}, {24000, off(69)}});
+            const auto& x = out[0];
+            const auto windowPeak = [&x](size_t centre)
+            {
+                float m = 0.0f;
+                for (size_t n = centre - 55; n < centre + 55; ++n)
+                    m = std::max(m, std::abs(x[n]));
+                return m;
+            };
+            float sustained = 0.0f;
+            for (size_t n = 12000; n < 24000; ++n)
+                sustained = std::max(sustained, std::abs(x[n]));
+            const double at50 = 20.0 * std::log10(windowPeak(2400) / sustained);
+            const double at100 = 20.0 * std::log10(windowPeak(4800 + 55) / sustained);
+            bool silent = true;
+            for (size_t n = 24000 + 5280; n < x.size(); ++n)
+                silent = silent && x[n] == 0.0f && out[1][n] == 0.0f;
+            report.expect(
+                std::abs(at50 + 12.0) < 0.5 && std::abs(at100) < 0.2 && silent, "notes.envelope",
+                juce::String(at50, 2) + " dB at 50 ms, " + juce::String(at100, 2) +
+                    " dB at 100 ms; silent from 110 ms after the release: " + (silent ? "yes" : "no"));
+        }
+
+        // Twelve notes at once with the default limit of 8: the eight latest sound, the
+        // four first end at once.
+        stage("notes.voice-limit");
+        {
+            std::vector<std::pair<int, juce::MidiMessage>> events;
+            for (int note = 48; note <= 70; note += 2)
+                events.emplace_back(0, on(note));
+            const auto out = renderNotes(plugin, 48000.0, 0.5, events);
+            // Measured once the 0.1 s attack is over, so that its rise spreads no energy.
+            const auto begin = static_cast<size_t>(0.12 * 48000.0), stop = begin + 16384;
+            double weakestKept = 1.0, loudestGone = 0.0;
+            for (int note = 48; note <= 70; note += 2)
+            {
+                const double amplitude = windowedAmplitude(
+                    out[0], begin, stop, 440.0 * std::pow(2.0, (note - 69) / 12.0), 48000.0);
+                if (note >= 56)
+                    weakestKept = std::min(weakestKept, amplitude);
+                else
+                    loudestGone = std::max(loudestGone, amplitude);
+            }
+            const double gap = 20.0 * std::log10(std::max(1e-12, loudestGone) / weakestKept);
+            report.expect(gap < -80.0, "notes.voice-limit",
+                          "notes 48 to 54 " + juce::String(gap, 1) + " dB below the weakest of 56 to 70");
+            std::vector<std::pair<int, juce::MidiMessage>> offs;
+            for (int note = 48; note <= 70; note += 2)
+                offs.emplace_back(0, off(note));
+            renderNotes(plugin, 48000.0, 0.5, offs);
+        }
+
+        position->setValueNotifyingHost(positionBefore);
         plugin.releaseResources();
     }
 
