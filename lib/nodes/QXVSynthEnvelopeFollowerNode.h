@@ -3,6 +3,8 @@
 #include "constants/QXVEngineNodeKeys.h"
 #include "nodes/QXVNodeStub.h"
 
+#include <atomic>
+
 // Stand-in of a slot's envelope follower (audio on inputs 0 and 1): its output is silent.
 class QXVSynthEnvelopeFollowerNode final : public QXVNodeStub<14, QXVStubOutput::silence>
 {
@@ -22,6 +24,11 @@ public:
         return juce::jmin(cachedState.getInt(sourceRow), QXVFollowerKeys::unfollowedSource);
     }
     bool isLevelInverted() const noexcept { return cachedState.getBool(invertRow); }
+
+    // Set by the synth node: the gain of the voice levels it follows, and
+    // whether the selected source is one of the voices' (below 11).
+    std::atomic<float> voiceLevelGain{1.0f};
+    std::atomic<bool> followsVoiceSource{true};
 
 private:
     const int sourceRow;

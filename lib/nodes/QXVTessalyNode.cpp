@@ -1,10 +1,12 @@
 #include "QXVTessalyNode.h"
 
+#include "constants/QXVMessageNames.h"
 #include "constants/QXVSynthKeys.h"
 
 #include "constants/QXVParameterNames.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <cmath>
 #include <cstring>
@@ -86,6 +88,24 @@ void QXVTessalyNode::resetVoicesForPlayback() noexcept
 void QXVTessalyNode::applyStateTree(bool)
 {
     applyControlRateFromState();
+}
+
+void QXVTessalyNode::resyncToHost()
+{
+    if (bpmScalarChangedThisBlock)
+        playbackResetFader->requestReset();
+    playbackResetFader->transportStarted();
+}
+
+void QXVTessalyNode::onTransportStopped()
+{
+    playbackResetFader->transportStopped();
+}
+
+void QXVTessalyNode::onReset(bool positionJumped)
+{
+    if (!positionJumped)
+        resetVoicesForPlayback();
 }
 
 void QXVTessalyNode::applyControlRateFromState()
@@ -190,6 +210,9 @@ void QXVTessalyNode::prepareNode(double rate, int maximumBlockSize)
     outputPeakMeter.prepare(static_cast<float>(sampleRate), block);
     voiceHandler->prepareToPlay(sampleRate, maximumBlockSize);
     oscilloscope.prepare(sampleRate);
+    if (processorInterface != nullptr)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(QXVMessageNames::SYNTH_NODE_PREPARE_TO_PLAY, {}, {}, {}, {});
 }
 
 void QXVTessalyNode::recordMidi(const juce::MidiBuffer& midi) noexcept
@@ -243,6 +266,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);
 
+    voiceHandler->refreshFollowerSources();
     voiceHandler->applyBendRange();
 
     // A new voice limit takes effect before the block's notes.
@@ -253,6 +277,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         voiceHandler->applyVoiceCount();
     }
     const int n = buffer.getNumSamples();
+    voiceHandler->rewriteMidi(midi, n);
     // The voices add into cleared outputs; a block without notes stays marked silent.
     const bool mayWrite = !midi.isEmpty() || !voiceHandler->noteOrder.empty() || isSounding();
     if (auto* first = outputChannel(buffer, 0))
@@ -276,9 +301,22 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
                                : 0.0f,
             std::memory_order_relaxed);
 
-    if (!isSounding())
-        return;
+    if (isSounding())
+        writeTestSignal(buffer);
 
+    // The stop fades, the oscilloscope tap and the output meter on channels 0 and 1.
+    playbackResetFader->processInput(buffer);
+    oscilloscope.pushSamples(oscilloscopeCaptureActive.load(std::memory_order_relaxed), outputChannel(buffer, 0),
+                             outputChannel(buffer, 1), n);
+    outputPeakMeter.process(buffer);
+    playbackResetFader->processOutput(buffer);
+    publishedLevels[0]->store(outputPeakMeter.peaks[0], std::memory_order_relaxed);
+    publishedLevels[1]->store(outputPeakMeter.peaks[1], std::memory_order_relaxed);
+}
+
+void QXVTessalyNode::writeTestSignal(juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
     const float amplitude = testAmplitude.load(std::memory_order_relaxed);
     const double increment =
         juce::MathConstants<double>::twoPi * testFrequency.load(std::memory_order_relaxed) / sampleRate;

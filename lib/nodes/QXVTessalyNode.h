@@ -56,6 +56,17 @@ public:
     // After a state was put in place: the control rate reaches the voices.
     void applyStateTree(bool isSessionLoad) override;
 
+    // Transport: a start resets the voices when "NODE_START_RESET" is on or a
+    // restart is forced (the tempo scale changed); a stop fades the output out
+    // (with "NODE_STOP_RESET"), stops every voice and fades back in; a reset
+    // stops every voice unless it came from a jump of the play position.
+    void resyncToHost() override;
+    void onTransportStopped() override;
+    void onReset(bool positionJumped) override;
+
+    // Whether the oscilloscope tap captures the output (any thread).
+    std::atomic<bool> oscilloscopeCaptureActive{false};
+
     // The cached settings by row (QXVSynthKeys::StateRow).
     int getStateInt(int row) const noexcept { return cachedState.getInt(row); }
     bool getStateBool(int row) const noexcept { return cachedState.getBool(row); }
@@ -130,6 +141,7 @@ protected:
 
 private:
     void recordMidi(const juce::MidiBuffer& midi) noexcept;
+    void writeTestSignal(juce::AudioBuffer<float>& buffer) noexcept;
     bool isSounding() const noexcept;
     // The control-rate rule on the pool voices, with the state's "VoiceControlRate".
     void applyControlRateFromState();

@@ -4,6 +4,7 @@
 #include "constants/QXVSynthKeys.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
+#include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -21,8 +22,8 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
                                                          QXVTessalyNode* owner)
     : processorInterface(processor), node(owner), lookup(processor, "Synth node")
 {
-    blockMidi.ensureSize(64);
-    carryOverMidi.ensureSize(4);
+    blockMidi.ensureSize(64 * 1024);
+    carryOverMidi.ensureSize(64 * 1024);
 
     midiManipulatorNode = lookup.nodeAs<QXVMidiManipulatorNode>(51, "QXVMidiManipulatorNode");
     glideNode = lookup.nodeAs<QXVMidiModGlidePitchNode>(46, "QXVMidiModGlidePitchNode");
@@ -90,6 +91,15 @@ void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize
         static_cast<int>(displayRefreshBaseInterval * juce::jmax(44100.0, sampleRate) / 44100.0);
     displayRefreshCounter = displayRefreshInterval;
     displayVoice->prepare(static_cast<float>(sampleRate), blockSize);
+
+    // The followers are found once; later prepares keep them and their gains.
+    if (followerNodes.empty())
+        for (auto* source : modulationSources)
+            if (auto* follower = dynamic_cast<QXVSynthEnvelopeFollowerNode*>(source))
+            {
+                followerNodes.push_back(follower);
+                follower->voiceLevelGain.store(5.9999995f, std::memory_order_relaxed);
+            }
     synthesiser->setCurrentPlaybackSampleRate(sampleRate);
 }
 
@@ -109,6 +119,83 @@ void QXVTessalyNode_VoiceHandler::applyVoiceCount() noexcept
             oldest->startStealFade();
         order.remove(oldest);
         --active;
+    }
+}
+
+void QXVTessalyNode_VoiceHandler::rewriteMidi(juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    blockMidi.clear();
+    for (const auto meta : carryOverMidi)
+        if (meta.samplePosition >= 0)
+            blockMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+    carryOverMidi.clear();
+
+    const auto isNoteOff = [](const juce::uint8* d, int size)
+    { return size >= 3 && ((d[0] & 0xf0) == 0x80 || ((d[0] & 0xf0) == 0x90 && d[2] == 0)); };
+    const auto isNoteOn = [](const juce::uint8* d, int size)
+    { return size >= 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0; };
+
+    releasedNotes.reset();
+    for (const auto meta : midi)
+        if (isNoteOff(meta.data, meta.numBytes))
+            releasedNotes.set(static_cast<size_t>(meta.data[1] & 0x7f));
+
+    const bool mono = node->getStateInt(QXVSynthKeys::MaxNumVoices) <= 1;
+    for (const auto meta : midi)
+    {
+        const auto* d = meta.data;
+        const int t = meta.samplePosition;
+        if (isNoteOn(d, meta.numBytes))
+            heldNotes.push({d[0], static_cast<juce::uint8>(d[1] & 0x7f), d[2]});
+        else if (isNoteOff(d, meta.numBytes) && !heldNotes.empty())
+        {
+            const int note = d[1] & 0x7f;
+            const int latest = heldNotes.back().note;
+            heldNotes.removeNote(note);
+            if (note == latest && !heldNotes.empty() && mono && !releasedNotes.test(heldNotes.back().note))
+            {
+                const auto& again = heldNotes.back();
+                const juce::uint8 noteOn[] = {again.status, again.note, again.velocity};
+                blockMidi.addEvent(noteOn, 3, t);
+                if (t + 1 < numSamples)
+                    blockMidi.addEvent(d, meta.numBytes, t + 1);
+                else
+                    carryOverMidi.addEvent(d, meta.numBytes, t + 1 - numSamples);
+                continue;
+            }
+        }
+        else if (meta.numBytes >= 3 && (d[0] & 0xf0) == 0xb0 && (d[1] == 120 || d[1] == 123))
+        {
+            // All sound or all notes off: no key is held any more.
+            heldNotes.clear();
+            carryOverMidi.clear();
+        }
+        blockMidi.addEvent(d, meta.numBytes, t);
+    }
+    midi.swapWith(blockMidi);
+}
+
+void QXVTessalyNode_VoiceHandler::refreshFollowerSources() noexcept
+{
+    for (size_t slot = 0; slot < followerNodes.size(); ++slot)
+    {
+        auto* follower = followerNodes[slot];
+        if (!follower->prepared.load(std::memory_order_relaxed))
+            continue;
+        const int source = follower->getSourceForSynth();
+        follower->followsVoiceSource.store(source < 11, std::memory_order_relaxed);
+        for (auto* voice : voices)
+        {
+            // The voice's slots follow its own follower list, which is the same graph order.
+            if (slot >= voice->followerSources.size())
+                continue;
+            auto& stored = voice->followerSources[slot];
+            if (stored != source)
+            {
+                stored = source;
+                follower->reset();
+            }
+        }
     }
 }
 
@@ -148,6 +235,14 @@ void QXVTessalyNode_VoiceHandler::installWavetableFrames(
 
 void QXVTessalyNode_VoiceHandler::timerCallback()
 {
+    const auto drops = heldNotes.getNumDropped();
+    if (drops != reportedDrops && processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << "Synth node: "
+                                  << static_cast<juce::int64>(drops - reportedDrops)
+                                  << " held keys forgotten (at most " << QXVHeldNotes::capacity
+                                  << " are remembered for mono play)";
+    reportedDrops = drops;
+
     const auto overflows = instrument->getNumOverflowReleases();
     if (overflows == reportedOverflows)
         return;

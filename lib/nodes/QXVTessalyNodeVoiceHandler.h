@@ -10,7 +10,8 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
-#include <deque>
+#include <atomic>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,57 @@ class QXVMidiManipulatorNode;
 class QXVMidiModGlidePitchNode;
 class QXVMidiModSlideModWheelNode;
 class QXVTessalyNode;
+
+// The keys held in the order they were pressed (note, channel, velocity),
+// at most 256: when full, the oldest is dropped and counted. Fixed storage.
+class QXVHeldNotes
+{
+public:
+    static constexpr int capacity = 256;
+    struct Entry
+    {
+        juce::uint8 status = 0x90; // note-on with its channel
+        juce::uint8 note = 0;
+        juce::uint8 velocity = 0;
+    };
+
+    void push(const Entry& entry) noexcept
+    {
+        if (count == capacity)
+        {
+            first = (first + 1) % capacity;
+            --count;
+            dropped.fetch_add(1, std::memory_order_relaxed);
+        }
+        entries[static_cast<size_t>((first + count) % capacity)] = entry;
+        ++count;
+    }
+    // Removes every entry of a note number, whatever its channel; the order of the rest stays.
+    void removeNote(int note) noexcept
+    {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& entry = at(i);
+            if (entry.note != note)
+                entries[static_cast<size_t>((first + kept++) % capacity)] = entry;
+        }
+        count = kept;
+    }
+    const Entry& back() const noexcept { return at(count - 1); }
+    const Entry& at(int i) const noexcept { return entries[static_cast<size_t>((first + i) % capacity)]; }
+    bool empty() const noexcept { return count == 0; }
+    int size() const noexcept { return count; }
+    void clear() noexcept { first = count = 0; }
+    // How many entries were dropped to make room since construction (any thread).
+    juce::uint32 getNumDropped() const noexcept { return dropped.load(std::memory_order_relaxed); }
+
+private:
+    std::array<Entry, capacity> entries{};
+    int first = 0;
+    int count = 0;
+    std::atomic<juce::uint32> dropped{0};
+};
 
 // What the display voice applies at its next poll: the latest records the
 // audio thread built for its oscillators, filters and smart sub.
@@ -119,8 +171,15 @@ public:
     QXVFixedOrder<QXVTessalySynthVoice*, numPoolVoices> noteOrder;
     juce::MidiBuffer blockMidi;
     juce::MidiBuffer carryOverMidi;
-    std::deque<juce::MidiMessage> heldNotes;
-    std::vector<int> releasedNotes;
+    QXVHeldNotes heldNotes;
+    std::bitset<128> releasedNotes;
+    // The block's MIDI as the synthesiser plays it: held-note tracking and, in
+    // mono play (a stored "MaxNumVoices" of 1 or less), the return to the
+    // latest key still held when the key after it is released: its note-on
+    // at the release's position, the release one sample later (carried into
+    // the next block from the last sample). CC 120 and 123 forget every held
+    // key and carried release. Audio thread; allocates nothing up to 64 KiB of MIDI.
+    void rewriteMidi(juce::MidiBuffer& midi, int numSamples) noexcept;
     bool anyNoteStarted = false;
     int displayRefreshCounter = 0;
     int displayRefreshInterval = 0;
@@ -136,6 +195,9 @@ public:
     // (held to 0..96) has changed: lower zone of 15 member channels with
     // per-note range 48, upper zone empty. Audio thread, inside the node lock.
     void applyBendRange() noexcept;
+    // Each pool voice's source selection per follower (0..12) from the
+    // followers' settings; a changed selection resets that follower.
+    void refreshFollowerSources() noexcept;
     int appliedVoiceCount = 8;
 
 private:
@@ -145,4 +207,5 @@ private:
     // Logs notes the instrument had to release to make room (message thread).
     void timerCallback() override;
     juce::uint32 reportedOverflows = 0;
+    juce::uint32 reportedDrops = 0;
 };

@@ -329,7 +329,7 @@ TEST(SynthNode, PlaybackResetStopsTheVoicesOnlyOncePrepared)
     const auto startNote = [&handler]
     {
         handler.instrument->noteOn(2, 60, juce::MPEValue::from7BitInt(100));
-        handler.heldNotes.push_back(juce::MidiMessage::noteOn(2, 60, 0.8f));
+        handler.heldNotes.push({0x91, 60, 102});
         handler.anyNoteStarted = true;
     };
     const auto activeVoices = [&handler]

@@ -528,3 +528,97 @@ TEST(VoiceRender, NotesOnTheAudioThreadAllocateNothing)
     EXPECT_EQ(count.count(), 0u);
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+struct Event
+{
+    int position;
+    juce::uint8 status, note, velocity;
+    bool operator==(const Event& o) const
+    {
+        return position == o.position && status == o.status && note == o.note && velocity == o.velocity;
+    }
+};
+
+std::vector<Event> eventsOf(const juce::MidiBuffer& midi)
+{
+    std::vector<Event> events;
+    for (const auto meta : midi)
+        events.push_back({meta.samplePosition, meta.data[0], meta.data[1], meta.numBytes > 2 ? meta.data[2] : juce::uint8(0)});
+    return events;
+}
+
+struct RewriteCase
+{
+    const char* name;
+    int maxVoices;
+    std::vector<Event> incoming;
+    std::vector<Event> expected;
+    std::vector<Event> nextBlock; // what the following (empty) block carries
+    int heldAfter;
+};
+
+class MidiRewrite : public ::testing::TestWithParam<RewriteCase>
+{
+};
+
+// Keys 60 (channel 3, velocity 90) then 64 (channel 2, velocity 100) held in a first block.
+TEST_P(MidiRewrite, ReturnsToTheLatestHeldKeyInMonoPlay)
+{
+    const auto& c = GetParam();
+    Rig rig(48000.0, 512);
+    auto& handler = rig.handler();
+    rig.set("MaxNumVoices", c.maxVoices);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(3, 60, juce::uint8(90)), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(2, 64, juce::uint8(100)), 10);
+    handler.rewriteMidi(midi, 512);
+    ASSERT_EQ(handler.heldNotes.size(), 2);
+
+    juce::MidiBuffer block;
+    for (const auto& e : c.incoming)
+    {
+        const juce::uint8 bytes[] = {e.status, e.note, e.velocity};
+        block.addEvent(bytes, 3, e.position);
+    }
+    handler.rewriteMidi(block, 512);
+    EXPECT_EQ(eventsOf(block), c.expected);
+    juce::MidiBuffer next;
+    handler.rewriteMidi(next, 512);
+    EXPECT_EQ(eventsOf(next), c.nextBlock);
+    EXPECT_EQ(handler.heldNotes.size(), c.heldAfter);
+}
+
+constexpr juce::uint8 off2 = 0x81, on2 = 0x91, on3 = 0x92, off3 = 0x82, cc2 = 0xb1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MidiRewrite,
+    ::testing::Values(
+        RewriteCase{"ReleaseMidBlock", 1, {{100, off2, 64, 0}}, {{100, on3, 60, 90}, {101, off2, 64, 0}}, {}, 1},
+        RewriteCase{"ReleaseOnLastSample", 1, {{511, off2, 64, 0}}, {{511, on3, 60, 90}}, {{0, off2, 64, 0}}, 1},
+        RewriteCase{"OlderKeyReleased", 1, {{100, off3, 60, 0}}, {{100, off3, 60, 0}}, {}, 1},
+        RewriteCase{"BothReleased", 1, {{100, off2, 64, 0}, {200, off3, 60, 0}},
+                    {{100, off2, 64, 0}, {200, off3, 60, 0}}, {}, 0},
+        RewriteCase{"VelocityZeroNoteOn", 1, {{100, on2, 64, 0}}, {{100, on3, 60, 90}, {101, on2, 64, 0}}, {}, 1},
+        RewriteCase{"TwoVoices", 2, {{100, off2, 64, 0}}, {{100, off2, 64, 0}}, {}, 1},
+        RewriteCase{"AllNotesOff", 1, {{50, cc2, 123, 0}, {100, off2, 64, 0}}, {{50, cc2, 123, 0}, {100, off2, 64, 0}},
+                    {}, 0},
+        RewriteCase{"AllSoundOff", 1, {{50, cc2, 120, 0}, {100, off2, 64, 0}}, {{50, cc2, 120, 0}, {100, off2, 64, 0}},
+                    {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MidiRewrite, AFullHeldListDropsItsOldestKey)
+{
+    QXVHeldNotes held;
+    for (int i = 0; i < QXVHeldNotes::capacity + 3; ++i)
+        held.push({0x90, static_cast<juce::uint8>(i % 128), 100});
+    EXPECT_EQ(held.size(), QXVHeldNotes::capacity);
+    EXPECT_EQ(held.getNumDropped(), 3u);
+    EXPECT_EQ(held.at(0).note, 3);
+    held.removeNote(3);
+    EXPECT_EQ(held.size(), QXVHeldNotes::capacity - 2);
+    EXPECT_EQ(held.at(0).note, 4);
+}
+} // namespace
