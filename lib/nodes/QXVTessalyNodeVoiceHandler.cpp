@@ -237,8 +237,8 @@ void QXVTessalyNode_VoiceHandler::timerCallback()
 {
     const auto drops = heldNotes.getNumDropped();
     if (drops != reportedDrops && processorInterface != nullptr)
-        processorInterface->log() << QXVLogLevel::WARN << "Synth node: "
-                                  << static_cast<juce::int64>(drops - reportedDrops)
+        processorInterface->log() << QXVLogLevel::WARN
+                                  << "Synth node: " << static_cast<juce::int64>(drops - reportedDrops)
                                   << " held keys forgotten (at most " << QXVHeldNotes::capacity
                                   << " are remembered for mono play)";
     reportedDrops = drops;

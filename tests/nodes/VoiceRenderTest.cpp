@@ -8,8 +8,10 @@
 
 #include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
+#include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
+#include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
@@ -19,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 using namespace tessaly::test;
 using namespace tessaly::test::spectrum;
@@ -546,7 +549,8 @@ std::vector<Event> eventsOf(const juce::MidiBuffer& midi)
 {
     std::vector<Event> events;
     for (const auto meta : midi)
-        events.push_back({meta.samplePosition, meta.data[0], meta.data[1], meta.numBytes > 2 ? meta.data[2] : juce::uint8(0)});
+        events.push_back({meta.samplePosition, meta.data[0], meta.data[1],
+                          meta.numBytes > 2 ? meta.data[2] : juce::uint8(0)});
     return events;
 }
 
@@ -596,17 +600,32 @@ constexpr juce::uint8 off2 = 0x81, on2 = 0x91, on3 = 0x92, off3 = 0x82, cc2 = 0x
 INSTANTIATE_TEST_SUITE_P(
     Cases, MidiRewrite,
     ::testing::Values(
-        RewriteCase{"ReleaseMidBlock", 1, {{100, off2, 64, 0}}, {{100, on3, 60, 90}, {101, off2, 64, 0}}, {}, 1},
-        RewriteCase{"ReleaseOnLastSample", 1, {{511, off2, 64, 0}}, {{511, on3, 60, 90}}, {{0, off2, 64, 0}}, 1},
+        RewriteCase{
+            "ReleaseMidBlock", 1, {{100, off2, 64, 0}}, {{100, on3, 60, 90}, {101, off2, 64, 0}}, {}, 1},
+        RewriteCase{
+            "ReleaseOnLastSample", 1, {{511, off2, 64, 0}}, {{511, on3, 60, 90}}, {{0, off2, 64, 0}}, 1},
         RewriteCase{"OlderKeyReleased", 1, {{100, off3, 60, 0}}, {{100, off3, 60, 0}}, {}, 1},
-        RewriteCase{"BothReleased", 1, {{100, off2, 64, 0}, {200, off3, 60, 0}},
-                    {{100, off2, 64, 0}, {200, off3, 60, 0}}, {}, 0},
-        RewriteCase{"VelocityZeroNoteOn", 1, {{100, on2, 64, 0}}, {{100, on3, 60, 90}, {101, on2, 64, 0}}, {}, 1},
+        RewriteCase{"BothReleased",
+                    1,
+                    {{100, off2, 64, 0}, {200, off3, 60, 0}},
+                    {{100, off2, 64, 0}, {200, off3, 60, 0}},
+                    {},
+                    0},
+        RewriteCase{
+            "VelocityZeroNoteOn", 1, {{100, on2, 64, 0}}, {{100, on3, 60, 90}, {101, on2, 64, 0}}, {}, 1},
         RewriteCase{"TwoVoices", 2, {{100, off2, 64, 0}}, {{100, off2, 64, 0}}, {}, 1},
-        RewriteCase{"AllNotesOff", 1, {{50, cc2, 123, 0}, {100, off2, 64, 0}}, {{50, cc2, 123, 0}, {100, off2, 64, 0}},
-                    {}, 0},
-        RewriteCase{"AllSoundOff", 1, {{50, cc2, 120, 0}, {100, off2, 64, 0}}, {{50, cc2, 120, 0}, {100, off2, 64, 0}},
-                    {}, 0}),
+        RewriteCase{"AllNotesOff",
+                    1,
+                    {{50, cc2, 123, 0}, {100, off2, 64, 0}},
+                    {{50, cc2, 123, 0}, {100, off2, 64, 0}},
+                    {},
+                    0},
+        RewriteCase{"AllSoundOff",
+                    1,
+                    {{50, cc2, 120, 0}, {100, off2, 64, 0}},
+                    {{50, cc2, 120, 0}, {100, off2, 64, 0}},
+                    {},
+                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MidiRewrite, AFullHeldListDropsItsOldestKey)
@@ -620,5 +639,92 @@ TEST(MidiRewrite, AFullHeldListDropsItsOldestKey)
     held.removeNote(3);
     EXPECT_EQ(held.size(), QXVHeldNotes::capacity - 2);
     EXPECT_EQ(held.at(0).note, 4);
+}
+} // namespace
+
+//==============================================================================
+namespace
+{
+// Two engines playing the same note; the first one's transport stops.
+TEST(SynthTransport, AStopFadesOutStopsEveryVoiceAndFadesBackIn)
+{
+    for (const bool stopReset : {true, false})
+    {
+        SCOPED_TRACE(stopReset);
+        Rig stopped, running;
+        for (auto* rig : {&stopped, &running})
+        {
+            rig->processor.getGlobalInfo()->setProperty("NODE_STOP_RESET", stopReset);
+            rig->render(512);
+            rig->noteOn(21);
+            rig->render(4800);
+            rig->clearOutput();
+        }
+        stopped.synth().setTransportPlaying(0);
+        stopped.render(4096);
+        running.render(4096);
+        const auto& a = stopped.out[0];
+        const auto& b = running.out[0];
+        if (!stopReset)
+        {
+            for (size_t n = 0; n < a.size(); ++n)
+                ASSERT_EQ(a[n], b[n]) << n;
+            EXPECT_EQ(stopped.activeVoices(), 1);
+            continue;
+        }
+        for (size_t n = 0; n < 1920; ++n)
+        {
+            const double fade = 1.0 - static_cast<double>(n) / 1920.0;
+            ASSERT_NEAR(a[n], b[n] * fade * fade, 1e-6) << n;
+        }
+        for (size_t n = 1920; n < a.size(); ++n)
+            ASSERT_EQ(a[n], 0.0f) << n;
+        EXPECT_EQ(stopped.activeVoices(), 0);
+        EXPECT_TRUE(stopped.handler().heldNotes.empty());
+    }
+}
+
+TEST(SynthBlock, FollowersAreFoundOnceWithTheirVoiceGain)
+{
+    Rig rig;
+    auto& followers = rig.handler().followerNodes;
+    ASSERT_FALSE(followers.empty());
+    const auto count = followers.size();
+    for (auto* follower : followers)
+    {
+        EXPECT_EQ(follower->voiceLevelGain.load(), 5.9999995f);
+        follower->voiceLevelGain.store(2.0f);
+    }
+    rig.synth().prepareToPlay(44100.0, 256);
+    EXPECT_EQ(followers.size(), count);
+    EXPECT_EQ(followers[0]->voiceLevelGain.load(), 2.0f);
+}
+
+TEST(SynthBlock, FollowerSourcesReachTheVoices)
+{
+    Rig rig;
+    auto* follower = rig.handler().followerNodes.at(0);
+    for (const auto& [stored, selection, voiceSource] :
+         {std::tuple{3, 3, true}, std::tuple{11, 11, false}, std::tuple{12, 12, false},
+          std::tuple{15, 12, false}})
+    {
+        follower->nodeState.setProperty("FollowerSource", stored, nullptr);
+        rig.render(64);
+        EXPECT_EQ(rig.handler().voices[5]->followerSources[0], selection) << stored;
+        EXPECT_EQ(follower->followsVoiceSource.load(), voiceSource) << stored;
+    }
+}
+
+TEST(SynthBlock, SilentSourcesPublishZero)
+{
+    Rig rig;
+    rig.noteOn(60);
+    rig.render(2048);
+    EXPECT_GT(rig.synth().publishedLevel(0), 0.0f);
+    EXPECT_EQ(rig.synth().publishedLevel(2), 0.0f); // oscillator B is off
+    rig.noteOff(60);
+    rig.render(9600);
+    rig.render(512);
+    EXPECT_EQ(rig.synth().publishedLevel(0), 0.0f);
 }
 } // namespace
