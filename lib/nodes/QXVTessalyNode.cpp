@@ -178,6 +178,14 @@ bool QXVTessalyNode::takePendingMorph(int filter) noexcept
     return pending != nullptr && pending->morph.exchange(false, std::memory_order_acq_rel);
 }
 
+void QXVTessalyNode::setRowPlainValue(int row, float plain) noexcept
+{
+    if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
+        return;
+    if (auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)])
+        parameter->setPlainValue(plain);
+}
+
 int QXVTessalyNode::rangeIndexOf(int row) const noexcept
 {
     if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
@@ -266,6 +274,15 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);
 
+    // Filter mapping switches of the editor: the kept resonance and a zero morph, once each.
+    for (const int filter : {1, 2})
+    {
+        float kept = 0.0f;
+        if (takePendingResonance(filter, kept))
+            setRowPlainValue(filter == 1 ? filter1ResonanceRow : filter2ResonanceRow, std::abs(kept));
+        if (takePendingMorph(filter))
+            setRowPlainValue(filter == 1 ? filter1MorphRow : filter2MorphRow, 0.0f);
+    }
     voiceHandler->refreshFollowerSources();
     voiceHandler->applyBendRange();
 

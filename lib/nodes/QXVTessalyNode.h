@@ -142,6 +142,8 @@ protected:
 private:
     void recordMidi(const juce::MidiBuffer& midi) noexcept;
     void writeTestSignal(juce::AudioBuffer<float>& buffer) noexcept;
+    // Sets a row's parameter without allocating or locking; listeners hear of it on the message thread.
+    void setRowPlainValue(int row, float plain) noexcept;
     bool isSounding() const noexcept;
     // The control-rate rule on the pool voices, with the state's "VoiceControlRate".
     void applyControlRateFromState();

@@ -728,3 +728,25 @@ TEST(SynthBlock, SilentSourcesPublishZero)
     EXPECT_EQ(rig.synth().publishedLevel(0), 0.0f);
 }
 } // namespace
+
+namespace
+{
+TEST(SynthBlock, FilterMappingSwitchesSetTheirRowsOnce)
+{
+    Rig rig;
+    auto& synth = rig.synth();
+    auto& parameters = synth.parameterHandler->parameters;
+    parameters[QXVTessalyNode::filter1ResonanceRow]->setPlainValue(0.1f);
+    parameters[QXVTessalyNode::filter1MorphRow]->setPlainValue(0.4f);
+    synth.raisePendingResonance(1, -0.5f);
+    synth.raisePendingMorph(1);
+    rig.render(64);
+    EXPECT_FLOAT_EQ(parameters[QXVTessalyNode::filter1ResonanceRow]->getPlainValue(), 0.5f);
+    EXPECT_FLOAT_EQ(parameters[QXVTessalyNode::filter1MorphRow]->getPlainValue(), 0.0f);
+    parameters[QXVTessalyNode::filter1ResonanceRow]->setPlainValue(0.2f);
+    parameters[QXVTessalyNode::filter1MorphRow]->setPlainValue(0.3f);
+    rig.render(64);
+    EXPECT_FLOAT_EQ(parameters[QXVTessalyNode::filter1ResonanceRow]->getPlainValue(), 0.2f);
+    EXPECT_FLOAT_EQ(parameters[QXVTessalyNode::filter1MorphRow]->getPlainValue(), 0.3f);
+}
+} // namespace

@@ -1,0 +1,215 @@
+// The voices' rendering on the product's engine beside a plain voice written
+// here (phase accumulator, linear read of a 2048-sample table, linear ADSR,
+// gain) in the same run: one voice of the default patch with oscillator A at
+// 1, 4 and 16 unison voices per block size and control rate; 1, 8 and 32
+// sounding voices and the full pool with steal fades; the idle engine's
+// block; the MIDI rewrite with 64 events per block.
+
+#include "BenchmarkTiming.h"
+#include "TessalyAudioProcessor.h"
+#include "constants/QXVParameterNames.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
+#include "nodes/QXVTessalyNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using tessaly::bench::Clock;
+using tessaly::bench::nanosecondsPer;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct Engine
+{
+    explicit Engine(int block)
+    {
+        for (int module = 3; module <= 49; ++module)
+            processor.getGraph()->getNode(module)->prepareToPlay(rate, block);
+        synth().prepareToPlay(rate, block);
+        buffer.setSize(synth().getTotalNumOutputChannels(), block);
+        midi.ensureSize(4096);
+    }
+    QXVTessalyNode& synth() { return *dynamic_cast<QXVTessalyNode*>(processor.getGraph()->getNode(52)); }
+    void setParameter(const char* name, float plain)
+    {
+        int row = 0;
+        for (const auto& parameter : QXVParameterNames::synth)
+        {
+            if (std::strcmp(parameter.name, name) == 0)
+                break;
+            ++row;
+        }
+        synth().parameterHandler->parameters[static_cast<size_t>(row)]->setPlainValue(plain);
+    }
+    void block()
+    {
+        synth().processBlock(buffer, midi);
+        midi.clear();
+    }
+
+    TessalyAudioProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+// The reference: one voice as plainly as it can be written.
+struct PlainVoice
+{
+    PlainVoice()
+    {
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = static_cast<float>(std::sin(6.283185307179586 * static_cast<double>(i) / 2048.0));
+        table[2048] = table[0];
+    }
+    void render(float* left, float* right, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double position = phase * 2048.0;
+            const auto index = static_cast<int>(position);
+            const auto fraction = static_cast<float>(position - index);
+            const float sample =
+                table[size_t(index)] + fraction * (table[size_t(index) + 1] - table[size_t(index)]);
+            level = level < 1.0f ? level + attackStep : 1.0f;
+            left[i] += sample * level * gain;
+            right[i] += sample * level * gain;
+            phase += increment;
+            if (phase >= 1.0)
+                phase -= 1.0;
+        }
+    }
+    std::array<float, 2049> table{};
+    double phase = 0.0;
+    double increment = 440.0 / rate;
+    float level = 0.0f;
+    float attackStep = 1.0f / 4800.0f;
+    float gain = 0.1667f;
+};
+
+// args: unison voices, block size, control-rate index.
+void BM_VoiceOfTheDefaultPatch(benchmark::State& state)
+{
+    const int unison = static_cast<int>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+    Engine e(block);
+    e.synth().nodeState.setProperty("VoiceControlRate", static_cast<int>(state.range(2)), nullptr);
+    e.synth().applyStateTree(false);
+    e.setParameter("Wavetable1UnisonCount", static_cast<float>(unison));
+    e.block();
+    e.midi.addEvent(juce::MidiMessage::noteOn(1, 69, 0.8f), 0);
+    for (int i = 0; i < 20; ++i)
+        e.block();
+
+    PlainVoice plain;
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    Clock::duration engine{}, reference{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        e.block();
+        const auto t1 = Clock::now();
+        plain.render(left.data(), right.data(), block);
+        const auto t2 = Clock::now();
+        engine += t1 - t0;
+        reference += t2 - t1;
+        benchmark::DoNotOptimize(left.data());
+    }
+    const double perSample = nanosecondsPer(engine, state.iterations()) / block;
+    const double plainPerSample = nanosecondsPer(reference, state.iterations()) / block;
+    state.counters["us_per_voice_sample"] = perSample / 1000.0;
+    state.counters["plain_ns_per_sample"] = plainPerSample;
+    state.counters["ratio_to_plain"] = perSample / plainPerSample;
+    state.counters["realtime_factor"] = 1.0e9 / rate / perSample;
+}
+BENCHMARK(BM_VoiceOfTheDefaultPatch)->ArgsProduct({{1, 4, 16}, {64, 512}, {0, 3, 5}});
+
+// arg: sounding voices (40: 32 sounding and 8 in steal fades, a note retriggered every 5 ms).
+void BM_SoundingVoices(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    const bool pool = voices == 40;
+    Engine e(512);
+    e.synth().nodeState.setProperty("MaxNumVoices", 32, nullptr);
+    e.block();
+    for (int v = 0; v < (pool ? 32 : voices); ++v)
+        e.midi.addEvent(juce::MidiMessage::noteOn(1 + v % 15 + 1, 40 + v, 0.8f), 0);
+    for (int i = 0; i < 20; ++i)
+        e.block();
+    int retrigger = 0;
+    Clock::duration engine{};
+    for (auto _ : state)
+    {
+        if (pool)
+            for (int k = 0; k < 2; ++k)
+            {
+                // One new note per 240 samples, each stealing the oldest.
+                const int note = 80 + (retrigger++ % 40);
+                e.midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), k * 240);
+                e.midi.addEvent(juce::MidiMessage::noteOff(1, 80 + (retrigger + 20) % 40), k * 240);
+            }
+        const auto t0 = Clock::now();
+        e.block();
+        engine += Clock::now() - t0;
+    }
+    const double perSample = nanosecondsPer(engine, state.iterations()) / 512.0;
+    state.counters["ns_per_sample"] = perSample;
+    state.counters["share_of_48k_budget"] = perSample * rate / 1.0e9;
+}
+BENCHMARK(BM_SoundingVoices)->Arg(1)->Arg(8)->Arg(32)->Arg(40);
+
+// The engine with nothing playing: the display mailbox every 512 samples.
+void BM_IdleEngineBlock(benchmark::State& state)
+{
+    Engine e(512);
+    PlainVoice plain;
+    std::vector<float> left(512), right(512);
+    Clock::duration engine{}, reference{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        e.block();
+        const auto t1 = Clock::now();
+        plain.render(left.data(), right.data(), 512);
+        reference += Clock::now() - t1;
+        engine += t1 - t0;
+    }
+    state.counters["idle_block_us"] = nanosecondsPer(engine, state.iterations()) / 1000.0;
+    state.counters["ratio_to_one_plain_voice"] =
+        nanosecondsPer(engine, state.iterations()) / nanosecondsPer(reference, state.iterations());
+}
+BENCHMARK(BM_IdleEngineBlock);
+
+// 64 note events per 512-sample block through the held-key tracking in mono play.
+void BM_MidiRewrite64Events(benchmark::State& state)
+{
+    Engine e(512);
+    e.synth().nodeState.setProperty("MaxNumVoices", 1, nullptr);
+    auto& handler = e.synth().getVoiceHandler();
+    juce::MidiBuffer events;
+    for (int k = 0; k < 32; ++k)
+    {
+        events.addEvent(juce::MidiMessage::noteOn(1, 40 + k, 0.8f), k * 16);
+        events.addEvent(juce::MidiMessage::noteOff(1, 40 + (k + 31) % 32), k * 16 + 8);
+    }
+    juce::MidiBuffer midi;
+    midi.ensureSize(64 * 1024);
+    Clock::duration total{};
+    for (auto _ : state)
+    {
+        midi = events;
+        const auto t0 = Clock::now();
+        handler.rewriteMidi(midi, 512);
+        total += Clock::now() - t0;
+    }
+    state.counters["rewrite_us_per_block"] = nanosecondsPer(total, state.iterations()) / 1000.0;
+}
+BENCHMARK(BM_MidiRewrite64Events);
+} // namespace
