@@ -11,9 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-int synthRowNamed(const char* name) noexcept
+int QXVTessalyNode::rowNamed(const char* name) noexcept
 {
     int row = 0;
     for (const auto& parameter : QXVParameterNames::synth)
@@ -24,9 +22,8 @@ int synthRowNamed(const char* name) noexcept
     }
     return -1;
 }
-} // namespace
 
-const int QXVTessalyNode::glideTimeRow = synthRowNamed("GlideTime");
+const int QXVTessalyNode::glideTimeRow = rowNamed("GlideTime");
 
 QXVTessalyNode::QXVTessalyNode(QXVProcessorInterface* processor)
     : QXVEngineNode(synthModuleNumber, nodeTypeNumber, processor), QXVMessageListener(processor)

@@ -28,6 +28,8 @@ public:
     static constexpr int nodeTypeNumber = 0;
 
     static constexpr int numMeters = 12;
+    // The row of a parameter among the node's parameters by its name ("GlideTime"), or -1.
+    static int rowNamed(const char* name) noexcept;
     // The row of the glide time among the node's parameters.
     static const int glideTimeRow;
 

@@ -263,15 +263,9 @@ int synthRow(const char* prefix, const char* name) noexcept
 {
     char full[64];
     std::snprintf(full, sizeof(full), "%s%s", prefix, name);
-    int row = 0;
-    for (const auto& parameter : QXVParameterNames::synth)
-    {
-        if (std::strcmp(parameter.name, full) == 0)
-            return row;
-        ++row;
-    }
-    jassertfalse;
-    return -1;
+    const int row = QXVTessalyNode::rowNamed(full);
+    jassert(row >= 0);
+    return row;
 }
 
 // The parameter rows and state rows each source's records read.

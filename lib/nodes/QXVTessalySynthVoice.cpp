@@ -423,14 +423,7 @@ struct TuningRows
 
 int synthRowOf(const char* name) noexcept
 {
-    int row = 0;
-    for (const auto& parameter : QXVParameterNames::synth)
-    {
-        if (std::strcmp(parameter.name, name) == 0)
-            return row;
-        ++row;
-    }
-    return -1;
+    return QXVTessalyNode::rowNamed(name);
 }
 
 // Per source (wavetable 1, wavetable 2, granular, smart sub, sampler) its tuning rows.

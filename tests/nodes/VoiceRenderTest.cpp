@@ -626,7 +626,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{50, cc2, 120, 0}, {100, off2, 64, 0}},
                     {},
                     0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MidiRewrite, AFullHeldListDropsItsOldestKey)
 {
