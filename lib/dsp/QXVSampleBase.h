@@ -10,6 +10,10 @@ class QXVSampleBase
 public:
     virtual ~QXVSampleBase() = default;
 
+    // Reads the whole source into memory and points the base at it; true on
+    // success. A sample without a source of its own has nothing to read.
+    virtual bool readIntoMemory() { return false; }
+
     int getLengthInFrames() const noexcept { return lengthInFrames; }
     const float* getLeftChannel() const noexcept { return leftChannel; }
     const float* getRightChannel() const noexcept { return rightChannel; }

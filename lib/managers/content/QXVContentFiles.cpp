@@ -70,8 +70,15 @@ bool findFile(QXVProcessorInterface* processor, const Record& record, bool wavet
     return true;
 }
 
-// Sets samples that are not finite to 0 and returns their count. The first
-// pass only looks (all exponent bits set), which the compiler vectorises.
+// Formats whose length can be checked against the file's size.
+bool isUncompressedFormat(const juce::String& formatName)
+{
+    return formatName == "WAV file" || formatName == "AIFF file";
+}
+} // namespace
+
+// The first pass only looks (all exponent bits set), which the compiler
+// vectorises.
 int replaceNonFinite(float* samples, int count) noexcept
 {
     unsigned int any = 0;
@@ -92,13 +99,6 @@ int replaceNonFinite(float* samples, int count) noexcept
         }
     return replaced;
 }
-
-// Formats whose length can be checked against the file's size.
-bool isUncompressedFormat(const juce::String& formatName)
-{
-    return formatName == "WAV file" || formatName == "AIFF file";
-}
-} // namespace
 
 juce::File buildFactoryFile(const juce::File& factoryFolder, bool wavetable, const juce::String& uuid,
                             int assetType)

@@ -54,6 +54,9 @@ enum class ReadRules
 QXVIOHelpers::Status openAudioReader(juce::AudioFormatManager& formats, const juce::File& file,
                                      ReadRules rules, std::unique_ptr<juce::AudioFormatReader>& reader);
 
+// Sets samples that are not finite to 0 and returns their count.
+int replaceNonFinite(float* samples, int count) noexcept;
+
 // The longest sample read whole; the rest of a longer file is left out (WARN).
 inline constexpr int maxSampleFrames = 1 << 26;
 
