@@ -124,7 +124,7 @@ void QXVSmartSubVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noexc
 void QXVSmartSubVoiceModule::setParameters(const void* record, bool jump) noexcept
 {
     const auto& settings = *static_cast<const QXVSmartSubModuleSettings*>(record);
-    oscillator.setTargets(settings, jump);
+    oscillator.setParameters(settings, jump);
     level.setGain(settings.level, jump);
 }
 
