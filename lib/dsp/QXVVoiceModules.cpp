@@ -32,7 +32,7 @@ void QXVGranularVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noexc
 void QXVGranularVoiceModule::setParameters(const void* record, bool jump) noexcept
 {
     const auto& settings = *static_cast<const QXVGranularModuleSettings*>(record);
-    oscillator.setTargets(settings, jump);
+    oscillator.setParameters(settings, jump);
     oscillator.granularGain.setGain(settings.granularGain, jump);
     level.setGain(settings.level, jump);
 }
