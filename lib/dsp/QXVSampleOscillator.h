@@ -6,38 +6,85 @@
 #include "dsp/QXVIIRFilter.h"
 #include "dsp/QXVMultiFilter.h"
 #include "dsp/QXVSamplePlayhead.h"
+#include "dsp/QXVUnison.h"
 #include "dsp/QXVVoiceModuleSettings.h"
+
+#include <juce_core/juce_core.h>
 
 #include <array>
 
-// The sample oscillator of a voice: what its voice module stores, hands over
-// and captures. Its playback, unison and flex path come with the oscillator's
-// own processing; until then it plays nothing. Audio thread only.
+// The sample oscillator of a voice: one shared sample played between a start,
+// an end and a loop start given as fractions of its length, one-shot, looped
+// with a seam crossfade or ping-pong, with region fades, by up to 16 unison
+// voices spread in time and stereo, with phase or amplitude modulation. The
+// time-stretching flex path is not built yet: with warp on the unison path
+// plays. Audio thread only; nothing allocates.
 class QXVSampleOscillator : public QXVDSPBase<1>, public QXVFMAMBase
 {
 public:
     static constexpr int maxUnisonVoices = 16;
+    static constexpr double minFlexPitchRatio = 0.015624755863189637;
+    static constexpr double maxFlexPitchRatio = 64.001;
+    static constexpr double maxFlexSpeed = 8.001;
 
-    void prepare(float newSampleRate, float newBlockSize) override
-    {
-        QXVDSPBase<1>::prepare(newSampleRate, newBlockSize);
-        filter.prepare(newSampleRate, newBlockSize);
-        innerGain.prepare(newSampleRate, newBlockSize);
-    }
+    QXVSampleOscillator();
 
-    // The record becomes the stored settings (the sample shared).
-    void setTargets(const QXVSamplerModuleSettings& record, bool) noexcept { settings = record; }
-    void copyRunningStateFrom(QXVSampleOscillator&) noexcept {}
-    // The settings that reproduce the present sound, apart from the module's level and pan.
+    void prepare(float newSampleRate, float newBlockSize) override;
+
+    // A settings record: stored with its clamps; warp and flex mode switched,
+    // the unison laid out, the playheads re-armed, the region recomputed and
+    // the filter set.
+    void setParameters(const QXVSamplerModuleSettings& record, bool jump) noexcept;
+    // The running state of another oscillator (a voice continuing its sound).
+    void copyRunningStateFrom(QXVSampleOscillator& other) noexcept;
+    // The settings that reproduce the present sound, apart from the module's
+    // level and pan (the modulation amount is the module's too).
     void captureSettings(QXVSamplerModuleSettings& record) const noexcept { record = settings; }
-    // The note-on of the playheads and the flex path.
-    void noteStart(bool, bool) noexcept {}
-    // The pitch update: the note the sample plays at.
-    void setPitchNote(float note) noexcept { pitchNote = note; }
+    // A note start: playing when there is a sample; with reset the playheads
+    // rewind, with spray each draws its own start.
+    void noteOn(bool reset, bool spray) noexcept;
+    // The pitch update with the note the sample plays at.
+    void setPitch(float note) noexcept;
+    void setWarpState(int state) noexcept;
+    void setFlexProcessingMode(int mode) noexcept;
+    void updatePlaybackRegion(bool reset) noexcept;
+
+    // One output sample added into the pair the caller zeroed; the caller runs
+    // the filter (when the filter mode is not 0) and the pan afterwards.
+    void processSample(float& left, float& right) noexcept;
 
     QXVSamplerModuleSettings settings;
     std::array<QXVSamplePlayhead, maxUnisonVoices> playheads{};
+    std::array<int, maxUnisonVoices> unisonStartOffsets{};
+    QXVSamplePlayhead flexReadPlayhead, flexOutputPlayhead;
+    int flexStartOffset = 0;
+    QXVUnison unison;
     QXVMultiFilter<0, QXVIIRFilter> filter;
     QXVGain innerGain;
+    juce::Random spraySource;
+    bool playing = false;
+    bool inputPlaying = false;
+    float cachedNote = -1.0f;
+    int cachedRoot = 0;
+    float cachedSettingsPitch = 1.0f;
+    float rootPitchRatio = 1.0f;
+    float sprayWidth = 0.0f;
+    double flexRatio = 1.0;
+    double flexPitchRatio = 1.0;
+    int warpState = 0;
+    int activeFlexProcessingMode = 0;
+    float regionGain = 1.0f;
     float pitchNote = 60.0f;
+    std::array<float, maxUnisonVoices> readLeft{}, readRight{}, increment{}, gainLeft{}, gainRight{};
+
+private:
+    struct Region
+    {
+        int start = 0, end = 0, loop = 0;
+    };
+    Region regionFrames() const noexcept;
+    void giveRegion(QXVSamplePlayhead& head, int t, const Region& r) const noexcept;
+    int drawStart(const Region& r, bool spray) noexcept;
+    void setFilter() noexcept;
+    int sampleLength() const noexcept;
 };

@@ -173,13 +173,13 @@ void QXVSamplerVoiceModule::prepare(float sampleRate, float blockSize)
 void QXVSamplerVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noexcept
 {
     const bool fresh = startsAfresh(state);
-    oscillator.noteStart(fresh, fresh);
+    oscillator.noteOn(fresh, fresh);
 }
 
 void QXVSamplerVoiceModule::setParameters(const void* record, bool jump) noexcept
 {
     const auto& settings = *static_cast<const QXVSamplerModuleSettings*>(record);
-    oscillator.setTargets(settings, jump);
+    oscillator.setParameters(settings, jump);
     oscillator.innerGain.setGain(settings.samplerGain, jump);
     level.setGain(settings.level, jump);
     pan.setPan(settings.pan, jump);
@@ -187,7 +187,7 @@ void QXVSamplerVoiceModule::setParameters(const void* record, bool jump) noexcep
 
 void QXVSamplerVoiceModule::setPitch(float pitch, int) noexcept
 {
-    oscillator.setPitchNote(pitch);
+    oscillator.setPitch(pitch);
 }
 
 void QXVSamplerVoiceModule::copyStateFrom(QXVNoteVoiceModule* other) noexcept

@@ -355,3 +355,21 @@ TEST(GranularOscillator, DenseRandomGrainsForTenSecondsWithoutAllocating)
     }
     EXPECT_EQ(allocations.count(), 0u);
 }
+
+TEST(GranularOscillator, RandomLayerOffsetsKeepUntilCountOrModeChange)
+{
+    auto settings = baseSettings(makeSample(48000, constantOne));
+    settings.layersPerTick = 4;
+    settings.layerMode = 2;
+    auto osc = started(settings);
+    const auto drawn = osc->layerOffset;
+    EXPECT_EQ(drawn[0], 0.0f);
+    settings.size = 0.5f;
+    osc->setParameters(settings, false);
+    osc->noteStart(true);
+    EXPECT_EQ(osc->layerOffset, drawn) << "a new note and other settings keep them";
+    settings.layersPerTick = 5;
+    osc->setParameters(settings, false);
+    EXPECT_NE(osc->layerOffset, drawn);
+    EXPECT_EQ(osc->layerOffset[0], 0.0f);
+}
