@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -259,7 +261,14 @@ float QXVSmartSubOsc::exp2fast(float x) noexcept
         v * v *
             (0.24022652f +
              v * (0.055502813f + v * (0.009617837f + v * (0.0013433127f + v * 0.00015524315f))));
-    return std::ldexp(poly, static_cast<int>(n));
+    const int exponent = static_cast<int>(n);
+    if (exponent < -126)
+        return std::ldexp(poly, exponent);
+    // 2^n built from its exponent bits.
+    const auto bits = static_cast<std::uint32_t>(exponent + 127) << 23;
+    float power;
+    std::memcpy(&power, &bits, sizeof(power));
+    return poly * power;
 }
 
 float QXVSmartSubOsc::levelGain(float decibels) noexcept
@@ -551,9 +560,11 @@ void QXVSmartSubOsc::renderSample(float& left, float& right, int timeStep) noexc
     lfo = {sine, cosine, -sine, -cosine};
     advanceDetuneSource(timeStep);
 
-    // 5. Detune of the partials above the fundamental.
+    // 5. Detune of the partials above the fundamental that are rendered (the
+    // others take theirs when they are rendered again).
     const float common = (1.0f - width) / 1.4142135f;
-    for (int k = 1; k < tableSize; ++k)
+    const int detuned = std::min(std::max(settings.numPartials, 1), tableSize);
+    for (int k = 1; k < detuned; ++k)
     {
         auto& partial = partials[static_cast<size_t>(k)];
         const bool odd = (k & 1) != 0;
