@@ -149,10 +149,15 @@ QXVSmartSubModuleSettings subSettings(int partials, int driveType)
     return s;
 }
 
-void runSub(benchmark::State& state, QXVSmartSubOsc& osc)
+// Runs the oscillator over blocks; `beforeBlock` runs untimed before each.
+template <typename BeforeBlock>
+void runSub(benchmark::State& state, QXVSmartSubOsc& osc, BeforeBlock beforeBlock)
 {
     for (auto _ : state)
     {
+        state.PauseTiming();
+        beforeBlock();
+        state.ResumeTiming();
         float sum = 0.0f;
         for (int i = 0; i < blockLength; ++i)
         {
@@ -175,7 +180,7 @@ void BM_SS_Sub(benchmark::State& state)
     QXVVoiceNoteOnState start;
     start.retrigger = false;
     osc.noteStart(start);
-    runSub(state, osc);
+    runSub(state, osc, [] {});
 }
 BENCHMARK(BM_SS_Sub)->ArgsProduct({{1, 8}, {0, 1, 2, 3, 4, 5, 6}});
 
@@ -191,21 +196,7 @@ void BM_SS_SubPunch(benchmark::State& state)
     QXVVoiceNoteOnState start;
     osc.noteStart(start);
     // Retrigger every run so that the bend keeps moving.
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        osc.noteStart(start);
-        state.ResumeTiming();
-        float sum = 0.0f;
-        for (int i = 0; i < blockLength; ++i)
-        {
-            float left = 0.0f, right = 0.0f;
-            osc.renderSample(left, right, 1);
-            sum += left + right;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * blockLength);
+    runSub(state, osc, [&] { osc.noteStart(start); });
 }
 BENCHMARK(BM_SS_SubPunch);
 

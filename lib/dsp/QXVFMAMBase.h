@@ -24,6 +24,16 @@ public:
         modInputRight.fill(0.0f);
     }
 
+    // Takes the other core's flavour and its four lane arrays (a legato hand-over).
+    void copyModulationFrom(const QXVFMAMBase& other) noexcept
+    {
+        modFlavour = other.modFlavour;
+        voiceOutput = other.voiceOutput;
+        voiceOutputRight = other.voiceOutputRight;
+        modInputLeft = other.modInputLeft;
+        modInputRight = other.modInputRight;
+    }
+
     // Hands another source's lanes to the input for the next sample: lanes
     // 0..15 of both sides, those from sourceCount on set to 0. An odd source
     // count feeding an even target count is aligned: with more target voices

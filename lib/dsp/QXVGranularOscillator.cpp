@@ -126,31 +126,36 @@ void QXVGranularOscillator::prepare(float newSampleRate, float newBlockSize)
     granularGain.prepare(newSampleRate, newBlockSize);
 }
 
-void QXVGranularOscillator::sineLayerOffsets(int n, float* offsets) noexcept
+namespace
+{
+// offsets[i] = shape(i / n) for i = 0..7, stopping at the first i / n above 1.
+template <typename Shape> void fillLayerOffsets(int n, float* offsets, Shape shape) noexcept
 {
     if (n <= 0)
         return;
-    for (int i = 0; i < maxLayers; ++i)
+    for (int i = 0; i < QXVGranularOscillator::maxLayers; ++i)
     {
         const float x = static_cast<float>(i) / static_cast<float>(n);
         if (x > 1.0f)
             break;
-        const float s = Fast::sin(x * 1.5707964f);
-        offsets[i] = s * s;
+        offsets[i] = shape(x);
     }
+}
+} // namespace
+
+void QXVGranularOscillator::sineLayerOffsets(int n, float* offsets) noexcept
+{
+    fillLayerOffsets(n, offsets,
+                     [](float x)
+                     {
+                         const float s = Fast::sin(x * 1.5707964f);
+                         return s * s;
+                     });
 }
 
 void QXVGranularOscillator::powerLayerOffsets(int n, float* offsets) noexcept
 {
-    if (n <= 0)
-        return;
-    for (int i = 0; i < maxLayers; ++i)
-    {
-        const float x = static_cast<float>(i) / static_cast<float>(n);
-        if (x > 1.0f)
-            break;
-        offsets[i] = (std::pow(31.622776f, x) - 1.0f) / 30.622776f;
-    }
+    fillLayerOffsets(n, offsets, [](float x) { return (std::pow(31.622776f, x) - 1.0f) / 30.622776f; });
 }
 
 float QXVGranularOscillator::nextUniform() noexcept
@@ -684,11 +689,7 @@ void QXVGranularOscillator::copyRunningStateFrom(const QXVGranularOscillator& ot
     playhead.mode = other.playhead.mode;
     playhead.isReversed = other.playhead.isReversed;
     filter.copyStateFrom(other.filter);
-    modFlavour = other.modFlavour;
-    voiceOutput = other.voiceOutput;
-    voiceOutputRight = other.voiceOutputRight;
-    modInputLeft = other.modInputLeft;
-    modInputRight = other.modInputRight;
+    copyModulationFrom(other);
 
     resetGrains();
     // The started grains in the other's list order, so that the sum runs alike.

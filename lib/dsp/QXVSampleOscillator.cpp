@@ -365,11 +365,7 @@ void QXVSampleOscillator::copyRunningStateFrom(QXVSampleOscillator& other) noexc
         takePlace(playheads[i], other.playheads[i]);
     takePlace(flexReadPlayhead, other.flexReadPlayhead);
     takePlace(flexOutputPlayhead, other.flexOutputPlayhead);
-    modFlavour = other.modFlavour;
-    voiceOutput = other.voiceOutput;
-    voiceOutputRight = other.voiceOutputRight;
-    modInputLeft = other.modInputLeft;
-    modInputRight = other.modInputRight;
+    copyModulationFrom(other);
     filter.copyStateFrom(other.filter);
     pitchNote = other.pitchNote;
     cachedNote = other.cachedNote;

@@ -459,11 +459,7 @@ void QXVSmartSubOsc::copyRunningStateFrom(const QXVSmartSubOsc& other) noexcept
         partials[k].sineLeft.phaseOffset = other.partials[k].sineLeft.phaseOffset;
         partials[k].sineRight.phaseOffset = other.partials[k].sineRight.phaseOffset;
     }
-    modFlavour = other.modFlavour;
-    voiceOutput = other.voiceOutput;
-    voiceOutputRight = other.voiceOutputRight;
-    modInputLeft = other.modInputLeft;
-    modInputRight = other.modInputRight;
+    copyModulationFrom(other);
     punchEnvelope.copyStateFrom(other.punchEnvelope);
     punchDepth = other.punchDepth;
     modulationApplied = other.modulationApplied;
