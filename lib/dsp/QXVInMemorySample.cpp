@@ -3,6 +3,7 @@
 #include "core/QXVLog.h"
 #include "managers/content/QXVContentFiles.h"
 
+#include <dlfcn.h>
 #include <soxr.h>
 
 #include <cmath>
@@ -10,6 +11,13 @@
 
 namespace
 {
+// The resampler library brings in the OpenMP runtime, whose start-up
+// allocations are lost whenever a host unloads the plug-in and the runtime
+// with it. Kept resident once loaded, the runtime starts once per process and
+// its memory stays reachable.
+const bool openMpRuntimeResident = []
+{ return dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr; }();
+
 bool fitsBuffer(std::int64_t channels, std::int64_t frames) noexcept
 {
     return channels > 0 && frames >= 0 && frames <= 0x7fffffff &&
