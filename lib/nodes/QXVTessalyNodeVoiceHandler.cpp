@@ -611,7 +611,7 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
     }
     applySettings(voice.filter1Module, records.filters[0], true);
     applySettings(voice.filter2Module, records.filters[1], true);
-    voice.smartSubModule.oscillator.setTargets(records.smartSub, true);
+    voice.smartSubModule.oscillator.setParameters(records.smartSub, true);
     voice.smartSubModule.level.setGain(records.smartSubLevel, true);
     return true;
 }
