@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/QXVScale.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>
@@ -46,14 +47,24 @@ struct QXVChordGeneratorState
 // The MIDI manipulator (module 51, type 25): arpeggiator and chord generator
 // between the lift node and the synth. Its six parameters and thirteen state
 // keys are in place; the arpeggiator and chords are not built yet, so MIDI
-// passes unchanged.
-class QXVMidiManipulatorNode final : public QXVEngineNode
+// passes unchanged. Its "ScaleRoot" and "ScaleType" are published for the
+// audio side of other nodes whenever either changes (message thread).
+class QXVMidiManipulatorNode final : public QXVEngineNode, private juce::ValueTree::Listener
 {
 public:
     QXVMidiManipulatorNode(int moduleNumber, QXVProcessorInterface* processorInterface);
     ~QXVMidiManipulatorNode() override;
 
     const QXVManipulatorScale& getScale() const noexcept { return scale; }
+
+    // The stored root with the stored type as a scale type (-1..18), for the
+    // voices' scale tuning.
+    const QXVPublishedScale& getPublishedScale() const noexcept { return publishedScale; }
+    // The stored root with the stored type as a seven-step type, for the flanger.
+    const QXVPublishedScale& getPublishedSevenStepScale() const noexcept { return publishedSevenStepScale; }
+    // Reads both keys from the node state and publishes the two words.
+    void publishScale();
+    void applyStateTree(bool isSessionLoad) override;
     QXVArpeggiatorState* getArpeggiator() const noexcept { return arpeggiator.get(); }
     QXVChordGeneratorState* getChordGenerator() const noexcept { return chordGenerator.get(); }
 
@@ -77,6 +88,10 @@ protected:
     void renderBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept override {}
 
 private:
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    QXVPublishedScale publishedScale;
+    QXVPublishedScale publishedSevenStepScale;
     QXVManipulatorScale scale;
     std::unique_ptr<QXVArpeggiatorState> arpeggiator;
     std::unique_ptr<QXVChordGeneratorState> chordGenerator;

@@ -280,6 +280,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         if (takePendingMorph(filter))
             setRowPlainValue(filter == 1 ? filter1MorphRow : filter2MorphRow, 0.0f);
     }
+    voiceHandler->refreshScale();
     voiceHandler->refreshFollowerSources();
     voiceHandler->applyBendRange();
 

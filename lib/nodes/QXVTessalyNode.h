@@ -38,6 +38,15 @@ public:
     ~QXVTessalyNode() override;
 
     QXVTessalyNode_VoiceHandler& getVoiceHandler() noexcept { return *voiceHandler; }
+
+    // The flanger's scale provider: the MIDI manipulator's "ScaleRoot", its
+    // "ScaleType" as a seven-step type (the pentatonic, blues and Hirajoshi
+    // scales as their parent major or minor) and the major mask, from one
+    // atomic load; safe on the audio thread.
+    QXVTessalyNode_VoiceHandler::FlangerScale getFlangerScale() const noexcept
+    {
+        return voiceHandler->getFlangerScale();
+    }
     QXVTessalyNode_MessageHandler& getMessageHandler() noexcept { return *messageHandler; }
     QXVOscilloscope& getOscilloscope() noexcept { return oscilloscope; }
     QXVPlaybackResetFader& getPlaybackResetFader() noexcept { return *playbackResetFader; }

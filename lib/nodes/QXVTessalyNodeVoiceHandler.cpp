@@ -67,6 +67,15 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
         voice->siblingVoices = voices;
     displayVoice->siblingVoices.fill(nullptr);
 
+    voiceScale.snapMode = 1;
+    displayScale.snapMode = 1;
+    refreshScale();
+    if (midiManipulatorNode != nullptr)
+        midiManipulatorNode->getPublishedScale().updateScale(displayScale, displayScaleSeen);
+    for (auto* voice : voices)
+        voice->setScale(&voiceScale);
+    displayVoice->setScale(&displayScale);
+
     for (int k = 0; k < numModulationSources; ++k)
     {
         auto* source = lookup.node(QXVTessalySynthVoice::firstModulationSource + k);
@@ -81,6 +90,24 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
 QXVTessalyNode_VoiceHandler::~QXVTessalyNode_VoiceHandler()
 {
     stopTimer();
+}
+
+void QXVTessalyNode_VoiceHandler::refreshScale() noexcept
+{
+    if (midiManipulatorNode != nullptr)
+        midiManipulatorNode->getPublishedScale().updateScale(voiceScale, voiceScaleSeen);
+}
+
+QXVTessalyNode_VoiceHandler::FlangerScale QXVTessalyNode_VoiceHandler::getFlangerScale() const noexcept
+{
+    FlangerScale result;
+    if (midiManipulatorNode != nullptr)
+    {
+        const auto word = midiManipulatorNode->getPublishedSevenStepScale().load();
+        result.root = QXVPublishedScale::rootOf(word);
+        result.type = QXVPublishedScale::typeOf(word);
+    }
+    return result;
 }
 
 void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize)
@@ -599,6 +626,8 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
     QXVDisplayVoiceRecords records;
     if (!displayMailbox.take(records))
         return false;
+    if (midiManipulatorNode != nullptr)
+        midiManipulatorNode->getPublishedScale().updateScale(displayScale, displayScaleSeen);
     auto& voice = *displayVoice;
     for (int n : {1, 2})
     {

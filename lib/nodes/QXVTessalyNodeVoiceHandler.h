@@ -3,6 +3,7 @@
 #include "core/QXVFixedOrder.h"
 #include "core/QXVLatestValueMailbox.h"
 #include "dsp/QXVRawWavetableFrames.h"
+#include "dsp/QXVScale.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
 #include "nodes/QXVNodeLookup.h"
 #include "nodes/QXVTessalySynthVoice.h"
@@ -200,7 +201,30 @@ public:
     void refreshFollowerSources() noexcept;
     int appliedVoiceCount = 8;
 
+    // The pool voices' scale for tuning mode 3 (snap mode 1): takes the
+    // manipulator's published root and type when they have changed. Audio
+    // thread, at block start.
+    void refreshScale() noexcept;
+    const QXVScale& getVoiceScale() const noexcept { return voiceScale; }
+
+    // What the flanger's scale provider hands on: the manipulator's root, its
+    // type as a seven-step type and the major mask, from one load of the
+    // published word (root 0 and type 0 without a manipulator). Any thread.
+    struct FlangerScale
+    {
+        int root = 0;
+        int type = 0;
+        QXVScale::Settings mask = QXVScale::majorMask();
+    };
+    FlangerScale getFlangerScale() const noexcept;
+
 private:
+    QXVScale voiceScale;
+    std::uint32_t voiceScaleSeen = ~0u;
+    // The display voice runs on the message thread, with its own copy.
+    QXVScale displayScale;
+    std::uint32_t displayScaleSeen = ~0u;
+
     QXVLatestValueMailbox<QXVDisplayVoiceRecords> displayMailbox;
     int displayRefreshes = 0;
 

@@ -387,26 +387,6 @@ float mappedGain(float value) noexcept
     return envelopeGain(value);
 }
 
-// F(n) = 440 * 2^((n - 69) / 12) for notes 0..135 and H(i) = 12 log2(i + 1) for
-// ratios 0..127, computed once in double.
-struct TuningTables
-{
-    TuningTables()
-    {
-        for (size_t n = 0; n < noteHz.size(); ++n)
-            noteHz[n] = static_cast<float>(440.0 * std::exp2((static_cast<double>(n) - 69.0) / 12.0));
-        for (size_t i = 0; i < ratioSemitones.size(); ++i)
-            ratioSemitones[i] = static_cast<float>(12.0 * std::log2(static_cast<double>(i) + 1.0));
-    }
-    std::array<float, 136> noteHz{};
-    std::array<float, 128> ratioSemitones{};
-};
-const TuningTables& tuningTables() noexcept
-{
-    static const TuningTables tables;
-    return tables;
-}
-
 // A snapshot value as a table index: halves to even, held to the range; not finite: 0.
 int tableIndex(float value, int low, int high) noexcept
 {
@@ -481,7 +461,6 @@ void peak(float& slot, float value) noexcept
 
 void QXVTessalySynthVoice::prepareRenderTables() noexcept
 {
-    tuningTables();
     tuningRows();
     unisonRows();
 }
@@ -494,12 +473,10 @@ float QXVTessalySynthVoice::snapshotValue(int row) const noexcept
 float QXVTessalySynthVoice::tunedFrequency(int source, float glidedHz) const noexcept
 {
     const auto& rows = tuningRows()[static_cast<size_t>(source)];
-    const auto& tables = tuningTables();
     switch (synthNode->getStateInt(rows.mode))
     {
     case 1:
-        return tables.noteHz[static_cast<size_t>(tableIndex(snapshotValue(rows.freeNote), 0, 135))] *
-               bendRatio;
+        return QXVTuningTables::noteFrequency(tableIndex(snapshotValue(rows.freeNote), 0, 135)) * bendRatio;
     case 2:
     {
         const int r = tableIndex(snapshotValue(rows.ratio), -127, 127);
@@ -507,16 +484,50 @@ float QXVTessalySynthVoice::tunedFrequency(int source, float glidedHz) const noe
             r > 0 ? static_cast<float>(r + 1) : (r < 0 ? 1.0f / static_cast<float>(1 - r) : 1.0f);
         return glidedHz * factor * bendRatio;
     }
+    case 3:
+        if (const auto* scale = scaleOf(source))
+            return QXVTuningTables::noteFrequency(scaleTuningNote(*scale, rows.scaleOffset)) * bendRatio;
+        return glidedHz * bendRatio;
     default:
-        // Mode 3 plays the note while no scale is attached.
         return glidedHz * bendRatio;
     }
+}
+
+const QXVScale* QXVTessalySynthVoice::scaleOf(int source) const noexcept
+{
+    switch (source)
+    {
+    case wavetable1Source:
+        return wavetable1Module.scale;
+    case wavetable2Source:
+        return wavetable2Module.scale;
+    case granularSource:
+        return granularModule.scale;
+    case smartSubSource:
+        return smartSubModule.scale;
+    default:
+        return samplerModule.scale;
+    }
+}
+
+int QXVTessalySynthVoice::scaleTuningNote(const QXVScale& scale, int offsetRow) const noexcept
+{
+    const int offset = tableIndex(snapshotValue(offsetRow), -1024, 1024);
+    return juce::jlimit(0, QXVTuningTables::highestNote, scale.getScaleTuningNote(offset));
+}
+
+void QXVTessalySynthVoice::setScale(const QXVScale* scale) noexcept
+{
+    wavetable1Module.scale = scale;
+    wavetable2Module.scale = scale;
+    granularModule.scale = scale;
+    smartSubModule.scale = scale;
+    samplerModule.scale = scale;
 }
 
 float QXVTessalySynthVoice::tunedNote(int source, float glidedNote) const noexcept
 {
     const auto& rows = tuningRows()[static_cast<size_t>(source)];
-    const auto& tables = tuningTables();
     switch (synthNode->getStateInt(rows.mode))
     {
     case 1:
@@ -524,9 +535,13 @@ float QXVTessalySynthVoice::tunedNote(int source, float glidedNote) const noexce
     case 2:
     {
         const int r = tableIndex(snapshotValue(rows.ratio), -127, 127);
-        const float h = tables.ratioSemitones[static_cast<size_t>(std::abs(r))];
+        const float h = QXVTuningTables::ratioSemitones(std::abs(r));
         return glidedNote + (r >= 0 ? h : -h) + bendSemitones;
     }
+    case 3:
+        if (const auto* scale = scaleOf(source))
+            return static_cast<float>(scaleTuningNote(*scale, rows.scaleOffset)) + bendSemitones;
+        return glidedNote + bendSemitones;
     default:
         return glidedNote + bendSemitones;
     }

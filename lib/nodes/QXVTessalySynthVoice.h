@@ -118,6 +118,10 @@ public:
     void startStealFade() noexcept { outputGainModule.fade.start(); }
     bool isStealFading() const noexcept { return outputGainModule.fade.fadeActive; }
 
+    // The scale every source module uses in tuning mode 3 (null: none). The
+    // scale belongs to the thread that renders this voice.
+    void setScale(const QXVScale* scale) noexcept;
+
     // The run state of this voice's amp envelope, or null before prepare.
     const QXVADSR* getAmpEnvelope() const noexcept;
 
@@ -165,6 +169,10 @@ public:
     // from its glided value by its tuning mode, pitch bend included.
     float tunedFrequency(int source, float glidedHz) const noexcept;
     float tunedNote(int source, float glidedNote) const noexcept;
+    // The scale of tuning mode 3 of source 0..4 (null: mode 3 plays the note).
+    const QXVScale* scaleOf(int source) const noexcept;
+    // The scale-tuning note of the offset in a snapshot row, held to the note table.
+    int scaleTuningNote(const QXVScale& scale, int offsetRow) const noexcept;
     // Builds the tables the rendering reads (off the audio thread).
     static void prepareRenderTables() noexcept;
 

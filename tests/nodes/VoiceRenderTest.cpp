@@ -327,6 +327,60 @@ INSTANTIATE_TEST_SUITE_P(
                       TuningCase{1, 1, 3, 50, 0, noteHz(60) * std::pow(2.0, 12.5 / 12.0)},
                       TuningCase{2, 0, 0, 0, 1, 440.0}, TuningCase{2, 0, 0, 0, -1, 110.0}));
 
+// Tuning mode 3 plays the scale degree the offset selects, counted from the
+// manipulator's root near middle C; a new root reaches the voices at the next block.
+TEST(VoicePitch, ScaleTuningFollowsTheManipulatorsScale)
+{
+    Rig rig;
+    auto& manipulator = rig.node(51)->nodeState;
+    manipulator.setProperty("ScaleRoot", 0, nullptr);
+    manipulator.setProperty("ScaleType", 0, nullptr);
+    rig.set("Wavetable1TuningMode", 3);
+    rig.setParameter("Wavetable1ScaleTuningOffset", 2.0f);
+    rig.render(1024);
+    rig.noteOn(57);
+    rig.render(2048);
+    EXPECT_NEAR(cents(rig.measuredPitch(), 329.6275569128699), 0.0, 0.1) << "C major, degree 2: E4";
+
+    // D major: D4 E4 F#4.
+    manipulator.setProperty("ScaleRoot", 2, nullptr);
+    rig.render(2048);
+    EXPECT_NEAR(cents(rig.measuredPitch(), noteHz(66)), 0.0, 0.1) << "D major, degree 2: F#4";
+
+    // A minor: A3 B3 C4.
+    manipulator.setProperty("ScaleRoot", 9, nullptr);
+    manipulator.setProperty("ScaleType", 1, nullptr);
+    rig.render(2048);
+    EXPECT_NEAR(cents(rig.measuredPitch(), noteHz(60)), 0.0, 0.1) << "A minor, degree 2: C4";
+}
+
+// The flanger's provider: root, the stored type as a seven-step type, the major mask.
+TEST(SynthBlock, FlangerScaleProviderMapsTheManipulatorsType)
+{
+    Rig rig;
+    auto& manipulator = rig.node(51)->nodeState;
+    const QXVScale::Settings major{1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
+    const struct
+    {
+        int storedRoot, storedType, root, type;
+    } cases[] = {{3, 14, 3, 1}, {3, -5, 3, 0},    {7, 25, 7, 18},
+                 {0, 9, 0, 0},  {11, 13, 11, 13}, {14, 16, 2, 1}};
+    for (const auto& c : cases)
+    {
+        manipulator.setProperty("ScaleRoot", c.storedRoot, nullptr);
+        manipulator.setProperty("ScaleType", c.storedType, nullptr);
+        const auto provided = rig.synth().getFlangerScale();
+        EXPECT_EQ(provided.root, c.root) << c.storedRoot;
+        EXPECT_EQ(provided.type, c.type) << c.storedType;
+        EXPECT_EQ(provided.mask, major) << c.storedType;
+    }
+    // Stored values that are no numbers read as the keys' defaults.
+    manipulator.setProperty("ScaleRoot", "abc", nullptr);
+    manipulator.setProperty("ScaleType", std::nan(""), nullptr);
+    EXPECT_EQ(rig.synth().getFlangerScale().root, 0);
+    EXPECT_EQ(rig.synth().getFlangerScale().type, 0);
+}
+
 TEST(VoicePitch, MasterAndMemberChannelBendsAfterTheirRamp)
 {
     for (const int channel : {1, 2})

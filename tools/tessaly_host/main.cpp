@@ -657,6 +657,7 @@ struct Options
     bool quick = false;
     bool memoryCheck = false; // only load, render, state and unload (for valgrind)
     int stageTimeoutSeconds = 120;
+    double soakSeconds = 0.0; // the random performance's length; 0: 60 s, 4 s with --quick
 };
 
 class HostTest
@@ -1757,6 +1758,7 @@ private:
 
         checkStateWhileRendering(plugin, blob);
         checkGarbageStates(*second, blob);
+        checkSoak(*second, blob);
         if (isVst3())
             checkWrapperTrailer(*second, blob);
         second.reset();
@@ -1842,6 +1844,181 @@ private:
                           ? audioProblem
                           : juce::String(rounds) + " saves and loads during playback, " +
                                 juce::String(mismatches) + " differing saves");
+    }
+
+    // The state with every attribute of the synth's settings replaced by a
+    // value it cannot use as it stands: text, huge, negative, NaN, out of range.
+    juce::MemoryBlock withHostileSynthSettings(const juce::MemoryBlock& blob, int& replaced)
+    {
+        replaced = 0;
+        const auto own = pluginStateOf(blob);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto* synth = xml != nullptr ? findElement(*xml, "QXVTessalyNode_Main") : nullptr;
+        if (synth == nullptr)
+            return {};
+        const char* hostile[] = {"abc", "1e30", "-1", "nan", "999"};
+        for (int i = 0; i < synth->getNumAttributes(); ++i)
+        {
+            synth->setAttribute(synth->getAttributeName(i), hostile[i % 5]);
+            ++replaced;
+        }
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary(*xml, edited);
+        return withPluginState(blob, edited);
+    }
+
+    // A long random performance: notes on all sixteen channels, per-channel
+    // bends and pressure, all-notes-off and all-sound-off, every host
+    // parameter moved at random, block sizes fixed at 1, 64, 441 and 4096 and
+    // changing every block, and a state with hostile synth settings loaded on
+    // the message thread while it plays (the good state comes back later).
+    // Every output sample must be finite.
+    void checkSoak(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+    {
+        stage("soak.setup");
+        int replaced = 0;
+        const auto hostile = withHostileSynthSettings(blob, replaced);
+        if (!report.expect(hostile.getSize() > 0 && replaced > 0, "soak.setup",
+                           juce::String(replaced) + " synth settings made hostile"))
+            return;
+
+        const double rate = 48000.0;
+        const double seconds = options.soakSeconds > 0.0 ? options.soakSeconds : options.quick ? 4.0 : 60.0;
+        const auto total = static_cast<juce::int64>(rate * seconds);
+        plugin.releaseResources();
+        plugin.prepareToPlay(rate, 4096);
+        auto parameters = plugin.getParameters();
+
+        stage("soak");
+        std::atomic<juce::int64> rendered{0};
+        juce::String problem;
+        juce::int64 blocks = 0, events = 0, moves = 0;
+        float peak = 0.0f;
+        std::atomic<bool> done{false};
+        std::thread audio(
+            [&]
+            {
+                juce::Random rng(0x50a6);
+                TestPlayHead playHead;
+                playHead.setSampleRate(rate);
+                plugin.setPlayHead(&playHead);
+                juce::AudioBuffer<float> buffer(
+                    juce::jmax(1, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                    4096);
+                juce::MidiBuffer midi;
+                midi.ensureSize(8192);
+                const int numOut = plugin.getTotalNumOutputChannels();
+                int sweep = 0;
+                juce::int64 position = 0;
+                while (position < total && problem.isEmpty())
+                {
+                    // Fifths of the run: fixed 1, 64, 441 and 4096, then changing sizes.
+                    const auto fifth = position * 5 / total;
+                    const int fixedSizes[] = {1, 64, 441, 4096};
+                    int n = fifth < 4 ? fixedSizes[fifth]
+                                      : (rng.nextInt(6) == 0 ? 1 + rng.nextInt(16) : 1 + rng.nextInt(4096));
+                    // A 1-sample stretch is short: it costs a block per sample.
+                    if (fifth == 0 && position > static_cast<juce::int64>(0.1 * rate))
+                        n = 4096;
+                    n = static_cast<int>(juce::jmin<juce::int64>(n, total - position));
+
+                    midi.clear();
+                    const int count = rng.nextInt(n >= 64 ? 12 : 2);
+                    for (int e = 0; e < count; ++e)
+                    {
+                        const int at = rng.nextInt(n);
+                        const int channel = 1 + rng.nextInt(16);
+                        const int kind = rng.nextInt(100);
+                        if (kind < 30)
+                            midi.addEvent(
+                                juce::MidiMessage::noteOn(channel, 24 + rng.nextInt(84),
+                                                          static_cast<juce::uint8>(rng.nextInt(128))),
+                                at);
+                        else if (kind < 55)
+                            midi.addEvent(juce::MidiMessage::noteOff(channel, 24 + rng.nextInt(84)), at);
+                        else if (kind < 75)
+                            midi.addEvent(juce::MidiMessage::pitchWheel(channel, rng.nextInt(16384)), at);
+                        else if (kind < 88)
+                            midi.addEvent(juce::MidiMessage::channelPressureChange(channel, rng.nextInt(128)),
+                                          at);
+                        else if (kind < 94)
+                            midi.addEvent(juce::MidiMessage::controllerEvent(channel, 74, rng.nextInt(128)),
+                                          at);
+                        else if (kind < 97)
+                            midi.addEvent(juce::MidiMessage::allNotesOff(channel), at);
+                        else
+                            midi.addEvent(juce::MidiMessage::allSoundOff(channel), at);
+                    }
+                    events += midi.getNumEvents();
+
+                    // Automation: a sweep through every parameter plus a few at random,
+                    // the ends of the range now and then.
+                    for (int k = 0; k < 6 && !parameters.isEmpty(); ++k)
+                    {
+                        auto* parameter = k < 3 ? parameters[sweep++ % parameters.size()]
+                                                : parameters[rng.nextInt(parameters.size())];
+                        const int pick = rng.nextInt(10);
+                        parameter->setValue(pick == 0 ? 0.0f : pick == 1 ? 1.0f : rng.nextFloat());
+                        ++moves;
+                    }
+
+                    playHead.setTime(position);
+                    juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                                   n);
+                    block.clear();
+                    plugin.processBlock(block, midi);
+                    for (int ch = 0; ch < numOut && problem.isEmpty(); ++ch)
+                    {
+                        const auto* data = block.getReadPointer(ch);
+                        for (int i = 0; i < n; ++i)
+                        {
+                            if (!std::isfinite(data[i]))
+                            {
+                                problem = "sample " + juce::String(data[i]) + " on channel " +
+                                          juce::String(ch) + " at " + juce::String(position + i) +
+                                          " (block of " + juce::String(n) + ")";
+                                break;
+                            }
+                            peak = std::max(peak, std::abs(data[i]));
+                        }
+                    }
+                    position += n;
+                    ++blocks;
+                    rendered.store(position);
+                }
+                plugin.setPlayHead(nullptr);
+                done = true;
+            });
+
+        bool hostileLoaded = false, goodLoaded = false;
+        while (!done.load())
+        {
+            const auto at = rendered.load();
+            if (!hostileLoaded && at >= total / 4)
+            {
+                plugin.setStateInformation(hostile.getData(), static_cast<int>(hostile.getSize()));
+                hostileLoaded = true;
+            }
+            if (!goodLoaded && at >= total * 7 / 8)
+            {
+                plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+                goodLoaded = true;
+            }
+            pumpMessages(2);
+        }
+        audio.join();
+        report.expect(problem.isEmpty() && hostileLoaded, "soak",
+                      problem.isNotEmpty()
+                          ? problem
+                          : juce::String(seconds, 1) + " s at 48000 Hz in " + juce::String(blocks) +
+                                " blocks, " + juce::String(events) + " MIDI events, " + juce::String(moves) +
+                                " parameter moves over " + juce::String(parameters.size()) +
+                                " parameters, hostile state loaded mid-stream; all finite, peak " +
+                                juce::String(peak, 3));
+
+        stage("soak.restore");
+        plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        plugin.releaseResources();
     }
 
     void checkGarbageStates(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
@@ -2239,7 +2416,8 @@ int usage()
         "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
         "  --memory-check    only load, render, carry the state and unload (for memory checkers)\n"
         "  --stage-timeout   seconds one stage may take before the run is aborted (0: never;"
-        " default 120)\n");
+        " default 120)\n"
+        "  --soak-seconds    length of the random performance at 48 kHz (default 60, 4 with --quick)\n");
     return 2;
 }
 
@@ -2298,6 +2476,9 @@ int main(int argc, char** argv)
             options.memoryCheck = true;
         else if (arg.startsWith("--stage-timeout="))
             options.stageTimeoutSeconds = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
+        else if (arg.startsWith("--soak-seconds="))
+            options.soakSeconds =
+                juce::jlimit(0.1, 3600.0, arg.fromFirstOccurrenceOf("=", false, false).getDoubleValue());
         else
             return usage();
     }
