@@ -3,6 +3,7 @@
 #include "nodes/QXVEngineNode.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 // The six MIDI modulation sources (modules 44 to 49): MIDI in, one modulation
@@ -79,6 +80,9 @@ public:
 
     float slideValue = 0.0f;
     float modWheelValue = 0.0f;
+    // Whether the mod wheel adds to the MPE slide; the synth node sets it
+    // from its "AddModWheelToMPESlide" at every block start.
+    std::atomic<bool> addModWheelToSlide{false};
 };
 
 // Pressure and aftertouch (module 48, type 22).

@@ -6,6 +6,7 @@
 #include "constants/QXVParameterNames.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
+#include "nodes/QXVMidiModNodes.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
@@ -283,6 +284,9 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     voiceHandler->refreshScale();
     voiceHandler->refreshFollowerSources();
     voiceHandler->applyBendRange();
+    if (auto* slide = voiceHandler->slideNode)
+        slide->addModWheelToSlide.store(getStateBool(QXVSynthKeys::AddModWheelToMPESlide),
+                                        std::memory_order_relaxed);
 
     // A new voice limit takes effect before the block's notes.
     const int limit = QXVTessalyNode_VoiceHandler::voiceLimitFor(getStateInt(QXVSynthKeys::MaxNumVoices));

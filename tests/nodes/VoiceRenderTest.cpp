@@ -11,6 +11,7 @@
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
+#include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
@@ -355,6 +356,20 @@ TEST(VoicePitch, ScaleTuningFollowsTheManipulatorsScale)
 }
 
 // The flanger's provider: root, the stored type as a seven-step type, the major mask.
+TEST(SynthBlock, TheSlideNodeTakesTheModWheelSettingEachBlock)
+{
+    Rig rig;
+    auto* slide = dynamic_cast<QXVMidiModSlideModWheelNode*>(rig.node(47));
+    ASSERT_NE(slide, nullptr);
+    for (const bool on : {true, false, true})
+    {
+        rig.set("AddModWheelToMPESlide", on);
+        EXPECT_NE(slide->addModWheelToSlide.load(), on) << "not before the block";
+        rig.render(64);
+        EXPECT_EQ(slide->addModWheelToSlide.load(), on);
+    }
+}
+
 TEST(SynthBlock, FlangerScaleProviderMapsTheManipulatorsType)
 {
     Rig rig;
