@@ -374,7 +374,8 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
         showPresetSaveFailedAlert(target.getFullPathName());
         return;
     }
-    if (existed && haveActive && favorites != nullptr)
+    const bool clearedFavorite = existed && haveActive && favorites != nullptr;
+    if (clearedFavorite)
         favorites->setFavorite(active, false, false);
 
     if (auto* presets = processor->getPresetManager())
@@ -398,6 +399,12 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
         if (existed && favorites != nullptr && databaseDone)
             favorites->setFavorite(added, wasFavorite, false);
     }
+    // A failed addition hands the mark to no new row: the active row keeps it
+    // when it is still recorded.
+    QXVDBPreset stillActive;
+    if (!databaseDone && clearedFavorite && wasFavorite &&
+        records->getRecord<QXVDBPreset>(active.uuid, stillActive))
+        favorites->setFavorite(stillActive, true, false);
 
     juce::WeakReference<QXVPresetActions> weak(this);
     const auto folderName = request.folderName;

@@ -3,6 +3,7 @@
 #include "core/QXVSupportFolders.h"
 #include "database_manager/DatabaseTestSupport.h"
 #include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetFiles.h"
@@ -15,6 +16,9 @@
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace tessaly::test;
 
@@ -70,6 +74,22 @@ protected:
             if (issue->getTitle() == title)
                 found.push_back(issue);
         return found;
+    }
+    // Confirms the pending overwrite and waits for the job's end.
+    void overwrite()
+    {
+        auto confirm = pendingConfirmation();
+        ASSERT_NE(confirm, nullptr);
+        const int before = savedCount + alerts.size();
+        clearIssues();
+        confirm->confirmAction();
+        ASSERT_TRUE(dispatchUntil([&] { return savedCount + alerts.size() > before; }, 10000));
+        runMessageLoopFor(10);
+    }
+    bool isFavorite(const QXVDBPreset& row) { return database().getFavorites()->isFavorite(row); }
+    int funnelSavedCount()
+    {
+        return processor.getAnalyticsManager()->getSessionCounters().presetsSavedCount.load();
     }
     static juce::File user(const juce::String& name)
     {
@@ -336,4 +356,202 @@ TEST_F(PresetSave, ResavingWithoutAPresetWritesTheDefaultPreset)
     ASSERT_TRUE(tree.isValid());
     EXPECT_EQ(tree.getChildWithName("Meta")["TAGS"].toString(), "");
     EXPECT_FALSE(tree.getChildWithName("BinaryContent").isValid());
+}
+
+TEST_F(PresetSave, SavingOntoAnotherPresetsFileMovesTheActiveFavourite)
+{
+    struct Case
+    {
+        bool activeFavourite, otherFavourite;
+    };
+    for (const auto c : {Case{true, false}, Case{false, true}})
+    {
+        save("Other");
+        const auto other = rowAt(user("Other.xml"));
+        save("Lead");
+        const auto active = rowAt(user("Lead.xml"));
+        ASSERT_TRUE(other && active);
+        database().getFavorites()->setFavorite(*other, c.otherFavourite, false);
+        database().getFavorites()->setFavorite(*active, c.activeFavourite, false);
+
+        actions().saveTessalyPreset("Other", {}, false, true, {});
+        overwrite();
+        const auto fresh = rowAt(user("Other.xml"));
+        ASSERT_TRUE(fresh.has_value());
+        EXPECT_NE(fresh->uuid, other->uuid);
+        QXVDBPreset gone;
+        EXPECT_FALSE(database().getRecords()->getRecord<QXVDBPreset>(other->uuid, gone));
+        EXPECT_EQ(isFavorite(*fresh), c.activeFavourite) << "the new row takes the active row's mark";
+        EXPECT_FALSE(isFavorite(*active));
+        EXPECT_TRUE(rowAt(user("Lead.xml")).has_value()) << "the active preset's own row stays";
+        ASSERT_TRUE(user("Other.xml").deleteFile() && user("Lead.xml").deleteFile());
+    }
+}
+
+TEST_F(PresetSave, SavingIntoANewFileChangesNoFavourite)
+{
+    save("Lead");
+    const auto active = rowAt(user("Lead.xml"));
+    ASSERT_TRUE(active.has_value());
+    database().getFavorites()->setFavorite(*active, true, false);
+    save("Fresh");
+    ASSERT_EQ(savedCount, 2);
+    EXPECT_TRUE(isFavorite(*active));
+    const auto fresh = rowAt(user("Fresh.xml"));
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_FALSE(isFavorite(*fresh));
+}
+
+TEST_F(PresetSave, ASubfolderFileOfTheSameNameBecomesTheTarget)
+{
+    save("Lead");
+    const auto nested = user("Sub").getChildFile("Lead.xml");
+    ASSERT_TRUE(nested.getParentDirectory().createDirectory());
+    ASSERT_TRUE(user("Lead.xml").moveFileTo(nested));
+
+    actions().saveTessalyPreset("Lead", {}, false, true, {});
+    auto confirm = pendingConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getDescription(), "\"Lead\"");
+    overwrite();
+    EXPECT_FALSE(user("Lead.xml").exists());
+    EXPECT_EQ(meta().path, nested.getFullPathName());
+    EXPECT_EQ(readPresetFileUuid(nested), meta().uid);
+    EXPECT_TRUE(rowAt(nested).has_value());
+}
+
+TEST_F(PresetSave, ResavingAnEmbeddingPresetDropsTheFavouritesTagAndEmbedsAgain)
+{
+    save("Lead", {"PAD"});
+    const auto file = user("Lead.xml");
+    auto tree = loadPresetFileTree(file);
+    ASSERT_TRUE(tree.isValid());
+    tree.getChildWithName("Meta").setProperty("TAGS", "PAD;Favorites", nullptr);
+    juce::ValueTree bundle("BinaryContent");
+    juce::ValueTree item("Wavetable");
+    item.setProperty("uuid", "0cc175b9-c0f1-b6a8-31c3-99e269772661", nullptr);
+    item.setProperty("name", "w", nullptr);
+    item.setProperty("filename", "w.wav", nullptr);
+    item.setProperty("data", "YQ==", nullptr);
+    bundle.appendChild(item, nullptr);
+    tree.appendChild(bundle, nullptr);
+    ASSERT_TRUE(writePresetXmlFile(*tree.createXml(), file));
+
+    actions().resaveActivePreset();
+    ASSERT_NE(pendingConfirmation(), nullptr) << "the active file is confirmed first";
+    overwrite();
+    ASSERT_EQ(savedCount, 2);
+    const auto saved = loadPresetFileTree(file);
+    EXPECT_EQ(saved.getChildWithName("Meta")["TAGS"].toString(), "PAD");
+    EXPECT_TRUE(saved.getChildWithName("BinaryContent").isValid());
+}
+
+TEST_F(PresetSave, ANewSaveRaisesTheFunnelsSavedCountByOne)
+{
+    const int before = funnelSavedCount();
+    save("Lead");
+    ASSERT_EQ(savedCount, 1);
+    EXPECT_EQ(funnelSavedCount(), before + 1);
+}
+
+TEST_F(PresetSave, AFailedAdditionKeepsTheFileButPostsNothingAndKeepsTheFavourite)
+{
+    save("Lead");
+    const auto file = user("Lead.xml");
+    const auto active = rowAt(file);
+    ASSERT_TRUE(active.has_value());
+    database().getFavorites()->setFavorite(*active, true, false);
+    const int funnel = funnelSavedCount();
+    const auto firstUid = meta().uid;
+
+    ScopedDatabaseHooks hooks;
+    actions().saveTessalyPreset("Lead", {}, false, true, {});
+    auto confirm = pendingConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    clearIssues();
+    QXVDatabaseTestHooks::setFault(QXVInjectedFault{"COMMIT", 1, -1, 10});
+    confirm->confirmAction();
+    ASSERT_TRUE(dispatchUntil([&] { return meta().uid != firstUid; }, 10000));
+    runMessageLoopFor(50);
+    QXVDatabaseTestHooks::setFault(std::nullopt);
+
+    EXPECT_EQ(readPresetFileUuid(file), meta().uid) << "the file is written and the meta names it";
+    EXPECT_EQ(meta().path, file.getFullPathName());
+    EXPECT_EQ(savedCount, 1) << "no PRESET_SAVED for the failed addition";
+    EXPECT_EQ(funnelSavedCount(), funnel);
+    EXPECT_TRUE(alerts.isEmpty()) << "the file was saved";
+    QXVDBPreset row;
+    QXVDBPreset fresh;
+    EXPECT_FALSE(database().getRecords()->getRecord<QXVDBPreset>(meta().uid.toStdString(), fresh));
+    ASSERT_TRUE(database().getRecords()->getRecord<QXVDBPreset>(active->uuid, row))
+        << "the failed removal restored the old row";
+    EXPECT_TRUE(isFavorite(row)) << "a row that stays keeps its mark";
+}
+
+TEST_F(PresetSave, NoStatementRunsOnTheMessageThreadAfterTheDecision)
+{
+    save("Other");
+    std::mutex mutex;
+    std::vector<std::string> onMessageThread;
+    std::atomic<int> onJob{0};
+    ScopedDatabaseHooks hooks;
+    QXVDatabaseTestHooks::setStatementTrace(
+        [&](const std::string& sql)
+        {
+            if (!juce::MessageManager::existsAndIsCurrentThread())
+            {
+                ++onJob;
+                return;
+            }
+            const std::lock_guard<std::mutex> guard(mutex);
+            onMessageThread.push_back(sql);
+        });
+    actions().saveTessalyPreset("Lead", {"PAD"}, false, true, {});
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_LE(onMessageThread.size(), 1u) << "the decision's one record read";
+        onMessageThread.clear();
+    }
+    ASSERT_TRUE(dispatchUntil([&] { return savedCount == 2; }, 10000));
+    runMessageLoopFor(50);
+    QXVDatabaseTestHooks::setStatementTrace(nullptr);
+    const std::lock_guard<std::mutex> guard(mutex);
+    EXPECT_TRUE(onMessageThread.empty()) << (onMessageThread.empty() ? "" : onMessageThread.front());
+    EXPECT_GT(onJob.load(), 0);
+}
+
+TEST(PresetSaveTeardown, DestroyingTheProcessorDuringASaveEndsTheJobAndWritesNothingAfterwards)
+{
+    ScopedTestFolders folders;
+    std::atomic<int> writes{0};
+    std::atomic<bool> started{false};
+    QXVPresetSaveTestHooks::setWriteProbe(
+        [&](const juce::File&)
+        {
+            ++writes;
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+    const auto folder = getPresetsFolder().getChildFile("User");
+    {
+        auto processor = std::make_unique<TessalyAudioProcessor>();
+        auto& actions = processor->getPresetManager()->getPresetActions();
+        actions.saveTessalyPreset("A", {}, false, true, {});
+        actions.saveTessalyPreset("B", {}, false, true, {});
+        ASSERT_TRUE(dispatchUntil([&] { return started.load(); }, 10000));
+        processor.reset();
+    }
+    const int writesAtTeardown = writes.load();
+    runMessageLoopFor(300);
+    QXVPresetSaveTestHooks::setWriteProbe(nullptr);
+
+    EXPECT_EQ(writes.load(), writesAtTeardown) << "no write after the processor is gone";
+    EXPECT_TRUE(logTextsAt("ERROR", "Job did not stop in time").empty());
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+    {
+        EXPECT_FALSE(file.isHidden()) << "temporary file left: " << file.getFullPathName();
+        EXPECT_TRUE(loadPresetFileTree(file).getChildWithName("Meta")["UUID"].toString().isNotEmpty())
+            << "a partial preset: " << file.getFullPathName();
+    }
+    EXPECT_TRUE(folder.getChildFile("A.xml").existsAsFile()) << "a started save runs to its end";
 }
