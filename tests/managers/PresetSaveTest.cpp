@@ -2,8 +2,10 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
 #include "database_manager/DatabaseTestSupport.h"
+#include "database_manager/UserContentTestSupport.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVEmbeddedContent.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetFiles.h"
@@ -12,6 +14,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -554,4 +557,77 @@ TEST(PresetSaveTeardown, DestroyingTheProcessorDuringASaveEndsTheJobAndWritesNot
             << "a partial preset: " << file.getFullPathName();
     }
     EXPECT_TRUE(folder.getChildFile("A.xml").existsAsFile()) << "a started save runs to its end";
+}
+
+TEST_F(PresetSave, AFixturePresetLoadsAndSavesAgainInTheSameLayout)
+{
+    // A continuous parameter takes 0.25 as it is.
+    juce::AudioProcessorParameterWithID* parameter = nullptr;
+    for (auto* p : processor.getParameters())
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(p);
+        if (withId == nullptr)
+            continue;
+        const float before = withId->getValue();
+        withId->setValueNotifyingHost(0.25f);
+        if (std::abs(withId->getValue() - 0.25f) < 1.0e-6f && std::abs(before - 0.25f) > 0.05f)
+        {
+            parameter = withId;
+            break;
+        }
+        withId->setValueNotifyingHost(before);
+    }
+    ASSERT_NE(parameter, nullptr);
+    juce::ValueTree fixture;
+    actions().createPresetState(fixture, false);
+    parameter->setValueNotifyingHost(parameter->getDefaultValue());
+
+    const auto wav = folders.root().getChildFile("source").getChildFile("w.wav");
+    ASSERT_TRUE(writeWavFile(wav, 1, 600, 44100.0,
+                             [](int, juce::int64 i)
+                             { return static_cast<float>(std::sin(0.03 * static_cast<double>(i))) * 0.5f; }));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(wav.loadFileAsData(bytes));
+    juce::ValueTree item("Wavetable");
+    item.setProperty("uuid", juce::String(uuidFromFileHash(wav)), nullptr);
+    item.setProperty("name", "w", nullptr);
+    item.setProperty("filename", "w.wav", nullptr);
+    item.setProperty("data", QXVEmbeddedContent::encode(bytes.getData(), bytes.getSize()), nullptr);
+    juce::ValueTree bundle("BinaryContent");
+    bundle.appendChild(item, nullptr);
+    fixture.appendChild(bundle, nullptr);
+    auto fixtureMeta = fixture.getChildWithName("Meta");
+    fixtureMeta.setProperty("UUID", "11111111-2222-4333-8444-555555555555", nullptr);
+    fixtureMeta.setProperty("TAGS", "PAD", nullptr);
+    const auto file = user("Fixture.xml");
+    ASSERT_TRUE(writePresetXmlFile(*fixture.createXml(), file));
+
+    actions().loadDiskBasedPresetFile(file, "User");
+    runMessageLoopFor(100);
+    EXPECT_NEAR(parameter->getValue(), 0.25f, 1.0e-6f);
+    EXPECT_EQ(meta().uid, "11111111-2222-4333-8444-555555555555");
+
+    actions().resaveActivePreset();
+    overwrite();
+    ASSERT_EQ(savedCount, 1);
+    const auto saved = loadPresetFileTree(file);
+    const auto names = [](const juce::ValueTree& tree)
+    {
+        juce::StringArray list;
+        for (const auto& child : tree)
+            list.add(child.getType().toString());
+        return list;
+    };
+    EXPECT_EQ(names(saved), juce::StringArray({"Meta", "App_State", "BinaryContent"}));
+    const auto savedState = saved.getChildWithName("App_State");
+    const auto fixtureState = fixture.getChildWithName("App_State");
+    EXPECT_EQ(names(savedState), names(fixtureState));
+    for (int i = 0; i < fixtureState.getNumChildren(); ++i)
+        EXPECT_EQ(savedState.getChild(i).getNumChildren(), fixtureState.getChild(i).getNumChildren())
+            << fixtureState.getChild(i).getType().toString();
+    const auto savedValue = savedState.getChildWithName("Parameters").getChildWithName(parameter->paramID);
+    EXPECT_NEAR(static_cast<double>(savedValue["unmapped_value"]), 0.25, 1.0e-6);
+    const auto savedMeta = saved.getChildWithName("Meta");
+    EXPECT_EQ(savedMeta["TAGS"].toString(), "PAD");
+    EXPECT_NE(savedMeta["UUID"].toString(), "11111111-2222-4333-8444-555555555555");
 }
