@@ -3,6 +3,7 @@
 #include "core/QXVSupportFolders.h"
 #include "database_manager/DatabaseTestSupport.h"
 #include "database_manager/UserContentTestSupport.h"
+#include "graph/QXVAudioGraphManager.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVEmbeddedContent.h"
@@ -15,6 +16,7 @@
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -606,6 +608,9 @@ TEST_F(PresetSave, AFixturePresetLoadsAndSavesAgainInTheSameLayout)
     runMessageLoopFor(100);
     EXPECT_NEAR(parameter->getValue(), 0.25f, 1.0e-6f);
     EXPECT_EQ(meta().uid, "11111111-2222-4333-8444-555555555555");
+    QXVDBWavetable imported;
+    EXPECT_TRUE(database().getRecords()->getRecord<QXVDBWavetable>(uuidFromFileHash(wav), imported))
+        << "the embedded wavetable is recorded by the load";
 
     actions().resaveActivePreset();
     overwrite();
@@ -630,4 +635,37 @@ TEST_F(PresetSave, AFixturePresetLoadsAndSavesAgainInTheSameLayout)
     const auto savedMeta = saved.getChildWithName("Meta");
     EXPECT_EQ(savedMeta["TAGS"].toString(), "PAD");
     EXPECT_NE(savedMeta["UUID"].toString(), "11111111-2222-4333-8444-555555555555");
+}
+
+TEST_F(PresetSave, ARestoredStateBringsBackADeletedUserSample)
+{
+    auto* synth = dynamic_cast<QXVTessalyNode*>(processor.getGraph()->getNode(52));
+    ASSERT_NE(synth, nullptr);
+    const auto file = folders.productFolder().getChildFile("WaveSlicer_Wavetables").getChildFile("mine.wav");
+    ASSERT_TRUE(writeWavFile(file, 1, 800, 44100.0,
+                             [](int, juce::int64 i)
+                             { return static_cast<float>(std::sin(0.05 * static_cast<double>(i))) * 0.5f; }));
+    QXVDBSample record;
+    ASSERT_TRUE(database().getUserContent()->addUserContentToDatabase(file, record, "USER"));
+    synth->getContentHandler().setDBSamplerSample(record);
+    runMessageLoopFor(50);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    ASSERT_TRUE(database().getRecords()->removeRecords(std::vector<QXVDBSample>{record}).value_or(false));
+    ASSERT_TRUE(file.deleteFile());
+    clearIssues();
+
+    processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    runMessageLoopFor(200);
+
+    QXVDBSample back;
+    ASSERT_TRUE(database().getRecords()->getRecord<QXVDBSample>(record.uuid, back)) << "the row is back";
+    const juce::File restored(juce::String::fromUTF8(back.path.c_str()));
+    EXPECT_TRUE(restored.existsAsFile());
+    EXPECT_TRUE(restored.isAChildOf(getBundledContentFolder())) << restored.getFullPathName();
+    EXPECT_EQ(juce::String(uuidFromFileHash(restored)), juce::String(record.uuid));
+    EXPECT_EQ(synth->getContentHandler().getRecords().samplerSample.uuid, record.uuid)
+        << "the sampler has it";
+    EXPECT_TRUE(issuesTitled("Missing user sample").empty());
 }
