@@ -47,6 +47,16 @@ float processMono(QXVMultiFilter<0, QXVIIRFilter>& filter, float x) noexcept
     return filter.sections[0].process(x);
 }
 
+// A band on one channel: the other is left alone, or silent when soloed
+// (the band's difference signal alone).
+void processOneChannel(QXVMultiFilter<0, QXVIIRFilter>& filter, float& own, float& other, bool solo) noexcept
+{
+    const float y = processMono(filter, own);
+    own = solo ? y - own : y;
+    if (solo)
+        other = 0.0f;
+}
+
 // Flattens one curve into `out` (appended); returns the number of points written.
 int flatten(const std::vector<QXVVelkorEQ::CurvePoint>& points, std::vector<QXVVelkorEQ::PolylinePoint>& out)
 {
@@ -253,21 +263,11 @@ void QXVVelkorEQ::processBand(int index, float& left, float& right) noexcept
     switch (routings[static_cast<size_t>(index)])
     {
     case 1:
-    {
-        const float y = processMono(filter, left);
-        left = solo ? y - left : y;
-        if (solo)
-            right = 0.0f;
+        processOneChannel(filter, left, right, solo);
         break;
-    }
     case 2:
-    {
-        const float y = processMono(filter, right);
-        right = solo ? y - right : y;
-        if (solo)
-            left = 0.0f;
+        processOneChannel(filter, right, left, solo);
         break;
-    }
     case 3:
     {
         float l = left;
