@@ -22,6 +22,11 @@ const std::array<float, size + 1> table = makeSineTable();
 
 float read(double cycles) noexcept
 {
+    return read(table, cycles);
+}
+
+float read(const std::array<float, size + 1>& values, double cycles) noexcept
+{
     if (!std::isfinite(cycles))
         return 0.0f;
     if (cycles < 0.0)
@@ -30,8 +35,8 @@ float read(double cycles) noexcept
     const double whole = std::floor(position);
     const auto t = static_cast<float>(position - whole);
     const auto i = static_cast<size_t>(static_cast<long long>(whole) & (size - 1));
-    const float a = table[i];
-    const float b = table[(i + 1) & (size - 1)];
+    const float a = values[i];
+    const float b = values[(i + 1) & (size - 1)];
     return a + (b - a) * t;
 }
 } // namespace QXVSineTable

@@ -14,6 +14,8 @@ extern const std::array<float, size + 1> table;
 // The table at `cycles` (raised by whole cycles while negative): entries i and
 // i + 1 (modulo 2048) interpolated linearly, i the integer part of 2048 x cycles.
 float read(double cycles) noexcept;
+// The same reading of another one-period table of the same size.
+float read(const std::array<float, size + 1>& values, double cycles) noexcept;
 } // namespace QXVSineTable
 
 // A table-lookup sine oscillator: phase in cycles (kept in [0, 1)), a phase
@@ -26,7 +28,7 @@ public:
     // The bipolar value at the present phase plus offset, `extraCycles` further on.
     float valueAt(double extraCycles = 0.0) const noexcept
     {
-        return QXVSineTable::read(phase + static_cast<double>(phaseOffset) + extraCycles);
+        return QXVSineTable::read(*table, phase + static_cast<double>(phaseOffset) + extraCycles);
     }
     // 0.5 + 0.5 x the value: 0..1.
     float unipolarAt(double extraCycles = 0.0) const noexcept { return 0.5f + 0.5f * valueAt(extraCycles); }
@@ -45,6 +47,7 @@ public:
     // The fractional part of `cycles`, limited to [0, maxPhase]; 0 for a value that is not finite.
     static double wrapPhase(double cycles) noexcept;
 
+    // The one-period table read (the sine unless an owner points it elsewhere).
     const std::array<float, QXVSineTable::size + 1>* table = &QXVSineTable::table;
     double phase = 0.0;
     float phaseOffset = 0.0f;

@@ -155,7 +155,9 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (resetFader != nullptr)
         resetFader->processInput(buffer);
 
+    blockBuffer = &buffer;
     processEffect(left, right, n, inputClear);
+    blockBuffer = nullptr;
     // Only a silent input can start a rest: only then does the tail's level matter.
     const float wetPeak = inputSilent ? std::max(blockMagnitude(left, n), blockMagnitude(right, n)) : 1.0f;
 

@@ -103,6 +103,10 @@ protected:
     static void encodeMidSide(float* left, float* right, int numSamples) noexcept;
     static void decodeMidSide(float* left, float* right, int numSamples) noexcept;
 
+    // The whole block during processEffect (side-chain inputs on channels 2 and
+    // up, where the graph gives them), else null.
+    const juce::AudioBuffer<float>* getBlockBuffer() const noexcept { return blockBuffer; }
+
     const QXVEffectFrameOptions options;
     QXVEffectIOStage io;
 
@@ -112,6 +116,7 @@ private:
     void updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept;
 
     std::unique_ptr<QXVPlaybackResetFader> resetFader;
+    const juce::AudioBuffer<float>* blockBuffer = nullptr;
     int inputSendModeRow = -1;
     int limiterModeRow = -1;
     // INPUT_AMP_LEFT, INPUT_AMP_RIGHT, OUTPUT_AMP_LEFT, OUTPUT_AMP_RIGHT.
