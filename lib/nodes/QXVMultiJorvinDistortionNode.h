@@ -1,10 +1,148 @@
 #pragma once
 
-#include "nodes/QXVNodeStub.h"
+#include "core/QXVPublishedSnapshot.h"
+#include "dsp/QXVDynamics.h"
+#include "dsp/QXVGain.h"
+#include "dsp/QXVMultiBandBank.h"
+#include "dsp/QXVMultiFilter.h"
+#include "dsp/QXVMultiJorvinDistortion.h"
+#include "dsp/QXVOversampler.h"
+#include "nodes/QXVEffectNode.h"
 
-// Stand-in of the distortion effect: passes channels 0 and 1 through.
-class QXVMultiJorvinDistortionNode final : public QXVNodeStub<6, QXVStubOutput::passStereo>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <vector>
+
+// The distortion effect of an effect slot (type 6, module 60 + 13k): the frame
+// around a drive, optional resonance and bass-shelf colouring, an optional
+// three-band split of which only the middle band is distorted, an upward
+// "squash" compressor and one or two two-sided distortion stages run at about
+// 88.2 kHz, the drive's automatic compensation and a damping low-pass.
+//
+// At 44.1 and 48 kHz the node reports the oversampler's whole-sample latency
+// and delays the dry path and the outer bands by as much. Views never read the
+// running objects: once per block the node publishes a DisplayRecord from
+// which a view builds its own display chain. The shape link runs on the
+// message thread (a 20 ms timer); the audio thread only reads the parameters.
+class QXVMultiJorvinDistortionNode final : public QXVEffectNode, private juce::Timer
 {
 public:
-    using QXVNodeStub::QXVNodeStub;
+    static constexpr int nodeTypeNumber = 6;
+    static constexpr int targetRate = 88200;
+
+    enum Row : int
+    {
+        inputGain,
+        outputGain,
+        dryWet,
+        driveGain,
+        positiveShape,
+        negativeShape,
+        blendPosition,
+        resonanceGain,
+        resonanceFreq,
+        damping,
+        bassBoost,
+        squash,
+        numRows
+    };
+
+    // The squash compressor's settings for a Squash value.
+    struct SquashSettings
+    {
+        float threshold = -24.0f;
+        float ratio = 1.0f;
+        float knee = 48.0f;
+        float link = 1.0f;
+    };
+
+    // A bass shelf or a resonance peak's design values.
+    struct ShelfSettings
+    {
+        float frequency = 640.0f;
+        float q = 0.9428090f;
+        float gain = 0.0f;
+    };
+
+    // What the distortion view's single-cycle display is built from, published once per block.
+    struct DisplayRecord
+    {
+        int positiveType = 0;
+        int negativeType = 0;
+        float positiveAmount = 0.0f;
+        float negativeAmount = 0.0f;
+        float blendPosition = 0.0f;
+        bool smoothBlend = false;
+        int stageCount = 1;
+        SquashSettings squash;
+        float driveGain = 1.0f; // linear
+        float autoGain = 1.0f;  // linear
+        bool autoGainActive = true;
+    };
+
+    QXVMultiJorvinDistortionNode(int moduleNumber, QXVProcessorInterface* processorInterface);
+    ~QXVMultiJorvinDistortionNode() override;
+
+    // A reactivation clears the sample- and noise-hold states; a jump keeps them.
+    void onReset(bool positionJumped) override;
+
+    static SquashSettings squashSettings(float squash) noexcept;
+    static ShelfSettings bassShelf(float bassBoost) noexcept;
+    static float resonanceQ(float gainDecibels) noexcept;
+    static float dampingCutoff(float damping) noexcept;
+    // The auto gain's target in dB for a drive in dB: -sqrt(drive) above 0, else 0.
+    static float autoGainDecibels(float driveDecibels) noexcept;
+    // Stage count from "NumberOfStages": value + 1 held to 1..2.
+    static int stageCount(int numberOfStages) noexcept;
+
+    // Message thread: the shape link's step (the timer's tick): the shape that
+    // moved since the last tick is copied to the other, PositiveShape winning a tie.
+    void applyShapeLink();
+
+    //==============================================================================
+    // The view's side (any thread).
+    const QXVPublishedSnapshot<DisplayRecord>& getDisplaySnapshot() const noexcept { return displaySnapshot; }
+
+    //==============================================================================
+    // The running objects (audio thread, or tests while nothing processes).
+    const QXVMultiJorvinDistortion& getDistortion() const noexcept { return distortion; }
+    const QXVOversampler& getOversampler() const noexcept { return oversampler; }
+    int getLatency() const noexcept { return latency; }
+    float getResonanceHz() const noexcept { return resonanceHz; }
+    const QXVMultiBandBank& getBands() const noexcept { return bands; }
+    // Builds the display record from the present settings (also what a view would show).
+    DisplayRecord makeDisplayRecord() const noexcept;
+
+protected:
+    void prepareEffect(double sampleRate, int maximumBlockSize) override;
+    void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
+    void updateEffect(bool immediate, int numSamples) noexcept override;
+    void clearEffect() noexcept override;
+
+private:
+    void timerCallback() override { applyShapeLink(); }
+    void delayPair(std::vector<float>& line, int& writeIndex, float* l, float* r, int n) noexcept;
+    void processStages(float* l, float* r, int n) noexcept;
+
+    QXVMultiJorvinDistortion distortion;
+    QXVDynamicsHQ squasher;
+    QXVGain drive;
+    QXVGain autoGain;
+    QXVMultiBandBank bands;
+    QXVMBRefilterFilter refilter;
+    std::array<QXVGain, 3> bandGains;
+    QXVMultiFilter<0, QXVIIRFilter> resonance;
+    QXVMultiFilter<0, QXVIIRFilter> dampingFilter;
+    QXVMultiFilter<0, QXVIIRFilter> bass;
+    QXVOversampler oversampler{2};
+    juce::AudioBuffer<float> wet; // the middle band in three-band mode
+    std::vector<float> dryLine, lowLine, highLine;
+    int dryWrite = 0, lowWrite = 0, highWrite = 0;
+    int latency = 0;
+    int blockCapacity = 0;
+    float resonanceHz = 600.0f;
+    float lastPositive = -1.0f;
+    float lastNegative = -1.0f;
+    QXVPublishedSnapshot<DisplayRecord> displaySnapshot;
 };
