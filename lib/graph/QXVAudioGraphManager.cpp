@@ -163,6 +163,9 @@ void QXVAudioGraphManager::_updateConnectionRecord(QXVProcessorNodeBase& node, b
         record.peers.push_back(peer);
         record.hasConnections = true;
     }
+    if (outputSide && channel == 0)
+        node.modOutFeedsSynth = std::any_of(record.peers.begin(), record.peers.end(),
+                                            [](const NodeAndChannel& p) { return p.nodeID == toNodeID(52); });
     // The audio thread reads the routings' copies of the input records, never the records.
     auto& handler = *node.parameterHandler;
     if (!outputSide)

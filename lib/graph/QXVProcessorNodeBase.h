@@ -130,10 +130,20 @@ public:
         const auto size = static_cast<size_t>(voiceCount);
         voiceValues.resize(size, idleValue);
         voiceInputValues.resize(size, idleValue);
-        lastVoiceValues.resize(size, idleValue);
+        lastVoiceValues.resize(size, 0.0f);
         voiceStartValues.resize(size, idleValue);
         if (onSetNumVoices)
             onSetNumVoices(voiceCount);
+    }
+
+    // A voice's values of a modulator that is not advanced: 0 (index 41 or more ignored).
+    void holdVoiceAtZero(int voice) noexcept
+    {
+        const auto v = static_cast<size_t>(voice);
+        if (voice < 0 || v >= voiceValues.size() || v >= lastVoiceValues.size())
+            return;
+        voiceValues[v] = 0.0f;
+        lastVoiceValues[v] = 0.0f;
     }
 
     std::function<void(int numVoices)> onSetNumVoices;
@@ -297,6 +307,17 @@ public:
 
     // Set by _resetVoicedModulation at the end of prepareToPlay, cleared by releaseResources.
     std::atomic<bool> prepared{false};
+    // Output channel 0 has a connection to the synth node (module 52); kept
+    // by the graph manager, read by the voices.
+    std::atomic<bool> modOutFeedsSynth{false};
+    // Whether the voices advance this modulator at their control ticks: the
+    // macros, morphing LFOs and drawn curves (types 16, 17, 13) only while they
+    // feed the synth node; every other modulator always.
+    bool advancesForVoices() const noexcept
+    {
+        const bool onlyWhenFeeding = nodeType == 13 || nodeType == 16 || nodeType == 17;
+        return !onlyWhenFeeding || modOutFeedsSynth.load(std::memory_order_relaxed);
+    }
     const int moduleNumber;
     const int nodeType;
     juce::ValueTree nodeState;

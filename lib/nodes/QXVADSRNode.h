@@ -3,89 +3,123 @@
 #include "dsp/QXVADSR.h"
 #include "dsp/QXVNoteLevelModulationInfo.h"
 #include "dsp/QXVVoiceNoteOnState.h"
-#include "nodes/QXVNodeStub.h"
+#include "nodes/QXVEngineNode.h"
 
 #include <array>
+#include <atomic>
 
-// Stand-in of an envelope (module 7 and the slot envelopes): its output is
-// silent, but it keeps one envelope per voice with the construction settings
-// (attack, decay and release 0.1 s, sustain 1, straight curves, level 1) and
-// runs them through the per-voice callbacks the synth voices call: note-on
-// (retrigger starts the envelope, from 0 when the note starts fresh; without
-// retrigger a transferred envelope runs on), note-off, voice cleared, transfer
-// and the note-level step, which writes the voice's values.
-class QXVADSRNode final : public QXVNodeStub<15, QXVStubOutput::silence>
+// The envelope modulator: the amp envelope (module 7) and the envelopes of the
+// nine modulation slots. One envelope per synth voice, driven by the voices'
+// callbacks, and one of the node's own, which follows the newest note and
+// gives the global value: in mono play its value, in poly play the largest of
+// it and the sounding voices (the smallest for a slot envelope with a negative
+// level). The settings follow the nine parameter rows every block (ramped)
+// and apply at once at each note start and at a resync.
+class QXVADSRNode final : public QXVEngineNode
 {
 public:
+    static constexpr int nodeTypeNumber = 15;
     static constexpr int numVoices = QXVNodeHandler_VoicedMods::maxVoices;
 
-    QXVADSRNode(int moduleNumber, QXVProcessorInterface* processorInterface)
-        : QXVNodeStub(moduleNumber, processorInterface)
+    // Parameter rows of the node.
+    enum Row
     {
-        for (auto& envelope : envelopes)
-            envelope.setParameters(QXVADSRSettings{}, true);
-        installVoiceCallbacks();
-    }
+        attackRow = 0,
+        attackCurveRow,
+        holdRow,
+        decayRow,
+        decayCurveRow,
+        sustainRow,
+        releaseRow,
+        releaseCurveRow,
+        levelRow,
+        numRows
+    };
+
+    // What the envelope editor draws, published at the end of every block.
+    struct DisplayRecord
+    {
+        int stage = QXVADSR::idle;
+        int position = 0;
+        int attackSamples = 0;
+        int holdSamples = 0;
+        int decaySamples = 0;
+        int releaseSamples = 0;
+        float level = 0.0f;
+        int newestVoice = 0;
+        bool mono = false;
+        bool showsNodeEnvelope = true;
+    };
+
+    QXVADSRNode(int moduleNumber, QXVProcessorInterface* processorInterface);
 
     // The envelope of a voice index (0..40), or null outside.
     QXVADSR* envelopeOf(int voice) noexcept
     {
         return voice >= 0 && voice < numVoices ? &envelopes[static_cast<size_t>(voice)] : nullptr;
     }
+    const QXVADSR* envelopeOf(int voice) const noexcept
+    {
+        return voice >= 0 && voice < numVoices ? &envelopes[static_cast<size_t>(voice)] : nullptr;
+    }
+
+    // Takes the parameter values (and "EnvelopeMode") into `settings` and
+    // hands them to every envelope: ramped, or at once with force. Without
+    // force nothing happens while they stand as stored. Synced time rows are
+    // converted to seconds at the node's tempo first.
+    void updateEnvelopeSettings(bool force) noexcept;
+
+    // "EnvelopeMode" of the node state, held to 0..2.
+    int getEnvelopeMode() const noexcept;
+
+    // Any thread: the last published display record.
+    DisplayRecord getDisplayRecord() const noexcept;
+
+    juce::String getModuleDisplayName() override;
+    void resyncToHost() override;
 
     // Set on module 7 by the voices' prepare: the node plays the voices' amp envelope.
     bool isAmpEnvelope = false;
+    QXVADSRSettings settings;
+    bool monoMode = false;
+    bool legatoMode = false;
+    int lastNoteOnVoice = 0;
+    bool releasePending = false;
+    // The voices' envelopes; the first `voiceEnvelopeCount` follow the settings.
     std::array<QXVADSR, numVoices> envelopes;
+    int voiceEnvelopeCount = 0;
+    QXVADSR nodeEnvelope;
 
 protected:
-    void prepareNode(double sampleRate, int maximumBlockSize) override
-    {
-        QXVNodeStub::prepareNode(sampleRate, maximumBlockSize);
-        for (auto& envelope : envelopes)
-        {
-            envelope.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
-            envelope.setParameters(envelope.settings, true);
-        }
-    }
+    void prepareNode(double sampleRate, int maximumBlockSize) override;
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
 
 private:
-    void installVoiceCallbacks()
+    void installVoiceCallbacks();
+    void noteStarted(int voice, const QXVVoiceNoteOnState& state) noexcept;
+    void noteReleased(int voice) noexcept;
+    void voiceStopped(int voice) noexcept;
+    void advanceVoice(int voice, int numSamples) noexcept;
+    void copyVoiceState(int from, int to) noexcept;
+    void resetVoices() noexcept;
+    int newestVoice() const noexcept;
+    void publishDisplayRecord() noexcept;
+    static void setIdle(QXVADSR& envelope) noexcept;
+
+    // The envelope the editor follows in poly play; audio thread only.
+    QXVADSR* displayedEnvelope = nullptr;
+    int envelopeModeRow = -1;
+    float preparedRate = 44100.0f;
+    float preparedBlockSize = 512.0f;
+
+    // The display record as relaxed atomics under a sequence count (odd while written).
+    struct PublishedRecord
     {
-        auto& voices = *voicedModsHandler;
-        voices.onNoteStarted = [this](int voice, const juce::MPENote&, const QXVVoiceNoteOnState& state)
-        {
-            if (auto* envelope = envelopeOf(voice); envelope != nullptr && state.retrigger)
-                envelope->noteOn(state.startsFresh);
-        };
-        voices.onNoteReleased = [this](int voice, const juce::MPENote&)
-        {
-            if (auto* envelope = envelopeOf(voice))
-                envelope->noteOff();
-        };
-        voices.onVoiceStopped = [this](int voice, const juce::MPENote&)
-        {
-            if (auto* envelope = envelopeOf(voice))
-                envelope->stop();
-        };
-        voices.onCopyVoiceState = [this](int from, int to)
-        {
-            auto* source = envelopeOf(from);
-            auto* target = envelopeOf(to);
-            if (source != nullptr && target != nullptr && source != target)
-                target->copyStateFrom(*source);
-        };
-        voices.onAdvanceVoice = [this](int voice, const QXVNoteLevelModulationInfo& info)
-        {
-            auto* envelope = envelopeOf(voice);
-            if (envelope == nullptr)
-                return;
-            const float value = envelope->updateParameters(juce::jmax(0, info.numSamples));
-            auto& handler = *voicedModsHandler;
-            const auto v = static_cast<size_t>(voice);
-            if (v < handler.voiceValues.size())
-                handler.voiceValues[v] = value;
-            if (v < handler.lastVoiceValues.size())
-                handler.lastVoiceValues[v] = value;
-        };
-    }
+        std::atomic<unsigned> sequence{0};
+        std::atomic<int> stage{0}, position{0}, attackSamples{0}, holdSamples{0}, decaySamples{0},
+            releaseSamples{0}, newestVoice{0};
+        std::atomic<float> level{0.0f};
+        std::atomic<bool> mono{false}, showsNodeEnvelope{true};
+    };
+    PublishedRecord published;
 };

@@ -37,7 +37,7 @@ void QXVMidiModulatorNode::setNumVoices(int numVoices)
     voices.voiceCount = static_cast<int>(n);
     voices.voiceValues.assign(n, voices.idleValue);
     voices.voiceInputValues.assign(n, 0.0f);
-    voices.lastVoiceValues.assign(n, voices.idleValue);
+    voices.lastVoiceValues.assign(n, 0.0f);
     voices.voiceStartValues.assign(n, voices.idleValue);
     voices.activeVoices.reset();
 }

@@ -761,6 +761,11 @@ void QXVTessalySynthVoice::controlTick() noexcept
         auto* source = modulationSources[static_cast<size_t>(k)];
         if (k == ampEnvelopeSource || !isPrepared(source) || !source->voicedModsHandler->onAdvanceVoice)
             continue;
+        if (!source->advancesForVoices())
+        {
+            source->voicedModsHandler->holdVoiceAtZero(voiceIndex);
+            continue;
+        }
         info.followerLeft = info.followerRight = 0.0f;
         for (size_t slot = 0; slot < envelopeFollowerNodes.size(); ++slot)
             if (static_cast<QXVProcessorNodeBase*>(envelopeFollowerNodes[slot]) == source)

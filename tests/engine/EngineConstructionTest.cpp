@@ -67,8 +67,8 @@ TEST(EngineModules, NodesShowTheDisplayNamesOfThePlan)
 {
     Engine e;
     for (const auto& [module, name] : {std::pair{3, "Macro 1"},
-                                       {7, "Amp Env"},
-                                       {8, "Env 1"},
+                                       {7, "Amp Envelope"},
+                                       {8, "Envelope 1"},
                                        {41, "LFO 9"},
                                        {42, "Curve 9"},
                                        {43, "Follow 9"},

@@ -48,6 +48,13 @@ struct Rig
     QXVTessalyNode& synth() { return *dynamic_cast<QXVTessalyNode*>(node(52)); }
     QXVTessalyNode_VoiceHandler& handler() { return synth().getVoiceHandler(); }
     QXVADSRNode& amp() { return *dynamic_cast<QXVADSRNode*>(node(7)); }
+    // The amp envelope's attack through its parameter, taken up at once.
+    void setAmpAttack(float seconds)
+    {
+        amp().parameterHandler->parameters[QXVADSRNode::attackRow]->setPlainValue(seconds);
+        amp().refreshParameterValues();
+        amp().updateEnvelopeSettings(true);
+    }
 
     void set(const char* key, const juce::var& value) { synth().nodeState.setProperty(key, value, nullptr); }
     void setGlideTime(float seconds)
@@ -314,10 +321,7 @@ TEST(NoteLifecycle, MonoWithoutLegatoClearsAFirstVoiceWithoutAttack)
 {
     Rig rig;
     rig.set("MaxNumVoices", 1);
-    QXVADSRSettings noAttack;
-    noAttack.attack = 0.0f;
-    for (auto& envelope : rig.amp().envelopes)
-        envelope.setParameters(noAttack, true);
+    rig.setAmpAttack(0.0f);
     auto* first = rig.noteOn(60);
     rig.render(64);
     ASSERT_EQ(rig.amp().envelopeOf(first->voiceIndex)->attackSamples, 0);
