@@ -86,16 +86,16 @@ struct Rig
     {
         synth().parameterHandler->parameters[static_cast<size_t>(synthRow(name))]->setPlainValue(plain);
     }
-    // Every voice's amp envelope: attack, decay 1 ms, sustain, release.
+    // The amp envelope's parameters: attack, decay 1 ms, sustain, release, taken up at once.
     void setEnvelope(float attack, float sustain, float release)
     {
-        QXVADSRSettings settings;
-        settings.attack = attack;
-        settings.decay = 0.001f;
-        settings.sustain = sustain;
-        settings.release = release;
-        for (auto& envelope : amp().envelopes)
-            envelope.setParameters(settings, true);
+        auto& rows = amp().parameterHandler->parameters;
+        rows[QXVADSRNode::attackRow]->setPlainValue(attack);
+        rows[QXVADSRNode::decayRow]->setPlainValue(0.001f);
+        rows[QXVADSRNode::sustainRow]->setPlainValue(sustain);
+        rows[QXVADSRNode::releaseRow]->setPlainValue(release);
+        amp().refreshParameterValues();
+        amp().updateEnvelopeSettings(true);
     }
 
     void noteOn(int note, int channel = 1)

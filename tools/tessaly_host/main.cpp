@@ -1614,8 +1614,19 @@ private:
             }
         }
 
-        // The amp envelope's 0.1 s attack and release at 48 kHz.
+        // The amp envelope's attack and release set to 0.1 s (times run on a quartic
+        // curve up to 32 s), at 48 kHz.
         stage("notes.envelope");
+        auto* attack = parameterNamed(plugin, "Amp Env Attack");
+        auto* release = parameterNamed(plugin, "Amp Env Release");
+        if (!report.expect(attack != nullptr && release != nullptr, "notes.envelope",
+                           "the host parameters \"Amp Env Attack\" and \"Amp Env Release\""))
+            return;
+        const float attackBefore = attack->getValue();
+        const float releaseBefore = release->getValue();
+        const auto tenthOfASecond = static_cast<float>(std::pow(0.1 / 32.0, 0.25));
+        attack->setValueNotifyingHost(tenthOfASecond);
+        release->setValueNotifyingHost(tenthOfASecond);
         plugin.releaseResources();
         plugin.prepareToPlay(48000.0, 512);
         renderNotes(plugin, 48000.0, 0.1, {});
@@ -1642,6 +1653,8 @@ private:
                 juce::String(at50, 2) + " dB at 50 ms, " + juce::String(at100, 2) +
                     " dB at 100 ms; silent from 110 ms after the release: " + (silent ? "yes" : "no"));
         }
+        attack->setValueNotifyingHost(attackBefore);
+        release->setValueNotifyingHost(releaseBefore);
 
         // Twelve notes at once with the default limit of 8: the eight latest sound, the
         // four first end at once.
