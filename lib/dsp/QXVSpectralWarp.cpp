@@ -336,7 +336,7 @@ void QXVSpectralWarp::process(QXVAlignedChannelBuffer& frame, int mode, float am
         return;
     if (!isPrepared() || frame.buffer.getNumChannels() < 1 || frame.buffer.getNumSamples() < frameFloats)
         return;
-    const float a = std::isnan(amount) ? 0.0f : std::clamp(amount, -1.0f, 1.0f);
+    const float a = std::isfinite(amount) ? std::clamp(amount, -1.0f, 1.0f) : 0.0f;
 
     switch (mode)
     {

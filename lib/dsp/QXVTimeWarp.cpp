@@ -684,7 +684,7 @@ void applyTimeWarp(QXVFrameFadeWindow& fadeWindow, juce::AudioBuffer<float>& fra
 {
     if (frame.getNumChannels() < 1 || frame.getNumSamples() < frameSize)
         return;
-    const float a = std::isnan(amount) ? 0.0f : std::clamp(amount, -1.0f, 1.0f);
+    const float a = std::isfinite(amount) ? std::clamp(amount, -1.0f, 1.0f) : 0.0f;
     if (static_cast<unsigned>(mode) - 1u < static_cast<unsigned>(kLastTimeWarpMode))
     {
         Frame scratchA;

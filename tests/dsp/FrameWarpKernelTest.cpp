@@ -119,6 +119,32 @@ TEST(FrameWarpKernel, EveryPairOfModesStaysFiniteAndInsideTheFrame)
                     }
 }
 
+// An infinite amount is no amount at all: it must not clamp to a full warp.
+TEST(FrameWarpKernel, AnInfiniteAmountWarpsAsAmountZero)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    QXVSpectralWarp spectral;
+    spectral.prepare(44100.0f, 44100.0f);
+    QXVFrameFadeWindow fadeWindow;
+    GuardedFrame expected;
+    GuardedFrame actual;
+    for (int timeMode : {3, 7, 12, 17})
+        for (int spectralMode : {14, 16, 21, 22})
+            for (float amount : {infinity, -infinity})
+            {
+                expected.load(sawFrame());
+                applyTimeWarp(fadeWindow, expected.frame.buffer, timeMode, 0.0f, 0.0f);
+                spectral.process(expected.frame, spectralMode, 0.0f, 0.0f, 220.0f, true);
+                actual.load(sawFrame());
+                applyTimeWarp(fadeWindow, actual.frame.buffer, timeMode, amount, 0.0f);
+                spectral.process(actual.frame, spectralMode, amount, 0.0f, 220.0f, true);
+                for (int i = 0; i < frameSize; ++i)
+                    ASSERT_EQ(expected.data[i], actual.data[i])
+                        << "time " << timeMode << " spectral " << spectralMode << " amount " << amount
+                        << " sample " << i;
+            }
+}
+
 TEST(FrameWarpKernel, RebuildingEverySampleThroughTheCostliestPairAllocatesNothing)
 {
     QXVWavetable wavetable;
