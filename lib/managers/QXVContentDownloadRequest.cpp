@@ -7,10 +7,12 @@
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserDetailRequest.h"
+#include "managers/QXVBundledContentManager.h"
 #include "managers/QXVContentIssues.h"
 #include "managers/QXVDownloadRequest.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetManager.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/content/QXVContentFiles.h"
@@ -153,17 +155,38 @@ template <typename T> void processContentDetailJson(QXVProcessorInterface*, cons
     // The detail's records are not written here yet; only the address is read.
 }
 
+namespace
+{
+// Whether the uuid's record exists as user content whose file is there.
+template <typename T> bool hasUserFile(QXVDatabaseRecords* records, const juce::String& uuid)
+{
+    T stored;
+    return records != nullptr && records->getRecord(uuid.toStdString(), stored) && !stored.factory &&
+           QXVContentFiles::userFileAt(stored.path).existsAsFile();
+}
+
+// The file of the loaded preset; empty when none is loaded. Message thread.
+juce::String loadedPresetPath(QXVProcessorInterface* processor)
+{
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    return presets != nullptr ? presets->getPresetMeta().path : juce::String();
+}
+} // namespace
+
 template <typename T>
-bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::String& name,
-                               const juce::String& uuid, const juce::String& successMessage, int assetType)
+bool recoverUnknownContent(QXVProcessorInterface* processor, const juce::String& name,
+                           const juce::String& uuid, const juce::String& presetPath)
 {
     if (processor == nullptr || !isContentUuid(uuid))
         return false;
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (records == nullptr)
+        return false;
     if constexpr (QXVDownloadKind<T>::wavetable)
     {
-        auto* database = processor->getDatabaseManager();
         const auto folder = getImportedWavetablesFolder();
-        if (database != nullptr && folder.isDirectory())
+        if (folder.isDirectory())
         {
             for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles))
             {
@@ -176,19 +199,29 @@ bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::Str
                 if (userContent == nullptr ||
                     !userContent->addUserContentToDatabase(file, record, QXVDefaultContent::USER_PACK_UUID))
                     return false;
-                QXVDBWavetable stored;
-                auto* records = database->getRecords();
-                if (records == nullptr || !records->getRecord(uuid.toStdString(), stored) ||
-                    !QXVContentFiles::userFileAt(stored.path).existsAsFile())
-                    return false;
-                if (auto* bus = processor->getMessageManager())
-                    bus->postMessage(successMessage, uuid, QXVDownloadKind<T>::number, assetType, {});
-                return true;
+                return hasUserFile<T>(records, uuid);
             }
         }
     }
-    juce::ignoreUnused(name, successMessage, assetType);
-    return false;
+    // The embedded content of the loaded preset; it counts only when it held
+    // this very item.
+    if (presetPath.isEmpty() || !processor->hasBundledContentManager())
+        return false;
+    auto* bundled = processor->getBundledContentManager();
+    if (bundled == nullptr || !bundled->unbundleContentFromPreset(presetPath))
+        return false;
+    return hasUserFile<T>(records, uuid);
+}
+
+template <typename T>
+bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::String& name,
+                               const juce::String& uuid, const juce::String& successMessage, int assetType)
+{
+    if (!recoverUnknownContent<T>(processor, name, uuid, loadedPresetPath(processor)))
+        return false;
+    if (auto* bus = processor->getMessageManager())
+        bus->postMessage(successMessage, uuid, QXVDownloadKind<T>::number, assetType, {});
+    return true;
 }
 
 //==============================================================================
@@ -212,6 +245,8 @@ void QXVContentDownloadRequest<T>::initialize(int assetType, const juce::String&
     contentUuid = uuid;
     successMessage = message;
     maxFileBytes = contentDownloadCap(assetType);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        presetPath = loadedPresetPath(processorInterface);
     _post(QXVMessageNames::CONTENT_DOWNLOAD_STARTING);
 }
 
@@ -310,8 +345,14 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_findAddr
     if (downloadUrl.isNotEmpty())
         return success();
 
-    if (tryBundledContentFallback<T>(processorInterface, contentName, contentUuid, successMessage, assetKind))
-        return success(); // the fallback has posted the success message
+    if (recoverUnknownContent<T>(processorInterface, contentName, contentUuid, presetPath))
+    {
+        // Recovered locally: the download ends as a stored one does.
+        _post(QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS);
+        if (postSuccessMessage)
+            _post(successMessage.toRawUTF8());
+        return success();
+    }
 
     if (auto* queue = processorInterface->getActionableIssueManager())
     {
@@ -415,6 +456,7 @@ template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing(
         preview.deleteFile();
     auto follow = std::make_shared<QXVContentDownloadRequest<T>>(processorInterface);
     follow->initialize(QXVContentAssetType::preview, contentName, contentUuid, {});
+    follow->presetPath = presetPath;
     follow->poolType = 2;
     if (auto* requests = processorInterface->getRequestManager())
         requests->addRequest(follow);
@@ -427,6 +469,8 @@ template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing(
     template void processContentDetailJson<T>(QXVProcessorInterface*, const nlohmann::json&);                \
     template bool tryBundledContentFallback<T>(QXVProcessorInterface*, const juce::String&,                  \
                                                const juce::String&, const juce::String&, int);               \
+    template bool recoverUnknownContent<T>(QXVProcessorInterface*, const juce::String&, const juce::String&, \
+                                           const juce::String&);                                             \
     template class QXVContentDownloadRequest<T>;
 
 QXV_CONTENT_DOWNLOAD_INSTANCES(QXVDBSample)

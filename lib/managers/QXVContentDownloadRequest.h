@@ -48,12 +48,19 @@ template <typename T>
 void processContentDetailJson(QXVProcessorInterface* processor, const nlohmann::json& object);
 
 // Looks for content the back-end does not know where the user may have it:
-// a wavetable file below the imported-wavetables folder whose name (without
-// extension) and content uuid are the asked ones is added to the library as
-// user content. True only when the asked uuid's record exists afterwards with
-// its file; then `successMessage` has been posted once with (uuid, kind
-// number, asset type, void). The embedded content of the loaded preset is not
-// looked at yet. Any thread but the audio thread (it hashes files).
+// for a wavetable, a file below the imported-wavetables folder whose name
+// (without extension) and content uuid are the asked ones is added to the
+// library as user content; then the embedded content of the preset file at
+// `presetPath` (empty: none) is unbundled. True only when the asked uuid's
+// record exists afterwards as user content with its file. Posts nothing
+// itself. Any thread but the audio thread (it hashes and writes files).
+template <typename T>
+bool recoverUnknownContent(QXVProcessorInterface* processor, const juce::String& name,
+                           const juce::String& uuid, const juce::String& presetPath);
+
+// recoverUnknownContent with the loaded preset's file, posting
+// `successMessage` once with (uuid, kind number, asset type, void) when it
+// answers true. Message thread (it reads the loaded preset's record).
 template <typename T>
 bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::String& name,
                                const juce::String& uuid, const juce::String& successMessage, int assetType);
@@ -67,8 +74,11 @@ juce::File getImportedWavetablesFolder();
 // is checked (not empty, within its cap), scrambled (the three content
 // extensions) and renamed into place; only then is the record marked
 // downloaded and CONTENT_DOWNLOAD_SUCCESS posted, followed by the success
-// message. Every other end posts CONTENT_DOWNLOAD_FAILED and removes the
-// temporary files; the previous file at the destination stays.
+// message. Content the back-end has no download for is recovered locally
+// when it can be (recoverUnknownContent; the same two messages follow), else
+// raises the unknown-content issue. Every other end posts
+// CONTENT_DOWNLOAD_FAILED and removes the temporary files; the previous file
+// at the destination stays.
 template <typename T> class QXVContentDownloadRequest : public QXVAuthenticatedRequestBase
 {
 public:
@@ -89,6 +99,10 @@ public:
     juce::String contentUuid;
     juce::String successMessage;
     bool postSuccessMessage = true;
+    // The preset file loaded when the request was made (read on the message
+    // thread), whose embedded content may hold content the back-end does not
+    // know.
+    juce::String presetPath;
     int assetKind = QXVContentAssetType::content;
     // The cap of the downloaded file (tests lower it).
     juce::int64 maxFileBytes = 0;

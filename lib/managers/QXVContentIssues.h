@@ -11,8 +11,9 @@ namespace QXVIssues
 // Raised for a sample or wavetable that neither the library, nor the
 // back-end, nor the loaded preset holds. "Locate file" lets the user pick an
 // audio file, which is added to the library as user content (on a job of the
-// import pool) and handed on with dispatchMessage; the issue then goes. A
-// preset load clears the queued ones before it applies its state.
+// import pool) and handed on with dispatchMessage; the loaded preset is saved
+// again to refer to it, and the issue goes. A preset load clears the queued
+// ones before it applies its state.
 template <typename Record> class UnknownContent : public IssueBase
 {
 public:

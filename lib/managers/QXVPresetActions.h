@@ -64,7 +64,7 @@ public:
                            const juce::String& packName);
     // Saves the active preset again under its name, with the tags of its file,
     // embedding when its file embeds content.
-    void resaveActivePreset();
+    virtual void resaveActivePreset();
     // The save of one decided request: the state with a fresh version-4 uuid,
     // its tags, product and version is built here (message thread); the
     // embedding, the write, the tag cache, the records and the favourite move

@@ -83,6 +83,8 @@ protected:
     {
         subPresetActions = std::move(actions);
     }
+    // The preset actions in force (tests put a double in place).
+    void setPresetActions(std::unique_ptr<QXVPresetActions> actions) { presetActions = std::move(actions); }
 
 private:
     void readFavorites();

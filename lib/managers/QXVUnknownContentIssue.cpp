@@ -1,8 +1,10 @@
 #include "QXVContentIssues.h"
 
 #include "constants/QXVDefaultContent.h"
+#include "core/QXVThreadProbe.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "services/QXVProcessorInterface.h"
@@ -28,6 +30,10 @@ std::vector<IssueBase::ButtonDescription> UnknownContent<Record>::getButtonDescr
 
 template <typename Record> void UnknownContent<Record>::locate()
 {
+    // The dialog belongs to the message thread; from anywhere else nothing is shown.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    markThreadStep("locate chooser");
     launchLocateFileChooser(chooser, [this](const juce::File& chosen) { fileChosen(chosen); });
 }
 
@@ -59,8 +65,14 @@ template <typename Record> void UnknownContent<Record>::fileChosen(const juce::F
         {
             if (!added)
                 return;
+            markThreadStep("locate hand on");
             if (auto* bus = processor->getMessageManager())
                 bus->postMessage(message, juce::String::fromUTF8(record.uuid.c_str()), kindNumber, {}, {});
+            // The loaded preset is saved again so that it refers to the located
+            // file; with no preset loaded there is nothing to save.
+            if (auto* presets = processor->getPresetManager())
+                if (presets->getPresetMeta().loaded)
+                    presets->getPresetActions().resaveActivePreset();
             if (auto* queue = processor->getActionableIssueManager())
                 for (const auto& queued : queue->getIssues())
                     if (queued.get() == self)

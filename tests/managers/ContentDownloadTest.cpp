@@ -1,8 +1,12 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVThreadProbe.h"
 #include "managers/QXVBrowserDetailRequest.h"
+#include "managers/QXVBundledContentManager.h"
 #include "managers/QXVContentDownloadRequest.h"
 #include "managers/QXVContentIssues.h"
+#include "managers/QXVEmbeddedContent.h"
+#include "managers/QXVPresetManager.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "support/BackendTest.h"
@@ -10,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace tessaly::test;
@@ -65,6 +71,85 @@ int partFilesIn(const juce::File& folder)
         count += file.getFileName().startsWith(".") ? 1 : 0;
     return count;
 }
+// Counts the saves of the loaded preset instead of writing one.
+class RecordingPresetActions : public QXVPresetActions
+{
+public:
+    using QXVPresetActions::QXVPresetActions;
+    void resaveActivePreset() override { ++resaves; }
+    int resaves = 0;
+};
+
+class RecordingPresetManager : public QXVPresetManager
+{
+public:
+    explicit RecordingPresetManager(QXVProcessorInterface* processor) : QXVPresetManager(processor)
+    {
+        auto owned = std::make_unique<RecordingPresetActions>(processor);
+        actions = owned.get();
+        setPresetActions(std::move(owned));
+    }
+    RecordingPresetActions* actions = nullptr;
+};
+
+// A bundled-content manager whose embedding side does nothing.
+class ImportOnlyBundledContent : public QXVBundledContentManager
+{
+public:
+    using QXVBundledContentManager::QXVBundledContentManager;
+    void bundleContent(juce::ValueTree) override {}
+};
+
+// The content back-end processor with a preset manager and the import of
+// embedded content.
+class DownloadProcessor : public ContentBackendProcessor
+{
+public:
+    DownloadProcessor(const juce::String& url, const juce::File& bundleCache) : ContentBackendProcessor(url)
+    {
+        presets = std::make_unique<RecordingPresetManager>(this);
+        bundled = std::make_unique<ImportOnlyBundledContent>(this, bundleCache);
+    }
+    ~DownloadProcessor() override
+    {
+        requests->beginShutdown();
+        pools->stopAllJobs();
+        bundled.reset();
+        presets.reset();
+    }
+
+    QXVPresetManager* getPresetManager() override { return presets.get(); }
+    QXVBundledContentManager* getBundledContentManager() override { return bundled.get(); }
+    bool hasBundledContentManager() override { return bundled != nullptr; }
+
+    std::unique_ptr<RecordingPresetManager> presets;
+    std::unique_ptr<ImportOnlyBundledContent> bundled;
+};
+
+// Which steps ran, and whether on the message thread.
+class RecordingThreadProbe : public QXVThreadProbe
+{
+public:
+    RecordingThreadProbe() { previous = setThreadProbeForTesting(this); }
+    ~RecordingThreadProbe() override { setThreadProbeForTesting(previous); }
+
+    void stepRan(const char* step) override
+    {
+        const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        const std::lock_guard<std::mutex> guard(lock);
+        steps.emplace_back(step, onMessageThread);
+    }
+    std::vector<std::pair<std::string, bool>> taken()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return steps;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::pair<std::string, bool>> steps;
+    QXVThreadProbe* previous = nullptr;
+};
 } // namespace
 
 class ContentDownload : public ::testing::Test
@@ -78,8 +163,8 @@ protected:
 
     ScopedTestFolders folders;
     FakeBackend fake;
-    std::unique_ptr<ContentBackendProcessor> processor =
-        std::make_unique<ContentBackendProcessor>(fake.baseUrl());
+    std::unique_ptr<DownloadProcessor> processor =
+        std::make_unique<DownloadProcessor>(fake.baseUrl(), folders.root().getChildFile("bundle cache"));
     MessageRecorder bus{
         processor.get(),
         {Names::CONTENT_DOWNLOAD_STARTING, Names::CONTENT_DOWNLOAD_SUCCESS, Names::CONTENT_DOWNLOAD_FAILED,
@@ -127,6 +212,43 @@ protected:
     }
 
     void settle() { runMessageLoopFor(50); }
+
+    // A small WAV file of its own bytes below the test folder.
+    juce::File writeSource(const juce::String& fileName, int frames)
+    {
+        const auto file = folders.root().getChildFile("source").getChildFile(fileName);
+        const auto bytes = wavFixture(frames);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        return file;
+    }
+
+    // Writes a preset file embedding the given files ("Sample" or
+    // "Wavetable" items) and makes it the loaded preset.
+    void loadPresetEmbedding(std::initializer_list<std::pair<const char*, juce::File>> items)
+    {
+        juce::ValueTree root("Tessaly");
+        root.appendChild(juce::ValueTree("Meta"), nullptr);
+        juce::ValueTree bundle(QXVEmbeddedContent::binaryContentType);
+        for (const auto& [type, file] : items)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(file.loadFileAsData(bytes));
+            juce::ValueTree item(type);
+            item.setProperty("uuid", juce::String(uuidFromFileHash(file)), nullptr);
+            item.setProperty("name", file.getFileNameWithoutExtension(), nullptr);
+            item.setProperty("filename", file.getFileName(), nullptr);
+            item.setProperty("data", QXVEmbeddedContent::encode(bytes.getData(), bytes.getSize()), nullptr);
+            bundle.appendChild(item, nullptr);
+        }
+        root.appendChild(bundle, nullptr);
+        const auto preset = folders.root().getChildFile("Loaded.xml");
+        ASSERT_TRUE(root.createXml()->writeTo(preset));
+        auto& meta = processor->presets->getPresetMeta();
+        meta.path = preset.getFullPathName();
+        meta.name = "Loaded";
+        meta.loaded = true;
+    }
 };
 
 //==============================================================================
@@ -487,6 +609,8 @@ TEST_F(ContentDownload, TheUnknownContentIssueNamesTheContentAndIsQueuedOnce)
 
 TEST_F(ContentDownload, LocatingUnknownContentAddsTheFileAsUserContentAndHandsItOn)
 {
+    RecordingThreadProbe probe;
+    processor->presets->getPresetMeta().loaded = true;
     MessageRecorder added(pi(), {Names::USER_CONTENT_ADDED});
     const auto kick = folders.root().getChildFile("Kick.wav");
     const auto wav = wavFixture(4800);
@@ -525,11 +649,66 @@ TEST_F(ContentDownload, LocatingUnknownContentAddsTheFileAsUserContentAndHandsIt
     EXPECT_EQ(stored.path, kick.getFullPathName().toStdString());
     EXPECT_EQ(stored.thumbnail_levels.size(), 800u);
     ASSERT_EQ(added.entries.size(), 1u);
+    EXPECT_EQ(stored.display_name, "Kick");
+    ASSERT_EQ(added.entries.size(), 1u);
+    EXPECT_EQ(str(added.entries[0].values[0]), juce::String(uuid));
+    EXPECT_EQ(static_cast<int>(added.entries[0].values[1]), 0);
     const auto dispatched = messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(str(dispatched[0].values[0]), juce::String(uuid));
     EXPECT_EQ(static_cast<int>(dispatched[0].values[1]), 0);
     EXPECT_TRUE(dispatched[0].values[2].isVoid());
+    EXPECT_EQ(processor->presets->actions->resaves, 1);
+
+    // Hashing, reading and the write ran on a pool thread; the dialog and the
+    // hand-on (messages, issue removal, re-save) on the message thread.
+    std::set<std::string> seen;
+    for (const auto& [step, onMessageThread] : probe.taken())
+    {
+        seen.insert(step);
+        EXPECT_EQ(onMessageThread, step.rfind("user content", 0) != 0) << step;
+    }
+    const std::set<std::string> expectedSteps = {"locate chooser",          "locate hand on",
+                                                 "user content hash",       "user content read",
+                                                 "user content thumbnails", "user content write"};
+    EXPECT_EQ(seen, expectedSteps);
+
+    // The same file again replaces the row and hands it on again.
+    queue.addIssue(issue, true, true);
+    const auto again = QXVIssues::setFileChooserForTesting([&](auto chosen) { chosen(kick); });
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    ASSERT_TRUE(dispatchUntil([&] { return queue.getNumIssues() == 0; }, 5000));
+    settle();
+    EXPECT_EQ(added.entries.size(), 2u);
+    EXPECT_EQ(messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR).size(), 2u);
+    EXPECT_EQ(processor->presets->actions->resaves, 2);
+    ASSERT_TRUE(records().getRecord(uuid, stored));
+
+    // Off the message thread the button shows no dialog.
+    int asked = 0;
+    QXVIssues::setFileChooserForTesting([&](auto) { ++asked; });
+    queue.addIssue(issue, true, true);
+    bool settled = true;
+    std::thread([&] { settled = issue->getButtonDescriptions()[1].action(); }).join();
+    EXPECT_FALSE(settled);
+    EXPECT_EQ(asked, 0);
+    QXVIssues::setFileChooserForTesting(again);
+}
+
+TEST_F(ContentDownload, LocatingWithNoPresetLoadedSavesNoPreset)
+{
+    const auto kick = writeSource("Kick.wav", 900);
+    auto& queue = *processor->issues;
+    auto issue = std::make_shared<QXVIssues::UnknownContent<QXVDBSample>>(pi(), "Kick", uuid1);
+    issue->dispatchMessage = Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR;
+    queue.addIssue(issue, true, true);
+    const auto previous = QXVIssues::setFileChooserForTesting([&](auto chosen) { chosen(kick); });
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    ASSERT_TRUE(dispatchUntil([&] { return queue.getNumIssues() == 0; }, 5000));
+    QXVIssues::setFileChooserForTesting(previous);
+    settle();
+    EXPECT_EQ(messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR).size(), 1u);
+    EXPECT_EQ(processor->presets->actions->resaves, 0);
 }
 
 //==============================================================================
@@ -557,8 +736,10 @@ TEST_F(ContentDownload, AnImportedWavetableOfTheNameAndHashIsAddedAndHandedOnOnc
     EXPECT_FALSE(stored.factory);
     EXPECT_TRUE(stored.downloaded);
     EXPECT_EQ(stored.path, file.getFullPathName().toStdString());
-    EXPECT_EQ(messagesNamed(Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1).size(), 1u);
-    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).empty());
+    const std::vector<juce::String> expected = {Names::CONTENT_DOWNLOAD_STARTING,
+                                                Names::CONTENT_DOWNLOAD_SUCCESS,
+                                                Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1};
+    EXPECT_EQ(names(), expected);
     EXPECT_EQ(processor->countIssues<QXVIssues::UnknownContent<QXVDBWavetable>>(), 0);
 
     // The right name with other bytes does not count.
@@ -566,6 +747,84 @@ TEST_F(ContentDownload, AnImportedWavetableOfTheNameAndHashIsAddedAndHandedOnOnc
     again->initialize(0, "Pad", uuid2, Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1);
     EXPECT_EQ(performOffThread(*again).status, Status::Unknown);
     EXPECT_EQ(processor->countIssues<QXVIssues::UnknownContent<QXVDBWavetable>>(), 1);
+}
+
+TEST_F(ContentDownload, TheLoadedPresetsEmbeddedContentRecoversOnlyTheItemItHolds)
+{
+    const auto kick = writeSource("Kick.wav", 600);
+    const auto snare = writeSource("Snare.wav", 700);
+    const auto kickUuid = juce::String(uuidFromFileHash(kick));
+    const auto snareUuid = juce::String(uuidFromFileHash(snare));
+    loadPresetEmbedding({{"Sample", kick}});
+    ASSERT_TRUE(kick.deleteFile());
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"sample", nullptr}}}}));
+
+    auto request = makeDownload<QXVDBSample>(kickUuid, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    EXPECT_TRUE(performOffThread(*request).isSuccessful());
+    settle();
+    const std::vector<juce::String> recovered = {Names::CONTENT_DOWNLOAD_STARTING,
+                                                 Names::CONTENT_DOWNLOAD_SUCCESS,
+                                                 Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR};
+    EXPECT_EQ(names(), recovered);
+    const auto handed = messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(str(handed[0].values[0]), kickUuid);
+    EXPECT_EQ(static_cast<int>(handed[0].values[1]), 0);
+    EXPECT_EQ(static_cast<int>(handed[0].values[2]), 0);
+    EXPECT_TRUE(handed[0].values[3].isVoid());
+    QXVDBSample stored;
+    ASSERT_TRUE(records().getRecord(kickUuid.toStdString(), stored));
+    EXPECT_FALSE(stored.factory);
+    EXPECT_TRUE(juce::File(juce::String::fromUTF8(stored.path.c_str())).existsAsFile());
+    EXPECT_EQ(processor->countIssues<QXVIssues::UnknownContent<QXVDBSample>>(), 0);
+
+    // The same preset does not stand in for content it does not hold.
+    bus.entries.clear();
+    auto other = makeDownload<QXVDBSample>(snareUuid, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    EXPECT_EQ(performOffThread(*other).status, Status::Unknown);
+    settle();
+    const std::vector<juce::String> failed = {Names::CONTENT_DOWNLOAD_STARTING,
+                                              Names::CONTENT_DOWNLOAD_FAILED};
+    EXPECT_EQ(names(), failed);
+    EXPECT_EQ(processor->countIssues<QXVIssues::UnknownContent<QXVDBSample>>(), 1);
+    QXVDBSample none;
+    EXPECT_FALSE(records().getRecord(snareUuid.toStdString(), none));
+}
+
+TEST_F(ContentDownload, LocatingAWavetableTakesAtMostTheLongestTableAndNoThumbnail)
+{
+    const auto writeTable = [&](int frames)
+    {
+        const auto file = folders.root().getChildFile("Table " + juce::String(frames) + ".wav");
+        const auto block = wavBytes(sineAudio(1, frames, 513.0), 48000.0, 16);
+        EXPECT_TRUE(file.replaceWithData(block.getData(), block.getSize()));
+        return file;
+    };
+    const auto tooLong = writeTable(1050624);
+    const auto longest = writeTable(1050623);
+    auto& queue = *processor->issues;
+    auto issue = std::make_shared<QXVIssues::UnknownContent<QXVDBWavetable>>(pi(), "Pad", uuid1);
+    issue->dispatchMessage = Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1;
+    queue.addIssue(issue, true, true);
+
+    juce::File offered = tooLong;
+    const auto previous = QXVIssues::setFileChooserForTesting([&](auto chosen) { chosen(offered); });
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    offered = longest;
+    EXPECT_FALSE(pressIssueButton(queue, issue, "Locate file"));
+    ASSERT_TRUE(dispatchUntil([&] { return queue.getNumIssues() == 0; }, 10000));
+    QXVIssues::setFileChooserForTesting(previous);
+    settle();
+
+    QXVDBWavetable none, stored;
+    EXPECT_FALSE(records().getRecord(uuidFromFileHash(tooLong), none));
+    ASSERT_TRUE(records().getRecord(uuidFromFileHash(longest), stored));
+    EXPECT_EQ(stored.pack_id, "USER");
+    EXPECT_TRUE(stored.thumbnail_levels.empty());
+    const auto handed = messagesNamed(Names::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(str(handed[0].values[0]), juce::String(uuidFromFileHash(longest)));
+    EXPECT_EQ(static_cast<int>(handed[0].values[1]), 1);
 }
 
 //==============================================================================
@@ -618,6 +877,20 @@ TEST_F(ContentDispatch, AFileOnDiskIsHandedOnAndItsMissingFactoryIssueGoes)
     EXPECT_TRUE(posted[0].values[2].isVoid());
     EXPECT_EQ(processor->countIssues<QXVIssues::MissingFactoryContent<QXVDBWavetable>>(), 0);
     EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());
+}
+
+TEST_F(ContentDispatch, AFactoryFileOnDiskIsHandedOnWhateverTheDownloadedColumnSays)
+{
+    auto record = sampleRecord(uuid1, "Kick", true);
+    record.downloaded = false;
+    ASSERT_TRUE(records().upsertRecord(record).value_or(false));
+    writeFile(sampleFile(uuid1), "sample");
+    EXPECT_EQ(samples().dispatchContent("Kick", uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR),
+              nullptr);
+    settle();
+    EXPECT_EQ(messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR).size(), 1u);
+    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());
+    EXPECT_EQ(fake.countExchanges(), 0u);
 }
 
 TEST_F(ContentDispatch, AnEmptyFileIsDeletedAndAFolderKeptBothDownloaded)
@@ -686,6 +959,32 @@ TEST_F(ContentDispatch, UserRecordsNeedOnlyTheirFileAndAMissingOneRaisesItsIssue
     EXPECT_EQ(str(failed[0].values[0]), uuid2);
     EXPECT_EQ(static_cast<int>(failed[0].values[1]), 0);
     EXPECT_EQ(static_cast<int>(failed[0].values[2]), 0);
+    EXPECT_EQ(fake.countExchanges(), 0u);
+}
+
+TEST_F(ContentDispatch, AMissingUserFileHeldByTheLoadedPresetIsRecoveredAndHandedOn)
+{
+    const auto snare = writeSource("Snare.wav", 700);
+    const auto uuid = juce::String(uuidFromFileHash(snare));
+    ASSERT_TRUE(records()
+                    .upsertRecord(sampleRecord(uuid.toStdString(), "Snare", false,
+                                               snare.getFullPathName().toStdString()))
+                    .value_or(false));
+    loadPresetEmbedding({{"Sample", snare}});
+    ASSERT_TRUE(snare.deleteFile());
+
+    EXPECT_EQ(samples().dispatchContent("Snare", uuid, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR),
+              nullptr);
+    settle();
+    const auto handed = messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(str(handed[0].values[0]), uuid);
+    EXPECT_EQ(static_cast<int>(handed[0].values[1]), 0);
+    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_FAILED).empty());
+    EXPECT_EQ(processor->countIssues<QXVIssues::MissingUserContent<QXVDBSample>>(), 0);
+    QXVDBSample stored;
+    ASSERT_TRUE(records().getRecord(uuid.toStdString(), stored));
+    EXPECT_TRUE(juce::File(juce::String::fromUTF8(stored.path.c_str())).existsAsFile());
     EXPECT_EQ(fake.countExchanges(), 0u);
 }
 

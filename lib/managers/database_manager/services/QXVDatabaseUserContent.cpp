@@ -2,6 +2,7 @@
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
+#include "core/QXVThreadProbe.h"
 #include "managers/QXVBundledContentManager.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetFiles.h"
@@ -154,6 +155,7 @@ bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T&
     if (formats == nullptr || formats->findFormatForFileExtension(file.getFileExtension()) == nullptr)
         return false;
     {
+        markThreadStep("user content read");
         std::unique_ptr<juce::AudioFormatReader> reader;
         if (QXVContentFiles::openAudioReader(*formats, file, QXVContentFiles::ReadRules::sample, reader) !=
                 QXVIOHelpers::Status::Success ||
@@ -164,12 +166,17 @@ bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T&
                 return false;
     }
 
+    markThreadStep("user content hash");
     auto filled = filledUserRecord(record, uuidFromFileHash(file), file, packUuid);
     if constexpr (!UserKind<T>::isWavetable)
+    {
+        markThreadStep("user content thumbnails");
         computeThumbnailLevels(filled, file);
+    }
 
     if (access->refuseUnstorable(filled))
         return false;
+    markThreadStep("user content write");
     if (!access->safeOperation([&] { access->storage().replace(filled); }).has_value())
         return false;
     record = std::move(filled);

@@ -1,0 +1,19 @@
+#include "QXVThreadProbe.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<QXVThreadProbe*> probeInForce{nullptr};
+}
+
+void markThreadStep(const char* step)
+{
+    if (auto* probe = probeInForce.load(std::memory_order_acquire))
+        probe->stepRan(step);
+}
+
+QXVThreadProbe* setThreadProbeForTesting(QXVThreadProbe* probe)
+{
+    return probeInForce.exchange(probe, std::memory_order_acq_rel);
+}
