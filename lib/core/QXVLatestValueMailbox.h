@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <type_traits>
 
 // Hands the latest value of a plain record from one writer thread to one
