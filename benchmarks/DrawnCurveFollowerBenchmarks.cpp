@@ -2,32 +2,23 @@
 // callbacks once per control period (8 and 64 samples) over 40 voices, each
 // beside a plain loop doing the same arithmetic; compiling a curve of 16 and
 // 256 points (message thread) beside sampling the same quadratic segments
-// directly; and the whole modulator frame, 40 voices with every LFO and curve
-// routed to the synth, at control settings 0 and 3.
+// directly. The frame with every LFO and curve routed to the synth is
+// BM_ModulatorFrame40Voices (routed).
 
 #include "BenchmarkTiming.h"
-#include "TessalyAudioProcessor.h"
 #include "core/QXVRealtime.h"
-#include "graph/QXVAudioGraphManager.h"
-#include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
-#include "nodes/QXVTessalyNode.h"
-#include "parameters/QXVParameterTable.h"
-#include "support/FakeProcessorInterface.h"
+#include "nodes/SlotModulatorRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int voices = 40;
 using Curve = QXVClickableWavetable;
 using tessaly::bench::Clock;
@@ -35,34 +26,14 @@ using tessaly::bench::nanosecondsPer;
 using tessaly::bench::reportRatio;
 
 // A slot-1 modulator node with its rows, 41 voices and 40 started notes.
-template <typename Node> struct NodeBench
+template <typename Node> struct NodeBench : tessaly::test::SlotModulatorRig<Node>
 {
-    NodeBench(int module, int firstRow) : node(module, &processor)
+    NodeBench(int module, int firstRow) : tessaly::test::SlotModulatorRig<Node>(module, firstRow, sampleRate)
     {
-        for (int r = 0; r < Node::numRows; ++r)
-        {
-            parameters.push_back(
-                std::make_unique<QXVParameter>(&processor, firstRow + r, getParameterDefinition(firstRow + r)));
-            node.parameterHandler->registerParameter(r, parameters.back().get(), cache);
-        }
-        node.voicedModsHandler->setVoiceCount(QXVNodeHandler_VoicedMods::maxVoices);
-        node.prepareToPlay(sampleRate, blockSize);
-        audio.setSize(node.getTotalNumInputChannels(), blockSize);
-        node.processBlock(audio, midi);
-        QXVVoiceNoteOnState state;
+        this->block();
         for (int v = 0; v < voices; ++v)
-        {
-            node.voicedModsHandler->activeVoices.set(static_cast<size_t>(v));
-            node.voicedModsHandler->onNoteStarted(v, juce::MPENote(), state);
-        }
+            this->noteOn(v);
     }
-
-    tessaly::test::FakeProcessorInterface processor;
-    QXVModulationIdCache cache;
-    std::vector<std::unique_ptr<QXVParameter>> parameters;
-    Node node;
-    juce::AudioBuffer<float> audio;
-    juce::MidiBuffer midi;
 };
 
 // One control period's callback on each of the 40 voices; `reference` does the same work plainly.
@@ -93,10 +64,9 @@ void runPerVoice(benchmark::State& state, NodeBench<Node>& bench, Reference&& re
 
 void BM_DrawnCurvePerVoiceCallback(benchmark::State& state)
 {
-    NodeBench<QXVSynthClickableEnvelopeNode> bench(10, 13 + 13);
-    bench.parameters[0]->setTessalyMappingSkipModel(0);
-    bench.parameters[0]->setPlainValue(3.0f);
-    bench.node.processBlock(bench.audio, bench.midi);
+    NodeBench<QXVSynthClickableEnvelopeNode> bench(10, tessaly::test::slotRow(1, 13));
+    bench.set(0, 3.0f, 0);
+    bench.block();
     // Plain: a phase step and a linear table read per voice.
     const auto& table = bench.node.getCurve().getLiveTable();
     std::array<double, voices> phases{};
@@ -122,21 +92,26 @@ BENCHMARK(BM_DrawnCurvePerVoiceCallback)->Arg(8)->Arg(64)->ArgName("period")->Un
 
 void BM_EnvelopeFollowerPerVoiceCallback(benchmark::State& state)
 {
-    NodeBench<QXVSynthEnvelopeFollowerNode> bench(11, 13 + 15);
-    // Plain: a peak-hold detector step with fixed coefficients per voice.
-    std::array<float, voices> peaks{}, envelopes{};
+    NodeBench<QXVSynthEnvelopeFollowerNode> bench(11, tessaly::test::slotRow(1, 15));
+    // Plain: a peak-hold detector step with fixed coefficients per voice, on
+    // inputs the compiler cannot see.
+    std::array<float, voices> peaks{}, envelopes{}, inputs{};
+    inputs.fill(0.5f);
     const float attack = 0.26f, release = 0.99f;
     runPerVoice(state, bench,
                 [&](int)
                 {
+                    benchmark::DoNotOptimize(inputs.data());
+                    benchmark::ClobberMemory();
                     for (int v = 0; v < voices; ++v)
                     {
                         auto& peak = peaks[static_cast<size_t>(v)];
                         auto& envelope = envelopes[static_cast<size_t>(v)];
-                        peak = std::max(release * peak, 0.5f);
+                        peak = std::max(release * peak, inputs[static_cast<size_t>(v)]);
                         envelope = attack * envelope + (1.0f - attack) * peak;
                     }
-                    benchmark::DoNotOptimize(envelopes[0]);
+                    benchmark::DoNotOptimize(envelopes.data());
+                    benchmark::ClobberMemory();
                 });
 }
 BENCHMARK(BM_EnvelopeFollowerPerVoiceCallback)->Arg(8)->Arg(64)->ArgName("period")->Unit(benchmark::kMicrosecond);
@@ -200,67 +175,4 @@ void BM_DrawnCurveCompile(benchmark::State& state)
 }
 BENCHMARK(BM_DrawnCurveCompile)->Arg(16)->Arg(256)->ArgName("points")->Unit(benchmark::kMicrosecond);
 
-// The frame with 40 sounding voices and every LFO and drawn curve wired into
-// the synth node, beside the same frame with nothing routed.
-void BM_ModulatorFrameCurvesAndLfosRouted(benchmark::State& state)
-{
-    const int setting = static_cast<int>(state.range(0));
-    TessalyAudioProcessor processor;
-    auto* graph = processor.getGraph();
-    for (int module = 3; module <= 49; ++module)
-        graph->getNode(module)->prepareToPlay(sampleRate, blockSize);
-    auto& synth = *dynamic_cast<QXVTessalyNode*>(graph->getNode(52));
-    synth.nodeState.setProperty("VoiceControlRate", setting, nullptr);
-    synth.nodeState.setProperty("MaxNumVoices", 40, nullptr);
-    synth.prepareToPlay(sampleRate, blockSize);
-    std::vector<juce::AudioBuffer<float>> buffers;
-    for (int module = 3; module <= 49; ++module)
-        buffers.emplace_back(std::max(graph->getNode(module)->getTotalNumInputChannels(), 1), blockSize);
-    juce::AudioBuffer<float> out(synth.getTotalNumOutputChannels(), blockSize);
-    juce::MidiBuffer midi, none;
-    for (int i = 0; i < voices; ++i)
-        midi.addEvent(juce::MidiMessage::noteOn(2 + i % 15, 36 + i, 0.8f), 0);
-    synth.processBlock(out, midi);
-
-    const auto frame = [&]
-    {
-        for (int module = 3; module <= 49; ++module)
-            graph->getNode(module)->processBlock(buffers[static_cast<size_t>(module - 3)], none);
-        synth.processBlock(out, none);
-        benchmark::DoNotOptimize(out.getReadPointer(0)[0]);
-    };
-    int input = -1;
-    for (auto* parameter : synth.parameterHandler->parameters)
-        if (parameter != nullptr && parameter->isModulatable())
-        {
-            input = parameter->getModInputChannel();
-            break;
-        }
-
-    const auto referenceStart = Clock::now();
-    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
-    {
-        const QXVRealtimeScope audioThread;
-        frame();
-    }
-    const auto reference = Clock::now() - referenceStart;
-
-    for (int slot = 1; slot <= 9; ++slot)
-        for (const int module : {4 * slot + 5, 4 * slot + 6})
-            graph->addConnection(module, 0, 52, input, false);
-    const auto start = Clock::now();
-    for (auto _ : state)
-    {
-        const QXVRealtimeScope audioThread;
-        frame();
-    }
-    const auto measured = Clock::now() - start;
-    reportRatio(state, measured, reference);
-    state.counters["realtime_share"] = nanosecondsPer(measured, state.iterations()) / (1.0e9 * blockSize / sampleRate);
-}
-BENCHMARK(BM_ModulatorFrameCurvesAndLfosRouted)
-    ->Arg(0)
-    ->Arg(3)
-    ->ArgName("control_setting")
-    ->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -181,10 +181,12 @@ void BM_EnvelopeNodeBlock(benchmark::State& state)
 BENCHMARK(BM_EnvelopeNodeBlock)->Arg(1)->Arg(8)->Arg(40)->ArgName("voices")->Unit(benchmark::kMicrosecond);
 
 // The frame: the 47 modulator blocks and the synth node's block with 40
-// sounding voices calling the callbacks, at a control setting.
+// sounding voices calling the callbacks, at a control setting; routed, every
+// LFO and drawn curve feeds the synth node (and is advanced per voice).
 void BM_ModulatorFrame40Voices(benchmark::State& state)
 {
     const int setting = static_cast<int>(state.range(0));
+    const bool routed = state.range(1) != 0;
     TessalyAudioProcessor processor;
     auto* graph = processor.getGraph();
     for (int module = 3; module <= 49; ++module)
@@ -202,6 +204,15 @@ void BM_ModulatorFrame40Voices(benchmark::State& state)
     for (int i = 0; i < 40; ++i)
         midi.addEvent(juce::MidiMessage::noteOn(2 + i % 15, 36 + i, 0.8f), 0);
     synth.processBlock(buffer, midi);
+    if (routed)
+        for (auto* parameter : synth.parameterHandler->parameters)
+            if (parameter != nullptr && parameter->isModulatable())
+            {
+                for (int slot = 1; slot <= 9; ++slot)
+                    for (const int module : {4 * slot + 5, 4 * slot + 6})
+                        graph->addConnection(module, 0, 52, parameter->getModInputChannel(), false);
+                break;
+            }
     int sounding = 0;
     for (auto* voice : synth.getVoiceHandler().voices)
         sounding += voice->isActive() ? 1 : 0;
@@ -225,9 +236,11 @@ void BM_ModulatorFrame40Voices(benchmark::State& state)
     state.counters["realtime_share"] = ns / (1.0e9 * blockSize / sampleRate);
 }
 BENCHMARK(BM_ModulatorFrame40Voices)
-    ->Arg(0)
-    ->Arg(3)
-    ->ArgName("control_setting")
+    ->Args({0, 0})
+    ->Args({3, 0})
+    ->Args({0, 1})
+    ->Args({3, 1})
+    ->ArgNames({"control_setting", "routed"})
     ->Unit(benchmark::kMicrosecond);
 
 // Segment times and a release from mid-attack, ours beside juce::ADSR: samples

@@ -21,6 +21,13 @@ struct QXVClickableWavetableCurve
     float controlX = 0.0f;
     float controlY = 0.0f;
     std::int32_t selected = 0;
+
+    bool operator==(const QXVClickableWavetableCurve& other) const noexcept
+    {
+        return endX == other.endX && endY == other.endY && controlX == other.controlX &&
+               controlY == other.controlY && selected == other.selected;
+    }
+    bool operator!=(const QXVClickableWavetableCurve& other) const noexcept { return !(*this == other); }
 };
 
 // A curve drawn as a chain of quadratic segments in the unit square, sampled

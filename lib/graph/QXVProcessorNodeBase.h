@@ -146,6 +146,11 @@ public:
         lastVoiceValues[v] = 0.0f;
     }
 
+    // What a modulator's note start and advance leave for voice v: the start
+    // value, or the running value, each also as the last value (index 41 or more ignored).
+    void storeStartValue(int voice, float value) noexcept { storePair(voiceStartValues, voice, value); }
+    void storeVoiceValue(int voice, float value) noexcept { storePair(voiceValues, voice, value); }
+
     std::function<void(int numVoices)> onSetNumVoices;
     std::function<void()> onResetVoices;
     std::function<void(int voice, const juce::MPENote&, const QXVVoiceNoteOnState&)> onNoteStarted;
@@ -166,6 +171,16 @@ public:
     int lastStoppedVoice = 0;
     QXVProcessorNodeBase* const ownerNode;
     const float idleValue = -10000.0f;
+
+private:
+    void storePair(std::vector<float>& values, int voice, float value) noexcept
+    {
+        const auto v = static_cast<size_t>(voice);
+        if (voice < 0 || v >= values.size() || v >= lastVoiceValues.size())
+            return;
+        values[v] = value;
+        lastVoiceValues[v] = value;
+    }
 };
 
 // The base of every processing node. It fixes the per-block contract: a node

@@ -182,12 +182,7 @@ void QXVSynthClickableEnvelopeNode::noteStarted(int voice, const QXVVoiceNoteOnS
     }
     const float value = QXVClickableWavetable::advancePhase(curve.getLiveTable(), v->phase, v->settings,
                                                             preparedRate, 0);
-    auto& voices = *voicedModsHandler;
-    const auto i = static_cast<size_t>(voice);
-    if (i < voices.voiceStartValues.size())
-        voices.voiceStartValues[i] = value;
-    if (i < voices.lastVoiceValues.size())
-        voices.lastVoiceValues[i] = value;
+    voicedModsHandler->storeStartValue(voice, value);
 }
 
 void QXVSynthClickableEnvelopeNode::advanceVoice(int voice, int numSamples) noexcept
@@ -198,12 +193,7 @@ void QXVSynthClickableEnvelopeNode::advanceVoice(int voice, int numSamples) noex
         return;
     const float value = QXVClickableWavetable::advancePhase(curve.getLiveTable(), v->phase, v->settings,
                                                             preparedRate, numSamples);
-    auto& voices = *voicedModsHandler;
-    const auto i = static_cast<size_t>(voice);
-    if (i < voices.voiceValues.size())
-        voices.voiceValues[i] = value;
-    if (i < voices.lastVoiceValues.size())
-        voices.lastVoiceValues[i] = value;
+    voicedModsHandler->storeVoiceValue(voice, value);
 }
 
 //==============================================================================

@@ -165,12 +165,7 @@ void QXVSynthEnvelopeFollowerNode::installVoiceCallbacks()
         const float value = followsVoiceSource.load(std::memory_order_relaxed)
                                 ? (effectiveLevel() < 0.0f ? 1.0f : 0.0f)
                                 : globalOutput;
-        auto& mods = *voicedModsHandler;
-        const auto i = static_cast<size_t>(voice);
-        if (i < mods.voiceStartValues.size())
-            mods.voiceStartValues[i] = value;
-        if (i < mods.lastVoiceValues.size())
-            mods.lastVoiceValues[i] = value;
+        voicedModsHandler->storeStartValue(voice, value);
         if (state.retrigger)
             clearState(*follower);
     };
@@ -193,12 +188,7 @@ void QXVSynthEnvelopeFollowerNode::installVoiceCallbacks()
             const float gain = voiceLevelGain.load(std::memory_order_relaxed);
             value = follower->setRateDivisor(info.followerLeft * gain, info.followerRight * gain, info.numSamples);
         }
-        auto& mods = *voicedModsHandler;
-        const auto i = static_cast<size_t>(voice);
-        if (i < mods.voiceValues.size())
-            mods.voiceValues[i] = value;
-        if (i < mods.lastVoiceValues.size())
-            mods.lastVoiceValues[i] = value;
+        voicedModsHandler->storeVoiceValue(voice, value);
     };
     voices.onCopyVoiceState = [this](int from, int to)
     {

@@ -173,16 +173,6 @@ TEST(ClickableWavetable, BadPointsGiveTheDefaultCurveAndOutOfRangeOnesAreLimited
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const auto defaults = Curve::defaultPoints();
-    const auto same = [](const Curve::Points& a, const Curve::Points& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (int i = 0; i < a.size(); ++i)
-            if (a[i].endX != b[i].endX || a[i].endY != b[i].endY || a[i].controlX != b[i].controlX ||
-                a[i].controlY != b[i].controlY)
-                return false;
-        return true;
-    };
 
     Curve::Points tooMany;
     for (int i = 0; i < 257; ++i)
@@ -193,11 +183,11 @@ TEST(ClickableWavetable, BadPointsGiveTheDefaultCurveAndOutOfRangeOnesAreLimited
         auto points = line(0.0f, 1.0f, 0.0f);
         points.getReference(1).controlY = bad;
         EXPECT_FALSE(curve.setPoints(points));
-        EXPECT_TRUE(same(curve.getPoints(), defaults));
+        EXPECT_TRUE(curve.getPoints() == defaults);
     }
     Curve curve;
     EXPECT_FALSE(curve.setPoints(tooMany));
-    EXPECT_TRUE(same(curve.getPoints(), defaults));
+    EXPECT_TRUE(curve.getPoints() == defaults);
     tooMany.removeLast();
     EXPECT_TRUE(curve.setPoints(tooMany));
     EXPECT_EQ(curve.getPoints().size(), 256);

@@ -4,11 +4,9 @@
 // The audio side allocates nothing and every voice value stays in 0..1; the
 // curves end on the last drawing.
 
-#include "engine/EngineTestSupport.h"
+#include "ModulatorFrameDriver.h"
 
-#include "managers/QXVParameter.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
-#include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 
@@ -24,33 +22,17 @@ TEST(DrawnCurveAudioThread, CurvesRedrawnDuringPlaybackCostTheAudioThreadNoAlloc
 {
     runMessageLoopFor(20);
     TessalyAudioProcessor processor;
-    auto* graph = processor.getGraph();
     constexpr int largest = 4096;
-    std::vector<juce::AudioBuffer<float>> buffers;
-    for (int module = 3; module <= 49; ++module)
-    {
-        graph->getNode(module)->prepareToPlay(48000.0, largest);
-        buffers.emplace_back(std::max(graph->getNode(module)->getTotalNumInputChannels(), 1), 1);
-        buffers.back().setSize(buffers.back().getNumChannels(), largest, false, false, true);
-    }
-    auto& synth = *dynamic_cast<QXVTessalyNode*>(graph->getNode(52));
-    synth.nodeState.setProperty("VoiceControlRate", 0, nullptr);
-    synth.nodeState.setProperty("MaxNumVoices", 40, nullptr);
-    synth.prepareToPlay(48000.0, largest);
-    int input = -1;
-    for (auto* parameter : synth.parameterHandler->parameters)
-        if (parameter != nullptr && parameter->isModulatable())
-        {
-            input = parameter->getModInputChannel();
-            break;
-        }
+    ModulatorFrameDriver frame(processor, 48000.0, largest, 0);
+    frame.synth.nodeState.setProperty("MaxNumVoices", 40, nullptr);
+    const int input = frame.synthModInput();
     ASSERT_GE(input, 0);
     std::vector<QXVSynthClickableEnvelopeNode*> curves;
     for (int slot = 1; slot <= 9; ++slot)
     {
-        graph->addConnection(4 * slot + 5, 0, 52, input, false);
-        graph->addConnection(4 * slot + 6, 0, 52, input, false);
-        curves.push_back(dynamic_cast<QXVSynthClickableEnvelopeNode*>(graph->getNode(4 * slot + 6)));
+        frame.graph.addConnection(4 * slot + 5, 0, 52, input, false);
+        frame.graph.addConnection(4 * slot + 6, 0, 52, input, false);
+        curves.push_back(dynamic_cast<QXVSynthClickableEnvelopeNode*>(frame.graph.getNode(4 * slot + 6)));
         ASSERT_NE(curves.back(), nullptr);
         curves.back()->nodeState.setProperty("TriggerMode", slot % 3, nullptr);
     }
@@ -81,33 +63,15 @@ TEST(DrawnCurveAudioThread, CurvesRedrawnDuringPlaybackCostTheAudioThreadNoAlloc
         });
 
     juce::Random random(11);
-    juce::AudioBuffer<float> out(synth.getTotalNumOutputChannels(), largest);
-    juce::MidiBuffer midi, none;
-    midi.ensureSize(4096);
-    none.ensureSize(16);
     std::size_t allocations = 0;
     bool valuesInRange = true;
     // At least 100 blocks, and on until the editor has redrawn 20 times.
     for (int block = 0; block < 20000 && (block < 100 || drawings.load() < 20); ++block)
     {
         const int length = 1 + random.nextInt(largest);
-        midi.clear();
-        for (int e = random.nextInt(12); e > 0; --e)
-        {
-            const int note = 36 + random.nextInt(48);
-            midi.addEvent(random.nextInt(3) > 0 ? juce::MidiMessage::noteOn(2 + random.nextInt(14), note, 0.8f)
-                                                : juce::MidiMessage::noteOff(2 + random.nextInt(14), note),
-                          random.nextInt(length));
-        }
-        out.setSize(out.getNumChannels(), length, false, false, true);
+        frame.randomNotes(random, length);
         const ScopedAllocationCount count;
-        for (int module = 3; module <= 49; ++module)
-        {
-            auto& buffer = buffers[static_cast<size_t>(module - 3)];
-            buffer.setSize(buffer.getNumChannels(), length, false, false, true);
-            graph->getNode(module)->processBlock(buffer, none);
-        }
-        synth.processBlock(out, midi);
+        frame.render(length);
         allocations += count.count();
         for (auto* curve : curves)
             for (const float value : curve->voicedModsHandler->lastVoiceValues)
@@ -121,8 +85,7 @@ TEST(DrawnCurveAudioThread, CurvesRedrawnDuringPlaybackCostTheAudioThreadNoAlloc
     EXPECT_TRUE(valuesInRange);
     EXPECT_GE(drawings.load(), 20);
     // The next block plays the last drawing.
-    auto& first = buffers[static_cast<size_t>(curves[0]->moduleNumber - 3)];
-    curves[0]->processBlock(first, none);
+    curves[0]->processBlock(frame.buffers[static_cast<size_t>(curves[0]->moduleNumber - 3)], frame.none);
     EXPECT_EQ(curves[0]->getCurve().getLiveTable(), curves[0]->getCurve().getBuiltTable());
     EXPECT_EQ(curves[0]->getCurve().getPoints().size(), last.size());
 }

@@ -37,17 +37,6 @@ struct CurveRig : SlotModulatorRig<Node>
     Curve& curve() { return node.getCurve(); }
 };
 
-bool samePoints(const Curve::Points& a, const Curve::Points& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i)
-        if (a[i].endX != b[i].endX || a[i].endY != b[i].endY || a[i].controlX != b[i].controlX ||
-            a[i].controlY != b[i].controlY)
-            return false;
-    return true;
-}
-
 Curve::Points somePoints(int n, juce::Random& random)
 {
     Curve::Points points;
@@ -186,7 +175,7 @@ TEST(DrawnCurveNode, CurveRoundTripsThroughTheNodeStateAndStaleIndexesAreIgnored
     CurveRig second;
     second.node.nodeState.copyPropertiesFrom(first.node.nodeState, nullptr);
     second.node.applyStateTree(false);
-    EXPECT_TRUE(samePoints(second.curve().getPoints(), five));
+    EXPECT_TRUE(second.curve().getPoints() == five);
     EXPECT_EQ(second.curve().getHorizontalGridDivisions(), 24);
     EXPECT_EQ(second.curve().getVerticalGridDivisions(), 5);
     second.block();
@@ -199,7 +188,7 @@ TEST(DrawnCurveNode, CurveRoundTripsThroughTheNodeStateAndStaleIndexesAreIgnored
     EXPECT_TRUE(first.node.nodeState.hasProperty("END_POINT_X_4"));
     second.node.nodeState.copyPropertiesFrom(first.node.nodeState, nullptr);
     second.node.applyStateTree(false);
-    EXPECT_TRUE(samePoints(second.curve().getPoints(), three));
+    EXPECT_TRUE(second.curve().getPoints() == three);
 
     // A curve preset tree of its own.
     juce::ValueTree preset("CurvePreset");
@@ -222,7 +211,7 @@ TEST(DrawnCurveNode, StoredCurvesFromOutsideAreCheckedAndRepaired)
         rig.curve().setPoints(somePoints(4, random));
         rig.node.nodeState.setProperty("NUM_CURVES", count, nullptr);
         rig.node.applyStateTree(false);
-        EXPECT_TRUE(samePoints(rig.curve().getPoints(), defaults)) << count;
+        EXPECT_TRUE(rig.curve().getPoints() == defaults) << count;
         EXPECT_EQ(static_cast<int>(rig.node.nodeState.getProperty("NUM_CURVES")), 3) << count;
     }
 
@@ -233,7 +222,7 @@ TEST(DrawnCurveNode, StoredCurvesFromOutsideAreCheckedAndRepaired)
         rig.node.writeStateToTree();
         rig.node.nodeState.setProperty("CONTROL_POINT_Y_1", bad, nullptr);
         rig.node.applyStateTree(false);
-        EXPECT_TRUE(samePoints(rig.curve().getPoints(), defaults));
+        EXPECT_TRUE(rig.curve().getPoints() == defaults);
     }
 
     // Finite coordinates outside 0..1 are limited; missing ones read 0.

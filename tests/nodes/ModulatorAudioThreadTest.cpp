@@ -5,6 +5,7 @@
 // allocate, and a modulator whose lock another thread holds does not hold up
 // the block.
 
+#include "ModulatorFrameDriver.h"
 #include "engine/EngineTestSupport.h"
 
 #include "nodes/QXVTessalyNode.h"
@@ -27,26 +28,11 @@ TEST(ModulatorAudioThread, RandomNotesOverEveryModulatorAllocateNothing)
     {
         SCOPED_TRACE(rate);
         TessalyAudioProcessor processor;
-        auto* graph = processor.getGraph();
         constexpr int largest = 4096;
-        std::vector<juce::AudioBuffer<float>> buffers;
-        for (int module = 3; module <= 49; ++module)
-        {
-            graph->getNode(module)->prepareToPlay(rate, largest);
-            // Grown once by setSize, as the blocks size it (the constructor rounds the channel list
-            // differently).
-            buffers.emplace_back(std::max(graph->getNode(module)->getTotalNumInputChannels(), 1), 1);
-            buffers.back().setSize(buffers.back().getNumChannels(), largest, false, false, true);
-        }
-        auto& synth = *dynamic_cast<QXVTessalyNode*>(graph->getNode(52));
-        synth.nodeState.setProperty("VoiceControlRate", 0, nullptr);
-        synth.prepareToPlay(rate, largest);
+        ModulatorFrameDriver frame(processor, rate, largest, 0);
+        auto& synth = frame.synth;
 
         juce::Random random(static_cast<juce::int64>(rate));
-        juce::AudioBuffer<float> out(synth.getTotalNumOutputChannels(), largest);
-        juce::MidiBuffer midi, none;
-        midi.ensureSize(4096);
-        none.ensureSize(16);
         const struct
         {
             int voices;
@@ -64,24 +50,9 @@ TEST(ModulatorAudioThread, RandomNotesOverEveryModulatorAllocateNothing)
             {
                 int length = lengths[(burst + block) % std::size(lengths)];
                 length = length > 0 ? length : 1 + random.nextInt(largest);
-                midi.clear();
-                for (int e = random.nextInt(12); e > 0; --e)
-                {
-                    const int channel = 2 + random.nextInt(14);
-                    const int note = 36 + random.nextInt(48);
-                    midi.addEvent(random.nextInt(3) > 0 ? juce::MidiMessage::noteOn(channel, note, 0.8f)
-                                                        : juce::MidiMessage::noteOff(channel, note),
-                                  random.nextInt(length));
-                }
-                out.setSize(out.getNumChannels(), length, false, false, true);
+                frame.randomNotes(random, length);
                 const ScopedAllocationCount count;
-                for (int module = 3; module <= 49; ++module)
-                {
-                    auto& buffer = buffers[static_cast<size_t>(module - 3)];
-                    buffer.setSize(buffer.getNumChannels(), length, false, false, true);
-                    graph->getNode(module)->processBlock(buffer, none);
-                }
-                synth.processBlock(out, midi);
+                frame.render(length);
                 allocations += count.count();
             }
         }
