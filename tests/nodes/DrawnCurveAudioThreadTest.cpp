@@ -1,8 +1,8 @@
 // Drawn curves edited while the voices play them: every LFO and curve wired
 // into the synth node, 40 voices at the fastest control setting, random notes
 // and block lengths, while an editor thread redraws three curves every 10 ms.
-// The audio side allocates nothing and every voice value stays in 0..1; the
-// curves end on the last drawing.
+// The audio side allocates nothing, never waits for a curve's lock, and every
+// voice value stays in 0..1; the curves end on the last drawing.
 
 #include "ModulatorFrameDriver.h"
 
@@ -80,6 +80,26 @@ TEST(DrawnCurveAudioThread, CurvesRedrawnDuringPlaybackCostTheAudioThreadNoAlloc
     stop.store(true);
     editor.join();
     runMessageLoopFor(20);
+
+    // An editor holding a curve's lock does not hold up the audio side.
+    std::atomic<bool> held{false}, rendered{false}, gaveUp{false};
+    std::thread holder(
+        [&]
+        {
+            const juce::ScopedLock hold(curves[0]->getCurve().getLock());
+            held.store(true);
+            const auto end = juce::Time::getMillisecondCounter() + 5000;
+            while (!rendered.load() && juce::Time::getMillisecondCounter() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gaveUp.store(!rendered.load());
+        });
+    while (!held.load())
+        std::this_thread::yield();
+    frame.randomNotes(random, 512);
+    frame.render(512);
+    rendered.store(true);
+    holder.join();
+    EXPECT_FALSE(gaveUp.load());
 
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(valuesInRange);
