@@ -148,6 +148,21 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     const bool inputSilent =
         inputClear || (blockMagnitude(left, n) == 0.0f && blockMagnitude(right, n) == 0.0f);
 
+    if (options.effectRunsGainsAndMix)
+    {
+        const float decibels = getParameterValueArrayEntry(inputGainRow);
+        const float factor = decibels > -60.0f ? std::pow(10.0f, decibels / 20.0f) : 0.0f;
+        meters[0]->store(inputClear ? 0.0f : blockMagnitude(left, n) * factor, std::memory_order_relaxed);
+        meters[1]->store(inputClear ? 0.0f : blockMagnitude(right, n) * factor, std::memory_order_relaxed);
+        processEffect(left, right, n, inputClear);
+        const float peak = inputSilent ? std::max(blockMagnitude(left, n), blockMagnitude(right, n)) : 1.0f;
+        meters[2]->store(blockMagnitude(left, n), std::memory_order_relaxed);
+        meters[3]->store(blockMagnitude(right, n), std::memory_order_relaxed);
+        writeLevelHistories();
+        updateRest(inputSilent, peak, n);
+        return;
+    }
+
     applyFrameSettings(false);
     io.processInput(buffer);
     meters[0]->store(inputClear ? 0.0f : blockMagnitude(left, n), std::memory_order_relaxed);

@@ -21,6 +21,10 @@ struct QXVEffectFrameOptions
     // The compressor and the distortion trim and clip their output without the
     // limiter's compressor.
     bool outputTrimInsteadOfLimiter = false;
+    // The flanger: the effect applies the input gain, mixes dry and wet and
+    // runs its own output gain and limiter; the frame keeps no dry copy and
+    // measures the input before the gain, scaled by row 0's gain.
+    bool effectRunsGainsAndMix = false;
 };
 
 // The frame every effect node shares. Per block, after the node base's block
