@@ -165,7 +165,8 @@ void QXVSarnetFlanger::prepare(float r, float b)
             ramp.setImmediate(1.0f);
         }
         voice.level.length = static_cast<int>(std::floor(0.05f * r));
-        voice.level.setImmediate(1.0f);
+        // Off until a block switches the voice on (a level of 1 would let it sound while off).
+        voice.level.setImmediate(0.0f);
         voice.fadeIncrement = voice.minFadeIncrement = 1.0f / (0.005f * r);
         for (auto& filter : voice.filters)
         {
@@ -639,6 +640,9 @@ float QXVSarnetFlanger::writeAndReadDelay(Voice& voice, int c, float t) noexcept
 
     const double D = std::max(1.0, static_cast<double>(t) * static_cast<double>(sampleRate));
     double p = static_cast<double>(writeIndex) - D + static_cast<double>(lineSize);
+    // One line length too far, as a rule; fmod only for a delay beyond the line.
+    if (p >= static_cast<double>(lineSize))
+        p -= static_cast<double>(lineSize);
     if (p < 0.0 || p >= static_cast<double>(lineSize))
     {
         p = std::fmod(p, static_cast<double>(lineSize));

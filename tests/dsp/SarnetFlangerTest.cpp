@@ -381,3 +381,18 @@ TEST(SarnetFlanger, ScaleModeRetriggersAtTheNotePeriod)
     EXPECT_EQ(flanger->voices[0].note[0], 72);
     EXPECT_NEAR(flanger->voices[0].frequency[0], 523.25f, 0.01f);
 }
+
+TEST(SarnetFlanger, OnlyTheVoicesSwitchedOnSound)
+{
+    auto flanger = preparedFlanger();
+    Settings s;
+    s.numVoices = 2;
+    s.dryWet = 1.0f;
+    s.feedback = 0.5f;
+    run(*flanger, s, std::vector<float>(4800, 0.2f));
+    EXPECT_EQ(flanger->soundingVoices, 2u);
+    // Switched off: they fade out over 50 ms and then cost nothing.
+    s.numVoices = 1;
+    run(*flanger, s, std::vector<float>(4800, 0.2f));
+    EXPECT_EQ(flanger->soundingVoices, 1u);
+}
