@@ -5,13 +5,9 @@
 // table's rebuild (a scale change) per call. Each ratio is against its
 // reference in the same run.
 
-#include "BenchmarkBlocks.h"
-#include "BenchmarkTiming.h"
+#include "EffectNodeTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +23,9 @@ constexpr double pi = 3.14159265358979323846;
 
 using tessaly::bench::Clock;
 using tessaly::bench::nanosecondsPer;
+using tessaly::bench::setPlain;
 using tessaly::bench::SourceBlock;
+using tessaly::bench::timeNode;
 
 // Per voice two lines of 4,096 samples; the delay sweeps 1..6 ms.
 double plainFlangerNs(int voices, benchmark::IterationCount iterations)
@@ -53,7 +51,8 @@ double plainFlangerNs(int voices, benchmark::IterationCount iterations)
                 for (int v = 0; v < voices; ++v)
                 {
                     float* line = lines.data() + (2 * v + c) * size;
-                    const float delay = (0.001f + 0.005f * lfo) * static_cast<float>(sampleRate) * (1.0f + 0.1f * v);
+                    const float delay =
+                        (0.001f + 0.005f * lfo) * static_cast<float>(sampleRate) * (1.0f + 0.1f * v);
                     const float p = static_cast<float>(write) - delay + size;
                     const int j = static_cast<int>(p);
                     const float f = p - static_cast<float>(j);
@@ -71,12 +70,6 @@ double plainFlangerNs(int voices, benchmark::IterationCount iterations)
     return nanosecondsPer(Clock::now() - start, iterations);
 }
 
-void setPlain(QXVEngineNode& node, int row, float value)
-{
-    auto* parameter = node.parameterHandler->parameters[static_cast<size_t>(row)];
-    parameter->setPlainValue(value);
-    parameter->jumpSmootherToValue();
-}
 } // namespace
 
 // Voices 1, 4 or 8; mode 0 classic, 1 scale; feedback 0.8, depth 0.5, damping 0.3.
@@ -95,22 +88,7 @@ void BM_FlangerNode(benchmark::State& state)
     setPlain(node, Row::noteRate, 8.0f);
     node.prepareToPlay(sampleRate, blockSize);
 
-    SourceBlock block;
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 40; ++b)
-    {
-        block.refill();
-        node.processBlock(block.work, midi);
-    }
-    const auto start = Clock::now();
-    for (auto _ : state)
-    {
-        const QXVRealtimeScope audio;
-        block.refill();
-        node.processBlock(block.work, midi);
-        benchmark::DoNotOptimize(block.work.getReadPointer(0));
-    }
-    const double n = nanosecondsPer(Clock::now() - start, state.iterations());
+    const double n = timeNode(node, state);
     const double reference = plainFlangerNs(voices, state.iterations());
     state.counters["node_us"] = n / 1000.0;
     state.counters["reference_us"] = reference / 1000.0;

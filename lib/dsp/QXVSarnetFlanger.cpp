@@ -209,7 +209,8 @@ void QXVSarnetFlanger::prepare(float r, float b)
 void QXVSarnetFlanger::clearLine(Voice& voice, int c) noexcept
 {
     if (clearLinesByMemset)
-        std::memset(voice.lines[static_cast<size_t>(c)].get(), 0, sizeof(float) * static_cast<size_t>(lineSize));
+        std::memset(voice.lines[static_cast<size_t>(c)].get(), 0,
+                    sizeof(float) * static_cast<size_t>(lineSize));
     else
         voice.clearedAt[static_cast<size_t>(c)] = sampleCounter;
 }
@@ -336,8 +337,8 @@ void QXVSarnetFlanger::setSettings(const Settings& incoming, bool immediate) noe
         spreadRatios[static_cast<size_t>(k)] =
             s.voiceSpread == 0.0f
                 ? 1.0f
-                : std::exp2(s.voiceSpread * spreadIntervals[static_cast<size_t>(n - 1)][static_cast<size_t>(k)] /
-                            12.0f);
+                : std::exp2(s.voiceSpread *
+                            spreadIntervals[static_cast<size_t>(n - 1)][static_cast<size_t>(k)] / 12.0f);
 
     if (s.scaleMode)
         stereoRatios = {1.0f, 1.0f};
@@ -366,8 +367,8 @@ void QXVSarnetFlanger::setSettings(const Settings& incoming, bool immediate) noe
                 voice.feedbackGain.setRamped(feedbackTarget);
         }
 
-    if (s.scaleType != appliedScaleType || s.rootNote != appliedRootNote || s.useScaleMask != appliedUsesMask ||
-        (s.useScaleMask && s.scaleMask != appliedMask))
+    if (s.scaleType != appliedScaleType || s.rootNote != appliedRootNote ||
+        s.useScaleMask != appliedUsesMask || (s.useScaleMask && s.scaleMask != appliedMask))
         updateScale(s.scaleType, s.rootNote, s.useScaleMask ? &s.scaleMask : nullptr);
 
     for (int k = 0; k < maxVoices; ++k)
@@ -388,7 +389,8 @@ void QXVSarnetFlanger::setSettings(const Settings& incoming, bool immediate) noe
         auto& lfo = lfos[static_cast<size_t>(k)];
         lfo.singleShapeMode = s.discreteShapes;
         if (s.discreteShapes)
-            lfo.singleShapeType = std::clamp(static_cast<int>(std::lround(std::clamp(s.modShape, -8.0f, 8.0f))), 0, 3);
+            lfo.singleShapeType =
+                std::clamp(static_cast<int>(std::lround(std::clamp(s.modShape, -8.0f, 8.0f))), 0, 3);
         lfo.shape = s.modShape;
         lfo.randomize = s.modRandomize;
         lfo.frequency = static_cast<double>(s.modRate);
@@ -423,9 +425,10 @@ void QXVSarnetFlanger::setSettings(const Settings& incoming, bool immediate) noe
             const float f = 1.0f / std::max(t / delayFactor, 0.0001f);
             const float note = 12.0f * std::log2(f / 440.0f) + 69.0f + 24.0f;
             const float cut = note >= 136.0f ? 136.0f : 136.0f + (note - 136.0f) * s.damping;
-            const float cutoff = 440.0f * std::exp2((std::min(cut, 136.0f - 24.0f * s.damping) - 69.0f) / 12.0f);
-            voice.filters[static_cast<size_t>(c)].setParameters(QXVIIRType::firstOrderLowPass, cutoff, butterworthQ,
-                                                                0.0f, 0.0f, now);
+            const float cutoff =
+                440.0f * std::exp2((std::min(cut, 136.0f - 24.0f * s.damping) - 69.0f) / 12.0f);
+            voice.filters[static_cast<size_t>(c)].setParameters(QXVIIRType::firstOrderLowPass, cutoff,
+                                                                butterworthQ, 0.0f, 0.0f, now);
             // A 32nd of the comb's fundamental (the half-length loop of negative feedback counts whole).
             const float dc = std::max(5.0f, 1.0f / (32.0f * std::max(t / delayFactor, 0.0001f)));
             voice.filters[static_cast<size_t>(2 + c)].setParameters(QXVIIRType::firstOrderHighPass, dc,
@@ -588,7 +591,8 @@ std::pair<int, int> QXVSarnetFlanger::computeVoiceNotes(int i, float leftLfo, fl
     const std::array<float, 2> lfo{leftLfo, rightLfo};
     for (int c = 0; c < 2; ++c)
     {
-        const float l = settings.modDepth < 0.0f ? 1.0f - lfo[static_cast<size_t>(c)] : lfo[static_cast<size_t>(c)];
+        const float l =
+            settings.modDepth < 0.0f ? 1.0f - lfo[static_cast<size_t>(c)] : lfo[static_cast<size_t>(c)];
         const float u = 2.0f * l - 1.0f;
         const double f = static_cast<double>(voice.baseFrequency) *
                          std::exp2(static_cast<double>(u * 48.0f * effectiveDepth) / 12.0) *
@@ -661,7 +665,22 @@ float QXVSarnetFlanger::writeAndReadDelay(Voice& voice, int c, float t) noexcept
         const auto distance = static_cast<std::uint64_t>((writeIndex - k) & lineMask);
         return distance <= valid ? line[k] : 0.0f;
     };
-    const float ym1 = at(j - 1), y0 = at(j), y1 = at(j + 1), y2 = at(j + 2);
+    float ym1, y0, y1, y2;
+    if (valid >= static_cast<std::uint64_t>(lineMask))
+    {
+        // Written all round since the clear: every sample counts.
+        ym1 = line[(j - 1) & lineMask];
+        y0 = line[j];
+        y1 = line[(j + 1) & lineMask];
+        y2 = line[(j + 2) & lineMask];
+    }
+    else
+    {
+        ym1 = at(j - 1);
+        y0 = at(j);
+        y1 = at(j + 1);
+        y2 = at(j + 2);
+    }
     return (1.5f * y0 - 0.5f * ym1 - 1.5f * y1 + 0.5f * y2) * f * f * f +
            (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) * f * f + (0.5f * y1 - 0.5f * ym1) * f + y0;
 }
@@ -846,7 +865,8 @@ void QXVSarnetFlanger::syncToPosition(double x) noexcept
         for (const int k : {pair, pair + 2})
         {
             auto& lfo = lfos[static_cast<size_t>(k)];
-            lfo.phase = QXVHostPositionSync::lfoPhase(position, Q, lfo.playbackMode == QXVMorphingLFO::oneShot);
+            lfo.phase =
+                QXVHostPositionSync::lfoPhase(position, Q, lfo.playbackMode == QXVMorphingLFO::oneShot);
         }
     }
     if (!settings.scaleMode)
@@ -866,7 +886,8 @@ void QXVSarnetFlanger::syncToPosition(double x) noexcept
             if (pair[static_cast<size_t>(c)] != voice.note[static_cast<size_t>(c)])
             {
                 voice.note[static_cast<size_t>(c)] = pair[static_cast<size_t>(c)];
-                voice.frequency[static_cast<size_t>(c)] = static_cast<float>(noteFrequency(pair[static_cast<size_t>(c)]));
+                voice.frequency[static_cast<size_t>(c)] =
+                    static_cast<float>(noteFrequency(pair[static_cast<size_t>(c)]));
             }
     }
 }

@@ -89,7 +89,8 @@ bool QXVSarnetFlangerNode::getScaleModeState() const
 
 void QXVSarnetFlangerNode::setScaleLinking(bool active)
 {
-    if (auto* settings = getProcessorInterface() != nullptr ? getProcessorInterface()->getGlobalInfo() : nullptr)
+    if (auto* settings =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getGlobalInfo() : nullptr)
         settings->setProperty(scaleLinkingId, active);
     scaleLinkingActive.store(active, std::memory_order_relaxed);
 }
@@ -140,7 +141,8 @@ void QXVSarnetFlangerNode::updateEffect(bool immediate, int numSamples) noexcept
     const float nyquist = static_cast<float>(rate * 0.5);
 
     // 1. The scale: the node's own, or the engine's when linked.
-    int root = static_cast<int>(std::trunc(std::clamp(getParameterValueArrayEntry(rootNote), -1.0e6f, 1.0e6f)));
+    int root =
+        static_cast<int>(std::trunc(std::clamp(getParameterValueArrayEntry(rootNote), -1.0e6f, 1.0e6f)));
     int type = cachedState.getInt(K::ScaleType);
     QXVSarnetFlanger::Settings s;
     if (scaleLinkingActive.load(std::memory_order_relaxed) && scaleLinkSource)
@@ -227,7 +229,8 @@ void QXVSarnetFlangerNode::processEffect(float* left, float* right, int n, bool)
     flanger.ioStage.outputGain.processStereo(left, right, n);
     flanger.ioStage.limiter.process(left, right, n);
 
-    const float depth = cachedState.getBool(K::ModBypass) ? 0.0f : std::abs(getParameterValueArrayEntry(modDepth));
+    const float depth =
+        cachedState.getBool(K::ModBypass) ? 0.0f : std::abs(getParameterValueArrayEntry(modDepth));
     historyLeft = (flanger.lfos[2].advance(static_cast<double>(n)) - 0.5f) * depth + 0.5f;
     historyRight = (flanger.lfos[3].advance(static_cast<double>(n)) - 0.5f) * depth + 0.5f;
 }
@@ -258,7 +261,7 @@ int QXVSarnetFlangerNode::getTailSamples() const noexcept
 {
     // Twice the longest loop, the windows of every voice and the 50 ms level fade.
     const double voices = static_cast<double>(flanger.getSettings().numVoices);
-    const double samples = 2.0 * flanger.longestDelaySamples() + voices * flanger.getPeriodSamples() +
-                           0.05 * hostRate + 1.0;
+    const double samples =
+        2.0 * flanger.longestDelaySamples() + voices * flanger.getPeriodSamples() + 0.05 * hostRate + 1.0;
     return static_cast<int>(std::min(samples, 4.0 * flanger.getLineSize() + hostRate));
 }

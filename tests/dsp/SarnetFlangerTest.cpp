@@ -65,7 +65,8 @@ double magnitudeAt(const std::vector<float>& x, double f, double rate)
 
 // The frequencies (1 Hz grid) between lo and hi where |H| is the largest
 // within 100 Hz either side and at least `share` of the largest value.
-std::vector<double> spectralPeaks(const std::vector<float>& x, double rate, double lo, double hi, double share)
+std::vector<double> spectralPeaks(const std::vector<float>& x, double rate, double lo, double hi,
+                                  double share)
 {
     std::vector<double> mags;
     for (double f = lo; f <= hi; f += 1.0)
@@ -73,9 +74,8 @@ std::vector<double> spectralPeaks(const std::vector<float>& x, double rate, doub
     const double top = *std::max_element(mags.begin(), mags.end());
     std::vector<double> peaks;
     for (size_t i = 100; i + 100 < mags.size(); ++i)
-        if (mags[i] >= share * top &&
-            *std::max_element(mags.begin() + static_cast<long>(i) - 100, mags.begin() + static_cast<long>(i) + 101) ==
-                mags[i])
+        if (mags[i] >= share * top && *std::max_element(mags.begin() + static_cast<long>(i) - 100,
+                                                        mags.begin() + static_cast<long>(i) + 101) == mags[i])
             peaks.push_back(lo + static_cast<double>(i));
     return peaks;
 }
@@ -102,8 +102,8 @@ TEST(SarnetFlanger, FeedbackLawsOfTheThreeModes)
         float z, w, k, sign;
     };
     const Case cases[] = {
-        {0.0f, 0, 0.0f, 1.0f, 1.0f, 1.0f},          {1.0f, 0, 0.9995f, 0.3343f, 1.0f, 1.0f},
-        {1.0f, 1, -0.9995f, 0.3343f, 0.5f, -1.0f},  {1.0f, 2, 0.9995f, 0.401f, 1.0f, -1.0f},
+        {0.0f, 0, 0.0f, 1.0f, 1.0f, 1.0f},         {1.0f, 0, 0.9995f, 0.3343f, 1.0f, 1.0f},
+        {1.0f, 1, -0.9995f, 0.3343f, 0.5f, -1.0f}, {1.0f, 2, 0.9995f, 0.401f, 1.0f, -1.0f},
         {0.0f, 2, 0.0f, 1.0f, 1.0f, -1.0f},
     };
     for (const auto& c : cases)
@@ -145,7 +145,8 @@ TEST(SarnetFlanger, StereoPlacementOfTheVoices)
         flanger->setSettings(s, false);
         for (size_t i = 0; i < c.gains.size(); ++i)
         {
-            SCOPED_TRACE(testing::Message() << "width " << c.width << " voices " << c.voices << " voice " << i);
+            SCOPED_TRACE(testing::Message()
+                         << "width " << c.width << " voices " << c.voices << " voice " << i);
             EXPECT_TRUE(flanger->voices[i].active);
             EXPECT_NEAR(flanger->voices[i].pan[0].target, c.gains[i].first, 1.0e-5f);
             EXPECT_NEAR(flanger->voices[i].pan[1].target, c.gains[i].second, 1.0e-5f);
@@ -242,7 +243,8 @@ TEST(SarnetFlanger, CombPeaksSitOnTheTunedFrequency)
         const auto response = run(*flanger, s, impulse);
         const auto peaks = spectralPeaks(response, rate, 200.0, 2500.0, 0.05);
         SCOPED_TRACE(testing::Message() << "mode " << mode);
-        const std::vector<int> expected = mode == 0 ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{1, 3, 5};
+        const std::vector<int> expected =
+            mode == 0 ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{1, 3, 5};
         ASSERT_EQ(peaks.size(), expected.size());
         for (size_t i = 0; i < peaks.size(); ++i)
             EXPECT_NEAR(peaks[i], 440.0 * expected[i], 4.4 * expected[i]) << "peak " << i;
@@ -260,7 +262,8 @@ TEST(SarnetFlanger, MixSendsDryAndWetByDryWet)
     constexpr double rate = 48000.0;
     std::vector<float> sine(24000);
     for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+        sine[i] =
+            0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
     // Dry only: the input comes out unchanged.
     auto flanger = preparedFlanger();
     Settings s;

@@ -72,7 +72,8 @@ TEST(SarnetFlangerNode, EverySlotHoldsOneWithItsBuses)
         EXPECT_EQ(node.getTotalNumOutputChannels(), 2);
         EXPECT_EQ(node.parameterHandler->getNumRows(), 17);
         EXPECT_EQ(node.getNumLevelHistories(), 2);
-        EXPECT_EQ(node.getScaleLinkingId().toString(), "SCALE_LINKING_ACTIVE_" + juce::String(65 + 13 * slot));
+        EXPECT_EQ(node.getScaleLinkingId().toString(),
+                  "SCALE_LINKING_ACTIVE_" + juce::String(65 + 13 * slot));
         ASSERT_EQ(node.getLockableParameterIds().size(), 1u);
         EXPECT_TRUE(node.getLockableParameterIds()[0].endsWith("_RootNote"));
     }
@@ -149,7 +150,10 @@ TEST(SarnetFlangerNode, ALinkedScaleIgnoresTheNodesOwnRootAndType)
     auto& b = e.effect(1);
     for (auto* node : {&a, &b})
     {
-        node->setScaleLinkSource([] { return QXVSarnetFlangerNode::LinkedScale{2, 1, QXVScale::majorMask()}; });
+        node->setScaleLinkSource(
+            [] {
+                return QXVSarnetFlangerNode::LinkedScale{2, 1, QXVScale::majorMask()};
+            });
         node->prepareToPlay(48000.0, 512);
         setState(*node, "ScaleModeBypassed", false);
         setPlain(*node, Row::noteRate, 8.0f);
@@ -332,19 +336,20 @@ TEST(SarnetFlangerNode, NoAllocationOnTheAudioThread)
             nodes.push_back(&node);
             flangers.push_back(&node);
         }
-        const auto run = renderWhileChanging(nodes, realtimeBlockLengths(static_cast<juce::int64>(rate)),
-                                             [&](int round)
-                                             {
-                                                 auto& node = *flangers[static_cast<size_t>(round % 3)];
-                                                 setState(node, "ScaleType", round % 21 - 2);
-                                                 if (round % 8 == 0)
-                                                     node.setScaleLinking(round % 16 == 0);
-                                                 setPlain(node, Row::numVoices, static_cast<float>(1 + round % 8));
-                                                 setState(node, "ScaleModeBypassed", round % 3 == 0);
-                                                 setState(node, "VoicingMode", 1 + round % 12);
-                                                 setState(node, "FlangerMode", round % 3);
-                                                 node.applyPitchOffsetMapping();
-                                             });
+        const auto run =
+            renderWhileChanging(nodes, realtimeBlockLengths(static_cast<juce::int64>(rate)),
+                                [&](int round)
+                                {
+                                    auto& node = *flangers[static_cast<size_t>(round % 3)];
+                                    setState(node, "ScaleType", round % 21 - 2);
+                                    if (round % 8 == 0)
+                                        node.setScaleLinking(round % 16 == 0);
+                                    setPlain(node, Row::numVoices, static_cast<float>(1 + round % 8));
+                                    setState(node, "ScaleModeBypassed", round % 3 == 0);
+                                    setState(node, "VoicingMode", 1 + round % 12);
+                                    setState(node, "FlangerMode", round % 3);
+                                    node.applyPitchOffsetMapping();
+                                });
         for (auto* node : flangers)
             node->setScaleLinking(true);
         EXPECT_EQ(run.allocations, 0u);

@@ -46,16 +46,18 @@ TEST(FirstStart, WritesTheSettingsAndProjectDefaults)
         attributes[xml->getAttributeName(i)] = xml->getAttributeValue(i);
     // The content database's one-time tagging repair runs at the first start;
     // the preview player adds its level, the synth's and the choruses' playback-reset faders
-    // their two switches.
-    EXPECT_EQ(attributes,
-              (std::map<juce::String, juce::String>{{"TOOLTIP_STATE", "1"},
-                                                    {"FRAME_RATE_INDEX", "2"},
-                                                    {"CRASH_LOG", "0"},
-                                                    {"ENABLE_OPEN_GL", "0"},
-                                                    {"PRESET_TAGGINGS_SANITIZED", "1"},
-                                                    {"BROWSER_PREVIEW_PLAYER_LEVEL_DB", "-6.0"},
-                                                    {"NODE_START_RESET", "0"},
-                                                    {"NODE_STOP_RESET", "1"}}));
+    // their two switches, each flanger its scale-link switch (on).
+    std::map<juce::String, juce::String> expected{{"TOOLTIP_STATE", "1"},
+                                                  {"FRAME_RATE_INDEX", "2"},
+                                                  {"CRASH_LOG", "0"},
+                                                  {"ENABLE_OPEN_GL", "0"},
+                                                  {"PRESET_TAGGINGS_SANITIZED", "1"},
+                                                  {"BROWSER_PREVIEW_PLAYER_LEVEL_DB", "-6.0"},
+                                                  {"NODE_START_RESET", "0"},
+                                                  {"NODE_STOP_RESET", "1"}};
+    for (int slot = 0; slot < 9; ++slot)
+        expected["SCALE_LINKING_ACTIVE_" + juce::String(65 + 13 * slot)] = "1";
+    EXPECT_EQ(attributes, expected);
     EXPECT_EQ(xml->getNumChildElements(), 0);
 
     auto* settings = processor.getGlobalInfo();
