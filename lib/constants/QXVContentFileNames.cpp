@@ -12,6 +12,11 @@ std::string sampleContentFileName()
     return "sample.rz_wav";
 }
 
+std::string presetFileName()
+{
+    return "preset.xml";
+}
+
 const juce::String& previewFileName()
 {
     return QXVDefaultContent::previewFile();

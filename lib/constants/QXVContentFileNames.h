@@ -17,6 +17,7 @@ inline constexpr int authorImage = 3; // the pack author's image
 
 std::string wavetableContentFileName();  // "wavetable.rz_table"
 std::string sampleContentFileName();     // "sample.rz_wav"
+std::string presetFileName();            // "preset.xml"
 const juce::String& previewFileName();   // "preview.rz_mp3"
 const juce::String& packImageFileName(); // "primary_image.png"
 
@@ -29,6 +30,9 @@ inline constexpr char wavetablePackAuthors[] = "Wavetable Pack Authors";
 inline constexpr char samples[] = "Samples";
 inline constexpr char samplePacks[] = "Sample Packs";
 inline constexpr char samplePackAuthors[] = "Sample Pack Authors";
+inline constexpr char presets[] = "Presets";
+inline constexpr char presetPacks[] = "Preset Packs";
+inline constexpr char presetPackAuthors[] = "Preset Pack Authors";
 } // namespace QXVContentFolderNames
 
 // Whether the text is a content uuid: 8-4-4-4-12 hexadecimal digits.

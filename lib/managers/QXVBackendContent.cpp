@@ -5,6 +5,7 @@
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVContentDownloadRequest.h"
+#include "managers/QXVHarlunePresetDownloadRequest.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVRequestManager.h"
@@ -45,11 +46,14 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
             return _queueDownload(name, uuid, assetType, dispatchMessage);
         const auto fileOf = [&](int asset)
         {
+            if constexpr (QXVDownloadKind<T>::preset)
+                return content->getPresetAssetFile(uuid, asset);
             return QXVDownloadKind<T>::wavetable ? content->getWavetableContentFile(uuid, asset)
                                                  : content->getSampleContentFile(uuid, asset);
         };
         bool usable = false;
-        if (QXVDownloadKind<T>::wavetable)
+        // A wavetable's or preset's preview needs its own file.
+        if (QXVDownloadKind<T>::wavetable || QXVDownloadKind<T>::preset)
             usable = _isUsableFactoryFile(fileOf(assetType));
         else
         {
@@ -118,7 +122,15 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::_queueDownload(const juce:
         postContentDownloadFailed<T>(this->processorInterface, uuid, assetType);
         return nullptr;
     }
-    auto request = std::make_shared<QXVContentDownloadRequest<T>>(this->processorInterface);
+    std::shared_ptr<QXVContentDownloadRequest<T>> request;
+    if constexpr (QXVDownloadKind<T>::preset)
+    {
+        // A preset to load comes with what its file embeds.
+        if (assetType == QXVContentAssetType::content)
+            request = std::make_shared<QXVHarlunePresetDownloadRequest>(this->processorInterface);
+    }
+    if (request == nullptr)
+        request = std::make_shared<QXVContentDownloadRequest<T>>(this->processorInterface);
     request->initialize(assetType, name, uuid, dispatchMessage);
     return requests->addRequest(request);
 }
@@ -131,3 +143,4 @@ template <typename T> void QXVBackendContent<T>::onContentDownloaded(const T& re
 
 template class QXVBackendContent<QXVDBWavetable>;
 template class QXVBackendContent<QXVDBSample>;
+template class QXVBackendContent<QXVDBPreset>;

@@ -10,8 +10,8 @@
 
 class QXVRequestBase;
 
-// One content kind's side of the back-end content (T is QXVDBWavetable or
-// QXVDBSample): bringing an item of the library to where it is wanted.
+// One content kind's side of the back-end content (T is QXVDBWavetable,
+// QXVDBSample or QXVDBPreset): bringing an item of the library to where it is wanted.
 template <typename T> class QXVBackendContentInterface
 {
 public:
@@ -80,7 +80,9 @@ public:
     std::vector<std::string> reservedUuids;
 };
 
-// The sample or wavetable side of the back-end content.
+// The sample, wavetable or preset side of the back-end content. A preset to
+// load (asset 0) is fetched by the preset-state download, which unpacks the
+// content its file embeds before it is announced.
 template <typename T>
 class QXVBackendContent : public QXVBackendContentInterface<T>, public QXVBackendContentSearches<T>
 {
@@ -106,3 +108,4 @@ private:
 
 extern template class QXVBackendContent<QXVDBWavetable>;
 extern template class QXVBackendContent<QXVDBSample>;
+extern template class QXVBackendContent<QXVDBPreset>;

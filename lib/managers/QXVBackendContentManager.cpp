@@ -22,7 +22,7 @@ QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* proces
     : QXVProcessorAccess(processorInterface), QXVMessageListener(processorInterface),
       sampleContent(std::make_unique<QXVBackendContent<QXVDBSample>>(processorInterface)),
       wavetableContent(std::make_unique<QXVBackendContent<QXVDBWavetable>>(processorInterface)),
-      presetContent(std::make_unique<QXVBackendContentSearches<QXVDBPreset>>(processorInterface))
+      presetContent(std::make_unique<QXVBackendContent<QXVDBPreset>>(processorInterface))
 {
     if (processorInterface != nullptr)
         if (auto* session = processorInterface->getSessionInfo())
@@ -131,6 +131,31 @@ juce::File QXVBackendContentManagerInterface::getSampleContentFile(const juce::S
     if (assetType < QXVContentAssetType::content || assetType > QXVContentAssetType::authorImage)
         return {};
     return QXVContentFiles::buildFactoryFile(getFactoryFolder(), false, uuid, assetType);
+}
+
+juce::File QXVBackendContentManagerInterface::getPresetAssetFile(const juce::String& uuid, int assetType)
+{
+    if (assetType < QXVContentAssetType::content || assetType > QXVContentAssetType::authorImage)
+        return {};
+    if (!QXVContentFiles::isFactoryFolderName(uuid))
+    {
+        // Never a path part: it could lead out of the factory folder.
+        logWarning("Preset asset refused: the uuid is no folder name (" + juce::String(uuid.length()) +
+                   " characters)");
+        return {};
+    }
+    return QXVContentFiles::buildPresetFactoryFile(getFactoryFolder(), uuid, assetType);
+}
+
+juce::File QXVBackendContentManagerInterface::getPresetPackImageFile(const juce::String& packUuid)
+{
+    return getPresetAssetFile(packUuid, QXVContentAssetType::packImage);
+}
+
+void QXVBackendContentManager::logWarning(const juce::String& text)
+{
+    if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << text;
 }
 
 bool QXVBackendContentManager::isFactoryFolderMissing()

@@ -56,6 +56,7 @@ public:
     // The per-kind back-end contents; null where none is kept.
     virtual QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() { return nullptr; }
     virtual QXVBackendContentInterface<QXVDBSample>* getSampleContent() { return nullptr; }
+    virtual QXVBackendContentInterface<QXVDBPreset>* getPresetContent() { return nullptr; }
     template <typename T> QXVBackendContentInterface<T>* getBackendContent();
 
     // The file of a factory item's asset (QXVContentAssetType 0 to 3) below
@@ -68,6 +69,20 @@ public:
     // nor created.
     juce::File getWavetableContentFile(const juce::String& uuid, int assetType);
     juce::File getSampleContentFile(const juce::String& uuid, int assetType);
+
+    // The file of a factory preset's asset below getFactoryFolder: "Presets" /
+    // uuid / "preset.xml" (0) or "preview.rz_mp3" (1), "Preset Packs" / uuid /
+    // "primary_image.png" (2) and "Preset Pack Authors" / uuid /
+    // "primary_image.png" (3). The empty file for another asset type (without
+    // asking for the folder), and with one WARN for a uuid that is no plain
+    // folder name. Neither tested nor created. Any thread.
+    juce::File getPresetAssetFile(const juce::String& uuid, int assetType);
+    // A preset pack's picture: getPresetAssetFile(packUuid, 2).
+    juce::File getPresetPackImageFile(const juce::String& packUuid);
+
+protected:
+    // Where the interface's own refusals are logged.
+    virtual void logWarning(const juce::String& text) { juce::ignoreUnused(text); }
 };
 
 template <>
@@ -79,6 +94,11 @@ template <>
 inline QXVBackendContentInterface<QXVDBSample>* QXVBackendContentManagerInterface::getBackendContent()
 {
     return getSampleContent();
+}
+template <>
+inline QXVBackendContentInterface<QXVDBPreset>* QXVBackendContentManagerInterface::getBackendContent()
+{
+    return getPresetContent();
 }
 
 // Content kinds: sample 0, wavetable 1, preset 2.
@@ -105,6 +125,7 @@ public:
         return wavetableContent.get();
     }
     QXVBackendContentInterface<QXVDBSample>* getSampleContent() override { return sampleContent.get(); }
+    QXVBackendContentInterface<QXVDBPreset>* getPresetContent() override { return presetContent.get(); }
 
     void resetAllQueries() override;
     void setBrowserSortType(int sortType) override;
@@ -114,7 +135,7 @@ public:
     // The kinds' own objects, with their searches and reserved uuids.
     QXVBackendContent<QXVDBSample>& samples() { return *sampleContent; }
     QXVBackendContent<QXVDBWavetable>& wavetables() { return *wavetableContent; }
-    QXVBackendContentSearches<QXVDBPreset>& presets() { return *presetContent; }
+    QXVBackendContent<QXVDBPreset>& presets() { return *presetContent; }
 
     // The product support folder's child "Factory" (the product folder is
     // created when missing, "Factory" is not).
@@ -126,6 +147,9 @@ public:
     using FolderChooser = std::function<void(std::function<void(const juce::File&)> chosen)>;
     static FolderChooser setFolderChooserForTesting(FolderChooser chooser);
 
+protected:
+    void logWarning(const juce::String& text) override;
+
 private:
     void _removeFactoryFolderIssues();
 
@@ -135,7 +159,7 @@ private:
     // Made in this order: samples, wavetables, presets (destroyed in reverse).
     std::unique_ptr<QXVBackendContent<QXVDBSample>> sampleContent;
     std::unique_ptr<QXVBackendContent<QXVDBWavetable>> wavetableContent;
-    std::unique_ptr<QXVBackendContentSearches<QXVDBPreset>> presetContent;
+    std::unique_ptr<QXVBackendContent<QXVDBPreset>> presetContent;
 
     // The open "Locate" dialog; it goes (without calling back) with the manager.
     std::unique_ptr<juce::FileChooser> chooser;

@@ -110,6 +110,97 @@ query($id: ID!) {
     return text;
 }
 
+const juce::String& presetQuery()
+{
+    static const juce::String text(R"q(
+query($id: ID!) {
+    harlunePreset(id: $id) {
+        id
+        name
+        displayName
+        bpm
+        keyRoot
+        keyMode
+        thumbnailLevels
+        presetFileDownload
+        demoDownload
+        fileEtag
+        demoEtag
+        favorited
+        recentlyPublished
+        tags {
+            id
+            name
+            type
+        }
+        harlunePresetPack {
+            id
+            name
+            tagline
+            description
+            primaryImageUrl
+            primaryImageEtag
+            favorited
+            contentCount
+            recentlyPublished
+            recentlyUpdated
+            defaultContent
+            tags {
+                id
+                name
+                type
+            }
+            harlunePresetPackAuthor {
+                id
+                name
+                primaryImageUrl
+                primaryImageEtag
+            }
+        }
+        samples {
+            id
+        }
+        wavetables {
+            id
+        }
+    }
+})q");
+    return text;
+}
+
+const juce::String& presetPackQuery()
+{
+    static const juce::String text(R"q(
+query($id: ID!) {
+    harlunePresetPack(id: $id) {
+        id
+        name
+        tagline
+        description
+        primaryImageUrl
+        primaryImageEtag
+        favorited
+        contentCount
+        recentlyPublished
+        recentlyUpdated
+        websiteUrl
+        defaultContent
+        tags {
+            id
+            name
+            type
+        }
+        harlunePresetPackAuthor {
+            id
+            name
+            primaryImageUrl
+            primaryImageEtag
+        }
+    }
+})q");
+    return text;
+}
+
 juce::String variablesFor(const juce::String& id)
 {
     const nlohmann::json variables = {{"id", id.toStdString()}};

@@ -46,6 +46,8 @@ juce::File contentFile(QXVProcessorInterface* processor, const juce::String& uui
     auto* manager = processor->getBackendContentManager();
     if (manager == nullptr)
         return {};
+    if constexpr (QXVDownloadKind<T>::preset)
+        return manager->getPresetAssetFile(uuid, asset);
     return QXVDownloadKind<T>::wavetable ? manager->getWavetableContentFile(uuid, asset)
                                          : manager->getSampleContentFile(uuid, asset);
 }
@@ -138,7 +140,14 @@ void dismissMissingFactoryContentIssue(QXVProcessorInterface* processor, const T
 template <typename T> juce::String assetUrlFromJson(const nlohmann::json& object, int assetType)
 {
     const char* key = nullptr;
-    if (assetType == QXVContentAssetType::content)
+    if constexpr (QXVDownloadKind<T>::preset)
+    {
+        static const char* const keys[] = {"presetFileDownload", "demoDownload", "primaryImageUrl",
+                                           "primaryImageUrl"};
+        if (assetType >= QXVContentAssetType::content && assetType <= QXVContentAssetType::authorImage)
+            key = keys[assetType];
+    }
+    else if (assetType == QXVContentAssetType::content)
         key = QXVDownloadKind<T>::wavetable ? "wavDownload" : "downloadUrlWav";
     else if (assetType == QXVContentAssetType::preview)
         key = QXVDownloadKind<T>::wavetable ? "demoDownload" : "downloadUrlMp3";
@@ -177,6 +186,8 @@ template <typename T>
 bool recoverUnknownContent(QXVProcessorInterface* processor, const juce::String& name,
                            const juce::String& uuid, const juce::String& presetPath)
 {
+    if constexpr (QXVDownloadKind<T>::preset)
+        return false; // embedded content holds wavetables and samples only
     if (processor == nullptr || !isContentUuid(uuid))
         return false;
     auto* database = processor->getDatabaseManager();
@@ -217,6 +228,8 @@ template <typename T>
 bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::String& name,
                                const juce::String& uuid, const juce::String& successMessage, int assetType)
 {
+    if constexpr (QXVDownloadKind<T>::preset)
+        return false; // nothing to read: a preset is never embedded
     if (!recoverUnknownContent<T>(processor, name, uuid, loadedPresetPath(processor)))
         return false;
     if (auto* bus = processor->getMessageManager())
@@ -281,15 +294,21 @@ template <typename T> void QXVContentDownloadRequest<T>::_fail(const QXVRequestR
     postContentDownloadFailed<T>(processorInterface, contentUuid, assetKind);
 }
 
+template <typename T> bool QXVContentDownloadRequest<T>::_checkDestination(QXVRequestResponse& refused)
+{
+    if (isContentUuid(contentUuid) && _destination() != juce::File())
+        return true;
+    // No path is built from anything but a content uuid.
+    refused = outcome(QXVRequestStatus::Refused, "no content uuid");
+    _fail(refused);
+    return false;
+}
+
 template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::processCustom()
 {
-    if (!isContentUuid(contentUuid) || _destination() == juce::File())
-    {
-        // No path is built from anything but a content uuid.
-        const auto refused = outcome(QXVRequestStatus::Refused, "no content uuid");
-        _fail(refused);
+    QXVRequestResponse refused;
+    if (!_checkDestination(refused))
         return refused;
-    }
     auto found = downloadUrl.isNotEmpty() ? success() : _findAddress();
     if (!found.isSuccessful() || downloadUrl.isEmpty())
         return found;
@@ -318,7 +337,7 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_findAddr
             shaped = false;
         else if (data != document.end() && data->is_object())
         {
-            const auto item = data->find(QXVDownloadKind<T>::word);
+            const auto item = data->find(QXVDownloadKind<T>::detailKey);
             if (item != data->end())
             {
                 if (item->is_object())
@@ -366,7 +385,7 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_findAddr
     return unknown;
 }
 
-template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_download()
+template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_download(bool announce)
 {
     const auto target = _destination();
     processorInterface->log() << QXVLogLevel::DEBUG
@@ -404,6 +423,8 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_download
 
     if (assetKind == QXVContentAssetType::content)
         _finishPrimary();
+    if (!announce)
+        return response;
     _post(QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS);
     if (postSuccessMessage)
         _post(successMessage.toRawUTF8());
@@ -443,7 +464,7 @@ template <typename T> void QXVContentDownloadRequest<T>::_finishPrimary()
             if (auto* content = manager->getBackendContent<T>())
                 content->onContentDownloaded(record);
     }
-    if constexpr (QXVDownloadKind<T>::wavetable)
+    if constexpr (QXVDownloadKind<T>::wavetable || QXVDownloadKind<T>::preset)
         _queuePreviewIfMissing();
 }
 
@@ -475,3 +496,4 @@ template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing(
 
 QXV_CONTENT_DOWNLOAD_INSTANCES(QXVDBSample)
 QXV_CONTENT_DOWNLOAD_INSTANCES(QXVDBWavetable)
+QXV_CONTENT_DOWNLOAD_INSTANCES(QXVDBPreset)

@@ -9,15 +9,16 @@
 #include <type_traits>
 
 // What the content download road needs to know of a content kind (T is
-// QXVDBSample or QXVDBWavetable).
+// QXVDBSample, QXVDBWavetable or QXVDBPreset).
 template <typename T> struct QXVDownloadKind
 {
     static constexpr bool wavetable = std::is_same_v<T, QXVDBWavetable>;
+    static constexpr bool preset = std::is_same_v<T, QXVDBPreset>;
     // The second value of the content messages and the log's "ContentType".
-    static constexpr int number = wavetable ? 1 : 0;
-    // Where the detail answer holds the content's object.
-    static constexpr const char* detailPointer = wavetable ? "/data/wavetable" : "/data/sample";
-    static constexpr const char* word = wavetable ? "wavetable" : "sample";
+    static constexpr int number = preset ? 2 : wavetable ? 1 : 0;
+    // The member of the detail answer's "data" that holds the content's object.
+    static constexpr const char* detailKey = preset ? "harlunePreset" : wavetable ? "wavetable" : "sample";
+    static constexpr const char* word = preset ? "preset" : wavetable ? "wavetable" : "sample";
 };
 
 // "PRIMARY ASSET", "PREVIEW ASSET", "PACK IMAGE", "AUTHOR IMAGE"; "ERROR" for any other.
@@ -38,8 +39,9 @@ void dismissMissingFactoryContentIssue(QXVProcessorInterface* processor, const T
 
 // The download address of one asset in a back-end content object: samples
 // "downloadUrlWav" (content) and "downloadUrlMp3" (preview), wavetables
-// "wavDownload" and "demoDownload". Empty for another asset type, a missing
-// member or one that is no text.
+// "wavDownload" and "demoDownload", presets "presetFileDownload",
+// "demoDownload" and "primaryImageUrl" (both pictures). Empty for another
+// asset type, a missing member or one that is no text.
 template <typename T> juce::String assetUrlFromJson(const nlohmann::json& object, int assetType);
 
 // The records of a back-end content object. Writes nothing yet: the detail
@@ -58,6 +60,9 @@ template <typename T>
 bool recoverUnknownContent(QXVProcessorInterface* processor, const juce::String& name,
                            const juce::String& uuid, const juce::String& presetPath);
 
+// A preset is never among embedded content: for presets both answer false
+// at once, and nothing is read or unpacked.
+//
 // recoverUnknownContent with the loaded preset's file, posting
 // `successMessage` once with (uuid, kind number, asset type, void) when it
 // answers true. Message thread (it reads the loaded preset's record).
@@ -68,7 +73,8 @@ bool tryBundledContentFallback(QXVProcessorInterface* processor, const juce::Str
 // The imported-wavetables folder: the support folder's "Wavetables/Imported".
 juce::File getImportedWavetablesFolder();
 
-// Brings one asset file of one sample or wavetable into the factory folder.
+// Brings one asset file of one sample, wavetable or preset into the factory
+// folder (".xml" and ".png" files are stored as received).
 // Without a known address it first asks the back-end for the content's
 // detail. The file lands at a hidden temporary name beside its destination,
 // is checked (not empty, within its cap), scrambled (the three content
@@ -107,17 +113,25 @@ public:
     // The cap of the downloaded file (tests lower it).
     juce::int64 maxFileBytes = 0;
 
-private:
+protected:
+    // Whether the uuid may name a file and that file is known; refuses (and
+    // posts CONTENT_DOWNLOAD_FAILED) otherwise.
+    bool _checkDestination(QXVRequestResponse& refused);
     QXVRequestResponse _findAddress();
-    QXVRequestResponse _download();
+    // The transfer, landing and record step; with `announce` false the
+    // success messages are left to the caller.
+    QXVRequestResponse _download(bool announce = true);
+    void _post(const char* messageName);
+    juce::File _destination() const;
+
+private:
     // Checks, scrambles and renames the downloaded temporary file into place.
     QXVRequestResponse _install(const juce::File& downloaded, const juce::File& target);
     void _finishPrimary();
     void _queuePreviewIfMissing();
     void _fail(const QXVRequestResponse& response);
-    void _post(const char* messageName);
-    juce::File _destination() const;
 };
 
 extern template class QXVContentDownloadRequest<QXVDBSample>;
 extern template class QXVContentDownloadRequest<QXVDBWavetable>;
+extern template class QXVContentDownloadRequest<QXVDBPreset>;

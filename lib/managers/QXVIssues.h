@@ -174,11 +174,12 @@ public:
     juce::String getQuestion() override { return "Once online, reconnect in Explore."; }
 };
 
-// A user's wavetable or sample (T is QXVDBWavetable or QXVDBSample) whose
-// file is not where its record says. "Locate file" asks for the file: one
-// with the record's name (exactly) becomes the record's path, is written to
-// the database and dispatched again with dispatchMessage, and the issue
-// goes; a file of another name raises "File names do not match".
+// A user's wavetable, sample or preset (T is QXVDBWavetable, QXVDBSample or
+// QXVDBPreset) whose file is not where its record says. "Locate file" asks
+// for the file: one with the record's name (exactly; for a preset the name
+// without its extension) becomes the record's path, is written to the
+// database and dispatched again with dispatchMessage, and the issue goes; a
+// file of another name raises "File names do not match".
 template <typename T> class MissingUserContent : public IssueBase
 {
 public:
@@ -218,8 +219,10 @@ public:
 
 extern template class MissingUserContent<QXVDBWavetable>;
 extern template class MissingUserContent<QXVDBSample>;
+extern template class MissingUserContent<QXVDBPreset>;
 extern template class MissingFactoryContent<QXVDBWavetable>;
 extern template class MissingFactoryContent<QXVDBSample>;
+extern template class MissingFactoryContent<QXVDBPreset>;
 
 // Replaces the file dialog of "Locate file" (null restores the framework's)
 // and returns the previous replacement. The replacement is handed the

@@ -32,7 +32,10 @@ juce::String text(const std::string& utf8)
 
 template <typename T> juce::String kindWord()
 {
-    return juce::String(std::is_same_v<T, QXVDBWavetable> ? "Wavetable" : "Sample").toLowerCase();
+    const char* word = std::is_same_v<T, QXVDBWavetable> ? "Wavetable"
+                       : std::is_same_v<T, QXVDBPreset>  ? "Tessaly Preset"
+                                                         : "Sample";
+    return juce::String(word).toLowerCase();
 }
 
 // Removes this very issue from its queue.
@@ -129,7 +132,10 @@ template <typename T> void MissingUserContent<T>::fileChosen(const juce::File& c
         return;
 
     auto* processor = processorInterface;
-    if (chosen.getFileName().toStdString() != record.name)
+    // A preset's name is its file's name without the extension.
+    const auto chosenName =
+        std::is_same_v<T, QXVDBPreset> ? chosen.getFileNameWithoutExtension() : chosen.getFileName();
+    if (chosenName.toStdString() != record.name)
     {
         if (auto* queue = processor != nullptr ? processor->getActionableIssueManager() : nullptr)
             queue->addIssue(
@@ -193,6 +199,8 @@ std::vector<IssueBase::ButtonDescription> MissingFactoryContent<T>::getButtonDes
 
 template class MissingUserContent<QXVDBWavetable>;
 template class MissingUserContent<QXVDBSample>;
+template class MissingUserContent<QXVDBPreset>;
 template class MissingFactoryContent<QXVDBWavetable>;
 template class MissingFactoryContent<QXVDBSample>;
+template class MissingFactoryContent<QXVDBPreset>;
 } // namespace QXVIssues

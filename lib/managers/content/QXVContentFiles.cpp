@@ -128,6 +128,25 @@ juce::File buildFactoryFile(const juce::File& factoryFolder, bool wavetable, con
         .getChildFile(fileName);
 }
 
+juce::File buildPresetFactoryFile(const juce::File& factoryFolder, const juce::String& uuid, int assetType)
+{
+    if (assetType < QXVContentAssetType::content || assetType > QXVContentAssetType::authorImage ||
+        !isPlainFolderName(uuid) || factoryFolder == juce::File())
+        return {};
+
+    using namespace QXVContentFolderNames;
+    static const char* const folders[4] = {presets, presets, presetPacks, presetPackAuthors};
+    const juce::String fileName = assetType == QXVContentAssetType::content   ? juce::String(presetFileName())
+                                  : assetType == QXVContentAssetType::preview ? previewFileName()
+                                                                              : packImageFileName();
+    return factoryFolder.getChildFile(folders[assetType]).getChildFile(uuid).getChildFile(fileName);
+}
+
+bool isFactoryFolderName(const juce::String& uuid)
+{
+    return isPlainFolderName(uuid);
+}
+
 juce::File userFileAt(const std::string& path)
 {
     if (path.empty() || path.front() != '/' || path.size() > 4096)

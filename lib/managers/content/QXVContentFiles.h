@@ -21,6 +21,15 @@ namespace QXVContentFiles
 juce::File buildFactoryFile(const juce::File& factoryFolder, bool wavetable, const juce::String& uuid,
                             int assetType);
 
+// The same for a preset: "Presets" / uuid / "preset.xml" or
+// "preview.rz_mp3", "Preset Packs" / uuid / "primary_image.png" and "Preset
+// Pack Authors" / uuid / "primary_image.png".
+juce::File buildPresetFactoryFile(const juce::File& factoryFolder, const juce::String& uuid, int assetType);
+
+// Whether `uuid` may become a folder name below the factory folder (not
+// empty, ".", "..", nor holding a separator or a control character).
+bool isFactoryFolderName(const juce::String& uuid);
+
 // The file a user record names: its `path` when that is an absolute path of
 // this system (beginning with "/"), else the empty file.
 juce::File userFileAt(const std::string& path);
