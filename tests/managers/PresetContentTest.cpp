@@ -2,6 +2,7 @@
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/content/QXVContentFiles.h"
 #include "support/MessageLoop.h"
+#include "support/RecordedStarts.h"
 
 #include <gtest/gtest.h>
 
@@ -731,4 +732,220 @@ TEST_F(PresetContent, TheLoadDispatchDataStringAndTwoEqualDispatchesGiveOneTrans
     for (const auto& entry : presetBus.entries)
         starting += entry.name == Names::CONTENT_DOWNLOAD_STARTING ? 1 : 0;
     EXPECT_EQ(starting, 2);
+}
+
+//==============================================================================
+namespace
+{
+// The "Locate file" dialog answers with a given file while it lives.
+struct LocateAnswer
+{
+    explicit LocateAnswer(juce::File answer)
+    {
+        previous = QXVIssues::setFileChooserForTesting([answer](std::function<void(const juce::File&)> chosen)
+                                                       { chosen(answer); });
+    }
+    ~LocateAnswer() { QXVIssues::setFileChooserForTesting(std::move(previous)); }
+    QXVIssues::FileChooserHook previous;
+};
+
+juce::StringArray buttonLabels(QXVIssues::IssueBase& issue)
+{
+    juce::StringArray names;
+    for (const auto& button : issue.getButtonDescriptions())
+        names.add(button.label);
+    return names;
+}
+} // namespace
+
+class PresetIssues : public PresetContent
+{
+protected:
+    bool press(const std::shared_ptr<QXVIssues::IssueBase>& issue, const juce::String& label)
+    {
+        return pressIssueButton(*processor->issues, issue, label);
+    }
+    void clearIssues()
+    {
+        for (const auto& issue : processor->issues->getIssues())
+            processor->issues->removeIssue(issue);
+    }
+    std::shared_ptr<QXVIssues::IssueBase> queueMissingUserPreset(const juce::File& recorded)
+    {
+        const auto record = presetRecord(presetUuid, "MyPreset", false, "USER", true,
+                                         recorded.getFullPathName().toStdString());
+        EXPECT_TRUE(records().upsertRecord(record).value_or(false));
+        std::shared_ptr<QXVIssues::IssueBase> issue =
+            std::make_shared<QXVIssues::MissingUserContent<QXVDBPreset>>(pi(), record);
+        issue->dispatchMessage = Names::BROWSER_DISPATCH_GLOBAL_PRESET;
+        processor->issues->addIssue(issue, true, true);
+        return issue;
+    }
+    std::shared_ptr<QXVIssues::IssueBase> queueUnknown(const juce::String& name, const juce::String& uuid)
+    {
+        std::shared_ptr<QXVIssues::IssueBase> issue =
+            std::make_shared<QXVIssues::UnknownContent<QXVDBPreset>>(pi(), name, uuid);
+        issue->dispatchMessage = Names::BROWSER_DISPATCH_GLOBAL_PRESET;
+        processor->issues->addIssue(issue, true, true);
+        return issue;
+    }
+};
+
+TEST_F(PresetIssues, AMissingUserPresetNamesItsFileAndAsksForIt)
+{
+    QXVIssues::MissingUserContent<QXVDBPreset> issue(
+        pi(),
+        presetRecord(presetUuid, "MyPreset", false, "USER", true, "/home/me/Presets/User/MyPreset.xml"));
+    EXPECT_EQ(issue.getTitle(), "Missing user tessaly preset");
+    EXPECT_EQ(issue.getDescription(), "/home/me/Presets/User/MyPreset.xml");
+    EXPECT_EQ(issue.getQuestion(), "Please locate MyPreset.xml.");
+    EXPECT_EQ(buttonLabels(issue), juce::StringArray({"Ignore", "Locate file"}));
+    EXPECT_EQ(issue.getUniqueIdentifier(), std::string("MISSING_USER_CONTENT_MyPreset_") + presetUuid);
+    QXVIssues::MissingUserContent<QXVDBPreset> elsewhere(
+        pi(), presetRecord(presetUuid, "MyPreset", false, "USER", true, "/home/me/Other.xml"));
+    EXPECT_EQ(elsewhere.getQuestion(), "Please locate .");
+}
+
+TEST_F(PresetIssues, LocatingTheMissingUserPresetStoresItsPathAndLoadsIt)
+{
+    const auto recorded = folders.root().getChildFile("Presets/User/MyPreset.xml");
+    const auto elsewhere = folders.root().getChildFile("Elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    const auto found = elsewhere.getChildFile("MyPreset.xml");
+    ASSERT_TRUE(found.replaceWithText(presetXml(presetUuid)));
+    const auto otherCase = folders.root().getChildFile("Case").getChildFile("mypreset.xml");
+    ASSERT_TRUE(otherCase.getParentDirectory().createDirectory() && otherCase.replaceWithText("x"));
+
+    const struct
+    {
+        const char* label;
+        juce::File answer;
+        bool mismatch;
+    } unsettled[] = {{"cancelled", juce::File(), false},
+                     {"a folder", elsewhere, false},
+                     {"another case", otherCase, true}};
+    for (const auto& c : unsettled)
+    {
+        SCOPED_TRACE(c.label);
+        clearIssues();
+        presetBus.entries.clear();
+        LocateAnswer answer(c.answer);
+        const auto issue = queueMissingUserPreset(recorded);
+        EXPECT_FALSE(press(issue, "Locate file"));
+        EXPECT_TRUE(processor->issues->containsIssue(issue));
+        const auto mismatch = processor->findIssue<QXVIssues::CancelConfirm>();
+        EXPECT_EQ(mismatch != nullptr, c.mismatch);
+        if (mismatch != nullptr)
+        {
+            EXPECT_EQ(mismatch->getTitle(), "File names do not match");
+            EXPECT_EQ(mismatch->getDescription(), "Please try again and rename the file if needed.");
+            EXPECT_EQ(mismatch->getQuestion(), "Would you like to reveal the file?");
+            EXPECT_EQ(buttonLabels(*mismatch), juce::StringArray({"Dismiss", "Reveal"}));
+            RecordedStarts starts;
+            EXPECT_TRUE(press(mismatch, "Reveal"));
+            ASSERT_EQ(starts.starts.size(), 1u);
+            EXPECT_EQ(starts.starts[0].size(), 2);
+            EXPECT_EQ(starts.starts[0][0], "xdg-open");
+            EXPECT_TRUE(otherCase.getFullPathName().startsWith(starts.starts[0][1]));
+        }
+        settle();
+        EXPECT_TRUE(presetBus.entries.empty());
+    }
+
+    // A record write that fails leaves the issue.
+    clearIssues();
+    {
+        LocateAnswer answer(found);
+        const auto issue = queueMissingUserPreset(recorded);
+        auto database = std::move(processor->database);
+        EXPECT_FALSE(press(issue, "Locate file"));
+        EXPECT_TRUE(processor->issues->containsIssue(issue));
+        processor->database = std::move(database);
+    }
+
+    clearIssues();
+    presetBus.entries.clear();
+    LocateAnswer answer(found);
+    const auto issue = queueMissingUserPreset(recorded);
+    EXPECT_FALSE(press(issue, "Locate file")) << "the issue removes itself";
+    EXPECT_FALSE(processor->issues->containsIssue(issue));
+    QXVDBPreset stored;
+    ASSERT_TRUE(records().getRecord(presetUuid, stored));
+    EXPECT_EQ(stored.path, found.getFullPathName().toStdString());
+    settle();
+    EXPECT_EQ(seen(), std::vector<std::string>{line(Names::BROWSER_DISPATCH_GLOBAL_PRESET, -1)});
+}
+
+TEST_F(PresetIssues, AnUnknownPresetIsNamedByItsFileAndQueuedOncePerPreset)
+{
+    QXVIssues::UnknownContent<QXVDBPreset> issue(pi(), "Warm Pad", presetUuid);
+    EXPECT_EQ(issue.getTitle(), "Tessaly Preset not found");
+    EXPECT_EQ(issue.getDescription(), "Warm Pad.xml");
+    EXPECT_EQ(issue.getQuestion(), "What would you like to do?");
+    EXPECT_EQ(buttonLabels(issue), juce::StringArray({"Dismiss", "Locate file"}));
+    EXPECT_EQ(issue.getUniqueIdentifier(), std::string("UNKNOWN_CONTENT_Warm Pad_") + presetUuid);
+
+    const auto first = queueUnknown("Warm Pad", presetUuid);
+    queueUnknown("Warm Pad", presetUuid);
+    EXPECT_EQ(processor->issues->getNumIssues(), 1);
+    queueUnknown("Cold Pad", uuid2);
+    EXPECT_EQ(processor->issues->getNumIssues(), 2);
+    EXPECT_TRUE(press(first, "Dismiss"));
+    EXPECT_EQ(processor->issues->getNumIssues(), 1);
+    settle();
+    EXPECT_TRUE(presetBus.entries.empty());
+    QXVDBPreset none;
+    EXPECT_FALSE(records().getRecord(presetUuid, none));
+}
+
+TEST_F(PresetIssues, ALocatedUnknownPresetIsAddedOnAPoolThreadAndLoadedWithoutResavingTheActiveOne)
+{
+    const auto located = folders.root().getChildFile("Found").getChildFile("Warm Pad.xml");
+    ASSERT_TRUE(located.getParentDirectory().createDirectory());
+    const juce::String v = "c0ffee00-1111-4222-8333-444455556666";
+    ASSERT_TRUE(located.replaceWithText(presetXml(v)));
+    const auto noUuid = located.getSiblingFile("No Uuid.xml");
+    ASSERT_TRUE(noUuid.replaceWithText("<Tessaly><Meta/></Tessaly>"));
+    const auto wav = writeSource("Warm Pad.wav", 100);
+
+    for (const auto& refused : {juce::File(), located.getParentDirectory(), noUuid, wav})
+    {
+        SCOPED_TRACE(refused.getFullPathName());
+        clearIssues();
+        presetBus.entries.clear();
+        LocateAnswer answer(refused);
+        const auto issue = queueUnknown("Warm Pad", presetUuid);
+        EXPECT_FALSE(press(issue, "Locate file"));
+        dispatchUntil([&] { return processor->pools->getNumJobs() == 0; }, 5000);
+        settle();
+        EXPECT_TRUE(processor->issues->containsIssue(issue));
+        EXPECT_TRUE(presetBus.entries.empty());
+    }
+
+    clearIssues();
+    presetBus.entries.clear();
+    RecordingThreadProbe probe;
+    LocateAnswer answer(located);
+    const auto issue = queueUnknown("Warm Pad", presetUuid);
+    EXPECT_FALSE(press(issue, "Locate file")) << "the chooser answers later";
+    ASSERT_TRUE(dispatchUntil([&] { return !processor->issues->containsIssue(issue); }, 5000));
+    settle();
+
+    QXVDBPreset stored;
+    ASSERT_TRUE(records().getRecord(v.toStdString(), stored));
+    EXPECT_EQ(stored.pack_id, "USER");
+    EXPECT_FALSE(stored.factory);
+    EXPECT_TRUE(stored.downloaded);
+    EXPECT_EQ(stored.path, located.getFullPathName().toStdString());
+    EXPECT_EQ(seen(), (std::vector<std::string>{
+                          (juce::String(Names::USER_CONTENT_ADDED) + "|" + v + "|2|void|void").toStdString(),
+                          line(Names::BROWSER_DISPATCH_GLOBAL_PRESET, -1, v)}));
+    EXPECT_EQ(processor->presets->actions->resaves, 0);
+    for (const auto& queued : processor->issues->getIssues())
+        EXPECT_NE(queued->getTitle(), "Overwrite existing preset");
+    const auto steps = probe.taken();
+    const auto addition = std::find_if(
+        steps.begin(), steps.end(), [](const auto& step) { return step.first == "locate preset addition"; });
+    ASSERT_NE(addition, steps.end());
+    EXPECT_FALSE(addition->second) << "the file is parsed and written off the message thread";
 }
