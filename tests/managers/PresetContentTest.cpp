@@ -1,3 +1,4 @@
+#include "managers/QXVBrowserImageDownloadRequest.h"
 #include "managers/QXVHarlunePresetDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/content/QXVContentFiles.h"
@@ -948,4 +949,168 @@ TEST_F(PresetIssues, ALocatedUnknownPresetIsAddedOnAPoolThreadAndLoadedWithoutRe
         steps.begin(), steps.end(), [](const auto& step) { return step.first == "locate preset addition"; });
     ASSERT_NE(addition, steps.end());
     EXPECT_FALSE(addition->second) << "the file is parsed and written off the message thread";
+}
+
+//==============================================================================
+class PresetPackImages : public PresetContent
+{
+protected:
+    QXVDBPresetPack pack(const juce::String& uuid, bool factoryPack = true)
+    {
+        QXVDBPresetPack record;
+        record.uuid = uuid.toStdString();
+        record.factory = factoryPack;
+        return record;
+    }
+    juce::File picture(const juce::String& uuid) { return processor->content->getPresetPackImageFile(uuid); }
+    void finish()
+    {
+        ASSERT_TRUE(waitUntilQueueEmpty(*processor->requests, 5000));
+        settle();
+    }
+    int announced()
+    {
+        int count = 0;
+        for (const auto& entry : images.entries)
+        {
+            EXPECT_EQ(str(entry.values[0]), packUuid);
+            EXPECT_EQ(static_cast<int>(entry.values[1]), 2);
+            EXPECT_TRUE(entry.values[2].isVoid() && entry.values[3].isVoid());
+            ++count;
+        }
+        return count;
+    }
+
+    MessageRecorder images{processor.get(), {Names::PACK_IMAGE_DOWNLOADED}};
+};
+
+TEST_F(PresetPackImages, APresentPictureOrAUserPackRequestsNothing)
+{
+    fake.setFallback(FakeAnswer::bytes("PNG"));
+    const auto file = picture(packUuid);
+    requestPresetPackImage(pi(), pack(packUuid, false), fake.url("/p.png"));
+    EXPECT_FALSE(file.getParentDirectory().exists());
+    ASSERT_TRUE(file.getParentDirectory().createDirectory() && file.replaceWithText("x"));
+    requestPresetPackImage(pi(), pack(packUuid), fake.url("/p.png"));
+    EXPECT_TRUE(processor->requests->getQueuedRequests().empty());
+    EXPECT_EQ(readAll(file), "x");
+
+    const auto before = warnings("Preset asset refused");
+    requestPresetPackImage(pi(), pack("../x"), fake.url("/p.png"));
+    EXPECT_EQ(warnings("Preset asset refused"), before + 1);
+    finish();
+    EXPECT_EQ(fake.countExchanges(), 0u);
+}
+
+TEST_F(PresetPackImages, AMissingPictureIsFetchedThroughThePackDetailStoredAndAnnouncedOnce)
+{
+    fake.route(
+        "POST", "/api/v2/graphql",
+        FakeAnswer::json(
+            {{"data", {{"harlunePresetPack", {{"primaryImageUrl", fake.url("/p.png").toStdString()}}}}}}));
+    fake.route("GET", "/p.png", FakeAnswer::bytes("PNGDATA"));
+    const auto file = picture(packUuid);
+    ASSERT_TRUE(file.getParentDirectory().createDirectory() && file.replaceWithText(""));
+    requestPresetPackImage(pi(), pack(packUuid), {});
+    EXPECT_FALSE(file.exists()) << "the empty picture is deleted";
+    finish();
+    const auto sent = fake.exchanges();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].queryValue("query"), QXVContentDetailQueries::presetPackQuery().toStdString());
+    EXPECT_EQ(sent[1].path, "/p.png");
+    EXPECT_FALSE(sent[1].hasHeader("Authorization"));
+    EXPECT_EQ(readAll(file), "PNGDATA");
+    EXPECT_EQ(announced(), 1);
+    EXPECT_EQ(
+        file,
+        factory().getChildFile("Preset Packs").getChildFile(packUuid).getChildFile("primary_image.png"));
+
+    // A folder in the picture's place is requested and stays; a given address
+    // skips the detail.
+    ASSERT_TRUE(file.deleteFile() && file.createDirectory());
+    requestPresetPackImage(pi(), pack(packUuid), fake.url("/p.png"));
+    finish();
+    EXPECT_TRUE(file.isDirectory());
+    EXPECT_EQ(announced(), 1);
+    ASSERT_TRUE(file.deleteRecursively());
+    requestPresetPackImage(pi(), pack(packUuid), fake.url("/p.png"));
+    finish();
+    EXPECT_EQ(readAll(file), "PNGDATA");
+    EXPECT_EQ(announced(), 2);
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 1u);
+    EXPECT_EQ(fake.countExchanges("/p.png"), 2u);
+}
+
+TEST_F(PresetPackImages, FailedPicturesStoreAndAnnounceNothingAndLeaveTheConnectionState)
+{
+    fake.route("GET", "/p.png", FakeAnswer::bytes("PNG"));
+    fake.route("GET", "/big.png", FakeAnswer::generated((size_t(16) << 20) + 1));
+    struct Case
+    {
+        const char* label;
+        FakeAnswer detail;
+        Status status;
+        bool emptyWarning = false;
+        const char* address = nullptr;
+    };
+    const auto detail = [](nlohmann::json pack) {
+        return FakeAnswer::json({{"data", {{"harlunePresetPack", pack}}}});
+    };
+    const std::vector<Case> cases = {
+        {"detail 404", FakeAnswer::withStatus(404), Status::BadStatus},
+        {"no address", detail({{"name", "P"}}), Status::Unknown, true},
+        {"null", detail(nullptr), Status::Unknown, true},
+        {"a number", detail({{"primaryImageUrl", 5}}), Status::Unknown, true},
+        {"not JSON", FakeAnswer::text("<html>"), Status::JSONParseFailure},
+        {"over 16 MiB", FakeAnswer::withStatus(500), Status::Refused, false, "/big.png"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fake.route("POST", "/api/v2/graphql", c.detail);
+        const auto before = fake.countExchanges("/p.png");
+        const auto warned = warnings(juce::String("Download Url is Empty for UUID: ") + packUuid);
+        QXVBrowserImageDownloadRequest<QXVDBPresetPack> request(pi(), packUuid);
+        if (c.address != nullptr)
+            request.imageUrl = fake.url(c.address);
+        request.affectsConnectionState = false;
+        const auto response = performOffThread(request);
+        settle();
+        EXPECT_EQ(response.status, c.status);
+        if (c.status == Status::BadStatus)
+            EXPECT_EQ(response.httpCode.value_or(0), 404);
+        if (c.status == Status::JSONParseFailure)
+            EXPECT_EQ(response.responseText.value_or(""), "<html>");
+        EXPECT_EQ(warnings(juce::String("Download Url is Empty for UUID: ") + packUuid),
+                  warned + (c.emptyWarning ? 1 : 0));
+        EXPECT_EQ(fake.countExchanges("/p.png"), before);
+        EXPECT_FALSE(picture(packUuid).exists());
+        EXPECT_EQ(announced(), 0);
+    }
+    EXPECT_FALSE(processor->requests->isConnectionStateKnown());
+}
+
+TEST_F(PresetPackImages, EqualRequestsMergeAndAMissingFactoryFolderHoldsThemBack)
+{
+    processor->setLogLevel(QXVLogLevel::DEBUG);
+    fake.route("GET", "/p.png", FakeAnswer::bytes("PNG"));
+    const auto folder = factory();
+    ASSERT_TRUE(folder.deleteRecursively());
+    requestPresetPackImage(pi(), pack(packUuid), fake.url("/p.png"));
+    requestPresetPackImage(pi(), pack(packUuid), fake.url("/p.png"));
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+                              juce::String("Request ignored due to matching data string: ContentUUID=") +
+                                  packUuid + "_RequestName=Pack Image_ThreadPoolType=0")
+                  .size(),
+              1u);
+    runMessageLoopFor(200);
+    EXPECT_EQ(fake.countExchanges(), 0u) << "held back while the folder is missing";
+
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(processor->content->setFactoryFolder(folder));
+    ASSERT_TRUE(dispatchUntil([&] { return picture(packUuid).existsAsFile(); }, 5000));
+    finish();
+    EXPECT_EQ(fake.countExchanges("/p.png"), 1u);
+    EXPECT_EQ(announced(), 1);
 }

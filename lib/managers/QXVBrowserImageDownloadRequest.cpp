@@ -1,0 +1,155 @@
+#include "QXVBrowserImageDownloadRequest.h"
+
+#include "constants/QXVMessageNames.h"
+#include "core/QXVNetAddress.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVBrowserDetailRequest.h"
+#include "managers/QXVDownloadRequest.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVRequestManager.h"
+#include "services/QXVJsonCheck.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace
+{
+QXVRequestResponse outcome(QXVRequestStatus status, const juce::String& reason)
+{
+    QXVRequestResponse response(status, std::nullopt, std::nullopt);
+    response.failureReason = reason;
+    return response;
+}
+
+// Deletes a file only when its real path lies inside the folder.
+void deleteInside(const juce::File& file, const juce::File& folder)
+{
+    if (!file.existsAsFile() || file.isSymbolicLink())
+        return;
+    std::error_code error;
+    const auto root = std::filesystem::canonical(folder.getFullPathName().toStdString(), error);
+    const auto real = error ? std::filesystem::path()
+                            : std::filesystem::canonical(file.getFullPathName().toStdString(), error);
+    if (!error && juce::File(real.string()).isAChildOf(juce::File(root.string())))
+        file.deleteFile();
+}
+} // namespace
+
+template <typename T>
+QXVBrowserImageDownloadRequest<T>::QXVBrowserImageDownloadRequest(QXVProcessorInterface* processorInterface,
+                                                                  const juce::String& uuid)
+    : QXVAuthenticatedRequestBase(QXVImageKind<T>::requestName, processorInterface), contentUuid(uuid)
+{
+    transport = static_cast<int>(QXVRequestTransport::Custom);
+    onSuccess = [](const QXVRequestResponse&) {};
+    onFailure = [](const QXVRequestResponse&) {};
+    poolType = 0;
+}
+
+template <typename T> std::string QXVBrowserImageDownloadRequest<T>::getDataString()
+{
+    return _buildDataString(
+        poolType, {{"ContentUUID", contentUuid.toStdString()}, {"RequestName", name.toStdString()}});
+}
+
+template <typename T> juce::File QXVBrowserImageDownloadRequest<T>::_destination() const
+{
+    auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+    return manager != nullptr ? manager->getPresetPackImageFile(contentUuid) : juce::File();
+}
+
+template <typename T> QXVRequestResponse QXVBrowserImageDownloadRequest<T>::_findAddress()
+{
+    QXVBrowserDetailRequest<T> detail(processorInterface, contentUuid);
+    detail.affectsConnectionState = false;
+    const auto answer = detail.performRequest();
+    if (!answer.isSuccessful())
+        return answer;
+
+    const auto text = answer.responseText.value_or(juce::String());
+    if (!isValidJson(text, nullptr))
+        return QXVRequestResponse(QXVRequestStatus::JSONParseFailure, std::nullopt, text);
+    const auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const auto pointer =
+        nlohmann::json::json_pointer(std::string("/data/") + QXVImageKind<T>::detailKey + "/primaryImageUrl");
+    imageUrl.clear();
+    if (!document.is_discarded() && document.contains(pointer))
+    {
+        const auto& value = document.at(pointer);
+        if (value.is_string())
+            imageUrl = juce::String::fromUTF8(value.template get_ref<const std::string&>().c_str());
+    }
+    return answer;
+}
+
+template <typename T> QXVRequestResponse QXVBrowserImageDownloadRequest<T>::processCustom()
+{
+    const auto target = _destination();
+    if (target == juce::File())
+        return outcome(QXVRequestStatus::Refused, "no picture file for the uuid");
+    if (target.isDirectory())
+        return outcome(QXVRequestStatus::FileFailure, "a folder stands where the picture goes");
+    if (imageUrl.isEmpty())
+    {
+        const auto found = _findAddress();
+        if (!found.isSuccessful())
+            return found;
+    }
+    if (imageUrl.isEmpty())
+    {
+        processorInterface->log() << QXVLogLevel::WARN << "Download Url is Empty for UUID: " << contentUuid;
+        return outcome(QXVRequestStatus::Unknown, "the detail holds no picture address");
+    }
+
+    processorInterface->log() << QXVLogLevel::DEBUG
+                              << "Downloading file: " << qxv::net::withoutQuery(imageUrl);
+    QXVDownloadRequest download(processorInterface);
+    download.initialize(contentUuid, imageUrl, target);
+    download.limits.maxDownloadBytes = maxFileBytes;
+    download.affectsConnectionState = false;
+    auto response = download.performRequest();
+    if (!response.isSuccessful())
+        return response;
+    if (target.getSize() <= 0)
+    {
+        // An empty picture is never kept.
+        target.deleteFile();
+        return outcome(QXVRequestStatus::FileFailure, "the picture is empty");
+    }
+    if (auto* bus = processorInterface->getMessageManager())
+        bus->postMessage(QXVMessageNames::PACK_IMAGE_DOWNLOADED, contentUuid, QXVImageKind<T>::number, {},
+                         {});
+    return response;
+}
+
+template class QXVBrowserImageDownloadRequest<QXVDBPresetPack>;
+
+void requestPresetPackImage(QXVProcessorInterface* processorInterface, const QXVDBPresetPack& pack,
+                            const juce::String& address)
+{
+    if (processorInterface == nullptr || !pack.factory)
+        return;
+    auto* manager = processorInterface->getBackendContentManager();
+    if (manager == nullptr)
+        return;
+    const auto uuid = juce::String::fromUTF8(pack.uuid.c_str());
+    const auto file = manager->getPresetPackImageFile(uuid);
+    if (file == juce::File())
+        return;
+    if (file.existsAsFile())
+    {
+        if (file.getSize() > 0)
+            return;
+        deleteInside(file, manager->getFactoryFolder());
+    }
+    auto* requests = processorInterface->getRequestManager();
+    if (requests == nullptr)
+        return;
+    auto request =
+        std::make_shared<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>(processorInterface, uuid);
+    request->imageUrl = address;
+    request->affectsConnectionState = false;
+    requests->addRequest(request);
+}
