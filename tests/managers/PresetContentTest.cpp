@@ -30,15 +30,8 @@ std::string presetXml(const juce::String& uuid, const juce::File& embeddedSample
     root.appendChild(meta, nullptr);
     if (embeddedSample != juce::File())
     {
-        juce::MemoryBlock bytes;
-        embeddedSample.loadFileAsData(bytes);
         juce::ValueTree bundle(QXVEmbeddedContent::binaryContentType);
-        juce::ValueTree item("Sample");
-        item.setProperty("uuid", juce::String(uuidFromFileHash(embeddedSample)), nullptr);
-        item.setProperty("name", embeddedSample.getFileNameWithoutExtension(), nullptr);
-        item.setProperty("filename", embeddedSample.getFileName(), nullptr);
-        item.setProperty("data", QXVEmbeddedContent::encode(bytes.getData(), bytes.getSize()), nullptr);
-        bundle.appendChild(item, nullptr);
+        bundle.appendChild(embeddedItem("Sample", embeddedSample), nullptr);
         root.appendChild(bundle, nullptr);
     }
     return root.createXml()->toString().toStdString();

@@ -73,6 +73,20 @@ inline int partFilesIn(const juce::File& folder)
         count += file.getFileName().startsWith(".") ? 1 : 0;
     return count;
 }
+
+// An embedded-content item ("Sample" or "Wavetable") holding the file.
+inline juce::ValueTree embeddedItem(const char* type, const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE(file.loadFileAsData(bytes));
+    juce::ValueTree item(type);
+    item.setProperty("uuid", juce::String(uuidFromFileHash(file)), nullptr);
+    item.setProperty("name", file.getFileNameWithoutExtension(), nullptr);
+    item.setProperty("filename", file.getFileName(), nullptr);
+    item.setProperty("data", QXVEmbeddedContent::encode(bytes.getData(), bytes.getSize()), nullptr);
+    return item;
+}
+
 // Counts the saves of the loaded preset instead of writing one.
 class RecordingPresetActions : public QXVPresetActions
 {
@@ -234,16 +248,7 @@ protected:
         root.appendChild(juce::ValueTree("Meta"), nullptr);
         juce::ValueTree bundle(QXVEmbeddedContent::binaryContentType);
         for (const auto& [type, file] : items)
-        {
-            juce::MemoryBlock bytes;
-            ASSERT_TRUE(file.loadFileAsData(bytes));
-            juce::ValueTree item(type);
-            item.setProperty("uuid", juce::String(uuidFromFileHash(file)), nullptr);
-            item.setProperty("name", file.getFileNameWithoutExtension(), nullptr);
-            item.setProperty("filename", file.getFileName(), nullptr);
-            item.setProperty("data", QXVEmbeddedContent::encode(bytes.getData(), bytes.getSize()), nullptr);
-            bundle.appendChild(item, nullptr);
-        }
+            bundle.appendChild(embeddedItem(type, file), nullptr);
         root.appendChild(bundle, nullptr);
         const auto preset = folders.root().getChildFile("Loaded.xml");
         ASSERT_TRUE(root.createXml()->writeTo(preset));
