@@ -3,9 +3,12 @@
 #include "constants/QXVDefaultContent.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_core/juce_core.h>
+
+#include <algorithm>
 
 QXVTessalyNode_ContentHandler::QXVTessalyNode_ContentHandler(QXVProcessorInterface* processor,
                                                              QXVTessalyNode* owner)
@@ -14,6 +17,48 @@ QXVTessalyNode_ContentHandler::QXVTessalyNode_ContentHandler(QXVProcessorInterfa
     auto* formats = processor != nullptr ? processor->getAudioFormatManager() : nullptr;
     granularSample = std::make_shared<QXVInMemorySample>(formats);
     samplerSample = std::make_shared<QXVInMemorySample>(formats);
+}
+
+QXVTessalyNode_ContentHandler::~QXVTessalyNode_ContentHandler()
+{
+    stopTimer();
+}
+
+void QXVTessalyNode_ContentHandler::installSample(SampleTarget target,
+                                                  std::shared_ptr<QXVInMemorySample> sample)
+{
+    if (sample == nullptr)
+    {
+        auto* formats = processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr;
+        sample = std::make_shared<QXVInMemorySample>(formats);
+    }
+    auto& slot = target == SampleTarget::sampler ? samplerSample : granularSample;
+    retired.reserve(retired.size() + 1);
+    {
+        const juce::ScopedLock nodeLock(node->getCallbackLock());
+        retired.push_back(slot);
+        slot = std::move(sample);
+        if (target == SampleTarget::granular)
+            node->getVoiceHandler().installGranularSample(granularSample);
+    }
+    if (releaseRetiredSamples() > 0 && !isTimerRunning())
+        startTimer(250);
+}
+
+int QXVTessalyNode_ContentHandler::releaseRetiredSamples()
+{
+    // Only the list holds a sample whose count is 1: no voice can take it again.
+    retired.erase(std::remove_if(retired.begin(), retired.end(),
+                                 [](const std::shared_ptr<QXVInMemorySample>& sample)
+                                 { return sample == nullptr || sample.use_count() == 1; }),
+                  retired.end());
+    return static_cast<int>(retired.size());
+}
+
+void QXVTessalyNode_ContentHandler::timerCallback()
+{
+    if (releaseRetiredSamples() == 0)
+        stopTimer();
 }
 
 void QXVTessalyNode_ContentHandler::setWavetableByUuid(int oscillator, bool)

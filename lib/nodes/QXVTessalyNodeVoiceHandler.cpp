@@ -260,6 +260,11 @@ void QXVTessalyNode_VoiceHandler::installWavetableFrames(
         });
 }
 
+void QXVTessalyNode_VoiceHandler::installGranularSample(const std::shared_ptr<QXVSampleBase>& sample)
+{
+    forEachVoice([&](QXVTessalySynthVoice& voice) { voice.granularModule.oscillator.setSample(sample); });
+}
+
 void QXVTessalyNode_VoiceHandler::timerCallback()
 {
     const auto drops = heldNotes.getNumDropped();
@@ -316,9 +321,24 @@ struct FilterRows
     int mode;
 };
 
+struct GranularRows
+{
+    int level, pan, rate, rateRandom, size, sizeRandom, span, spanRandom, stereoOffset, stereoOffsetRandom,
+        pitchRandom, fineTuneRandom, panRandom, levelRandom, windowShape, windowShapeRandom, windowSkew,
+        windowSkewRandom, layers, position, spray, startPhase, endPhase, speed, modAmount, cutoff;
+};
+
+struct SamplerRows
+{
+    int level, pan, fadeIn, fadeOut, crossfade, startPhaseSpray, startPhase, endPhase, loopStartPhase, cutoff,
+        modAmount, unisonCount, unisonDetune, unisonWidth, flexSpeed;
+};
+
 struct Rows
 {
     std::array<SourceRows, 5> sources;
+    GranularRows granular;
+    SamplerRows sampler;
     std::array<WavetableRows, 2> wavetables;
     std::array<FilterRows, 2> filters;
     int globalPitch, engineOutputGain;
@@ -394,6 +414,25 @@ const Rows& rows() noexcept
         r.smartOscDetuneAmount = synthRow("SmartOsc", "DetuneAmount");
         r.smartOscSpectrum = synthRow("SmartOsc", "Spectrum");
         r.smartOscNumPartials = synthRow("SmartOsc", "NumPartials");
+        const auto g = [](const char* name) { return synthRow("Granular", name); };
+        r.granular = {g("Level"),         g("Pan"),
+                      g("Rate"),          g("RateRandom"),
+                      g("Size"),          g("SizeRandom"),
+                      g("Span"),          g("SpanRandom"),
+                      g("StereoOffset"),  g("StereoOffsetRandom"),
+                      g("PitchRandom"),   g("FineTuneRandom"),
+                      g("PanRandom"),     g("LevelRandom"),
+                      g("WindowShape"),   g("WindowShapeRandom"),
+                      g("WindowSkew"),    g("WindowSkewRandom"),
+                      g("PerTickLayers"), g("Position"),
+                      g("Spray"),         g("StartPhase"),
+                      g("EndPhase"),      g("Speed"),
+                      g("ModAmount"),     g("Cutoff")};
+        const auto m = [](const char* name) { return synthRow("Sampler", name); };
+        r.sampler = {
+            m("Level"),           m("Pan"),         m("FadeIn"),       m("FadeOut"),        m("Crossfade"),
+            m("StartPhaseSpray"), m("StartPhase"),  m("EndPhase"),     m("LoopStartPhase"), m("Cutoff"),
+            m("ModAmount"),       m("UnisonCount"), m("UnisonDetune"), m("UnisonWidth"),    m("FlexSpeed")};
         return r;
     }();
     return table;
@@ -407,6 +446,20 @@ int nearestIn(float value, int low, int high, int fallback) noexcept
         return fallback;
     return static_cast<int>(
         std::round(juce::jlimit(static_cast<float>(low), static_cast<float>(high), value)));
+}
+
+// A speed under its tempo-synced range: the step's factor (-1 for a step
+// outside the table); under the first range the value itself.
+float syncedSpeed(float value, bool synced) noexcept
+{
+    static constexpr float table[13] = {0.0f, 0.125f, 0.25f, 0.3333333f, 0.5f, 0.6666667f, 0.75f,
+                                        1.0f, 1.5f,   2.0f,  3.0f,       4.0f, 0.0625f};
+    if (!synced)
+        return value;
+    if (!std::isfinite(value))
+        return -1.0f;
+    const float step = std::round(value);
+    return step >= 0.0f && step <= 12.0f ? table[static_cast<int>(step)] : -1.0f;
 }
 
 // Applies a module's settings by the captured-settings rule: a module that
@@ -487,14 +540,105 @@ void QXVTessalyNode_VoiceHandler::updateWavetableSettings(QXVTessalySynthVoice& 
     applySettings(module, makeWavetableSettings(oscillator), jump);
 }
 
+QXVGranularModuleSettings QXVTessalyNode_VoiceHandler::makeGranularSettings() const noexcept
+{
+    const auto& r = rows().granular;
+    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    const int rateRange = node->rangeIndexOf(r.rate);
+    QXVGranularModuleSettings s;
+    s.level = value(r.level);
+    s.constant = 1.0f;
+    s.pan = value(r.pan);
+    s.pitchOffset = pitchOffsetOf(2);
+    s.rate = value(r.rate);
+    s.rateRandom = value(r.rateRandom);
+    s.size = value(r.size);
+    s.sizeRandom = value(r.sizeRandom);
+    s.span = value(r.span);
+    s.spanRandom = value(r.spanRandom);
+    s.stereoOffset = value(r.stereoOffset);
+    s.stereoOffsetRandom = value(r.stereoOffsetRandom);
+    s.pitchRandom = value(r.pitchRandom);
+    s.fineTuneRandom = value(r.fineTuneRandom);
+    s.panRandom = value(r.panRandom);
+    s.levelRandom = value(r.levelRandom);
+    s.windowShape = value(r.windowShape);
+    s.windowShapeRandom = value(r.windowShapeRandom);
+    s.windowSkew = value(r.windowSkew);
+    s.windowSkewRandom = value(r.windowSkewRandom);
+    s.layersPerTick = nearestIn(value(r.layers), -1000000, 1000000, 1);
+    s.layerConstant = 0.25f;
+    s.layerMode = node->getStateInt(Keys::GranularLayerMode) - 1;
+    s.position = value(r.position);
+    s.spray = value(r.spray);
+    s.startPhase = value(r.startPhase);
+    s.endPhase = value(r.endPhase);
+    s.speed = syncedSpeed(value(r.speed), node->isAlternativeRangeSelected(r.speed));
+    const int playback = node->getStateInt(Keys::GranularPlaybackMode);
+    s.freeRunning = playback != 1 && playback != 4;
+    s.firstGrainRectangular = node->getStateBool(Keys::GranularFirstGrainRect);
+    s.playbackMode = playback;
+    s.grainDirectionMode = node->getStateInt(Keys::GranularGrainDirectionMode);
+    s.rateAsNote = rateRange == 2;
+    s.rateSynced = rateRange == 1;
+    s.stereoOffsetSynced = node->isAlternativeRangeSelected(r.stereoOffset);
+    s.bipolarSpan = node->getStateBool(Keys::GranularBipolarSpanActive);
+    s.tempo = static_cast<double>(node->getScaledBpm());
+    s.sampleRootNote = node->getStateInt(Keys::GranularSampleRootNote);
+    s.sample = node->getContentHandler().granularSample;
+    s.reverse = node->getStateBool(Keys::GranularReverse);
+    s.granularGain = node->getStateFloat(Keys::GranularGain);
+    s.modAmount = node->getStateBool(Keys::FMActive) ? value(r.modAmount) : 0.0f;
+    s.modType = node->getStateBool(Keys::GranularModType) ? 1 : 0;
+    s.filterCutoff = value(r.cutoff);
+    s.filterMode = node->getStateInt(Keys::GranularFilterMode);
+    return s;
+}
+
+QXVSamplerModuleSettings QXVTessalyNode_VoiceHandler::makeSamplerSettings() const noexcept
+{
+    const auto& r = rows().sampler;
+    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    QXVSamplerModuleSettings s;
+    s.level = value(r.level);
+    s.constant = 1.0f;
+    s.pan = value(r.pan);
+    s.pitchRatio = std::exp2(pitchOffsetOf(4) / 12.0f);
+    s.playbackMode = node->getStateInt(Keys::SamplerPlaybackMode);
+    s.reverse = node->getStateBool(Keys::SamplerReverse);
+    s.fadeIn = value(r.fadeIn);
+    s.fadeOut = value(r.fadeOut);
+    s.crossfade = value(r.crossfade);
+    s.startPhaseSpray = value(r.startPhaseSpray);
+    s.startPhase = value(r.startPhase);
+    s.endPhase = value(r.endPhase);
+    s.loopStartPhase = value(r.loopStartPhase);
+    s.syncStandardAndLoopPhases = node->getStateBool(Keys::SamplerSyncStandardAndLoopPhases);
+    s.sampleRootNote = node->getStateInt(Keys::SamplerSampleRootNote);
+    s.sample = node->getContentHandler().samplerSample;
+    s.samplerGain = node->getStateFloat(Keys::SamplerGain);
+    s.filterMode = node->getStateInt(Keys::SamplerFilterMode);
+    s.filterCutoff = value(r.cutoff);
+    s.warpMode = node->getStateInt(Keys::SamplerWarpMode);
+    s.modAmount = node->getStateBool(Keys::FMActive) ? value(r.modAmount) : 0.0f;
+    s.modType = node->getStateBool(Keys::SamplerModType) ? 1 : 0;
+    s.unisonCount = static_cast<std::uint64_t>(nearestIn(value(r.unisonCount), 1, 16, 1));
+    s.unisonDetune = value(r.unisonDetune);
+    s.unisonWidth = value(r.unisonWidth);
+    s.flexSourceBpm = node->getStateInt(Keys::SamplerFlexSourceBPM);
+    const float speed = syncedSpeed(value(r.flexSpeed), node->isAlternativeRangeSelected(r.flexSpeed));
+    // A source tempo of 0 (or below) stretches nothing.
+    s.flexRatio =
+        s.flexSourceBpm > 0 ? speed * node->getScaledBpm() / static_cast<float>(s.flexSourceBpm) : 1.0f;
+    s.flexProcessingMode = node->getStateInt(Keys::SamplerFlexProcessingMode);
+    return s;
+}
+
 void QXVTessalyNode_VoiceHandler::updateGranularSettings(QXVTessalySynthVoice& voice, bool jump) noexcept
 {
     if (!jump && !node->getStateBool(Keys::GranularActive))
         return;
-    // The granular core's settings come with that core; its pitch offset and gate are here.
-    auto record = voice.granularModule.capturedSettings;
-    record.pitchOffset = pitchOffsetOf(2);
-    applySettings(voice.granularModule, record, jump);
+    applySettings(voice.granularModule, makeGranularSettings(), jump);
 }
 
 void QXVTessalyNode_VoiceHandler::updateSmartSubSettings(QXVTessalySynthVoice& voice, bool jump) noexcept
@@ -531,10 +675,7 @@ void QXVTessalyNode_VoiceHandler::updateSamplerSettings(QXVTessalySynthVoice& vo
 {
     if (!jump && !node->getStateBool(Keys::SamplerActive))
         return;
-    // The sample core's settings come with that core; its pitch ratio and gate are here.
-    auto record = voice.samplerModule.capturedSettings;
-    record.pitchRatio = std::exp2(pitchOffsetOf(4) / 12.0f);
-    applySettings(voice.samplerModule, record, jump);
+    applySettings(voice.samplerModule, makeSamplerSettings(), jump);
 }
 
 void QXVTessalyNode_VoiceHandler::updateFilterSettings(QXVTessalySynthVoice& voice, int filter,

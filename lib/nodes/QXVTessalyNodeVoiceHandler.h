@@ -117,6 +117,9 @@ public:
     // Frames for wavetable oscillator 1 or 2 of all 41 voices (0: both),
     // flagged as new. Under the node's lock once the node renders.
     void installWavetableFrames(int oscillator, const std::shared_ptr<const QXVRawWavetableFrames>& frames);
+    // The granular sample of all 41 voices (grains that play keep theirs).
+    // Under the node's lock once the node renders.
+    void installGranularSample(const std::shared_ptr<QXVSampleBase>& sample);
 
     //==============================================================================
     // Settings of one control tick, built from the node's parameter values and
@@ -135,6 +138,10 @@ public:
     // The record of wavetable oscillator 1 or 2 from the present parameter values.
     QXVWavetableModuleSettings makeWavetableSettings(int oscillator) const noexcept;
     QXVDorrelFilterSettings makeFilterSettings(int filter, float keyNote) const noexcept;
+    // The granular and sampler records, with the installed samples and the
+    // node's effective tempo of the block in hand. Audio thread.
+    QXVGranularModuleSettings makeGranularSettings() const noexcept;
+    QXVSamplerModuleSettings makeSamplerSettings() const noexcept;
     // The pitch offset in semitones of source 0..4 (wavetable 1, 2, granular, smart sub, sampler).
     float pitchOffsetOf(int source) const noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
+#include "graph/QXVNodeHandler_Parameters.h"
 #include "nodes/QXVADSRNode.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVNodeLookup.h"
@@ -57,6 +58,11 @@ QXVTessalySynthVoice::QXVTessalySynthVoice(QXVProcessorInterface* processor, int
 
 QXVTessalySynthVoice::~QXVTessalySynthVoice() = default;
 
+float QXVParameterRandomOffsets::applyRandomOffset(int row, float value, float amount) noexcept
+{
+    return parameters != nullptr ? parameters->applyRandomOffset(row, value, amount) : value;
+}
+
 int QXVTessalySynthVoice::controlStepsForRateIndex(int rateIndex) noexcept
 {
     static constexpr int steps[] = {8, 16, 32, 64, 128, 256};
@@ -108,6 +114,8 @@ void QXVTessalySynthVoice::prepare(float sampleRate, int blockSize)
         }
         midiManipulatorNode = nodeLookup->nodeAs<QXVMidiManipulatorNode>(51, "QXVMidiManipulatorNode");
     }
+    granularRandomOffsets.parameters = synthNode != nullptr ? synthNode->parameterHandler.get() : nullptr;
+    granularModule.oscillator.randomiser = &granularRandomOffsets;
 
     // The band limit follows the host's rate, which differs while the graph runs oversampled.
     auto* host = processorInterface != nullptr ? processorInterface->getProcessor() : nullptr;
@@ -848,32 +856,56 @@ void QXVTessalySynthVoice::renderWavetable(int source) noexcept
 
 void QXVTessalySynthVoice::renderOtherSource(int source) noexcept
 {
-    // The granular, sampler and smart sub cores are silent until they play:
-    // their pitch follows and their lanes are fed, their pair stays 0.
+    auto& pair = sourceSamples[static_cast<size_t>(source)];
     if (source == smartSubSource)
     {
-        smartSubModule.setPitch(tunedFrequency(source, smartSubModule.glide.getNextValue()), noteNumber);
-        setModulationInput(source);
-        auto& pair = sourceSamples[static_cast<size_t>(source)];
-        if (smartSubModule.fade.fadeActive)
+        auto& module = smartSubModule;
+        module.setPitch(tunedFrequency(source, module.glide.getNextValue()), noteNumber);
+        if (module.active)
+            module.oscillator.renderSample(pair[0], pair[1], 1);
+        else
         {
-            const float gain = smartSubModule.fade.advance();
+            module.oscillator.voiceOutput.fill(0.0f);
+            module.oscillator.voiceOutputRight.fill(0.0f);
+        }
+        setModulationInput(source);
+        if (module.fade.fadeActive)
+        {
+            const float gain = module.fade.advance();
             pair[0] *= gain;
             pair[1] *= gain;
         }
-        finishSource(source, smartSubModule.level, smartSubModule.soloGain);
+        finishSource(source, module.level, module.soloGain);
     }
     else if (source == samplerSource)
     {
-        samplerModule.setPitch(tunedNote(source, samplerModule.glide.getNextValue()), noteNumber);
+        auto& module = samplerModule;
+        auto& oscillator = module.oscillator;
+        module.setPitch(tunedNote(source, module.glide.getNextValue()), noteNumber);
+        if (module.active && oscillator.playing)
+        {
+            oscillator.processSample(pair[0], pair[1]);
+            if (oscillator.settings.filterMode != 0)
+                oscillator.filter.processSample(pair[0], pair[1]);
+        }
+        else
+        {
+            // A sampler that has run out feeds silence to what it modulates.
+            oscillator.voiceOutput.fill(0.0f);
+            oscillator.voiceOutputRight.fill(0.0f);
+        }
+        module.pan.processSample(pair[0], pair[1]);
         setModulationInput(source);
-        finishSource(source, samplerModule.level, samplerModule.soloGain);
+        finishSource(source, module.level, module.soloGain);
     }
     else
     {
-        granularModule.setPitch(tunedNote(source, granularModule.glide.getNextValue()), noteNumber);
+        auto& module = granularModule;
+        module.setPitch(tunedNote(source, module.glide.getNextValue()), noteNumber);
+        if (module.active)
+            module.oscillator.processSample(pair[0], pair[1]);
         setModulationInput(source);
-        finishSource(source, granularModule.level, granularModule.soloGain);
+        finishSource(source, module.level, module.soloGain);
     }
 }
 
@@ -997,6 +1029,44 @@ void QXVTessalySynthVoice::storeFollowerLevels(bool outputOnly) noexcept
     }
 }
 
+QXVSamplerHeadReading QXVTessalySynthVoice::getSamplerHead() const noexcept
+{
+    QXVSamplerHeadReading reading;
+    reading.position = headPosition.load(std::memory_order_relaxed);
+    reading.gain = headGain.load(std::memory_order_relaxed);
+    reading.partnerPosition = headPartnerPosition.load(std::memory_order_relaxed);
+    reading.partnerGain = headPartnerGain.load(std::memory_order_relaxed);
+    return reading;
+}
+
+void QXVTessalySynthVoice::publishSamplerHead() noexcept
+{
+    const auto& oscillator = samplerModule.oscillator;
+    QXVSamplerHeadReading reading;
+    if (noteActive && samplerModule.active && oscillator.playing)
+    {
+        const auto& head =
+            oscillator.warpState == 1 ? oscillator.flexOutputPlayhead : oscillator.playheads[0];
+        QXVLoopFadeGains seam;
+        head.getFadeGains(seam, head.position);
+        const float region = head.getFadeInOutGain();
+        reading.position = head.position;
+        reading.gain = region * (seam.active != 0 ? seam.mainGain : 1.0f);
+        if (seam.active != 0 && seam.fadeOnly == 0)
+        {
+            reading.partnerPosition = seam.partnerPosition;
+            reading.partnerGain = seam.partnerGain;
+        }
+    }
+    if (reading.position == headPosition.load(std::memory_order_relaxed) &&
+        reading.gain == headGain.load(std::memory_order_relaxed))
+        return;
+    headPosition.store(reading.position, std::memory_order_relaxed);
+    headGain.store(reading.gain, std::memory_order_relaxed);
+    headPartnerPosition.store(reading.partnerPosition, std::memory_order_relaxed);
+    headPartnerGain.store(reading.partnerGain, std::memory_order_relaxed);
+}
+
 void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     std::array<float*, 4> channels{};
@@ -1082,4 +1152,5 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
         if (ampLevel == 0.0f && (outputGainModule.fade.fadeDone || envelopeIdle))
             clearNote();
     }
+    publishSamplerHead();
 }

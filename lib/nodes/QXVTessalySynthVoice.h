@@ -9,10 +9,12 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 class QXVADSRNode;
 class QXVMidiManipulatorNode;
+class QXVNodeHandler_Parameters;
 class QXVNodeLookup;
 class QXVProcessorNodeBase;
 class QXVSynthEnvelopeFollowerNode;
@@ -52,6 +54,28 @@ struct QXVFollowerLevelTable
 
     std::array<float, maxFollowers> values{};
     std::array<bool, maxFollowers> present{};
+};
+
+// The granular oscillator's per-grain spread of a setting, by the synth
+// node's parameter handler (its own generator, within the row's range).
+class QXVParameterRandomOffsets final : public QXVRandomOffsetSource
+{
+public:
+    float applyRandomOffset(int row, float value, float amount) noexcept override;
+
+    QXVNodeHandler_Parameters* parameters = nullptr;
+};
+
+// Where a voice's sampler is heard, for the sampler view: the head that
+// plays (unison voice 0, or the stretched output while the flex path plays)
+// in frames with its shade (region fades times the seam's main gain), and the
+// seam partner while a crossfade is under way. A position below 0: none.
+struct QXVSamplerHeadReading
+{
+    double position = -1.0;
+    float gain = 0.0f;
+    double partnerPosition = -1.0;
+    float partnerGain = 0.0f;
 };
 
 // One voice of the synth node: the MPE note it plays, its place in the pool,
@@ -125,6 +149,10 @@ public:
     // The run state of this voice's amp envelope, or null before prepare.
     const QXVADSR* getAmpEnvelope() const noexcept;
 
+    // The sampler's place as the voice's last block left it. Any thread, lock-free;
+    // the fields are published one by one, so a reader may mix two blocks.
+    QXVSamplerHeadReading getSamplerHead() const noexcept;
+
     //==============================================================================
     int controlInterval = 0;
     int controlCounter = 0;
@@ -142,6 +170,7 @@ public:
     QXVWavetableVoiceModule wavetable1Module;
     QXVWavetableVoiceModule wavetable2Module;
     QXVGranularVoiceModule granularModule;
+    QXVParameterRandomOffsets granularRandomOffsets;
     QXVSmartSubVoiceModule smartSubModule;
     QXVSamplerVoiceModule samplerModule;
     juce::Random noiseState;
@@ -192,6 +221,13 @@ private:
     float nextAmpLevel() noexcept;
     void controlTick() noexcept;
     void takeOverModules(QXVTessalySynthVoice& previous, bool mono, bool legato) noexcept;
+
+    // Written at the end of every rendered block in which the head moved or stopped.
+    void publishSamplerHead() noexcept;
+    std::atomic<double> headPosition{-1.0};
+    std::atomic<float> headGain{0.0f};
+    std::atomic<double> headPartnerPosition{-1.0};
+    std::atomic<float> headPartnerGain{0.0f};
 
     QXVNodeLookup* nodeLookup = nullptr;
 
