@@ -6,6 +6,9 @@
 //   100 ms with 1 layer, against SO_PlainReader;
 // - SS_Sub (1 and 8 partials, drive types 0 to 6) and SS_SubPunch (8
 //   partials with the punch envelope running) against SO_PlainReader;
+// - SO_Flex (speeds 0.5, 1 and 8.001 by pitch ratios 0.25 to 16) against
+//   SO_PlainReader, and SO_FlexModeSwitch: a processing-mode switch (with
+//   the vocoder's reset) and the block after it;
 // - LD_Resample: converting one second of stereo 44.1 kHz audio to 48 kHz.
 
 #include "dsp/QXVGranularOscillator.h"
@@ -96,6 +99,66 @@ void BM_SO_Unison(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockLength);
 }
 BENCHMARK(BM_SO_Unison)->Arg(1)->Arg(4)->Arg(16);
+
+QXVSamplerModuleSettings flexSettings(double speed)
+{
+    QXVSamplerModuleSettings settings;
+    settings.sample = noiseSample(96000);
+    settings.playbackMode = 1;
+    settings.sampleRootNote = 0;
+    settings.startPhaseSpray = 0.0f;
+    settings.warpMode = 1;
+    settings.flexRatio = static_cast<float>(speed);
+    return settings;
+}
+
+void renderFlexBlock(QXVSampleOscillator& osc, float note)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        float left = 0.0f, right = 0.0f;
+        osc.setPitch(note);
+        osc.processSample(left, right);
+        sum += left + right;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// Speed in thousandths, pitch ratio in quarters.
+void BM_SO_Flex(benchmark::State& state)
+{
+    QXVSampleOscillator osc;
+    osc.prepare(rate, 512.0f);
+    osc.setParameters(flexSettings(static_cast<double>(state.range(0)) / 1000.0), true);
+    const float note = 60.0f + 12.0f * std::log2(static_cast<float>(state.range(1)) / 4.0f);
+    osc.setPitch(note);
+    osc.noteOn(true, false);
+    for (auto _ : state)
+        renderFlexBlock(osc, note);
+    state.SetItemsProcessed(state.iterations() * blockLength);
+}
+BENCHMARK(BM_SO_Flex)->ArgsProduct({{500, 1000, 8001}, {1, 4, 16, 64}});
+
+void BM_SO_FlexModeSwitch(benchmark::State& state)
+{
+    QXVSampleOscillator osc;
+    osc.prepare(rate, 512.0f);
+    auto settings = flexSettings(1.0);
+    osc.setParameters(settings, true);
+    osc.setPitch(60.0f);
+    osc.noteOn(true, false);
+    int mode = 0;
+    for (auto _ : state)
+    {
+        mode = (mode + 1) % 3;
+        settings.flexProcessingMode = mode;
+        osc.setParameters(settings, false);
+        renderFlexBlock(osc, 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * blockLength);
+}
+BENCHMARK(BM_SO_FlexModeSwitch);
 
 void BM_GR_Grains(benchmark::State& state)
 {

@@ -35,7 +35,7 @@ void takePlace(QXVSamplePlayhead& to, const QXVSamplePlayhead& from) noexcept
 }
 } // namespace
 
-QXVSampleOscillator::QXVSampleOscillator()
+QXVSampleOscillator::QXVSampleOscillator() : flexProcessor(std::make_unique<QXVTimeStretcher>())
 {
     spraySource.setSeedRandomly();
     unison.mode = QXVUnison::timeOffsetMode;
@@ -51,6 +51,33 @@ void QXVSampleOscillator::prepare(float newSampleRate, float newBlockSize)
     innerGain.prepare(newSampleRate, newBlockSize);
     unison.prepare(newSampleRate, newBlockSize);
     parameters[0].setValueAndTarget(settings.modAmount);
+    flexProcessor->maxSpeed = maxFlexSpeed;
+    flexProcessor->maxPitchRatio = maxFlexPitchRatio;
+    if (flexProcessor->prepare(static_cast<double>(newSampleRate), 2))
+        flexProcessor->setStretchType(activeFlexProcessingMode);
+    resetFlex();
+}
+
+void QXVSampleOscillator::resetFlex() noexcept
+{
+    flexProcessor->reset();
+    for (auto& channel : flexHistory)
+        channel.fill(0.0f);
+    flexPhase = 0.0;
+    applyFlexRatios();
+}
+
+void QXVSampleOscillator::applyFlexRatios() noexcept
+{
+    auto& stretcher = *flexProcessor;
+    stretcher.pitchRatio = flexPitchRatio;
+    stretcher.vocoder.timeRatio = flexRatio / flexPitchRatio;
+    if (!stretcher.fresh && flexRatio != stretcher.appliedSpeed)
+        stretcher.speedChanged = true;
+    stretcher.appliedSpeed = flexRatio;
+    stretcher.appliedPitch = flexPitchRatio;
+    if (stretcher.isPrepared())
+        stretcher.vocoder.setCutoffForPitchRatio(flexPitchRatio);
 }
 
 int QXVSampleOscillator::sampleLength() const noexcept
@@ -131,7 +158,10 @@ void QXVSampleOscillator::noteOn(bool reset, bool spray) noexcept
                 rewind(*head, t);
         }
         if (reset)
+        {
+            resetFlex();
             cachedNote = -1.0f;
+        }
     }
     for (int i = 0; i < maxUnisonVoices; ++i)
     {
@@ -182,6 +212,7 @@ void QXVSampleOscillator::setPitch(float note) noexcept
     {
         const double ratio = static_cast<double>(rootPitchRatio) * settings.pitchRatio;
         flexPitchRatio = std::isfinite(ratio) ? std::clamp(ratio, minFlexPitchRatio, maxFlexPitchRatio) : 1.0;
+        applyFlexRatios();
     }
 }
 
@@ -201,6 +232,7 @@ void QXVSampleOscillator::setWarpState(int state) noexcept
         }
         updatePlaybackRegion(false);
         warpState = 1;
+        resetFlex();
         cachedNote = -1.0f; // the flex ratios follow at the next pitch update
     }
     else
@@ -214,7 +246,10 @@ void QXVSampleOscillator::setWarpState(int state) noexcept
 
 void QXVSampleOscillator::setFlexProcessingMode(int mode) noexcept
 {
+    // Every mode's configuration was built at prepare: a switch allocates nothing.
     activeFlexProcessingMode = std::clamp(mode, 0, 2);
+    flexProcessor->setStretchType(activeFlexProcessingMode);
+    resetFlex();
 }
 
 void QXVSampleOscillator::setParameters(const QXVSamplerModuleSettings& record, bool jump) noexcept
@@ -243,8 +278,9 @@ void QXVSampleOscillator::setParameters(const QXVSamplerModuleSettings& record, 
                         : 1.0;
         const double ratio = static_cast<double>(rootPitchRatio) * record.pitchRatio;
         flexPitchRatio = std::isfinite(ratio) ? std::clamp(ratio, minFlexPitchRatio, maxFlexPitchRatio) : 1.0;
+        applyFlexRatios();
     }
-    // 4. The unison stage and playheads (with warp on too: the unison path plays in its place).
+    // 4. The unison stage and playheads (kept in step with warp on too, for the switch back).
     if (sampleLength() > 0)
     {
         const float spray =
@@ -271,6 +307,11 @@ void QXVSampleOscillator::processSample(float& left, float& right) noexcept
     if (length <= 0)
     {
         playing = false;
+        return;
+    }
+    if (warpState == 1)
+    {
+        processFlexSample(left, right);
         return;
     }
     const auto* sample = settings.sample.get();
@@ -377,6 +418,190 @@ void QXVSampleOscillator::copyRunningStateFrom(QXVSampleOscillator& other) noexc
     flexStartOffset = other.flexStartOffset;
     flexRatio = other.flexRatio;
     flexPitchRatio = other.flexPitchRatio;
+    // The running vocoder moves to this voice, this voice's to the other.
+    std::swap(flexProcessor, other.flexProcessor);
+    flexHistory = other.flexHistory;
+    flexPhase = other.flexPhase;
     playing = other.playing;
     inputPlaying = other.inputPlaying;
+}
+
+//==============================================================================
+// The flex path: the read playhead feeds whole frames into the vocoder's ring;
+// the vocoder stretches time by speed / pitch; a Catmull-Rom resampler reads
+// its output at the pitch ratio; the output playhead follows what is heard
+// at the speed, gives the region fades and ends the note.
+void QXVSampleOscillator::readFlexInput(float& left, float& right) noexcept
+{
+    const auto* sample = settings.sample.get();
+    const int length = sampleLength();
+    auto& head = flexReadPlayhead;
+    const auto frameAt = [&](double x) noexcept
+    {
+        const double p = settings.reverse ? static_cast<double>(length - 1) - x : x;
+        return std::clamp(static_cast<int>(p), 0, length - 1);
+    };
+    QXVLoopFadeGains seam;
+    head.getFadeGains(seam, head.position);
+    const int i = frameAt(head.position);
+    left = sample->getLeftChannel()[i];
+    right = sample->getRightChannel()[i];
+    if (seam.active != 0)
+    {
+        left *= seam.mainGain;
+        right *= seam.mainGain;
+        if (seam.fadeOnly == 0)
+        {
+            const int j = frameAt(seam.partnerPosition);
+            left += sample->getLeftChannel()[j] * seam.partnerGain;
+            right += sample->getRightChannel()[j] * seam.partnerGain;
+        }
+    }
+    inputPlaying = head.advance(1.0);
+}
+
+void QXVSampleOscillator::nextVocoderFrame() noexcept
+{
+    auto& v = flexProcessor->vocoder;
+    const int n = v.windowLength;
+    const double ratio = std::clamp(v.timeRatio, 1.0e-6, v.maxTimeRatio > 0.0 ? v.maxTimeRatio : 1.0e6);
+    const double advance = static_cast<double>(v.hop) * ratio + v.hopFraction;
+    v.analysisHop = static_cast<int>(std::llround(advance));
+    v.hopFraction = v.firstFrame ? 0.0 : advance - static_cast<double>(v.analysisHop);
+    if (!v.firstFrame)
+    {
+        const int before = v.ringFill;
+        v.ringFill = std::clamp(v.ringFill - v.analysisHop, 0, n);
+        const int skip = std::max(0, v.analysisHop - before);
+        if (skip > 0 && inputPlaying)
+            inputPlaying = flexReadPlayhead.advance(static_cast<double>(skip));
+    }
+    while (v.ringFill < n)
+    {
+        float a = 0.0f, b = 0.0f;
+        if (inputPlaying)
+            readFlexInput(a, b);
+        v.inputRing.getWritePointer(0)[v.ringWrite] = a;
+        v.inputRing.getWritePointer(1)[v.ringWrite] = b;
+        v.ringWrite = (v.ringWrite + 1) % n;
+        ++v.ringFill;
+    }
+    v.inputRing.isClear = false;
+    v.draining = !inputPlaying;
+
+    const auto ringAt = [&v, n](int channel, int j) noexcept
+    { return v.inputRing.getReadPointer(channel)[(v.ringWrite + j) % n]; };
+    const auto place = [&v, n](int slotIndex, int readPosition) noexcept
+    {
+        auto& slot = v.outputFrames[static_cast<size_t>(slotIndex)];
+        for (int c = 0; c < 2; ++c)
+            std::copy(v.frameScratch.getReadPointer(c), v.frameScratch.getReadPointer(c) + n,
+                      slot.frame.getWritePointer(c));
+        slot.frame.isClear = false;
+        slot.active = true;
+        slot.readPosition = readPosition;
+    };
+    const int slots = v.slotCount();
+    if (v.firstFrame)
+        for (int i = 0; i < slots - 1; ++i)
+        {
+            // The pre-roll: the first frame again, delayed, so that the overlap-add starts full.
+            const int delay = (slots - i - 1) * v.hop;
+            for (int c = 0; c < 2; ++c)
+            {
+                float* frame = v.frameScratch.getWritePointer(c);
+                for (int j = 0; j < n; ++j)
+                    frame[j] = j >= delay ? ringAt(c, j - delay) : 0.0f;
+                v.applyAnalysisWindow(v.frameScratch, c);
+                v.applySynthesisWindow(v.frameScratch, c);
+            }
+            place(i, delay);
+        }
+    for (int c = 0; c < 2; ++c)
+    {
+        float* frame = v.frameScratch.getWritePointer(c);
+        for (int j = 0; j < n; ++j)
+            frame[j] = ringAt(c, j);
+    }
+    v.frameScratch.isClear = false;
+    v.processFrame(v.frameScratch);
+    v.firstFrame = false;
+    for (int i = 0; i < slots; ++i)
+        if (!v.outputFrames[static_cast<size_t>(i)].active)
+        {
+            place(i, 0);
+            break;
+        }
+}
+
+void QXVSampleOscillator::nextVocoderSample(float& left, float& right) noexcept
+{
+    auto& v = flexProcessor->vocoder;
+    const int slots = v.slotCount();
+    bool needFrame = false;
+    for (int i = 0; i < slots; ++i)
+        needFrame = needFrame || !v.outputFrames[static_cast<size_t>(i)].active;
+    if (needFrame)
+        nextVocoderFrame();
+    float sum[2] = {0.0f, 0.0f};
+    for (int i = 0; i < slots; ++i)
+    {
+        auto& slot = v.outputFrames[static_cast<size_t>(i)];
+        if (!slot.active)
+            continue;
+        for (int c = 0; c < 2; ++c)
+            sum[c] += slot.frame.getReadPointer(c)[slot.readPosition];
+        if (++slot.readPosition >= v.windowLength)
+            slot.active = false;
+    }
+    left = v.outputGain * sum[0];
+    right = v.outputGain * sum[1];
+}
+
+void QXVSampleOscillator::processFlexSample(float& left, float& right) noexcept
+{
+    auto& stretcher = *flexProcessor;
+    if (!stretcher.isPrepared())
+    {
+        playing = false;
+        return;
+    }
+    // The vocoder samples this output sample moves over, into the history.
+    flexPhase += flexPitchRatio;
+    while (flexPhase >= 1.0)
+    {
+        float a = 0.0f, b = 0.0f;
+        nextVocoderSample(a, b);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& h = flexHistory[static_cast<size_t>(c)];
+            h[0] = h[1];
+            h[1] = h[2];
+            h[2] = h[3];
+            h[3] = c == 0 ? a : b;
+        }
+        flexPhase -= 1.0;
+    }
+    stretcher.fresh = false;
+
+    // Catmull-Rom between the second and third history samples.
+    const auto t = static_cast<float>(flexPhase);
+    float y[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& h = flexHistory[static_cast<size_t>(c)];
+        y[c] = h[1] + t * (0.5f * h[2] - 0.5f * h[0]) +
+               t * t * (h[0] - 2.5f * h[1] + 2.0f * h[2] - 0.5f * h[3]) +
+               t * t * t * (1.5f * h[1] - 0.5f * h[0] - 1.5f * h[2] + 0.5f * h[3]);
+    }
+    regionGain = flexOutputPlayhead.getFadeInOutGain();
+    float yL = y[0] * regionGain;
+    float yR = y[1] * regionGain;
+    if (!flexOutputPlayhead.advance(flexRatio))
+        playing = false;
+    innerGain.processSample(yL, yR);
+    voiceOutput.fill(yL);
+    voiceOutputRight.fill(yR);
+    left += yL;
+    right += yR;
 }

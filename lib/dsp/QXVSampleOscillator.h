@@ -6,19 +6,22 @@
 #include "dsp/QXVIIRFilter.h"
 #include "dsp/QXVMultiFilter.h"
 #include "dsp/QXVSamplePlayhead.h"
+#include "dsp/QXVTimeStretcher.h"
 #include "dsp/QXVUnison.h"
 #include "dsp/QXVVoiceModuleSettings.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <memory>
 
 // The sample oscillator of a voice: one shared sample played between a start,
 // an end and a loop start given as fractions of its length, one-shot, looped
 // with a seam crossfade or ping-pong, with region fades, by up to 16 unison
-// voices spread in time and stereo, with phase or amplitude modulation. The
-// time-stretching flex path is not built yet: with warp on the unison path
-// plays. Audio thread only; nothing allocates.
+// voices spread in time and stereo, with phase or amplitude modulation; or,
+// with warp on, one stream time-stretched by the phase vocoder to the flex
+// speed and resampled to the note's pitch. Audio thread only, apart from
+// prepare; nothing else allocates.
 class QXVSampleOscillator : public QXVDSPBase<1>, public QXVFMAMBase
 {
 public:
@@ -29,6 +32,7 @@ public:
 
     QXVSampleOscillator();
 
+    // Also prepares the flex path's vocoder for every processing mode (allocates).
     void prepare(float newSampleRate, float newBlockSize) override;
 
     // A settings record: stored with its clamps; warp and flex mode switched,
@@ -73,6 +77,12 @@ public:
     double flexPitchRatio = 1.0;
     int warpState = 0;
     int activeFlexProcessingMode = 0;
+    // The flex path's stretcher (exchanged whole between voices at a legato
+    // hand-over), the resampler's last four vocoder samples per channel and
+    // its position between the second and third of them.
+    std::unique_ptr<QXVTimeStretcher> flexProcessor;
+    std::array<std::array<float, 4>, 2> flexHistory{};
+    double flexPhase = 0.0;
     float regionGain = 1.0f;
     float pitchNote = 60.0f;
     std::array<float, maxUnisonVoices> readLeft{}, readRight{}, increment{}, gainLeft{}, gainRight{};
@@ -85,6 +95,12 @@ private:
     Region regionFrames() const noexcept;
     void giveRegion(QXVSamplePlayhead& head, int t, const Region& r) const noexcept;
     int drawStart(const Region& r, bool spray) noexcept;
+    void processFlexSample(float& left, float& right) noexcept;
+    void resetFlex() noexcept;
+    void applyFlexRatios() noexcept;
+    void nextVocoderSample(float& left, float& right) noexcept;
+    void nextVocoderFrame() noexcept;
+    void readFlexInput(float& left, float& right) noexcept;
     void setFilter() noexcept;
     int sampleLength() const noexcept;
 };
