@@ -119,6 +119,82 @@ QXVInputRequirement QXVPhaseVocoderBase::getInputRequirement(int wantedOutput, d
             static_cast<int>(std::min(skip, static_cast<long long>(INT_MAX)))};
 }
 
+void QXVPhaseVocoderBase::processRingFrame() noexcept
+{
+    const int n = windowLength;
+    const int channels = std::min(numChannels, 2);
+    const auto ringAt = [this, n](int channel, int j) noexcept
+    { return inputRing.getReadPointer(channel)[(ringWrite + j) % n]; };
+    const auto place = [this, n, channels](int slotIndex, int readPosition) noexcept
+    {
+        auto& slot = outputFrames[static_cast<size_t>(slotIndex)];
+        for (int c = 0; c < channels; ++c)
+            std::copy(frameScratch.getReadPointer(c), frameScratch.getReadPointer(c) + n,
+                      slot.frame.getWritePointer(c));
+        slot.frame.isClear = false;
+        slot.active = true;
+        slot.readPosition = readPosition;
+    };
+    const int slots = slotCount();
+    if (firstFrame)
+        for (int i = 0; i < slots - 1; ++i)
+        {
+            // The pre-roll: the first frame again, delayed, so that the overlap-add starts full.
+            const int delay = (slots - i - 1) * hop;
+            for (int c = 0; c < channels; ++c)
+            {
+                float* frame = frameScratch.getWritePointer(c);
+                for (int j = 0; j < n; ++j)
+                    frame[j] = j >= delay ? ringAt(c, j - delay) : 0.0f;
+                applyAnalysisWindow(frameScratch, c);
+                applySynthesisWindow(frameScratch, c);
+            }
+            place(i, delay);
+        }
+    for (int c = 0; c < channels; ++c)
+    {
+        float* frame = frameScratch.getWritePointer(c);
+        for (int j = 0; j < n; ++j)
+            frame[j] = ringAt(c, j);
+    }
+    frameScratch.isClear = false;
+    processFrame(frameScratch);
+    firstFrame = false;
+    for (int i = 0; i < slots; ++i)
+        if (!outputFrames[static_cast<size_t>(i)].active)
+        {
+            place(i, 0);
+            break;
+        }
+}
+
+bool QXVPhaseVocoderBase::needsFrame() const noexcept
+{
+    for (int i = 0; i < slotCount(); ++i)
+        if (!outputFrames[static_cast<size_t>(i)].active)
+            return true;
+    return false;
+}
+
+void QXVPhaseVocoderBase::readOutput(float* out) noexcept
+{
+    const int channels = std::min(numChannels, 2);
+    for (int c = 0; c < channels; ++c)
+        out[c] = 0.0f;
+    for (int i = 0; i < slotCount(); ++i)
+    {
+        auto& slot = outputFrames[static_cast<size_t>(i)];
+        if (!slot.active)
+            continue;
+        for (int c = 0; c < channels; ++c)
+            out[c] += slot.frame.getReadPointer(c)[slot.readPosition];
+        if (++slot.readPosition >= windowLength)
+            slot.active = false;
+    }
+    for (int c = 0; c < channels; ++c)
+        out[c] *= outputGain;
+}
+
 //==============================================================================
 const QXVPhaseVocoderDoneRight::PhaseTable& QXVPhaseVocoderDoneRight::phaseTableA() noexcept
 {

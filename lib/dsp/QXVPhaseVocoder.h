@@ -4,7 +4,9 @@
 #include "dsp/QXVChannelBuffer.h"
 #include "dsp/QXVFFT.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -69,6 +71,43 @@ public:
     // The output slots in use: the first ones of outputFrames, one per frame of
     // the prepared overlap.
     int slotCount() const noexcept { return configuredOverlap; }
+
+    // Steps 1 to 3 for an owner that pulls its input: the hop at timeRatio,
+    // `skip(count)` for input the hop passes over, `read(values)` for each
+    // input sample to add (one value per channel; values start at 0), then the
+    // pre-roll when due, the processed frame and its slot.
+    template <typename Skip, typename Read> void nextFrame(Skip&& skip, Read&& read) noexcept
+    {
+        const int n = windowLength;
+        const double advance = static_cast<double>(hop) * timeRatio + hopFraction;
+        analysisHop = static_cast<int>(std::llround(advance));
+        hopFraction = firstFrame ? 0.0 : advance - static_cast<double>(analysisHop);
+        if (!firstFrame)
+        {
+            const int before = ringFill;
+            ringFill = std::clamp(ringFill - analysisHop, 0, n);
+            const int passed = std::max(0, analysisHop - before);
+            if (passed > 0)
+                skip(passed);
+        }
+        while (ringFill < n)
+        {
+            float values[2] = {0.0f, 0.0f};
+            read(values);
+            for (int c = 0; c < numChannels && c < 2; ++c)
+                inputRing.getWritePointer(c)[ringWrite] = values[c];
+            inputRing.isClear = false;
+            ringWrite = (ringWrite + 1) % n;
+            ++ringFill;
+        }
+        processRingFrame();
+    }
+    // Steps 2 and 3 on the ring as it stands.
+    void processRingFrame() noexcept;
+    // Whether a slot is free for the next frame (the owner then makes one first).
+    bool needsFrame() const noexcept;
+    // Step 4: the next output sample of each channel (up to 2) into out.
+    void readOutput(float* out) noexcept;
 
     int numChannels = 0;
     double sampleRate = 0.0;

@@ -71,7 +71,9 @@ void QXVSampleOscillator::applyFlexRatios() noexcept
 {
     auto& stretcher = *flexProcessor;
     stretcher.pitchRatio = flexPitchRatio;
-    stretcher.vocoder.timeRatio = flexRatio / flexPitchRatio;
+    // Within the bound the vocoder's buffers are sized for.
+    stretcher.vocoder.timeRatio =
+        std::clamp(flexRatio / flexPitchRatio, 0.0, maxFlexSpeed / minFlexPitchRatio);
     if (!stretcher.fresh && flexRatio != stretcher.appliedSpeed)
         stretcher.speedChanged = true;
     stretcher.appliedSpeed = flexRatio;
@@ -460,102 +462,28 @@ void QXVSampleOscillator::readFlexInput(float& left, float& right) noexcept
     inputPlaying = head.advance(1.0);
 }
 
-void QXVSampleOscillator::nextVocoderFrame() noexcept
-{
-    auto& v = flexProcessor->vocoder;
-    const int n = v.windowLength;
-    const double ratio = std::clamp(v.timeRatio, 1.0e-6, v.maxTimeRatio > 0.0 ? v.maxTimeRatio : 1.0e6);
-    const double advance = static_cast<double>(v.hop) * ratio + v.hopFraction;
-    v.analysisHop = static_cast<int>(std::llround(advance));
-    v.hopFraction = v.firstFrame ? 0.0 : advance - static_cast<double>(v.analysisHop);
-    if (!v.firstFrame)
-    {
-        const int before = v.ringFill;
-        v.ringFill = std::clamp(v.ringFill - v.analysisHop, 0, n);
-        const int skip = std::max(0, v.analysisHop - before);
-        if (skip > 0 && inputPlaying)
-            inputPlaying = flexReadPlayhead.advance(static_cast<double>(skip));
-    }
-    while (v.ringFill < n)
-    {
-        float a = 0.0f, b = 0.0f;
-        if (inputPlaying)
-            readFlexInput(a, b);
-        v.inputRing.getWritePointer(0)[v.ringWrite] = a;
-        v.inputRing.getWritePointer(1)[v.ringWrite] = b;
-        v.ringWrite = (v.ringWrite + 1) % n;
-        ++v.ringFill;
-    }
-    v.inputRing.isClear = false;
-    v.draining = !inputPlaying;
-
-    const auto ringAt = [&v, n](int channel, int j) noexcept
-    { return v.inputRing.getReadPointer(channel)[(v.ringWrite + j) % n]; };
-    const auto place = [&v, n](int slotIndex, int readPosition) noexcept
-    {
-        auto& slot = v.outputFrames[static_cast<size_t>(slotIndex)];
-        for (int c = 0; c < 2; ++c)
-            std::copy(v.frameScratch.getReadPointer(c), v.frameScratch.getReadPointer(c) + n,
-                      slot.frame.getWritePointer(c));
-        slot.frame.isClear = false;
-        slot.active = true;
-        slot.readPosition = readPosition;
-    };
-    const int slots = v.slotCount();
-    if (v.firstFrame)
-        for (int i = 0; i < slots - 1; ++i)
-        {
-            // The pre-roll: the first frame again, delayed, so that the overlap-add starts full.
-            const int delay = (slots - i - 1) * v.hop;
-            for (int c = 0; c < 2; ++c)
-            {
-                float* frame = v.frameScratch.getWritePointer(c);
-                for (int j = 0; j < n; ++j)
-                    frame[j] = j >= delay ? ringAt(c, j - delay) : 0.0f;
-                v.applyAnalysisWindow(v.frameScratch, c);
-                v.applySynthesisWindow(v.frameScratch, c);
-            }
-            place(i, delay);
-        }
-    for (int c = 0; c < 2; ++c)
-    {
-        float* frame = v.frameScratch.getWritePointer(c);
-        for (int j = 0; j < n; ++j)
-            frame[j] = ringAt(c, j);
-    }
-    v.frameScratch.isClear = false;
-    v.processFrame(v.frameScratch);
-    v.firstFrame = false;
-    for (int i = 0; i < slots; ++i)
-        if (!v.outputFrames[static_cast<size_t>(i)].active)
-        {
-            place(i, 0);
-            break;
-        }
-}
-
 void QXVSampleOscillator::nextVocoderSample(float& left, float& right) noexcept
 {
     auto& v = flexProcessor->vocoder;
-    const int slots = v.slotCount();
-    bool needFrame = false;
-    for (int i = 0; i < slots; ++i)
-        needFrame = needFrame || !v.outputFrames[static_cast<size_t>(i)].active;
-    if (needFrame)
-        nextVocoderFrame();
-    float sum[2] = {0.0f, 0.0f};
-    for (int i = 0; i < slots; ++i)
+    if (v.needsFrame())
     {
-        auto& slot = v.outputFrames[static_cast<size_t>(i)];
-        if (!slot.active)
-            continue;
-        for (int c = 0; c < 2; ++c)
-            sum[c] += slot.frame.getReadPointer(c)[slot.readPosition];
-        if (++slot.readPosition >= v.windowLength)
-            slot.active = false;
+        v.nextFrame(
+            [this](int count) noexcept
+            {
+                if (inputPlaying)
+                    inputPlaying = flexReadPlayhead.advance(static_cast<double>(count));
+            },
+            [this](float* values) noexcept
+            {
+                if (inputPlaying)
+                    readFlexInput(values[0], values[1]);
+            });
+        v.draining = !inputPlaying;
     }
-    left = v.outputGain * sum[0];
-    right = v.outputGain * sum[1];
+    float values[2] = {0.0f, 0.0f};
+    v.readOutput(values);
+    left = values[0];
+    right = values[1];
 }
 
 void QXVSampleOscillator::processFlexSample(float& left, float& right) noexcept

@@ -99,7 +99,6 @@ private:
     void resetFlex() noexcept;
     void applyFlexRatios() noexcept;
     void nextVocoderSample(float& left, float& right) noexcept;
-    void nextVocoderFrame() noexcept;
     void readFlexInput(float& left, float& right) noexcept;
     void setFilter() noexcept;
     int sampleLength() const noexcept;

@@ -3,7 +3,6 @@
 #include "dsp/QXVPhaseVocoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace tessaly::test
@@ -24,31 +23,14 @@ public:
     void render(std::vector<std::vector<float>>& out, size_t offset, int count) noexcept
     {
         auto& v = vocoder;
-        const int slots = v.slotCount();
         for (int t = 0; t < count; ++t)
         {
-            bool needFrame = false;
-            for (int i = 0; i < slots; ++i)
-                needFrame = needFrame || !v.outputFrames[static_cast<size_t>(i)].active;
-            if (needFrame)
+            if (v.needsFrame())
                 nextFrame();
+            float values[2] = {0.0f, 0.0f};
+            v.readOutput(values);
             for (int c = 0; c < v.numChannels; ++c)
-            {
-                float sum = 0.0f;
-                for (int i = 0; i < slots; ++i)
-                {
-                    const auto& slot = v.outputFrames[static_cast<size_t>(i)];
-                    if (slot.active)
-                        sum += slot.frame.getReadPointer(c)[slot.readPosition];
-                }
-                out[static_cast<size_t>(c)][offset + static_cast<size_t>(t)] = v.outputGain * sum;
-            }
-            for (int i = 0; i < slots; ++i)
-            {
-                auto& slot = v.outputFrames[static_cast<size_t>(i)];
-                if (slot.active && ++slot.readPosition >= v.windowLength)
-                    slot.active = false;
-            }
+                out[static_cast<size_t>(c)][offset + static_cast<size_t>(t)] = values[c];
         }
     }
 
@@ -64,81 +46,23 @@ private:
         return index >= 0 && index < static_cast<long long>(s.size()) ? s[static_cast<size_t>(index)] : 0.0f;
     }
 
-    // Ring sample j, oldest first.
-    float ringAt(int channel, int j) const noexcept
-    {
-        const int n = vocoder.windowLength;
-        return vocoder.inputRing.getReadPointer(channel)[(vocoder.ringWrite + j) % n];
-    }
-
     void nextFrame() noexcept
     {
-        auto& v = vocoder;
-        const int n = v.windowLength;
-        v.timeRatio = timeRatio;
-        const double advance = static_cast<double>(v.hop) * v.timeRatio + v.hopFraction;
-        v.analysisHop = static_cast<int>(std::llround(advance));
-        v.hopFraction = v.firstFrame ? 0.0 : advance - static_cast<double>(v.analysisHop);
-        if (!v.firstFrame)
-        {
-            const int before = v.ringFill;
-            v.ringFill = std::clamp(v.ringFill - v.analysisHop, 0, n);
-            const long long skip = std::max(0LL, static_cast<long long>(v.analysisHop) - before);
-            position += skip;
-            consumed += skip;
-        }
-        while (v.ringFill < n)
-        {
-            for (int c = 0; c < v.numChannels; ++c)
-                v.inputRing.getWritePointer(c)[v.ringWrite] = sourceAt(c, position);
-            v.inputRing.isClear = false;
-            v.ringWrite = (v.ringWrite + 1) % n;
-            ++v.ringFill;
-            ++position;
-            ++consumed;
-        }
-        const int slots = v.slotCount();
-        if (v.firstFrame)
-            for (int i = 0; i < slots - 1; ++i)
+        vocoder.timeRatio = timeRatio;
+        vocoder.nextFrame(
+            [this](int count) noexcept
             {
-                const int delay = (slots - i - 1) * v.hop;
-                for (int c = 0; c < v.numChannels; ++c)
-                {
-                    float* frame = v.frameScratch.getWritePointer(c);
-                    for (int j = 0; j < n; ++j)
-                        frame[j] = j >= delay ? ringAt(c, j - delay) : 0.0f;
-                    v.applyAnalysisWindow(v.frameScratch, c);
-                    v.applySynthesisWindow(v.frameScratch, c);
-                }
-                place(i, delay);
-            }
-        for (int c = 0; c < v.numChannels; ++c)
-        {
-            float* frame = v.frameScratch.getWritePointer(c);
-            for (int j = 0; j < n; ++j)
-                frame[j] = ringAt(c, j);
-        }
-        v.processFrame(v.frameScratch);
-        v.firstFrame = false;
+                position += count;
+                consumed += count;
+            },
+            [this](float* values) noexcept
+            {
+                for (int c = 0; c < vocoder.numChannels; ++c)
+                    values[c] = sourceAt(c, position);
+                ++position;
+                ++consumed;
+            });
         ++framesProcessed;
-        for (int i = 0; i < slots; ++i)
-            if (!v.outputFrames[static_cast<size_t>(i)].active)
-            {
-                place(i, 0);
-                break;
-            }
-    }
-
-    void place(int slotIndex, int readPosition) noexcept
-    {
-        auto& slot = vocoder.outputFrames[static_cast<size_t>(slotIndex)];
-        for (int c = 0; c < vocoder.numChannels; ++c)
-            std::copy(vocoder.frameScratch.getReadPointer(c),
-                      vocoder.frameScratch.getReadPointer(c) + vocoder.windowLength,
-                      slot.frame.getWritePointer(c));
-        slot.frame.isClear = false;
-        slot.active = true;
-        slot.readPosition = readPosition;
     }
 
     QXVPhaseVocoderDoneRight& vocoder;

@@ -272,6 +272,92 @@ TEST(GranularSource, RandomAmountsSpreadTheGrainsSettings)
 }
 
 //==============================================================================
+// The records from the node's values: the pitch offset as a ratio, the
+// modulation amounts behind the FM switch, the layer mode, the tempo-synced
+// speed table and the flex ratio from the tempos (120 BPM without a host).
+TEST(SourceRecords, FollowTheNodesParametersAndState)
+{
+    Rig rig;
+    auto& handler = rig.handler();
+    auto& parameters = rig.synth().parameterHandler->parameters;
+    rig.setParameter("SamplerOctaveTune", 1.0f);
+    rig.setParameter("SamplerSemitoneTune", 3.0f);
+    rig.setParameter("SamplerFineTune", 50.0f);
+    rig.setParameter("SamplerModAmount", 0.7f);
+    rig.setParameter("GranularModAmount", 0.7f);
+    rig.setParameter("GranularPerTickLayers", 4.0f);
+    rig.set("GranularLayerMode", 3);
+    rig.set("GranularPlaybackMode", 4);
+    rig.set("FMActive", false);
+    rig.set("SamplerFlexSourceBPM", 60);
+    ASSERT_TRUE(parameters[static_cast<size_t>(synthRow("GranularSpeed"))]->selectRange(1));
+    rig.setParameter("GranularSpeed", 8.0f);
+    rig.noteOn(60);
+    rig.render(1024);
+
+    auto sampler = handler.makeSamplerSettings();
+    auto granular = handler.makeGranularSettings();
+    EXPECT_NEAR(sampler.pitchRatio, 2.4481071f, 1e-6f);
+    EXPECT_EQ(sampler.modAmount, 0.0f);
+    EXPECT_EQ(granular.modAmount, 0.0f);
+    EXPECT_EQ(granular.layersPerTick, 4);
+    EXPECT_EQ(granular.layerMode, 2);
+    EXPECT_FALSE(granular.freeRunning);
+    EXPECT_EQ(granular.speed, 1.5f);
+    EXPECT_EQ(granular.tempo, 120.0);
+    EXPECT_EQ(sampler.flexRatio, 2.0f);
+    EXPECT_EQ(sampler.sample, rig.synth().getContentHandler().samplerSample);
+    EXPECT_EQ(granular.sample, rig.synth().getContentHandler().granularSample);
+
+    rig.set("SamplerTuningMode", 1);
+    rig.set("FMActive", true);
+    rig.set("SamplerFlexSourceBPM", 0);
+    rig.render(1024);
+    sampler = handler.makeSamplerSettings();
+    EXPECT_NEAR(sampler.pitchRatio, std::exp2(12.5f / 12.0f), 1e-6f);
+    EXPECT_NEAR(sampler.modAmount, 0.7f, 1e-6f);
+    EXPECT_EQ(sampler.flexRatio, 1.0f) << "a source tempo of 0 stretches nothing";
+}
+
+// Flex through the voice: a second-long burst at note 72 with the source at
+// twice the tempo plays for two seconds an octave up.
+TEST(SamplerFlexVoice, StretchesToTheTempoAndFollowsTheNote)
+{
+    Rig rig;
+    SampleFiles files;
+    playOnly(rig, "SamplerActive");
+    rig.set("SamplerWarpMode", 1);
+    rig.set("SamplerFlexSourceBPM", 240);
+    rig.set("SamplerFilterMode", 0);
+    rig.setParameter("SamplerStartPhaseSpray", 0.0f);
+    juce::AudioBuffer<float> audio(2, 48000 * 3);
+    audio.clear();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 48000; ++i)
+            audio.setSample(c, 4800 + i, static_cast<float>(0.5 * std::sin(2.0 * pi * 1000.0 * i / 48000.0)));
+    rig.synth().getContentHandler().installSample(Target::sampler, files.load(audio, 48000.0));
+    rig.noteOn(72);
+    rig.render(48000 * 3);
+    const auto& x = rig.out[0];
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max(peak, std::abs(v));
+    long first = -1, last = -1;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs(x[i]) > 0.5f * peak)
+        {
+            if (first < 0)
+                first = static_cast<long>(i);
+            last = static_cast<long>(i);
+        }
+    EXPECT_NEAR(static_cast<double>(last - first) / 48000.0, 2.0, 0.02);
+    std::vector<double> middle(x.begin() + first + 24000, x.begin() + first + 24000 + 32768);
+    const auto m = magnitudes(middle, true, 4);
+    const double binHz = 48000.0 / static_cast<double>(m.size() * 2 - 2);
+    EXPECT_NEAR(cents(peakBetween(m, binHz, 100.0, 20000.0), 2000.0), 0.0, 1.0);
+}
+
+//==============================================================================
 // The sampler view's reading of a voice: the head moves with the note's
 // ratio while the sample plays, and none once the voice has ended.
 TEST(SamplerHead, IsPublishedWhileTheSamplerPlays)
