@@ -2,12 +2,16 @@
 // here (phase accumulator, linear read of a 2048-sample table, linear ADSR,
 // gain) in the same run: one voice of the default patch with oscillator A at
 // 1, 4 and 16 unison voices per block size and control rate; 1, 8 and 32
-// sounding voices and the full pool with steal fades; the idle engine's
-// block; the MIDI rewrite with 64 events per block.
+// sounding voices and the full pool with steal fades; one voice of each
+// source alone (wavetable, granular at 8 layers, smart sub at 8 partials,
+// sampler in 4-voice unison and in flex); the idle engine's block with the
+// default patch and with every source switched on and samples installed;
+// the MIDI rewrite with 64 events per block.
 
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVParameterNames.h"
+#include "dsp/QXVInMemorySample.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
@@ -15,9 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using tessaly::bench::Clock;
@@ -53,6 +59,34 @@ struct Engine
     {
         synth().processBlock(buffer, midi);
         midi.clear();
+    }
+    // Only source `source` on (0 wavetable 1, 2 granular, 3 smart sub, 4
+    // sampler, 5 sampler in flex; -1 all five), with noise samples installed.
+    void playOnly(int source)
+    {
+        const char* keys[] = {"Wavetable1Active", "Wavetable2Active", "GranularActive", "SmartSubActive",
+                              "SamplerActive"};
+        for (int k = 0; k < 5; ++k)
+            synth().nodeState.setProperty(keys[k], source < 0 || k == std::min(source, 4), nullptr);
+        synth().nodeState.setProperty("SamplerWarpMode", source == 5 ? 1 : 0, nullptr);
+        synth().nodeState.setProperty("SamplerPlaybackMode", 1, nullptr);
+        setParameter("SamplerUnisonCount", 4.0f);
+        setParameter("GranularPerTickLayers", 8.0f);
+        setParameter("SmartOscNumPartials", 8.0f);
+        auto& content = synth().getContentHandler();
+        content.installSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler, noise());
+        content.installSample(QXVTessalyNode_ContentHandler::SampleTarget::granular, noise());
+    }
+    static std::shared_ptr<QXVInMemorySample> noise()
+    {
+        juce::AudioBuffer<float> audio(2, 96000);
+        juce::Random random(5);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample(c, i, random.nextFloat() - 0.5f);
+        auto sample = std::make_shared<QXVInMemorySample>(nullptr);
+        sample->setAudio(std::move(audio), static_cast<float>(rate));
+        return sample;
     }
 
     TessalyAudioProcessor processor;
@@ -165,10 +199,41 @@ void BM_SoundingVoices(benchmark::State& state)
 }
 BENCHMARK(BM_SoundingVoices)->Arg(1)->Arg(8)->Arg(32)->Arg(40);
 
+// One voice of one source alone (arg as Engine::playOnly), against the plain voice.
+void BM_VoiceOfEachSource(benchmark::State& state)
+{
+    Engine e(512);
+    e.playOnly(static_cast<int>(state.range(0)));
+    e.block();
+    e.midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    for (int i = 0; i < 20; ++i)
+        e.block();
+    PlainVoice plain;
+    std::vector<float> left(512), right(512);
+    Clock::duration engine{}, reference{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        e.block();
+        const auto t1 = Clock::now();
+        plain.render(left.data(), right.data(), 512);
+        reference += Clock::now() - t1;
+        engine += t1 - t0;
+        benchmark::DoNotOptimize(left.data());
+    }
+    const double perSample = nanosecondsPer(engine, state.iterations()) / 512.0;
+    state.counters["ns_per_voice_sample"] = perSample;
+    state.counters["ratio_to_plain"] = perSample / (nanosecondsPer(reference, state.iterations()) / 512.0);
+}
+BENCHMARK(BM_VoiceOfEachSource)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
+
 // The engine with nothing playing: the display mailbox every 512 samples.
+// arg 1: every source switched on, samples installed.
 void BM_IdleEngineBlock(benchmark::State& state)
 {
     Engine e(512);
+    if (state.range(0) == 1)
+        e.playOnly(-1);
     PlainVoice plain;
     std::vector<float> left(512), right(512);
     Clock::duration engine{}, reference{};
@@ -185,7 +250,7 @@ void BM_IdleEngineBlock(benchmark::State& state)
     state.counters["ratio_to_one_plain_voice"] =
         nanosecondsPer(engine, state.iterations()) / nanosecondsPer(reference, state.iterations());
 }
-BENCHMARK(BM_IdleEngineBlock);
+BENCHMARK(BM_IdleEngineBlock)->Arg(0)->Arg(1);
 
 // 64 note events per 512-sample block through the held-key tracking in mono play.
 void BM_MidiRewrite64Events(benchmark::State& state)

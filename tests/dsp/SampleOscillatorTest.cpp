@@ -460,4 +460,9 @@ TEST(SampleFlexLimits, ModeSwitchesAndExtremeRatiosAllocateNothing)
         }
     }
     EXPECT_EQ(allocations.count(), 0u);
+
+    // One frame: the flex path's reads stay inside it.
+    auto single = started(flexSettings(constantSample(1), 1.0f), 60.0f);
+    for (const float value : renderLeft(*single, 4800))
+        ASSERT_TRUE(std::isfinite(value) && std::abs(value) <= 2.0f);
 }

@@ -455,7 +455,7 @@ TEST(SampleRetireList, TheAudioThreadNeverFreesASwappedSample)
 // layers of long grains and a random window shape, samplers in unison and
 // with warp switched on and its processing mode changed every block, smart
 // subs with punch and drive, legato hand-overs every 50 ms in mono play;
-// blocks of fixed and random length. Nothing allocates.
+// ten seconds in all, in blocks of fixed and of random length. Nothing allocates.
 TEST(VoiceSourcesAudioThread, EverySourceAtWorkAllocatesNothing)
 {
     Rig rig(48000.0, 4096);
@@ -491,7 +491,7 @@ TEST(VoiceSourcesAudioThread, EverySourceAtWorkAllocatesNothing)
         rig.set("MaxNumVoices", mono ? 1 : 32);
         rig.set("LegatoModeActive", mono);
         int sinceNote = 0;
-        for (int done = 0; done < 48000;)
+        for (int done = 0; done < 120000;)
         {
             const int length = randomBlocks ? 1 + random.nextInt(4096) : 512;
             rig.set("SamplerWarpMode", random.nextInt(2));
