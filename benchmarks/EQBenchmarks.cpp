@@ -1,13 +1,16 @@
 // The morphing EQ at 48 kHz in blocks of 512, oversampled twice: 4 and 16 peak
 // bands beside the same number of framework cookbook peak filters per channel
-// behind the framework's twofold oversampling. On the message thread:
-// compiling 16 groups of 32 points beside building and measuring the same
-// curves as framework paths.
+// behind the framework's twofold oversampling; the EQ node of effect slot A
+// (its frame, curve hand-over, oversampler and aligned dry path) with the same
+// bands beside the same reference. On the message thread: compiling 16 groups
+// of 32 points beside building and measuring the same curves as framework paths.
 
-#include "BenchmarkBlocks.h"
-#include "BenchmarkTiming.h"
+#include "EffectNodeTiming.h"
+#include "TessalyAudioProcessor.h"
 #include "dsp/QXVOversampler.h"
 #include "dsp/QXVVelkorEQ.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "nodes/QXVVelkorEQNode.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -114,6 +117,26 @@ void BM_EQBands(benchmark::State& state)
     state.counters["realtime_share"] = eqNs / (1.0e9 * blockSize / sampleRate);
 }
 BENCHMARK(BM_EQBands)->Arg(4)->Arg(16)->ArgName("bands")->Unit(benchmark::kMicrosecond);
+
+void BM_EQNode(benchmark::State& state)
+{
+    const int bands = static_cast<int>(state.range(0));
+    TessalyAudioProcessor processor;
+    auto& node = *dynamic_cast<QXVVelkorEQNode*>(processor.getGraph()->getNode(59));
+    node.setPointGroups(makeGroups(bands, 4), 1, -1);
+    tessaly::bench::setPlain(node, QXVVelkorEQNode::morph, 0.5f);
+    tessaly::bench::setPlain(node, QXVVelkorEQNode::wetDry, 0.8f);
+    node.prepareToPlay(sampleRate, blockSize);
+    const double nodeNs = tessaly::bench::timeNode(node, state);
+    const double juceNs = referenceNs(bands, state.iterations());
+    state.counters["node_us"] = nodeNs / 1000.0;
+    state.counters["juce_peaks_us"] = juceNs / 1000.0;
+    state.counters["ratio"] = nodeNs / juceNs;
+    state.counters["latency"] = node.getLatencySamples();
+    state.counters["realtime_share"] = nodeNs / (1.0e9 * blockSize / sampleRate);
+    node.releaseResources();
+}
+BENCHMARK(BM_EQNode)->Arg(4)->Arg(16)->ArgName("bands")->Unit(benchmark::kMicrosecond);
 
 void BM_EQCompileCurves(benchmark::State& state)
 {

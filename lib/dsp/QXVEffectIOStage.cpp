@@ -75,15 +75,25 @@ void QXVEffectIOStage::processOutput(juce::AudioBuffer<float>& buffer) noexcept
     auto* right = buffer.getWritePointer(1);
     const int dry =
         dryWet.dryBuffer.getNumChannels() >= 2 ? juce::jmin(n, dryWet.dryBuffer.getNumSamples()) : 0;
-    if (dry > 0)
+    const auto mix = [&]
     {
+        if (dry <= 0)
+            return;
         const auto* dryLeft = dryWet.dryBuffer.getReadPointer(0);
         const auto* dryRight = dryWet.dryBuffer.getReadPointer(1);
         for (int i = 0; i < dry; ++i)
             dryWet.process(left[i], right[i], dryLeft[i], dryRight[i]);
-    }
+    };
+    if (!mixAfterOutput)
+        mix();
     outputGain.processStereo(left, right, n);
     if (settings.midSide)
         midSideDecode(left, right, n);
     limiter.process(left, right, n);
+    if (mixAfterOutput)
+    {
+        if (settings.midSide && dry > 0)
+            midSideDecode(dryWet.dryBuffer.getWritePointer(0), dryWet.dryBuffer.getWritePointer(1), dry);
+        mix();
+    }
 }

@@ -31,7 +31,9 @@ public:
 
     // Mid/side coding, the input gain and the dry copy, in the settings' order.
     void processInput(juce::AudioBuffer<float>& buffer) noexcept;
-    // The dry/wet mix with the dry copy, the output gain, mid/side decoding and the limiter.
+    // The dry/wet mix with the dry copy, the output gain, mid/side decoding and
+    // the limiter; with mixAfterOutput the output gain, decoding and limiter act
+    // on the wet signal alone and the dry copy (decoded too) is mixed in last.
     void processOutput(juce::AudioBuffer<float>& buffer) noexcept;
 
     QXVDryWet dryWet;
@@ -40,4 +42,5 @@ public:
     QXVSoftClipLimiter limiter;
     QXVEffectIOSettings settings; // the last settings (its limiterMode unused)
     int limiterMode = 2;
+    bool mixAfterOutput = false;
 };

@@ -5,6 +5,8 @@
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +35,11 @@ QXVEffectNode::QXVEffectNode(int module, int type, QXVProcessorInterface* proces
         limiterModeRow = rowOf(cachedState, "LimitingOption");
     jassert(inputSendModeRow >= 0 && limiterModeRow >= 0);
 
+    jassert(!(options.mixAfterOutputStage && options.outputTrimInsteadOfLimiter));
+
     bindCachedState();
     io.dryWet.mixMode = options.mixLaw;
+    io.mixAfterOutput = options.mixAfterOutputStage;
     for (auto* gain : {&io.inputGain, &io.outputGain})
     {
         gain->minimumDecibels = -60.0f;
@@ -173,6 +178,7 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     blockBuffer = &buffer;
     processEffect(left, right, n, inputClear);
     blockBuffer = nullptr;
+    delayDryCopy(n);
     // Only a silent input can start a rest: only then does the tail's level matter.
     const float wetPeak = inputSilent ? std::max(blockMagnitude(left, n), blockMagnitude(right, n)) : 1.0f;
 
@@ -186,6 +192,46 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     writeLevelHistories();
     updateRest(inputSilent, wetPeak, n);
+}
+
+void QXVEffectNode::setEffectLatency(int samples)
+{
+    samples = std::max(0, samples);
+    dryDelayLine.assign(static_cast<size_t>(2 * (samples + 1)), 0.0f);
+    dryDelaySamples = samples;
+    dryDelayWrite = 0;
+    if (samples == getLatencySamples())
+        return;
+    setLatencySamples(samples);
+    // The render sequence carries the node latencies; the processor reports the total.
+    if (processorInterface != nullptr)
+        if (auto* graph = processorInterface->getAudioGraphManager())
+            graph->requestRebuild();
+}
+
+void QXVEffectNode::delayDryCopy(int numSamples) noexcept
+{
+    auto& dry = io.dryWet.dryBuffer;
+    if (dryDelaySamples <= 0 || dry.getNumChannels() < 2)
+        return;
+    const int count = std::min(numSamples, dry.getNumSamples());
+    const int length = dryDelaySamples + 1;
+    float* dryLeft = dry.getWritePointer(0);
+    float* dryRight = dry.getWritePointer(1);
+    float* lineLeft = dryDelayLine.data();
+    float* lineRight = lineLeft + length;
+    for (int i = 0; i < count; ++i)
+    {
+        lineLeft[dryDelayWrite] = dryLeft[i];
+        lineRight[dryDelayWrite] = dryRight[i];
+        int read = dryDelayWrite - dryDelaySamples;
+        if (read < 0)
+            read += length;
+        dryLeft[i] = lineLeft[read];
+        dryRight[i] = lineRight[read];
+        if (++dryDelayWrite >= length)
+            dryDelayWrite = 0;
+    }
 }
 
 void QXVEffectNode::updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept
@@ -219,7 +265,7 @@ bool QXVEffectNode::isSilentForSilentInput() const noexcept
 }
 
 //==============================================================================
-void QXVEffectNode::resyncToHost()
+void QXVEffectNode::resetForTransportStart() noexcept
 {
     if (resetFader != nullptr)
     {
@@ -231,6 +277,11 @@ void QXVEffectNode::resyncToHost()
     {
         clearEffect();
     }
+}
+
+void QXVEffectNode::resyncToHost()
+{
+    resetForTransportStart();
     applyFrameSettings(true);
     updateEffect(true, 0);
     alignToHostPosition(static_cast<double>(getHostTimeInSamples()));

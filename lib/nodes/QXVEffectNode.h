@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // How an effect kind sets up the common frame.
 struct QXVEffectFrameOptions
@@ -25,6 +26,9 @@ struct QXVEffectFrameOptions
     // runs its own output gain and limiter; the frame keeps no dry copy and
     // measures the input before the gain, scaled by row 0's gain.
     bool effectRunsGainsAndMix = false;
+    // Dry/wet after the output gain and the output stage, which then leave the
+    // dry path alone (the EQ); not combined with the trim above.
+    bool mixAfterOutputStage = false;
 };
 
 // The frame every effect node shares. Per block, after the node base's block
@@ -33,7 +37,9 @@ struct QXVEffectFrameOptions
 //   the input meters; the input fade; the effect (processEffect);
 //   dry/wet (row 2, the kind's mix law); output gain (row 1); the output
 //   stage ("OutputLimiterMode"); the output fade; the output meters; the
-//   effect's history values.
+//   effect's history values. With mixAfterOutputStage the dry/wet blend comes
+//   after the output stage. An effect with a latency delays the dry copy by as
+//   much after its processing (setEffectLatency).
 // A transport start (or a reset request after a tempo-scale change) runs
 // resyncToHost: the effect cleared when "NODE_START_RESET" is on or the request
 // is latched, its LFOs on the host position, and its settings at their
@@ -99,6 +105,16 @@ protected:
     // sets the gains and the mix at once.
     void applyFrameSettings(bool immediate) noexcept;
 
+    // The first step of resyncToHost: the effect cleared (through the fader
+    // when it has one) when "NODE_START_RESET" is on or the request is latched.
+    void resetForTransportStart() noexcept;
+
+    // Message thread (prepareEffect): the effect's latency in whole samples.
+    // A change is reported to the host framework and asks the graph for a
+    // rebuild; the dry copy is delayed by as much from now on (line emptied).
+    void setEffectLatency(int samples);
+    int getEffectLatency() const noexcept { return dryDelaySamples; }
+
     // An LFO rate row in Hz: its value, or with its tempo range active one
     // cycle per note length at the node's tempo.
     float lfoRateHz(int row) noexcept;
@@ -118,6 +134,7 @@ private:
     void prepareNode(double sampleRate, int maximumBlockSize) final;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept final;
     void updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept;
+    void delayDryCopy(int numSamples) noexcept;
 
     std::unique_ptr<QXVPlaybackResetFader> resetFader;
     const juce::AudioBuffer<float>* blockBuffer = nullptr;
@@ -127,4 +144,8 @@ private:
     std::array<std::atomic<float>*, 4> meters{};
     int quietSamples = 0;
     std::atomic<bool> resting{false};
+    // The dry copy's delay: two channels of dryDelaySamples + 1 frames.
+    std::vector<float> dryDelayLine;
+    int dryDelaySamples = 0;
+    int dryDelayWrite = 0;
 };

@@ -195,6 +195,31 @@ TEST_F(EffectIOStageTest, TheLimiterRunsLastInItsMode)
     EXPECT_LE(limited.getMagnitude(0, 0, block), 0.9440609f);
 }
 
+// Mixed after the output stage, the dry copy meets neither the output gain
+// nor the limiter; with mid/side coding it is decoded like the wet signal.
+TEST_F(EffectIOStageTest, ALateMixLeavesTheDryPathToTheInputSide)
+{
+    auto loud = noiseBuffer(block, 4);
+    loud.applyGain(4.0f);
+    const float in = std::pow(10.0f, -6.0f / 20.0f), out = std::pow(10.0f, -12.0f / 20.0f);
+    stage.mixAfterOutput = true;
+    QXVEffectIOSettings settings;
+    settings.inputGainDecibels = -6.0f;
+    settings.outputGainDecibels = -12.0f;
+    for (const bool midSide : {false, true})
+    {
+        settings.midSide = midSide;
+        settings.mix = 0.0f;
+        settings.limiterMode = 1;
+        EXPECT_LE(maxDifference(run(settings, loud), loud, in), 1.0e-5f) << midSide;
+        // Half wet: the wet half went through the -12 dB, the dry half not.
+        settings.mix = 0.5f;
+        settings.limiterMode = 0;
+        EXPECT_LE(maxDifference(run(settings, loud), loud, 0.5f * in * (1.0f + 0.5f * out)), 1.0e-5f)
+            << midSide;
+    }
+}
+
 TEST_F(EffectIOStageTest, RampingBlocksAllocateNothing)
 {
     QXVEffectIOSettings settings;
