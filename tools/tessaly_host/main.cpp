@@ -10,6 +10,7 @@
 // `check` takes the format from the path: a .vst3 bundle is the VST3 plug-in,
 // anything else the VST2-compatible shared object.
 
+#include "EffectLatency.h"
 #include "IsolatedFolders.h"
 #include "ParameterChecks.h"
 #include "RawModule.h"
@@ -703,6 +704,7 @@ public:
                                      {{"NumberOfTaps", 7}, {"EffectsBypassed", 0}, {"EffectType", 1}});
                 checkEffectRendering(*plugin, "reverb", "QXVPlenthReverbNode_SlotA", 7,
                                      {{"DuckAmount", 0.5}});
+                checkEQLatency(*plugin);
                 checkState(*plugin);
                 if (auto fresh = createInstance("notes.instance"))
                     checkNotes(*fresh);
@@ -1412,13 +1414,11 @@ private:
         plugin.getStateInformation(original);
         const auto own = pluginStateOf(original);
         auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
-        auto* slot = xml != nullptr ? findElement(*xml, "SlotA") : nullptr;
         auto* node = xml != nullptr ? findElement(*xml, nodeTag) : nullptr;
-        if (!report.expect(slot != nullptr && node != nullptr, prefix + "state",
-                           "slot A and its " + label + "'s settings in the plug-in's state"))
+        if (!report.expect(node != nullptr && selectInSlotA(*xml, position, nodeTag), prefix + "state",
+                           "slot A routed through the " + label +
+                               ", and its settings, in the plug-in's state"))
             return;
-        slot->setAttribute("ActiveSlot", position);
-        slot->setAttribute("Bypassed", 0);
         for (const auto& [key, value] : settings)
             node->setAttribute(key, value.toString());
         juce::MemoryBlock edited;
@@ -1449,6 +1449,96 @@ private:
         }
 
         stage(prefix + "restore");
+        plugin.setStateInformation(original.getData(), static_cast<int>(original.getSize()));
+        plugin.releaseResources();
+    }
+
+    //==========================================================================
+    // The EQ in slot A (position 4), selected through the plug-in's state: at
+    // 44.1 and 48 kHz the plug-in's latency grows by the EQ's oversampler
+    // latency, at 96 kHz by nothing. Half dry, a note's harmonics leave as with
+    // the EQ fully wet: its delayed dry path lines up with the oversampled one
+    // (a lag of one sample would take 6 dB off at a sixth of the rate).
+    void checkEQLatency(juce::AudioPluginInstance& plugin)
+    {
+        stage("eq.state");
+        const std::vector<double> rates{44100.0, 48000.0, 96000.0};
+        // A rebuilt graph's latency reaches the host after a block and the message loop.
+        const auto settledLatency = [&](double rate)
+        {
+            plugin.releaseResources();
+            plugin.prepareToPlay(rate, 512);
+            for (int round = 0; round < 3; ++round)
+            {
+                renderNotes(plugin, rate, 0.05, {});
+                pumpMessages(50);
+            }
+            return plugin.getLatencySamples();
+        };
+        std::vector<int> before;
+        for (const double rate : rates)
+            before.push_back(settledLatency(rate));
+        juce::MemoryBlock original;
+        plugin.getStateInformation(original);
+        const auto own = pluginStateOf(original);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto* mix = parameterNamed(plugin, "Velkor EQ A Dry Wet");
+        if (!report.expect(xml != nullptr && mix != nullptr &&
+                               selectInSlotA(*xml, 4, "QXVVelkorEQNode_SlotA"),
+                           "eq.state",
+                           "slot A routed through the EQ in the plug-in's state, and the host parameter "
+                           "\"Velkor EQ A Dry Wet\""))
+            return;
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary(*xml, edited);
+        const auto selecting = withPluginState(original, edited);
+        plugin.setStateInformation(selecting.getData(), static_cast<int>(selecting.getSize()));
+
+        for (size_t i = 0; i < rates.size(); ++i)
+        {
+            const auto name = "eq.latency." + juce::String(static_cast<int>(rates[i]));
+            stage(name);
+            const int eq = tessaly::host::oversampledEffectLatency(rates[i], 512);
+            const int latency = settledLatency(rates[i]);
+            report.expect(latency == before[i] + eq && (eq > 0) == (rates[i] < 88200.0), name,
+                          juce::String(latency) + " samples: " + juce::String(before[i]) +
+                              " without the EQ, " + juce::String(eq) + " of the EQ");
+        }
+
+        stage("eq.aligned-dry-path");
+        const double rate = 48000.0;
+        const float mixBefore = mix->getValue();
+        const auto harmonics = [&](float wetDry)
+        {
+            mix->setValueNotifyingHost(wetDry);
+            plugin.releaseResources();
+            plugin.prepareToPlay(rate, 512);
+            pumpMessages(50);
+            renderNotes(plugin, rate, 0.1, {});
+            return renderNotes(plugin, rate, 1.0, {{0, juce::MidiMessage::noteOn(1, 57, (juce::uint8)100)}});
+        };
+        const auto wet = harmonics(1.0f);
+        const auto half = harmonics(0.5f);
+        mix->setValueNotifyingHost(mixBefore);
+        const auto begin = static_cast<size_t>(0.3 * rate), end = static_cast<size_t>(0.9 * rate);
+        const double hz = crossingFrequency(wet[0], begin, end, rate);
+        const double top = windowedAmplitude(wet[0], begin, end, hz, rate);
+        int compared = 0;
+        double worst = 0.0;
+        for (int k = 1; k * hz < 16000.0 && hz > 0.0; ++k)
+        {
+            const double a = windowedAmplitude(wet[0], begin, end, k * hz, rate);
+            if (a < top * 1.0e-3)
+                continue;
+            ++compared;
+            worst = std::max(
+                worst, std::abs(20.0 * std::log10(windowedAmplitude(half[0], begin, end, k * hz, rate) / a)));
+        }
+        report.expect(compared >= 10 && worst < 0.5, "eq.aligned-dry-path",
+                      juce::String(compared) + " harmonics of " + juce::String(hz, 1) +
+                          " Hz up to 16 kHz, half dry within " + juce::String(worst, 3) + " dB of fully wet");
+
+        stage("eq.restore");
         plugin.setStateInformation(original.getData(), static_cast<int>(original.getSize()));
         plugin.releaseResources();
     }
@@ -1698,6 +1788,39 @@ private:
             if (auto* found = findElement(*child, tag))
                 return found;
         return nullptr;
+    }
+
+    // Slot A set to the member at `position` with its routing: a state keeps
+    // the slot's wiring in its connections, so the pass from the slot's input
+    // to its output is led through the member, as the slot wires it when it
+    // selects the member. False when the state has no such pass.
+    static bool selectInSlotA(juce::XmlElement& root, int position, const juce::String& nodeTag)
+    {
+        auto* slot = findElement(root, "SlotA");
+        auto* connections = findElement(root, "Connections");
+        if (slot == nullptr || connections == nullptr)
+            return false;
+        slot->setAttribute("ActiveSlot", position);
+        slot->setAttribute("Bypassed", 0);
+        const juce::String input = "QXVStereoSendNode_SlotA_Input", output = "QXVStereoSendNode_SlotA_Output";
+        juce::StringArray channels;
+        for (auto* connection : connections->getChildWithTagNameIterator("Connection"))
+            if (connection->getStringAttribute("SourceNode") == input &&
+                connection->getStringAttribute("DestinationNode") == output)
+            {
+                connection->setAttribute("DestinationNode", nodeTag);
+                channels.add(connection->getStringAttribute("DestinationChannel")
+                                 .fromLastOccurrenceOf("AudioIn", false, false));
+            }
+        for (const auto& channel : channels)
+        {
+            auto* connection = connections->createNewChildElement("Connection");
+            connection->setAttribute("SourceNode", nodeTag);
+            connection->setAttribute("SourceChannel", "AudioOut" + channel);
+            connection->setAttribute("DestinationNode", output);
+            connection->setAttribute("DestinationChannel", "AudioIn" + channel);
+        }
+        return !channels.isEmpty();
     }
 
     //==========================================================================
