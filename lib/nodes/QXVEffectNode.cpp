@@ -178,7 +178,9 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     blockBuffer = &buffer;
     processEffect(left, right, n, inputClear);
     blockBuffer = nullptr;
-    delayDryCopy(n);
+    auto& dry = io.dryWet.dryBuffer;
+    if (dry.getNumChannels() >= 2)
+        dryDelay.process(dry.getWritePointer(0), dry.getWritePointer(1), std::min(n, dry.getNumSamples()));
     // Only a silent input can start a rest: only then does the tail's level matter.
     const float wetPeak = inputSilent ? std::max(blockMagnitude(left, n), blockMagnitude(right, n)) : 1.0f;
 
@@ -197,9 +199,7 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
 void QXVEffectNode::setEffectLatency(int samples)
 {
     samples = std::max(0, samples);
-    dryDelayLine.assign(static_cast<size_t>(2 * (samples + 1)), 0.0f);
-    dryDelaySamples = samples;
-    dryDelayWrite = 0;
+    dryDelay.setDelay(samples);
     if (samples == getLatencySamples())
         return;
     setLatencySamples(samples);
@@ -207,31 +207,6 @@ void QXVEffectNode::setEffectLatency(int samples)
     if (processorInterface != nullptr)
         if (auto* graph = processorInterface->getAudioGraphManager())
             graph->requestRebuild();
-}
-
-void QXVEffectNode::delayDryCopy(int numSamples) noexcept
-{
-    auto& dry = io.dryWet.dryBuffer;
-    if (dryDelaySamples <= 0 || dry.getNumChannels() < 2)
-        return;
-    const int count = std::min(numSamples, dry.getNumSamples());
-    const int length = dryDelaySamples + 1;
-    float* dryLeft = dry.getWritePointer(0);
-    float* dryRight = dry.getWritePointer(1);
-    float* lineLeft = dryDelayLine.data();
-    float* lineRight = lineLeft + length;
-    for (int i = 0; i < count; ++i)
-    {
-        lineLeft[dryDelayWrite] = dryLeft[i];
-        lineRight[dryDelayWrite] = dryRight[i];
-        int read = dryDelayWrite - dryDelaySamples;
-        if (read < 0)
-            read += length;
-        dryLeft[i] = lineLeft[read];
-        dryRight[i] = lineRight[read];
-        if (++dryDelayWrite >= length)
-            dryDelayWrite = 0;
-    }
 }
 
 void QXVEffectNode::updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept

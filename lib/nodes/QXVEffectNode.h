@@ -2,13 +2,13 @@
 
 #include "dsp/QXVDryWet.h"
 #include "dsp/QXVEffectIOStage.h"
+#include "dsp/QXVLatencyLine.h"
 #include "dsp/QXVPlaybackResetFader.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 // How an effect kind sets up the common frame.
 struct QXVEffectFrameOptions
@@ -113,7 +113,7 @@ protected:
     // A change is reported to the host framework and asks the graph for a
     // rebuild; the dry copy is delayed by as much from now on (line emptied).
     void setEffectLatency(int samples);
-    int getEffectLatency() const noexcept { return dryDelaySamples; }
+    int getEffectLatency() const noexcept { return dryDelay.getDelay(); }
 
     // An LFO rate row in Hz: its value, or with its tempo range active one
     // cycle per note length at the node's tempo.
@@ -134,7 +134,6 @@ private:
     void prepareNode(double sampleRate, int maximumBlockSize) final;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept final;
     void updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept;
-    void delayDryCopy(int numSamples) noexcept;
 
     std::unique_ptr<QXVPlaybackResetFader> resetFader;
     const juce::AudioBuffer<float>* blockBuffer = nullptr;
@@ -144,8 +143,5 @@ private:
     std::array<std::atomic<float>*, 4> meters{};
     int quietSamples = 0;
     std::atomic<bool> resting{false};
-    // The dry copy's delay: two channels of dryDelaySamples + 1 frames.
-    std::vector<float> dryDelayLine;
-    int dryDelaySamples = 0;
-    int dryDelayWrite = 0;
+    QXVLatencyLine dryDelay; // of the dry copy, by the effect's latency
 };

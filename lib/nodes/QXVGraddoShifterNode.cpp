@@ -163,8 +163,7 @@ void QXVGraddoShifterNode::prepareEffect(double sampleRate, int maximumBlockSize
     work.setSize(4, blockCapacity, false, true, false);
 
     latency = factor > 1 ? std::max(0, oversampler.getLatencyInSamples()) : 0;
-    dryLine.assign(static_cast<size_t>(2 * (latency + 1)), 0.0f);
-    dryWrite = 0;
+    dryLine.setDelay(latency);
     if (latency != getLatencySamples())
         setLatencySamples(latency);
 
@@ -460,35 +459,15 @@ void QXVGraddoShifterNode::processEffect(float* left, float* right, int n, bool 
 
 void QXVGraddoShifterNode::delayDry(int n) noexcept
 {
-    if (latency <= 0)
-        return;
     auto& dry = io.dryWet.dryBuffer;
-    if (dry.getNumChannels() < 2)
-        return;
-    const int count = std::min(n, dry.getNumSamples());
-    const int length = latency + 1;
-    float* d0 = dry.getWritePointer(0);
-    float* d1 = dry.getWritePointer(1);
-    float* line0 = dryLine.data();
-    float* line1 = dryLine.data() + length;
-    for (int i = 0; i < count; ++i)
-    {
-        line0[dryWrite] = d0[i];
-        line1[dryWrite] = d1[i];
-        int read = dryWrite - latency;
-        if (read < 0)
-            read += length;
-        d0[i] = line0[read];
-        d1[i] = line1[read];
-        if (++dryWrite >= length)
-            dryWrite = 0;
-    }
+    if (dry.getNumChannels() >= 2)
+        dryLine.process(dry.getWritePointer(0), dry.getWritePointer(1), std::min(n, dry.getNumSamples()));
 }
 
 void QXVGraddoShifterNode::clearEffect() noexcept
 {
     shifter.reset();
-    std::fill(dryLine.begin(), dryLine.end(), 0.0f);
+    dryLine.clear();
     oversampler.setChannels(oversampler.upChannels, oversampler.downChannels);
     if (auto* stages = oversampler.getOversampling())
         stages->reset();

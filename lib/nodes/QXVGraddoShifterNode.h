@@ -2,6 +2,7 @@
 
 #include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVGraddoShifter.h"
+#include "dsp/QXVLatencyLine.h"
 #include "dsp/QXVOversampler.h"
 #include "nodes/QXVEffectNode.h"
 
@@ -148,9 +149,8 @@ private:
     QXVGraddoShifter shifter;
     QXVOversampler oversampler{4};
     juce::AudioBuffer<float> work; // L, R, side-chain L, side-chain R at the host rate
-    std::vector<float> dryLine;    // two channels of latency + 1 samples
+    QXVLatencyLine dryLine;        // the dry copy, by the latency
     int latency = 0;
-    int dryWrite = 0;
     double hostRate = 0.0;
     int blockCapacity = 0;
     float top = 5000.0f;

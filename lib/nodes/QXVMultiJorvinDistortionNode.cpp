@@ -135,8 +135,7 @@ void QXVMultiJorvinDistortionNode::prepareEffect(double sampleRate, int maximumB
     squasher.prepare(r * static_cast<float>(factor), b * static_cast<float>(factor));
     distortion.prepare(r * static_cast<float>(factor), b * static_cast<float>(factor));
     for (auto* line : {&dryLine, &lowLine, &highLine})
-        line->assign(static_cast<size_t>(2 * (latency + 1)), 0.0f);
-    dryWrite = lowWrite = highWrite = 0;
+        line->setDelay(latency);
     updateEffect(true, 0);
 }
 
@@ -206,28 +205,6 @@ void QXVMultiJorvinDistortionNode::applyShapeLink()
 }
 
 //==============================================================================
-void QXVMultiJorvinDistortionNode::delayPair(std::vector<float>& line, int& writeIndex, float* l, float* r,
-                                             int n) noexcept
-{
-    if (latency <= 0)
-        return;
-    const int length = latency + 1;
-    float* a = line.data();
-    float* b = line.data() + length;
-    for (int i = 0; i < n; ++i)
-    {
-        a[writeIndex] = l[i];
-        b[writeIndex] = r[i];
-        int read = writeIndex - latency;
-        if (read < 0)
-            read += length;
-        l[i] = a[read];
-        r[i] = b[read];
-        if (++writeIndex >= length)
-            writeIndex = 0;
-    }
-}
-
 void QXVMultiJorvinDistortionNode::processStages(float* l, float* r, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -261,7 +238,7 @@ void QXVMultiJorvinDistortionNode::processEffect(float* left, float* right, int 
         float* l = left + start;
         float* r = right + start;
         if (dry.getNumChannels() >= 2 && dry.getNumSamples() >= start + n)
-            delayPair(dryLine, dryWrite, dry.getWritePointer(0, start), dry.getWritePointer(1, start), n);
+            dryLine.process(dry.getWritePointer(0, start), dry.getWritePointer(1, start), n);
 
         drive.setGain(driveDb, false);
         drive.processStereo(l, r, n);
@@ -305,8 +282,8 @@ void QXVMultiJorvinDistortionNode::processEffect(float* left, float* right, int 
                                              false);
             refilter.highSecond.setParameters(QXVIIRType::allPass, crossovers[1], butterworthQ, 0.0f, 0.0f,
                                               false);
-            delayPair(lowLine, lowWrite, bands.getBandChannel(0, 0), bands.getBandChannel(0, 1), n);
-            delayPair(highLine, highWrite, bands.getBandChannel(2, 0), bands.getBandChannel(2, 1), n);
+            lowLine.process(bands.getBandChannel(0, 0), bands.getBandChannel(0, 1), n);
+            highLine.process(bands.getBandChannel(2, 0), bands.getBandChannel(2, 1), n);
             middle.copyFrom(0, 0, bands.getBandChannel(1, 0), n);
             middle.copyFrom(1, 0, bands.getBandChannel(1, 1), n);
         }

@@ -3,6 +3,7 @@
 #include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVDynamics.h"
 #include "dsp/QXVGain.h"
+#include "dsp/QXVLatencyLine.h"
 #include "dsp/QXVMultiBandBank.h"
 #include "dsp/QXVMultiFilter.h"
 #include "dsp/QXVMultiJorvinDistortion.h"
@@ -122,7 +123,6 @@ protected:
 
 private:
     void timerCallback() override { applyShapeLink(); }
-    void delayPair(std::vector<float>& line, int& writeIndex, float* l, float* r, int n) noexcept;
     void processStages(float* l, float* r, int n) noexcept;
 
     QXVMultiJorvinDistortion distortion;
@@ -137,8 +137,7 @@ private:
     QXVMultiFilter<0, QXVIIRFilter> bass;
     QXVOversampler oversampler{2};
     juce::AudioBuffer<float> wet; // the middle band in three-band mode
-    std::vector<float> dryLine, lowLine, highLine;
-    int dryWrite = 0, lowWrite = 0, highWrite = 0;
+    QXVLatencyLine dryLine, lowLine, highLine;
     int latency = 0;
     int blockCapacity = 0;
     float resonanceHz = 600.0f;
