@@ -3,6 +3,7 @@
 
 #include "dsp/FilterReference.h"
 #include "dsp/QXVVelkorEQ.h"
+#include "dsp/VelkorEQCurves.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -16,43 +17,11 @@ namespace
 {
 using EQ = QXVVelkorEQ;
 namespace ref = tessaly::test::reference;
+using namespace tessaly::test::eq;
 
 double textbookFrequency(double v)
 {
     return 10.0 + 21990.0 * (std::pow(1000.0, v) - 1.0) / 999.0;
-}
-
-// A straight curve from (x0, y) to (x1, y).
-EQ::PointGroup line(float x0, float x1, float y, int type = QXVIIRType::peak, int routing = 3, float q = 1.0f)
-{
-    EQ::PointGroup group;
-    group.filterType = type;
-    group.filterRouting = routing;
-    group.gainQ = q;
-    group.points = {{x0, y, x0, y}, {x1, y, 0.5f * (x0 + x1), y}};
-    return group;
-}
-
-EQ::PointGroup single(float x, float y, int type = QXVIIRType::peak, int routing = 3, float q = 1.0f)
-{
-    EQ::PointGroup group;
-    group.filterType = type;
-    group.filterRouting = routing;
-    group.gainQ = q;
-    group.points = {{x, y, x, y}};
-    return group;
-}
-
-// The normalised x of a frequency on the display's axis (pinch 0, offset 0).
-float xOf(double frequency)
-{
-    return static_cast<float>(std::log10((frequency - 10.0) * 999.0 / 21990.0 + 1.0) / 3.0);
-}
-
-// The top of y-scale g sits at y 0; y for a gain in dB.
-float yOf(double decibels, double g)
-{
-    return static_cast<float>(0.5 - decibels / (2.0 * g));
 }
 
 struct Fixture

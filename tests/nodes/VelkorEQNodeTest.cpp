@@ -7,6 +7,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVEffectKeys.h"
+#include "dsp/VelkorEQCurves.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "nodes/EffectNodeTestRig.h"
@@ -23,6 +24,7 @@
 #include <complex>
 
 using namespace tessaly::test;
+using namespace tessaly::test::eq;
 using Node = QXVVelkorEQNode;
 using Row = QXVVelkorEQNode::Row;
 using EQ = QXVVelkorEQ;
@@ -36,36 +38,6 @@ struct EQEngine : EffectEngine<Node>
 {
     EQEngine() : EffectEngine(eqModule) {}
 };
-
-// The display's x of a frequency (pinch and offset 0) and y of a gain on y-scale g.
-float xOf(double frequency)
-{
-    return static_cast<float>(std::log10((frequency - 10.0) * 999.0 / 21990.0 + 1.0) / 3.0);
-}
-
-float yOf(double decibels, double g)
-{
-    return static_cast<float>(0.5 - decibels / (2.0 * g));
-}
-
-EQ::PointGroup single(float x, float y, int type = QXVIIRType::peak, int routing = 3, float q = 1.0f)
-{
-    EQ::PointGroup group;
-    group.filterType = type;
-    group.filterRouting = routing;
-    group.gainQ = q;
-    group.points = {{x, y, x, y}};
-    return group;
-}
-
-EQ::PointGroup line(float x0, float x1, float y)
-{
-    EQ::PointGroup group;
-    group.filterType = QXVIIRType::peak;
-    group.gainQ = 1.0f;
-    group.points = {{x0, y, x0, y}, {x1, y, 0.5f * (x0 + x1), y}};
-    return group;
-}
 
 // A node prepared at `rate` with fixed settings, run through silence so the
 // frame's ramps have landed.
