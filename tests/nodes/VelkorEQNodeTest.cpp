@@ -11,6 +11,7 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "nodes/EffectNodeTestRig.h"
+#include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVVelkorEQNode.h"
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"
@@ -349,8 +350,9 @@ TEST(VelkorEQNode, TheDisplayRecordShowsEveryBandWhereItIs)
 }
 
 //==============================================================================
-// Selected in effect slot A, the EQ's latency is the processor's; a bypassed
-// slot takes it out again.
+// Selected in effect slot A, the EQ's latency is the processor's and its
+// +12 dB band lifts the synth's 500 Hz test tone; a bypassed slot takes both
+// out again.
 TEST(VelkorEQNodeInTheEngine, SlotAReportsTheEQsLatencyAndBypassRemovesIt)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})
@@ -369,6 +371,23 @@ TEST(VelkorEQNodeInTheEngine, SlotAReportsTheEQsLatencyAndBypassRemovesIt)
         group->setBypassed(false);
         auto* eq = dynamic_cast<Node*>(processor.getGraph()->getNode(eqModule));
         ASSERT_NE(eq, nullptr);
+        eq->setPointGroups({single(xOf(500.0), yOf(12.0, 18.0))}, 1, -1);
+        setState(*eq, "AdaptiveQMode", false);
+        auto* synth = dynamic_cast<QXVTessalyNode*>(processor.getGraph()->getNode(52));
+        ASSERT_NE(synth, nullptr);
+        synth->setTestSignal(QXVTessalyNode::TestSignal::sine, 0.05f, 500.0f);
+        // The tone's level at the output over a quarter of a second.
+        const auto level = [&]
+        {
+            std::vector<float> left;
+            for (int done = 0; done < static_cast<int>(rate / 4); done += 512)
+            {
+                host.runBlock(512);
+                for (int i = 0; i < 512; ++i)
+                    left.push_back(host.lastBlock().getSample(0, i));
+            }
+            return measure::toneAmplitude(left, left.size() / 2, left.size(), 500.0, rate);
+        };
         const auto settle = [&]
         {
             for (int k = 0; k < 4; ++k)
@@ -383,10 +402,14 @@ TEST(VelkorEQNodeInTheEngine, SlotAReportsTheEQsLatencyAndBypassRemovesIt)
         const int expected = rate < 88200.0 ? eq->getOversampler().getLatencyInSamples() : 0;
         EXPECT_EQ(eq->getLatencySamples(), expected);
         EXPECT_EQ(processor.getLatencySamples(), before + expected);
+        const double lifted = level();
 
         group->setBypassed(true);
         settle();
         EXPECT_EQ(processor.getLatencySamples(), before);
+        const double plain = level();
+        ASSERT_GT(plain, 0.0);
+        EXPECT_NEAR(measure::toDecibels(lifted / plain), 12.0, 0.2);
     }
 }
 
