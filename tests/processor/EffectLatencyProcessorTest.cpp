@@ -1,5 +1,5 @@
 // The processor's reported latency with an oversampling effect selected in
-// slot A: the distortion's or the shifter's oversampler latency at 44.1 and
+// slot A: the EQ's, the distortion's or the shifter's oversampler latency at 44.1 and
 // 48 kHz, none at 96 kHz, and none with the flanger (which does not oversample).
 
 #include "TessalyAudioProcessor.h"
@@ -23,7 +23,7 @@ TEST(EffectLatency, TheProcessorReportsTheSelectedEffectsOversamplerLatency)
         int position; // the slot member: module 55 + position
         bool oversamples;
     };
-    for (const auto& c : {Case{5, true}, Case{9, true}, Case{10, false}})
+    for (const auto& c : {Case{4, true}, Case{5, true}, Case{9, true}, Case{10, false}})
     {
         TessalyAudioProcessor processor;
         auto* graph = processor.getGraph();
