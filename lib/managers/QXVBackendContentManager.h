@@ -8,6 +8,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 class QXVBackendContentManagerInterface
 {
@@ -53,6 +56,15 @@ public:
     // the database manager is built.
     virtual void initReservedContentUuids() {}
 
+    // True the first time in this session a stale file of (kind number, uuid,
+    // asset type) is asked for again, false after that. Any thread.
+    bool claimStaleRedownload(int kind, const std::string& uuid, int assetType)
+    {
+        const std::lock_guard<std::mutex> guard(staleRedownloadsLock);
+        return staleRedownloads.insert(std::to_string(kind) + "/" + uuid + "/" + std::to_string(assetType))
+            .second;
+    }
+
     // The per-kind back-end contents; null where none is kept.
     virtual QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() { return nullptr; }
     virtual QXVBackendContentInterface<QXVDBSample>* getSampleContent() { return nullptr; }
@@ -83,6 +95,10 @@ public:
 protected:
     // Where the interface's own refusals are logged.
     virtual void logWarning(const juce::String& text) { juce::ignoreUnused(text); }
+
+private:
+    std::mutex staleRedownloadsLock;
+    std::set<std::string> staleRedownloads;
 };
 
 template <>

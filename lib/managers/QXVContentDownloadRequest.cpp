@@ -7,6 +7,7 @@
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserDetailRequest.h"
+#include "managers/QXVBrowserImageDownloadRequest.h"
 #include "managers/QXVBundledContentManager.h"
 #include "managers/QXVContentIssues.h"
 #include "managers/QXVDownloadRequest.h"
@@ -17,6 +18,7 @@
 #include "managers/content/QXVCipherStream.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "services/QXVJsonCheck.h"
@@ -159,9 +161,259 @@ template <typename T> juce::String assetUrlFromJson(const nlohmann::json& object
     return juce::String::fromUTF8(found->template get_ref<const std::string&>().c_str());
 }
 
-template <typename T> void processContentDetailJson(QXVProcessorInterface*, const nlohmann::json&)
+namespace
 {
-    // The detail's records are not written here yet; only the address is read.
+template <typename T> struct QXVDetailKeys
+{
+    static constexpr bool preset = QXVDownloadKind<T>::preset;
+    static constexpr bool wavetable = QXVDownloadKind<T>::wavetable;
+    static constexpr const char* pack = preset ? "harlunePresetPack" : wavetable ? "wavetablePack" : "samplePack";
+    static constexpr const char* author =
+        preset ? "harlunePresetPackAuthor" : wavetable ? "wavetablePackAuthor" : "samplePackAuthor";
+    static constexpr const char* primaryEtag = preset ? "fileEtag" : "wavEtag";
+    static constexpr const char* previewEtag = preset ? "demoEtag" : wavetable ? "demoEtag" : "mp3Etag";
+    static constexpr size_t levels = wavetable ? QXVDBWavetable::thumbnailLevelCount : 200;
+};
+
+template <typename T> const std::vector<QXVJsonKeyRule>& contentJsonRules()
+{
+    using K = QXVJsonKeyType;
+    using Keys = QXVDetailKeys<T>;
+    static const std::vector<QXVJsonKeyRule> rules = []
+    {
+        std::vector<QXVJsonKeyRule> list{{Keys::pack, K::object}, {"id", K::text}, {"name", K::text},
+                                         {"displayName", K::text}};
+        if constexpr (!Keys::wavetable)
+            list.insert(list.end(), {{"keyRoot", K::number}, {"keyMode", K::number}, {"bpm", K::number}});
+        list.insert(list.end(), {{"thumbnailLevels", K::numberArray},
+                                 {Keys::primaryEtag, K::text},
+                                 {Keys::previewEtag, K::text},
+                                 {"recentlyPublished", K::flag},
+                                 {"credited", K::flag},
+                                 {"favorited", K::flag}});
+        return list;
+    }();
+    return rules;
+}
+
+// The elements of an optional list member: absent or null give none, an
+// object gives its member values.
+std::vector<const nlohmann::json*> listMembers(const nlohmann::json& object, const char* key, bool& shaped)
+{
+    std::vector<const nlohmann::json*> members;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return members;
+    if (!it->is_array() && !it->is_object())
+    {
+        shaped = false;
+        return members;
+    }
+    for (const auto& element : *it)
+        members.push_back(&element);
+    return members;
+}
+
+// The first malformed key of a content object, nullptr when it is complete.
+template <typename T> const char* malformedContentKey(const nlohmann::json& object)
+{
+    using Keys = QXVDetailKeys<T>;
+    if (const auto* key = firstMalformedKey(object, contentJsonRules<T>()))
+        return key;
+    const auto& pack = object[Keys::pack];
+    if (firstMalformedKey(pack, packJsonRules()) != nullptr)
+        return Keys::pack;
+    const auto author = pack.find(Keys::author);
+    if (author == pack.end() || firstMalformedKey(*author, authorJsonRules()) != nullptr)
+        return Keys::author;
+    bool shaped = true;
+    for (const auto* tag : listMembers(object, "tags", shaped))
+        if (firstMalformedKey(*tag, tagJsonRules()) != nullptr)
+            return "tags";
+    if (!shaped)
+        return "tags";
+    if constexpr (Keys::preset)
+        for (const char* key : {"samples", "wavetables"})
+        {
+            static const std::vector<QXVJsonKeyRule> idOnly{{"id", QXVJsonKeyType::text}};
+            for (const auto* element : listMembers(object, key, shaped))
+                if (firstMalformedKey(*element, idOnly) != nullptr)
+                    return key;
+            if (!shaped)
+                return key;
+        }
+    return nullptr;
+}
+
+// A file of one byte or more; an empty file there is deleted (a folder stays).
+bool hasNonEmptyFile(const juce::File& file)
+{
+    if (file == juce::File() || !file.existsAsFile())
+        return false;
+    if (file.getSize() > 0)
+        return true;
+    file.deleteFile();
+    return false;
+}
+
+template <typename T>
+void queueContentDownload(QXVProcessorInterface* processor, const T& record, int asset,
+                          const juce::String& address)
+{
+    auto* requests = processor->getRequestManager();
+    if (requests == nullptr)
+        return;
+    auto request = std::make_shared<QXVContentDownloadRequest<T>>(processor);
+    request->initialize(asset, juce::String::fromUTF8(record.name.c_str()),
+                        juce::String::fromUTF8(record.uuid.c_str()), {});
+    request->downloadUrl = address;
+    request->poolType = 2;
+    request->affectsConnectionState = false;
+    requests->addRequest(request);
+}
+
+// Asks again for a file on disk whose entity tag the back-end changed. The
+// old file stays until the new one has landed.
+template <typename T>
+void redownloadIfStale(QXVProcessorInterface* processor, const T& record, const std::string& storedEtag,
+                       const std::string& newEtag, int asset)
+{
+    if (storedEtag == newEtag)
+        return;
+    const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
+    auto* manager = processor->getBackendContentManager();
+    if (manager == nullptr || !contentFile<T>(processor, uuid, asset).existsAsFile() ||
+        !manager->claimStaleRedownload(QXVDownloadKind<T>::number, record.uuid, asset))
+        return;
+    processor->log() << QXVLogLevel::DEBUG
+                     << "Stale etag redownload issued. record_type=PRIMARY RECORD asset_type="
+                     << contentAssetWord(asset) << " uuid=" << uuid;
+    queueContentDownload<T>(processor, record, asset, {});
+}
+} // namespace
+
+template <typename T>
+std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterface* processor,
+                                                             const nlohmann::json& object,
+                                                             QXVDetailOptions options)
+{
+    using Keys = QXVDetailKeys<T>;
+    if (processor == nullptr)
+        return std::nullopt;
+    if (const auto* key = malformedContentKey<T>(object))
+    {
+        const auto id = object.is_object() ? object.find("id") : object.end();
+        const bool named = object.is_object() && id != object.end() && id->is_string() &&
+                           isContentUuid(id->template get_ref<const std::string&>());
+        processor->log() << QXVLogLevel::WARN << "Content detail refused: kind=" << QXVDownloadKind<T>::word
+                         << " uuid="
+                         << (named ? juce::String::fromUTF8(id->template get_ref<const std::string&>().c_str())
+                                   : juce::String("(unknown)"))
+                         << " key=" << (*key == 0 ? "(not an object)" : key);
+        return std::nullopt;
+    }
+
+    QXVDBContentEntry<T> entry;
+    auto& record = entry.record;
+    const auto& packObject = object[Keys::pack];
+    const auto& authorObject = packObject[Keys::author];
+    QXVDBPresetPackAuthor::fromJson(entry.author, authorObject);
+    QXVDBPresetPack::fromJson(entry.pack, packObject, entry.author.uuid);
+    if constexpr (Keys::wavetable)
+        QXVDBWavetable::fromJson(record, object, entry.pack.uuid);
+    else
+    {
+        record.uuid = object["id"].template get<std::string>();
+        record.name = object["name"].template get<std::string>();
+        record.display_name = object["displayName"].template get<std::string>();
+        record.pack_id = entry.pack.uuid;
+        record.key_root = *jsonToInt32(object["keyRoot"]);
+        record.key_mode = *jsonToInt32(object["keyMode"]);
+        record.bpm = *jsonToInt32(object["bpm"]);
+        record.thumbnail_levels = *jsonToThumbnailLevels(object["thumbnailLevels"], Keys::levels);
+        record.primary_asset_etag = object[Keys::primaryEtag].template get<std::string>();
+        record.preview_asset_etag = object[Keys::previewEtag].template get<std::string>();
+        record.recently_published = object["recentlyPublished"].template get<bool>();
+    }
+    record.factory = true;
+    const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
+    record.downloaded = hasNonEmptyFile(contentFile<T>(processor, uuid, QXVContentAssetType::content));
+
+    bool shaped = true;
+    for (const auto* tag : listMembers(object, "tags", shaped))
+    {
+        QXVDBTag::fromJson(entry.tags.emplace_back(), *tag);
+    }
+    if constexpr (Keys::preset)
+        for (const char* key : {"samples", "wavetables"})
+            for (const auto* element : listMembers(object, key, shaped))
+                entry.presetContent.push_back(
+                    {record.uuid, record.taggable_type, (*element)["id"].template get<std::string>(), key});
+    std::vector<QXVDBTagging> taggings;
+    for (const auto& tag : entry.tags)
+        taggings.push_back({tag.uuid, record.uuid, record.taggable_type});
+
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (records == nullptr)
+        return entry;
+
+    // What is stale is decided against the rows as they were before this call.
+    T stored;
+    const bool known = records->getRecord(record.uuid, stored);
+    typename QXVContentKind<T>::Pack storedPack;
+    const bool packKnown = records->getRecord(entry.pack.uuid, storedPack);
+
+    juce::ignoreUnused(records->removeRecordTaggings(record));
+    juce::ignoreUnused(records->upsertRecord(record));
+    juce::ignoreUnused(records->upsertRecord(entry.pack));
+    juce::ignoreUnused(records->upsertRecord(entry.author));
+    juce::ignoreUnused(records->upsertRecords(entry.tags));
+    juce::ignoreUnused(records->upsertRecords(taggings));
+    if constexpr (Keys::preset)
+        juce::ignoreUnused(records->upsertRecords(entry.presetContent));
+
+    if (object["favorited"].template get<bool>())
+        if (auto* favorites = database->getFavorites())
+            favorites->setFavorite(record, true, false);
+
+    if (!options.queueRequests)
+        return entry;
+
+    if (known)
+    {
+        redownloadIfStale<T>(processor, record, stored.primary_asset_etag, record.primary_asset_etag,
+                             QXVContentAssetType::content);
+        redownloadIfStale<T>(processor, record, stored.preview_asset_etag, record.preview_asset_etag,
+                             QXVContentAssetType::preview);
+    }
+    if constexpr (Keys::preset)
+    {
+        const auto packUuid = juce::String::fromUTF8(entry.pack.uuid.c_str());
+        if (packKnown && storedPack.primary_image_etag != entry.pack.primary_image_etag &&
+            processor->getBackendContentManager() != nullptr &&
+            processor->getBackendContentManager()->getPresetAssetFile(packUuid, QXVContentAssetType::packImage)
+                .existsAsFile())
+        {
+            processor->log() << QXVLogLevel::DEBUG
+                             << "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid="
+                             << packUuid;
+            auto stale = std::make_shared<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>(processor, packUuid);
+            stale->poolType = 2;
+            if (auto* requests = processor->getRequestManager())
+                requests->addRequest(stale);
+        }
+        requestPresetPackImage(processor, entry.pack,
+                               assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
+    }
+    else
+        juce::ignoreUnused(packKnown);
+
+    if (options.queueMissingPreview &&
+        !hasNonEmptyFile(contentFile<T>(processor, uuid, QXVContentAssetType::preview)))
+        queueContentDownload<T>(processor, record, QXVContentAssetType::preview,
+                                assetUrlFromJson<T>(object, QXVContentAssetType::preview));
+    return entry;
 }
 
 namespace
@@ -358,7 +610,15 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_findAddr
     downloadUrl.clear();
     if (object.is_object())
     {
-        processContentDetailJson<T>(processorInterface, object);
+        // The download follows with its own preview once its file is in place.
+        QXVDetailOptions options;
+        options.queueMissingPreview = false;
+        if (!processContentDetailJson<T>(processorInterface, object, options).has_value())
+        {
+            const auto failed = outcome(QXVRequestStatus::JSONParseFailure, "the detail object is malformed");
+            _fail(failed);
+            return failed;
+        }
         downloadUrl = assetUrlFromJson<T>(object, assetKind);
     }
     if (downloadUrl.isNotEmpty())
@@ -487,7 +747,9 @@ template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing(
     template void postContentDownloadFailed<T>(QXVProcessorInterface*, const juce::String&, int);            \
     template void dismissMissingFactoryContentIssue<T>(QXVProcessorInterface*, const T&);                    \
     template juce::String assetUrlFromJson<T>(const nlohmann::json&, int);                                   \
-    template void processContentDetailJson<T>(QXVProcessorInterface*, const nlohmann::json&);                \
+    template std::optional<QXVDBContentEntry<T>> processContentDetailJson<T>(QXVProcessorInterface*,         \
+                                                                             const nlohmann::json&,           \
+                                                                             QXVDetailOptions);              \
     template bool tryBundledContentFallback<T>(QXVProcessorInterface*, const juce::String&,                  \
                                                const juce::String&, const juce::String&, int);               \
     template bool recoverUnknownContent<T>(QXVProcessorInterface*, const juce::String&, const juce::String&, \

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <type_traits>
 
 // What the content download road needs to know of a content kind (T is
@@ -44,10 +45,30 @@ void dismissMissingFactoryContentIssue(QXVProcessorInterface* processor, const T
 // asset type, a missing member or one that is no text.
 template <typename T> juce::String assetUrlFromJson(const nlohmann::json& object, int assetType);
 
-// The records of a back-end content object. Writes nothing yet: the detail
-// is only read for its download address.
+// The database rows of one back-end content object (a detail answer's object
+// or one element of a search's "collection"): the record, its pack and the
+// pack's author, its tags and taggings (stored taggings are replaced), and
+// for presets the samples and wavetables it uses. "favorited" true marks the
+// record locally. The whole object is checked first: a missing key, a value
+// of another type or an "id" that is no content uuid writes nothing, logs
+// one WARN and gives an empty result. Then it queues what the object
+// implies (see QXVDetailOptions): a new download of a primary or preview
+// file on disk whose entity tag changed (once per item and session), the
+// preset pack's missing picture and a missing preview. Pool threads; never
+// the audio thread.
+struct QXVDetailOptions
+{
+    // false: records only, no request (the database rebuild).
+    bool queueRequests = true;
+    // false: no download of a missing preview (a preview download asking for
+    // its own address).
+    bool queueMissingPreview = true;
+};
+
 template <typename T>
-void processContentDetailJson(QXVProcessorInterface* processor, const nlohmann::json& object);
+std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterface* processor,
+                                                             const nlohmann::json& object,
+                                                             QXVDetailOptions options = {});
 
 // Looks for content the back-end does not know where the user may have it:
 // for a wavetable, a file below the imported-wavetables folder whose name

@@ -154,7 +154,9 @@ TEST_F(ContentDownload, AWavetableWithoutPreviewQueuesThePreviewBeforeItAnnounce
     fake.route("GET", "/api/v2/graphql", FakeAnswer::withStatus(404));
     fake.route(
         "POST", "/api/v2/graphql",
-        FakeAnswer::json({{"data", {{"wavetable", {{"demoDownload", fake.url("/d.mp3").toStdString()}}}}}}));
+        FakeAnswer::json({{"data",
+                           {{"wavetable", detailObject<QXVDBWavetable>(
+                                              uuid1, {{"demoDownload", fake.url("/d.mp3").toStdString()}})}}}}));
     fake.route("GET", "/d.mp3", FakeAnswer::bytes("ID3mp3bytes"));
     auto request = makeDownload<QXVDBWavetable>(uuid1, 0, {}, fake.url("/t.wav"));
     EXPECT_TRUE(performOffThread(*request).isSuccessful());
@@ -298,14 +300,16 @@ TEST_F(ContentDownload, WithoutAnAddressTheDetailNamesItByAssetKind)
     fake.route("GET", "/w.wav", FakeAnswer::bytes(wav));
     fake.route("POST", "/api/v2/graphql",
                FakeAnswer::json({{"data",
-                                  {{"sample",
-                                    {{"downloadUrlWav", fake.url("/w.wav").toStdString()},
-                                     {"downloadUrlMp3", fake.url("/m.mp3").toStdString()}}}}}}));
+                                  {{"sample", detailObject<QXVDBSample>(
+                                                  uuid1, {{"downloadUrlWav", fake.url("/w.wav").toStdString()},
+                                                          {"downloadUrlMp3", fake.url("/m.mp3").toStdString()}})}}}}));
     auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
     EXPECT_TRUE(performOffThread(*request).isSuccessful());
     EXPECT_EQ(unscrambled(sampleFile(uuid1)), wav);
-    QXVDBSample none;
-    EXPECT_FALSE(records().getRecord(uuid1, none)); // the detail writes no record yet
+    QXVDBSample stored;
+    ASSERT_TRUE(records().getRecord(uuid1, stored)); // the detail's record, then marked downloaded
+    EXPECT_TRUE(stored.downloaded);
+    EXPECT_EQ(stored.display_name, "Kick One");
 
     const nlohmann::json sample = {
         {"downloadUrlWav", "a"}, {"downloadUrlMp3", "b"}, {"wavDownload", "c"}, {"demoDownload", "d"}};

@@ -47,9 +47,16 @@ QXVDBPreset presetRecord(const std::string& uuid, const std::string& name, bool 
     return record;
 }
 
+// The detail answer of the preset: a complete object with the stored
+// records' empty entity tags and `preset` merged over it (a non-object value
+// stands as it is).
 nlohmann::json presetDetail(const nlohmann::json& preset)
 {
-    return {{"data", {{"harlunePreset", preset}}}};
+    if (!preset.is_object())
+        return {{"data", {{"harlunePreset", preset}}}};
+    auto object = detailObject<QXVDBPreset>(presetUuid, {{"fileEtag", ""}, {"demoEtag", ""}});
+    object.update(preset);
+    return {{"data", {{"harlunePreset", object}}}};
 }
 } // namespace
 
@@ -301,15 +308,16 @@ TEST_F(PresetContent, APresetTheBackendDoesNotKnowRaisesNotFoundEvenWithEmbedded
 {
     const auto source = writeSource("Embedded.wav", 300);
     loadPresetEmbedding({{"Sample", source}});
-    const std::pair<const char*, nlohmann::json> cases[] = {
-        {"null", nullptr}, {"no address", {{"name", "Warm Pad"}, {"demoDownload", "x"}}}};
+    auto noAddress = detailObject<QXVDBPreset>(uuid2, {{"name", "Warm Pad"}, {"demoDownload", "x"}});
+    noAddress.erase("presetFileDownload");
+    const std::pair<const char*, nlohmann::json> cases[] = {{"null", nullptr}, {"no address", noAddress}};
     for (const auto& [label, preset] : cases)
     {
         SCOPED_TRACE(label);
         presetBus.entries.clear();
         for (const auto& issue : processor->issues->getIssues())
             processor->issues->removeIssue(issue);
-        routeDetail(preset);
+        fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"harlunePreset", preset}}}}));
         const std::string uuid = label == std::string("null") ? presetUuid : uuid2;
         auto request = std::make_shared<QXVHarlunePresetDownloadRequest>(pi());
         request->initialize(0, "Warm Pad", uuid, Names::BROWSER_DISPATCH_GLOBAL_PRESET);
@@ -321,8 +329,9 @@ TEST_F(PresetContent, APresetTheBackendDoesNotKnowRaisesNotFoundEvenWithEmbedded
         EXPECT_EQ(issue->dispatchMessage, juce::String(Names::BROWSER_DISPATCH_GLOBAL_PRESET));
         EXPECT_EQ(seen(), (std::vector<std::string>{line(Names::CONTENT_DOWNLOAD_STARTING, 0, uuid),
                                                     line(Names::CONTENT_DOWNLOAD_FAILED, 0, uuid)}));
-        QXVDBPreset none;
-        EXPECT_FALSE(records().getRecord(uuid, none));
+        // A detail object without an address still gives its records.
+        QXVDBPreset stored;
+        EXPECT_EQ(records().getRecord(uuid, stored), preset.is_object());
     }
     QXVDBSample embedded;
     EXPECT_FALSE(records().getRecord(uuidFromFileHash(source), embedded)) << "nothing was unpacked";

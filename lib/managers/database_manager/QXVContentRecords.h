@@ -3,6 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct QXVDBTag
     std::string uuid;
     std::string name;
     std::string type; // category name, e.g. "Brenvikaudio::Content::Tag::HarlunePresetGenre"
+
+    // Fills "id", "name" and "type"; other keys are ignored. A missing or
+    // wrong-typed member leaves its field as it was; nothing throws.
+    static void fromJson(QXVDBTag& tag, const nlohmann::json& object);
 };
 
 // One tag attached to one record.
@@ -105,6 +110,11 @@ struct QXVDBKeyedContentRecord
 struct QXVDBPresetPackAuthor : QXVDBPackAuthorRecord
 {
     QXVDBPresetPackAuthor() { taggable_type = QXVTaggableTypes::presetPackAuthor; }
+
+    // Fills an author record of any kind from a back-end author object: "id",
+    // "name" and "primaryImageEtag"; taggable_type kept. A missing or
+    // wrong-typed member leaves its field as it was; nothing throws.
+    static void fromJson(QXVDBPackAuthorRecord& author, const nlohmann::json& object);
 };
 struct QXVDBSamplePackAuthor : QXVDBPackAuthorRecord
 {
@@ -121,9 +131,10 @@ struct QXVDBPresetPack : QXVDBPackRecord
 
     // Fills a pack record of any kind from a back-end pack object: "id",
     // "name", "tagline", "description", "defaultContent", "primaryImageEtag",
-    // "recentlyPublished", "recentlyUpdated" and "contentCount"; the author id
-    // as given, factory true, taggable_type kept. A missing or wrong-typed
-    // member leaves its field as it was; nothing throws.
+    // "recentlyPublished", "recentlyUpdated" and "contentCount" (see
+    // jsonToInt32); the author id as given, factory true, taggable_type kept.
+    // A missing or wrong-typed member leaves its field as it was; nothing
+    // throws.
     static void fromJson(QXVDBPackRecord& pack, const nlohmann::json& object, const std::string& authorId);
 };
 struct QXVDBSamplePack : QXVDBPackRecord
@@ -169,6 +180,43 @@ struct QXVDBWavetable
     // leaves its field as it was; nothing throws.
     static void fromJson(QXVDBWavetable& wavetable, const nlohmann::json& object, const std::string& packId);
 };
+
+// A back-end number or flag as a 32-bit signed value: false and true give 0
+// and 1, an integer keeps its low 32 bits, a floating value is truncated
+// toward zero and clamped to the 32-bit range (NaN gives 0). Empty for any
+// other JSON type.
+std::optional<int32_t> jsonToInt32(const nlohmann::json& value);
+
+// The back-end's thumbnail levels as the records store them: `count` 32-bit
+// floats, cut when longer, zero-filled when shorter. Empty when the value is
+// no array of numbers.
+std::optional<std::vector<char>> jsonToThumbnailLevels(const nlohmann::json& value, size_t count);
+
+// The JSON types that the back-end objects' required keys hold.
+enum class QXVJsonKeyType
+{
+    text,
+    flag,
+    number,       // number or flag
+    numberArray,
+    object
+};
+
+struct QXVJsonKeyRule
+{
+    const char* key;
+    QXVJsonKeyType type;
+};
+
+// The first required key that is missing or holds another type (a text key
+// named "id" must also be a content uuid); "" when `object` is not an object
+// at all; nullptr when every rule holds.
+const char* firstMalformedKey(const nlohmann::json& object, const std::vector<QXVJsonKeyRule>& rules);
+
+// The required keys of the back-end's author, pack and tag objects.
+const std::vector<QXVJsonKeyRule>& authorJsonRules();
+const std::vector<QXVJsonKeyRule>& packJsonRules();
+const std::vector<QXVJsonKeyRule>& tagJsonRules();
 
 // What belongs to a content or pack kind: its pack and author records and its
 // content family (0 samples, 1 wavetables, 2 presets, with their packs).

@@ -87,6 +87,84 @@ inline juce::ValueTree embeddedItem(const char* type, const juce::File& file)
     return item;
 }
 
+inline constexpr const char* packUuid1 = "22222222-3333-4444-5555-666666666666";
+inline constexpr const char* authorUuid1 = "33333333-4444-5555-6666-777777777777";
+inline constexpr const char* tagUuid1 = "44444444-5555-6666-7777-888888888888";
+inline constexpr const char* tagUuid2 = "55555555-6666-7777-8888-999999999999";
+
+// A complete back-end object of the content kind (its detail answer's
+// object), with `overrides` merged over the top level. Addresses point
+// below `base`.
+template <typename T>
+nlohmann::json detailObject(const std::string& uuid, const nlohmann::json& overrides = nlohmann::json::object(),
+                            const std::string& base = "http://127.0.0.1:1")
+{
+    constexpr bool preset = std::is_same_v<T, QXVDBPreset>;
+    constexpr bool wavetable = std::is_same_v<T, QXVDBWavetable>;
+    const std::string packKey = preset ? "harlunePresetPack" : wavetable ? "wavetablePack" : "samplePack";
+    const std::string authorKey =
+        preset ? "harlunePresetPackAuthor" : wavetable ? "wavetablePackAuthor" : "samplePackAuthor";
+    nlohmann::json author = {{"id", authorUuid1},
+                             {"name", "Orla Venn"},
+                             {"primaryImageEtag", "\"author-1\""},
+                             {"primaryImageUrl", base + "/author.png"}};
+    nlohmann::json pack = {{"id", packUuid1},
+                           {"name", "Night Drive"},
+                           {"tagline", "Long pads"},
+                           {"description", "Pads for the night"},
+                           {"defaultContent", false},
+                           {"primaryImageEtag", "\"pack-1\""},
+                           {"primaryImageUrl", base + "/pack.png"},
+                           {"recentlyPublished", true},
+                           {"recentlyUpdated", false},
+                           {"credited", false},
+                           {"favorited", false},
+                           {"contentCount", 12},
+                           {"tags", nlohmann::json::array()},
+                           {authorKey, author}};
+    nlohmann::json object = {{"id", uuid},
+                             {"name", "Kick"},
+                             {"displayName", "Kick One"},
+                             {"thumbnailLevels", {0.5, 0.25, 0.125}},
+                             {"recentlyPublished", false},
+                             {"credited", true},
+                             {"favorited", false},
+                             {"tags",
+                              {{{"id", tagUuid1}, {"name", "Bass"}, {"type", "Genre"}},
+                               {{"id", tagUuid2}, {"name", "Dark"}, {"type", "Mood"}, {"extra", 3}}}},
+                             {packKey, pack}};
+    if constexpr (!wavetable)
+    {
+        object["keyRoot"] = 2;
+        object["keyMode"] = 1;
+        object["bpm"] = 120;
+    }
+    if constexpr (preset)
+    {
+        object["fileEtag"] = "\"file-1\"";
+        object["demoEtag"] = "\"demo-1\"";
+        object["presetFileDownload"] = base + "/preset.xml";
+        object["demoDownload"] = base + "/demo.mp3";
+    }
+    else if constexpr (wavetable)
+    {
+        object["wavEtag"] = "\"wav-1\"";
+        object["demoEtag"] = "\"demo-1\"";
+        object["wavDownload"] = base + "/w.wav";
+        object["demoDownload"] = base + "/demo.mp3";
+    }
+    else
+    {
+        object["wavEtag"] = "\"wav-1\"";
+        object["mp3Etag"] = "\"mp3-1\"";
+        object["downloadUrlWav"] = base + "/w.wav";
+        object["downloadUrlMp3"] = base + "/demo.mp3";
+    }
+    if (overrides.is_object())
+        object.update(overrides);
+    return object;
+}
+
 // Counts the saves of the loaded preset instead of writing one.
 class RecordingPresetActions : public QXVPresetActions
 {

@@ -22,7 +22,7 @@ TEST(ContentRecordsJson, APackTakesTheMembersThatAreThereWithTheirTypes)
     EXPECT_EQ(pack.primary_image_etag, "\"e\"");
     EXPECT_FALSE(pack.recently_published);
     EXPECT_TRUE(pack.recently_updated);
-    EXPECT_EQ(pack.content_count, 7);
+    EXPECT_EQ(pack.content_count, 2147483647); // a floating count is clamped to 32 bits
     EXPECT_EQ(pack.author_id, "author");
     EXPECT_TRUE(pack.factory);
     EXPECT_EQ(pack.taggable_type, "wavetable_pack");

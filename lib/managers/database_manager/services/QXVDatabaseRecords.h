@@ -23,7 +23,7 @@ public:
     template <typename T> bool getRecord(const std::string& uuid, T& target);
     // Every kind with a uuid key: insert, or replace the row with the same uuid.
     template <typename T> std::optional<bool> upsertRecord(const T& record);
-    // Content kinds, tags and taggings: all of them, or none.
+    // Content kinds, tags, taggings and preset contents: all of them, or none.
     template <typename T> std::optional<bool> upsertRecords(const std::vector<T>& records);
     // Content and pack kinds: the row only (its taggings and favourite stay).
     template <typename T> std::optional<bool> removeRecord(const std::string& uuid);
