@@ -257,19 +257,28 @@ bool hasNonEmptyFile(const juce::File& file)
 }
 
 template <typename T>
-void queueContentDownload(QXVProcessorInterface* processor, const T& record, int asset,
-                          const juce::String& address)
+std::shared_ptr<QXVContentDownloadRequest<T>> makePoolTwoDownload(QXVProcessorInterface* processor, const T& record,
+                                                                  int asset, const juce::String& address)
 {
-    auto* requests = processor->getRequestManager();
-    if (requests == nullptr)
-        return;
     auto request = std::make_shared<QXVContentDownloadRequest<T>>(processor);
     request->initialize(asset, juce::String::fromUTF8(record.name.c_str()),
                         juce::String::fromUTF8(record.uuid.c_str()), {});
     request->downloadUrl = address;
     request->poolType = 2;
-    request->affectsConnectionState = false;
-    requests->addRequest(request);
+    return request;
+}
+
+// A failed refetch of a stale file forgets the asset's stored entity tag, so
+// that a later session sees it as stale again (the old file stays).
+template <typename T> void forgetAssetEtag(QXVProcessorInterface* processor, const std::string& uuid, int asset)
+{
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    T stored;
+    if (records == nullptr || !records->getRecord(uuid, stored))
+        return;
+    (asset == QXVContentAssetType::content ? stored.primary_asset_etag : stored.preview_asset_etag).clear();
+    juce::ignoreUnused(records->upsertRecord(stored));
 }
 
 // Asks again for a file on disk whose entity tag the back-end changed. The
@@ -288,7 +297,13 @@ void redownloadIfStale(QXVProcessorInterface* processor, const T& record, const 
     processor->log() << QXVLogLevel::DEBUG
                      << "Stale etag redownload issued. record_type=PRIMARY RECORD asset_type="
                      << contentAssetWord(asset) << " uuid=" << uuid;
-    queueContentDownload<T>(processor, record, asset, {});
+    auto* requests = processor->getRequestManager();
+    if (requests == nullptr)
+        return;
+    auto request = makePoolTwoDownload<T>(processor, record, asset, {});
+    request->onFailure = [processor, id = record.uuid, asset](const QXVRequestResponse&)
+    { forgetAssetEtag<T>(processor, id, asset); };
+    requests->addRequest(request);
 }
 } // namespace
 
@@ -411,8 +426,13 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
 
     if (options.queueMissingPreview &&
         !hasNonEmptyFile(contentFile<T>(processor, uuid, QXVContentAssetType::preview)))
-        queueContentDownload<T>(processor, record, QXVContentAssetType::preview,
-                                assetUrlFromJson<T>(object, QXVContentAssetType::preview));
+        if (auto* requests = processor->getRequestManager())
+        {
+            auto preview = makePoolTwoDownload<T>(processor, record, QXVContentAssetType::preview,
+                                                  assetUrlFromJson<T>(object, QXVContentAssetType::preview));
+            preview->affectsConnectionState = false;
+            requests->addRequest(preview);
+        }
     return entry;
 }
 

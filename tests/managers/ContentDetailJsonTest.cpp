@@ -435,6 +435,10 @@ TEST_F(ContentDetail, AChangedEntityTagRefetchesAFileOnDiskOncePerSession)
                                                "asset_type=PREVIEW ASSET uuid=") +
                                   uuid1));
     EXPECT_EQ(readAll(sampleFile(uuid1, 1)), "old preview") << "a failed redownload keeps the old file";
+    QXVDBSample stored;
+    ASSERT_TRUE(records().getRecord(uuid1, stored));
+    EXPECT_EQ(stored.preview_asset_etag, "") << "stale again in the next session";
+    EXPECT_EQ(stored.primary_asset_etag, "\"wav-2\"");
 
     // The same change again in this session: not asked for again.
     bus.entries.clear();
