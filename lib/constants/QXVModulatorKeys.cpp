@@ -89,12 +89,13 @@ QXVNodeKindConstants buildMidiModulator(bool withPitchBendRange)
             QXVStateKeyTable table{
                 makeStateKey("CurveStart", QXVValueType::Int, 0, QXVValueType::Real),
                 makeStateKey("CurveEnd", QXVValueType::Int, 1, QXVValueType::Real),
-                makeStateKey("CurvePower", QXVValueType::Int, 0, QXVValueType::Real),
-                intStateKey("CurveMidiMin", 0),
-                intStateKey("CurveMidiMax", 127),
+                withLegalRange(makeStateKey("CurvePower", QXVValueType::Int, 0, QXVValueType::Real), -1.0, 1.0),
+                withLegalRange(intStateKey("CurveMidiMin", 0), 0.0, 127.0),
+                withLegalRange(intStateKey("CurveMidiMax", 127), 0.0, 127.0),
             };
+            // The editor offers 1 to 48 semitones; the glide divides by the range.
             if (withPitchBendRange)
-                table.push_back(intStateKey("PitchBendRangeSemitone", 2));
+                table.push_back(withLegalRange(intStateKey("PitchBendRangeSemitone", 2), 1.0, 48.0));
             return table;
         },
         {}, {}, midiModulatorOutputLayout());

@@ -45,6 +45,16 @@ public:
             ramps[static_cast<size_t>(voice)].length = samples;
     }
 
+    // Value and target of the voice's ramp set to `value`, no steps left.
+    void jumpTo(int voice, float value) noexcept
+    {
+        if (!isVoice(voice))
+            return;
+        auto& ramp = ramps[static_cast<size_t>(voice)];
+        ramp.value = ramp.target = value;
+        ramp.stepsLeft = 0;
+    }
+
     // Counts numSamples, starts a new ramp when the target moved, advances it
     // by numSamples and returns the value held to 0..1. 0 for a voice outside.
     float setTargetAndAdvance(int voice, float target, int numSamples) noexcept

@@ -169,6 +169,9 @@ public:
     // Voice indexes by note start, oldest first; appending never allocates.
     QXVFixedOrder<int, maxVoices> voiceOrder;
     int lastStoppedVoice = 0;
+    // The synth node's "MPEKeyModsActive", written by it before every block;
+    // the MIDI modulators name themselves by it.
+    std::atomic<bool> mpeKeyModsActive{false};
     QXVProcessorNodeBase* const ownerNode;
     const float idleValue = -10000.0f;
 

@@ -1,10 +1,28 @@
 #pragma once
 
-#include "nodes/QXVNodeStub.h"
+#include "nodes/QXVEngineNode.h"
 
-// Stand-in of a macro (modules 3 to 6): its name in "MacroName"; its output is silent.
-class QXVMacroNode final : public QXVNodeStub<16, QXVStubOutput::silence>
+// A macro (modules 3 to 6): its one parameter, the macro amount, passed on
+// unchanged as the global value on "MacroOut" and as every voice's value. Its
+// user-given name ("MacroName") shows in its display name.
+class QXVMacroNode final : public QXVEngineNode
 {
 public:
-    using QXVNodeStub::QXVNodeStub;
+    static constexpr int nodeTypeNumber = 16;
+
+    QXVMacroNode(int moduleNumber, QXVProcessorInterface* processorInterface);
+
+    // The macro amount as last refreshed.
+    float getMacroValue() const noexcept { return getParameterValueArrayEntry(0); }
+
+    // The module name, then " - " and the title-cased name unless the two are
+    // equal. Message thread (reads the node state).
+    juce::String getModuleDisplayName() override;
+    void resyncToHost() override;
+
+protected:
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
+
+private:
+    void installVoiceCallbacks();
 };

@@ -1,74 +1,38 @@
 #include "QXVMidiModNodes.h"
 
-QXVMidiModulatorNode::QXVMidiModulatorNode(int module, int type, QXVProcessorInterface* processor)
-    : QXVEngineNode(module, type, processor)
+#include <cmath>
+
+// A voice index outside the 41 is ignored; debug builds say so (release
+// builds log assertions, which would allocate on the audio thread).
+#if JUCE_DEBUG
+#define QXV_VOICE_ASSERT(condition) jassert(condition)
+#else
+#define QXV_VOICE_ASSERT(condition)
+#endif
+
+namespace
 {
+// 12.5 ms in single precision, widened: the ramp and hold time of the smoothed inputs.
+constexpr double smoothingSeconds = static_cast<double>(0.0125f);
+
+float from14Bit(const juce::MPEValue& value) noexcept
+{
+    return static_cast<float>(value.as14BitInt()) / 16383.0f;
+}
+} // namespace
+
+QXVMidiModulatorNode::QXVMidiModulatorNode(int module, int type, const char* name, const char* nameForMpe,
+                                           QXVProcessorInterface* processor)
+    : QXVEngineNode(module, type, processor), plainName(name), mpeName(nameForMpe)
+{
+    startRow = cachedState.indexOf("CurveStart");
+    endRow = cachedState.indexOf("CurveEnd");
+    powerRow = cachedState.indexOf("CurvePower");
+    minRow = cachedState.indexOf("CurveMidiMin");
+    maxRow = cachedState.indexOf("CurveMidiMax");
+    outputValues.reserve(1);
 }
 
-void QXVMidiModulatorNode::installVoiceCallbacks()
-{
-    auto& voices = *voicedModsHandler;
-    voices.onSetNumVoices = [this](int n) { setNumVoices(n); };
-    voices.onResetVoices = [this] { resetVoices(); };
-    voices.onNoteStarted = [this](int voice, const juce::MPENote&, const QXVVoiceNoteOnState&)
-    { noteStarted(voice); };
-    voices.onNoteReleased = [this](int voice, const juce::MPENote&) { noteReleased(voice); };
-    voices.onVoiceStopped = [this](int voice, const juce::MPENote&) { voiceStopped(voice); };
-    voices.onAdvanceVoice = [this](int voice, const QXVNoteLevelModulationInfo&) { advanceVoice(voice); };
-    voices.onCopyVoiceState = [this](int source, int target) { copyVoiceState(source, target); };
-}
-
-bool QXVMidiModulatorNode::isVoice(int voice) const noexcept
-{
-    return voice >= 0 && voice < static_cast<int>(voicedModsHandler->voiceValues.size());
-}
-
-void QXVMidiModulatorNode::setVoiceValuesToDefault() noexcept
-{
-    auto& voices = *voicedModsHandler;
-    std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
-    std::fill(voices.voiceStartValues.begin(), voices.voiceStartValues.end(), voices.idleValue);
-}
-
-void QXVMidiModulatorNode::setNumVoices(int numVoices)
-{
-    auto& voices = *voicedModsHandler;
-    const auto n = static_cast<size_t>(juce::jmax(0, numVoices));
-    voices.voiceCount = static_cast<int>(n);
-    voices.voiceValues.assign(n, voices.idleValue);
-    voices.voiceInputValues.assign(n, 0.0f);
-    voices.lastVoiceValues.assign(n, 0.0f);
-    voices.voiceStartValues.assign(n, voices.idleValue);
-    voices.activeVoices.reset();
-}
-
-void QXVMidiModulatorNode::resetVoices()
-{
-    setVoiceValuesToDefault();
-}
-
-void QXVMidiModulatorNode::noteStarted(int) {}
-void QXVMidiModulatorNode::noteReleased(int) {}
-void QXVMidiModulatorNode::voiceStopped(int) {}
-void QXVMidiModulatorNode::advanceVoice(int) {}
-
-void QXVMidiModulatorNode::copyVoiceState(int source, int target)
-{
-    if (!isVoice(source) || !isVoice(target))
-        return;
-    auto& voices = *voicedModsHandler;
-    voices.voiceValues[static_cast<size_t>(target)] = voices.voiceValues[static_cast<size_t>(source)];
-    voices.voiceStartValues[static_cast<size_t>(target)] =
-        voices.voiceStartValues[static_cast<size_t>(source)];
-}
-
-void QXVMidiModulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
-{
-    // The MIDI stays in the buffer: the lift node, which produces MIDI, passes it on.
-    clearOutputs(buffer);
-}
-
-//==============================================================================
 void QXVMidiModulatorNode::finishConstruction()
 {
     bindCachedState();
@@ -76,40 +40,445 @@ void QXVMidiModulatorNode::finishConstruction()
     setNumLevelHistories(1);
 }
 
+void QXVMidiModulatorNode::installVoiceCallbacks()
+{
+    auto& voices = *voicedModsHandler;
+    voices.onSetNumVoices = [this](int n) { setNumVoices(n); };
+    voices.onResetVoices = [] {};
+    voices.onNoteStarted = [this](int voice, const juce::MPENote& note, const QXVVoiceNoteOnState& state)
+    { noteStarted(voice, note, state); };
+    voices.onNoteReleased = [this](int voice, const juce::MPENote& note) { noteReleased(voice, note); };
+    voices.onVoiceStopped = [this](int voice, const juce::MPENote& note) { voiceStopped(voice, note); };
+    voices.onAdvanceVoice = [this](int voice, const QXVNoteLevelModulationInfo& info)
+    { advanceVoice(voice, info); };
+    voices.onCopyVoiceState = [](int, int) {};
+}
+
+//==============================================================================
+QXVMidiModulatorNode::Curve QXVMidiModulatorNode::getCurve() const noexcept
+{
+    Curve curve;
+    curve.start = cachedState.getFloat(startRow);
+    curve.end = cachedState.getFloat(endRow);
+    const float power = cachedState.getFloat(powerRow);
+    curve.power = std::isfinite(power) ? juce::jlimit(-1.0f, 1.0f, power) : 0.0f;
+    const int a = cachedState.getInt(minRow);
+    const int b = cachedState.getInt(maxRow);
+    curve.low = juce::jlimit(0.0f, 1.0f, static_cast<float>(std::min(a, b)) / 127.0f);
+    curve.high = juce::jlimit(0.0f, 1.0f, static_cast<float>(std::max(a, b)) / 127.0f);
+    return curve;
+}
+
+float QXVMidiModulatorNode::applyCurve(const Curve& c, float x) noexcept
+{
+    if (x < c.low || (c.low == c.high && x == c.low))
+        return c.start;
+    if (x > c.high)
+        return c.end;
+    float t = juce::jlimit(0.0f, 1.0f, (x - c.low) / (c.high - c.low));
+    const float p = c.power;
+    const float s = p * std::abs(p);
+    const float k = -30.0f * (s + (p - s) * 0.6666667f);
+    if (std::abs(k) > 1.1920929e-7f)
+        t = (std::exp(k * t) - 1.0f) / (std::exp(k) - 1.0f);
+    return c.start + (c.end - c.start) * t;
+}
+
+int QXVMidiModulatorNode::newestVoice() const noexcept
+{
+    const auto& voices = *voicedModsHandler;
+    return voices.voiceOrder.empty() ? voices.lastStoppedVoice : voices.voiceOrder.back();
+}
+
+void QXVMidiModulatorNode::writeStartValues(int voice, float x) noexcept
+{
+    auto& voices = *voicedModsHandler;
+    const auto v = static_cast<size_t>(voice);
+    if (voice < 0 || v >= voices.voiceStartValues.size())
+        return;
+    const float y = responseCurve(x);
+    voices.voiceInputValues[v] = x;
+    voices.voiceStartValues[v] = y;
+    voices.lastVoiceValues[v] = y;
+}
+
+void QXVMidiModulatorNode::writeVoiceValues(int voice, float x) noexcept
+{
+    auto& voices = *voicedModsHandler;
+    const auto v = static_cast<size_t>(voice);
+    if (voice < 0 || v >= voices.voiceValues.size())
+        return;
+    const float y = responseCurve(x);
+    voices.voiceInputValues[v] = x;
+    voices.voiceValues[v] = y;
+    voices.lastVoiceValues[v] = y;
+}
+
+void QXVMidiModulatorNode::startSmoother(QXVPerVoiceSmoother& smoother, int voice, float x) noexcept
+{
+    smoother.sampleRate = sampleRate;
+    if (voice >= smoother.getNumVoices())
+        smoother.setNumVoices(voice + 1);
+    smoother.resetElapsed(voice);
+    smoother.setRampLength(voice, static_cast<int>(std::floor(static_cast<double>(sampleRate) * smoothingSeconds)));
+    smoother.jumpTo(voice, x);
+}
+
+//==============================================================================
+void QXVMidiModulatorNode::prepareNode(double rate, int)
+{
+    sampleRate = static_cast<float>(rate);
+    prepareModulator();
+}
+
+void QXVMidiModulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    // The MIDI stays in the buffer: the lift node passes it on to the manipulator.
+    const int n = buffer.getNumSamples();
+    const float value = blockValue(midi);
+    if (float* out = outputChannel(buffer, 0))
+        juce::FloatVectorOperations::fill(out, value, n);
+    pushOutputLevel(0, value, n);
+    auto& voices = *voicedModsHandler;
+    std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
+}
+
+void QXVMidiModulatorNode::resyncToHost()
+{
+    // outputValues was emptied by the block start and keeps its room.
+    const float value = resyncValue();
+    if (outputValues.empty())
+        outputValues.push_back(value);
+    else
+        outputValues[0] = value;
+}
+
+juce::String QXVMidiModulatorNode::getModuleDisplayName()
+{
+    return voicedModsHandler->mpeKeyModsActive.load(std::memory_order_relaxed) ? mpeName : plainName;
+}
+
+//==============================================================================
+void QXVMidiModNoteRampNode::noteStarted(int voice, const juce::MPENote& note,
+                                         const QXVVoiceNoteOnState& state) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    noteRamps.setRampLength(
+        voice, static_cast<int>(std::floor(static_cast<double>(state.glideTime) * static_cast<double>(sampleRate))));
+    noteRamps.jumpTo(voice, noteRamps.rampOf(voice).target);
+
+    const float a = noteInput(note);
+    float x = a;
+    if (state.glide && isVoice(state.previousVoiceIndex))
+    {
+        const float b = noteRamps.rampOf(state.previousVoiceIndex).value;
+        noteRamps.jumpTo(voice, b);
+        // A target other than b ramps over the glide time (or jumps with none).
+        noteRamps.setTargetAndAdvance(voice, a, 0);
+        x = b;
+    }
+    else
+        noteRamps.jumpTo(voice, a);
+
+    writeStartValues(voice, x);
+    newestOutput = responseCurve(x);
+}
+
+void QXVMidiModNoteRampNode::advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    const float x = noteRamps.setTargetAndAdvance(voice, noteRamps.rampOf(voice).target, info.numSamples);
+    writeVoiceValues(voice, x);
+    if (voice == newestVoice())
+        newestOutput = responseCurve(x);
+}
+
 QXVMidiModKeyTrackNode::QXVMidiModKeyTrackNode(int module, QXVProcessorInterface* processor)
-    : QXVMidiModulatorNode(module, 18, processor)
+    : QXVMidiModNoteRampNode(module, 18, "Key Track", "Key Track", processor)
 {
     finishConstruction();
-    setVoiceValuesToDefault();
+}
+
+float QXVMidiModKeyTrackNode::noteInput(const juce::MPENote& note) const noexcept
+{
+    return std::min(1.0f, static_cast<float>(note.initialNote) / 127.0f);
 }
 
 QXVMidiModStrikeVelocityNode::QXVMidiModStrikeVelocityNode(int module, QXVProcessorInterface* processor)
-    : QXVMidiModulatorNode(module, 19, processor)
+    : QXVMidiModNoteRampNode(module, 19, "Velocity", "Strike", processor)
 {
     finishConstruction();
 }
 
+float QXVMidiModStrikeVelocityNode::noteInput(const juce::MPENote& note) const noexcept
+{
+    return from14Bit(note.noteOnVelocity);
+}
+
+//==============================================================================
 QXVMidiModGlidePitchNode::QXVMidiModGlidePitchNode(int module, QXVProcessorInterface* processor)
-    : QXVMidiModulatorNode(module, 21, processor)
+    : QXVMidiModulatorNode(module, 21, "Pitch Bend", "Glide", processor)
 {
+    rangeRow = cachedState.indexOf("PitchBendRangeSemitone");
     finishConstruction();
 }
 
+int QXVMidiModGlidePitchNode::getBendRange() const noexcept
+{
+    // A stored range below 1 would divide by zero.
+    return juce::jlimit(1, 48, cachedState.getInt(rangeRow));
+}
+
+float QXVMidiModGlidePitchNode::pitchInput(const juce::MPENote& note, bool mpe) const noexcept
+{
+    const float bend = static_cast<float>(note.totalPitchbendInSemitones);
+    const float range = mpe ? 48.0f : static_cast<float>(getBendRange());
+    const float x = (bend + range) / (2.0f * range);
+    return std::isfinite(x) ? juce::jlimit(0.0f, 1.0f, x) : 0.5f;
+}
+
+float QXVMidiModGlidePitchNode::blockValue(const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        if (metadata.numBytes >= 3 && data[0] == 0xE0)
+            channelPitchBend =
+                std::min(1.0f, static_cast<float>((data[2] << 7) | data[1]) / 16383.0f);
+    }
+    return resyncValue();
+}
+
+float QXVMidiModGlidePitchNode::resyncValue() noexcept
+{
+    return responseCurve(mpeMode ? newestPitchInput : channelPitchBend);
+}
+
+void QXVMidiModGlidePitchNode::noteStarted(int voice, const juce::MPENote& note,
+                                           const QXVVoiceNoteOnState& state) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    mpeMode = state.mpeKeyModsActive;
+    const float x = pitchInput(note, mpeMode);
+    startSmoother(smoother, voice, x);
+    newestPitchInput = x;
+    writeStartValues(voice, x);
+}
+
+void QXVMidiModGlidePitchNode::advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    const float s = smoother.setTargetAndAdvance(voice, pitchInput(info.note, mpeMode), info.numSamples);
+    if (voice == newestVoice())
+        newestPitchInput = s;
+    writeVoiceValues(voice, s);
+}
+
+void QXVMidiModGlidePitchNode::prepareModulator() noexcept
+{
+    channelPitchBend = 0.5f;
+    newestPitchInput = 0.5f;
+}
+
+//==============================================================================
 QXVMidiModSlideModWheelNode::QXVMidiModSlideModWheelNode(int module, QXVProcessorInterface* processor)
-    : QXVMidiModulatorNode(module, 20, processor)
+    : QXVMidiModulatorNode(module, 20, "Mod Wheel", "Slide", processor)
 {
     finishConstruction();
 }
 
-QXVMidiModPressureAfterTouchNode::QXVMidiModPressureAfterTouchNode(int module,
-                                                                   QXVProcessorInterface* processor)
-    : QXVMidiModulatorNode(module, 22, processor)
+float QXVMidiModSlideModWheelNode::slideInput(const juce::MPENote& note) const noexcept
+{
+    float x = modWheel;
+    if (mpeMode)
+    {
+        const float t = from14Bit(note.timbre);
+        x = addModWheelToSlide.load(std::memory_order_relaxed) ? modWheel + t : t;
+    }
+    return juce::jlimit(0.0f, 1.0f, x);
+}
+
+float QXVMidiModSlideModWheelNode::blockValue(const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        if (metadata.numBytes >= 3 && data[0] == 0xB0 && data[1] == 1)
+            modWheel = std::min(1.0f, static_cast<float>(data[2]) / 127.0f);
+    }
+    return resyncValue();
+}
+
+float QXVMidiModSlideModWheelNode::resyncValue() noexcept
+{
+    return responseCurve(juce::jlimit(0.0f, 1.0f, mpeMode ? newestSlideInput : modWheel));
+}
+
+void QXVMidiModSlideModWheelNode::noteStarted(int voice, const juce::MPENote& note,
+                                              const QXVVoiceNoteOnState& state) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    mpeMode = state.mpeKeyModsActive;
+    const float x = slideInput(note);
+    startSmoother(smoother, voice, x);
+    newestSlideInput = x;
+    writeStartValues(voice, x);
+}
+
+void QXVMidiModSlideModWheelNode::advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    const float s = smoother.setTargetAndAdvance(voice, slideInput(info.note), info.numSamples);
+    if (voice == newestVoice())
+        newestSlideInput = s;
+    writeVoiceValues(voice, s);
+}
+
+void QXVMidiModSlideModWheelNode::prepareModulator() noexcept
+{
+    modWheel = 0.0f;
+    newestSlideInput = 0.0f;
+}
+
+//==============================================================================
+QXVMidiModPressureAfterTouchNode::QXVMidiModPressureAfterTouchNode(int module, QXVProcessorInterface* processor)
+    : QXVMidiModulatorNode(module, 22, "Aftertouch", "Pressure", processor)
 {
     finishConstruction();
 }
 
+float QXVMidiModPressureAfterTouchNode::resyncValue() noexcept
+{
+    newestOutput = 0.0f;
+    return 0.0f;
+}
+
+void QXVMidiModPressureAfterTouchNode::setNumVoices(int n) noexcept
+{
+    for (int v = juce::jmax(0, n); v < maxVoices; ++v)
+        held.reset(static_cast<size_t>(v));
+    smoother.setNumVoices(n);
+}
+
+void QXVMidiModPressureAfterTouchNode::noteStarted(int voice, const juce::MPENote& note,
+                                                   const QXVVoiceNoteOnState&) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    float x = from14Bit(note.pressure);
+    // Controllers that send the pressure only after the note start: hold the newest.
+    const bool hold = x <= 0.0f;
+    held.set(static_cast<size_t>(voice), hold);
+    if (hold)
+        x = newestInput;
+    startInputs[static_cast<size_t>(voice)] = x;
+    startSmoother(smoother, voice, x);
+    writeStartValues(voice, x);
+    newestOutput = responseCurve(x);
+    newestInput = x;
+}
+
+void QXVMidiModPressureAfterTouchNode::advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    const auto v = static_cast<size_t>(voice);
+    float x = from14Bit(info.note.pressure);
+    if (held[v])
+    {
+        const double heldSeconds = static_cast<double>(smoother.elapsedSamples(voice)) / smoother.sampleRate;
+        if (x > 0.0f || heldSeconds >= smoothingSeconds)
+            held.reset(v);
+        else
+            x = startInputs[v];
+    }
+    const float s = smoother.setTargetAndAdvance(voice, x, info.numSamples);
+    writeVoiceValues(voice, s);
+    if (voice == newestVoice())
+    {
+        newestOutput = responseCurve(s);
+        newestInput = s;
+    }
+}
+
+//==============================================================================
 QXVMidiModLiftNoteOffNode::QXVMidiModLiftNoteOffNode(int module, QXVProcessorInterface* processor)
-    : QXVMidiModulatorNode(module, 23, processor)
+    : QXVMidiModulatorNode(module, 23, "Note Off", "Lift", processor)
 {
     finishConstruction();
+}
+
+float QXVMidiModLiftNoteOffNode::blockValue(const juce::MidiBuffer&) noexcept
+{
+    return responseCurve(isVoice(lastReleasedVoice) ? releaseValues[static_cast<size_t>(lastReleasedVoice)]
+                                                    : 0.0f);
+}
+
+void QXVMidiModLiftNoteOffNode::setNumVoices(int) noexcept
+{
+    releaseValues.fill(0.0f);
+    pending.reset();
+}
+
+void QXVMidiModLiftNoteOffNode::noteStarted(int voice, const juce::MPENote&, const QXVVoiceNoteOnState&) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    lastReleasedVoice = -1;
+    releaseValues[static_cast<size_t>(voice)] = 0.0f;
+    pending.set(static_cast<size_t>(voice));
+    writeStartValues(voice, 0.0f);
+}
+
+void QXVMidiModLiftNoteOffNode::noteReleased(int voice, const juce::MPENote& note) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    const auto v = static_cast<size_t>(voice);
+    if (voice == lastReleasedVoice || !pending[v])
+        return;
+    const float x = from14Bit(note.noteOffVelocity);
+    releaseValues[v] = x;
+    pending.reset(v);
+    if (pending.none())
+        lastReleasedVoice = voice;
+    writeVoiceValues(voice, x);
+}
+
+void QXVMidiModLiftNoteOffNode::voiceStopped(int voice, const juce::MPENote& note) noexcept
+{
+    // A voice that ends without a key release still takes its velocity, once.
+    if (auto& release = voicedModsHandler->onNoteReleased)
+        release(voice, note);
+}
+
+void QXVMidiModLiftNoteOffNode::advanceVoice(int voice, const QXVNoteLevelModulationInfo&) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    writeVoiceValues(voice, releaseValues[static_cast<size_t>(voice)]);
+}
+
+void QXVMidiModLiftNoteOffNode::prepareModulator() noexcept
+{
+    lastReleasedVoice = -1;
+    releaseValues.fill(0.0f);
+    pending.reset();
 }

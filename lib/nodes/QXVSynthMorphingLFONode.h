@@ -1,10 +1,80 @@
 #pragma once
 
-#include "nodes/QXVNodeStub.h"
+#include "dsp/QXVMorphingLFO.h"
+#include "dsp/QXVNoteLevelModulationInfo.h"
+#include "dsp/QXVVoiceNoteOnState.h"
+#include "nodes/QXVEngineNode.h"
 
-// Stand-in of a slot's morphing LFO: its output is silent.
-class QXVSynthMorphingLFONode final : public QXVNodeStub<17, QXVStubOutput::silence>
+#include <array>
+
+// A modulation slot's morphing LFO: one LFO of the node's own for the global
+// value and one per voice. Rate in Hz or tempo-synced, a morphing or picked
+// shape, randomize and level from the four parameter rows; "TriggerMode"
+// chooses free running (every voice follows the global LFO, whose phase
+// follows the host position), retriggered at each note, or one cycle per
+// note; "TriggerFade" fades in or out after each retrigger.
+class QXVSynthMorphingLFONode final : public QXVEngineNode
 {
 public:
-    using QXVNodeStub::QXVNodeStub;
+    static constexpr int nodeTypeNumber = 17;
+    static constexpr int maxVoices = QXVNodeHandler_VoicedMods::maxVoices;
+
+    enum Row
+    {
+        rateRow = 0,
+        shapeRow,
+        randomizeRow,
+        levelRow,
+        numRows
+    };
+
+    enum TriggerMode
+    {
+        freeRunning = 0,
+        retriggered = 1,
+        oneShot = 2
+    };
+
+    QXVSynthMorphingLFONode(int moduleNumber, QXVProcessorInterface* processorInterface);
+
+    int getTriggerMode() const noexcept;
+    // The rate in Hz at the node's tempo; the fade time in seconds (negative:
+    // a fade-out), 0 in free running.
+    float getRateHz() noexcept;
+    double getFadeSeconds() noexcept;
+
+    // Pushes the parameter values, the trigger settings and the tempo into every LFO.
+    void updateLfoSettings() noexcept;
+    // Free running only: the phase that the host position gives, in every LFO.
+    void syncPhaseToHost() noexcept;
+    // The global LFO's last shape output through its level, times its fade gain.
+    float globalValue() const noexcept;
+
+    QXVMorphingLFO& voiceLfo(int voice) noexcept { return voiceLfos[static_cast<size_t>(voice)]; }
+    static bool isVoice(int voice) noexcept { return voice >= 0 && voice < maxVoices; }
+
+    // A phase wrapped by an LFO's rule: a one-shot LFO keeps a whole cycle
+    // other than 0 at 1, a looping one stays below 1.
+    static double wrapPhase(double phase, const QXVMorphingLFO& lfo) noexcept;
+
+    void resyncToHost() override;
+    void onReset(bool positionJumped) override;
+
+    QXVMorphingLFO globalLfo;
+    std::array<QXVMorphingLFO, maxVoices> voiceLfos;
+    int voiceLfoCount = 0;
+
+protected:
+    void prepareNode(double sampleRate, int maximumBlockSize) override;
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
+
+private:
+    void installVoiceCallbacks();
+    void applySettings(QXVMorphingLFO& lfo, float rate, double fadeSeconds, bool pickedShape, int mode) noexcept;
+    void noteStarted(int voice, const QXVVoiceNoteOnState& state) noexcept;
+    void advanceVoice(int voice, int numSamples) noexcept;
+    void copyVoiceState(int from, int to) noexcept;
+    void storeVoiceValue(std::vector<float>& values, int voice, float value) noexcept;
+
+    int triggerModeRow = -1, phaseOffsetRow = -1, triggerFadeRow = -1;
 };

@@ -287,6 +287,10 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (auto* slide = voiceHandler->slideNode)
         slide->addModWheelToSlide.store(getStateBool(QXVSynthKeys::AddModWheelToMPESlide),
                                         std::memory_order_relaxed);
+    const bool mpe = getStateBool(QXVSynthKeys::MPEKeyModsActive);
+    for (auto* source : voiceHandler->modulationSources)
+        if (source != nullptr)
+            source->voicedModsHandler->mpeKeyModsActive.store(mpe, std::memory_order_relaxed);
 
     // A new voice limit takes effect before the block's notes.
     const int limit = QXVTessalyNode_VoiceHandler::voiceLimitFor(getStateInt(QXVSynthKeys::MaxNumVoices));

@@ -72,7 +72,7 @@ TEST(EngineModules, NodesShowTheDisplayNamesOfThePlan)
                                        {41, "LFO 9"},
                                        {42, "Curve 9"},
                                        {43, "Follow 9"},
-                                       {46, "Pitch Bend / Glide"},
+                                       {46, "Pitch Bend"},
                                        {50, "Keyboard"},
                                        {54, "Input A"},
                                        {55, "Empty A"},
@@ -298,10 +298,10 @@ TEST(EngineStartState, MidiNodesStartAtTheirResetValues)
     Engine e;
     auto* glide = dynamic_cast<QXVMidiModGlidePitchNode*>(e.node(46));
     ASSERT_NE(glide, nullptr);
-    EXPECT_EQ(glide->pitchBendValues[0], 0.5f);
-    EXPECT_EQ(glide->pitchBendValues[1], 0.5f);
-    EXPECT_EQ(glide->pitchBendSelector, 0);
-    EXPECT_EQ(dynamic_cast<QXVMidiModLiftNoteOffNode*>(e.node(49))->latestEntry, -1);
+    EXPECT_EQ(glide->channelPitchBend, 0.5f);
+    EXPECT_EQ(glide->newestPitchInput, 0.5f);
+    EXPECT_FALSE(glide->mpeMode);
+    EXPECT_EQ(dynamic_cast<QXVMidiModLiftNoteOffNode*>(e.node(49))->lastReleasedVoice, -1);
 
     for (int module = 44; module <= 49; ++module)
     {
@@ -311,9 +311,8 @@ TEST(EngineStartState, MidiNodesStartAtTheirResetValues)
                     voices.onCopyVoiceState)
             << module;
         EXPECT_EQ(e.node(module)->getNumLevelHistories(), 1) << module;
-        // The voice count callback sizes the per-voice values at their default.
-        voices.onSetNumVoices(8);
-        EXPECT_EQ(voices.voiceValues, std::vector<float>(8, voices.idleValue)) << module;
+        // The synth node sized the per-voice values, all at their default.
+        EXPECT_EQ(voices.voiceValues, std::vector<float>(41, voices.idleValue)) << module;
         voices.onCopyVoiceState(0, 99); // out of range: ignored
     }
 

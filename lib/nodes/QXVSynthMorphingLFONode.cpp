@@ -1,0 +1,264 @@
+#include "QXVSynthMorphingLFONode.h"
+
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
+#include "parameters/QXVSyncRates.h"
+#include "parameters/QXVValueConversions.h"
+
+#include <cmath>
+
+// A voice index outside the 41 is ignored; debug builds say so (release
+// builds log assertions, which would allocate on the audio thread).
+#if JUCE_DEBUG
+#define QXV_VOICE_ASSERT(condition) jassert(condition)
+#else
+#define QXV_VOICE_ASSERT(condition)
+#endif
+
+namespace
+{
+// "TriggerFade" entry that stands for no fade.
+constexpr int noFadeIndex = 31;
+} // namespace
+
+QXVSynthMorphingLFONode::QXVSynthMorphingLFONode(int module, QXVProcessorInterface* processor)
+    : QXVEngineNode(module, nodeTypeNumber, processor)
+{
+    triggerModeRow = cachedState.indexOf("TriggerMode");
+    phaseOffsetRow = cachedState.indexOf("PhaseOffset");
+    triggerFadeRow = cachedState.indexOf("TriggerFade");
+    outputValues.reserve(1);
+    bindCachedState();
+    installVoiceCallbacks();
+    setNumLevelHistories(1);
+}
+
+int QXVSynthMorphingLFONode::getTriggerMode() const noexcept
+{
+    return juce::jlimit(0, 2, cachedState.getInt(triggerModeRow));
+}
+
+double QXVSynthMorphingLFONode::wrapPhase(double phase, const QXVMorphingLFO& lfo) noexcept
+{
+    const double fraction = phase - std::floor(phase);
+    if (lfo.playbackMode == QXVMorphingLFO::oneShot)
+        return fraction == 0.0 && phase != 0.0 ? 1.0 : fraction;
+    return juce::jlimit(0.0, 0.9999999999999998, fraction);
+}
+
+float QXVSynthMorphingLFONode::getRateHz() noexcept
+{
+    auto* parameter = parameterHandler->parameters.size() > static_cast<size_t>(rateRow)
+                          ? parameterHandler->parameters[static_cast<size_t>(rateRow)]
+                          : nullptr;
+    const juce::Identifier converter =
+        parameter != nullptr ? parameter->getActiveRange().converterName : juce::Identifier("Hz");
+    const double seconds =
+        mappedValueToSeconds(getParameterValueArrayEntry(rateRow), converter, getScaledBpm());
+    return static_cast<float>(1.0 / seconds);
+}
+
+double QXVSynthMorphingLFONode::getFadeSeconds() noexcept
+{
+    if (getTriggerMode() == freeRunning)
+        return 0.0;
+    const double rate = globalLfo.sampleRate;
+    const float stored = cachedState.getFloat(triggerFadeRow);
+    const int index = std::isfinite(stored) ? static_cast<int>(std::lround(stored)) : noFadeIndex;
+    return bipolarInvertedSyncRateToSeconds(rate, index, getScaledBpm()) / rate;
+}
+
+void QXVSynthMorphingLFONode::applySettings(QXVMorphingLFO& lfo, float rate, double fadeSeconds,
+                                            bool pickedShape, int mode) noexcept
+{
+    const float shape = getParameterValueArrayEntry(shapeRow);
+    lfo.singleShapeMode = pickedShape;
+    if (pickedShape)
+        lfo.singleShapeType = juce::jlimit(0, 3, static_cast<int>(std::lround(shape)));
+    lfo.playbackMode = mode > retriggered ? QXVMorphingLFO::oneShot : QXVMorphingLFO::loop;
+    lfo.shape = shape;
+    lfo.randomize = getParameterValueArrayEntry(randomizeRow);
+    lfo.frequency = rate;
+    lfo.phaseOffset = cachedState.getFloat(phaseOffsetRow);
+    lfo.level = getParameterValueArrayEntry(levelRow);
+    lfo.fadeOut = fadeSeconds < 0.0;
+    const double length = std::abs(fadeSeconds);
+    if (length == 0.0)
+    {
+        lfo.fadeCounter = 0;
+        lfo.fadeGain = 1.0f;
+        lfo.fadeActive = false;
+        lfo.fadeLength = 0;
+    }
+    else
+        lfo.fadeLength = static_cast<int>(std::lround(length * static_cast<double>(lfo.sampleRate)));
+}
+
+void QXVSynthMorphingLFONode::updateLfoSettings() noexcept
+{
+    const float rate = getRateHz();
+    const double fade = getFadeSeconds();
+    auto* shape = parameterHandler->parameters.size() > static_cast<size_t>(shapeRow)
+                      ? parameterHandler->parameters[static_cast<size_t>(shapeRow)]
+                      : nullptr;
+    const bool picked = shape != nullptr && shape->getActiveRangeIndex() > 0;
+    const int mode = getTriggerMode();
+    applySettings(globalLfo, rate, fade, picked, mode);
+    for (int v = 0; v < voiceLfoCount; ++v)
+        applySettings(voiceLfos[static_cast<size_t>(v)], rate, fade, picked, mode);
+}
+
+void QXVSynthMorphingLFONode::syncPhaseToHost() noexcept
+{
+    if (getTriggerMode() != freeRunning)
+        return;
+    const double samplesPerCycle = static_cast<double>(globalLfo.sampleRate) / getRateHz();
+    if (!(samplesPerCycle > 0.0) || !std::isfinite(samplesPerCycle))
+        return;
+    const auto position = static_cast<double>(getHostTimeInSamples());
+    const double phase = std::fmod(position, samplesPerCycle) / samplesPerCycle;
+    globalLfo.phase = wrapPhase(phase, globalLfo);
+    for (int v = 0; v < voiceLfoCount; ++v)
+        voiceLfos[static_cast<size_t>(v)].phase = wrapPhase(phase, voiceLfos[static_cast<size_t>(v)]);
+}
+
+float QXVSynthMorphingLFONode::globalValue() const noexcept
+{
+    const float level = globalLfo.level;
+    const float v = globalLfo.lastShapeValue;
+    const float o = level >= 0.0f ? v * level : v * level - std::max(level, -1.0f);
+    return juce::jlimit(0.0f, 1.0f, o) * globalLfo.fadeGain;
+}
+
+//==============================================================================
+void QXVSynthMorphingLFONode::prepareNode(double sampleRate, int maximumBlockSize)
+{
+    globalLfo.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
+}
+
+void QXVSynthMorphingLFONode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+{
+    const int n = buffer.getNumSamples();
+    updateLfoSettings();
+    const float value = globalLfo.advance(n);
+    if (float* out = outputChannel(buffer, 0))
+        juce::FloatVectorOperations::fill(out, value, n);
+    pushOutputLevel(0, value, n);
+    auto& voices = *voicedModsHandler;
+    std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
+}
+
+void QXVSynthMorphingLFONode::resyncToHost()
+{
+    updateLfoSettings();
+    syncPhaseToHost();
+    const float value = globalLfo.advance(0.0);
+    if (outputValues.empty())
+        outputValues.push_back(value);
+    else
+        outputValues[0] = value;
+}
+
+void QXVSynthMorphingLFONode::onReset(bool)
+{
+    syncPhaseToHost();
+}
+
+//==============================================================================
+void QXVSynthMorphingLFONode::installVoiceCallbacks()
+{
+    auto& voices = *voicedModsHandler;
+    voices.onSetNumVoices = [this](int n)
+    {
+        n = juce::jlimit(0, maxVoices, n);
+        if (n == voiceLfoCount)
+            return;
+        for (auto& lfo : voiceLfos)
+            lfo = QXVMorphingLFO();
+        voiceLfoCount = n;
+    };
+    voices.onResetVoices = [this]
+    {
+        for (auto& lfo : voiceLfos)
+            lfo.prepare(globalLfo.sampleRate, globalLfo.blockSize);
+    };
+    voices.onNoteStarted = [this](int voice, const juce::MPENote&, const QXVVoiceNoteOnState& state)
+    { noteStarted(voice, state); };
+    voices.onNoteReleased = [](int, const juce::MPENote&) {};
+    voices.onVoiceStopped = [](int, const juce::MPENote&) {};
+    voices.onAdvanceVoice = [this](int voice, const QXVNoteLevelModulationInfo& info)
+    { advanceVoice(voice, info.numSamples); };
+    voices.onCopyVoiceState = [this](int from, int to) { copyVoiceState(from, to); };
+}
+
+void QXVSynthMorphingLFONode::storeVoiceValue(std::vector<float>& values, int voice, float value) noexcept
+{
+    if (static_cast<size_t>(voice) < values.size())
+        values[static_cast<size_t>(voice)] = value;
+}
+
+void QXVSynthMorphingLFONode::noteStarted(int voice, const QXVVoiceNoteOnState& state) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    auto& lfo = voiceLfo(voice);
+    const int mode = getTriggerMode();
+    if (state.retrigger)
+    {
+        if (mode == retriggered || mode == oneShot)
+        {
+            globalLfo.retrigger();
+            lfo.retrigger();
+        }
+        else
+        {
+            // Free running: the voice joins the global LFO where it stands.
+            lfo.retrigger();
+            lfo.phase = wrapPhase(wrapPhase(globalLfo.phase + globalLfo.phaseOffset, globalLfo), lfo);
+        }
+    }
+    const float value = mode == freeRunning ? globalValue() : lfo.advance(0.0);
+    auto& voices = *voicedModsHandler;
+    storeVoiceValue(voices.voiceStartValues, voice, value);
+    storeVoiceValue(voices.lastVoiceValues, voice, value);
+}
+
+void QXVSynthMorphingLFONode::advanceVoice(int voice, int numSamples) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(voice));
+    if (!isVoice(voice))
+        return;
+    const float own = voiceLfo(voice).advance(juce::jmax(0, numSamples));
+    const float value = getTriggerMode() == freeRunning ? globalValue() : own;
+    auto& voices = *voicedModsHandler;
+    storeVoiceValue(voices.voiceValues, voice, value);
+    storeVoiceValue(voices.lastVoiceValues, voice, value);
+}
+
+void QXVSynthMorphingLFONode::copyVoiceState(int from, int to) noexcept
+{
+    QXV_VOICE_ASSERT(isVoice(from) && isVoice(to));
+    if (!isVoice(from) || !isVoice(to) || from == to)
+        return;
+    const auto& source = voiceLfo(from);
+    auto& target = voiceLfo(to);
+    target.phase = wrapPhase(source.phase, target);
+    target.shape = source.shape;
+    target.randomize = source.randomize;
+    target.singleShapeMode = source.singleShapeMode;
+    if (source.singleShapeMode)
+        target.singleShapeType = juce::jlimit(0, 3, static_cast<int>(std::lround(source.shape)));
+    target.frequency = source.frequency;
+    target.phaseOffset = source.phaseOffset;
+    target.level = source.level;
+    target.fadeOut = source.fadeOut;
+    const double fadeSeconds =
+        source.sampleRate > 0.0f ? static_cast<double>(source.fadeLength) / source.sampleRate : 0.0;
+    target.fadeLength =
+        fadeSeconds == 0.0 ? 0 : static_cast<int>(std::lround(fadeSeconds * static_cast<double>(target.sampleRate)));
+    target.fadeActive = source.fadeActive;
+    target.fadeCounter = source.fadeCounter;
+    target.fadeGain = source.fadeGain;
+    target.copyStateFrom(source);
+}
