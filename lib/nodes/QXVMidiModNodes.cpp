@@ -23,13 +23,16 @@ float from14Bit(const juce::MPEValue& value) noexcept
 
 QXVMidiModulatorNode::QXVMidiModulatorNode(int module, int type, const char* name, const char* nameForMpe,
                                            QXVProcessorInterface* processor)
-    : QXVEngineNode(module, type, processor), plainName(name), mpeName(nameForMpe)
+    : QXVEngineNode(module, type, processor), plainName(name), mpeName(nameForMpe),
+      curveStart(cachedState.floatValue(cachedState.indexOf("CurveStart"))),
+      curveEnd(cachedState.floatValue(cachedState.indexOf("CurveEnd"))),
+      curvePower(cachedState.floatValue(cachedState.indexOf("CurvePower"))),
+      curveMin(cachedState.intValue(cachedState.indexOf("CurveMidiMin"))),
+      curveMax(cachedState.intValue(cachedState.indexOf("CurveMidiMax")))
 {
-    startRow = cachedState.indexOf("CurveStart");
-    endRow = cachedState.indexOf("CurveEnd");
-    powerRow = cachedState.indexOf("CurvePower");
-    minRow = cachedState.indexOf("CurveMidiMin");
-    maxRow = cachedState.indexOf("CurveMidiMax");
+    // Every MIDI modulator kind has the five curve keys.
+    jassert(curveStart != nullptr && curveEnd != nullptr && curvePower != nullptr && curveMin != nullptr &&
+            curveMax != nullptr);
     outputValues.reserve(1);
 }
 
@@ -58,12 +61,12 @@ void QXVMidiModulatorNode::installVoiceCallbacks()
 QXVMidiModulatorNode::Curve QXVMidiModulatorNode::getCurve() const noexcept
 {
     Curve curve;
-    curve.start = cachedState.getFloat(startRow);
-    curve.end = cachedState.getFloat(endRow);
-    const float power = cachedState.getFloat(powerRow);
+    curve.start = curveStart->get();
+    curve.end = curveEnd->get();
+    const float power = curvePower->get();
     curve.power = std::isfinite(power) ? juce::jlimit(-1.0f, 1.0f, power) : 0.0f;
-    const int a = cachedState.getInt(minRow);
-    const int b = cachedState.getInt(maxRow);
+    const int a = curveMin->get();
+    const int b = curveMax->get();
     curve.low = juce::jlimit(0.0f, 1.0f, static_cast<float>(std::min(a, b)) / 127.0f);
     curve.high = juce::jlimit(0.0f, 1.0f, static_cast<float>(std::max(a, b)) / 127.0f);
     return curve;
@@ -90,28 +93,30 @@ int QXVMidiModulatorNode::newestVoice() const noexcept
     return voices.voiceOrder.empty() ? voices.lastStoppedVoice : voices.voiceOrder.back();
 }
 
-void QXVMidiModulatorNode::writeStartValues(int voice, float x) noexcept
+float QXVMidiModulatorNode::writeStartValues(int voice, float x) noexcept
 {
     auto& voices = *voicedModsHandler;
     const auto v = static_cast<size_t>(voice);
-    if (voice < 0 || v >= voices.voiceStartValues.size())
-        return;
     const float y = responseCurve(x);
+    if (voice < 0 || v >= voices.voiceStartValues.size())
+        return y;
     voices.voiceInputValues[v] = x;
     voices.voiceStartValues[v] = y;
     voices.lastVoiceValues[v] = y;
+    return y;
 }
 
-void QXVMidiModulatorNode::writeVoiceValues(int voice, float x) noexcept
+float QXVMidiModulatorNode::writeVoiceValues(int voice, float x) noexcept
 {
     auto& voices = *voicedModsHandler;
     const auto v = static_cast<size_t>(voice);
-    if (voice < 0 || v >= voices.voiceValues.size())
-        return;
     const float y = responseCurve(x);
+    if (voice < 0 || v >= voices.voiceValues.size())
+        return y;
     voices.voiceInputValues[v] = x;
     voices.voiceValues[v] = y;
     voices.lastVoiceValues[v] = y;
+    return y;
 }
 
 void QXVMidiModulatorNode::startSmoother(QXVPerVoiceSmoother& smoother, int voice, float x) noexcept
@@ -182,8 +187,7 @@ void QXVMidiModNoteRampNode::noteStarted(int voice, const juce::MPENote& note,
     else
         noteRamps.jumpTo(voice, a);
 
-    writeStartValues(voice, x);
-    newestOutput = responseCurve(x);
+    newestOutput = writeStartValues(voice, x);
 }
 
 void QXVMidiModNoteRampNode::advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept
@@ -192,9 +196,9 @@ void QXVMidiModNoteRampNode::advanceVoice(int voice, const QXVNoteLevelModulatio
     if (!isVoice(voice))
         return;
     const float x = noteRamps.setTargetAndAdvance(voice, noteRamps.rampOf(voice).target, info.numSamples);
-    writeVoiceValues(voice, x);
+    const float y = writeVoiceValues(voice, x);
     if (voice == newestVoice())
-        newestOutput = responseCurve(x);
+        newestOutput = y;
 }
 
 QXVMidiModKeyTrackNode::QXVMidiModKeyTrackNode(int module, QXVProcessorInterface* processor)
@@ -386,8 +390,7 @@ void QXVMidiModPressureAfterTouchNode::noteStarted(int voice, const juce::MPENot
         x = newestInput;
     startInputs[static_cast<size_t>(voice)] = x;
     startSmoother(smoother, voice, x);
-    writeStartValues(voice, x);
-    newestOutput = responseCurve(x);
+    newestOutput = writeStartValues(voice, x);
     newestInput = x;
 }
 
@@ -407,10 +410,10 @@ void QXVMidiModPressureAfterTouchNode::advanceVoice(int voice, const QXVNoteLeve
             x = startInputs[v];
     }
     const float s = smoother.setTargetAndAdvance(voice, x, info.numSamples);
-    writeVoiceValues(voice, s);
+    const float y = writeVoiceValues(voice, s);
     if (voice == newestVoice())
     {
-        newestOutput = responseCurve(s);
+        newestOutput = y;
         newestInput = s;
     }
 }

@@ -61,9 +61,9 @@ protected:
     virtual void prepareModulator() noexcept {}
 
     // The per-voice lists of a note start and of a later update: the raw
-    // input and its curve. A voice outside the lists is ignored.
-    void writeStartValues(int voice, float x) noexcept;
-    void writeVoiceValues(int voice, float x) noexcept;
+    // input and its curve, which they return. A voice outside the lists is ignored.
+    float writeStartValues(int voice, float x) noexcept;
+    float writeVoiceValues(int voice, float x) noexcept;
     static bool isVoice(int voice) noexcept { return voice >= 0 && voice < maxVoices; }
 
     // The constructors' last steps: bind the settings, install the voice
@@ -81,7 +81,9 @@ private:
 
     const char* const plainName;
     const char* const mpeName;
-    int startRow = -1, endRow = -1, powerRow = -1, minRow = -1, maxRow = -1;
+    // The curve's cached settings (owned by the cached state set, never null).
+    const QXVCachedFloat *curveStart, *curveEnd, *curvePower;
+    const QXVCachedInt *curveMin, *curveMax;
 };
 
 // Key track (module 44, type 18) and strike velocity (module 45, type 19): the

@@ -3,6 +3,7 @@
 // input from the note or the controllers, the block value, the 12.5 ms hold
 // of pressure, lift's pending releases, the key-track glide and the names.
 
+#include "nodes/EngineNodeRig.h"
 #include "nodes/ModulatorVoiceDriver.h"
 
 #include "nodes/QXVMidiModNodes.h"
@@ -327,5 +328,22 @@ TEST(MidiModulatorNames, FollowTheSynthsMpeMode)
         EXPECT_EQ(c.node->getModuleDisplayName(), c.off);
         c.node->voicedModsHandler->mpeKeyModsActive = true;
         EXPECT_EQ(c.node->getModuleDisplayName(), c.on);
+    }
+}
+
+TEST(MidiModulatorNames, TheSynthNodeHandsOnItsMpeModeEachBlock)
+{
+    EngineNodeRig rig;
+    auto& synth = rig.node(52);
+    synth.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> out(synth.getTotalNumOutputChannels(), 64);
+    juce::MidiBuffer midi;
+    for (const bool on : {true, false, true})
+    {
+        synth.nodeState.setProperty("MPEKeyModsActive", on, nullptr);
+        synth.processBlock(out, midi);
+        EXPECT_EQ(rig.node(45).getModuleDisplayName(), on ? "Strike" : "Velocity");
+        EXPECT_EQ(rig.node(49).getModuleDisplayName(), on ? "Lift" : "Note Off");
+        EXPECT_EQ(rig.node(44).getModuleDisplayName(), "Key Track");
     }
 }
