@@ -1,20 +1,17 @@
 // The macro, MIDI modulator and morphing LFO nodes at 48 kHz: each MIDI
 // modulator's and the LFO's per-voice callback once per control period (8
 // and 64 samples), beside juce::SmoothedValue and juce::dsp::Oscillator doing
-// the plain work of the same period; one block of 40 voices with every
-// modulator (macros, LFOs and curves wired into the synth) at control
-// settings 0 and 3; and the LFO beside juce::dsp::Oscillator for the
-// frequency at the sync rates and the phase after a relocation (counters).
+// the plain work of the same period; and the LFO beside juce::dsp::Oscillator
+// for the frequency at the sync rates and the phase after a relocation
+// (counters). The block of 40 voices with every modulator routed to the synth
+// is the modulator frame's benchmark.
 
 #include "BenchmarkTiming.h"
-#include "TessalyAudioProcessor.h"
 #include "core/QXVRealtime.h"
-#include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
-#include "nodes/QXVTessalyNode.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/FakeProcessorInterface.h"
 
@@ -168,61 +165,6 @@ void BM_MorphingLfoPerPeriod(benchmark::State& state)
 }
 BENCHMARK(BM_MorphingLfoPerPeriod)->Arg(8)->Arg(64)->ArgName("period");
 
-// One block: the 47 modulator blocks and the synth's with 40 voices, every
-// macro, LFO and curve wired into a synth parameter, MPE on.
-void BM_RoutedModulators40Voices(benchmark::State& state)
-{
-    const int setting = static_cast<int>(state.range(0));
-    TessalyAudioProcessor processor;
-    auto* graph = processor.getGraph();
-    auto& synth = *dynamic_cast<QXVTessalyNode*>(graph->getNode(52));
-    int firstInput = -1;
-    for (auto* parameter : synth.parameterHandler->parameters)
-        if (parameter != nullptr && parameter->isModulatable() && firstInput < 0)
-            firstInput = parameter->getModInputChannel();
-    for (int module = 3; module <= 49; ++module)
-    {
-        const int type = graph->getNode(module)->nodeType;
-        if (firstInput >= 0 && (type == 13 || type == 16 || type == 17))
-            graph->addConnection(module, 0, 52, firstInput + module - 3, false);
-        graph->getNode(module)->prepareToPlay(sampleRate, blockSize);
-    }
-    synth.nodeState.setProperty("VoiceControlRate", setting, nullptr);
-    synth.nodeState.setProperty("MaxNumVoices", 40, nullptr);
-    synth.nodeState.setProperty("MPEKeyModsActive", true, nullptr);
-    synth.prepareToPlay(sampleRate, blockSize);
-    std::vector<juce::AudioBuffer<float>> modulatorBuffers;
-    for (int module = 3; module <= 49; ++module)
-        modulatorBuffers.emplace_back(std::max(graph->getNode(module)->getTotalNumInputChannels(), 1), blockSize);
-    juce::AudioBuffer<float> buffer(synth.getTotalNumOutputChannels(), blockSize);
-    juce::MidiBuffer midi, none;
-    for (int i = 0; i < 40; ++i)
-        midi.addEvent(juce::MidiMessage::noteOn(2 + i % 15, 36 + i, 0.8f), 0);
-    synth.processBlock(buffer, midi);
-    int sounding = 0;
-    for (auto* voice : synth.getVoiceHandler().voices)
-        sounding += voice->isActive() ? 1 : 0;
-
-    const auto start = Clock::now();
-    for (auto _ : state)
-    {
-        const QXVRealtimeScope audioThread;
-        for (int module = 3; module <= 49; ++module)
-            graph->getNode(module)->processBlock(modulatorBuffers[static_cast<size_t>(module - 3)], none);
-        synth.processBlock(buffer, none);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
-    }
-    const double ns = nanosecondsPer(Clock::now() - start, state.iterations());
-    // Plain reference: 40 voices of nine per-sample sine LFOs.
-    const double reference = 40.0 * 9.0 * oscillatorNs(state.iterations(), blockSize);
-    state.counters["sounding_voices"] = sounding;
-    state.counters["block_us"] = ns / 1000.0;
-    state.counters["juce_oscillators_40x9_us"] = reference / 1000.0;
-    state.counters["ratio"] = ns / reference;
-    state.counters["realtime_share"] = ns / (1.0e9 * blockSize / sampleRate);
-}
-BENCHMARK(BM_RoutedModulators40Voices)->Arg(0)->Arg(3)->ArgName("control_setting")->Unit(benchmark::kMicrosecond);
-
 // Rising crossings of 0.5 (our LFO, 0..1) or 0 (the oscillator, -1..1) over
 // `seconds`, one sample at a time: the measured frequency.
 template <typename Next> double crossingHz(Next&& next, double threshold, double seconds)
@@ -299,11 +241,13 @@ void BM_LfoBesideJuceOscillator(benchmark::State& state)
     bench.parameters[QXVSynthMorphingLFONode::rateRow]->setPlainValue(1.5f);
     bench.node.processBlock(bench.audio, bench.midi);
     bench.node.onReset(true);
-    const double exact = std::fmod(1234567.0 * 1.5 / sampleRate, 1.0);
+    // The rate as the Hz range holds 1.5 Hz, for both.
+    const double hz = bench.node.getRateHz();
+    const double exact = std::fmod(1234567.0 * hz / sampleRate, 1.0);
     state.counters["ours_relocated_phase_error"] = std::abs(bench.node.globalLfo.phase - exact);
     juce::dsp::Oscillator<float> oscillator([](float x) { return std::sin(x); });
     oscillator.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 1});
-    oscillator.setFrequency(1.5f, true);
+    oscillator.setFrequency(static_cast<float>(hz), true);
     float last = 0.0f;
     for (int s = 0; s <= 1234567; ++s)
         last = oscillator.processSample(0.0f);

@@ -1,14 +1,8 @@
 #include "QXVMidiModNodes.h"
 
-#include <cmath>
+#include "nodes/QXVVoiceAssert.h"
 
-// A voice index outside the 41 is ignored; debug builds say so (release
-// builds log assertions, which would allocate on the audio thread).
-#if JUCE_DEBUG
-#define QXV_VOICE_ASSERT(condition) jassert(condition)
-#else
-#define QXV_VOICE_ASSERT(condition)
-#endif
+#include <cmath>
 
 namespace
 {

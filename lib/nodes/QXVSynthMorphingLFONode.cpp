@@ -2,18 +2,11 @@
 
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
+#include "nodes/QXVVoiceAssert.h"
 #include "parameters/QXVSyncRates.h"
 #include "parameters/QXVValueConversions.h"
 
 #include <cmath>
-
-// A voice index outside the 41 is ignored; debug builds say so (release
-// builds log assertions, which would allocate on the audio thread).
-#if JUCE_DEBUG
-#define QXV_VOICE_ASSERT(condition) jassert(condition)
-#else
-#define QXV_VOICE_ASSERT(condition)
-#endif
 
 namespace
 {
