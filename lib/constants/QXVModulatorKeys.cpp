@@ -93,9 +93,9 @@ QXVNodeKindConstants buildMidiModulator(bool withPitchBendRange)
                 withLegalRange(intStateKey("CurveMidiMin", 0), 0.0, 127.0),
                 withLegalRange(intStateKey("CurveMidiMax", 127), 0.0, 127.0),
             };
-            // The editor offers 1 to 48 semitones; the glide divides by the range.
+            // Read as stored: the synth's zones and the glide node hold it to their own ranges.
             if (withPitchBendRange)
-                table.push_back(withLegalRange(intStateKey("PitchBendRangeSemitone", 2), 1.0, 48.0));
+                table.push_back(intStateKey("PitchBendRangeSemitone", 2));
             return table;
         },
         {}, {}, midiModulatorOutputLayout());
