@@ -13,26 +13,14 @@ QXVMacroNode::QXVMacroNode(int module, QXVProcessorInterface* processor)
 void QXVMacroNode::installVoiceCallbacks()
 {
     auto& voices = *voicedModsHandler;
-    const auto store = [this](std::vector<float>& values, int voice)
-    {
-        const auto v = static_cast<size_t>(voice);
-        if (voice >= 0 && v < values.size())
-            values[v] = getMacroValue();
-    };
     voices.onSetNumVoices = [](int) {};
     voices.onResetVoices = [] {};
-    voices.onNoteStarted = [this, store](int voice, const juce::MPENote&, const QXVVoiceNoteOnState&)
-    {
-        store(voicedModsHandler->voiceStartValues, voice);
-        store(voicedModsHandler->lastVoiceValues, voice);
-    };
+    voices.onNoteStarted = [this](int voice, const juce::MPENote&, const QXVVoiceNoteOnState&)
+    { voicedModsHandler->storeStartValue(voice, getMacroValue()); };
     voices.onNoteReleased = [](int, const juce::MPENote&) {};
     voices.onVoiceStopped = [](int, const juce::MPENote&) {};
-    voices.onAdvanceVoice = [this, store](int voice, const QXVNoteLevelModulationInfo&)
-    {
-        store(voicedModsHandler->voiceValues, voice);
-        store(voicedModsHandler->lastVoiceValues, voice);
-    };
+    voices.onAdvanceVoice = [this](int voice, const QXVNoteLevelModulationInfo&)
+    { voicedModsHandler->storeVoiceValue(voice, getMacroValue()); };
     voices.onCopyVoiceState = [](int, int) {};
 }
 

@@ -90,26 +90,20 @@ int QXVMidiModulatorNode::newestVoice() const noexcept
 float QXVMidiModulatorNode::writeStartValues(int voice, float x) noexcept
 {
     auto& voices = *voicedModsHandler;
-    const auto v = static_cast<size_t>(voice);
     const float y = responseCurve(x);
-    if (voice < 0 || v >= voices.voiceStartValues.size())
-        return y;
-    voices.voiceInputValues[v] = x;
-    voices.voiceStartValues[v] = y;
-    voices.lastVoiceValues[v] = y;
+    if (voice >= 0 && static_cast<size_t>(voice) < voices.voiceInputValues.size())
+        voices.voiceInputValues[static_cast<size_t>(voice)] = x;
+    voices.storeStartValue(voice, y);
     return y;
 }
 
 float QXVMidiModulatorNode::writeVoiceValues(int voice, float x) noexcept
 {
     auto& voices = *voicedModsHandler;
-    const auto v = static_cast<size_t>(voice);
     const float y = responseCurve(x);
-    if (voice < 0 || v >= voices.voiceValues.size())
-        return y;
-    voices.voiceInputValues[v] = x;
-    voices.voiceValues[v] = y;
-    voices.lastVoiceValues[v] = y;
+    if (voice >= 0 && static_cast<size_t>(voice) < voices.voiceInputValues.size())
+        voices.voiceInputValues[static_cast<size_t>(voice)] = x;
+    voices.storeVoiceValue(voice, y);
     return y;
 }
 

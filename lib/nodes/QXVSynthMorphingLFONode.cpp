@@ -184,12 +184,6 @@ void QXVSynthMorphingLFONode::installVoiceCallbacks()
     voices.onCopyVoiceState = [this](int from, int to) { copyVoiceState(from, to); };
 }
 
-void QXVSynthMorphingLFONode::storeVoiceValue(std::vector<float>& values, int voice, float value) noexcept
-{
-    if (static_cast<size_t>(voice) < values.size())
-        values[static_cast<size_t>(voice)] = value;
-}
-
 void QXVSynthMorphingLFONode::noteStarted(int voice, const QXVVoiceNoteOnState& state) noexcept
 {
     QXV_VOICE_ASSERT(isVoice(voice));
@@ -211,10 +205,7 @@ void QXVSynthMorphingLFONode::noteStarted(int voice, const QXVVoiceNoteOnState& 
             lfo.phase = wrapPhase(wrapPhase(globalLfo.phase + globalLfo.phaseOffset, globalLfo), lfo);
         }
     }
-    const float value = mode == freeRunning ? globalValue() : lfo.advance(0.0);
-    auto& voices = *voicedModsHandler;
-    storeVoiceValue(voices.voiceStartValues, voice, value);
-    storeVoiceValue(voices.lastVoiceValues, voice, value);
+    voicedModsHandler->storeStartValue(voice, mode == freeRunning ? globalValue() : lfo.advance(0.0));
 }
 
 void QXVSynthMorphingLFONode::advanceVoice(int voice, int numSamples) noexcept
@@ -223,10 +214,7 @@ void QXVSynthMorphingLFONode::advanceVoice(int voice, int numSamples) noexcept
     if (!isVoice(voice))
         return;
     const float own = voiceLfo(voice).advance(juce::jmax(0, numSamples));
-    const float value = getTriggerMode() == freeRunning ? globalValue() : own;
-    auto& voices = *voicedModsHandler;
-    storeVoiceValue(voices.voiceValues, voice, value);
-    storeVoiceValue(voices.lastVoiceValues, voice, value);
+    voicedModsHandler->storeVoiceValue(voice, getTriggerMode() == freeRunning ? globalValue() : own);
 }
 
 void QXVSynthMorphingLFONode::copyVoiceState(int from, int to) noexcept

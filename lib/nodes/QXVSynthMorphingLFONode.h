@@ -74,7 +74,6 @@ private:
     void noteStarted(int voice, const QXVVoiceNoteOnState& state) noexcept;
     void advanceVoice(int voice, int numSamples) noexcept;
     void copyVoiceState(int from, int to) noexcept;
-    void storeVoiceValue(std::vector<float>& values, int voice, float value) noexcept;
 
     int triggerModeRow = -1, phaseOffsetRow = -1, triggerFadeRow = -1;
 };

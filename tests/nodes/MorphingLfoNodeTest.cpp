@@ -4,6 +4,7 @@
 // a host relocation.
 
 #include "nodes/ModulatorVoiceDriver.h"
+#include "nodes/SlotModulatorRig.h"
 
 #include "nodes/QXVSynthMorphingLFONode.h"
 #include "parameters/QXVSyncRates.h"
@@ -18,21 +19,6 @@ using namespace tessaly::test;
 namespace
 {
 constexpr double rate = 48000.0;
-
-// A host at a fixed position and tempo.
-struct FixedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setTimeInSamples(time);
-        info.setIsPlaying(true);
-        return info;
-    }
-    double bpm = 120.0;
-    juce::int64 time = 0;
-};
 
 struct LfoRig : ModulatorVoiceDriver<QXVSynthMorphingLFONode>
 {
@@ -51,7 +37,7 @@ struct LfoRig : ModulatorVoiceDriver<QXVSynthMorphingLFONode>
     }
     QXVVoiceNoteOnState freshNote() const { return {}; }
 
-    FixedPlayHead playHead;
+    TestPlayHead playHead;
 };
 
 // Rising crossings of 0.5 per second of the global output, from blocks of 64 samples.
@@ -244,7 +230,7 @@ TEST(MorphingLfoNode, HostRelocationInFreeRunningSetsThePhase)
     const double samplesPerCycle = rate / hz;
     for (const juce::int64 position : {juce::int64{123457}, juce::int64{0}, juce::int64{9876543211}})
     {
-        rig.playHead.time = position;
+        rig.playHead.timeInSamples = position;
         rig.node.reset();
         // The reset applies at the block start; the block then moves on by its one sample.
         rig.block(1);
