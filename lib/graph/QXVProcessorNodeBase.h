@@ -169,8 +169,9 @@ public:
     // Voice indexes by note start, oldest first; appending never allocates.
     QXVFixedOrder<int, maxVoices> voiceOrder;
     int lastStoppedVoice = 0;
-    // The synth node's "MPEKeyModsActive", written by it before every block;
-    // the MIDI modulators name themselves by it.
+    // Whether the node's per-voice modulation follows MPE key modulation: the
+    // synth node's "MPEKeyModsActive", written into every node before each of
+    // its blocks; the MIDI modulators and the editor name themselves by it.
     std::atomic<bool> mpeKeyModsActive{false};
     QXVProcessorNodeBase* const ownerNode;
     const float idleValue = -10000.0f;

@@ -25,6 +25,8 @@ int QXVTessalyNode::rowNamed(const char* name) noexcept
 }
 
 const int QXVTessalyNode::glideTimeRow = rowNamed("GlideTime");
+const int QXVTessalyNode::samplerStartPhaseRow = rowNamed("SamplerStartPhase");
+const int QXVTessalyNode::samplerLoopStartPhaseRow = rowNamed("SamplerLoopStartPhase");
 
 QXVTessalyNode::QXVTessalyNode(QXVProcessorInterface* processor)
     : QXVEngineNode(synthModuleNumber, nodeTypeNumber, processor), QXVMessageListener(processor)
@@ -283,15 +285,11 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     }
     voiceHandler->refreshScale();
     voiceHandler->refreshFollowerSources();
+    voiceHandler->applyKeyModSetting(getStateBool(QXVSynthKeys::MPEKeyModsActive));
     voiceHandler->applyBendRange();
     if (auto* slide = voiceHandler->slideNode)
         slide->addModWheelToSlide.store(getStateBool(QXVSynthKeys::AddModWheelToMPESlide),
                                         std::memory_order_relaxed);
-    const bool mpe = getStateBool(QXVSynthKeys::MPEKeyModsActive);
-    for (auto* source : voiceHandler->modulationSources)
-        if (source != nullptr)
-            source->voicedModsHandler->mpeKeyModsActive.store(mpe, std::memory_order_relaxed);
-
     // A new voice limit takes effect before the block's notes.
     const int limit = QXVTessalyNode_VoiceHandler::voiceLimitFor(getStateInt(QXVSynthKeys::MaxNumVoices));
     if (limit != voiceHandler->appliedVoiceCount)
@@ -329,12 +327,28 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     // The stop fades, the oscilloscope tap and the output meter on channels 0 and 1.
     playbackResetFader->processInput(buffer);
+    syncSamplerLoopStart();
     oscilloscope.pushSamples(oscilloscopeCaptureActive.load(std::memory_order_relaxed),
                              outputChannel(buffer, 0), outputChannel(buffer, 1), n);
     outputPeakMeter.process(buffer);
     playbackResetFader->processOutput(buffer);
     publishedLevels[0]->store(outputPeakMeter.peaks[0], std::memory_order_relaxed);
     publishedLevels[1]->store(outputPeakMeter.peaks[1], std::memory_order_relaxed);
+}
+
+void QXVTessalyNode::syncSamplerLoopStart() noexcept
+{
+    // The snapshot as the render left it: the last voice's values, or the block's.
+    if (!getStateBool(QXVSynthKeys::SamplerSyncStandardAndLoopPhases) || parameterHandler == nullptr)
+        return;
+    const float startPhase = getParameterValueArrayEntry(samplerStartPhaseRow);
+    if (startPhase == samplerSyncValue || samplerLoopStartPhaseRow < 0 ||
+        samplerLoopStartPhaseRow >= parameterHandler->getNumRows())
+        return;
+    // Both phases run over 0..1, so the start phase is the loop start's normalised value.
+    if (auto* loopStart = parameterHandler->parameters[static_cast<size_t>(samplerLoopStartPhaseRow)])
+        loopStart->setValue(startPhase);
+    samplerSyncValue = startPhase;
 }
 
 void QXVTessalyNode::writeTestSignal(juce::AudioBuffer<float>& buffer) noexcept

@@ -32,6 +32,9 @@ public:
     static int rowNamed(const char* name) noexcept;
     // The row of the glide time among the node's parameters.
     static const int glideTimeRow;
+    // The sampler's start phase and loop start phase, which
+    // "SamplerSyncStandardAndLoopPhases" keeps together.
+    static const int samplerStartPhaseRow, samplerLoopStartPhaseRow;
 
     // Built after modules 1 to 51 are in the graph (their nodes are looked up).
     explicit QXVTessalyNode(QXVProcessorInterface* processorInterface);
@@ -155,12 +158,16 @@ private:
     void writeTestSignal(juce::AudioBuffer<float>& buffer) noexcept;
     // Sets a row's parameter without allocating or locking; listeners hear of it on the message thread.
     void setRowPlainValue(int row, float plain) noexcept;
+    // With "SamplerSyncStandardAndLoopPhases", a moved start phase becomes the
+    // loop start (listeners hear of it; the host is not told).
+    void syncSamplerLoopStart() noexcept;
     bool isSounding() const noexcept;
     // The control-rate rule on the pool voices, with the state's "VoiceControlRate".
     void applyControlRateFromState();
 
     // The parts of the node, in the order they are built after the settings are bound.
     std::unique_ptr<QXVPlaybackResetFader> playbackResetFader;
+    // The start phase last handed to the loop start.
     float samplerSyncValue = 0.0f;
     QXVOscilloscope oscilloscope;
     std::unique_ptr<QXVTessalyNode_VoiceHandler> voiceHandler;

@@ -6,6 +6,7 @@
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
@@ -127,7 +128,39 @@ void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize
                 followerNodes.push_back(follower);
                 follower->voiceLevelGain.store(5.9999995f, std::memory_order_relaxed);
             }
+    gatherKeyModHandlers();
     synthesiser->setCurrentPlaybackSampleRate(sampleRate);
+}
+
+void QXVTessalyNode_VoiceHandler::gatherKeyModHandlers()
+{
+    auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
+    if (graph == nullptr)
+        return;
+    int count = 0;
+    int skipped = 0;
+    for (auto* graphNode : graph->getAllNodes())
+    {
+        if (graphNode == nullptr || graphNode->voicedModsHandler == nullptr)
+            continue;
+        if (count == maxKeyModHandlers)
+        {
+            ++skipped;
+            continue;
+        }
+        keyModHandlers[static_cast<size_t>(count++)] = graphNode->voicedModsHandler.get();
+    }
+    numKeyModHandlers = count;
+    if (skipped > 0)
+        processorInterface->log() << QXVLogLevel::WARN << "Synth node: " << skipped
+                                  << " nodes left without the key-mod setting (at most " << maxKeyModHandlers
+                                  << " are kept)";
+}
+
+void QXVTessalyNode_VoiceHandler::applyKeyModSetting(bool active) noexcept
+{
+    for (int i = 0; i < numKeyModHandlers; ++i)
+        keyModHandlers[static_cast<size_t>(i)]->mpeKeyModsActive.store(active, std::memory_order_relaxed);
 }
 
 void QXVTessalyNode_VoiceHandler::applyVoiceCount() noexcept

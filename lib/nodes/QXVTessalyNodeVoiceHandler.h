@@ -208,6 +208,14 @@ public:
     void refreshFollowerSources() noexcept;
     int appliedVoiceCount = 8;
 
+    // Every graph node's voiced-modulation handler, gathered at prepare so
+    // that the block hands the key-mod setting on without a search.
+    static constexpr int maxKeyModHandlers = 256;
+    std::array<QXVNodeHandler_VoicedMods*, maxKeyModHandlers> keyModHandlers{};
+    int numKeyModHandlers = 0;
+    // Writes "MPEKeyModsActive" into every gathered handler. Audio thread.
+    void applyKeyModSetting(bool active) noexcept;
+
     // The pool voices' scale for tuning mode 3 (snap mode 1): takes the
     // manipulator's published root and type when they have changed. Audio
     // thread, at block start.
@@ -234,6 +242,9 @@ private:
 
     QXVLatestValueMailbox<QXVDisplayVoiceRecords> displayMailbox;
     int displayRefreshes = 0;
+
+    // Fills keyModHandlers from the graph's nodes (prepare, message thread).
+    void gatherKeyModHandlers();
 
     // Logs notes the instrument had to release to make room (message thread).
     void timerCallback() override;

@@ -6,6 +6,7 @@
 
 #include "nodes/VoiceRenderRig.h"
 
+#include "constants/QXVMessageNames.h"
 #include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
 #include "managers/QXVGlobalInfo.h"
@@ -253,6 +254,27 @@ TEST(SynthBlock, TheSlideNodeTakesTheModWheelSettingEachBlock)
     }
 }
 
+TEST(SynthBlock, EveryNodeTakesTheKeyModSettingEachBlock)
+{
+    Rig rig;
+    const auto nodes = rig.processor.getGraph()->getAllNodes();
+    ASSERT_GT(nodes.size(), 100);
+    EXPECT_EQ(rig.handler().numKeyModHandlers, nodes.size());
+    for (const bool on : {true, false, true})
+    {
+        rig.set("MPEKeyModsActive", on);
+        for (auto* node : nodes)
+            ASSERT_NE(node->voicedModsHandler->mpeKeyModsActive.load(), on)
+                << node->moduleNumber << ": not before the block";
+        rig.render(64);
+        for (auto* node : nodes)
+            ASSERT_EQ(node->voicedModsHandler->mpeKeyModsActive.load(), on) << node->moduleNumber;
+    }
+    // A second prepare gathers the same handlers once more, not twice.
+    rig.synth().prepareToPlay(44100.0, 256);
+    EXPECT_EQ(rig.handler().numKeyModHandlers, nodes.size());
+}
+
 TEST(SynthBlock, FlangerScaleProviderMapsTheManipulatorsType)
 {
     Rig rig;
@@ -277,6 +299,35 @@ TEST(SynthBlock, FlangerScaleProviderMapsTheManipulatorsType)
     manipulator.setProperty("ScaleType", std::nan(""), nullptr);
     EXPECT_EQ(rig.synth().getFlangerScale().root, 0);
     EXPECT_EQ(rig.synth().getFlangerScale().type, 0);
+}
+
+TEST(SynthBlock, ABendRangeChangeHandsTheInstrumentOneNewLayout)
+{
+    Rig rig;
+    struct Layouts : QXVMPEInstrument::Listener
+    {
+        void zoneLayoutChanged() override { ++count; }
+        int count = 0;
+    } layouts;
+    auto& instrument = *rig.handler().instrument;
+    instrument.addListener(&layouts);
+    auto& glide = rig.node(46)->nodeState;
+    const struct
+    {
+        int stored, master, layoutsAfter;
+    } steps[] = {{2, 2, 0}, {12, 12, 1}, {12, 12, 1}, {200, 96, 2}, {-4, 0, 3}, {2, 2, 4}};
+    for (const auto& step : steps)
+    {
+        glide.setProperty("PitchBendRangeSemitone", step.stored, nullptr);
+        rig.render(512);
+        const auto layout = instrument.getZoneLayout();
+        EXPECT_EQ(layouts.count, step.layoutsAfter) << step.stored;
+        EXPECT_EQ(layout.getLowerZone().numMemberChannels, 15) << step.stored;
+        EXPECT_EQ(layout.getLowerZone().perNotePitchbendRange, 48) << step.stored;
+        EXPECT_EQ(layout.getLowerZone().masterPitchbendRange, step.master) << step.stored;
+        EXPECT_FALSE(layout.getUpperZone().isActive()) << step.stored;
+    }
+    instrument.removeListener(&layouts);
 }
 
 TEST(VoicePitch, MasterAndMemberChannelBendsAfterTheirRamp)
@@ -458,6 +509,38 @@ TEST(VoiceRender, ZeroSampleBlockOnlyMovesTheBendTarget)
     EXPECT_EQ(voice.controlCounter, counter);
 }
 
+TEST(VoiceRender, ControlIntervalOneMakesEverySampleATick)
+{
+    Rig rig;
+    auto& mods = *rig.node(44)->voicedModsHandler;
+    ASSERT_TRUE(mods.onAdvanceVoice);
+    int ticks = 0;
+    auto advance = mods.onAdvanceVoice;
+    mods.onAdvanceVoice = [&](int voice, const QXVNoteLevelModulationInfo& info)
+    {
+        ++ticks;
+        advance(voice, info);
+    };
+    for (auto* voice : rig.handler().voices)
+        voice->controlInterval = 1;
+    rig.noteOn(60);
+    rig.render(512);
+    const int first = ticks;
+    EXPECT_GE(first, 500);
+    rig.render(512);
+    EXPECT_EQ(ticks - first, 512);
+
+    // Another rate index restarts every voice's interval.
+    for (auto* voice : rig.handler().voices)
+        voice->applyControlRate(2);
+    const int interval = rig.handler().noteOrder.back()->controlInterval;
+    ASSERT_GT(interval, 1);
+    const int before = ticks;
+    rig.render(interval * 8);
+    EXPECT_EQ(ticks - before, 8);
+    mods.onAdvanceVoice = advance;
+}
+
 TEST(VoiceRender, NotesOnTheAudioThreadAllocateNothing)
 {
     Rig rig;
@@ -636,6 +719,114 @@ TEST(SynthTransport, AStopFadesOutStopsEveryVoiceAndFadesBackIn)
     }
 }
 
+// The test signal keeps sounding through the reset, so both ramps show.
+class SynthStopFades : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+};
+
+TEST_P(SynthStopFades, FadeOutAndBackInOverFortyMilliseconds)
+{
+    const auto [rate, length] = GetParam();
+    Rig stopped(rate), running(rate);
+    for (auto* rig : {&stopped, &running})
+    {
+        rig->processor.getGlobalInfo()->setProperty("NODE_STOP_RESET", true);
+        rig->synth().setTestSignal(QXVTessalyNode::TestSignal::sine, 0.5f, 441.0f);
+        rig->render(1024);
+        rig->clearOutput();
+    }
+    stopped.synth().setTransportPlaying(0);
+    stopped.render(8192);
+    running.render(8192);
+    const auto& a = stopped.out[0];
+    const auto& b = running.out[0];
+    const auto n = static_cast<size_t>(length);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double fade = 1.0 - static_cast<double>(i) / length;
+        ASSERT_NEAR(a[i], b[i] * fade * fade, 1e-6) << i;
+    }
+    // Silent from the end of the fade-out up to the next block, which fades back in over the same length.
+    const size_t back = (n + 511) / 512 * 512;
+    for (size_t i = n; i < back; ++i)
+        ASSERT_EQ(a[i], 0.0f) << i;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double fade = static_cast<double>(i) / length;
+        ASSERT_NEAR(a[back + i], b[back + i] * fade * fade, 1e-6) << i;
+    }
+    for (size_t i = back + n; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SynthStopFades,
+                         ::testing::Values(std::tuple{48000.0, 1920}, std::tuple{44100.0, 1764}));
+
+TEST(SynthTransport, AStartKeepsTheNotesUnlessARestartIsForced)
+{
+    for (const bool startReset : {false, true})
+    {
+        SCOPED_TRACE(startReset);
+        Rig rig;
+        rig.processor.getGlobalInfo()->setProperty("NODE_START_RESET", startReset);
+        rig.render(512);
+        rig.noteOn(60);
+        rig.render(1024);
+        ASSERT_EQ(rig.activeVoices(), 1);
+        rig.synth().setTransportPlaying(1);
+        rig.render(512);
+        EXPECT_EQ(rig.activeVoices(), startReset ? 0 : 1);
+        if (startReset)
+        {
+            // The settings outlive the processor: back to the default.
+            rig.processor.getGlobalInfo()->setProperty("NODE_START_RESET", false);
+            continue;
+        }
+        // A changed tempo scale forces a restart, which cuts the notes.
+        rig.synth().bpmScalarChanged = true;
+        rig.render(512);
+        EXPECT_EQ(rig.activeVoices(), 0);
+        EXPECT_TRUE(rig.handler().heldNotes.empty());
+    }
+}
+
+TEST(SynthTransport, AResetCutsTheNotesUnlessThePlayPositionJumped)
+{
+    Rig rig;
+    rig.noteOn(60);
+    rig.render(1024);
+    rig.synth().onReset(true);
+    rig.render(512);
+    EXPECT_EQ(rig.activeVoices(), 1);
+    // A host reset without a jump arrives at the next block.
+    rig.synth().reset();
+    EXPECT_EQ(rig.activeVoices(), 1);
+    rig.render(512);
+    EXPECT_EQ(rig.activeVoices(), 0);
+    EXPECT_TRUE(rig.handler().heldNotes.empty());
+}
+
+TEST(SynthBlock, EveryPrepareTellsTheBusOnce)
+{
+    Rig rig;
+    struct Prepares : QXVMessageListener
+    {
+        explicit Prepares(QXVProcessorInterface* p) : QXVMessageListener(p)
+        {
+            listenForMessage(QXVMessageNames::SYNTH_NODE_PREPARE_TO_PLAY);
+        }
+        void handleMessage(const QXVMessage*) override { ++count; }
+        int count = 0;
+    } listener(&rig.processor);
+    for (const double rate : {44100.0, 96000.0})
+    {
+        const int before = listener.count;
+        rig.synth().prepareToPlay(rate, 256);
+        runMessageLoopFor(20);
+        EXPECT_EQ(listener.count - before, 1) << rate;
+    }
+}
+
 TEST(SynthBlock, FollowersAreFoundOnceWithTheirVoiceGain)
 {
     Rig rig;
@@ -700,5 +891,38 @@ TEST(SynthBlock, FilterMappingSwitchesSetTheirRowsOnce)
     rig.render(64);
     EXPECT_FLOAT_EQ(parameters[QXVTessalyNode::filter1ResonanceRow]->getPlainValue(), 0.2f);
     EXPECT_FLOAT_EQ(parameters[QXVTessalyNode::filter1MorphRow]->getPlainValue(), 0.3f);
+}
+} // namespace
+
+namespace
+{
+TEST(SynthBlock, TheSamplerLoopStartFollowsAMovedStartPhaseOnce)
+{
+    EXPECT_EQ(QXVTessalyNode::samplerStartPhaseRow, 95);
+    EXPECT_EQ(QXVTessalyNode::samplerLoopStartPhaseRow, 97);
+    Rig rig;
+    auto& parameters = rig.synth().parameterHandler->parameters;
+    auto& loopStart = *parameters[QXVTessalyNode::samplerLoopStartPhaseRow];
+    const auto loopStartValue = [&] { return loopStart.getValue(); };
+    ASSERT_TRUE(rig.synth().getStateBool(QXVSynthKeys::SamplerSyncStandardAndLoopPhases)) << "on by default";
+
+    rig.setParameter("SamplerStartPhase", 0.2f);
+    rig.render(2048);
+    EXPECT_NEAR(loopStartValue(), 0.2f, 1e-6f);
+
+    // Set once: the loop start moved by hand stays while the start phase stands.
+    loopStart.setValue(0.7f);
+    rig.render(2048);
+    EXPECT_NEAR(loopStartValue(), 0.7f, 1e-6f);
+
+    rig.setParameter("SamplerStartPhase", 0.3f);
+    rig.render(2048);
+    EXPECT_NEAR(loopStartValue(), 0.3f, 1e-6f);
+
+    // Without the setting the loop start is left alone.
+    rig.set("SamplerSyncStandardAndLoopPhases", false);
+    rig.setParameter("SamplerStartPhase", 0.6f);
+    rig.render(2048);
+    EXPECT_NEAR(loopStartValue(), 0.3f, 1e-6f);
 }
 } // namespace
