@@ -85,9 +85,9 @@ void QXVTessalyNode::resetVoicesForPlayback() noexcept
     voiceHandler->anyNoteStarted = false;
 }
 
-void QXVTessalyNode::applyStateTree(bool)
+void QXVTessalyNode::applyStateTree(bool isSessionLoad)
 {
-    applyControlRateFromState();
+    upgradeState(isSessionLoad);
 }
 
 void QXVTessalyNode::resyncToHost()

@@ -67,8 +67,14 @@ public:
     // Bus messages meant for the synth reach its message handler; the node itself takes none.
     void handleMessage(const QXVMessage*) override {}
 
-    // After a state was put in place: the control rate reaches the voices.
+    // After a state was put in place: the state upgrade (the flag is set for
+    // the host's project state).
     void applyStateTree(bool isSessionLoad) override;
+    // Brings a state of an older version (the applied preset's) up to date:
+    // settings that were absent or meant something else then are written as
+    // that version sounded; then the control rate reaches the voices and the
+    // parameters take the ranges the state selects. Message thread.
+    void upgradeState(bool fromHostState);
 
     // Transport: a start resets the voices when "NODE_START_RESET" is on or a
     // restart is forced (the tempo scale changed); a stop fades the output out

@@ -1,0 +1,80 @@
+#include "QXVTessalyNode.h"
+
+#include "constants/QXVDefaultContent.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVPresetManager.h"
+#include "services/QXVProcessorInterface.h"
+
+namespace
+{
+// The version of the state being applied ("0.0.0" for a preset without one);
+// with no preset manager, the newest version, so that no version repair runs.
+juce::String appliedVersion(QXVProcessorInterface* processor)
+{
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    return presets != nullptr ? presets->getPresetMeta().version : juce::String();
+}
+} // namespace
+
+void QXVTessalyNode::upgradeState(bool fromHostState)
+{
+    auto& state = nodeState;
+    const auto version = appliedVersion(processorInterface);
+    const auto olderThan = [&version](const char* other) { return isVersionOlder(version, other, false); };
+    const auto absent = [&state](const char* name) { return !state.hasProperty(juce::Identifier(name)); };
+    const auto set = [&state](const char* name, const juce::var& value)
+    { state.setProperty(juce::Identifier(name), value, nullptr); };
+    // Settings of older versions that are read here, never written.
+    const auto storedBool = [&state](const char* name)
+    { return QXVSettingRules::boolValue(state.getProperty(juce::Identifier(name)), false); };
+
+    if (state.isValid())
+    {
+        // The control rate's meaning changed with 0.2.0.
+        if (absent("VoiceControlRate") || olderThan("0.2.0"))
+            set("VoiceControlRate", 3);
+
+        // The default wavetable was once named by a key instead of its uuid.
+        for (const char* oscillator : {"Wavetable1", "Wavetable2"})
+        {
+            const juce::String prefix(oscillator);
+            const juce::Identifier uuid(prefix + "UUID");
+            if (state.getProperty(uuid).toString() == QXVDefaultContent::defaultWavetableKey())
+            {
+                state.setProperty(uuid, QXVDefaultContent::defaultWavetableUuid(), nullptr);
+                state.setProperty(juce::Identifier(prefix + "Name"), QXVDefaultContent::defaultWavetableName(),
+                                  nullptr);
+            }
+        }
+
+        // The mono switch became a voice count.
+        if (absent("MaxNumVoices"))
+            set("MaxNumVoices", !absent("MonophonicModeActive") && storedBool("MonophonicModeActive") ? 1 : 8);
+
+        if (absent("LimitToOneVoicePerNote"))
+            set("LimitToOneVoicePerNote", olderThan("1.2.2"));
+
+        // Direct outs and solos before 1.2.3 did not work as they do now; the smart sub's direct out did.
+        if (olderThan("1.2.3"))
+            for (const char* name : {"Wavetable1DirectOutActive", "Wavetable2DirectOutActive",
+                                     "GranularDirectOutActive", "SamplerDirectOutActive", "Wavetable1SoloActive",
+                                     "Wavetable2SoloActive", "GranularSoloActive", "SmartOscSoloActive",
+                                     "SamplerSoloActive"})
+                set(name, false);
+
+        // The glide switch became a mode: "Always" (1) unless it was switched off.
+        if (absent("GlideMode"))
+            set("GlideMode", olderThan("2.0.1") && (absent("AlwaysGlide") || storedBool("AlwaysGlide")) ? 1 : 0);
+
+        // Before 2.0.1 the mod wheel reached the slide whenever MPE key modulation was on.
+        if (absent("AddModWheelToMPESlide"))
+            set("AddModWheelToMPESlide", olderThan("2.0.1") && storedBool("MPEKeyModsActive"));
+
+        // Host projects before 2.1.0 sent the incoming MIDI to the plug-in's MIDI output.
+        if (absent("OutputProcessedMidi"))
+            set("OutputProcessedMidi", !(fromHostState && olderThan("2.1.0")));
+    }
+
+    applyControlRateFromState();
+    _syncParameterRangesFromState();
+}
