@@ -290,6 +290,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (auto* slide = voiceHandler->slideNode)
         slide->addModWheelToSlide.store(getStateBool(QXVSynthKeys::AddModWheelToMPESlide),
                                         std::memory_order_relaxed);
+
     // A new voice limit takes effect before the block's notes.
     const int limit = QXVTessalyNode_VoiceHandler::voiceLimitFor(getStateInt(QXVSynthKeys::MaxNumVoices));
     if (limit != voiceHandler->appliedVoiceCount)
