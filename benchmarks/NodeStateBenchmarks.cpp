@@ -234,7 +234,9 @@ void BM_BundleContent(benchmark::State& state)
         record.uuid = "bench-sample";
         record.factory = false;
         record.path = file.getFullPathName().toStdString();
-        content.setDBSamplerSample(record);
+        auto records = content.getRecords();
+        records.samplerSample = record;
+        content.setRecordsForTesting(records);
     }
     else
     {
@@ -242,7 +244,9 @@ void BM_BundleContent(benchmark::State& state)
         record.uuid = "bench-table";
         record.factory = false;
         record.path = file.getFullPathName().toStdString();
-        content.setDBWavetable(1, record);
+        auto records = content.getRecords();
+        records.wavetable1 = record;
+        content.setRecordsForTesting(records);
     }
 
     auto& bundler = *processor.getBundledContentManager();

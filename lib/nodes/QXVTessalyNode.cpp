@@ -217,6 +217,8 @@ void QXVTessalyNode::prepareNode(double rate, int maximumBlockSize)
     playbackResetFader->prepare(static_cast<float>(sampleRate), block);
     outputPeakMeter.prepare(static_cast<float>(sampleRate), block);
     voiceHandler->prepareToPlay(sampleRate, maximumBlockSize);
+    // Each held sample is converted anew from its file-rate data.
+    contentHandler->prepareToPlay(sampleRate);
     oscilloscope.prepare(sampleRate);
     if (processorInterface != nullptr)
         if (auto* bus = processorInterface->getMessageManager())
@@ -270,6 +272,8 @@ void QXVTessalyNode::recordMidi(const juce::MidiBuffer& midi) noexcept
 
 void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
+    // Installed content reaches the pool voices before anything of the block plays.
+    contentHandler->applyPendingContent();
     if (!midi.isEmpty())
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);

@@ -1,6 +1,12 @@
 #include "QXVTessalyNodeContentHandler.h"
 
+#include "constants/QXVContentFileNames.h"
 #include "constants/QXVDefaultContent.h"
+#include "constants/QXVMessageNames.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/content/QXVContentFiles.h"
+#include "managers/content/QXVContentLoadFailures.h"
+#include "managers/content/QXVSampleRecordSettings.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "nodes/QXVTessalyNode.h"
@@ -8,7 +14,43 @@
 
 #include <juce_core/juce_core.h>
 
-#include <algorithm>
+#include <cmath>
+
+namespace
+{
+juce::String text(const std::string& utf8)
+{
+    return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+// The handler's work runs on the message thread or on a thread that holds its lock.
+void assertMessageThread()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    juce::ignoreUnused(manager);
+    jassert(manager == nullptr || manager->currentThreadHasLockedMessageManager());
+}
+
+const char* dispatchOf(QXVTessalyNode_ContentHandler::SampleTarget target)
+{
+    return target == QXVTessalyNode_ContentHandler::SampleTarget::sampler
+               ? QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER
+               : QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR;
+}
+
+// Gives a sampler its source: the play region is recomputed, and a source
+// without samples stops it.
+void giveSamplerSource(QXVSampleOscillator& oscillator, const std::shared_ptr<QXVInMemorySample>& sample,
+                       bool sounding) noexcept
+{
+    oscillator.settings.sample = sample;
+    if (!sounding)
+        return;
+    oscillator.updatePlaybackRegion(true);
+    if (sample == nullptr || !sample->isLoaded() || sample->getLength() <= 0)
+        oscillator.playing = oscillator.inputPlaying = false;
+}
+} // namespace
 
 QXVTessalyNode_ContentHandler::QXVTessalyNode_ContentHandler(QXVProcessorInterface* processor,
                                                              QXVTessalyNode* owner)
@@ -17,6 +59,10 @@ QXVTessalyNode_ContentHandler::QXVTessalyNode_ContentHandler(QXVProcessorInterfa
     auto* formats = processor != nullptr ? processor->getAudioFormatManager() : nullptr;
     granularSample = std::make_shared<QXVInMemorySample>(formats);
     samplerSample = std::make_shared<QXVInMemorySample>(formats);
+    granularOriginal = granularPlayable = granularSample;
+    samplerOriginal = samplerPlayable = samplerSample;
+    granularPlayableSource = granularOriginal.get();
+    samplerPlayableSource = samplerOriginal.get();
 }
 
 QXVTessalyNode_ContentHandler::~QXVTessalyNode_ContentHandler()
@@ -24,35 +70,111 @@ QXVTessalyNode_ContentHandler::~QXVTessalyNode_ContentHandler()
     stopTimer();
 }
 
-void QXVTessalyNode_ContentHandler::installSample(SampleTarget target,
-                                                  std::shared_ptr<QXVInMemorySample> sample)
+bool QXVTessalyNode_ContentHandler::isLive() const noexcept
 {
-    if (sample == nullptr)
+    return node != nullptr && node->prepared.load();
+}
+
+//==============================================================================
+void QXVTessalyNode_ContentHandler::handOverFrames(int oscillator,
+                                                   std::shared_ptr<const QXVRawWavetableFrames> frames)
+{
+    auto& handover = oscillator == 1 ? frames1Handover : frames2Handover;
+    auto& voices = node->getVoiceHandler();
+    auto& display = oscillator == 1 ? voices.displayVoice->wavetable1Module : voices.displayVoice->wavetable2Module;
+    display.oscillator.setFrames(frames);
+    if (isLive())
     {
-        auto* formats = processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr;
-        sample = std::make_shared<QXVInMemorySample>(formats);
+        handover.post(std::move(frames));
+        scheduleRelease();
+        return;
     }
-    auto& slot = target == SampleTarget::sampler ? samplerSample : granularSample;
-    retired.reserve(retired.size() + 1);
+    // Not rendering: the pool voices take it at once, under the lock for safety.
+    const juce::ScopedLock nodeLock(node->getCallbackLock());
+    handover.setDirectly(std::move(frames));
+    for (auto* voice : voices.voices)
+        (oscillator == 1 ? voice->wavetable1Module : voice->wavetable2Module)
+            .oscillator.setFrames(audioFrames[static_cast<size_t>(oscillator - 1)]);
+}
+
+void QXVTessalyNode_ContentHandler::handOverSample(SampleTarget target, std::shared_ptr<QXVInMemorySample> playable)
+{
+    const bool sampler = target == SampleTarget::sampler;
+    (sampler ? samplerPlayable : granularPlayable) = playable;
+    (sampler ? samplerPlayableSource : granularPlayableSource) =
+        (sampler ? samplerOriginal : granularOriginal).get();
+    auto& voices = node->getVoiceHandler();
+    auto& display = *voices.displayVoice;
+    if (sampler)
+        giveSamplerSource(display.samplerModule.oscillator, playable, display.isActive());
+    else
+        display.granularModule.oscillator.setSample(playable);
+
+    auto& handover = sampler ? samplerHandover : granularHandover;
+    if (isLive())
     {
-        const juce::ScopedLock nodeLock(node->getCallbackLock());
-        retired.push_back(slot);
-        slot = std::move(sample);
-        if (target == SampleTarget::granular)
-            node->getVoiceHandler().installGranularSample(granularSample);
+        handover.post(std::move(playable));
+        scheduleRelease();
+        return;
     }
-    if (releaseRetiredSamples() > 0 && !isTimerRunning())
-        startTimer(250);
+    const juce::ScopedLock nodeLock(node->getCallbackLock());
+    handover.setDirectly(std::move(playable));
+    for (auto* voice : voices.voices)
+    {
+        if (sampler)
+        {
+            giveSamplerSource(voice->samplerModule.oscillator, samplerSample, voice->isActive());
+            voice->samplerModule.capturedSettings.sample = samplerSample;
+        }
+        else
+        {
+            voice->granularModule.oscillator.setSample(granularSample);
+            voice->granularModule.capturedSettings.sample = granularSample;
+        }
+    }
+}
+
+void QXVTessalyNode_ContentHandler::applyPendingContent() noexcept
+{
+    auto& voices = node->getVoiceHandler().voices;
+    for (int n : {1, 2})
+    {
+        if (!(n == 1 ? frames1Handover : frames2Handover).take())
+            continue;
+        const auto& frames = audioFrames[static_cast<size_t>(n - 1)];
+        for (auto* voice : voices)
+            (n == 1 ? voice->wavetable1Module : voice->wavetable2Module).oscillator.setFrames(frames);
+    }
+    if (granularHandover.take())
+        for (auto* voice : voices)
+        {
+            // Grains that play keep their sample; new grains read the new one.
+            voice->granularModule.oscillator.setSample(granularSample);
+            voice->granularModule.capturedSettings.sample = granularSample;
+        }
+    if (samplerHandover.take())
+        for (auto* voice : voices)
+        {
+            giveSamplerSource(voice->samplerModule.oscillator, samplerSample, voice->isActive());
+            voice->samplerModule.capturedSettings.sample = samplerSample;
+        }
 }
 
 int QXVTessalyNode_ContentHandler::releaseRetiredSamples()
 {
-    // Only the list holds a sample whose count is 1: no voice can take it again.
-    retired.erase(std::remove_if(retired.begin(), retired.end(),
-                                 [](const std::shared_ptr<QXVInMemorySample>& sample)
-                                 { return sample == nullptr || sample.use_count() == 1; }),
-                  retired.end());
-    return static_cast<int>(retired.size());
+    return frames1Handover.release() + frames2Handover.release() + granularHandover.release() +
+           samplerHandover.release();
+}
+
+int QXVTessalyNode_ContentHandler::getNumRetiredSamples() const noexcept
+{
+    return frames1Handover.size() + frames2Handover.size() + granularHandover.size() + samplerHandover.size();
+}
+
+void QXVTessalyNode_ContentHandler::scheduleRelease()
+{
+    if (releaseRetiredSamples() > 0 && !isTimerRunning())
+        startTimer(100);
 }
 
 void QXVTessalyNode_ContentHandler::timerCallback()
@@ -61,7 +183,74 @@ void QXVTessalyNode_ContentHandler::timerCallback()
         stopTimer();
 }
 
-void QXVTessalyNode_ContentHandler::setWavetableByUuid(int oscillator, bool)
+//==============================================================================
+void QXVTessalyNode_ContentHandler::setStateProperty(const char* key, const juce::var& value)
+{
+    if (node->nodeState.isValid())
+        node->nodeState.setProperty(juce::Identifier(key), value, nullptr);
+}
+
+void QXVTessalyNode_ContentHandler::post(const juce::String& name)
+{
+    if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
+        bus->postMessage(name, {}, {}, {}, {});
+}
+
+bool QXVTessalyNode_ContentHandler::setDBWavetable(const QXVDBWavetable& record, int oscillator, bool writeState)
+{
+    assertMessageThread();
+    if (oscillator != 1 && oscillator != 2)
+        return false;
+    auto* processor = processorInterface;
+    if (processor == nullptr)
+        return false;
+    if (!record.factory && !isContentUuid(record.uuid))
+    {
+        processor->log() << QXVLogLevel::WARN << "Wavetable not installed: its uuid is no content uuid";
+        return false;
+    }
+    juce::File file;
+    if (!QXVContentFiles::findItemFile(processor, record, file))
+        return false;
+
+    auto* formats = processor->getAudioFormatManager();
+    std::shared_ptr<QXVRawWavetableFrames> frames;
+    auto status = formats != nullptr ? QXVRawWavetableFrames::loadFromFile(*formats, file, frames)
+                                     : QXVIOHelpers::Status::UnsupportedFormat;
+    std::shared_ptr<const QXVRawWavetableFrames> shared = std::move(frames);
+    // The default wavetable is built in: without its file the built-in table stands for it.
+    if (status == QXVIOHelpers::Status::NotFound && text(record.uuid) == QXVDefaultContent::defaultWavetableUuid())
+    {
+        if (builtInFrames == nullptr)
+            builtInFrames = makeBuiltInWavetableFrames();
+        shared = builtInFrames;
+        status = QXVIOHelpers::Status::Success;
+    }
+    const auto dispatch = oscillator == 1 ? QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1
+                                          : QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2;
+    if (status != QXVIOHelpers::Status::Success || shared == nullptr)
+    {
+        // The previous wavetable plays on.
+        QXVContentLoadFailures::report(processor, record, file, status, dispatch);
+        return false;
+    }
+
+    installedFrames[static_cast<size_t>(oscillator - 1)] = shared;
+    handOverFrames(oscillator, std::move(shared));
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        (oscillator == 1 ? records.wavetable1 : records.wavetable2) = record;
+    }
+    if (writeState)
+    {
+        setStateProperty(oscillator == 1 ? "Wavetable1Name" : "Wavetable2Name", text(record.display_name));
+        setStateProperty(oscillator == 1 ? "Wavetable1UUID" : "Wavetable2UUID", text(record.uuid));
+    }
+    post(QXVMessageNames::newWavetableLoaded(oscillator));
+    return true;
+}
+
+void QXVTessalyNode_ContentHandler::setWavetableByUuid(int oscillator, bool writeState)
 {
     auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
     auto* recordsService = database != nullptr ? database->getRecords() : nullptr;
@@ -69,33 +258,155 @@ void QXVTessalyNode_ContentHandler::setWavetableByUuid(int oscillator, bool)
         return;
     QXVDBWavetable record;
     if (recordsService->getRecord(QXVDefaultContent::defaultWavetableUuid().toStdString(), record))
-        setDBWavetable(oscillator, record);
+        setDBWavetable(record, oscillator, writeState);
 }
 
-void QXVTessalyNode_ContentHandler::setDBWavetable(int oscillator, const QXVDBWavetable& record)
+//==============================================================================
+std::shared_ptr<QXVInMemorySample>
+QXVTessalyNode_ContentHandler::playableFrom(const std::shared_ptr<QXVInMemorySample>& original, double rate) const
 {
-    jassert(oscillator == 1 || oscillator == 2);
-    const std::lock_guard<std::mutex> guard(lock);
-    if (oscillator == 1)
-        records.wavetable1 = record;
-    else if (oscillator == 2)
-        records.wavetable2 = record;
+    if (original == nullptr || !original->isLoaded() || !(rate > 0.0) ||
+        original->getSampleRate() == static_cast<float>(rate))
+        return original;
+    auto* formats = processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr;
+    auto converted = std::make_shared<QXVInMemorySample>(formats);
+    converted->setAudio(juce::AudioBuffer<float>(original->getBuffer()), original->getSampleRate());
+    converted->resampleTo(static_cast<float>(rate));
+    return converted;
 }
 
-void QXVTessalyNode_ContentHandler::setDBSamplerSample(const QXVDBSample& record)
+bool QXVTessalyNode_ContentHandler::setDBSample(SampleTarget target, const QXVDBSample& record, bool writeState)
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    records.samplerSample = record;
+    assertMessageThread();
+    auto* processor = processorInterface;
+    if (processor == nullptr)
+        return false;
+    const bool sampler = target == SampleTarget::sampler;
+    if (!record.factory && !isContentUuid(record.uuid))
+    {
+        processor->log() << QXVLogLevel::WARN << "Sample not installed: its uuid is no content uuid";
+        return false;
+    }
+    juce::File file;
+    if (!QXVContentFiles::findItemFile(processor, record, file))
+        return false;
+
+    auto sample = std::make_shared<QXVInMemorySample>(processor->getAudioFormatManager());
+    const auto status = static_cast<QXVIOHelpers::Status>(sample->loadFromFile(file.getFullPathName()));
+    if (status != QXVIOHelpers::Status::Success)
+    {
+        QXVContentLoadFailures::report(processor, record, file, status, dispatchOf(target));
+        return false;
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        (sampler ? records.samplerSample : records.granularSample) = record;
+    }
+    if (writeState)
+    {
+        const auto uuid = text(record.uuid);
+        setStateProperty(sampler ? "SamplerSampleUUID" : "GranularSampleUUID", uuid);
+        setStateProperty(sampler ? "SamplerSampleName" : "GranularSampleName", text(record.display_name));
+        if (const auto root = QXVSampleRecordSettings::rootNoteOf(processor, uuid))
+            setStateProperty(sampler ? "SamplerSampleRootNote" : "GranularSampleRootNote", *root);
+        if (sampler)
+            if (const auto flex = QXVSampleRecordSettings::flexSettingsOf(processor, uuid))
+            {
+                setStateProperty("SamplerFlexSourceBPM", flex->sourceBpm);
+                setStateProperty("SamplerFlexProcessingMode", flex->processingMode);
+            }
+    }
+
+    (sampler ? samplerOriginal : granularOriginal) = sample;
+    handOverSample(target, isLive() ? playableFrom(sample, node->getSampleRate()) : sample);
+    post(sampler ? QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED : QXVMessageNames::GRANULAR_NEW_SAMPLE_LOADED);
+    return true;
 }
 
-void QXVTessalyNode_ContentHandler::setDBGranularSample(const QXVDBSample& record)
+bool QXVTessalyNode_ContentHandler::setDBGranularSample(const QXVDBSample& record, bool writeState)
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    records.granularSample = record;
+    return setDBSample(SampleTarget::granular, record, writeState);
 }
 
+bool QXVTessalyNode_ContentHandler::setDBSamplerSample(const QXVDBSample& record, bool writeState)
+{
+    return setDBSample(SampleTarget::sampler, record, writeState);
+}
+
+void QXVTessalyNode_ContentHandler::clearSample(SampleTarget target, bool writeState)
+{
+    assertMessageThread();
+    const bool sampler = target == SampleTarget::sampler;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        (sampler ? records.samplerSample : records.granularSample) = QXVDBSample();
+    }
+    if (writeState)
+    {
+        setStateProperty(sampler ? "SamplerSampleUUID" : "GranularSampleUUID", juce::String());
+        setStateProperty(sampler ? "SamplerSampleName" : "GranularSampleName", juce::String());
+        setStateProperty(sampler ? "SamplerSampleRootNote" : "GranularSampleRootNote", 0);
+    }
+    installSample(target, nullptr);
+    post(sampler ? QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED : QXVMessageNames::GRANULAR_NEW_SAMPLE_LOADED);
+}
+
+void QXVTessalyNode_ContentHandler::clearGranularSample(bool writeState)
+{
+    clearSample(SampleTarget::granular, writeState);
+}
+
+void QXVTessalyNode_ContentHandler::clearSamplerSample(bool writeState)
+{
+    clearSample(SampleTarget::sampler, writeState);
+}
+
+void QXVTessalyNode_ContentHandler::installSample(SampleTarget target, std::shared_ptr<QXVInMemorySample> sample)
+{
+    if (sample == nullptr)
+        sample = std::make_shared<QXVInMemorySample>(
+            processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr);
+    (target == SampleTarget::sampler ? samplerOriginal : granularOriginal) = sample;
+    handOverSample(target, std::move(sample));
+}
+
+void QXVTessalyNode_ContentHandler::prepareToPlay(double sampleRate)
+{
+    assertMessageThread();
+    for (auto target : {SampleTarget::granular, SampleTarget::sampler})
+    {
+        const bool sampler = target == SampleTarget::sampler;
+        const auto& original = sampler ? samplerOriginal : granularOriginal;
+        const auto& playing = sampler ? samplerPlayable : granularPlayable;
+        const auto* source = sampler ? samplerPlayableSource : granularPlayableSource;
+        // Already at this rate from this original (or nothing to convert): kept.
+        if (playing != nullptr && source == original.get() &&
+            (!playing->isLoaded() || playing->getSampleRate() == static_cast<float>(sampleRate)))
+            continue;
+        handOverSample(target, playableFrom(original, sampleRate));
+    }
+}
+
+//==============================================================================
 QXVTessalyNode_ContentHandler::Records QXVTessalyNode_ContentHandler::getRecords() const
 {
     const std::lock_guard<std::mutex> guard(lock);
     return records;
+}
+
+void QXVTessalyNode_ContentHandler::setRecordsForTesting(const Records& newRecords)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    records = newRecords;
+}
+
+std::shared_ptr<const QXVRawWavetableFrames> QXVTessalyNode_ContentHandler::getInstalledFrames(int oscillator) const
+{
+    return oscillator == 1 || oscillator == 2 ? installedFrames[static_cast<size_t>(oscillator - 1)] : nullptr;
+}
+
+std::shared_ptr<QXVInMemorySample> QXVTessalyNode_ContentHandler::getOriginalSample(SampleTarget target) const
+{
+    return target == SampleTarget::sampler ? samplerOriginal : granularOriginal;
 }

@@ -647,7 +647,7 @@ TEST_F(PresetSave, ARestoredStateBringsBackADeletedUserSample)
                              { return static_cast<float>(std::sin(0.05 * static_cast<double>(i))) * 0.5f; }));
     QXVDBSample record;
     ASSERT_TRUE(database().getUserContent()->addUserContentToDatabase(file, record, "USER"));
-    synth->getContentHandler().setDBSamplerSample(record);
+    ASSERT_TRUE(synth->getContentHandler().setDBSamplerSample(record, true));
     runMessageLoopFor(50);
 
     juce::MemoryBlock state;

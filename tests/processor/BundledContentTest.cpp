@@ -56,6 +56,29 @@ juce::File userFile(const ScopedTestFolders& folders, const juce::String& name,
     return file;
 }
 
+// Names an item as installed in a slot without reading its file: the bundler
+// reads only the records.
+void nameWavetable(QXVTessalyNode_ContentHandler& content, int oscillator, const QXVDBWavetable& record)
+{
+    auto records = content.getRecords();
+    (oscillator == 1 ? records.wavetable1 : records.wavetable2) = record;
+    content.setRecordsForTesting(records);
+}
+
+void nameSampler(QXVTessalyNode_ContentHandler& content, const QXVDBSample& record)
+{
+    auto records = content.getRecords();
+    records.samplerSample = record;
+    content.setRecordsForTesting(records);
+}
+
+void nameGranular(QXVTessalyNode_ContentHandler& content, const QXVDBSample& record)
+{
+    auto records = content.getRecords();
+    records.granularSample = record;
+    content.setRecordsForTesting(records);
+}
+
 juce::MemoryBlock bytesOf(const juce::String& text)
 {
     return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -159,8 +182,8 @@ TEST(BundledContent, OneWavetableInBothOscillatorsIsEmbeddedOnce)
     ScopedTestFolders folders;
     Product p;
     const auto record = userWavetable("wt-1", userFile(folders, "Mine.rz_table", bytesOf("table bytes")));
-    p.content().setDBWavetable(1, record);
-    p.content().setDBWavetable(2, record);
+    nameWavetable(p.content(), 1, record);
+    nameWavetable(p.content(), 2, record);
 
     const auto bundle = bundleOf(p.writeState(true));
     ASSERT_EQ(bundle.getNumChildren(), 1);
@@ -175,10 +198,10 @@ TEST(BundledContent, ItemsGoInSlotOrderAndAKnownUuidAddsNothing)
 {
     ScopedTestFolders folders;
     Product p;
-    p.content().setDBWavetable(1, userWavetable("a", userFile(folders, "a.rz_table", bytesOf("a"))));
-    p.content().setDBWavetable(2, userWavetable("b", userFile(folders, "b.rz_table", bytesOf("b"))));
-    p.content().setDBSamplerSample(userSample("c", userFile(folders, "c.rz_wav", bytesOf("c"))));
-    p.content().setDBGranularSample(userSample("d", userFile(folders, "d.rz_wav", bytesOf("d"))));
+    nameWavetable(p.content(), 1, userWavetable("a", userFile(folders, "a.rz_table", bytesOf("a"))));
+    nameWavetable(p.content(), 2, userWavetable("b", userFile(folders, "b.rz_table", bytesOf("b"))));
+    nameSampler(p.content(), userSample("c", userFile(folders, "c.rz_wav", bytesOf("c"))));
+    nameGranular(p.content(), userSample("d", userFile(folders, "d.rz_wav", bytesOf("d"))));
 
     juce::ValueTree root("Tessaly");
     juce::ValueTree existing("BinaryContent");
@@ -213,7 +236,7 @@ TEST(BundledContent, DataIsStandardBase64OfTheExactBytes)
         for (int i = 0; i < size; ++i)
             static_cast<unsigned char*>(bytes.getData())[i] = static_cast<unsigned char>(random.nextInt(256));
         const auto name = "t" + juce::String(size) + ".rz_table";
-        p.content().setDBWavetable(1,
+        nameWavetable(p.content(), 1,
                                    userWavetable("u" + juce::String(size), userFile(folders, name, bytes)));
 
         const auto item = bundleOf(p.writeState(true)).getChild(0);
@@ -233,7 +256,7 @@ TEST(BundledContent, NothingIsEmbeddedWhenTheWriterIsAskedNotTo)
 {
     ScopedTestFolders folders;
     Product p;
-    p.content().setDBWavetable(1, userWavetable("w", userFile(folders, "w.rz_table", bytesOf("w"))));
+    nameWavetable(p.content(), 1, userWavetable("w", userFile(folders, "w.rz_table", bytesOf("w"))));
 
     EXPECT_TRUE(p.processor->shouldBundleSessionContent()) << "true while unset";
     p.processor->getGlobalInfo()->setProperty(juce::Identifier("SHOULD_BUNDLE_SESSION_CONTENT"), false);
@@ -263,14 +286,14 @@ TEST(BundledContent, ACachedWavetableOutlivesItsFileButNotTheProcessor)
     EXPECT_EQ(instance.getParentDirectory(), folders.bundleCacheFolder());
 
     ASSERT_TRUE(file.deleteFile());
-    p->content().setDBWavetable(1, record);
+    nameWavetable(p->content(), 1, record);
     const auto item = bundleOf(p->writeState(true)).getChild(0);
     EXPECT_EQ(embeddedText(item), "cached bytes");
     EXPECT_EQ(item.getProperty("filename").toString(), "Gone.rz_table") << "the original name";
 
     // A user sample has no copy: once its file is gone it is not embedded.
     const auto sampleFile = userFile(folders, "s.rz_wav", bytesOf("s"));
-    p->content().setDBSamplerSample(userSample("s", sampleFile));
+    nameSampler(p->content(), userSample("s", sampleFile));
     ASSERT_TRUE(sampleFile.deleteFile());
     EXPECT_EQ(bundleOf(p->writeState(true)).getNumChildren(), 1);
 
@@ -300,7 +323,7 @@ TEST(BundledContent, InstancesKeepTheirOwnCopies)
 
     const auto embedded = [](Product& p, const QXVDBWavetable& record)
     {
-        p.content().setDBWavetable(1, record);
+        nameWavetable(p.content(), 1, record);
         return embeddedText(bundleOf(p.writeState(true)).getChild(0));
     };
     EXPECT_EQ(embedded(*first, recordA), "bytes of A");
@@ -327,8 +350,8 @@ TEST(BundledContent, FilesOutsideTheContentFoldersAreNotRead)
     for (const auto& file : {outside, link})
     {
         SCOPED_TRACE(file.getFileName());
-        p.content().setDBWavetable(1, userWavetable("x", file));
-        p.content().setDBSamplerSample(userSample("y", file));
+        nameWavetable(p.content(), 1, userWavetable("x", file));
+        nameSampler(p.content(), userSample("y", file));
         EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 0);
         EXPECT_FALSE(p.bundler().cacheContentFile(userWavetable("x", file)));
         EXPECT_TRUE(ScopedTestFolders::readLog().contains("Not embedding " + file.getFullPathName() +
@@ -343,8 +366,8 @@ TEST(BundledContent, FilesOutsideTheContentFoldersAreNotRead)
                                               factory.getFullPathName());
     const auto inFactory = factory.getChildFile("own.rz_wav");
     ASSERT_TRUE(inFactory.replaceWithText("own"));
-    p.content().setDBWavetable(1, {});
-    p.content().setDBSamplerSample(userSample("own", inFactory));
+    nameWavetable(p.content(), 1, {});
+    nameSampler(p.content(), userSample("own", inFactory));
     EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 1);
 }
 
@@ -355,7 +378,7 @@ TEST(BundledContent, AnUnreadableFileRaisesTheDiskPermissionsIssue)
     ScopedAccessProbe probe;
     const auto file = userFile(folders, "locked.rz_table", bytesOf("locked"));
     probe.unreadable.insert(file.getFullPathName());
-    p.content().setDBWavetable(1, userWavetable("locked", file));
+    nameWavetable(p.content(), 1, userWavetable("locked", file));
 
     EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 0);
     EXPECT_TRUE(ScopedTestFolders::readLog().contains("Disk permissions issue dispatched: " +
@@ -420,7 +443,7 @@ TEST(BundledContent, AnUnusableCacheFolderCachesNothing)
     EXPECT_TRUE(ScopedTestFolders::readLog().contains("Bundle cache not used"));
     EXPECT_EQ(folders.bundleCacheFolder().loadFileAsString(), "in the way");
     // Embedding from the file itself still works.
-    p.content().setDBWavetable(
+    nameWavetable(p.content(), 
         1, userWavetable("w", folders.productFolder().getChildFile("WaveSlicer_Wavetables/w.rz_table")));
     EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 1);
 }
