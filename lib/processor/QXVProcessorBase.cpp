@@ -10,6 +10,7 @@
 #include "dsp/QXVFunctionalFadeOut.h"
 #include "dsp/QXVInMemorySample.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVBackgroundJobs.h"
 #include "managers/QXVGlobalProperties.h"
@@ -777,6 +778,32 @@ float QXVProcessorBase::getCpuLoad()
 void QXVProcessorBase::setProfilingEnabled(bool enabled)
 {
     profiler->enabled = enabled;
+}
+
+void QXVProcessorBase::updateMidiOutputRouting()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* graph = getAudioGraphManager();
+    if (graph == nullptr)
+        return;
+    constexpr int midi = 4096, input = 2, manipulator = 51, output = 175, synth = 52;
+    auto* synthNode = graph->getNode(synth);
+    const bool processed = synthNode != nullptr && synthNode->nodeState.isValid() &&
+                           static_cast<bool>(synthNode->nodeState.getProperty("OutputProcessedMidi", false));
+    const bool fromManipulator = graph->isConnected(manipulator, midi, output, midi);
+    const bool fromInput = graph->isConnected(input, midi, output, midi);
+    const int wanted = processed ? manipulator : input;
+    const int unwanted = processed ? input : manipulator;
+    const bool wantedThere = processed ? fromManipulator : fromInput;
+    const bool unwantedThere = processed ? fromInput : fromManipulator;
+    if (wantedThere && !unwantedThere)
+        return;
+    graph->setRebuildEnabled(false);
+    if (unwantedThere)
+        graph->removeConnection(unwanted, midi, output, midi, false);
+    if (!wantedThere)
+        graph->addConnection(wanted, midi, output, midi, false);
+    graph->setRebuildEnabled(true);
 }
 
 void QXVProcessorBase::startBackgroundJobs()

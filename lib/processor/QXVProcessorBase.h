@@ -114,6 +114,10 @@ public:
     void setOutputClampEnabled(bool enabled) override { clampOutput = enabled; }
     void setMidiOutputEnabled(bool enabled) override { midiOutputEnabled = enabled; }
     bool isOutputMono() override { return outputIsMono.load(); }
+    // Module 51 (the MIDI manipulator) or module 2 (the MIDI input) into the
+    // output module 175; connections already as asked change nothing, else
+    // both changes land in one rebuild.
+    void updateMidiOutputRouting() override;
 
     // Read-only views for diagnostics and tests.
     const QXVProcessorOversampling& getOversampling() const noexcept { return *oversampling; }

@@ -68,6 +68,11 @@ public:
     virtual void setMidiOutputEnabled(bool enabled) = 0;                         // 29
     virtual bool isOutputMono() = 0;                                             // 30
 
+    // The plug-in's MIDI output follows the synth node's "OutputProcessedMidi":
+    // the MIDI manipulator's output when true, else the incoming MIDI. Message
+    // thread. A processor without a graph does nothing.
+    virtual void updateMidiOutputRouting() {}
+
     // Audio thread: queues a log entry (a static text and up to two numbers)
     // without allocating; it is written from the message thread.
     virtual void logRealtime(QXVLogLevel level, const char* staticText, int numNumbers = 0, double a = 0.0,
