@@ -157,8 +157,9 @@ void QXVPresetActions::loadDatabasePresetFile(const QXVDBPreset& record, const Q
     const auto name = juce::String::fromUTF8(record.name.c_str());
     const auto packName = juce::String::fromUTF8(pack.name.c_str());
     const auto file = getPresetContentFile(record, pack);
-    auto tree = readPresetFile(file, "Database preset file not found: " + uuid,
-                               "Failed to parse database preset: " + uuid,
+    const auto where = " path=" + file.getFullPathName();
+    auto tree = readPresetFile(file, "Database preset file not found: " + uuid + where,
+                               "Failed to parse database preset: " + uuid + where,
                                file.getFullPathName().isNotEmpty() ? file.getFileName() : name + ".xml");
     if (!tree.isValid())
         return;

@@ -23,12 +23,14 @@ juce::String text(const std::string& utf8)
     return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
 }
 
-// The handler's work runs on the message thread or on a thread that holds its lock.
-void assertMessageThread()
+// Once the node renders, the handler's work runs on the message thread or on a
+// thread that holds its lock (before that, on the thread that builds or
+// prepares the processor).
+void assertMessageThread(bool live)
 {
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    juce::ignoreUnused(manager);
-    jassert(manager == nullptr || manager->currentThreadHasLockedMessageManager());
+    juce::ignoreUnused(manager, live);
+    jassert(!live || manager == nullptr || manager->currentThreadHasLockedMessageManager());
 }
 
 const char* dispatchOf(QXVTessalyNode_ContentHandler::SampleTarget target)
@@ -198,7 +200,7 @@ void QXVTessalyNode_ContentHandler::post(const juce::String& name)
 
 bool QXVTessalyNode_ContentHandler::setDBWavetable(const QXVDBWavetable& record, int oscillator, bool writeState)
 {
-    assertMessageThread();
+    assertMessageThread(isLive());
     if (oscillator != 1 && oscillator != 2)
         return false;
     auto* processor = processorInterface;
@@ -277,7 +279,7 @@ QXVTessalyNode_ContentHandler::playableFrom(const std::shared_ptr<QXVInMemorySam
 
 bool QXVTessalyNode_ContentHandler::setDBSample(SampleTarget target, const QXVDBSample& record, bool writeState)
 {
-    assertMessageThread();
+    assertMessageThread(isLive());
     auto* processor = processorInterface;
     if (processor == nullptr)
         return false;
@@ -336,7 +338,7 @@ bool QXVTessalyNode_ContentHandler::setDBSamplerSample(const QXVDBSample& record
 
 void QXVTessalyNode_ContentHandler::clearSample(SampleTarget target, bool writeState)
 {
-    assertMessageThread();
+    assertMessageThread(isLive());
     const bool sampler = target == SampleTarget::sampler;
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -373,7 +375,6 @@ void QXVTessalyNode_ContentHandler::installSample(SampleTarget target, std::shar
 
 void QXVTessalyNode_ContentHandler::prepareToPlay(double sampleRate)
 {
-    assertMessageThread();
     for (auto target : {SampleTarget::granular, SampleTarget::sampler})
     {
         const bool sampler = target == SampleTarget::sampler;

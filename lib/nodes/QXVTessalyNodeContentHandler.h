@@ -25,7 +25,6 @@ template <typename T> class QXVContentHandover
 {
 public:
     explicit QXVContentHandover(std::shared_ptr<T>& audioSide) : audio(audioSide) {}
-    ~QXVContentHandover() { delete pending.exchange(nullptr); }
 
     // Message thread: `value` reaches the audio side at the next take.
     void post(std::shared_ptr<T> value)
@@ -51,6 +50,9 @@ public:
     // Audio thread: applies the latest posted value. True when one came.
     bool take() noexcept
     {
+        // Tested before it is taken: most blocks bring nothing.
+        if (pending.load(std::memory_order_relaxed) == nullptr)
+            return false;
         auto* parcel = pending.exchange(nullptr, std::memory_order_acq_rel);
         if (parcel == nullptr)
             return false;
@@ -123,7 +125,7 @@ public:
 
     // Reads the record's file into frames and installs them in wavetable
     // oscillator 1 or 2 of every voice; with writeState the name, then the
-    // uuid property is written; "NEW_WAVETABLE_LOADED_n" follows. False for
+    // uuid property is written; the oscillator's loaded message follows. False for
     // another oscillator number (nothing changes), a uuid that is no content
     // uuid, or a failed read, which keeps the previous wavetable and is
     // reported as an issue or a new download.

@@ -2,6 +2,7 @@
 
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVNodeStateIds.h"
 #include "constants/QXVSynthKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVNodesOfType.h"
@@ -104,6 +105,17 @@ void switchResonanceMapping(QXVParameter& parameter, juce::ValueTree state, cons
         state.setProperty(key, 1, nullptr);
     parameter.setTessalyMappingSkipModel(1);
     parameter.setPlainValue(plain);
+}
+
+// A node's settings back to their defaults; its bypass, which the graph
+// keeps, stays as it is.
+void resetKeepingBypass(QXVProcessorNodeBase& node)
+{
+    const auto key = QXVNodeStateIds::bypassed();
+    const auto bypassed = node.nodeState.getProperty(key);
+    node.resetState();
+    if (!bypassed.isVoid())
+        node.nodeState.setProperty(key, bypassed, nullptr);
 }
 
 QXVParameter* rowParameter(QXVProcessorNodeBase& node, size_t row)
@@ -334,6 +346,12 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
     const auto parameter = [parameters](int index) {
         return parameters != nullptr ? parameters->getParameter(index) : nullptr;
     };
+    // A state without a version text reads as "0.0.0"; its effect states are
+    // not thrown away on that guess (the resets below).
+    const auto resetsApply = [processor] {
+        auto* presets = processor->getPresetManager();
+        return presets != nullptr && presets->getPresetMeta().version != "0.0.0";
+    };
     const auto allNodes = [graph] { return graph != nullptr ? graph->getAllNodes() : juce::Array<QXVProcessorNodeBase*>(); };
 
     // 1. Pitch modulations: 72 semitones each way became 96 (three quarters of the amount).
@@ -414,9 +432,9 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
         }
 
     // 7. Shifters of older states start from their defaults.
-    if (isOlder("1.4.0"))
+    if (isOlder("1.4.0") && resetsApply())
         for (auto* shifter : nodesOfType<QXVGraddoShifterNode>(allNodes()))
-            shifter->resetState();
+            resetKeepingBypass(*shifter);
 
     // 8. Envelope followers and shifters get their sidechain input, in one rebuild.
     if (isOlder("2.1.0") && graph != nullptr)
@@ -434,9 +452,9 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
     }
 
     // 9. Flangers of older states start from their defaults.
-    if (isOlder("2.2.0"))
+    if (isOlder("2.2.0") && resetsApply())
         for (auto* flanger : nodesOfType<QXVSarnetFlangerNode>(allNodes()))
-            flanger->resetState();
+            resetKeepingBypass(*flanger);
 
     // 10. Always.
     processor->updateMidiOutputRouting();

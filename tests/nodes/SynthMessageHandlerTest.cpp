@@ -9,6 +9,7 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameter.h"
@@ -16,6 +17,8 @@
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/content/QXVContentLoadFailures.h"
+#include "nodes/QXVMultiJorvinDistortionNode.h"
+#include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -221,7 +224,7 @@ TEST(SynthMessages, DatabasePresetsGoToThePresetActions)
     before = ScopedTestFolders::readLog();
     rig.post(QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET, juce::String(factory.uuid));
     runMessageLoopFor(50);
-    EXPECT_TRUE(logged(before, "Database preset file not found: " + juce::String(factory.uuid)));
+    EXPECT_TRUE(logged(before, "Database preset file not found: " + juce::String(factory.uuid) + " path=/"));
 }
 
 TEST(SynthMessages, RepairsRunByTheAppliedVersion)
@@ -320,4 +323,42 @@ TEST(SynthMessages, TheMidiOutputFollowsTheProperty)
     rig.processor->updateMidiOutputRouting();
     EXPECT_TRUE(graph.isConnected(2, midi, 175, midi));
     EXPECT_FALSE(graph.isConnected(51, midi, 175, midi));
+}
+
+TEST(SynthMessages, OlderStatesGetTheirDistortionRangeAndSidechainRepairs)
+{
+    Rig rig;
+    auto& graph = rig.graph();
+    auto& modulations = *rig.processor->getModulationManager();
+    QXVParameter* frequency = nullptr;
+    std::vector<int> followers;
+    for (auto* node : graph.getAllNodes())
+    {
+        if (frequency == nullptr && dynamic_cast<QXVMultiJorvinDistortionNode*>(node) != nullptr)
+            frequency = node->parameterHandler->parameters[8];
+        if (dynamic_cast<QXVSynthEnvelopeFollowerNode*>(node) != nullptr)
+            followers.push_back(node->moduleNumber);
+    }
+    ASSERT_NE(frequency, nullptr);
+    ASSERT_GE(followers.size(), 2u);
+    ASSERT_TRUE(frequency->setTessalyMappingSkipModel(1));
+    modulations.setModAmount(frequency->getGlobalIndex(), 2, 1.0f);
+
+    // The first follower has no sidechain; the second only its left channel.
+    for (int channel : {0, 1})
+        for (int n : followers)
+            if (graph.isConnected(1, channel, n, channel))
+                graph.removeConnection(1, channel, n, channel, false);
+    graph.addConnection(1, 0, followers[1], 0, false);
+
+    rig.processor->getPresetManager()->getPresetMeta().version = "2.0.0";
+    rig.post(QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS);
+    EXPECT_EQ(modulations.getModAmount(frequency->getGlobalIndex(), 2), 1.0f) << "2.0.0 is past that repair";
+    EXPECT_TRUE(graph.isConnected(1, 0, followers[0], 0));
+    EXPECT_TRUE(graph.isConnected(1, 1, followers[0], 1));
+    EXPECT_FALSE(graph.isConnected(1, 1, followers[1], 1)) << "a connected left channel counts as connected";
+
+    rig.processor->getPresetManager()->getPresetMeta().version = "0.2.0";
+    rig.post(QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS);
+    EXPECT_NEAR(modulations.getModAmount(frequency->getGlobalIndex(), 2), 0.7559055f, 1.0e-6f);
 }
