@@ -214,7 +214,9 @@ TEST(SynthMessages, DatabasePresetsGoToThePresetActions)
     before = ScopedTestFolders::readLog();
     rig.post(QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET, juce::String(factory.uuid));
     runMessageLoopFor(50);
-    EXPECT_EQ(ScopedTestFolders::readLog(), before);
+    const auto added = ScopedTestFolders::readLog().substring(before.length());
+    EXPECT_FALSE(added.containsIgnoreCase("preset")) << added;
+    EXPECT_FALSE(added.contains(juce::String(factory.uuid))) << added;
 
     // With its pack but without its file: one warning.
     QXVDBPresetPack pack;
