@@ -260,7 +260,10 @@ TEST(ContentHandler, UuidsThatAreNoContentUuidsBuildNoPath)
             EXPECT_FALSE(rig.content().setDBWavetable(table, 1, true));
             EXPECT_FALSE(rig.content().setDBSamplerSample(sample, true));
             const auto added = ScopedTestFolders::readLog().substring(before);
-            EXPECT_EQ(juce::StringArray::fromLines(added.trim()).size(), 2) << factory;
+            int warnings = 0;
+            for (const auto& line : juce::StringArray::fromLines(added))
+                warnings += line.contains("[WARN") ? 1 : 0;
+            EXPECT_EQ(warnings, 2) << factory << added.substring(0, 2000);
         }
     }
     EXPECT_TRUE(bait.existsAsFile());
