@@ -262,7 +262,7 @@ TEST(ContentHandler, UuidsThatAreNoContentUuidsBuildNoPath)
             const auto added = ScopedTestFolders::readLog().substring(before);
             int warnings = 0;
             for (const auto& line : juce::StringArray::fromLines(added))
-                warnings += line.contains("[WARN") ? 1 : 0;
+                warnings += line.contains("[WARN") && line.contains("no content uuid") ? 1 : 0;
             EXPECT_EQ(warnings, 2) << factory << added.substring(0, 2000);
         }
     }
