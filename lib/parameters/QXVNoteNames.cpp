@@ -2,6 +2,7 @@
 
 #include "constants/QXVGlyphs.h"
 #include "constants/QXVNotePatterns.h"
+#include "constants/QXVOptionLists.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -88,4 +89,14 @@ juce::String midiNoteNameWithGlyphs(int note, bool withOctave)
     if (note < 0 || note > 127)
         return {};
     return juce::MidiMessage::getMidiNoteName(note, true, withOctave, 3).replace("#", QXVGlyphs::sharp());
+}
+
+void midiNoteToNoteName(juce::String& out, int note)
+{
+    const int nameIndex = note < 0 ? note + 120 : note;
+    const auto& names = QXVOptionLists::noteNamesSharp();
+    out = nameIndex >= 0 ? names[nameIndex % 12] : juce::String();
+    // Floor division, so -1 lies in octave -3 with the B below C-2.
+    const int octave = (note >= 0 ? note / 12 : -((-note + 11) / 12)) - 2;
+    out << octave;
 }

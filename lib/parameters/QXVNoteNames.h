@@ -25,3 +25,8 @@ juce::String replaceAccidentalGlyphs(const juce::String& text);
 // The framework's name of a MIDI note with sharps and octave (middle C "C3"),
 // every "#" shown as the sharp glyph; empty outside 0..127.
 juce::String midiNoteNameWithGlyphs(int note, bool withOctave = true);
+
+// The sharp name of a note with its octave, floor(note / 12) - 2 (60 "C3",
+// -1 "B-3"), for notes from -120 upwards; below that the name part is empty.
+// Agrees with midiNoteNameWithGlyphs on 0..127.
+void midiNoteToNoteName(juce::String& out, int note);

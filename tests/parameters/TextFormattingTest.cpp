@@ -76,3 +76,31 @@ TEST(NoteNames, PitchClassesAndAccidentals)
     EXPECT_EQ(midiNoteNameWithGlyphs(128), "");
     EXPECT_EQ(midiNoteNameWithGlyphs(-1), "");
 }
+
+TEST(NoteNames, MidiNoteToNoteNameCoversNotesBelowZero)
+{
+    const struct
+    {
+        int note;
+        const char* name;
+    } cases[] = {{61, u8"C♯3"}, {0, "C-2"}, {13, u8"C♯-1"}, {127, "G8"}, {-1, "B-3"},
+                 {-13, "B-4"}, {-12, "C-3"}, {-120, "C-12"}, {60, "C3"}, {11, "B-2"}};
+    for (const auto& c : cases)
+    {
+        juce::String name = "stale";
+        midiNoteToNoteName(name, c.note);
+        EXPECT_EQ(name, utf8(c.name)) << c.note;
+    }
+    for (int note = 0; note <= 127; ++note)
+    {
+        juce::String name;
+        midiNoteToNoteName(name, note);
+        EXPECT_EQ(name, midiNoteNameWithGlyphs(note)) << note;
+        EXPECT_EQ(noteNameToMidiNote(replaceAccidentalGlyphs(name)), note) << note;
+    }
+    EXPECT_EQ(noteNameToMidiNote(replaceAccidentalGlyphs(utf8(u8"D♭3"))), 61);
+    // Below the lowest named note only the octave is written.
+    juce::String name;
+    midiNoteToNoteName(name, -121);
+    EXPECT_EQ(name, "-13");
+}
