@@ -1,5 +1,6 @@
 #include "dsp/QXVChordGenerator.h"
 
+#include "MidiEngineTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,7 @@
 
 namespace
 {
-struct Event
-{
-    int sample;
-    int status;
-    int note;
-    int velocity;
-    bool operator==(const Event& o) const
-    {
-        return sample == o.sample && status == o.status && note == o.note && velocity == o.velocity;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Event& e)
-{
-    return out << "{" << e.sample << ", " << std::hex << e.status << std::dec << ", " << e.note << ", " << e.velocity
-               << "}";
-}
-
+using Event = tessaly::test::MidiEvent;
 using Notes = std::vector<int>;
 
 Notes notesOf(const QXVNoteBits& bits)
@@ -59,31 +43,9 @@ protected:
             static_cast<std::int32_t>(std::round(std::abs(strum * 0.25f * 48000.0f))) + 1;
     }
 
-    // Runs one block with the given input events; keeps held/released as the owner does.
     std::vector<Event> run(const std::vector<Event>& input, int numSamples = 512)
     {
-        juce::MidiBuffer midi;
-        std::vector<int> released;
-        for (const auto& e : input)
-        {
-            const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(e.status), static_cast<std::uint8_t>(e.note),
-                                           static_cast<std::uint8_t>(e.velocity)};
-            midi.addEvent(bytes, 3, e.sample);
-            const int kind = e.status & 0xf0;
-            if (kind == 0x90 && e.velocity > 0)
-                held.set(static_cast<size_t>(e.note));
-            else if (kind == 0x80 || kind == 0x90)
-            {
-                held.reset(static_cast<size_t>(e.note));
-                released.push_back(e.note);
-            }
-        }
-        generator.process(midi, numSamples, held, released.data(), static_cast<int>(released.size()));
-        std::vector<Event> out;
-        for (const auto m : midi)
-            out.push_back({m.samplePosition, m.data[0], m.numBytes > 1 ? m.data[1] : 0,
-                           m.numBytes > 2 ? m.data[2] : 0});
-        return out;
+        return tracker.run(generator, input, numSamples);
     }
 
     static Notes noteOns(const std::vector<Event>& events)
@@ -127,16 +89,17 @@ protected:
 
     QXVScale scale;
     QXVChordGenerator generator{&scale};
-    QXVNoteBits held;
+    tessaly::test::HeldNoteTracker tracker;
+    QXVNoteBits& held = tracker.held;
 };
 
 Event on(int note, int sample = 0, int channel = 1, int velocity = 100)
 {
-    return {sample, 0x90 + channel - 1, note, velocity};
+    return tessaly::test::noteOnEvent(note, sample, channel, velocity);
 }
 Event off(int note, int sample = 0, int channel = 1)
 {
-    return {sample, 0x80 + channel - 1, note, 0};
+    return tessaly::test::noteOffEvent(note, sample, channel);
 }
 } // namespace
 
@@ -405,21 +368,8 @@ TEST_F(ChordGeneratorTest, WorstCaseBlocksAllocateNothing)
         }
         if (block % 50 == 25)
             generator.setSettings(settings);
-        std::vector<int> released;
-        released.reserve(64);
-        for (const auto& e : input)
-        {
-            const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(e.status), static_cast<std::uint8_t>(e.note),
-                                           static_cast<std::uint8_t>(e.velocity)};
-            midi.addEvent(bytes, 3, e.sample);
-            if ((e.status & 0xf0) == 0x90)
-                held.set(static_cast<size_t>(e.note));
-            else
-            {
-                held.reset(static_cast<size_t>(e.note));
-                released.push_back(e.note);
-            }
-        }
+        tracker.fill(midi, input);
+        auto& released = tracker.released;
         const int numSamples = 1 + static_cast<int>(random() % 4096);
         const tessaly::test::ScopedAllocationCount count;
         if (block % 100 == 99)
