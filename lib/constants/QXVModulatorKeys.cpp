@@ -52,7 +52,7 @@ QXVNodeKindConstants build()
                 boolStateKey("RouteArpIntoChord", false),
                 boolStateKey("ArpActive", false),
                 intStateKey("ArpStepPattern", 0),
-                intStateKey("ArpSwingAmount", 0),
+                makeStateKey("ArpSwingAmount", QXVValueType::Int, 0, QXVValueType::Real),
                 intStateKey("ArpRhythmicStart", 0),
                 realStateKey("ArpExponentialAmount", 1.0),
                 intStateKey("ArpStepOffset", 0),

@@ -179,6 +179,11 @@ int QXVChordGenerator::soundingCount(int note) const noexcept
     return inNoteRange(note) ? soundingChordNotes[static_cast<size_t>(note)] : 0;
 }
 
+bool QXVChordGenerator::anySounding() const noexcept
+{
+    return std::any_of(soundingChordNotes.begin(), soundingChordNotes.end(), [](auto count) { return count > 0; });
+}
+
 void QXVChordGenerator::addChordTones(NoteList& notes, int root, int chordType) const noexcept
 {
     notes.add(root);

@@ -99,6 +99,7 @@ public:
 
     // Sounding chord notes (how many chords hold each), for tests and the owner.
     int soundingCount(int note) const noexcept;
+    bool anySounding() const noexcept;
 
 private:
     struct Chord

@@ -1,24 +1,73 @@
 #include "QXVMidiManipulatorNode.h"
 
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVModulatorKeys.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVParameter.h"
+#include "parameters/QXVValueConversions.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
-constexpr size_t workingListRoom = 20;
+// Parameter rows of the node.
+enum Row
+{
+    rateRow = 0,
+    noteLengthRow,
+    stepsRow,
+    shiftRow,
+    skipRow,
+    strumRow,
+};
+
+// State key rows, in binding order.
+enum Key
+{
+    routeArpIntoChord = 0,
+    arpActive,
+    arpStepPattern,
+    arpSwingAmount,
+    arpRhythmicStart,
+    arpExponentialAmount,
+    arpStepOffset,
+    arpAlternateShift,
+    arpOneshotActive,
+    arpPatternMode,
+    chordActive,
+    scaleRoot,
+    scaleType,
+};
+
+const juce::Identifier& chordSettingsType()
+{
+    static const juce::Identifier id("CHORD_GEN_SETTINGS");
+    return id;
 }
 
-QXVArpeggiatorState::QXVArpeggiatorState(const QXVManipulatorScale* scaleToUse) : scale(scaleToUse)
+int roundedHalfAway(float value, int lowest, int highest) noexcept
 {
-    sequence.reserve(workingListRoom);
-    playingNotes.reserve(workingListRoom);
+    if (!std::isfinite(value))
+        return lowest > 0 ? lowest : std::min(0, highest);
+    return static_cast<int>(std::clamp(std::round(value), static_cast<float>(lowest), static_cast<float>(highest)));
 }
+
+constexpr int midiBytesReserved = 65536;
+} // namespace
 
 QXVMidiManipulatorNode::QXVMidiManipulatorNode(int module, QXVProcessorInterface* processor)
     : QXVEngineNode(module, 25, processor)
 {
     bindCachedState();
-    arpeggiator = std::make_unique<QXVArpeggiatorState>(&scale);
-    chordGenerator = std::make_unique<QXVChordGeneratorState>(&scale);
-    incomingNotes.reserve(workingListRoom);
-    outgoingNotes.reserve(workingListRoom);
+    scale.snapMode = 1;
+    scale.setRootTypeAndDefaultMask(0, 0);
+    scaleSeen = publishedSevenStepScale.load();
+    arpeggiator = std::make_unique<QXVArpeggiator>(&scale);
+    chordGenerator = std::make_unique<QXVChordGenerator>(&scale);
+    outputScratch.ensureSize(midiBytesReserved);
     publishScale();
     nodeState.addListener(this);
 }
@@ -30,28 +79,253 @@ QXVMidiManipulatorNode::~QXVMidiManipulatorNode()
 
 void QXVMidiManipulatorNode::publishScale()
 {
-    static const juce::Identifier rootKey("ScaleRoot"), typeKey("ScaleType");
-    const auto stored = [this](const juce::Identifier& key)
-    {
-        const int row = cachedState.indexOf(key);
-        return row < 0
-                   ? 0
-                   : static_cast<int>(readState(nodeState, cachedState.getKeys()[static_cast<size_t>(row)]));
-    };
-    const int root = stored(rootKey);
-    const int type = stored(typeKey);
-    publishedScale.publish(root, QXVScale::typeForStoredValue(type));
-    publishedSevenStepScale.publish(root, QXVScale::sevenStepTypeForStoredValue(type));
+    const auto stored = [this](int row)
+    { return static_cast<int>(readState(nodeState, cachedState.getKeys()[static_cast<size_t>(row)])); };
+    publishedScale.publish(stored(scaleRoot), QXVScale::typeForStoredValue(stored(scaleType)));
+    publishedSevenStepScale.publish(stored(scaleRoot), QXVScale::sevenStepTypeForStoredValue(stored(scaleType)));
+}
+
+void QXVMidiManipulatorNode::writeStateToTree()
+{
+    auto child = nodeState.getOrCreateChildWithName(chordSettingsType(), nullptr);
+    child.removeAllChildren(nullptr);
+    child.removeAllProperties(nullptr);
+    const auto written = QXVChordGenSettings::writeToValueTree(*chordGenerator);
+    for (int i = 0; i < written.getNumChildren(); ++i)
+        child.appendChild(written.getChild(i).createCopy(), nullptr);
 }
 
 void QXVMidiManipulatorNode::applyStateTree(bool)
 {
     publishScale();
+    chordResetPending.store(true, std::memory_order_release);
+    const auto child = nodeState.getOrCreateChildWithName(chordSettingsType(), nullptr);
+    QXVChordGenSettings::fromValueTree(*chordGenerator, child);
+}
+
+void QXVMidiManipulatorNode::onReset(bool positionJumped)
+{
+    if (!positionJumped)
+        forgetPending.store(true, std::memory_order_release);
+    arpResetPending.store(true, std::memory_order_release);
 }
 
 void QXVMidiManipulatorNode::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    static const juce::Identifier rootKey("ScaleRoot"), typeKey("ScaleType");
-    if (tree == nodeState && (property == rootKey || property == typeKey))
+    const auto& keys = cachedState.getKeys();
+    if (tree == nodeState
+        && (property == keys[static_cast<size_t>(scaleRoot)].id || property == keys[static_cast<size_t>(scaleType)].id))
         publishScale();
+}
+
+void QXVMidiManipulatorNode::prepareNode(double, int)
+{
+    arpeggiator->prepare(midiBytesReserved);
+    chordGenerator->prepare(midiBytesReserved);
+    outputScratch.ensureSize(midiBytesReserved);
+}
+
+int QXVMidiManipulatorNode::soundingOutputNotes() const noexcept
+{
+    int count = 0;
+    for (const auto& channel : ledger)
+        count += static_cast<int>(channel.count());
+    return count;
+}
+
+void QXVMidiManipulatorNode::scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released,
+                                       bool post) noexcept
+{
+    std::array<std::uint16_t, 128> ons{};
+    QXVNoteBits offs;
+    QXVMessageManager* bus = nullptr;
+    if (post && processorInterface != nullptr)
+        bus = dynamic_cast<QXVMessageManager*>(processorInterface->getMessageManager());
+    for (const auto m : midi)
+    {
+        if (m.numBytes < 3)
+            continue;
+        const int kind = m.data[0] & 0xf0;
+        const int note = m.data[1] & 0x7f;
+        if (kind == 0x90 && m.data[2] > 0)
+        {
+            ++ons[static_cast<size_t>(note)];
+            if (bus != nullptr)
+                bus->postMessageRealtime(QXVMessageNames::MIDI_MANIPULATOR_NOTE_ON,
+                                         QXVRealtimeValue(scale.degreeOfNote(note)), QXVRealtimeValue(note));
+        }
+        else if (kind == 0x80 || kind == 0x90)
+        {
+            ons[static_cast<size_t>(note)] = 0;
+            offs.set(static_cast<size_t>(note));
+        }
+        else if (post && kind == 0xb0 && m.data[1] == 123)
+        {
+            // All notes off: every held note counts as released, later note-ons stay.
+            for (int n = 0; n < 128; ++n)
+                if (held.test(static_cast<size_t>(n)) || ons[static_cast<size_t>(n)] > 0)
+                    offs.set(static_cast<size_t>(n));
+            ons.fill(0);
+        }
+    }
+    for (int n = 0; n < 128; ++n)
+        if (offs.test(static_cast<size_t>(n)))
+        {
+            released.add(n);
+            held.reset(static_cast<size_t>(n));
+        }
+    for (int n = 0; n < 128; ++n)
+        if (ons[static_cast<size_t>(n)] > 0)
+            held.set(static_cast<size_t>(n));
+}
+
+void QXVMidiManipulatorNode::forgetHeldNotes() noexcept
+{
+    inputHeld.reset();
+    routedHeld.reset();
+    inputReleased.clear();
+    routedReleased.clear();
+    arpeggiator->forgetInput();
+    chordGenerator->forgetInput();
+    arpeggiator->reset();
+    chordGenerator->reset();
+}
+
+void QXVMidiManipulatorNode::updateEngines(int numSamples) noexcept
+{
+    juce::ignoreUnused(numSamples);
+    const double sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+
+    // Chord generator.
+    const bool chordsOn = cachedState.getBool(chordActive);
+    auto& chords = *chordGenerator;
+    if (chordsOn != chords.enabled)
+    {
+        chords.retriggerOnDisable = !chordsOn;
+        chords.reset();
+    }
+    chords.enabled = chordsOn;
+    chords.strum = parameterValues[strumRow];
+    const float strumSamples = std::abs(chords.strum * 0.25f * static_cast<float>(sampleRate));
+    chords.strumStepSamples =
+        (std::isfinite(strumSamples) ? static_cast<std::int32_t>(std::min(std::round(strumSamples), 1.0e9f)) : 0) + 1;
+
+    // Rhythm and arpeggiator settings.
+    float stepSeconds = parameterValues[rateRow];
+    if (parameterHandler != nullptr && parameterHandler->parameters.size() > rateRow
+        && parameterHandler->parameters[rateRow] != nullptr)
+        stepSeconds = static_cast<float>(mappedValueToSeconds(
+            stepSeconds, parameterHandler->parameters[rateRow]->getActiveRange().converterName,
+            static_cast<double>(getScaledBpm())));
+    rhythm.build(stepSeconds, sampleRate, parameterValues[noteLengthRow], cachedState.getInt(arpPatternMode),
+                 cachedState.getFloat(arpSwingAmount), cachedState.getFloat(arpExponentialAmount),
+                 cachedState.getInt(arpRhythmicStart));
+    arpSettings.rhythm = rhythm;
+    arpSettings.active = cachedState.getBool(arpActive);
+    const float skip = parameterValues[skipRow];
+    arpSettings.skipProbability = std::isfinite(skip) ? skip : 0.0f;
+    arpSettings.noteOrder = std::clamp(cachedState.getInt(arpStepPattern), 0, QXVArpeggiator::numOrders - 1);
+    arpSettings.extraRepeats = std::max(roundedHalfAway(parameterValues[stepsRow], 1, 64) - 1, 0);
+    arpSettings.shift = roundedHalfAway(parameterValues[shiftRow], -100, 100);
+    arpSettings.alternateShift = cachedState.getBool(arpAlternateShift);
+    arpSettings.oneShot = cachedState.getBool(arpOneshotActive);
+    arpSettings.stepOffset = cachedState.getInt(arpStepOffset);
+    arpSettings.shortestNote = static_cast<int>(static_cast<float>(sampleRate) * 0.005f);
+    arpeggiator->setSettings(arpSettings);
+}
+
+void QXVMidiManipulatorNode::endLedgerNotes(juce::MidiBuffer& midi, int sample) noexcept
+{
+    for (int channel = 0; channel < 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            if (ledger[static_cast<size_t>(channel)].test(static_cast<size_t>(note)))
+                midi.addEvent(juce::MidiMessage::noteOff(channel + 1, note), sample);
+    for (auto& channel : ledger)
+        channel.reset();
+}
+
+void QXVMidiManipulatorNode::filterOutput(juce::MidiBuffer& midi, bool endSounding) noexcept
+{
+    outputScratch.clear();
+    if (endSounding)
+        endLedgerNotes(outputScratch, 0);
+    for (const auto m : midi)
+    {
+        if (m.numBytes >= 3)
+        {
+            const int kind = m.data[0] & 0xf0;
+            auto& sounding = ledger[static_cast<size_t>(m.data[0] & 0x0f)];
+            const auto note = static_cast<size_t>(m.data[1] & 0x7f);
+            if (kind == 0x90 && m.data[2] > 0)
+            {
+                if (sounding.test(note))
+                {
+                    const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 | (m.data[0] & 0x0f)),
+                                                 static_cast<std::uint8_t>(note), 0};
+                    outputScratch.addEvent(off, 3, m.samplePosition);
+                }
+                sounding.set(note);
+            }
+            else if (kind == 0x80 || kind == 0x90)
+            {
+                if (!sounding.test(note))
+                    continue;
+                sounding.reset(note);
+            }
+            else if (kind == 0xb0 && (m.data[1] == 123 || m.data[1] == 120))
+                sounding.reset();
+        }
+        outputScratch.addEvent(m.data, m.numBytes, m.samplePosition);
+    }
+    midi.swapWith(outputScratch);
+}
+
+void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    publishedSevenStepScale.updateScale(scale, scaleSeen);
+    scale.snapMode = 1;
+
+    const bool forget = forgetPending.exchange(false, std::memory_order_acq_rel);
+    if (forget)
+        forgetHeldNotes();
+    if (arpResetPending.exchange(false, std::memory_order_acq_rel))
+        arpeggiator->reset();
+
+    scanNotes(midi, inputHeld, inputReleased, true);
+
+    if (chordResetPending.exchange(false, std::memory_order_acq_rel))
+        chordGenerator->reset();
+    updateEngines(numSamples);
+
+    const bool route = cachedState.getBool(routeArpIntoChord);
+    if (route != previousRoute)
+    {
+        arpeggiator->reset();
+        chordGenerator->reset();
+        routedHeld.reset();
+        routedReleased.clear();
+    }
+    previousRoute = route;
+
+    if (route)
+    {
+        arpeggiator->process(midi, numSamples, inputHeld, inputReleased.notes.data(), inputReleased.count);
+        scanNotes(midi, routedHeld, routedReleased, false);
+        chordGenerator->process(midi, numSamples, routedHeld, routedReleased.notes.data(), routedReleased.count);
+    }
+    else
+    {
+        chordGenerator->process(midi, numSamples, inputHeld, inputReleased.notes.data(), inputReleased.count);
+        scanNotes(midi, routedHeld, routedReleased, false);
+        arpeggiator->process(midi, numSamples, routedHeld, routedReleased.notes.data(), routedReleased.count);
+    }
+    // With no key held on the input and nothing sounding in the engines,
+    // whatever still sounds downstream was left by the input and ends now.
+    const bool idle = inputHeld.none() && routedHeld.none() && arpeggiator->soundingCount() == 0
+                      && !chordGenerator->anySounding();
+    filterOutput(midi, forget || (idle && soundingOutputNotes() > 0));
+
+    inputReleased.clear();
+    routedReleased.clear();
 }

@@ -1,98 +1,118 @@
 #pragma once
 
+#include "dsp/QXVArpRhythm.h"
+#include "dsp/QXVArpeggiator.h"
+#include "dsp/QXVChordGenerator.h"
 #include "dsp/QXVScale.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>
-#include <map>
+#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <set>
-#include <vector>
 
-// The manipulator's scale as plain fields: root, scale number and the
-// twelve-step degree mask counted from the root.
-struct QXVManipulatorScale
-{
-    static constexpr std::array<bool, 12> majorMask{true,  false, true,  false, true,  true,
-                                                    false, true,  false, true,  false, true};
-    int root = 0;
-    int type = 0;
-    std::array<bool, 12> mask = majorMask;
-};
-
-// The arpeggiator's working state, owned by the manipulator.
-struct QXVArpeggiatorState
-{
-    explicit QXVArpeggiatorState(const QXVManipulatorScale* scaleToUse);
-
-    const QXVManipulatorScale* scale;
-    std::set<int> heldNotes;
-    std::map<int, int> noteVelocities;
-    juce::CriticalSection lock;
-    juce::Random random; // seeded from the clock
-    std::vector<int> sequence;
-    std::vector<int> playingNotes;
-};
-
-// The chord generator's settings holder, owned by the manipulator.
-struct QXVChordGeneratorState
-{
-    explicit QXVChordGeneratorState(const QXVManipulatorScale* scaleToUse) : scale(scaleToUse) {}
-
-    const QXVManipulatorScale* scale;
-    int chordType = 0;
-    int voicing = 0;
-};
-
-// The MIDI manipulator (module 51, type 25): arpeggiator and chord generator
-// between the lift node and the synth. Its six parameters and thirteen state
-// keys are in place; the arpeggiator and chords are not built yet, so MIDI
-// passes unchanged. Its "ScaleRoot" and "ScaleType" are published for the
-// audio side of other nodes whenever either changes (message thread).
+// The MIDI manipulator (module 51, type 25): the chord generator and the
+// arpeggiator between the lift node and the synth, in either order, on one
+// scale. Per block it tracks the held notes on its input, reports each
+// note-on to the editor ("MIDI_MANIPULATOR_NOTE_ON", through the bus's
+// real-time queue), builds the arpeggiator's rhythm and settings from its six
+// parameters and its state, and runs both engines on the block's MIDI in place.
+//
+// At its output the node keeps a ledger of the (channel, note) pairs that
+// sound downstream: a note-off passes only for a sounding note, a note-on of a
+// note already sounding is preceded by its note-off, so the synth and the host
+// receive every note ended exactly once. Forgetting the held notes ends what
+// the ledger holds.
+//
+// The audio side allocates nothing and takes no lock besides the node's own:
+// the scale comes through the published seven-step word, the chord settings
+// through the generator's lock-free hand-over, the state through cached values.
 class QXVMidiManipulatorNode final : public QXVEngineNode, private juce::ValueTree::Listener
 {
 public:
     QXVMidiManipulatorNode(int moduleNumber, QXVProcessorInterface* processorInterface);
     ~QXVMidiManipulatorNode() override;
 
-    const QXVManipulatorScale& getScale() const noexcept { return scale; }
+    // The audio side's scale (Major with snap mode 1 until state is read).
+    const QXVScale& getScale() const noexcept { return scale; }
+    QXVArpeggiator& getArpeggiator() noexcept { return *arpeggiator; }
+    QXVChordGenerator& getChordGenerator() noexcept { return *chordGenerator; }
+    const QXVArpRhythm& getRhythm() const noexcept { return rhythm; }
 
     // The stored root with the stored type as a scale type (-1..18), for the
     // voices' scale tuning.
     const QXVPublishedScale& getPublishedScale() const noexcept { return publishedScale; }
-    // The stored root with the stored type as a seven-step type, for the flanger.
+    // The stored root with the stored type as a seven-step type: the flanger's
+    // and this node's own scale.
     const QXVPublishedScale& getPublishedSevenStepScale() const noexcept { return publishedSevenStepScale; }
     // Reads both keys from the node state and publishes the two words.
     void publishScale();
+
+    // Writes the chord slots into the state's "CHORD_GEN_SETTINGS" child.
+    void writeStateToTree() override;
+    // Reads the scale and the chord slots from the state; the chords restart at the next block.
     void applyStateTree(bool isSessionLoad) override;
-    QXVArpeggiatorState* getArpeggiator() const noexcept { return arpeggiator.get(); }
-    QXVChordGeneratorState* getChordGenerator() const noexcept { return chordGenerator.get(); }
+    // Without a position jump the held notes are forgotten and both engines
+    // reset; in every case the arpeggiator restarts.
+    void onReset(bool positionJumped) override;
 
-    // The generated arpeggio pattern and the values it was made for.
-    struct PatternCache
-    {
-        int patternValue = 29;
-        float amount = -1000.0f;
-        std::vector<int> steps;
-    };
-    PatternCache patternCache;
-
-    juce::MidiKeyboardState keyboardState;
-    std::set<int> sustainedNotes;
-    std::map<int, int> chordNotesByKey;
-    std::vector<int> incomingNotes;
-    std::vector<int> outgoingNotes;
-    bool chordRefreshPending = true;
+    // Notes held on the input and in the stream between the engines (audio thread's view).
+    const QXVNoteBits& getInputHeld() const noexcept { return inputHeld; }
+    // How many (channel, note) pairs sound downstream of the node now.
+    int soundingOutputNotes() const noexcept;
 
 protected:
-    void renderBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept override {}
+    void prepareNode(double sampleRate, int maximumBlockSize) override;
+    void renderBlock(juce::AudioBuffer<float>&, juce::MidiBuffer& midi) noexcept override;
 
 private:
+    struct ReleasedList
+    {
+        std::array<int, 128> notes{};
+        int count = 0;
+        QXVNoteBits listed;
+        void add(int note) noexcept
+        {
+            if (!listed.test(static_cast<size_t>(note)))
+            {
+                listed.set(static_cast<size_t>(note));
+                notes[static_cast<size_t>(count++)] = note;
+            }
+        }
+        void clear() noexcept
+        {
+            count = 0;
+            listed.reset();
+        }
+    };
+
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    // Audio thread.
+    void scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released, bool post) noexcept;
+    void updateEngines(int numSamples) noexcept;
+    void forgetHeldNotes() noexcept;
+    // Passes note events by the ledger; first ends every ledger note when asked.
+    void filterOutput(juce::MidiBuffer& midi, bool endSounding) noexcept;
+    void endLedgerNotes(juce::MidiBuffer& midi, int sample) noexcept;
 
     QXVPublishedScale publishedScale;
     QXVPublishedScale publishedSevenStepScale;
-    QXVManipulatorScale scale;
-    std::unique_ptr<QXVArpeggiatorState> arpeggiator;
-    std::unique_ptr<QXVChordGeneratorState> chordGenerator;
+    QXVScale scale;
+    std::uint32_t scaleSeen = 0;
+    QXVArpRhythm rhythm;
+    std::unique_ptr<QXVArpeggiator> arpeggiator;
+    std::unique_ptr<QXVChordGenerator> chordGenerator;
+    QXVArpeggiator::Settings arpSettings;
+
+    QXVNoteBits inputHeld, routedHeld;
+    ReleasedList inputReleased, routedReleased;
+    bool previousRoute = false;
+    std::atomic<bool> chordResetPending{true};
+    std::atomic<bool> forgetPending{false};
+    std::atomic<bool> arpResetPending{false};
+
+    // (channel, note) pairs sounding downstream.
+    std::array<QXVNoteBits, 16> ledger{};
+    juce::MidiBuffer outputScratch;
 };

@@ -318,18 +318,14 @@ TEST(EngineStartState, MidiNodesStartAtTheirResetValues)
 
     auto* manipulator = dynamic_cast<QXVMidiManipulatorNode*>(e.node(51));
     ASSERT_NE(manipulator, nullptr);
-    const std::array<bool, 12> major{true,  false, true,  false, true,  true,
-                                     false, true,  false, true,  false, true};
-    EXPECT_EQ(manipulator->getScale().mask, major);
+    // A fresh node's scale is C major with snap mode 1: 61 snaps to 60 before any state is read.
+    EXPECT_EQ(manipulator->getScale().mask, QXVScale::majorMask());
     EXPECT_EQ(manipulator->getScale().root, 0);
     EXPECT_EQ(manipulator->getScale().type, 0);
-    ASSERT_NE(manipulator->getArpeggiator(), nullptr);
-    EXPECT_EQ(manipulator->getArpeggiator()->scale, &manipulator->getScale());
-    EXPECT_EQ(manipulator->getChordGenerator()->scale, &manipulator->getScale());
-    EXPECT_GE(manipulator->getArpeggiator()->sequence.capacity(), 20u);
-    EXPECT_EQ(manipulator->patternCache.patternValue, 29);
-    EXPECT_EQ(manipulator->patternCache.amount, -1000.0f);
-    EXPECT_TRUE(manipulator->chordRefreshPending);
+    EXPECT_EQ(manipulator->getScale().snapMode, 1);
+    EXPECT_EQ(manipulator->getScale().snapNoteToScale(61), 60);
+    EXPECT_EQ(manipulator->getArpeggiator().getSettings().noteOrder, QXVArpeggiator::numOrders);
+    EXPECT_FALSE(manipulator->getChordGenerator().enabled);
 }
 
 TEST(EngineStartState, TheOutputStagePointsAtTheSynthAndStartsAtZeroDecibels)

@@ -1,0 +1,359 @@
+// The MIDI manipulator in the constructed engine: the arpeggiator's step
+// positions at 120 BPM for every block size, the chords alone, both routes,
+// the scale read from the state, resets and all-notes-off, a stuck-note fuzz
+// of the node's output and the audio thread free of allocations.
+
+#include "nodes/EffectNodeTestRig.h"
+#include "nodes/QXVMidiManipulatorNode.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace tessaly::test;
+
+namespace
+{
+struct Out
+{
+    long sample;
+    int status;
+    int note;
+    int velocity;
+};
+
+struct ManipulatorEngine : EffectEngine<QXVMidiManipulatorNode>
+{
+    ManipulatorEngine() : EffectEngine(51) {}
+
+    // One block of n samples with these (sample, three bytes) events; the node's output, absolute.
+    std::vector<Out> run(QXVMidiManipulatorNode& node, const std::vector<std::array<int, 4>>& events, int n)
+    {
+        midi.clear();
+        for (const auto& e : events)
+        {
+            const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(e[1]), static_cast<std::uint8_t>(e[2]),
+                                           static_cast<std::uint8_t>(e[3])};
+            midi.addEvent(bytes, 3, e[0]);
+        }
+        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 0, n);
+        node.processBlock(view, midi);
+        std::vector<Out> out;
+        for (const auto m : midi)
+            out.push_back({now + m.samplePosition, m.data[0], m.numBytes > 1 ? m.data[1] : 0,
+                           m.numBytes > 2 ? m.data[2] : 0});
+        now += n;
+        return out;
+    }
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> audio{1, 4096};
+    long now = 0;
+};
+
+bool isNoteOn(const Out& e)
+{
+    return (e.status & 0xf0) == 0x90 && e.velocity > 0;
+}
+bool isNoteOff(const Out& e)
+{
+    return (e.status & 0xf0) == 0x80 || ((e.status & 0xf0) == 0x90 && e.velocity == 0);
+}
+
+// Checks every note-off ends a sounding note and every note-on starts a silent one.
+struct PairChecker
+{
+    std::map<std::pair<int, int>, long> sounding;
+    int faults = 0;
+    void take(const std::vector<Out>& events)
+    {
+        for (const auto& e : events)
+        {
+            const std::pair<int, int> key{e.status & 0x0f, e.note};
+            if (isNoteOn(e))
+                faults += sounding.emplace(key, e.sample).second ? 0 : 1;
+            else if (isNoteOff(e))
+                faults += sounding.erase(key) == 1 ? 0 : 1;
+        }
+    }
+};
+} // namespace
+
+TEST(MidiManipulatorNode, ArpeggioStepsLandOnTheSameSamplesForEveryBlockSize)
+{
+    for (const int size : {64, 512, 4096, 0, 1})
+    {
+        ManipulatorEngine e;
+        auto& node = e.prepared(0, 48000.0, 4096);
+        setState(node, "ArpActive", true);
+        std::mt19937 random(static_cast<unsigned>(size + 1));
+        const long keyAt = 612;
+        const long end = size == 1 ? 48000L * 2 : 48000L * 6;
+        std::vector<Out> ons, offs;
+        PairChecker pairs;
+        bool pressed = false;
+        e.run(node, {}, size == 0 ? 512 : std::min(size, 512)); // block 0 is empty
+        while (e.now < end)
+        {
+            const int n = size > 0 ? size : 1 + static_cast<int>(random() % 4096);
+            std::vector<std::array<int, 4>> events;
+            if (!pressed && keyAt < e.now + n)
+            {
+                const int at = static_cast<int>(std::max(0L, keyAt - e.now));
+                for (int note : {60, 64, 67})
+                    events.push_back({at, 0x90, note, 100});
+                pressed = true;
+            }
+            const auto out = e.run(node, events, n);
+            pairs.take(out);
+            for (const auto& o : out)
+            {
+                if (isNoteOn(o))
+                    ons.push_back(o);
+                else if (isNoteOff(o))
+                    offs.push_back(o);
+            }
+        }
+        EXPECT_EQ(pairs.faults, 0) << size;
+        ASSERT_GE(ons.size(), 3u) << size;
+        const long first = ons.front().sample;
+        if (size == 512 || size == 64 || size == 4096)
+        {
+            EXPECT_EQ(first, 611) << size;
+        }
+        for (size_t k = 0; k < ons.size(); ++k)
+        {
+            EXPECT_EQ(ons[k].sample, first + 12000L * static_cast<long>(k)) << size << " step " << k;
+            EXPECT_EQ(ons[k].status, 0x90);
+            EXPECT_EQ(ons[k].note, (std::vector<int>{60, 64, 67})[k % 3]);
+            EXPECT_EQ(ons[k].velocity, 100);
+        }
+        ASSERT_GE(offs.size(), ons.size() - 1);
+        for (size_t k = 0; k < offs.size(); ++k)
+        {
+            EXPECT_EQ(offs[k].sample, ons[k].sample + 6000) << size << " step " << k;
+            EXPECT_EQ(offs[k].status, 0x80);
+        }
+    }
+}
+
+TEST(MidiManipulatorNode, ChordsAloneStartOnTheBlockAndEndOnceOnChannelOne)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 512);
+    setState(node, "ChordActive", true);
+    std::vector<Out> all;
+    for (int block = 0; block < 14; ++block)
+    {
+        std::vector<std::array<int, 4>> events;
+        if (block == 1)
+            events.push_back({100, 0x90, 64, 100});
+        if (block == 10)
+            events.push_back({50, 0x80, 64, 0});
+        for (const auto& o : e.run(node, events, 512))
+            all.push_back(o);
+    }
+    std::vector<std::array<long, 3>> seen;
+    for (const auto& o : all)
+        if (isNoteOn(o) || isNoteOff(o))
+            seen.push_back({o.sample, o.status, o.note});
+    const std::vector<std::array<long, 3>> expected{
+        {512, 0x90, 64}, {513, 0x90, 67}, {514, 0x90, 71}, {5120, 0x80, 64}, {5120, 0x80, 67}, {5120, 0x80, 71},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(MidiManipulatorNode, ArpeggioOverChordsPlaysNoChordNoteDirectly)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 512);
+    setState(node, "ChordActive", true);
+    setState(node, "ArpActive", true);
+    std::vector<int> notes;
+    PairChecker pairs;
+    for (int block = 0; block < 200; ++block)
+    {
+        const auto out = e.run(node, block == 1 ? std::vector<std::array<int, 4>>{{100, 0x90, 60, 100}}
+                                                : std::vector<std::array<int, 4>>{},
+                               512);
+        pairs.take(out);
+        for (const auto& o : out)
+            if (isNoteOn(o))
+                notes.push_back(o.note);
+    }
+    EXPECT_EQ(pairs.faults, 0);
+    ASSERT_GE(notes.size(), 6u);
+    // One note per step, the chord's notes in order.
+    EXPECT_EQ(std::vector<int>(notes.begin(), notes.begin() + 6), (std::vector<int>{60, 64, 67, 60, 64, 67}));
+}
+
+TEST(MidiManipulatorNode, EachArpeggiatedStepSoundsItsTriadWhenRoutedIntoChords)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 512);
+    setState(node, "ChordActive", true);
+    setState(node, "ArpActive", true);
+    setState(node, "RouteArpIntoChord", true);
+    std::map<long, std::vector<int>> onsByBlock;
+    PairChecker pairs;
+    for (int block = 0; block < 120; ++block)
+    {
+        const auto out = e.run(node,
+                               block == 1 ? std::vector<std::array<int, 4>>{{100, 0x90, 60, 100}, {100, 0x90, 64, 100}}
+                                          : std::vector<std::array<int, 4>>{},
+                               512);
+        pairs.take(out);
+        for (const auto& o : out)
+            if (isNoteOn(o))
+            {
+                EXPECT_LT(o.sample % 512, 3);
+                onsByBlock[o.sample / 512].push_back(o.note);
+            }
+    }
+    EXPECT_EQ(pairs.faults, 0);
+    ASSERT_GE(onsByBlock.size(), 2u);
+    auto it = onsByBlock.begin();
+    EXPECT_EQ(it->second, (std::vector<int>{60, 64, 67}));
+    ++it;
+    EXPECT_EQ(it->second, (std::vector<int>{64, 67, 71}));
+}
+
+TEST(MidiManipulatorNode, TheScaleComesFromTheStateAsASevenNoteScale)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 512);
+    EXPECT_EQ(node.getScale().snapNoteToScale(61), 60);
+    const struct
+    {
+        int storedType, storedRoot, type, root;
+    } cases[] = {{9, -1, 0, 11}, {14, -13, 1, 11}, {99, 25, 18, 1}, {3, 2, 3, 2}};
+    for (const auto& c : cases)
+    {
+        setState(node, "ScaleType", c.storedType);
+        setState(node, "ScaleRoot", c.storedRoot);
+        e.run(node, {}, 64);
+        EXPECT_EQ(node.getScale().type, c.type) << c.storedType;
+        EXPECT_EQ(node.getScale().root, c.root) << c.storedRoot;
+        EXPECT_EQ(node.getScale().mask, QXVScale::defaultMask(c.type));
+    }
+}
+
+TEST(MidiManipulatorNode, ResetsAndAllNotesOffEndWhatSounds)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 512);
+    setState(node, "ChordActive", true);
+    e.run(node, {{0, 0x90, 60, 100}, {0, 0x91, 64, 100}}, 512);
+    EXPECT_EQ(node.soundingOutputNotes(), 4); // 60 64 67 71 on channel 1: the two chords share 64 and 67
+    EXPECT_TRUE(node.getInputHeld().test(60));
+
+    // CC 123: every held key counts as released; the chords end.
+    const auto out = e.run(node, {{10, 0xb0, 123, 0}}, 512);
+    EXPECT_FALSE(node.getInputHeld().any());
+    EXPECT_EQ(node.soundingOutputNotes(), 0);
+    int offs = 0;
+    for (const auto& o : out)
+        offs += isNoteOff(o) ? 1 : 0;
+    EXPECT_LE(offs, 4);
+
+    // A reset without a position jump forgets the held notes and ends the sounding ones.
+    e.run(node, {{0, 0x90, 62, 100}}, 512);
+    EXPECT_GT(node.soundingOutputNotes(), 0);
+    node.onReset(false);
+    e.run(node, {}, 512);
+    EXPECT_FALSE(node.getInputHeld().any());
+    EXPECT_EQ(node.soundingOutputNotes(), 0);
+    // With a jump the held notes stay.
+    e.run(node, {{0, 0x90, 62, 100}}, 512);
+    node.onReset(true);
+    e.run(node, {}, 512);
+    EXPECT_TRUE(node.getInputHeld().test(62));
+}
+
+TEST(MidiManipulatorNode, NoNoteSticksWhileSettingsChangeUnderRandomMidi)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 4096);
+    std::mt19937 random(2024);
+    PairChecker pairs;
+    std::map<std::pair<int, int>, int> inputHeld;
+    for (int block = 0; block < 2000; ++block)
+    {
+        if (block % 37 == 0)
+            setState(node, "ArpActive", random() % 2 == 0);
+        if (block % 41 == 0)
+            setState(node, "ChordActive", random() % 2 == 0);
+        if (block % 53 == 0)
+            setState(node, "RouteArpIntoChord", random() % 2 == 0);
+        if (block % 67 == 0)
+            setState(node, "ScaleType", static_cast<int>(random() % 20) - 1);
+        if (block % 301 == 300)
+            node.onReset(random() % 2 == 0);
+        const int n = 1 + static_cast<int>(random() % 4096);
+        std::vector<std::array<int, 4>> events;
+        const int count = static_cast<int>(random() % 4);
+        for (int k = 0; k < count; ++k)
+        {
+            const int channel = static_cast<int>(random() % 16);
+            const int note = 48 + static_cast<int>(random() % 24);
+            const int at = static_cast<int>(random() % static_cast<unsigned>(n));
+            const bool on = random() % 2 == 0;
+            events.push_back({at, (on ? 0x90 : 0x80) | channel, note, on ? 90 : 0});
+            // The keys as the input holds them: a note-off ends one note-on of its channel.
+            if (on)
+                ++inputHeld[{channel, note}];
+            else if (inputHeld.count({channel, note}) > 0 && --inputHeld[{channel, note}] == 0)
+                inputHeld.erase({channel, note});
+        }
+        std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+        pairs.take(e.run(node, events, n));
+    }
+    std::vector<std::array<int, 4>> releases;
+    for (const auto& [key, count] : inputHeld)
+        for (int k = 0; k < count; ++k)
+            releases.push_back({0, 0x80 | key.first, key.second, 0});
+    pairs.take(e.run(node, releases, 512));
+    for (int block = 0; block < 200; ++block)
+        pairs.take(e.run(node, {}, 512));
+    EXPECT_EQ(pairs.faults, 0);
+    EXPECT_TRUE(pairs.sounding.empty()) << pairs.sounding.size() << " notes stuck";
+    for (const auto& [key, since] : pairs.sounding)
+        ADD_FAILURE() << "channel " << key.first << " note " << key.second << " since " << since << " now " << e.now;
+    EXPECT_EQ(node.soundingOutputNotes(), static_cast<int>(pairs.sounding.size()));
+}
+
+TEST(MidiManipulatorNode, TheWorstCaseBlockAllocatesNothing)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 4096);
+    setState(node, "ChordActive", true);
+    setState(node, "ArpActive", true);
+    setPlain(node, 2, 8.0f); // Steps
+    setPlain(node, 3, 1.0f); // Shift
+    auto settings = QXVChordGenSettings::writeToValueTree(node.getChordGenerator());
+    for (int i = 0; i < settings.getNumChildren(); ++i)
+        settings.getChild(i).setProperty("VOICING_TYPE", 7, nullptr);
+    QXVChordGenSettings::fromValueTree(node.getChordGenerator(), settings);
+    std::vector<std::array<int, 4>> keys;
+    for (int k = 0; k < 16; ++k)
+        keys.push_back({0, 0x90, 40 + 3 * k, 100});
+    e.run(node, keys, 512);
+    // The first full blocks grow the block buffer the node and its engines trade storage with.
+    for (int block = 0; block < 4; ++block)
+        e.run(node, {}, 4096);
+    std::mt19937 random(9);
+    for (int block = 0; block < 300; ++block)
+    {
+        if (block == 150)
+            setState(node, "RouteArpIntoChord", true);
+        const int n = 1 + static_cast<int>(random() % 4096);
+        e.midi.clear();
+        juce::AudioBuffer<float> view(e.audio.getArrayOfWritePointers(), 0, n);
+        const ScopedAllocationCount count;
+        node.processBlock(view, e.midi);
+        EXPECT_EQ(count.count(), 0u) << "block " << block;
+    }
+}
