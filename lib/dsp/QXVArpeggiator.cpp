@@ -1,5 +1,7 @@
 #include "QXVArpeggiator.h"
 
+#include "dsp/QXVMidiBlock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -352,7 +354,7 @@ void QXVArpeggiator::stripNoteEvents(juce::MidiBuffer& midi) noexcept
             continue;
         scratch.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
     }
-    midi.swapWith(scratch);
+    copyMidiBack(scratch, midi);
 }
 
 void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNoteBits& heldNotes,

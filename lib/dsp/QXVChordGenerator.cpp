@@ -1,5 +1,7 @@
 #include "QXVChordGenerator.h"
 
+#include "dsp/QXVMidiBlock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -406,7 +408,7 @@ void QXVChordGenerator::stripNoteEvents(juce::MidiBuffer& midi) noexcept
             continue;
         scratch.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
     }
-    midi.swapWith(scratch);
+    copyMidiBack(scratch, midi);
 }
 
 void QXVChordGenerator::process(juce::MidiBuffer& midi, int numSamples, const QXVNoteBits& held,

@@ -1,6 +1,7 @@
 #include "QXVMidiManipulatorNode.h"
 
 #include "constants/QXVMessageNames.h"
+#include "dsp/QXVMidiBlock.h"
 #include "constants/QXVModulatorKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVMessageManager.h"
@@ -277,7 +278,7 @@ void QXVMidiManipulatorNode::filterOutput(juce::MidiBuffer& midi, bool endSoundi
         }
         outputScratch.addEvent(m.data, m.numBytes, m.samplePosition);
     }
-    midi.swapWith(outputScratch);
+    copyMidiBack(outputScratch, midi);
 }
 
 void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
@@ -320,11 +321,14 @@ void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce:
         scanNotes(midi, routedHeld, routedReleased, false);
         arpeggiator->process(midi, numSamples, routedHeld, routedReleased.notes.data(), routedReleased.count);
     }
+    filterOutput(midi, forget);
     // With no key held on the input and nothing sounding in the engines,
-    // whatever still sounds downstream was left by the input and ends now.
+    // whatever still sounds downstream was left by the input (a note-off on
+    // another channel than its note-on) and ends on the block's last sample.
     const bool idle = inputHeld.none() && routedHeld.none() && arpeggiator->soundingCount() == 0
                       && !chordGenerator->anySounding();
-    filterOutput(midi, forget || (idle && soundingOutputNotes() > 0));
+    if (idle && soundingOutputNotes() > 0)
+        endLedgerNotes(midi, std::max(numSamples - 1, 0));
 
     inputReleased.clear();
     routedReleased.clear();

@@ -14,7 +14,7 @@
 // The MIDI manipulator (module 51, type 25): the chord generator and the
 // arpeggiator between the lift node and the synth, in either order, on one
 // scale. Per block it tracks the held notes on its input, reports each
-// note-on to the editor ("MIDI_MANIPULATOR_NOTE_ON", through the bus's
+// note-on to the editor (the manipulator note-on message, through the bus's
 // real-time queue), builds the arpeggiator's rhythm and settings from its six
 // parameters and its state, and runs both engines on the block's MIDI in place.
 //

@@ -4,6 +4,8 @@
 // of the node's output and the audio thread free of allocations.
 
 #include "nodes/EffectNodeTestRig.h"
+#include "constants/QXVMessageNames.h"
+#include "managers/QXVMessageManager.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "support/AllocationCounter.h"
 
@@ -355,5 +357,35 @@ TEST(MidiManipulatorNode, TheWorstCaseBlockAllocatesNothing)
         const ScopedAllocationCount count;
         node.processBlock(view, e.midi);
         EXPECT_EQ(count.count(), 0u) << "block " << block;
+    }
+}
+
+TEST(MidiManipulatorNode, EveryInputNoteOnIsReportedWithItsDegreeInOrder)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 4096);
+    auto* bus = dynamic_cast<QXVMessageManager*>(e.processor.getMessageManager());
+    ASSERT_NE(bus, nullptr);
+    bus->drainRealtimeMessages();
+    std::vector<std::pair<int, int>> received;
+    QXVMessageListener listener(&e.processor);
+    listener.messageHandler = [&](const QXVMessage* m)
+    { received.emplace_back(static_cast<int>(m->value1), static_cast<int>(m->value2)); };
+    listener.listenForMessage(QXVMessageNames::MIDI_MANIPULATOR_NOTE_ON);
+
+    // 100 note-ons in one block, all reported in order; a note-on of velocity 0 is none.
+    std::vector<std::array<int, 4>> events;
+    for (int k = 0; k < 100; ++k)
+        events.push_back({k * 10, 0x90, 40 + k % 30, 100});
+    events.push_back({1001, 0x90, 64, 0});
+    e.run(node, events, 4096);
+    EXPECT_TRUE(received.empty()) << "delivered on the message thread";
+    bus->drainRealtimeMessages();
+    ASSERT_EQ(received.size(), 100u);
+    for (int k = 0; k < 100; ++k)
+    {
+        const int note = 40 + k % 30;
+        EXPECT_EQ(received[static_cast<size_t>(k)].second, note);
+        EXPECT_EQ(received[static_cast<size_t>(k)].first, QXVScale::degreeRow(1)[static_cast<size_t>(note % 12)]);
     }
 }
