@@ -14,15 +14,6 @@ std::uint8_t velocityByte(float velocity) noexcept
     return static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 127.0f));
 }
 
-void addNoteOffs(juce::MidiBuffer& midi, int note, int sample) noexcept
-{
-    for (int channel = 0; channel < 16; ++channel)
-    {
-        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(0x80 + channel),
-                                       static_cast<std::uint8_t>(note & 0x7f), 0};
-        midi.addEvent(bytes, 3, sample);
-    }
-}
 
 // Half away from zero, single precision, limited to 0..highest.
 int roundedIndex(float value, int highest) noexcept
@@ -64,10 +55,8 @@ void QXVArpeggiator::setSettings(const Settings& newSettings) noexcept
     settings = newSettings;
 }
 
-void QXVArpeggiator::reset() noexcept
+void QXVArpeggiator::restartSequence() noexcept
 {
-    for (int i = 0; i < soundingCountTotal; ++i)
-        silenceSet.set(static_cast<size_t>(sounding[static_cast<size_t>(i)].note));
     soundingCountTotal = 0;
     soundingPerNote.fill(0);
     oneShotPlayed = 0;
@@ -75,6 +64,13 @@ void QXVArpeggiator::reset() noexcept
     rhythmIndex = 0;
     sampleCounter = 0;
     stepIndex = 0;
+}
+
+void QXVArpeggiator::reset() noexcept
+{
+    for (int i = 0; i < soundingCountTotal; ++i)
+        silenceSet.set(static_cast<size_t>(sounding[static_cast<size_t>(i)].note));
+    restartSequence();
     const bool hasRhythm = settings.rhythm.size() > 0;
     stepLength = hasRhythm ? settings.rhythm.stepLength(0) : 1;
     gateLength = hasRhythm ? settings.rhythm.gateLength(0) : 0;
@@ -330,7 +326,7 @@ void QXVArpeggiator::addSounding(int note, std::int64_t samples, juce::MidiBuffe
         std::copy(sounding.begin() + nearest + 1, sounding.begin() + soundingCountTotal, sounding.begin() + nearest);
         --soundingCountTotal;
         if (--soundingPerNote[static_cast<size_t>(ended)] == 0)
-            addNoteOffs(midi, ended, sample);
+            addNoteOffsOnAllChannels(midi, ended, sample);
     }
     // After the entries of lower or equal notes.
     int at = soundingCountTotal;
@@ -344,18 +340,6 @@ void QXVArpeggiator::addSounding(int note, std::int64_t samples, juce::MidiBuffe
     ++soundingPerNote[static_cast<size_t>(note)];
 }
 
-void QXVArpeggiator::stripNoteEvents(juce::MidiBuffer& midi) noexcept
-{
-    scratch.clear();
-    for (const auto metadata : midi)
-    {
-        const int status = metadata.numBytes > 0 ? metadata.data[0] : 0;
-        if (status >= 0x80 && status <= 0x9f)
-            continue;
-        scratch.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
-    }
-    copyMidiBack(scratch, midi);
-}
 
 void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNoteBits& heldNotes,
                              const int* released, int numReleased) noexcept
@@ -464,11 +448,11 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
         if (turnedOn)
             silenceSet |= heldNotes;
 
-        stripNoteEvents(midi);
+        removeNoteEvents(midi, scratch);
 
         for (int note = 0; note < 128; ++note)
             if (silenceSet.test(static_cast<size_t>(note)))
-                addNoteOffs(midi, note, 0);
+                addNoteOffsOnAllChannels(midi, note, 0);
         silenceSet.reset();
 
         for (int i = 0; i < numSamples; ++i)
@@ -510,7 +494,7 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
                     sounding[static_cast<size_t>(kept++)] = entry;
                 }
                 else if (--soundingPerNote[static_cast<size_t>(entry.note)] == 0)
-                    addNoteOffs(midi, entry.note, i);
+                    addNoteOffsOnAllChannels(midi, entry.note, i);
             }
             soundingCountTotal = kept;
 
@@ -548,19 +532,13 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
             if (!heldNotes.test(static_cast<size_t>(note)) && !ended.test(static_cast<size_t>(note)))
             {
                 ended.set(static_cast<size_t>(note));
-                addNoteOffs(midi, note, 0);
+                addNoteOffsOnAllChannels(midi, note, 0);
             }
         }
         for (int k = 0; k < numReleased; ++k)
-            addNoteOffs(midi, released[k], 0);
+            addNoteOffsOnAllChannels(midi, released[k], 0);
         silenceSet.reset();
-        soundingCountTotal = 0;
-        soundingPerNote.fill(0);
-        oneShotPlayed = 0;
-        oneShotLength = 1;
-        rhythmIndex = 0;
-        sampleCounter = 0;
-        stepIndex = 0;
+        restartSequence();
         regenerate = true;
     }
     held = nullptr;

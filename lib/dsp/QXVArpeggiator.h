@@ -82,9 +82,10 @@ private:
         std::int64_t remaining;
     };
 
+    // Forgets what sounds and starts the pattern, the rhythm and one-shot anew.
+    void restartSequence() noexcept;
     void appendHeld(int index) noexcept;
     void addSounding(int note, std::int64_t samples, juce::MidiBuffer& midi, int sample) noexcept;
-    void stripNoteEvents(juce::MidiBuffer& midi) noexcept;
     bool heldNotePresent(int note) const noexcept { return held != nullptr && held->test(static_cast<size_t>(note)); }
 
     const QXVScale* scale;

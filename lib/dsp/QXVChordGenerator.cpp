@@ -25,15 +25,6 @@ std::uint8_t velocityByte(float velocity) noexcept
     return static_cast<std::uint8_t>(juce::jlimit(0.0f, 127.0f, scaled));
 }
 
-void addNoteOffs(juce::MidiBuffer& midi, int note, int sample) noexcept
-{
-    for (int channel = 0; channel < 16; ++channel)
-    {
-        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(0x80 + channel),
-                                       static_cast<std::uint8_t>(note & 0x7f), 0};
-        midi.addEvent(bytes, 3, sample);
-    }
-}
 
 // An int property of a settings child, limited to lowest..highest; missing,
 // non-numeric or non-finite values read as 0.
@@ -398,18 +389,6 @@ void QXVChordGenerator::forgetInput() noexcept
         channels.fill(0);
 }
 
-void QXVChordGenerator::stripNoteEvents(juce::MidiBuffer& midi) noexcept
-{
-    scratch.clear();
-    for (const auto metadata : midi)
-    {
-        const int status = metadata.numBytes > 0 ? metadata.data[0] : 0;
-        if (status >= 0x80 && status <= 0x9f)
-            continue;
-        scratch.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
-    }
-    copyMidiBack(scratch, midi);
-}
 
 void QXVChordGenerator::process(juce::MidiBuffer& midi, int numSamples, const QXVNoteBits& held,
                                 const int* released, int numReleased) noexcept
@@ -441,7 +420,7 @@ void QXVChordGenerator::process(juce::MidiBuffer& midi, int numSamples, const QX
 
     if (enabled)
     {
-        stripNoteEvents(midi);
+        removeNoteEvents(midi, scratch);
         const auto seen = sequence.load(std::memory_order_acquire);
         const bool settingsChanged = seen != taken.load(std::memory_order_relaxed);
         if (settingsChanged && (middleSlot.load(std::memory_order_acquire) & freshFlag) != 0)
@@ -572,7 +551,7 @@ void QXVChordGenerator::process(juce::MidiBuffer& midi, int numSamples, const QX
     }
 
     for (int i = 0; i < pendingCount; ++i)
-        addNoteOffs(midi, pendingOffs[static_cast<size_t>(i)], 0);
+        addNoteOffsOnAllChannels(midi, pendingOffs[static_cast<size_t>(i)], 0);
     pendingCount = 0;
     pendingSet.reset();
 }

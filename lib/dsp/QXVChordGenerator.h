@@ -133,7 +133,6 @@ private:
     void addPendingOff(int note) noexcept;
     void removePendingOff(int note) noexcept;
     void removeFromQueue(int note) noexcept;
-    void stripNoteEvents(juce::MidiBuffer& midi) noexcept;
 
     const QXVScale* scale;
     QXVChordGenSettings chordSettings; // audio thread's copy
