@@ -259,12 +259,7 @@ void QXVMidiManipulatorNode::filterOutput(juce::MidiBuffer& midi, bool endSoundi
             const auto note = static_cast<size_t>(m.data[1] & 0x7f);
             if (kind == 0x90 && m.data[2] > 0)
             {
-                if (sounding.test(note))
-                {
-                    const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 | (m.data[0] & 0x0f)),
-                                                 static_cast<std::uint8_t>(note), 0};
-                    outputScratch.addEvent(off, 3, m.samplePosition);
-                }
+                // A note-on of a sounding note passes as a retrigger; one note-off ends it.
                 sounding.set(note);
             }
             else if (kind == 0x80 || kind == 0x90)

@@ -19,9 +19,9 @@
 // parameters and its state, and runs both engines on the block's MIDI in place.
 //
 // At its output the node keeps a ledger of the (channel, note) pairs that
-// sound downstream: a note-off passes only for a sounding note, a note-on of a
-// note already sounding is preceded by its note-off, so the synth and the host
-// receive every note ended exactly once. Forgetting the held notes ends what
+// sound downstream: a note-off passes only for a sounding note (a note-on of a
+// sounding note passes as a retrigger), so the synth and the host receive
+// every sounding note ended exactly once. Forgetting the held notes ends what
 // the ledger holds.
 //
 // The audio side allocates nothing and takes no lock besides the node's own:

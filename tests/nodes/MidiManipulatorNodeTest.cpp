@@ -65,7 +65,7 @@ bool isNoteOff(const Out& e)
     return (e.status & 0xf0) == 0x80 || ((e.status & 0xf0) == 0x90 && e.velocity == 0);
 }
 
-// Checks every note-off ends a sounding note and every note-on starts a silent one.
+// Checks every note-off ends a sounding note, once.
 struct PairChecker
 {
     std::map<std::pair<int, int>, long> sounding;
@@ -76,7 +76,7 @@ struct PairChecker
         {
             const std::pair<int, int> key{e.status & 0x0f, e.note};
             if (isNoteOn(e))
-                faults += sounding.emplace(key, e.sample).second ? 0 : 1;
+                sounding.emplace(key, e.sample); // a second note-on retriggers the sounding note
             else if (isNoteOff(e))
                 faults += sounding.erase(key) == 1 ? 0 : 1;
         }
