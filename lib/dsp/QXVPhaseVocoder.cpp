@@ -80,10 +80,8 @@ void QXVPhaseVocoderBase::reset() noexcept
     draining = false;
 }
 
-QXVInputRequirement QXVPhaseVocoderBase::getInputRequirement(int wantedOutput, double ratio) const noexcept
+int QXVPhaseVocoderBase::availableOutput() const noexcept
 {
-    if (draining)
-        return {};
     int available = windowLength;
     const int slots = std::min(slotCount(), static_cast<int>(outputFrames.size()));
     for (int i = 0; i < slots; ++i)
@@ -92,6 +90,14 @@ QXVInputRequirement QXVPhaseVocoderBase::getInputRequirement(int wantedOutput, d
         const int remaining = slot.active ? windowLength - slot.readPosition : 0;
         available = std::min(available, remaining);
     }
+    return available;
+}
+
+QXVInputRequirement QXVPhaseVocoderBase::getInputRequirement(int wantedOutput, double ratio) const noexcept
+{
+    if (draining)
+        return {};
+    const int available = availableOutput();
     if (wantedOutput <= available)
         return {};
     const double advance = static_cast<double>(hop) * ratio;

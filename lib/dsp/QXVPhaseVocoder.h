@@ -67,6 +67,9 @@ public:
     // The input to add (and to skip first) for `wantedOutput` more output
     // samples at `ratio`; (0, 0) while draining or when the slots hold enough.
     QXVInputRequirement getInputRequirement(int wantedOutput, double ratio) const noexcept;
+    // The output samples that can be read before another frame is due: the
+    // fewest unread samples of the slots (0 when a slot is free).
+    int availableOutput() const noexcept;
 
     // The output slots in use: the first ones of outputFrames, one per frame of
     // the prepared overlap.

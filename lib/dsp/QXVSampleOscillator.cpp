@@ -78,6 +78,11 @@ void QXVSampleOscillator::applyFlexRatios() noexcept
         stretcher.speedChanged = true;
     stretcher.appliedSpeed = flexRatio;
     stretcher.appliedPitch = flexPitchRatio;
+    if (stretcher.fresh)
+    {
+        stretcher.speedHistory.fill(flexRatio);
+        stretcher.frameTimeRatio = stretcher.vocoder.timeRatio;
+    }
     if (stretcher.isPrepared())
         stretcher.vocoder.setCutoffForPitchRatio(flexPitchRatio);
 }
@@ -486,6 +491,48 @@ void QXVSampleOscillator::nextVocoderSample(float& left, float& right) noexcept
     right = values[1];
 }
 
+// Before an output sample that needs a new frame: the speed for that frame.
+// Each output sample moves the input by the pitch times the time ratio of the
+// frame it reads; the difference to the set speed piles up as the position
+// error (after a pitch change the buffered frames still carry the old ratio).
+// The new frame takes the error back over its hop, within half to one and a
+// half times the set speed, and the output head moves at the speed chosen.
+// A speed change during the note turns the correction off until the next
+// reset. When the frame begins part-way through the output sample, the
+// sample's input is the mix of the old and the new ratio.
+void QXVSampleOscillator::correctFlexSpeed(int consumed) noexcept
+{
+    auto& stretcher = *flexProcessor;
+    auto& v = stretcher.vocoder;
+    const double speed = stretcher.appliedSpeed;
+    const double pitch = flexPitchRatio;
+    if (v.getInputRequirement(consumed, v.timeRatio).samplesToAdd <= 0)
+    {
+        if (speed == 0.0)
+            stretcher.speedHistory.fill(0.0);
+        return;
+    }
+    double corrected = speed;
+    if (!stretcher.speedChanged && v.hop > 0)
+    {
+        corrected = speed + stretcher.positionError * pitch / static_cast<double>(v.hop);
+        corrected = std::min(std::clamp(corrected, 0.5 * speed, 1.5 * speed), maxFlexSpeed);
+    }
+    const int available = v.availableOutput();
+    stretcher.blendActive = available >= 1 && consumed > 0;
+    if (stretcher.blendActive)
+    {
+        const double blended =
+            (available * stretcher.speedHistory[0] + (consumed - available) * corrected) / consumed;
+        stretcher.blendedRatio = blended / pitch;
+    }
+    for (size_t i = stretcher.speedHistory.size() - 1; i > 0; --i)
+        stretcher.speedHistory[i] = stretcher.speedHistory[i - 1];
+    stretcher.speedHistory[0] = corrected;
+    stretcher.frameTimeRatio = corrected / pitch;
+    v.timeRatio = std::clamp(stretcher.frameTimeRatio, 0.0, maxFlexSpeed / minFlexPitchRatio);
+}
+
 void QXVSampleOscillator::processFlexSample(float& left, float& right) noexcept
 {
     auto& stretcher = *flexProcessor;
@@ -494,6 +541,9 @@ void QXVSampleOscillator::processFlexSample(float& left, float& right) noexcept
         playing = false;
         return;
     }
+    const int consumed = static_cast<int>(std::floor(flexPhase + flexPitchRatio));
+    correctFlexSpeed(consumed);
+
     // The vocoder samples this output sample moves over, into the history.
     flexPhase += flexPitchRatio;
     while (flexPhase >= 1.0)
@@ -510,6 +560,11 @@ void QXVSampleOscillator::processFlexSample(float& left, float& right) noexcept
         }
         flexPhase -= 1.0;
     }
+    // The input this output sample moved over, against the set speed.
+    const double ratio = stretcher.blendActive ? stretcher.blendedRatio : stretcher.frameTimeRatio;
+    const double inputStep = flexPitchRatio * ratio;
+    stretcher.positionError += stretcher.appliedSpeed - inputStep;
+    stretcher.blendActive = false;
     stretcher.fresh = false;
 
     // Catmull-Rom between the second and third history samples.
@@ -525,7 +580,9 @@ void QXVSampleOscillator::processFlexSample(float& left, float& right) noexcept
     regionGain = flexOutputPlayhead.getFadeInOutGain();
     float yL = y[0] * regionGain;
     float yR = y[1] * regionGain;
-    if (!flexOutputPlayhead.advance(flexRatio))
+    // The head follows the input heard: at the speed chosen for the frame,
+    // scaled by any pitch change since.
+    if (!flexOutputPlayhead.advance(stretcher.speedHistory[0] == 0.0 ? 0.0 : inputStep))
         playing = false;
     innerGain.processSample(yL, yR);
     voiceOutput.fill(yL);

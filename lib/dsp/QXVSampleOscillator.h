@@ -96,6 +96,7 @@ private:
     void giveRegion(QXVSamplePlayhead& head, int t, const Region& r) const noexcept;
     int drawStart(const Region& r, bool spray) noexcept;
     void processFlexSample(float& left, float& right) noexcept;
+    void correctFlexSpeed(int consumed) noexcept;
     void resetFlex() noexcept;
     void applyFlexRatios() noexcept;
     void nextVocoderSample(float& left, float& right) noexcept;

@@ -45,6 +45,11 @@ void QXVTimeStretcher::reset() noexcept
     speedChanged = false;
     pitchChanged = false;
     fresh = true;
+    positionError = 0.0;
+    speedHistory.fill(1.0);
+    frameTimeRatio = 1.0;
+    blendedRatio = 1.0;
+    blendActive = false;
 }
 
 void QXVTimeStretcher::setStretchType(int type) noexcept

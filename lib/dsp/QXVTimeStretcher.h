@@ -50,4 +50,15 @@ public:
     bool speedChanged = false;
     bool pitchChanged = false;
     std::int64_t position = 0;
+
+    // The owner's speed bookkeeping: how far the input the vocoder has taken
+    // lags the set speed (in input samples), the speeds chosen for the latest
+    // frames (newest first), the time ratio of the frame being read out, and
+    // for the output sample in which a new frame began, the mixed ratio of
+    // the old and new frames' samples it read.
+    double positionError = 0.0;
+    std::array<double, 4> speedHistory{1.0, 1.0, 1.0, 1.0};
+    double frameTimeRatio = 1.0;
+    double blendedRatio = 1.0;
+    bool blendActive = false;
 };

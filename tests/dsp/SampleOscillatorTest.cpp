@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -466,3 +467,141 @@ TEST(SampleFlexLimits, ModeSwitchesAndExtremeRatiosAllocateNothing)
     for (const float value : renderLeft(*single, 4800))
         ASSERT_TRUE(std::isfinite(value) && std::abs(value) <= 2.0f);
 }
+
+namespace
+{
+// A looped 1 kHz tone switched on and off every half period: rising edges at
+// every whole period of the input.
+std::shared_ptr<QXVInMemorySample> gatedToneSample(int period, int periods)
+{
+    const int length = period * periods;
+    juce::AudioBuffer<float> audio(2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            audio.setSample(c, i,
+                            i % period < period / 2 ? static_cast<float>(0.5 * std::sin(twoPi * 1000.0 * i / rate))
+                                                    : 0.0f);
+    auto sample = std::make_shared<QXVInMemorySample>(nullptr);
+    sample->setAudio(std::move(audio), static_cast<float>(rate));
+    return sample;
+}
+
+// Where the level rises through half its peak after it was below a quarter:
+// the 8 ms moving mean of |x|.
+std::vector<double> risingEdges(const std::vector<float>& x)
+{
+    const size_t width = 384;
+    std::vector<double> level(x.size(), 0.0);
+    double sum = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        sum += std::abs(x[i]);
+        if (i >= width)
+            sum -= std::abs(x[i - width]);
+        level[i] = sum / static_cast<double>(width);
+    }
+    const double half = 0.5 * *std::max_element(level.begin(), level.end());
+    std::vector<double> edges;
+    bool armed = true;
+    for (size_t i = 1; i < level.size(); ++i)
+    {
+        if (level[i] < 0.5 * half)
+            armed = true;
+        if (armed && level[i - 1] < half && level[i] >= half)
+        {
+            armed = false;
+            edges.push_back(static_cast<double>(i - 1) + (half - level[i - 1]) / (level[i] - level[i - 1]) -
+                            0.5 * width);
+        }
+    }
+    return edges;
+}
+
+struct InStepCase
+{
+    float flexRatio;
+    float lowNote, highNote; // a sawtooth glide between the two, one input period a cycle
+};
+} // namespace
+
+class SampleFlexInStep : public ::testing::TestWithParam<InStepCase>
+{
+};
+
+// Over a long looped note the heard input stays where the set speed puts it:
+// the input's edges come at one period over the speed apart with no drift,
+// also while the pitch glides (the frames then carry old time ratios that the
+// position correction takes back), and the output head moves at the speed.
+// Nothing allocates.
+TEST_P(SampleFlexInStep, TheHeardPositionKeepsToTheSpeed)
+{
+    const auto c = GetParam();
+    const double outputPeriod = 0.5 * rate;
+    const int period = static_cast<int>(std::lround(outputPeriod * c.flexRatio));
+    auto settings = flexSettings(gatedToneSample(period, 4), c.flexRatio);
+    settings.playbackMode = QXVSamplePlayhead::loop;
+    auto osc = started(settings, c.lowNote);
+    osc->flexProcessor->vocoder.setRandomSeed(3);
+    const int samples = static_cast<int>(20.0 * rate);
+    std::vector<float> out(static_cast<size_t>(samples));
+    double headTravel = 0.0, lastHead = osc->flexOutputPlayhead.position;
+    const double loopLength = static_cast<double>(period) * 4.0;
+    const int cycle = static_cast<int>(outputPeriod);
+    {
+        tessaly::test::ScopedAllocationCount allocations;
+        for (int i = 0; i < samples; ++i)
+        {
+            const float glide = static_cast<float>(i % cycle) / static_cast<float>(cycle);
+            osc->setPitch(c.lowNote + (c.highNote - c.lowNote) * glide);
+            float left = 0.0f, right = 0.0f;
+            osc->processSample(left, right);
+            out[static_cast<size_t>(i)] = left;
+            double step = osc->flexOutputPlayhead.position - lastHead;
+            if (step < -0.5 * loopLength)
+                step += loopLength;
+            headTravel += step;
+            lastHead = osc->flexOutputPlayhead.position;
+        }
+        EXPECT_EQ(allocations.count(), 0u);
+    }
+    ASSERT_TRUE(osc->playing);
+    // The head's travel against the set speed, within 10 ms.
+    EXPECT_NEAR(headTravel / c.flexRatio, static_cast<double>(samples), 0.01 * rate);
+
+    // The edges after the note's onset against their places at the speed; the
+    // first edge of each period counts. Drift: the last quarter's mean lateness
+    // against the first quarter's.
+    const auto edges = risingEdges(out);
+    ASSERT_GE(edges.size(), 36u);
+    std::vector<double> lateness;
+    long counted = 0;
+    for (const double e : edges)
+    {
+        const long n = std::lround((e - edges[0]) / outputPeriod);
+        if (n < 1 || n <= counted)
+            continue;
+        counted = n;
+        lateness.push_back(e - static_cast<double>(n) * outputPeriod);
+    }
+    ASSERT_GE(lateness.size(), 36u);
+    const size_t quarter = lateness.size() / 4;
+    double early = 0.0, late = 0.0;
+    for (size_t n = 0; n < quarter; ++n)
+    {
+        early += lateness[n];
+        late += lateness[lateness.size() - 1 - n];
+    }
+    early /= static_cast<double>(quarter);
+    late /= static_cast<double>(quarter);
+    // The vocoder places each edge to within a few of its output hops.
+    const double hop = 640.0 / std::exp2((std::min(c.lowNote, c.highNote) - 60.0) / 12.0);
+    EXPECT_NEAR((late - early) / rate, 0.0, 0.004) << "drift over the note";
+    for (const double l : lateness)
+        EXPECT_NEAR(l - early, 0.0, 2.5 * hop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SampleFlexInStep,
+                         ::testing::Values(InStepCase{0.5f, 60.0f, 60.0f}, InStepCase{1.0f, 84.0f, 84.0f},
+                                           InStepCase{2.0f, 36.0f, 36.0f}, InStepCase{8.001f, 60.0f, 60.0f},
+                                           InStepCase{1.0f, 48.0f, 72.0f}, InStepCase{0.5f, 54.0f, 78.0f},
+                                           InStepCase{2.0f, 42.0f, 66.0f}));
