@@ -84,7 +84,9 @@ struct QXVSmartSubModuleSettings
     std::int32_t configType = 0;
 };
 
-struct QXVSamplerModuleSettings
+// The sampler's settings apart from its sample: a plain record that can
+// cross threads bytewise (the display voice's mailbox).
+struct QXVSamplerPlainSettings
 {
     float level = 0.0f; // dB
     float constant = 1.0f;
@@ -101,7 +103,6 @@ struct QXVSamplerModuleSettings
     float loopStartPhase = 0.0f;
     bool syncStandardAndLoopPhases = false;
     int sampleRootNote = 60;
-    std::shared_ptr<QXVSampleBase> sample;
     float samplerGain = 0.0f; // dB
     int filterMode = 0;
     float filterCutoff = 20000.0f; // Hz
@@ -114,6 +115,11 @@ struct QXVSamplerModuleSettings
     int flexSourceBpm = 120;
     float flexRatio = 1.0f;
     int flexProcessingMode = 0;
+};
+
+struct QXVSamplerModuleSettings : QXVSamplerPlainSettings
+{
+    std::shared_ptr<QXVSampleBase> sample;
 };
 
 struct QXVGainModuleSettings

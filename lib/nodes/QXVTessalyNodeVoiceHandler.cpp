@@ -789,6 +789,9 @@ void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
     sub.driveType = node->getStateInt(Keys::SmartOscDriveType);
     sub.configType = node->getStateInt(Keys::SmartOscConfigType);
     records.smartSubLevel = value(r.smartOscGain);
+    const auto sampler = makeSamplerSettings();
+    records.sampler = sampler;
+    records.sampler.level = records.sampler.pan = records.sampler.samplerGain = 0.0f;
     records.elapsedSamples = displayRefreshCounter;
     displayMailbox.publish(records);
     ++displayRefreshes;
@@ -816,6 +819,11 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
     applySettings(voice.filter2Module, records.filters[1], true);
     voice.smartSubModule.oscillator.setParameters(records.smartSub, true);
     voice.smartSubModule.level.setGain(records.smartSubLevel, true);
+    // The content handler replaces its sample on this thread, so it is read here.
+    QXVSamplerModuleSettings sampler;
+    static_cast<QXVSamplerPlainSettings&>(sampler) = records.sampler;
+    sampler.sample = node->getContentHandler().samplerSample;
+    applySettings(voice.samplerModule, sampler, true);
     return true;
 }
 

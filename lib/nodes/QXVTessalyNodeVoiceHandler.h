@@ -73,13 +73,16 @@ private:
 };
 
 // What the display voice applies at its next poll: the latest records the
-// audio thread built for its oscillators, filters and smart sub.
+// audio thread built for its oscillators, filters, smart sub and sampler.
 struct QXVDisplayVoiceRecords
 {
     std::array<QXVWavetableModuleSettings, 2> wavetables{};
     std::array<QXVDorrelFilterSettings, 2> filters{};
     QXVSmartSubModuleSettings smartSub{};
     float smartSubLevel = 0.0f; // dB
+    // The sampler's settings at level, pan and sampler gain 0 dB; the sample
+    // itself is the content handler's, taken on the message thread at the poll.
+    QXVSamplerPlainSettings sampler{};
     int elapsedSamples = 0;     // since the previous refresh
 };
 

@@ -531,3 +531,34 @@ TEST(VoiceSourcesAudioThread, EverySourceAtWorkAllocatesNothing)
     }
     EXPECT_EQ(allocations, 0u);
 }
+
+// The display voice's sampler takes the node's sampler settings at level, pan
+// and sampler gain 0 dB with the content handler's sample, only when polled.
+TEST(DisplayVoiceSampler, TakesTheSettingsAndTheSampleAtThePoll)
+{
+    Rig rig;
+    SampleFiles files;
+    rig.set("SamplerPlaybackMode", 2);
+    rig.set("SamplerSampleRootNote", 7);
+    rig.set("SamplerGain", -6.0);
+    rig.setParameter("SamplerLevel", -12.0f);
+    rig.setParameter("SamplerPan", 0.5f);
+    rig.setParameter("SamplerStartPhase", 0.25f);
+    rig.synth().getContentHandler().installSample(Target::sampler, files.sine(1000.0, 24000));
+    auto& handler = rig.handler();
+    while (handler.pollDisplayVoice())
+        ;
+    rig.render(4096);
+    const auto& before = handler.displayVoice->samplerModule.oscillator.settings;
+    EXPECT_NE(before.playbackMode, 2);
+    ASSERT_TRUE(handler.pollDisplayVoice());
+    const auto& s = handler.displayVoice->samplerModule.oscillator.settings;
+    EXPECT_EQ(s.playbackMode, 2);
+    EXPECT_EQ(s.sampleRootNote, 7);
+    EXPECT_NEAR(s.startPhase, 0.25f, 1e-6f);
+    EXPECT_EQ(s.level, 0.0f);
+    EXPECT_EQ(s.pan, 0.0f);
+    EXPECT_EQ(s.samplerGain, 0.0f);
+    EXPECT_EQ(s.sample, rig.synth().getContentHandler().samplerSample);
+    EXPECT_NE(s.sample, nullptr);
+}
