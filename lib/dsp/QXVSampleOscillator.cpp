@@ -496,7 +496,7 @@ void QXVSampleOscillator::nextVocoderSample(float& left, float& right) noexcept
 // frame it reads; the difference to the set speed piles up as the position
 // error (after a pitch change the buffered frames still carry the old ratio).
 // The new frame takes the error back over its hop, within half to one and a
-// half times the set speed, and the output head moves at the speed chosen.
+// half times the set speed.
 // A speed change during the note turns the correction off until the next
 // reset. When the frame begins part-way through the output sample, the
 // sample's input is the mix of the old and the new ratio.
