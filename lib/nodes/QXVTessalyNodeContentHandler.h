@@ -179,6 +179,13 @@ public:
     // The file-rate sample held for the sampler or the granular oscillator.
     std::shared_ptr<QXVInMemorySample> getOriginalSample(SampleTarget target) const;
 
+    // Message thread: the sampler's sample as last handed to the voices (the
+    // audio side takes it at its next block).
+    const std::shared_ptr<QXVInMemorySample>& getHandedOverSamplerSample() const noexcept
+    {
+        return samplerPlayable;
+    }
+
     QXVProcessorInterface* const processorInterface;
     QXVTessalyNode* const node;
 

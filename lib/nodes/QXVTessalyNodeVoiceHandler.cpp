@@ -819,10 +819,11 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
     applySettings(voice.filter2Module, records.filters[1], true);
     voice.smartSubModule.oscillator.setParameters(records.smartSub, true);
     voice.smartSubModule.level.setGain(records.smartSubLevel, true);
-    // The content handler replaces its sample on this thread, so it is read here.
+    // The content handler hands samples over on this thread; its message-side
+    // copy is read here, never the audio side's.
     QXVSamplerModuleSettings sampler;
     static_cast<QXVSamplerPlainSettings&>(sampler) = records.sampler;
-    sampler.sample = node->getContentHandler().samplerSample;
+    sampler.sample = node->getContentHandler().getHandedOverSamplerSample();
     applySettings(voice.samplerModule, sampler, true);
     return true;
 }

@@ -559,6 +559,7 @@ TEST(DisplayVoiceSampler, TakesTheSettingsAndTheSampleAtThePoll)
     EXPECT_EQ(s.level, 0.0f);
     EXPECT_EQ(s.pan, 0.0f);
     EXPECT_EQ(s.samplerGain, 0.0f);
+    EXPECT_EQ(s.sample, rig.synth().getContentHandler().getHandedOverSamplerSample());
     EXPECT_EQ(s.sample, rig.synth().getContentHandler().samplerSample);
     EXPECT_NE(s.sample, nullptr);
 }
