@@ -9,6 +9,7 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVPresetManager.h"
 #include "managers/content/QXVCipherStream.h"
 #include "nodes/QXVTessalyNode.h"
 
@@ -65,9 +66,12 @@ template <typename Record> Record userItem(const juce::String& name, const juce:
 
 struct Engine
 {
+    // Prepared through the plug-in, as a host prepares it, so that the synth
+    // knows its rate and installs convert to it.
     Engine()
     {
-        synth().prepareToPlay(48000.0, 512);
+        processor.setRateAndBufferSizeDetails(48000.0, 512);
+        processor.prepareToPlay(48000.0, 512);
     }
     QXVTessalyNode& synth() { return *dynamic_cast<QXVTessalyNode*>(processor.getGraph()->getNode(52)); }
     TessalyAudioProcessor processor;
@@ -155,4 +159,31 @@ void BM_InstallSamplerSample(benchmark::State& state)
     tessaly::bench::reportRatio(state, install, reference);
 }
 BENCHMARK(BM_InstallSamplerSample)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The repair of a host state saved by version 0.1.9 on the full default graph:
+// the synth node's state upgrade, then every validation, against copying the
+// synth node's state tree once.
+void BM_UpgradeStateAndValidations(benchmark::State& state)
+{
+    ScopedBenchmarkFolders folders;
+    Engine engine;
+    auto& synth = engine.synth();
+    engine.processor.getPresetManager()->getPresetMeta().version = "0.1.9";
+
+    Clock::duration repair{}, reference{};
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        synth.upgradeState(true);
+        synth.getMessageHandler().performStateValidations();
+        repair += Clock::now() - start;
+
+        start = Clock::now();
+        auto copy = synth.nodeState.createCopy();
+        benchmark::DoNotOptimize(copy);
+        reference += Clock::now() - start;
+    }
+    tessaly::bench::reportRatio(state, repair, reference);
+}
+BENCHMARK(BM_UpgradeStateAndValidations)->Unit(benchmark::kMicrosecond)->Iterations(50);
 } // namespace
