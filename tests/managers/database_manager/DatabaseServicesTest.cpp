@@ -314,6 +314,102 @@ TEST_F(ServicesTest, SetFavoriteOfAFactoryRecordWaitsForTheBackEnd)
     }
 }
 
+TEST_F(ServicesTest, AFactoryFavouriteTheBackEndDoesNotAcceptChangesNothing)
+{
+    FakeBackend fake;
+    processor.globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
+    FavoriteMessages messages(&processor);
+    const std::string uuid = "5a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+    const auto addPath = "/api/v2/favorites/Brenvikaudio::Content::Wavetable/" + uuid + "/add";
+    QXVDBWavetable wavetable;
+    wavetable.uuid = uuid;
+    wavetable.factory = true;
+    for (const int status : {401, 500, 0})
+    {
+        SCOPED_TRACE(status);
+        if (status == 0)
+            fake.stop();
+        else
+            fake.route("POST", addPath, FakeAnswer::withStatus(status));
+        const auto exchangesBefore = fake.countExchanges(addPath);
+        favorites->setFavorite(wavetable, true, true);
+        if (status != 0)
+            ASSERT_TRUE(fake.waitForExchanges(exchangesBefore + 1, 5000, addPath));
+        ASSERT_TRUE(dispatchUntil([&] { return processor.requests->getQueuedRequests().empty(); }, 10000));
+        tessaly::test::runMessageLoopFor(20);
+        EXPECT_TRUE(favoriteRows().empty());
+        EXPECT_TRUE(messages.received.empty());
+    }
+    EXPECT_EQ(favorites->getChangeOrder().trackedRecords(), 0u);
+}
+
+TEST_F(ServicesTest, TheLatestFavouriteChangeWinsWhateverOrderTheAnswersArriveIn)
+{
+    FakeBackend fake;
+    processor.globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
+    FavoriteMessages messages(&processor);
+    const std::string uuid = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    const auto addPath = "/api/v2/favorites/Brenvikaudio::Content::Sample/" + uuid + "/add";
+    const auto removePath = "/api/v2/favorites/" + uuid + "/remove";
+    QXVDBSample sample;
+    sample.uuid = uuid;
+    sample.factory = true;
+    const auto slow = [](int status)
+    {
+        auto answer = FakeAnswer::withStatus(status);
+        answer.delayBeforeHeadersMs = 700;
+        return answer;
+    };
+
+    struct Step
+    {
+        bool favorite;
+        bool send;
+    };
+    struct Case
+    {
+        const char* name;
+        FakeAnswer add;
+        FakeAnswer remove;
+        std::vector<Step> steps;
+        bool marked;
+        size_t exchanges;
+    };
+    const std::vector<Case> cases{
+        // Mark, unmark, mark: the unmark's answer comes last.
+        {"late unmark", FakeAnswer::withStatus(200), slow(200), {{true, true}, {false, true}, {true, true}}, true, 3},
+        // Unmark, mark, unmark: the mark's answer comes last.
+        {"late mark", slow(200), FakeAnswer::withStatus(200), {{false, true}, {true, true}, {false, true}}, false, 3},
+        // A local unmark after a mark still on its way keeps the local change.
+        {"local after request", slow(200), FakeAnswer::withStatus(200), {{true, true}, {false, false}}, false, 1},
+        // The latest change refused: the one before it stands.
+        {"latest refused", slow(200), FakeAnswer::withStatus(500), {{true, true}, {false, true}}, true, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        favorites->_writeFavoriteRecord(sample, !c.marked);
+        fake.route("POST", addPath, c.add);
+        fake.route("POST", removePath, c.remove);
+        const auto before = fake.countExchanges(addPath) + fake.countExchanges(removePath);
+        for (const auto& step : c.steps)
+            favorites->setFavorite(sample, step.favorite, step.send);
+        ASSERT_TRUE(dispatchUntil([&] { return processor.requests->getQueuedRequests().empty(); }, 10000));
+        EXPECT_EQ(fake.countExchanges(addPath) + fake.countExchanges(removePath), before + c.exchanges);
+        EXPECT_EQ(favorites->isFavorite(sample), c.marked);
+        EXPECT_EQ(favoriteRows().size(), c.marked ? 1u : 0u);
+        EXPECT_EQ(favorites->getChangeOrder().trackedRecords(), 0u);
+    }
+    // Every stored change was announced with the sample kind.
+    tessaly::test::runMessageLoopFor(20);
+    ASSERT_FALSE(messages.received.empty());
+    for (const auto& m : messages.received)
+    {
+        EXPECT_EQ(static_cast<int>(m.value1), 0);
+        EXPECT_EQ(m.value2.toString(), juce::String(uuid));
+    }
+}
+
 TEST_F(ServicesTest, MarkingAFavouriteSyncedClearsTheFlagAndAlwaysLogs)
 {
     QXVDBSample sample;

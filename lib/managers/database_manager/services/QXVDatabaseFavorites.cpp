@@ -6,19 +6,66 @@
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
+std::uint64_t QXVFavoriteChangeOrder::begin(const Key& key)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    ++entries[key].pending;
+    return ++lastChange;
+}
+
+void QXVFavoriteChangeOrder::finish(const Key& key)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto found = entries.find(key);
+    if (found == entries.end())
+        return;
+    // With nothing pending no older change can arrive, so the entry can go.
+    if (--found->second.pending <= 0)
+        entries.erase(found);
+}
+
+size_t QXVFavoriteChangeOrder::trackedRecords() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return entries.size();
+}
+
+namespace
+{
+// Ends a change's pending count when its request is done with, however it ended.
+struct QXVPendingFavoriteChange
+{
+    QXVPendingFavoriteChange(std::shared_ptr<QXVFavoriteChangeOrder> changeOrder, QXVFavoriteChangeOrder::Key k)
+        : order(std::move(changeOrder)), key(std::move(k)), change(order->begin(key))
+    {
+    }
+    ~QXVPendingFavoriteChange() { order->finish(key); }
+    QXVPendingFavoriteChange(const QXVPendingFavoriteChange&) = delete;
+    QXVPendingFavoriteChange& operator=(const QXVPendingFavoriteChange&) = delete;
+
+    std::shared_ptr<QXVFavoriteChangeOrder> order;
+    QXVFavoriteChangeOrder::Key key;
+    std::uint64_t change;
+};
+} // namespace
+
 template <typename T> void QXVDatabaseFavorites::setFavorite(const T& record, bool favorite, bool sendRequest)
 {
     auto* processorInterface = processor;
     auto* favorites = this;
-    const auto writeAndAnnounce = [processorInterface, favorites, favorite](const T& target)
+    // Writes the change unless a later one was stored already; only a write is announced.
+    const auto writeAndAnnounce = [processorInterface, favorites, favorite](const T& target,
+                                                                           const QXVPendingFavoriteChange& change)
     {
-        favorites->_writeFavoriteRecord(target, favorite);
+        const bool written = change.order->applyIfLatest(change.key, change.change, [&]
+                                                          { favorites->_writeFavoriteRecord(target, favorite); });
         // Also after a failed write, so listeners read the true state again.
-        if (processorInterface != nullptr)
+        if (written && processorInterface != nullptr)
             if (auto* bus = processorInterface->getMessageManager())
                 bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, QXVContentKind<T>::family,
                                  stringFromUntrustedUtf8(target.uuid), {}, {});
     };
+    const QXVFavoriteChangeOrder::Key key{record.uuid, record.taggable_type};
 
     if (sendRequest && record.factory)
     {
@@ -28,12 +75,15 @@ template <typename T> void QXVDatabaseFavorites::setFavorite(const T& record, bo
             return;
         auto request = std::make_shared<QXVBrowserFavoriteRequest<T>>(
             processor, stringFromUntrustedUtf8(record.uuid), favorite);
-        request->onSuccess = [writeAndAnnounce, copy = record](const QXVRequestResponse&)
-        { writeAndAnnounce(copy); };
+        // Numbered now, in the order the changes were asked for.
+        auto change = std::make_shared<const QXVPendingFavoriteChange>(changeOrder, key);
+        request->onSuccess = [writeAndAnnounce, copy = record, change](const QXVRequestResponse&)
+        { writeAndAnnounce(copy, *change); };
         requests->addRequest(request);
         return;
     }
-    writeAndAnnounce(record);
+    const QXVPendingFavoriteChange change(changeOrder, key);
+    writeAndAnnounce(record, change);
 }
 
 template <typename T> void QXVDatabaseFavorites::_writeFavoriteRecord(const T& record, bool favorite)
