@@ -413,17 +413,23 @@ void QXVAudioGraphManager::applyPendingBlockFlags() noexcept
 void QXVAudioGraphManager::serviceMessageThread()
 {
     const juce::ScopedLock edit(getEditLock());
+    bool rebuild = false;
     for (const auto& node : getNodes())
     {
         auto* base = node->getNodeBase();
         if (base == nullptr)
             continue;
+        // A bypassed node that has sent what it owed leaves the render sequence.
+        if (base->bypassTailDelivered.exchange(false) && node->isBypassed())
+            rebuild = true;
         // A release asked for by a bypassed block is served only while the node is still bypassed.
         if (base->releaseWanted.exchange(false) && base->prepared.load() && node->isBypassed())
             node->unprepare();
         if (base->prepareWanted.exchange(false) && hasBeenPrepared() && !node->isBypassed())
             _prepareGraphNode(*node);
     }
+    if (rebuild)
+        triggerRebuild();
 }
 
 void QXVAudioGraphManager::logWarning(const juce::String& text)

@@ -406,7 +406,11 @@ void AudioProcessorGraph::handleAsyncUpdate()
         auto order = buildNodeOrder();
         order.erase(std::remove_if(order.begin(), order.end(),
                                    [](const Node* node)
-                                   { return node->getNodeBase() != nullptr && node->isBypassed(); }),
+                                   {
+                                       const auto* base = node->getNodeBase();
+                                       return base != nullptr && node->isBypassed()
+                                              && !base->bypassTailPending.load(std::memory_order_acquire);
+                                   }),
                     order.end());
         GraphRenderSequenceBuilder builder(order, *sequence);
         latency = builder.getTotalLatency();

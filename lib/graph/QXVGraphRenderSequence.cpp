@@ -196,6 +196,14 @@ void ProcessOp::perform(const RenderContext& context)
             markOutputs(context, true);
             if (nodeBase->prepared.load(std::memory_order_relaxed))
                 nodeBase->releaseWanted.store(true, std::memory_order_relaxed);
+            if (nodeBase->bypassTailPending.load(std::memory_order_acquire))
+            {
+                // What the node still owes downstream (its note-offs) goes out
+                // at the start of its first bypassed block.
+                const NodeLockGuard lock(node->getProcessorLock(), context.realtime);
+                if (lock.isLocked())
+                    processor.processBlockBypassed(processBuffer, midi);
+            }
             return;
         }
         if (skipsSilentBlock(context, midi))

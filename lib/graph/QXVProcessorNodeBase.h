@@ -359,6 +359,13 @@ public:
     std::atomic<bool> prepareWanted{false};
     std::atomic<bool> releaseWanted{false};
 
+    // Set while a bypassed or released node still has MIDI to send downstream
+    // (notes it let sound that need their note-offs). The render sequence keeps
+    // such a node and gives it its bypassed block until the flag clears; the
+    // block that clears it asks for a rebuild that leaves the node out.
+    std::atomic<bool> bypassTailPending{false};
+    std::atomic<bool> bypassTailDelivered{false};
+
     // Output value per output channel as the last resyncToHost stored it.
     std::vector<float> outputValues;
 

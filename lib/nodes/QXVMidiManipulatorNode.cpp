@@ -134,6 +134,54 @@ int QXVMidiManipulatorNode::soundingOutputNotes() const noexcept
     return count;
 }
 
+int QXVMidiManipulatorNode::notesOwedAnEnd() const noexcept
+{
+    int count = 0;
+    for (const auto& channel : owed)
+        count += static_cast<int>(channel.count());
+    return count;
+}
+
+void QXVMidiManipulatorNode::releaseResources()
+{
+    const juce::ScopedLock lock(getCallbackLock());
+    QXVEngineNode::releaseResources();
+    bool any = false;
+    for (size_t channel = 0; channel < owed.size(); ++channel)
+    {
+        owed[channel] |= ledger[channel];
+        ledger[channel].reset();
+        any = any || owed[channel].any();
+    }
+    forgetHeldNotes();
+    forgetPending.store(false, std::memory_order_relaxed);
+    if (any)
+        bypassTailPending.store(true, std::memory_order_release);
+}
+
+void QXVMidiManipulatorNode::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    QXVEngineNode::processBlockBypassed(buffer, midi);
+    const juce::ScopedTryLock lock(getCallbackLock());
+    if (!lock.isLocked() || !bypassTailPending.load(std::memory_order_acquire))
+        return;
+    // The bypassed node passes nothing else: only the note-offs of what it let sound.
+    midi.clear();
+    endOwedNotes(midi);
+}
+
+void QXVMidiManipulatorNode::endOwedNotes(juce::MidiBuffer& midi) noexcept
+{
+    for (int channel = 0; channel < 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            if (owed[static_cast<size_t>(channel)].test(static_cast<size_t>(note)))
+                midi.addEvent(juce::MidiMessage::noteOff(channel + 1, note), 0);
+    for (auto& channel : owed)
+        channel.reset();
+    if (bypassTailPending.exchange(false, std::memory_order_acq_rel))
+        bypassTailDelivered.store(true, std::memory_order_release);
+}
+
 void QXVMidiManipulatorNode::scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released,
                                        bool post) noexcept
 {
@@ -248,6 +296,9 @@ void QXVMidiManipulatorNode::endLedgerNotes(juce::MidiBuffer& midi, int sample) 
 void QXVMidiManipulatorNode::filterOutput(juce::MidiBuffer& midi, bool endSounding) noexcept
 {
     outputScratch.clear();
+    // Notes a release left sounding end first, before anything of this block.
+    if (bypassTailPending.load(std::memory_order_acquire))
+        endOwedNotes(outputScratch);
     if (endSounding)
         endLedgerNotes(outputScratch, 0);
     for (const auto m : midi)

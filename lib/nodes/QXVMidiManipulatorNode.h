@@ -22,7 +22,9 @@
 // sound downstream: a note-off passes only for a sounding note (a note-on of a
 // sounding note passes as a retrigger), so the synth and the host receive
 // every sounding note ended exactly once. Forgetting the held notes ends what
-// the ledger holds.
+// the ledger holds. A release (a bypass releases the node) moves the ledger to
+// the notes owed an end: the first bypassed block sends their note-offs on its
+// first sample, or, when the node plays again first, its first block does.
 //
 // The audio side allocates nothing and takes no lock besides the node's own:
 // the scale comes through the published seven-step word, the chord settings
@@ -60,6 +62,14 @@ public:
     const QXVNoteBits& getInputHeld() const noexcept { return inputHeld; }
     // How many (channel, note) pairs sound downstream of the node now.
     int soundingOutputNotes() const noexcept;
+    // How many of them a release left waiting for their note-offs.
+    int notesOwedAnEnd() const noexcept;
+
+    // Forgets the held notes; what sounds downstream is owed its note-offs.
+    void releaseResources() override;
+    // Sends the owed note-offs on the block's first sample, once.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using QXVEngineNode::processBlockBypassed;
 
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
@@ -95,6 +105,8 @@ private:
     // Passes note events by the ledger; first ends every ledger note when asked.
     void filterOutput(juce::MidiBuffer& midi, bool endSounding) noexcept;
     void endLedgerNotes(juce::MidiBuffer& midi, int sample) noexcept;
+    // Note-offs for the owed notes at sample 0; empties them.
+    void endOwedNotes(juce::MidiBuffer& midi) noexcept;
 
     QXVPublishedScale publishedScale;
     QXVPublishedScale publishedSevenStepScale;
@@ -114,5 +126,7 @@ private:
 
     // (channel, note) pairs sounding downstream.
     std::array<QXVNoteBits, 16> ledger{};
+    // Pairs that sounded when the node was released, still to be ended.
+    std::array<QXVNoteBits, 16> owed{};
     juce::MidiBuffer outputScratch;
 };

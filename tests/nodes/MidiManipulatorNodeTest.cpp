@@ -389,3 +389,88 @@ TEST(MidiManipulatorNode, EveryInputNoteOnIsReportedWithItsDegreeInOrder)
         EXPECT_EQ(received[static_cast<size_t>(k)].first, QXVScale::degreeRow(1)[static_cast<size_t>(note % 12)]);
     }
 }
+
+// A bypass releases the node: every note it let sound gets one note-off on the
+// first sample of the first bypassed block, and after it plays again nothing
+// sticks or ends twice. A plain release ends them at the next block instead.
+TEST(MidiManipulatorNode, BypassAndReleaseEndEverySoundingNoteOnce)
+{
+    for (const bool bypassBlock : {true, false})
+    {
+        SCOPED_TRACE(bypassBlock ? "bypassed block" : "next block after release");
+        ManipulatorEngine e;
+        auto& node = e.prepared(0, 48000.0, 512);
+        setState(node, "ChordActive", true);
+        setState(node, "ArpActive", true);
+        PairChecker pairs;
+        pairs.take(e.run(node, {{0, 0x90, 60, 100}, {0, 0x90, 64, 100}, {3, 0x92, 67, 90}}, 512));
+        for (int block = 0; block < 7 && node.soundingOutputNotes() == 0; ++block)
+            pairs.take(e.run(node, {}, 512));
+        const int sounding = node.soundingOutputNotes();
+        ASSERT_GT(sounding, 0);
+        EXPECT_EQ(static_cast<int>(pairs.sounding.size()), sounding);
+
+        {
+            const ScopedAllocationCount count;
+            node.releaseResources();
+        }
+        EXPECT_EQ(node.soundingOutputNotes(), 0);
+        EXPECT_EQ(node.notesOwedAnEnd(), sounding);
+        EXPECT_TRUE(node.bypassTailPending.load());
+
+        std::vector<Out> out;
+        if (bypassBlock)
+        {
+            e.midi.clear();
+            e.midi.addEvent(juce::MidiMessage::noteOn(1, 72, 0.5f), 5); // a bypassed node passes nothing new
+            juce::AudioBuffer<float> view(e.audio.getArrayOfWritePointers(), 0, 512);
+            {
+                const ScopedAllocationCount count;
+                node.processBlockBypassed(view, e.midi);
+                EXPECT_EQ(count.count(), 0u);
+            }
+            for (const auto m : e.midi)
+                out.push_back({e.now + m.samplePosition, m.data[0], m.data[1], m.data[2]});
+            e.now += 512;
+            EXPECT_TRUE(node.bypassTailDelivered.load());
+            // The next bypassed block owes nothing.
+            e.midi.clear();
+            node.processBlockBypassed(view, e.midi);
+            EXPECT_TRUE(e.midi.isEmpty());
+            node.prepareToPlay(48000.0, 512);
+        }
+        else
+        {
+            node.prepareToPlay(48000.0, 512);
+            out = e.run(node, {}, 512);
+        }
+        ASSERT_EQ(static_cast<int>(out.size()), sounding);
+        for (const auto& o : out)
+        {
+            EXPECT_TRUE(isNoteOff(o));
+            EXPECT_EQ(o.sample, e.now - 512);
+        }
+        pairs.take(out);
+        EXPECT_EQ(pairs.faults, 0);
+        EXPECT_TRUE(pairs.sounding.empty());
+        EXPECT_EQ(node.notesOwedAnEnd(), 0);
+        EXPECT_FALSE(node.bypassTailPending.load());
+
+        // Playing again: the keys held before count as released, new keys arpeggiate.
+        int ons = 0;
+        pairs.take(e.run(node, {{0, 0x90, 62, 100}}, 512));
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto events = e.run(node, block == 30 ? std::vector<std::array<int, 4>>{{0, 0x80, 62, 0}}
+                                                        : std::vector<std::array<int, 4>>{},
+                                      512);
+            for (const auto& o : events)
+                ons += isNoteOn(o) ? 1 : 0;
+            pairs.take(events);
+        }
+        EXPECT_GT(ons, 0);
+        EXPECT_EQ(pairs.faults, 0);
+        EXPECT_TRUE(pairs.sounding.empty());
+        EXPECT_EQ(node.soundingOutputNotes(), 0);
+    }
+}
