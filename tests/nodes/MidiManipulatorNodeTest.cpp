@@ -474,3 +474,71 @@ TEST(MidiManipulatorNode, BypassAndReleaseEndEverySoundingNoteOnce)
         EXPECT_EQ(node.soundingOutputNotes(), 0);
     }
 }
+
+// Through the whole engine with the processed MIDI sent to the host: bypassing
+// the manipulator mid-arpeggio ends every note it played once, on the first
+// bypassed block; un-bypassed, it plays again and nothing sticks.
+TEST(MidiManipulatorNode, BypassInTheEngineEndsTheArpeggioOnceAndPlaysAgain)
+{
+    EngineNodeRig rig;
+    auto& graph = *rig.processor.getGraph();
+    rig.node(52).nodeState.setProperty("OutputProcessedMidi", true, nullptr);
+    rig.processor.updateMidiOutputRouting();
+    rig.processor.prepareToPlay(48000.0, 512);
+    runMessageLoopFor(50);
+    auto& node = dynamic_cast<QXVMidiManipulatorNode&>(rig.node(51));
+    setState(node, "ArpActive", true);
+    setState(node, "ChordActive", true);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    PairChecker pairs;
+    long now = 0;
+    const auto block = [&](std::vector<juce::MidiMessage> in)
+    {
+        midi.clear();
+        for (const auto& m : in)
+            midi.addEvent(m, 0);
+        buffer.clear();
+        rig.processor.processBlock(buffer, midi);
+        std::vector<Out> out;
+        for (const auto m : midi)
+            if (m.numBytes >= 3)
+                out.push_back({now + m.samplePosition, m.data[0], m.data[1], m.data[2]});
+        now += 512;
+        pairs.take(out);
+        return out;
+    };
+
+    block({juce::MidiMessage::noteOn(1, 60, 0.8f), juce::MidiMessage::noteOn(1, 64, 0.8f)});
+    for (int i = 0; i < 20 && pairs.sounding.empty(); ++i)
+        block({});
+    ASSERT_FALSE(pairs.sounding.empty());
+    const auto soundingBefore = pairs.sounding.size();
+
+    graph.setNodeBypassed(51, true);
+    const auto ends = block({});
+    EXPECT_EQ(ends.size(), soundingBefore);
+    for (const auto& o : ends)
+    {
+        EXPECT_TRUE(isNoteOff(o));
+        EXPECT_EQ(o.sample, now - 512);
+    }
+    EXPECT_TRUE(pairs.sounding.empty());
+    runMessageLoopFor(50);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(block({juce::MidiMessage::noteOn(1, 67, 0.8f)}).empty());
+
+    graph.setNodeBypassed(51, false);
+    runMessageLoopFor(50);
+    block({juce::MidiMessage::noteOn(1, 62, 0.8f)});
+    for (int i = 0; i < 20 && pairs.sounding.empty(); ++i)
+        block({});
+    EXPECT_FALSE(pairs.sounding.empty());
+    block({juce::MidiMessage::noteOff(1, 60), juce::MidiMessage::noteOff(1, 62), juce::MidiMessage::noteOff(1, 64),
+           juce::MidiMessage::noteOff(1, 67)});
+    for (int i = 0; i < 4; ++i)
+        block({});
+    EXPECT_TRUE(pairs.sounding.empty());
+    EXPECT_EQ(pairs.faults, 0);
+}
