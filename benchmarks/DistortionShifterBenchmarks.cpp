@@ -6,13 +6,9 @@
 // with each modulation source, beside a 2x-oversampled plain ring modulator.
 // Each ratio is against its reference in the same run.
 
-#include "BenchmarkBlocks.h"
-#include "BenchmarkTiming.h"
+#include "EffectNodeTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
 #include "nodes/QXVGraddoShifterNode.h"
 #include "nodes/QXVMultiJorvinDistortionNode.h"
 
@@ -30,7 +26,9 @@ constexpr double pi = 3.14159265358979323846;
 
 using tessaly::bench::Clock;
 using tessaly::bench::nanosecondsPer;
+using tessaly::bench::setPlain;
 using tessaly::bench::SourceBlock;
+using tessaly::bench::timeNode;
 
 struct Reference
 {
@@ -63,33 +61,6 @@ double referenceNs(benchmark::IterationCount iterations)
         benchmark::DoNotOptimize(block.work.getReadPointer(0));
     }
     return nanosecondsPer(Clock::now() - start, iterations);
-}
-
-void setPlain(QXVEngineNode& node, int row, float value)
-{
-    auto* parameter = node.parameterHandler->parameters[static_cast<size_t>(row)];
-    parameter->setPlainValue(value);
-    parameter->jumpSmootherToValue();
-}
-
-template <typename Node> double nodeNs(Node& node, benchmark::State& state)
-{
-    SourceBlock block;
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 20; ++b)
-    {
-        block.refill();
-        node.processBlock(block.work, midi);
-    }
-    const auto start = Clock::now();
-    for (auto _ : state)
-    {
-        const QXVRealtimeScope audio;
-        block.refill();
-        node.processBlock(block.work, midi);
-        benchmark::DoNotOptimize(block.work.getReadPointer(0));
-    }
-    return nanosecondsPer(Clock::now() - start, state.iterations());
 }
 
 void report(benchmark::State& state, double node, double reference)
@@ -176,7 +147,7 @@ void BM_DistortionNode(benchmark::State& state)
     setPlain(node, QXVMultiJorvinDistortionNode::negativeShape, 0.7f);
     setPlain(node, QXVMultiJorvinDistortionNode::driveGain, 12.0f);
     node.prepareToPlay(sampleRate, blockSize);
-    const double n = nodeNs(node, state);
+    const double n = timeNode(node, state);
     report(state, n, referenceNs(state.iterations()));
     node.releaseResources();
 }
@@ -262,7 +233,7 @@ void BM_ShifterNode(benchmark::State& state)
     setPlain(node, QXVGraddoShifterNode::feedback, 0.5f);
     setPlain(node, QXVGraddoShifterNode::delayTime, 0.1f);
     node.prepareToPlay(sampleRate, blockSize);
-    const double n = nodeNs(node, state);
+    const double n = timeNode(node, state);
     report(state, n, ringReferenceNs(state.iterations()));
     node.releaseResources();
 }
