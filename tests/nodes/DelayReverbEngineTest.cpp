@@ -5,6 +5,7 @@
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
+#include "nodes/EffectNodeTestRig.h"
 #include "nodes/QXVNimbrelDelayNode.h"
 #include "nodes/QXVPlenthReverbNode.h"
 #include "nodes/QXVTessalyNode.h"
@@ -44,28 +45,10 @@ TEST(DelayAndReverbInTheEngine, SlotARendersThemAtEveryRateAndBlockSizeWithoutAl
                 host.run(4096);
 
                 const int total = block == 1 ? 2048 : static_cast<int>(rate * 0.25);
-                bool finite = true;
-                float loudest = 0.0f;
-                std::size_t allocations = 0;
-                {
-                    const ScopedAllocationCount counter;
-                    for (int done = 0; done < total; done += block)
-                    {
-                        host.runBlock(block);
-                        const auto& out = host.lastBlock();
-                        for (int c = 0; c < 2; ++c)
-                            for (int i = 0; i < out.getNumSamples(); ++i)
-                            {
-                                const float v = out.getSample(c, i);
-                                finite = finite && std::isfinite(v);
-                                loudest = std::max(loudest, std::abs(v));
-                            }
-                    }
-                    allocations = counter.count();
-                }
-                EXPECT_TRUE(finite);
-                EXPECT_GT(loudest, 0.05f);
-                EXPECT_EQ(allocations, 0u);
+                const auto result = renderCountingAllocations(host, total, block);
+                EXPECT_TRUE(result.finite);
+                EXPECT_GT(result.loudest, 0.05f);
+                EXPECT_EQ(result.allocations, 0u);
                 EXPECT_GT(effect->getAmplitude("OUTPUT_AMP_LEFT"), 0.0f);
             }
         }

@@ -10,6 +10,7 @@
 #include "nodes/EngineNodeRig.h"
 #include "nodes/QXVEffectNode.h"
 #include "support/AllocationCounter.h"
+#include "support/HostSimulator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -181,5 +182,33 @@ inline RealtimeRun renderWhileChanging(const std::vector<QXVEngineNode*>& nodes,
     }
     audio.join();
     return run;
+}
+// What a host render of `total` samples in blocks of `block` gave: whether
+// every output sample was finite, the loudest one, and the heap calls made.
+struct HostRenderResult
+{
+    bool finite = true;
+    float loudest = 0.0f;
+    std::size_t allocations = 0;
+};
+
+inline HostRenderResult renderCountingAllocations(HostSimulator& host, int total, int block)
+{
+    HostRenderResult result;
+    const ScopedAllocationCount counter;
+    for (int done = 0; done < total; done += block)
+    {
+        host.runBlock(block);
+        const auto& out = host.lastBlock();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const float v = out.getSample(c, i);
+                result.finite = result.finite && std::isfinite(v);
+                result.loudest = std::max(result.loudest, std::abs(v));
+            }
+    }
+    result.allocations = counter.count();
+    return result;
 }
 } // namespace tessaly::test
