@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -172,7 +173,8 @@ void FakeBackend::start(std::unique_ptr<httplib::Server> newServer, bool https)
         }
         changed.notify_all();
 
-        const auto answer = answerFor(request.method, request.path);
+        const auto detail = detailAnswerFor(exchange);
+        const auto answer = detail.has_value() ? *detail : answerFor(request.method, request.path);
         if (answer.stall)
         {
             waitForStop(-1);
@@ -468,6 +470,132 @@ std::string FakeBackend::pattern(size_t size)
     for (size_t i = 0; i < size; ++i)
         data[i] = patternByte(i);
     return data;
+}
+
+//==============================================================================
+// The health check and the content detail answers.
+void FakeBackend::setHealth(Health health)
+{
+    switch (health)
+    {
+    case Health::ok:
+        route("GET", "/api/v1/health", FakeAnswer::json({{"status", "ok"}}));
+        break;
+    case Health::unavailable:
+        route("GET", "/api/v1/health", FakeAnswer::withStatus(503));
+        break;
+    case Health::stalled:
+        route("GET", "/api/v1/health", FakeAnswer::stalled());
+        break;
+    }
+}
+
+void FakeBackend::setDetail(const std::string& field, const std::string& id, FakeAnswer answer)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    detailAnswers[field][id] = std::move(answer);
+}
+
+void FakeBackend::setDetailDefault(const std::string& field, FakeAnswer answer)
+{
+    setDetail(field, {}, std::move(answer));
+}
+
+namespace
+{
+FakeAnswer delayed(FakeAnswer answer, int delayMs)
+{
+    answer.delayBeforeHeadersMs = delayMs;
+    return answer;
+}
+} // namespace
+
+FakeAnswer FakeBackend::detailFound(const std::string& field, const nlohmann::json& object, int delayMs)
+{
+    return delayed(FakeAnswer::json({{"data", {{field, object}}}}), delayMs);
+}
+
+FakeAnswer FakeBackend::detailNull(const std::string& field, int delayMs)
+{
+    return detailFound(field, nullptr, delayMs);
+}
+
+FakeAnswer FakeBackend::detailNotJson(int delayMs)
+{
+    return delayed(FakeAnswer::text("<html>upstream error</html>", 200, "text/html"), delayMs);
+}
+
+FakeAnswer FakeBackend::detailErrors(int delayMs)
+{
+    return delayed(FakeAnswer::json({{"errors", nlohmann::json::array()}}), delayMs);
+}
+
+FakeAnswer FakeBackend::detailNotFound(int delayMs)
+{
+    return delayed(FakeAnswer::withStatus(404), delayMs);
+}
+
+std::pair<std::string, std::string> FakeBackend::detailAskedBy(const FakeExchange& exchange)
+{
+    if (exchange.method != "POST" || exchange.path != "/api/v2/graphql")
+        return {};
+    const auto query = exchange.queryValue("query");
+    std::string field;
+    // The detail queries ask for "<field>(id: $id)"; pack and author members
+    // of the same names have no arguments.
+    for (const char* candidate : {"harlunePreset", "wavetable", "sample"})
+    {
+        const std::string name(candidate);
+        for (size_t at = query.find(name); at != std::string::npos; at = query.find(name, at + 1))
+        {
+            auto next = at + name.size();
+            while (next < query.size() && (query[next] == ' ' || query[next] == '\t'))
+                ++next;
+            const bool wordStart = at == 0 || !std::isalnum(static_cast<unsigned char>(query[at - 1]));
+            if (wordStart && next < query.size() && query[next] == '(')
+            {
+                field = name;
+                break;
+            }
+        }
+        if (!field.empty())
+            break;
+    }
+    if (field.empty())
+        return {};
+    const auto variables = nlohmann::json::parse(exchange.queryValue("variables"), nullptr, false);
+    if (!variables.is_object() || !variables.contains("id") || !variables["id"].is_string())
+        return {field, {}};
+    return {field, variables["id"].get<std::string>()};
+}
+
+std::optional<FakeAnswer> FakeBackend::detailAnswerFor(const FakeExchange& exchange)
+{
+    const auto [field, id] = detailAskedBy(exchange);
+    if (field.empty())
+        return std::nullopt;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto kind = detailAnswers.find(field);
+    if (kind == detailAnswers.end())
+        return std::nullopt;
+    auto found = kind->second.find(id);
+    if (found == kind->second.end())
+        found = kind->second.find({});
+    if (found == kind->second.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> FakeBackend::detailIdsAsked(const std::string& field) const
+{
+    std::vector<std::string> ids;
+    for (const auto& exchange : exchanges())
+    {
+        const auto [asked, id] = detailAskedBy(exchange);
+        if (asked == field)
+            ids.push_back(id);
+    }
+    return ids;
 }
 
 //==============================================================================

@@ -123,6 +123,38 @@ public:
     std::vector<Stream> streams() const;
     bool waitForStreamsEnded(int timeoutMs) const;
 
+    // ---- The health check and the content detail answers -------------------
+    // GET "/api/v1/health": 200 with {"status":"ok"}, 503, or taken and never
+    // answered. (A back-end that is not there at all: closedPort().)
+    enum class Health
+    {
+        ok,
+        unavailable,
+        stalled
+    };
+    void setHealth(Health health);
+
+    // GraphQL detail answers by item: a POST to "/api/v2/graphql" whose
+    // "query" asks for `field` ("harlunePreset", "wavetable" or "sample") by
+    // id and whose "variables" are {"id":"<id>"} gets the answer set for that
+    // id, else the field's default when one is set, else what the routes give.
+    // The answers' own delay and stall apply.
+    void setDetail(const std::string& field, const std::string& id, FakeAnswer answer);
+    void setDetailDefault(const std::string& field, FakeAnswer answer);
+    // {"data":{"<field>":<object>}} (null for a missing item).
+    static FakeAnswer detailFound(const std::string& field, const nlohmann::json& object, int delayMs = 0);
+    static FakeAnswer detailNull(const std::string& field, int delayMs = 0);
+    // 200 with a body that is no JSON; 200 with {"errors":[]}; 404.
+    static FakeAnswer detailNotJson(int delayMs = 0);
+    static FakeAnswer detailErrors(int delayMs = 0);
+    static FakeAnswer detailNotFound(int delayMs = 0);
+    // The field and id a GraphQL exchange asks the detail of; empty texts for
+    // any other exchange.
+    static std::pair<std::string, std::string> detailAskedBy(const FakeExchange& exchange);
+    // The ids asked for under a field, in order of arrival (repeats kept).
+    std::vector<std::string> detailIdsAsked(const std::string& field) const;
+    // ---- end of the health check and the content detail answers ------------
+
     // Ends every stalled answer and stops; within 1 s. The destructor calls it.
     void stop();
 
@@ -141,6 +173,8 @@ private:
 
     void start(std::unique_ptr<httplib::Server> newServer, bool https);
     FakeAnswer answerFor(const std::string& method, const std::string& path);
+    // The detail answer for a GraphQL exchange, when one is set for it.
+    std::optional<FakeAnswer> detailAnswerFor(const FakeExchange& exchange);
     // Waits until the fake stops or the time is up; true when it stops.
     bool waitForStop(int milliseconds) const;
 
@@ -157,6 +191,8 @@ private:
     FakeAnswer fallback;
     std::vector<FakeExchange> recorded;
     std::vector<Stream> streamRecords;
+    // Detail answers: by field, then id ("" holds the field's default).
+    std::map<std::string, std::map<std::string, FakeAnswer>> detailAnswers;
 };
 
 // Certificates for the https fake, made once per test process by the openssl

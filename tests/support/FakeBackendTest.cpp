@@ -2,6 +2,7 @@
 
 #include "support/FakeBackend.h"
 #include "core/QXVHttpClient.h"
+#include "managers/QXVBrowserDetailRequest.h"
 #include "support/TestJobs.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,100 @@ TEST(FakeBackend, AClosedPortHasNothingListening)
 {
     const auto answer = fetch("http://127.0.0.1:" + juce::String(FakeBackend::closedPort()) + "/");
     EXPECT_EQ(answer.result.outcome, qxv::http::Outcome::NetworkFailure);
+}
+
+// The health check and the content detail answers.
+namespace
+{
+Answer fetchWithin(const juce::String& url, int deadlineMs)
+{
+    qxv::http::Exchange exchange;
+    exchange.url = url;
+    exchange.deadlineMs = deadlineMs;
+    qxv::http::MemorySink sink;
+    Answer answer;
+    answer.result = qxv::http::perform(exchange, sink);
+    answer.body.assign(static_cast<const char*>(sink.body.getData()), sink.body.getSize());
+    return answer;
+}
+
+// The detail POST the content requests send: query and variables as parameters.
+Answer askDetail(const FakeBackend& fake, const juce::String& query, const juce::String& id)
+{
+    const auto url = juce::URL(fake.url("/api/v2/graphql"))
+                         .withParameter("query", query)
+                         .withParameter("variables", QXVContentDetailQueries::variablesFor(id));
+    return fetch(url.toString(true), true);
+}
+} // namespace
+
+TEST(FakeBackend, AnswersTheHealthCheckAsSet)
+{
+    FakeBackend fake;
+    EXPECT_EQ(fetch(fake.url("/api/v1/health")).result.statusCode, 404) << "unset: the fallback";
+    fake.setHealth(FakeBackend::Health::ok);
+    const auto ok = fetch(fake.url("/api/v1/health"));
+    EXPECT_EQ(ok.result.statusCode, 200);
+    EXPECT_EQ(nlohmann::json::parse(ok.body), nlohmann::json({{"status", "ok"}}));
+    fake.setHealth(FakeBackend::Health::unavailable);
+    EXPECT_EQ(fetch(fake.url("/api/v1/health")).result.statusCode, 503);
+    fake.setHealth(FakeBackend::Health::stalled);
+    const auto stalled = fetchWithin(fake.url("/api/v1/health"), 300);
+    EXPECT_EQ(stalled.result.statusCode, 0);
+    EXPECT_EQ(stalled.result.outcome, qxv::http::Outcome::NetworkFailure);
+    EXPECT_EQ(fake.countExchanges("/api/v1/health"), 4u);
+}
+
+TEST(FakeBackend, AnswersContentDetailsByKindAndId)
+{
+    const std::string u1 = "11111111-2222-3333-4444-555555555555";
+    const std::string u2 = "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee";
+    FakeBackend fake;
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"routed", true}}));
+    fake.setDetail("wavetable", u1, FakeBackend::detailFound("wavetable", {{"id", u1}}));
+    fake.setDetail("wavetable", u2, FakeBackend::detailNotFound());
+    fake.setDetailDefault("sample", FakeBackend::detailNull("sample"));
+    fake.setDetail("harlunePreset", u1, FakeBackend::detailErrors());
+    fake.setDetail("harlunePreset", u2, FakeBackend::detailNotJson(150));
+
+    struct Case
+    {
+        const juce::String& query;
+        std::string id;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {QXVContentDetailQueries::wavetableQuery(), u1, 200, R"({"data":{"wavetable":{"id":")" + u1 + R"("}}})"},
+        {QXVContentDetailQueries::wavetableQuery(), u2, 404, ""},
+        {QXVContentDetailQueries::sampleQuery(), u2, 200, R"({"data":{"sample":null}})"},
+        {QXVContentDetailQueries::presetQuery(), u1, 200, R"({"errors":[]})"},
+        {QXVContentDetailQueries::presetQuery(), u2, 200, "<html>upstream error</html>"},
+        // No answer set for this id nor a default: the route answers.
+        {QXVContentDetailQueries::presetPackQuery(), u1, 200, R"({"routed":true})"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.query.substring(0, 40) + " " + c.id);
+        const auto answer = askDetail(fake, c.query, c.id);
+        EXPECT_EQ(answer.result.statusCode, c.status);
+        EXPECT_EQ(answer.body, c.body);
+    }
+    EXPECT_EQ(fake.detailIdsAsked("wavetable"), (std::vector<std::string>{u1, u2}));
+    EXPECT_EQ(fake.detailIdsAsked("sample"), (std::vector<std::string>{u2}));
+    EXPECT_EQ(fake.detailIdsAsked("harlunePreset"), (std::vector<std::string>{u1, u2}));
+    const auto last = fake.exchangesTo("/api/v2/graphql").back();
+    EXPECT_EQ(FakeBackend::detailAskedBy(last).first, "") << "a pack detail is no item detail";
+}
+
+TEST(FakeBackend, AStalledDetailEndsWhenTheFakeStops)
+{
+    const std::string u1 = "11111111-2222-3333-4444-555555555555";
+    auto fake = std::make_unique<FakeBackend>();
+    fake->setDetail("sample", u1, FakeAnswer::stalled());
+    std::thread client([&] { askDetail(*fake, QXVContentDetailQueries::sampleQuery(), u1); });
+    EXPECT_TRUE(fake->waitForExchanges(1, 5000));
+    fake.reset();
+    client.join();
+    SUCCEED() << "the stalled detail ended with the fake";
 }
