@@ -20,6 +20,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "services/QXVJsonCheck.h"
 #include "services/QXVProcessorInterface.h"
@@ -281,31 +282,45 @@ template <typename T> void forgetAssetEtag(QXVProcessorInterface* processor, con
     juce::ignoreUnused(records->upsertRecord(stored));
 }
 
-// Asks again for a file on disk whose entity tag the back-end changed. The
-// old file stays until the new one has landed.
-template <typename T>
-void redownloadIfStale(QXVProcessorInterface* processor, const T& record, const std::string& storedEtag,
-                       const std::string& newEtag, int asset)
+// Asks again for a factory preset pack's picture whose entity tag changed
+// while the picture is on disk.
+void redownloadStalePackPicture(QXVProcessorInterface* processor, const QXVDBPresetPack& stored)
 {
-    if (storedEtag == newEtag)
-        return;
-    const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
     auto* manager = processor->getBackendContentManager();
-    if (manager == nullptr || !contentFile<T>(processor, uuid, asset).existsAsFile() ||
-        !manager->claimStaleRedownload(QXVDownloadKind<T>::number, record.uuid, asset))
+    const auto uuid = juce::String::fromUTF8(stored.uuid.c_str());
+    if (manager == nullptr || !manager->getPresetAssetFile(uuid, QXVContentAssetType::packImage).existsAsFile())
         return;
     processor->log() << QXVLogLevel::DEBUG
-                     << "Stale etag redownload issued. record_type=PRIMARY RECORD asset_type="
-                     << contentAssetWord(asset) << " uuid=" << uuid;
+                     << "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" << uuid;
+    auto stale = std::make_shared<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>(processor, uuid);
+    stale->poolType = 2;
+    if (auto* requests = processor->getRequestManager())
+        requests->addRequest(stale);
+}
+} // namespace
+
+template <typename T>
+void issueStaleEtagRedownload(QXVProcessorInterface* processor, const T& stored, int assetType)
+{
+    if (processor == nullptr ||
+        (assetType != QXVContentAssetType::content && assetType != QXVContentAssetType::preview))
+        return;
+    const auto uuid = juce::String::fromUTF8(stored.uuid.c_str());
+    auto* manager = processor->getBackendContentManager();
+    if (manager == nullptr || !contentFile<T>(processor, uuid, assetType).existsAsFile() ||
+        !manager->claimStaleRedownload(QXVDownloadKind<T>::number, stored.uuid, assetType))
+        return;
     auto* requests = processor->getRequestManager();
     if (requests == nullptr)
         return;
-    auto request = makePoolTwoDownload<T>(processor, record, asset, {});
-    request->onFailure = [processor, id = record.uuid, asset](const QXVRequestResponse&)
-    { forgetAssetEtag<T>(processor, id, asset); };
+    auto request = makePoolTwoDownload<T>(processor, stored, assetType, {});
+    processor->log() << QXVLogLevel::DEBUG
+                     << "Stale etag redownload issued. record_type=PRIMARY RECORD asset_type="
+                     << contentAssetWord(assetType) << " uuid=" << uuid;
+    request->onFailure = [processor, id = stored.uuid, assetType](const QXVRequestResponse&)
+    { forgetAssetEtag<T>(processor, id, assetType); };
     requests->addRequest(request);
 }
-} // namespace
 
 template <typename T>
 std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterface* processor,
@@ -374,10 +389,17 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
         return entry;
 
     // What is stale is decided against the rows as they were before this call.
-    T stored;
-    const bool known = records->getRecord(record.uuid, stored);
-    typename QXVContentKind<T>::Pack storedPack;
-    const bool packKnown = records->getRecord(entry.pack.uuid, storedPack);
+    std::vector<T> stalePrimary, stalePreview;
+    std::vector<typename QXVContentKind<T>::Pack> stalePacks;
+    if (auto* search = options.queueRequests ? database->getSearch() : nullptr)
+    {
+        const std::vector<T> received{record};
+        stalePrimary = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(received);
+        stalePreview = search->getRecordsWithStaleEtag<QXVEtagColumn::previewAsset>(received);
+        if constexpr (Keys::preset)
+            stalePacks = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+                std::vector<typename QXVContentKind<T>::Pack>{entry.pack});
+    }
 
     juce::ignoreUnused(records->removeRecordTaggings(record));
     juce::ignoreUnused(records->upsertRecord(record));
@@ -395,34 +417,19 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
     if (!options.queueRequests)
         return entry;
 
-    if (known)
-    {
-        redownloadIfStale<T>(processor, record, stored.primary_asset_etag, record.primary_asset_etag,
-                             QXVContentAssetType::content);
-        redownloadIfStale<T>(processor, record, stored.preview_asset_etag, record.preview_asset_etag,
-                             QXVContentAssetType::preview);
-    }
+    // Queued after the rows are written, so that a failed redownload's emptied
+    // tag is what stays stored.
+    for (const auto& stale : stalePrimary)
+        issueStaleEtagRedownload<T>(processor, stale, QXVContentAssetType::content);
+    for (const auto& stale : stalePreview)
+        issueStaleEtagRedownload<T>(processor, stale, QXVContentAssetType::preview);
     if constexpr (Keys::preset)
     {
-        const auto packUuid = juce::String::fromUTF8(entry.pack.uuid.c_str());
-        if (packKnown && storedPack.primary_image_etag != entry.pack.primary_image_etag &&
-            processor->getBackendContentManager() != nullptr &&
-            processor->getBackendContentManager()->getPresetAssetFile(packUuid, QXVContentAssetType::packImage)
-                .existsAsFile())
-        {
-            processor->log() << QXVLogLevel::DEBUG
-                             << "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid="
-                             << packUuid;
-            auto stale = std::make_shared<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>(processor, packUuid);
-            stale->poolType = 2;
-            if (auto* requests = processor->getRequestManager())
-                requests->addRequest(stale);
-        }
+        for (const auto& stale : stalePacks)
+            redownloadStalePackPicture(processor, stale);
         requestPresetPackImage(processor, entry.pack,
                                assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
     }
-    else
-        juce::ignoreUnused(packKnown);
 
     if (options.queueMissingPreview &&
         !hasNonEmptyFile(contentFile<T>(processor, uuid, QXVContentAssetType::preview)))
@@ -767,6 +774,7 @@ template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing(
     template void postContentDownloadFailed<T>(QXVProcessorInterface*, const juce::String&, int);            \
     template void dismissMissingFactoryContentIssue<T>(QXVProcessorInterface*, const T&);                    \
     template juce::String assetUrlFromJson<T>(const nlohmann::json&, int);                                   \
+    template void issueStaleEtagRedownload<T>(QXVProcessorInterface*, const T&, int);                        \
     template std::optional<QXVDBContentEntry<T>> processContentDetailJson<T>(QXVProcessorInterface*,         \
                                                                              const nlohmann::json&,           \
                                                                              QXVDetailOptions);              \

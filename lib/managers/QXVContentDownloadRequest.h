@@ -70,6 +70,18 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
                                                              const nlohmann::json& object,
                                                              QXVDetailOptions options = {});
 
+// Asks again, on pool 2, for the primary (0) or preview (1) file of a stored
+// record whose entity tag the back-end changed (a row getRecordsWithStaleEtag
+// returned): posts CONTENT_DOWNLOAD_STARTING and logs the DEBUG line "Stale
+// etag redownload issued. record_type=PRIMARY RECORD asset_type=<asset>
+// uuid=<uuid>". Only for a file on disk (nothing to replace otherwise) and at
+// most once per kind, uuid and asset in a session. The download asks for its
+// own address; the old file stays until the new one has landed, and a failed
+// download empties the asset's stored tag so that a later session asks
+// again. Any thread but the audio thread.
+template <typename T>
+void issueStaleEtagRedownload(QXVProcessorInterface* processor, const T& stored, int assetType);
+
 // Looks for content the back-end does not know where the user may have it:
 // for a wavetable, a file below the imported-wavetables folder whose name
 // (without extension) and content uuid are the asked ones is added to the

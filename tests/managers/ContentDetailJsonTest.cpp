@@ -2,12 +2,16 @@
 // and tag fills, the refusal of malformed objects, and the detail roads of
 // presets, samples and wavetables with the requests they imply.
 
+#include "managers/QXVBrowserImageDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "support/RandomValues.h"
 
 #include <cstring>
+#include <future>
 #include <random>
+#include <thread>
+#include <type_traits>
 
 using namespace tessaly::test;
 namespace Names = QXVMessageNames;
@@ -465,4 +469,225 @@ TEST_F(ContentDetail, TheRecordsOnlyFormWritesTheSameRowsAndQueuesNothing)
     ASSERT_TRUE(records().getRecord(uuid1, stored));
     EXPECT_EQ(stored.preview_asset_etag, "\"demo-9\"");
     EXPECT_EQ(taggingCount(), 2);
+}
+
+//==============================================================================
+// Stale entity tags on the detail roads: what is stored against what arrives.
+class StaleDetail : public ContentDetail
+{
+protected:
+    template <typename T> static constexpr const char* primaryEtagKey()
+    {
+        return std::is_same_v<T, QXVDBPreset> ? "fileEtag" : "wavEtag";
+    }
+    template <typename T> static constexpr const char* previewEtagKey()
+    {
+        return std::is_same_v<T, QXVDBSample> ? "mp3Etag" : "demoEtag";
+    }
+    template <typename T> juce::File assetFile(const juce::String& uuid, int asset)
+    {
+        if constexpr (std::is_same_v<T, QXVDBPreset>)
+            return presetAsset(uuid, asset);
+        else if constexpr (std::is_same_v<T, QXVDBWavetable>)
+            return wavetableFile(uuid, asset);
+        else
+            return sampleFile(uuid, asset);
+    }
+    // A content uuid of its own for each case (a redownload is asked for once a session).
+    static std::string caseUuid(int index)
+    {
+        return juce::String::formatted("9e000000-0000-4000-8000-%012d", index).toStdString();
+    }
+    // Content downloads still held by the request manager.
+    template <typename T> std::vector<std::shared_ptr<QXVContentDownloadRequest<T>>> queuedDownloads()
+    {
+        std::vector<std::shared_ptr<QXVContentDownloadRequest<T>>> found;
+        for (const auto& request : processor->requests->getQueuedRequests())
+            if (auto download = std::dynamic_pointer_cast<QXVContentDownloadRequest<T>>(request))
+                found.push_back(download);
+        return found;
+    }
+    std::vector<juce::String> staleLines(const std::string& uuid)
+    {
+        std::vector<juce::String> lines;
+        for (const auto& line : linesContaining(ScopedTestFolders::readLog(), "Stale etag redownload issued."))
+            if (line.contains(juce::String(uuid)))
+                lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(StaleDetail, StoredAgainstReceivedTagsDecideWhichFilesOnDiskAreFetchedAgain)
+{
+    processor->setLogLevel(QXVLogLevel::DEBUG);
+    // The redownloads ask for their address and are held by a slow refusal while they are inspected.
+    auto slow = FakeAnswer::withStatus(404);
+    slow.delayBeforeHeadersMs = 300;
+    fake.route("POST", "/api/v2/graphql", slow);
+    writeFile(presetAsset(packUuid1, QXVContentAssetType::packImage), "png");
+
+    struct Case
+    {
+        const char* name;
+        bool stored;                      // a row exists before the answer
+        std::string storedPrimary, storedPreview;
+        std::string receivedPrimary, receivedPreview;
+        bool primaryOnDisk, previewOnDisk;
+        std::vector<int> expected;        // asset types asked for, in order
+    };
+    const std::vector<Case> cases{
+        {"a -> a", true, "\"a\"", "\"p\"", "\"a\"", "\"p\"", true, true, {}},
+        {"a -> b, primary on disk", true, "\"a\"", "\"p\"", "\"b\"", "\"p\"", true, true, {0}},
+        {"both differ, both on disk", true, "\"a\"", "\"p\"", "\"b\"", "\"q\"", true, true, {0, 1}},
+        {"empty -> x", true, "", "\"p\"", "\"x\"", "\"p\"", true, true, {0}},
+        {"x -> empty", true, "\"x\"", "\"p\"", "", "\"p\"", true, true, {0}},
+        {"quotes count", true, "\"a\"", "\"p\"", "a", "\"p\"", true, true, {0}},
+        {"no stored row", false, "", "", "\"b\"", "\"q\"", true, true, {}},
+        {"a -> b, primary absent", true, "\"a\"", "\"p\"", "\"b\"", "\"p\"", false, true, {}},
+        {"preview changed, preview absent", true, "\"a\"", "\"p\"", "\"a\"", "\"q\"", true, false, {}},
+    };
+
+    int index = 0;
+    const auto check = [&](auto kind, const char* word)
+    {
+        using T = decltype(kind);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(word) + ": " + c.name);
+            const auto uuid = caseUuid(++index);
+            const auto u = juce::String(uuid);
+            if (c.stored)
+            {
+                auto first = detailObject<T>(uuid, {{primaryEtagKey<T>(), c.storedPrimary},
+                                                    {previewEtagKey<T>(), c.storedPreview}});
+                ASSERT_TRUE(processContentDetailJson<T>(pi(), first, {false, false}).has_value());
+            }
+            if (c.primaryOnDisk)
+                writeFile(assetFile<T>(u, 0), "old primary");
+            if (c.previewOnDisk)
+                writeFile(assetFile<T>(u, 1), "old preview");
+            bus.entries.clear();
+
+            auto received = detailObject<T>(uuid, {{primaryEtagKey<T>(), c.receivedPrimary},
+                                                   {previewEtagKey<T>(), c.receivedPreview}});
+            ASSERT_TRUE(processContentDetailJson<T>(pi(), received, {true, false}).has_value());
+            const auto queued = queuedDownloads<T>();
+            ASSERT_EQ(queued.size(), c.expected.size());
+            for (size_t i = 0; i < queued.size(); ++i)
+            {
+                EXPECT_EQ(queued[i]->poolType, 2);
+                EXPECT_EQ(queued[i]->assetKind, c.expected[i]);
+                EXPECT_EQ(queued[i]->contentUuid, u);
+                EXPECT_TRUE(queued[i]->downloadUrl.isEmpty()) << "the redownload asks for its own address";
+            }
+            drain();
+
+            std::vector<int> started;
+            for (const auto& entry : messagesNamed(Names::CONTENT_DOWNLOAD_STARTING))
+                if (str(entry.values[0]) == u)
+                    started.push_back(static_cast<int>(entry.values[2]));
+            EXPECT_EQ(started, c.expected);
+            const auto lines = staleLines(uuid);
+            ASSERT_EQ(lines.size(), c.expected.size());
+            for (size_t i = 0; i < lines.size(); ++i)
+            {
+                EXPECT_TRUE(lines[i].contains("DEBUG"));
+                EXPECT_TRUE(lines[i].contains("Stale etag redownload issued. record_type=PRIMARY RECORD asset_type=" +
+                                              contentAssetWord(c.expected[i]) + " uuid=" + u))
+                    << lines[i];
+            }
+            // The old files stay when the new ones do not arrive.
+            if (c.primaryOnDisk)
+            {
+                EXPECT_EQ(readAll(assetFile<T>(u, 0)), "old primary");
+            }
+            if (c.previewOnDisk)
+            {
+                EXPECT_EQ(readAll(assetFile<T>(u, 1)), "old preview");
+            }
+        }
+    };
+    check(QXVDBSample{}, "sample");
+    check(QXVDBWavetable{}, "wavetable");
+    check(QXVDBPreset{}, "preset");
+}
+
+TEST_F(StaleDetail, OneChangeHandledTwiceBeforeItsRowIsWrittenIsFetchedOnce)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::withStatus(404));
+    const auto uuid = caseUuid(1);
+    const auto u = juce::String(uuid);
+    ASSERT_TRUE(processContentDetailJson<QXVDBWavetable>(pi(), detailObject<QXVDBWavetable>(uuid), {false, false})
+                    .has_value());
+    writeFile(wavetableFile(u, 0), "old");
+    QXVDBWavetable stored;
+    ASSERT_TRUE(records().getRecord(uuid, stored));
+
+    // Two answers at once: both may find the row stale before either writes it.
+    const auto changed = detailObject<QXVDBWavetable>(uuid, {{"wavEtag", "\"wav-2\""}});
+    std::promise<void> go;
+    const auto start = go.get_future().share();
+    std::vector<std::thread> answers;
+    for (int i = 0; i < 2; ++i)
+        answers.emplace_back(
+            [&]
+            {
+                start.wait();
+                processContentDetailJson<QXVDBWavetable>(pi(), changed, {true, false});
+            });
+    go.set_value();
+    for (auto& answer : answers)
+        answer.join();
+    // And the stored row handed over twice more.
+    issueStaleEtagRedownload(pi(), stored, QXVContentAssetType::content);
+    issueStaleEtagRedownload(pi(), stored, QXVContentAssetType::content);
+    drain();
+
+    EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).size(), 1u);
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 1u);
+    EXPECT_EQ(readAll(wavetableFile(u, 0)), "old");
+    ASSERT_TRUE(records().getRecord(uuid, stored));
+    EXPECT_EQ(stored.primary_asset_etag, "") << "the failed redownload is asked for again next session";
+}
+
+TEST_F(StaleDetail, AChangedPackPictureOnDiskIsFetchedOnceOnPoolTwoAndTheSameAnswerAgainQueuesNothing)
+{
+    processor->setLogLevel(QXVLogLevel::DEBUG);
+    MessageRecorder pictures{pi(), {Names::PACK_IMAGE_DOWNLOADED}};
+    auto detail = FakeAnswer::json(
+        {{"data", {{"harlunePresetPack", {{"id", packUuid1}, {"primaryImageUrl", fake.url("/pack-2.png").toStdString()}}}}}});
+    detail.delayBeforeHeadersMs = 300;
+    fake.route("POST", "/api/v2/graphql", detail);
+    fake.route("GET", "/pack-2.png", FakeAnswer::bytes("new png"));
+    const auto picture = presetAsset(packUuid1, QXVContentAssetType::packImage);
+    ASSERT_TRUE(processContentDetailJson<QXVDBPreset>(pi(), detailObject<QXVDBPreset>(uuid1), {false, false})
+                    .has_value());
+    writeFile(picture, "old png");
+
+    auto changed = detailObject<QXVDBPreset>(uuid1);
+    changed["harlunePresetPack"]["primaryImageEtag"] = "\"pack-2\"";
+    ASSERT_TRUE(processContentDetailJson<QXVDBPreset>(pi(), changed, {true, false}).has_value());
+    std::vector<std::shared_ptr<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>> queued;
+    for (const auto& request : processor->requests->getQueuedRequests())
+        if (auto image = std::dynamic_pointer_cast<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>(request))
+            queued.push_back(image);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->poolType, 2);
+    EXPECT_TRUE(queued[0]->imageUrl.isEmpty()) << "the stale picture asks for its address";
+    drain();
+    EXPECT_EQ(readAll(picture), "new png");
+    ASSERT_EQ(pictures.entries.size(), 1u);
+    EXPECT_EQ(str(pictures.entries[0].values[0]), packUuid1);
+    const auto lines = linesContaining(ScopedTestFolders::readLog(), "Stale etag redownload issued.");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].contains(juce::String("DEBUG")));
+    EXPECT_TRUE(lines[0].contains(juce::String("Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=") +
+                                  packUuid1));
+
+    // The same answer again: the stored tag is the received one now.
+    ASSERT_TRUE(processContentDetailJson<QXVDBPreset>(pi(), changed, {true, false}).has_value());
+    drain();
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 1u);
+    EXPECT_EQ(fake.countExchanges("/pack-2.png"), 1u);
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Stale etag redownload issued.").size(), 1u);
 }

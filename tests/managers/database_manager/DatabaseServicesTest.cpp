@@ -6,6 +6,7 @@
 #include "managers/QXVMessageManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
@@ -557,4 +558,121 @@ TEST_F(ServicesTest, PresetsAreFoundByPathAndFavouritesByRow)
     favorites->_writeFavoriteRecord(upper, true);
     EXPECT_TRUE(favorites->isFavorite(upper));
     EXPECT_FALSE(favorites->isFavorite(lower));
+}
+
+namespace
+{
+template <typename T> std::vector<std::string> uuidsOf(std::vector<T> records)
+{
+    std::vector<std::string> uuids;
+    for (const auto& record : records)
+        uuids.push_back(record.uuid);
+    std::sort(uuids.begin(), uuids.end());
+    return uuids;
+}
+
+template <typename T> T packLike(const std::string& uuid, const std::string& etag)
+{
+    T record;
+    record.uuid = uuid;
+    record.name = "name " + uuid;
+    record.primary_image_etag = etag;
+    return record;
+}
+} // namespace
+
+TEST_F(ServicesTest, AStaleSelectReturnsStoredRowsWhoseTagEqualsNoneOfTheReceivedTags)
+{
+    auto* search = manager->getSearch();
+    const auto preset = [](const std::string& uuid, const std::string& primary, const std::string& preview)
+    {
+        auto p = makePreset(uuid);
+        p.primary_asset_etag = primary;
+        p.preview_asset_etag = preview;
+        return p;
+    };
+    for (const auto& p : {preset("P1", "\"1\"", "\"p\""), preset("P2", "", "\"p\""), preset("P3", "\"x\"", "\"p\""),
+                          preset("P4", "\"q\"", "\"p\""), preset("P5", "\"1\"", "\"p\"")})
+        ASSERT_TRUE(records->upsertRecord(p).value_or(false));
+
+    // "" -> x and x -> "", each alone.
+    const auto primaryStale = [&](const QXVDBPreset& one)
+    { return uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(std::vector<QXVDBPreset>{one})); };
+    EXPECT_EQ(primaryStale(preset("P2", "x", "\"p\"")), std::vector<std::string>{"P2"});
+    EXPECT_EQ(primaryStale(preset("P3", "", "\"p\"")), std::vector<std::string>{"P3"});
+
+    // a -> b, a -> a, quotes compared byte for byte, and a uuid with no row; P2's stored "" is
+    // among the received tags, so P2 counts as current in this list.
+    const std::vector<QXVDBPreset> received{preset("P1", "\"2\"", "\"p\""), preset("P2", "x", "\"p\""),
+                                            preset("P3", "", "\"p\""), preset("P4", "\"q\"", "\"p\""),
+                                            preset("P5", "1", "\"p\""), preset("P9", "\"z\"", "\"p\"")};
+    const auto stale = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(received);
+    EXPECT_EQ(uuidsOf(stale), (std::vector<std::string>{"P1", "P3", "P5"}));
+    for (const auto& row : stale)
+        if (row.uuid == "P1")
+        {
+            EXPECT_EQ(row.primary_asset_etag, "\"1\"") << "rows come as stored";
+            EXPECT_EQ(row.name, "name P1");
+        }
+    EXPECT_TRUE(search->getRecordsWithStaleEtag<QXVEtagColumn::previewAsset>(received).empty());
+    EXPECT_EQ(uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::previewAsset>(
+                  std::vector<QXVDBPreset>{preset("P4", "\"q\"", "\"p2\"")})),
+              (std::vector<std::string>{"P4"}));
+    // After the received rows are written nothing is stale any more.
+    for (const auto& p : received)
+        ASSERT_TRUE(records->upsertRecord(p).value_or(false));
+    EXPECT_TRUE(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(received).empty());
+
+    // Packs A and B in one call: A's stored tag is B's new one, so A is not reported.
+    storage().replace(packLike<QXVDBSamplePack>("A", "\"2\""));
+    storage().replace(packLike<QXVDBSamplePack>("B", "\"1\""));
+    const std::vector<QXVDBSamplePack> packs{packLike<QXVDBSamplePack>("A", "\"3\""),
+                                             packLike<QXVDBSamplePack>("B", "\"2\"")};
+    EXPECT_EQ(uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(packs)),
+              (std::vector<std::string>{"B"}));
+
+    // Authors by their picture tag.
+    storage().replace(packLike<QXVDBWavetablePackAuthor>("W", "\"w\""));
+    EXPECT_TRUE(search
+                    ->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+                        std::vector<QXVDBWavetablePackAuthor>{packLike<QXVDBWavetablePackAuthor>("W", "\"w\"")})
+                    .empty());
+    EXPECT_EQ(uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+                  std::vector<QXVDBWavetablePackAuthor>{packLike<QXVDBWavetablePackAuthor>("W", "\"v\"")})),
+              (std::vector<std::string>{"W"}));
+
+    // One statement for a list, none for an empty one.
+    {
+        StatementTrace trace;
+        EXPECT_TRUE(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(std::vector<QXVDBSamplePack>{})
+                        .empty());
+        EXPECT_TRUE(trace.matching("").empty());
+        search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(packs);
+        ASSERT_EQ(trace.matching("").size(), 1u);
+        EXPECT_NE(trace.matching("NOT IN").size(), 0u);
+    }
+}
+
+TEST_F(ServicesTest, AStaleSelectPastTheVariableLimitAndAFailedOneKeepTheirMeaning)
+{
+    auto* search = manager->getSearch();
+    std::vector<QXVDBPresetPack> received;
+    for (int i = 0; i < 9; ++i)
+    {
+        const auto uuid = "K" + std::to_string(i);
+        storage().replace(packLike<QXVDBPresetPack>(uuid, "\"old" + std::to_string(i) + "\""));
+        // Every third pack unchanged; pack 1's stored tag is pack 0's old one given to another pack.
+        received.push_back(packLike<QXVDBPresetPack>(uuid, i % 3 == 0 ? "\"old" + std::to_string(i) + "\""
+                                                                      : "\"new" + std::to_string(i) + "\""));
+    }
+    received[2].primary_image_etag = "\"old1\"";
+    const std::vector<std::string> expected{"K2", "K4", "K5", "K7", "K8"};
+    EXPECT_EQ(uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(received)), expected);
+    storage().setVariableLimit(4);
+    EXPECT_EQ(uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(received)), expected)
+        << "eighteen values past a limit of four";
+
+    // A failing select gives an empty list.
+    failNext("SELECT");
+    EXPECT_TRUE(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(received).empty());
 }

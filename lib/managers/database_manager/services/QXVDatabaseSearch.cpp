@@ -86,6 +86,76 @@ std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& recor
     return list;
 }
 
+namespace
+{
+template <QXVEtagColumn Column, typename T> const std::string& etagOf(const T& record)
+{
+    if constexpr (Column == QXVEtagColumn::primaryAsset)
+        return record.primary_asset_etag;
+    else if constexpr (Column == QXVEtagColumn::previewAsset)
+        return record.preview_asset_etag;
+    else
+        return record.primary_image_etag;
+}
+
+template <QXVEtagColumn Column> constexpr QXVSql staleWhere()
+{
+    if constexpr (Column == QXVEtagColumn::primaryAsset)
+        return "WHERE ({T}.uuid IN (?) AND {T}.primary_asset_etag NOT IN (?))"_sql;
+    else if constexpr (Column == QXVEtagColumn::previewAsset)
+        return "WHERE ({T}.uuid IN (?) AND {T}.preview_asset_etag NOT IN (?))"_sql;
+    else
+        return "WHERE ({T}.uuid IN (?) AND {T}.primary_image_etag NOT IN (?))"_sql;
+}
+} // namespace
+
+template <QXVEtagColumn Column, typename T>
+std::vector<T> QXVDatabaseSearch::getRecordsWithStaleEtag(const std::vector<T>& received)
+{
+    if (received.empty())
+        return {};
+    std::vector<std::string> uuids, etags;
+    uuids.reserve(received.size());
+    etags.reserve(received.size());
+    for (const auto& record : received)
+    {
+        uuids.push_back(record.uuid);
+        etags.push_back(etagOf<Column>(record));
+    }
+
+    auto stale = access->safeOperation(
+        [&]
+        {
+            auto& storage = access->storage();
+            if (uuids.size() + etags.size() <= static_cast<size_t>(std::max(1, storage.getVariableLimit())))
+                return storage.selectAll<T>(staleWhere<Column>(), {uuids, etags});
+            // Too many values for one statement: the rows of the uuids, compared here.
+            const std::set<std::string> given(etags.begin(), etags.end());
+            auto rows = storage.selectAll<T>("WHERE {T}.uuid IN (?)"_sql, {uuids}, QXVChunking::byList);
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [&](const T& row) { return given.count(etagOf<Column>(row)) != 0; }),
+                       rows.end());
+            return rows;
+        });
+    return stale.value_or(std::vector<T>());
+}
+
+#define QXV_SEARCH_STALE(Column, T)                                                                          \
+    template std::vector<T> QXVDatabaseSearch::getRecordsWithStaleEtag<QXVEtagColumn::Column, T>(            \
+        const std::vector<T>&);
+#define QXV_SEARCH_STALE_CONTENT(T)                                                                          \
+    QXV_SEARCH_STALE(primaryAsset, T)                                                                        \
+    QXV_SEARCH_STALE(previewAsset, T)
+QXV_SEARCH_STALE_CONTENT(QXVDBPreset)
+QXV_SEARCH_STALE_CONTENT(QXVDBSample)
+QXV_SEARCH_STALE_CONTENT(QXVDBWavetable)
+QXV_SEARCH_STALE(primaryImage, QXVDBPresetPack)
+QXV_SEARCH_STALE(primaryImage, QXVDBSamplePack)
+QXV_SEARCH_STALE(primaryImage, QXVDBWavetablePack)
+QXV_SEARCH_STALE(primaryImage, QXVDBPresetPackAuthor)
+QXV_SEARCH_STALE(primaryImage, QXVDBSamplePackAuthor)
+QXV_SEARCH_STALE(primaryImage, QXVDBWavetablePackAuthor)
+
 #define QXV_SEARCH_GROUPED(T)                                                                                \
     template std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag<T>(                     \
         const std::vector<std::string>&, const std::string&);                                                \

@@ -6,6 +6,15 @@
 #include <string>
 #include <vector>
 
+// The entity-tag columns a stale select compares: a content record's primary
+// and preview files, a pack's or pack author's picture.
+enum class QXVEtagColumn
+{
+    primaryAsset,
+    previewAsset,
+    primaryImage
+};
+
 // Local searches and grouped queries over the content database.
 class QXVDatabaseSearch : public QXVDatabaseService
 {
@@ -28,4 +37,14 @@ public:
     // counts as no grouped record.
     template <typename T>
     std::vector<T> orderByGroupingTag(const std::vector<T>& records, const std::string& groupingTagType);
+
+    // The stored rows, as stored, of the received records (only their uuid
+    // and their value in `Column` are read) whose tag in `Column` equals none
+    // of the received tags: the files they guard are older versions. Tags are
+    // compared byte for byte. One statement with both lists bound; lists past
+    // the connection's variable limit are selected by uuid in pieces and
+    // compared here. An empty list runs no statement; empty after a failure.
+    // Run it before the received records are written.
+    template <QXVEtagColumn Column, typename T>
+    std::vector<T> getRecordsWithStaleEtag(const std::vector<T>& received);
 };
