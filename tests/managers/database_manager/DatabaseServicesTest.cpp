@@ -11,6 +11,9 @@
 #include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 
+#include <set>
+#include <unordered_set>
+
 using namespace tessaly::test;
 
 namespace
@@ -675,4 +678,115 @@ TEST_F(ServicesTest, AStaleSelectPastTheVariableLimitAndAFailedOneKeepTheirMeani
     // A failing select gives an empty list.
     failNext("SELECT");
     EXPECT_TRUE(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(received).empty());
+}
+
+//==============================================================================
+TEST_F(ServicesTest, ARecordGetsExactlyItsOwnTagsAndAPackOfTheSameUuidOnlyItsOwn)
+{
+    for (int i = 0; i < 10; ++i)
+        addTag("t" + std::to_string(i), "Tag " + std::to_string(i));
+    QXVDBPreset preset;
+    preset.uuid = "same";
+    QXVDBPresetPack pack;
+    pack.uuid = "same";
+    QXVDBPreset bare;
+    bare.uuid = "bare";
+    ASSERT_FALSE(preset.taggable_type == pack.taggable_type);
+    storage().replace(tagging("t3", "same", preset.taggable_type));
+    storage().replace(tagging("t7", "same", preset.taggable_type));
+    storage().replace(tagging("t5", "same", pack.taggable_type));
+    storage().replace(tagging("t1", "other", preset.taggable_type));
+
+    const auto names = [](const std::optional<std::vector<QXVDBTag>>& found)
+    {
+        std::set<std::string> set;
+        for (const auto& tag : found.value_or(std::vector<QXVDBTag>()))
+            set.insert(tag.name);
+        return set;
+    };
+    const struct
+    {
+        const char* label;
+        std::optional<std::vector<QXVDBTag>> found;
+        std::set<std::string> expected;
+        size_t count;
+    } cases[] = {
+        {"preset", tags->getTagsForRecord(preset), {"Tag 3", "Tag 7"}, 2},
+        {"pack", tags->getTagsForRecord(pack), {"Tag 5"}, 1},
+        {"untagged", tags->getTagsForRecord(bare), {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(c.found.has_value());
+        EXPECT_EQ(c.found->size(), c.count);
+        EXPECT_EQ(names(c.found), c.expected);
+    }
+    failNext("SELECT");
+    EXPECT_FALSE(tags->getTagsForRecord(preset).has_value()) << "a failed select gives nothing";
+}
+
+TEST_F(ServicesTest, PresetTagsAreTypesContainingPresetInAnyCaseButNotPresetPack)
+{
+    const struct
+    {
+        const char* uuid;
+        const char* type;
+        bool taken;
+    } cases[] = {
+        {"a", "Brenvikaudio::Content::Tag::PresetCategory", true},
+        {"b", "brenvikaudio::content::tag::presetgenre", true},
+        {"c", "SOME::PRESET", true},
+        {"d", "Brenvikaudio::Content::Tag::PresetPackCategory", false},
+        {"e", "x::presetpack", false},
+        {"f", "Brenvikaudio::Content::Tag::SampleCategory", false},
+        {"g", "", false},
+    };
+    // The schema's own tags are there too; only this table's are looked at.
+    std::set<std::string> expected, ours;
+    for (const auto& c : cases)
+    {
+        ours.insert(c.uuid);
+        QXVDBTag tag;
+        tag.uuid = c.uuid;
+        tag.name = c.uuid;
+        tag.type = c.type;
+        storage().replace(tag);
+        if (c.taken)
+            expected.insert(c.uuid);
+    }
+    std::set<std::string> found;
+    for (const auto& tag : tags->getPresetTags())
+        if (ours.count(tag.uuid) != 0)
+            found.insert(tag.uuid);
+    EXPECT_EQ(found, expected);
+    failNext("SELECT");
+    EXPECT_TRUE(tags->getPresetTags().empty());
+}
+
+TEST(TagNames, TheFirstTagOfEachNameIgnoringCaseStays)
+{
+    const struct
+    {
+        std::vector<std::string> names;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{"Bass", "BASS", "Lead"}, {"Bass", "Lead"}},
+        {{"lead", "Lead", "LEAD", "lead"}, {"lead"}},
+        {{"Pad", "Keys"}, {"Pad", "Keys"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        std::unordered_set<std::string> seen;
+        std::vector<std::string> kept;
+        for (const auto& name : c.names)
+        {
+            QXVDBTag tag;
+            tag.name = name;
+            if (!isDuplicateTagName(seen, tag))
+                kept.push_back(name);
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
 }

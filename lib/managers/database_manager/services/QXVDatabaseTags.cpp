@@ -34,6 +34,24 @@ std::vector<QXVDBTag> QXVDatabaseTags::getRecordTagsOfType(const T& record, cons
         .value_or(std::vector<QXVDBTag>());
 }
 
+std::optional<std::vector<QXVDBTag>> selectPresetTags(QXVDatabaseAccess& access)
+{
+    // LIKE ignores the case of ASCII letters: "preset", "Preset" and "PRESET" all count.
+    return access.getAll<QXVDBTag>("WHERE {T}.type LIKE ? AND {T}.type NOT LIKE ?"_sql,
+                                   {"%Preset%", "%PresetPack%"});
+}
+
+std::vector<QXVDBTag> QXVDatabaseTags::getPresetTags()
+{
+    return selectPresetTags(*access).value_or(std::vector<QXVDBTag>());
+}
+
+bool isDuplicateTagName(std::unordered_set<std::string>& seen, const QXVDBTag& tag)
+{
+    const auto lower = juce::String::fromUTF8(tag.name.c_str()).toLowerCase().toStdString();
+    return !seen.insert(lower).second;
+}
+
 std::optional<bool> QXVDatabaseTags::replaceRecordTaggings(const std::string& presetUuid,
                                                            const std::vector<QXVDBTagging>& taggings)
 {

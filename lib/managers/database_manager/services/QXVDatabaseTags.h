@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The tags of records.
@@ -20,7 +21,19 @@ public:
     // uuid and kind word); no statement runs for an empty type.
     template <typename T>
     std::vector<QXVDBTag> getRecordTagsOfType(const T& record, const std::string& tagType);
+    // The preset tags: every tag whose type contains "Preset" (any case) and
+    // not "PresetPack", in the database's order; empty on a failure.
+    std::vector<QXVDBTag> getPresetTags();
     // In one transaction: the preset's taggings are replaced by the given ones.
     std::optional<bool> replaceRecordTaggings(const std::string& presetUuid,
                                               const std::vector<QXVDBTagging>& taggings);
 };
+
+// The preset-tag select of QXVDatabaseTags::getPresetTags on any service's
+// access object; nothing on a failure.
+std::optional<std::vector<QXVDBTag>> selectPresetTags(QXVDatabaseAccess& access);
+
+// Whether the tag's name, lower-cased, is in `seen` already; adds it when it
+// is not. Run over one list with a fresh set, it keeps the first tag of each
+// name (compared ignoring case) and marks the later ones.
+bool isDuplicateTagName(std::unordered_set<std::string>& seen, const QXVDBTag& tag);

@@ -8,6 +8,7 @@
 #include "managers/QXVPresetFiles.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/content/QXVContentFiles.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <unordered_set>
 
 namespace
 {
@@ -280,11 +282,10 @@ QXVDatabaseUserContent::makePresetTaggings(const std::string& presetUuid, const 
     std::vector<QXVDBTagging> taggings;
     if (tagNames.isEmpty())
         return taggings;
-    const auto tags = access->getAll<QXVDBTag>("WHERE {T}.type LIKE ? AND {T}.type NOT LIKE ?"_sql,
-                                               {"%Preset%", "%PresetPack%"});
+    const auto tags = selectPresetTags(*access);
     if (!tags.has_value())
         return std::nullopt;
-    std::set<juce::String> keptNames;
+    std::unordered_set<std::string> keptNames;
     for (const auto& tag : *tags)
     {
         const auto name = juce::String::fromUTF8(tag.name.c_str());
@@ -295,7 +296,7 @@ QXVDatabaseUserContent::makePresetTaggings(const std::string& presetUuid, const 
                 named = true;
                 break;
             }
-        if (!named || !keptNames.insert(name.toLowerCase()).second)
+        if (!named || isDuplicateTagName(keptNames, tag))
             continue;
         taggings.push_back({tag.uuid, presetUuid, QXVTaggableTypes::preset});
     }
