@@ -19,6 +19,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -705,6 +706,10 @@ public:
                 checkEffectRendering(*plugin, "reverb", "QXVPlenthReverbNode_SlotA", 7,
                                      {{"DuckAmount", 0.5}});
                 checkEQLatency(*plugin);
+                // On a fresh instance: notes and controllers left by the checks above would
+                // come out first (their note-offs, the mod wheel where it stands).
+                if (auto fresh = createInstance("arp.instance"))
+                    checkArpeggiator(*fresh);
                 checkState(*plugin);
                 if (auto fresh = createInstance("notes.instance"))
                     checkNotes(*fresh);
@@ -1449,6 +1454,305 @@ private:
         }
 
         stage(prefix + "restore");
+        plugin.setStateInformation(original.getData(), static_cast<int>(original.getSize()));
+        plugin.releaseResources();
+    }
+
+    //==========================================================================
+    // The MIDI manipulator heard by the host, with the processed MIDI sent out
+    // ("OutputProcessedMidi") and the manipulator's settings written into the
+    // plug-in's state. At 120 bpm and 48 kHz the arpeggiator plays 60, 64 and
+    // 67, held from absolute 612, as steps of 12,000 samples from 611 (a key
+    // pressed on a block's first sample starts its first step on it), each
+    // ended 6,000 samples later, for every block size; the long runs show the
+    // steps keep their samples for ten minutes (the 2,400th step exactly).
+    // Then the chord generator alone and both ways of chaining the two.
+    using TimedMidi = std::vector<std::pair<juce::int64, juce::MidiMessage>>;
+
+    // Renders `total` samples at 48 kHz with the transport playing at 120 bpm:
+    // the first block is `firstBlock` samples, the rest come from `nextSize`;
+    // the events go in at their absolute positions. Returns the MIDI output at
+    // absolute positions; `keyOnBlockStart` tells whether the first event fell
+    // on its block's first sample.
+    TimedMidi renderManipulator(juce::AudioPluginInstance& plugin, juce::int64 total, int maxBlock,
+                                int firstBlock, const std::function<int()>& nextSize, const TimedMidi& events,
+                                bool& keyOnBlockStart)
+    {
+        TimedMidi out;
+        keyOnBlockStart = false;
+        runOnAudioThread(
+            [&]
+            {
+                TestPlayHead playHead;
+                playHead.setSampleRate(48000.0);
+                plugin.setPlayHead(&playHead);
+                juce::AudioBuffer<float> buffer(
+                    juce::jmax(1, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                    maxBlock);
+                juce::MidiBuffer midi;
+                midi.ensureSize(65536);
+                size_t next = 0;
+                for (juce::int64 now = 0; now < total;)
+                {
+                    const int n = static_cast<int>(juce::jmin<juce::int64>(
+                        now == 0 ? firstBlock : juce::jlimit(1, maxBlock, nextSize()), total - now));
+                    juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                                   n);
+                    block.clear();
+                    midi.clear();
+                    for (; next < events.size() && events[next].first < now + n; ++next)
+                    {
+                        if (next == 0)
+                            keyOnBlockStart = events[next].first == now;
+                        midi.addEvent(events[next].second, static_cast<int>(events[next].first - now));
+                    }
+                    playHead.setTime(now);
+                    plugin.processBlock(block, midi);
+                    for (const auto metadata : midi)
+                        out.emplace_back(now + metadata.samplePosition, metadata.getMessage());
+                    now += n;
+                }
+                plugin.setPlayHead(nullptr);
+            });
+        return out;
+    }
+
+    // The events as "position: bytes" lines, ordered by position and then bytes.
+    static juce::StringArray describeTimedMidi(const TimedMidi& events)
+    {
+        juce::StringArray lines;
+        for (const auto& [at, message] : events)
+            lines.add(juce::String(at).paddedLeft('0', 12) + ": " +
+                      juce::String::toHexString(message.getRawData(), message.getRawDataSize()));
+        lines.sort(false);
+        return lines;
+    }
+
+    static juce::String firstLineDifference(const juce::StringArray& actual,
+                                            const juce::StringArray& expected)
+    {
+        for (int i = 0; i < juce::jmax(actual.size(), expected.size()); ++i)
+            if (actual[i] != expected[i])
+                return "event " + juce::String(i) + ": got \"" + actual[i] + "\", expected \"" + expected[i] +
+                       "\" (" + juce::String(actual.size()) + " events, " + juce::String(expected.size()) +
+                       " expected)";
+        return juce::String(actual.size()) + " events, as expected";
+    }
+
+    // The state with the processed MIDI sent to the host and these manipulator settings.
+    bool applyManipulatorState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& original,
+                               const std::vector<std::pair<const char*, int>>& settings,
+                               const juce::String& name)
+    {
+        const auto own = pluginStateOf(original);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto* synth = xml != nullptr ? findElement(*xml, "QXVTessalyNode_Main") : nullptr;
+        auto* manipulator = xml != nullptr ? findElement(*xml, "QXVMidiManipulatorNode_Main") : nullptr;
+        if (!report.expect(synth != nullptr && manipulator != nullptr, name + ".state",
+                           "the synth's and the MIDI manipulator's settings in the plug-in's state"))
+            return false;
+        synth->setAttribute("OutputProcessedMidi", 1);
+        for (const char* key : {"ArpActive", "ChordActive", "RouteArpIntoChord"})
+            manipulator->setAttribute(key, 0);
+        for (const auto& [key, value] : settings)
+            manipulator->setAttribute(key, value);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary(*xml, edited);
+        const auto state = withPluginState(original, edited);
+        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        pumpMessages(50);
+
+        juce::MemoryBlock applied;
+        plugin.getStateInformation(applied);
+        const auto appliedOwn = pluginStateOf(applied);
+        auto back = juce::AudioProcessor::getXmlFromBinary(appliedOwn.getData(),
+                                                           static_cast<int>(appliedOwn.getSize()));
+        auto* backSynth = back != nullptr ? findElement(*back, "QXVTessalyNode_Main") : nullptr;
+        auto* backManipulator = back != nullptr ? findElement(*back, "QXVMidiManipulatorNode_Main") : nullptr;
+        bool kept = backSynth != nullptr && backManipulator != nullptr &&
+                    backSynth->getBoolAttribute("OutputProcessedMidi");
+        for (const auto& [key, value] : settings)
+            kept = kept && backManipulator->getIntAttribute(key, -1) == value;
+        return report.expect(kept, name + ".state-kept", "the settings kept after the state was applied");
+    }
+
+    void checkArpeggiator(juce::AudioPluginInstance& plugin)
+    {
+        stage("arp.state");
+        plugin.releaseResources();
+        plugin.prepareToPlay(48000.0, 512);
+        juce::MemoryBlock original;
+        plugin.getStateInformation(original);
+        plugin.releaseResources();
+        if (!applyManipulatorState(plugin, original, {{"ArpActive", 1}}, "arp"))
+            return;
+
+        constexpr juce::int64 keyAt = 612, step = 12000, gate = 6000;
+        const juce::uint8 controllers[] = {0xe0, 0x00, 0x40, 0xb0, 0x01, 0x00};
+        const TimedMidi startingControllers{{0, juce::MidiMessage(controllers, 3)},
+                                            {0, juce::MidiMessage(controllers + 3, 3)}};
+        const int notes[] = {60, 64, 67};
+        struct Run
+        {
+            const char* name;
+            int blockSize; // 0: random lengths from 1 to 4096
+            int lastStep;
+        };
+        // The long runs on the VST3 build; the VST2 build, which shares the engine, and a quick check play
+        // shorter ones.
+        const std::vector<Run> runs = options.quick || !isVst3()
+                                          ? std::vector<Run>{{"512", 512, 40}, {"1", 1, 3}, {"random", 0, 40}}
+                                          : std::vector<Run>{{"512", 512, 2400},
+                                                             {"1", 1, 8},
+                                                             {"64", 64, 60},
+                                                             {"4096", 4096, 60},
+                                                             {"random", 0, 2400}};
+        for (const auto& run : runs)
+        {
+            const auto name = juce::String("arp.steps.") + run.name;
+            stage(name);
+            const int maxBlock = run.blockSize > 0 ? run.blockSize : 4096;
+            plugin.prepareToPlay(48000.0, maxBlock);
+            juce::Random random(38 + run.lastStep);
+            const auto nextSize = [&]
+            { return run.blockSize > 0 ? run.blockSize : 1 + random.nextInt(4096); };
+            // All steps and their gates, then the keys released between two steps.
+            const juce::int64 releaseAt = keyAt - 1 + step * run.lastStep + gate + 1000;
+            TimedMidi in;
+            for (int note : notes)
+                in.emplace_back(keyAt, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)));
+            for (int note : notes)
+                in.emplace_back(releaseAt, juce::MidiMessage::noteOff(1, note));
+            bool keyOnBlockStart = false;
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            const auto out = renderManipulator(plugin, releaseAt + 48000, maxBlock,
+                                               run.blockSize > 0 ? juce::jmin(run.blockSize, 512) : 512,
+                                               nextSize, in, keyOnBlockStart);
+            const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+            const juce::int64 first = keyOnBlockStart ? keyAt : keyAt - 1;
+            TimedMidi expected = startingControllers;
+            for (int k = 0; k <= run.lastStep; ++k)
+            {
+                const auto at = first + step * k;
+                const int note = notes[k % 3];
+                expected.emplace_back(at, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)));
+                expected.emplace_back(at + gate, juce::MidiMessage::noteOff(1, note));
+            }
+            const auto actualLines = describeTimedMidi(out);
+            const auto expectedLines = describeTimedMidi(expected);
+            report.expect(actualLines == expectedLines, name,
+                          firstLineDifference(actualLines, expectedLines) + "; steps 0 to " +
+                              juce::String(run.lastStep) + " from " + juce::String(first) + " over " +
+                              juce::String(static_cast<double>(releaseAt) / 48000.0, 1) + " s, rendered in " +
+                              juce::String(seconds, 1) + " s");
+        }
+
+        // The chord generator alone: 64 held from block 1 sample 100 to block 10 sample 50.
+        stage("arp.chords");
+        if (applyManipulatorState(plugin, original, {{"ChordActive", 1}}, "arp.chords"))
+        {
+            plugin.prepareToPlay(48000.0, 512);
+            bool onStart = false;
+            const auto out = renderManipulator(
+                plugin, 14 * 512, 512, 512, [] { return 512; },
+                {{612, juce::MidiMessage::noteOn(1, 64, static_cast<juce::uint8>(100))},
+                 {5170, juce::MidiMessage::noteOff(1, 64)}},
+                onStart);
+            TimedMidi expected = startingControllers;
+            for (int k = 0; k < 3; ++k)
+            {
+                const int note = (std::array<int, 3>{64, 67, 71})[static_cast<size_t>(k)];
+                expected.emplace_back(512 + k,
+                                      juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)));
+                expected.emplace_back(5120, juce::MidiMessage::noteOff(1, note));
+            }
+            const auto actualLines = describeTimedMidi(out);
+            const auto expectedLines = describeTimedMidi(expected);
+            report.expect(actualLines == expectedLines, "arp.chords",
+                          firstLineDifference(actualLines, expectedLines));
+        }
+
+        // Both engines, chained either way, 60 (and 64) held from block 1 sample 100 for 20 steps.
+        // The chord generator strums from the start of the engine's block; the engine renders
+        // at most its own block size (256 samples at 44.1 kHz, scaled to the rate) at a time,
+        // so with steps into chords the host's blocks are 256 samples, each one engine block.
+        for (const bool intoChords : {false, true})
+        {
+            const int blockSize = intoChords ? 256 : 512;
+            const auto name = juce::String("arp.chained.") + (intoChords ? "into-chords" : "over-chords");
+            stage(name);
+            if (!applyManipulatorState(
+                    plugin, original,
+                    {{"ArpActive", 1}, {"ChordActive", 1}, {"RouteArpIntoChord", intoChords ? 1 : 0}}, name))
+                continue;
+            plugin.prepareToPlay(48000.0, blockSize);
+            TimedMidi in{{keyAt, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}};
+            if (intoChords)
+                in.emplace_back(keyAt, juce::MidiMessage::noteOn(1, 64, static_cast<juce::uint8>(100)));
+            const juce::int64 releaseAt = keyAt + step * 20 - 1000;
+            for (const auto& [at, message] : TimedMidi(in))
+                in.emplace_back(releaseAt, juce::MidiMessage::noteOff(1, message.getNoteNumber()));
+            bool onStart = false;
+            const auto out = renderManipulator(
+                plugin, releaseAt + 48000, blockSize, blockSize, [blockSize] { return blockSize; }, in,
+                onStart);
+
+            // Every note-on ended once, on its channel; nothing ended that did not sound.
+            std::map<std::pair<int, int>, int> sounding;
+            int unmatched = 0, ons = 0;
+            std::map<juce::int64, std::vector<int>> onsByStep; // intoChords: by block, else by position
+            bool onGrid = true;
+            juce::int64 offGrid = -1, firstOn = -1;
+            for (const auto& [at, message] : out)
+                if (message.isNoteOn() && firstOn < 0)
+                    firstOn = at;
+            for (const auto& [at, message] : out)
+            {
+                const std::pair<int, int> key{message.getChannel(), message.getNoteNumber()};
+                if (message.isNoteOn())
+                {
+                    ++ons;
+                    ++sounding[key];
+                    // Into chords, each step's triad starts its block; over them, the steps keep their
+                    // spacing.
+                    const bool there = intoChords ? at % blockSize < 3 : (at - firstOn) % step == 0;
+                    if (!there && offGrid < 0)
+                        offGrid = at;
+                    onGrid = onGrid && there;
+                    onsByStep[intoChords ? at / blockSize : at].push_back(message.getNoteNumber());
+                }
+                else if (message.isNoteOff())
+                {
+                    // Into chords, a step's triad ends at the start of the block that holds its gate end.
+                    if (intoChords && at % blockSize != 0 && offGrid < 0)
+                        offGrid = at;
+                    onGrid = onGrid && (!intoChords || at % blockSize == 0);
+                    if (sounding[key] > 0)
+                        --sounding[key];
+                    else
+                        ++unmatched;
+                }
+            }
+            int stuck = 0;
+            for (const auto& entry : sounding)
+                stuck += entry.second;
+            std::vector<std::vector<int>> firstSteps;
+            for (const auto& entry : onsByStep)
+                if (firstSteps.size() < 2)
+                    firstSteps.push_back(entry.second);
+            const std::vector<std::vector<int>> wanted =
+                intoChords ? std::vector<std::vector<int>>{{60, 64, 67}, {64, 67, 71}}
+                           : std::vector<std::vector<int>>{{60}, {64}};
+            report.expect(
+                ons >= 20 && stuck == 0 && unmatched == 0 && onGrid && firstSteps == wanted, name,
+                juce::String(ons) + " note-ons, " + juce::String(stuck) + " left sounding, " +
+                    juce::String(unmatched) + " note-offs of silent notes" +
+                    (onGrid ? juce::String() : ", an event off its step at " + juce::String(offGrid)) +
+                    (firstSteps == wanted ? juce::String() : juce::String(", first steps not as expected")));
+        }
+
+        stage("arp.restore");
         plugin.setStateInformation(original.getData(), static_cast<int>(original.getSize()));
         plugin.releaseResources();
     }
