@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -43,6 +45,22 @@ struct ManipulatorEngine : EffectEngine<QXVMidiManipulatorNode>
         }
         juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 0, n);
         node.processBlock(view, midi);
+        return taken(n);
+    }
+
+    // One block of n samples with the node bypassed, as the render sequence runs it: the
+    // node's MIDI output starts silent and the node sends only what it still owes.
+    std::vector<Out> runBypassed(QXVMidiManipulatorNode& node, int n)
+    {
+        midi.clear();
+        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 0, n);
+        node.processBlockBypassed(view, midi);
+        return taken(n);
+    }
+
+    // The block's output at absolute positions; the clock moves on by n.
+    std::vector<Out> taken(int n)
+    {
         std::vector<Out> out;
         for (const auto m : midi)
             out.push_back({now + m.samplePosition, m.data[0], m.numBytes > 1 ? m.data[1] : 0,
@@ -275,6 +293,9 @@ TEST(MidiManipulatorNode, ResetsAndAllNotesOffEndWhatSounds)
     EXPECT_TRUE(node.getInputHeld().test(62));
 }
 
+// Random notes on random channels while the engines, the route and the scale
+// change, the node is bypassed and played again (released and prepared as the
+// graph does it) and the transport stops, starts and resets.
 TEST(MidiManipulatorNode, NoNoteSticksWhileSettingsChangeUnderRandomMidi)
 {
     ManipulatorEngine e;
@@ -282,8 +303,32 @@ TEST(MidiManipulatorNode, NoNoteSticksWhileSettingsChangeUnderRandomMidi)
     std::mt19937 random(2024);
     PairChecker pairs;
     std::map<std::pair<int, int>, int> inputHeld;
+    bool bypassed = false;
+    int bypasses = 0, endedByBypass = 0;
+    const auto setBypassed = [&](bool on)
+    {
+        if (on == bypassed)
+            return;
+        bypassed = on;
+        if (on)
+        {
+            ++bypasses;
+            node.releaseResources();
+        }
+        else
+        {
+            node.prepareToPlay(48000.0, 4096);
+            node.resetOnResume = true;
+        }
+    };
     for (int block = 0; block < 2000; ++block)
     {
+        if (block % 97 == 20)
+            setBypassed(!bypassed);
+        if (block % 43 == 0)
+            node.setTransportPlaying(random() % 2 == 0 ? 1 : 0);
+        if (block % 131 == 7)
+            node.reset(); // the host's reset, as at a transport jump
         if (block % 37 == 0)
             setState(node, "ArpActive", random() % 2 == 0);
         if (block % 41 == 0)
@@ -311,8 +356,20 @@ TEST(MidiManipulatorNode, NoNoteSticksWhileSettingsChangeUnderRandomMidi)
                 inputHeld.erase({channel, note});
         }
         std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
-        pairs.take(e.run(node, events, n));
+        if (bypassed)
+        {
+            const auto out = e.runBypassed(node, n);
+            for (const auto& o : out)
+                endedByBypass += isNoteOff(o) ? 1 : 0;
+            pairs.take(out);
+        }
+        else
+        {
+            pairs.take(e.run(node, events, n));
+        }
     }
+    setBypassed(false);
+    node.setTransportPlaying(1);
     std::vector<std::array<int, 4>> releases;
     for (const auto& [key, count] : inputHeld)
         for (int k = 0; k < count; ++k)
@@ -325,6 +382,10 @@ TEST(MidiManipulatorNode, NoNoteSticksWhileSettingsChangeUnderRandomMidi)
     for (const auto& [key, since] : pairs.sounding)
         ADD_FAILURE() << "channel " << key.first << " note " << key.second << " since " << since << " now " << e.now;
     EXPECT_EQ(node.soundingOutputNotes(), static_cast<int>(pairs.sounding.size()));
+    EXPECT_EQ(node.notesOwedAnEnd(), 0);
+    // The run bypassed the node while notes sounded.
+    EXPECT_GE(bypasses, 10);
+    EXPECT_GT(endedByBypass, 0);
 }
 
 TEST(MidiManipulatorNode, TheWorstCaseBlockAllocatesNothing)
@@ -541,4 +602,219 @@ TEST(MidiManipulatorNode, BypassInTheEngineEndsTheArpeggioOnceAndPlaysAgain)
         block({});
     EXPECT_TRUE(pairs.sounding.empty());
     EXPECT_EQ(pairs.faults, 0);
+}
+
+namespace
+{
+// The step and gate lengths of a rhythm, for comparing two of them.
+std::vector<std::int64_t> rhythmLengths(const QXVArpRhythm& rhythm)
+{
+    std::vector<std::int64_t> lengths;
+    for (int i = 0; i < rhythm.size(); ++i)
+    {
+        lengths.push_back(rhythm.stepLength(i));
+        lengths.push_back(rhythm.gateLength(i));
+    }
+    return lengths;
+}
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr int intMin = std::numeric_limits<int>::min();
+constexpr int intMax = std::numeric_limits<int>::max();
+} // namespace
+
+// Out-of-range and non-finite rhythm settings in the node's state are used
+// as the nearest valid setting (non-finite as the default): the rhythm built
+// from each is the one built from its valid counterpart, and every step
+// lasts 1 to 2^30 samples.
+TEST(MidiManipulatorNode, OutOfRangeRhythmStateIsReadAsTheNearestValidSetting)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 512);
+    setState(node, "ArpActive", true);
+    const struct
+    {
+        const char* key;
+        juce::var stored, meant;
+        juce::var other; // a valid setting whose rhythm differs from the meant one
+        int pattern;     // "ArpPatternMode" for the case; -1: the case sets it
+    } cases[] = {
+        {"ArpPatternMode", 99, 28, 27, -1},
+        {"ArpPatternMode", -1, 0, 1, -1},
+        {"ArpPatternMode", notANumber, 0, 1, -1},
+        {"ArpSwingAmount", notANumber, 0.0, 0.5, 0},
+        {"ArpSwingAmount", 5.0, 1.0, 0.5, 0},
+        {"ArpSwingAmount", -5.0, -1.0, -0.5, 0},
+        {"ArpExponentialAmount", notANumber, 1.0, 3.0, 25},
+        {"ArpExponentialAmount", 100.0, 10.0, 5.0, 26},
+        {"ArpExponentialAmount", -100.0, -10.0, -5.0, 27},
+        // The rotation's meaning: the stored start's remainder by the pattern's length.
+        {"ArpRhythmicStart", intMax, {}, {}, 27},
+        {"ArpRhythmicStart", intMin, {}, {}, 28},
+        {"ArpRhythmicStart", intMax, {}, {}, 7},
+        {"ArpRhythmicStart", intMin, {}, {}, 7},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.key) + " " + c.stored.toString() + " pattern " + juce::String(c.pattern));
+        if (c.pattern >= 0)
+            setState(node, "ArpPatternMode", c.pattern);
+        auto meantValue = c.meant;
+        auto otherValue = c.other;
+        if (meantValue.isVoid())
+        {
+            setState(node, c.key, 0);
+            e.run(node, {}, 512);
+            const std::int64_t length = node.getRhythm().size();
+            const auto remainder =
+                (static_cast<std::int64_t>(static_cast<int>(c.stored)) % length + length) % length;
+            meantValue = static_cast<int>(remainder);
+            otherValue = static_cast<int>((remainder + 1) % length);
+        }
+        setState(node, c.key, otherValue);
+        e.run(node, {}, 512);
+        const auto other = rhythmLengths(node.getRhythm());
+        setState(node, c.key, meantValue);
+        e.run(node, {}, 512);
+        const auto meant = rhythmLengths(node.getRhythm());
+        setState(node, c.key, c.stored);
+        e.run(node, {}, 512);
+        const auto& rhythm = node.getRhythm();
+        EXPECT_EQ(rhythmLengths(rhythm), meant) << "read as " << meantValue.toString();
+        EXPECT_NE(other, meant) << "the setting changes the rhythm";
+        ASSERT_GT(rhythm.size(), 0);
+        for (int i = 0; i < rhythm.size(); ++i)
+        {
+            EXPECT_GE(rhythm.stepLength(i), 1);
+            EXPECT_LE(rhythm.stepLength(i), QXVArpRhythm::longestStep);
+        }
+        setState(node, c.key, meantValue);
+    }
+}
+
+// Out-of-range orders are limited to the first and last; step offsets at the
+// ends of the stored integer's range start the pattern at the entry their
+// remainder names, as 64-bit arithmetic gives it. The arpeggio keeps playing
+// held notes only, and every note ends once.
+TEST(MidiManipulatorNode, OutOfRangeArpeggioStateStillPlaysTheHeldNotes)
+{
+    const std::vector<int> held{60, 62, 64, 65};
+    const struct
+    {
+        const char* key;
+        juce::var stored;
+        int order;         // the order the node uses
+        std::int64_t step; // the step offset it uses
+    } cases[] = {
+        {"ArpStepPattern", 40, 18, 0},        {"ArpStepPattern", -5, 0, 0},
+        {"ArpStepPattern", notANumber, 0, 0}, {"ArpStepOffset", intMax, 0, intMax},
+        {"ArpStepOffset", intMin, 0, intMin}, {"ArpStepOffset", -1, 0, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.key) + " " + c.stored.toString());
+        ManipulatorEngine e;
+        auto& node = e.prepared(0, 48000.0, 512);
+        setState(node, "ArpActive", true);
+        setState(node, c.key, c.stored);
+        std::vector<std::array<int, 4>> keys;
+        for (int note : held)
+            keys.push_back({0, 0x90, note, 100});
+        PairChecker pairs;
+        std::vector<int> played;
+        for (int block = 0; block < 120; ++block)
+        {
+            const auto out = e.run(node, block == 0 ? keys : std::vector<std::array<int, 4>>{}, 512);
+            pairs.take(out);
+            for (const auto& o : out)
+                if (isNoteOn(o))
+                    played.push_back(o.note);
+        }
+        const auto& settings = node.getArpeggiator().getSettings();
+        EXPECT_EQ(settings.noteOrder, c.order);
+        EXPECT_EQ(settings.stepOffset, c.step);
+        ASSERT_GE(played.size(), 4u);
+        for (int note : played)
+            EXPECT_NE(std::find(held.begin(), held.end(), note), held.end()) << note;
+        if (c.order == 0) // "Up": the offset's remainder names the first entry
+        {
+            const auto first = static_cast<size_t>((c.step % 4 + 4) % 4);
+            EXPECT_EQ(played.front(), held[first]);
+        }
+        std::vector<std::array<int, 4>> releases;
+        for (int note : held)
+            releases.push_back({0, 0x80, note, 0});
+        pairs.take(e.run(node, releases, 512));
+        for (int block = 0; block < 40; ++block)
+            pairs.take(e.run(node, {}, 512));
+        EXPECT_EQ(pairs.faults, 0);
+        EXPECT_TRUE(pairs.sounding.empty());
+    }
+}
+
+// The chord slots read from the state's "CHORD_GEN_SETTINGS": out-of-range
+// types and voicings are limited, children beyond the seven degrees (a
+// "CHORD_7", a thousand more, repeated names) are ignored, and the node
+// plays the chords it read.
+TEST(MidiManipulatorNode, ChordSettingsInTheStateAreLimitedAndExtraChildrenIgnored)
+{
+    ManipulatorEngine e;
+    auto& node = e.prepared(0, 48000.0, 512);
+    setState(node, "ChordActive", true);
+    auto settings = node.nodeState.getOrCreateChildWithName("CHORD_GEN_SETTINGS", nullptr);
+    settings.removeAllChildren(nullptr);
+    const struct
+    {
+        juce::var chordType, voicingType;
+        int type, voicing;
+    } slots[] = {
+        {99, -3, 17, 0},   {-4, 12, 0, 9},           {3, 1, 3, 1}, {notANumber, notANumber, 0, 0},
+        {"junk", 2, 0, 2}, {1.0e12, -1.0e12, 17, 0}, {5, 7, 5, 7},
+    };
+    for (int i = 0; i < 7; ++i)
+    {
+        juce::ValueTree chord("CHORD_" + juce::String(i));
+        chord.setProperty("CHORD_TYPE", slots[i].chordType, nullptr);
+        chord.setProperty("VOICING_TYPE", slots[i].voicingType, nullptr);
+        settings.appendChild(chord, nullptr);
+    }
+    for (int i = 7; i < 1000; ++i)
+    {
+        juce::ValueTree extra("CHORD_" + juce::String(i % 9)); // CHORD_7, CHORD_8 and repeats
+        extra.setProperty("CHORD_TYPE", 4, nullptr);
+        extra.setProperty("VOICING_TYPE", 5, nullptr);
+        settings.appendChild(extra, nullptr);
+    }
+    node.applyStateTree(false);
+    const auto& read = node.getChordGenerator().getSettings();
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(read.chords[static_cast<size_t>(i)].chordType, slots[i].type) << "degree " << i;
+        EXPECT_EQ(read.chords[static_cast<size_t>(i)].voicingType, slots[i].voicing) << "degree " << i;
+    }
+
+    // Every degree's chord plays in range and ends once.
+    PairChecker pairs;
+    int ons = 0;
+    for (int note : {48, 50, 52, 53, 55, 57, 59, 120, 127, 0})
+    {
+        auto out = e.run(node, {{0, 0x90, note, 100}}, 512);
+        out = [&]
+        {
+            auto more = e.run(node, {{0, 0x80, note, 0}}, 512);
+            out.insert(out.end(), more.begin(), more.end());
+            return out;
+        }();
+        for (const auto& o : out)
+        {
+            ons += isNoteOn(o) ? 1 : 0;
+            EXPECT_TRUE(o.note >= 0 && o.note <= 127);
+        }
+        pairs.take(out);
+    }
+    for (int block = 0; block < 4; ++block)
+        pairs.take(e.run(node, {}, 512));
+    EXPECT_GT(ons, 20);
+    EXPECT_EQ(pairs.faults, 0);
+    EXPECT_TRUE(pairs.sounding.empty());
 }
