@@ -235,7 +235,7 @@ TEST_F(ContentDetail, MutatedObjectsNeverCrashAndARefusedOneLeavesTheDatabaseAsI
     const auto run = [&](auto kind)
     {
         using T = decltype(kind);
-        for (int i = 0; i < 333; ++i)
+        for (int i = 0; i < 334; ++i)
         {
             auto object = detailObject<T>(i % 2 == 0 ? uuid1 : uuid2);
             const int changes = 1 + static_cast<int>(random() % 3);
@@ -690,4 +690,39 @@ TEST_F(StaleDetail, AChangedPackPictureOnDiskIsFetchedOnceOnPoolTwoAndTheSameAns
     EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 1u);
     EXPECT_EQ(fake.countExchanges("/pack-2.png"), 1u);
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Stale etag redownload issued.").size(), 1u);
+}
+
+TEST_F(ContentDetail, AnEmptyPrimaryFileOfASampleOrWavetableIsDeletedStoredNotDownloadedAndNotFetched)
+{
+    fake.route("GET", "/demo.mp3", FakeAnswer::bytes("ID3"));
+    const auto check = [&](auto kind, const juce::File& primary)
+    {
+        using T = decltype(kind);
+        SCOPED_TRACE(primary.getFileName().toStdString());
+        bus.entries.clear();
+        writeFile(primary, "");
+        ASSERT_TRUE(processContentDetailJson<T>(pi(), detailObject<T>(uuid1, {}, base())).has_value());
+        drain();
+        EXPECT_FALSE(primary.exists());
+        T stored;
+        ASSERT_TRUE(records().getRecord(uuid1, stored));
+        EXPECT_FALSE(stored.downloaded);
+        for (const auto& entry : messagesNamed(Names::CONTENT_DOWNLOAD_STARTING))
+            EXPECT_NE(static_cast<int>(entry.values[2]), 0) << "no primary download";
+        EXPECT_EQ(fake.countExchanges("/w.wav"), 0u);
+
+        // A folder there stays and also counts as not downloaded; a file of one byte counts.
+        ASSERT_TRUE(primary.createDirectory());
+        ASSERT_TRUE(processContentDetailJson<T>(pi(), detailObject<T>(uuid1, {}, base()), {false, false}).has_value());
+        EXPECT_TRUE(primary.isDirectory());
+        ASSERT_TRUE(records().getRecord(uuid1, stored));
+        EXPECT_FALSE(stored.downloaded);
+        ASSERT_TRUE(primary.deleteRecursively());
+        writeFile(primary, "x");
+        ASSERT_TRUE(processContentDetailJson<T>(pi(), detailObject<T>(uuid1, {}, base()), {false, false}).has_value());
+        ASSERT_TRUE(records().getRecord(uuid1, stored));
+        EXPECT_TRUE(stored.downloaded);
+    };
+    check(QXVDBSample{}, sampleFile(uuid1, 0));
+    check(QXVDBWavetable{}, wavetableFile(uuid1, 0));
 }

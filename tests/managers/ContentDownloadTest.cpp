@@ -793,3 +793,47 @@ TEST_F(ContentDispatch, TheSameDispatchWhileQueuedMakesOneRequest)
     EXPECT_TRUE(fake.waitForExchanges(1, 5000, "/api/v2/graphql"));
     EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 1u);
 }
+
+TEST_F(ContentDispatch, AFactorySampleWithNoRowIsDescribedStoredDownloadedAndHandedOn)
+{
+    const auto wav = wavFixture();
+    auto transfer = FakeAnswer::bytes(wav);
+    transfer.delayBeforeHeadersMs = 300;
+    fake.route("GET", "/w.wav", transfer);
+    fake.route("GET", "/demo.mp3", FakeAnswer::bytes("ID3"));
+    fake.route("POST", "/api/v2/graphql",
+               FakeAnswer::json({{"data", {{"sample", detailObject<QXVDBSample>(uuid1, {}, fake.baseUrl().toStdString())}}}}));
+    QXVDBSample stored;
+    ASSERT_FALSE(records().getRecord(uuid1, stored));
+
+    ASSERT_NE(samples().dispatchContent("Kick", uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR), nullptr);
+    // The detail's rows are there while the file is still on its way.
+    ASSERT_TRUE(fake.waitForExchanges(1, 5000, "/w.wav"));
+    ASSERT_TRUE(records().getRecord(uuid1, stored));
+    EXPECT_EQ(stored.display_name, "Kick One");
+    EXPECT_FALSE(stored.downloaded);
+    QXVDBSamplePack pack;
+    EXPECT_TRUE(records().getRecord(packUuid1, pack));
+    ASSERT_TRUE(waitUntilQueueEmpty(*processor->requests, 10000));
+    settle();
+
+    const auto exchanges = fake.exchanges();
+    ASSERT_GE(exchanges.size(), 2u);
+    EXPECT_EQ(exchanges[0].method + " " + exchanges[0].path, "POST /api/v2/graphql");
+    EXPECT_EQ(exchanges[1].method + " " + exchanges[1].path, "GET /w.wav");
+    EXPECT_EQ(unscrambled(sampleFile(uuid1)), wav);
+    ASSERT_TRUE(records().getRecord(uuid1, stored));
+    EXPECT_TRUE(stored.downloaded);
+
+    // The primary file's messages, in order (its preview follows on its own).
+    std::vector<juce::String> primary;
+    for (const auto& entry : bus.entries)
+        if (entry.name == Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR || static_cast<int>(entry.values[2]) == 0)
+        {
+            primary.push_back(entry.name);
+            EXPECT_EQ(str(entry.values[0]), uuid1);
+            EXPECT_EQ(static_cast<int>(entry.values[1]), 0);
+        }
+    EXPECT_EQ(primary, (std::vector<juce::String>{Names::CONTENT_DOWNLOAD_STARTING, Names::CONTENT_DOWNLOAD_SUCCESS,
+                                                  Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR}));
+}
