@@ -155,6 +155,16 @@ bool isPlainBaseName(const juce::String& name)
     return true;
 }
 
+bool isPlainPathComponent(const juce::String& name)
+{
+    if (name.isEmpty() || name.length() > 255 || name == "." || name == "..")
+        return false;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p == '/' || *p == '\\' || *p < 0x20 || *p == 0x7f)
+            return false;
+    return true;
+}
+
 bool replaceFileWithBytes(const juce::File& target, const void* data, size_t numBytes)
 {
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);

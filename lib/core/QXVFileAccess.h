@@ -48,6 +48,10 @@ bool isPlainAbsolutePath(const juce::String& path, int maxLength = 4096);
 // no control character.
 bool isPlainBaseName(const juce::String& name);
 
+// Whether a name from outside is one path component of its own: not empty,
+// at most 255 characters, not "." or "..", no separator, no control character.
+bool isPlainPathComponent(const juce::String& name);
+
 // Writes the bytes to a hidden temporary file beside the target and renames it
 // over the target only when every byte reached the disk (the stream's status
 // and the written size are both checked: a partial write leaves the target as

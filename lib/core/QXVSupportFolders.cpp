@@ -1,5 +1,6 @@
 #include "QXVSupportFolders.h"
 
+#include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 
 #include <cstdlib>
@@ -113,6 +114,11 @@ juce::File getPresetsFolder()
 juce::File getProductSupportSubfolder(const juce::String& name, bool create)
 {
     return getOrCreateFolder(getProductSupportFolder().getChildFile(name), create);
+}
+
+juce::File getUserPresetPackFolder(const juce::String& packName)
+{
+    return isPlainPathComponent(packName) ? getPresetsFolder().getChildFile(packName) : juce::File();
 }
 
 juce::File getUserPresetsFolder()

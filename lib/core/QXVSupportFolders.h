@@ -30,6 +30,10 @@ juce::File getProductSupportSubfolder(const juce::String& name, bool create);
 juce::File getPresetsFolder();                                // <product>/Presets
 juce::File getUserPresetsFolder();                            // <product>/Presets/User
 juce::File getBundledContentFolder();                         // <product>/Bundled Content
+// <product>/Presets/name, for a user pack name that is one plain path
+// component (not empty, ".", "..", no separator, no control character); the
+// empty file for any other name. The pack's folder is neither tested nor made.
+juce::File getUserPresetPackFolder(const juce::String& packName);
 juce::File getSubPresetsFolder();                             // <product>/SubPresets
 juce::File getSubPresetsSubfolder(const juce::String& name);  // <product>/SubPresets/name
 juce::File getUserSubPresetsFolder(const juce::String& name); // <product>/SubPresets/name/User

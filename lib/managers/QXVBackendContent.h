@@ -6,7 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QXVRequestBase;
 
@@ -92,18 +95,69 @@ public:
     {
     }
 
+    using Pack = typename QXVContentKind<T>::Pack;
+
     std::shared_ptr<QXVRequestBase> dispatchContent(const juce::String& name, const juce::String& uuid,
                                                     int assetType,
                                                     const juce::String& dispatchMessage) override;
     void onContentDownloaded(const T& record) override;
 
+    // Whether a record or pack uuid must stay in the library: a reserved
+    // uuid, or a pack that exists, has downloaded records and all of them
+    // reserved. Compared byte for byte; a failed read answers false. Two
+    // short reads, on the caller's thread.
+    bool isProtectedFromRemoval(const std::string& uuid);
+
+    // Remove one record, or a pack with all of its records, from the library.
+    // The protection test runs here; everything else (database, files,
+    // cached results, counts and messages, in that order) runs afterwards in
+    // one job on pool type 5. Factory records stay known with `downloaded`
+    // 0; user records, their taggings and an emptied user pack's row go. Files
+    // are removed only inside the content folders. Message thread.
+    void removeFromLibrary(T record);
+    void removePackFromLibrary(const std::string& packUuid);
+
+    // How a deletion treats its target file F.
+    enum class FileDeletionType
+    {
+        MoveToTrash = 0,      // F to the desktop trash; deleted when that fails
+        ContainingFolder = 1, // the folder holding F, with everything in it
+        Recursive = 2         // F, a folder, with everything in it
+    };
+
+    // One file deletion: the target, how, and the folder whose strict child
+    // (links resolved) the target must be.
+    struct FileDeletion
+    {
+        juce::File file;
+        FileDeletionType type = FileDeletionType::MoveToTrash;
+        juce::File insideFolder;
+    };
+
+    // Runs one deletion on the calling thread; a target outside its folder is
+    // left with one WARN, a missing one counts as deleted. Never follows links.
+    static void performFileDeletion(QXVProcessorInterface* processor, const FileDeletion& deletion);
+
 private:
+    // The removal job's body; `weakSelf` reaches this object from the message thread.
+    void _removeRecordsFromLibrary(std::vector<T>& records, bool isPackRemoval, Pack pack,
+                                   juce::WeakReference<QXVBackendContent> weakSelf);
+    void _runPackRemoval(const std::string& packUuid, juce::WeakReference<QXVBackendContent> weakSelf);
+    void _queueRemovalJob(std::function<void()> work);
+    // Queues one "FileRemovalJob" on pool type 5 for the deletions and returns at once.
+    void _deleteFileAsync(std::vector<FileDeletion> deletions);
+    // The file deletions of the records (step after the database writes).
+    void _collectRecordFileDeletions(const std::vector<T>& records, bool factory,
+                                     std::vector<FileDeletion>& deletions);
+
     // Whether a factory file is usable: a regular file of a readable size
     // above zero. An empty (or unsizeable) file is deleted when its real
     // path lies inside the factory folder; a folder is left alone.
     bool _isUsableFactoryFile(const juce::File& file);
     std::shared_ptr<QXVRequestBase> _queueDownload(const juce::String& name, const juce::String& uuid,
                                                    int assetType, const juce::String& dispatchMessage);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVBackendContent)
 };
 
 extern template class QXVBackendContent<QXVDBWavetable>;

@@ -12,6 +12,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -82,6 +83,8 @@ template <typename Row> struct QXVSearchResults
     std::recursive_mutex lock;
     std::vector<Row> rows;
     std::vector<QXVDBTag> drillDownTags;
+    // drillDownTagCounts[i]: the listed rows that carry drillDownTags[i] (when counted).
+    std::vector<int> drillDownTagCounts;
 };
 
 // The least of a browser search: its query under a lock, its busy, dirty,
@@ -178,6 +181,37 @@ public:
         return changed;
     }
 
+    // A record (content searches) or pack (pack searches) that left the
+    // library: a factory one stays listed, not downloaded, while the last run
+    // was a cloud search; otherwise its rows go, the others keep their order.
+    // A preset search also lowers the drill-down counts of the dropped rows'
+    // tags by one each and drops the tags that no row carries any more.
+    void removeFromResults(const std::string& uuid, bool factory)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(results.lock);
+        auto& rows = results.rows;
+        if (factory && cloud.load())
+        {
+            if constexpr (!isPackSearch)
+            {
+                const auto found = std::find_if(rows.begin(), rows.end(),
+                                                [&](const Row& row) { return row.record.uuid == uuid; });
+                if (found != rows.end())
+                    found->record.downloaded = false;
+            }
+            return;
+        }
+        std::vector<QXVDBTag> droppedTags;
+        const auto kept = std::stable_partition(rows.begin(), rows.end(),
+                                                [&](const Row& row) { return uuidOf(row) != uuid; });
+        if constexpr (std::is_same_v<T, QXVDBPreset>)
+            for (auto row = kept; row != rows.end(); ++row)
+                droppedTags.insert(droppedTags.end(), row->tags.begin(), row->tags.end());
+        rows.erase(kept, rows.end());
+        if constexpr (std::is_same_v<T, QXVDBPreset>)
+            _lowerDrillDownCounts(droppedTags);
+    }
+
     std::atomic<bool> busy{false};
     std::atomic<bool> dirty{false};
     std::atomic<bool> deferred{false};
@@ -185,6 +219,40 @@ public:
     QXVSearchResults<Row> results;
 
 private:
+    static const std::string& uuidOf(const Row& row)
+    {
+        if constexpr (isPackSearch)
+            return row.pack.uuid;
+        else
+            return row.record.uuid;
+    }
+
+    // Under the results lock.
+    void _lowerDrillDownCounts(const std::vector<QXVDBTag>& tags)
+    {
+        auto& names = results.drillDownTags;
+        auto& counts = results.drillDownTagCounts;
+        if (counts.size() != names.size())
+            return; // not counted
+        for (const auto& tag : tags)
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i].name == tag.name && counts[i] > 0)
+                    --counts[i];
+        size_t out = 0;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (counts[i] > 0)
+            {
+                if (out != i)
+                {
+                    names[out] = std::move(names[i]);
+                    counts[out] = counts[i];
+                }
+                ++out;
+            }
+        names.resize(out);
+        counts.resize(out);
+    }
+
     mutable std::recursive_mutex queryLock;
     QXVBackendSearchQueryData query;
 };

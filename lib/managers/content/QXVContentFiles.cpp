@@ -39,12 +39,7 @@ void warn(QXVProcessorInterface* processor, const juce::String& text)
 
 bool isPlainFolderName(const juce::String& name)
 {
-    if (name.isEmpty() || name.length() > 255 || name == "." || name == "..")
-        return false;
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p == '/' || *p == '\\' || *p < 0x20 || *p == 0x7f)
-            return false;
-    return true;
+    return isPlainPathComponent(name);
 }
 
 template <typename Record>

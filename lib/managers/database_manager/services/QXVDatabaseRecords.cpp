@@ -161,6 +161,15 @@ std::optional<std::vector<QXVDBPreset>> QXVDatabaseRecords::getPresetsInPack(con
     return access->getAll<QXVDBPreset>("WHERE {T}.pack_id = ?"_sql, {packUuid});
 }
 
+template <typename T>
+std::optional<std::vector<T>> QXVDatabaseRecords::getRecordsInPack(const std::string& packUuid,
+                                                                   bool downloadedOnly)
+{
+    return downloadedOnly
+               ? access->getAll<T>("WHERE {T}.pack_id = ? AND {T}.downloaded = ?"_sql, {packUuid, true})
+               : access->getAll<T>("WHERE {T}.pack_id = ?"_sql, {packUuid});
+}
+
 std::optional<std::vector<QXVDBPresetPack>> QXVDatabaseRecords::getUserPresetPacks()
 {
     return access->getAll<QXVDBPresetPack>("WHERE {T}.factory = ? ORDER BY {T}.name"_sql, {false});
@@ -181,7 +190,8 @@ std::optional<std::vector<QXVDBPresetPack>> QXVDatabaseRecords::getUserPresetPac
     template std::optional<bool> QXVDatabaseRecords::removeRecordTaggings<T>(const T&);
 #define QXV_RECORDS_COUNTS(T)                                                                                \
     template std::map<std::string, int> QXVDatabaseRecords::getPackDownloadedCounts<T>(                      \
-        const std::vector<std::string>&);
+        const std::vector<std::string>&);                                                                    \
+    template std::optional<std::vector<T>> QXVDatabaseRecords::getRecordsInPack<T>(const std::string&, bool);
 
 template std::string QXVDatabaseRecords::getUserPackUuid<QXVDBSample>(const juce::File&);
 template std::string QXVDatabaseRecords::getUserPackUuid<QXVDBWavetable>(const juce::File&);
@@ -201,6 +211,7 @@ QXV_RECORDS_CONTENT(QXVDBSample)
 QXV_RECORDS_CONTENT(QXVDBWavetable)
 
 // Pack kinds.
+QXV_RECORDS_FIND(QXVDBPresetPack)
 QXV_RECORDS_FIND(QXVDBSamplePack)
 QXV_RECORDS_FIND(QXVDBWavetablePack)
 #define QXV_RECORDS_PACK(T)                                                                                  \

@@ -50,6 +50,10 @@ public:
     template <typename T> std::vector<typename QXVContentKind<T>::Pack> getDownloadedPacks();
 
     std::optional<std::vector<QXVDBPreset>> getPresetsInPack(const std::string& packUuid);
+    // Content kinds: the records of a pack (only the downloaded ones when
+    // asked), in no particular order; empty optional on failure.
+    template <typename T>
+    std::optional<std::vector<T>> getRecordsInPack(const std::string& packUuid, bool downloadedOnly);
     // The user's preset packs ordered by name (bytes).
     std::optional<std::vector<QXVDBPresetPack>> getUserPresetPacks();
 };

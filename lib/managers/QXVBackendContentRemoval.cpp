@@ -1,0 +1,376 @@
+// Removal of records and packs from the library: the protection test, the
+// removal job (database, files, cached results, counts, messages) and the
+// file deletions, which act only inside the content folders.
+
+#include "QXVBackendContent.h"
+
+#include "constants/QXVContentFileNames.h"
+#include "constants/QXVMessageNames.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVContentDownloadRequest.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/content/QXVContentFiles.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace
+{
+constexpr QXVThreadPoolType removalPoolType = 5;
+
+QXVDatabaseRecords* recordsOf(QXVProcessorInterface* processor)
+{
+    auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
+    return database != nullptr ? database->getRecords() : nullptr;
+}
+
+bool isListed(const std::vector<std::string>& list, const std::string& uuid)
+{
+    return std::find(list.begin(), list.end(), uuid) != list.end();
+}
+
+// Whether something (a link included, dangling or not) stands at the path.
+bool isPresent(const juce::File& file)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(file.getFullPathName().toStdString(), error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+// Whether the target's real path is a strict child of the folder's real path.
+bool resolvesInside(const juce::File& target, const juce::File& folder)
+{
+    if (target == juce::File() || folder == juce::File())
+        return false;
+    std::error_code error;
+    const auto realFolder = std::filesystem::canonical(folder.getFullPathName().toStdString(), error);
+    if (error)
+        return false;
+    const auto realTarget = std::filesystem::canonical(target.getFullPathName().toStdString(), error);
+    if (error)
+        return false;
+    return juce::File(juce::String(realTarget.string())).isAChildOf(juce::File(juce::String(realFolder.string())));
+}
+
+template <typename T> constexpr const char* kindFolderName()
+{
+    return QXVDownloadKind<T>::preset ? "Presets" : QXVDownloadKind<T>::wavetable ? "Wavetables" : "Samples";
+}
+} // namespace
+
+template <typename T> bool QXVBackendContent<T>::isProtectedFromRemoval(const std::string& uuid)
+{
+    const auto& reserved = this->reservedUuids;
+    if (isListed(reserved, uuid))
+        return true;
+    auto* records = recordsOf(this->processorInterface);
+    if (records == nullptr)
+        return false;
+    const auto pack = records->template findRecord<Pack>(uuid);
+    if (!pack.has_value() || *pack == nullptr)
+        return false;
+    const auto downloaded = records->template getRecordsInPack<T>(uuid, true);
+    if (!downloaded.has_value() || downloaded->empty() || reserved.empty())
+        return false;
+    return std::all_of(downloaded->begin(), downloaded->end(),
+                       [&](const T& record) { return isListed(reserved, record.uuid); });
+}
+
+template <typename T> void QXVBackendContent<T>::removeFromLibrary(T record)
+{
+    if (isProtectedFromRemoval(record.uuid))
+        return;
+    juce::WeakReference<QXVBackendContent> weakSelf(this);
+    _queueRemovalJob(
+        [this, record = std::move(record), weakSelf]() mutable
+        {
+            std::vector<T> list{std::move(record)};
+            _removeRecordsFromLibrary(list, false, Pack(), weakSelf);
+        });
+}
+
+template <typename T> void QXVBackendContent<T>::removePackFromLibrary(const std::string& packUuid)
+{
+    if (isProtectedFromRemoval(packUuid))
+        return;
+    juce::WeakReference<QXVBackendContent> weakSelf(this);
+    _queueRemovalJob([this, packUuid, weakSelf] { _runPackRemoval(packUuid, weakSelf); });
+}
+
+template <typename T> void QXVBackendContent<T>::_queueRemovalJob(std::function<void()> work)
+{
+    auto* pools = this->processorInterface != nullptr ? this->processorInterface->getThreadPoolManager() : nullptr;
+    if (pools == nullptr)
+        return;
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("LibraryRemovalJob", std::move(work), removalPoolType),
+                  {}, {});
+}
+
+template <typename T>
+void QXVBackendContent<T>::_runPackRemoval(const std::string& packUuid,
+                                           juce::WeakReference<QXVBackendContent> weakSelf)
+{
+    auto* records = recordsOf(this->processorInterface);
+    if (records == nullptr)
+        return;
+    const auto found = records->template findRecord<Pack>(packUuid);
+    if (!found.has_value() || *found == nullptr)
+        return;
+    // A failed read of the pack's records ends the removal: going on as for
+    // an empty pack would delete a user pack's row and folder while its
+    // presets' rows stay.
+    auto list = records->template getRecordsInPack<T>(packUuid, false);
+    if (!list.has_value())
+        return;
+    _removeRecordsFromLibrary(*list, true, **found, std::move(weakSelf));
+}
+
+template <typename T>
+void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bool isPackRemoval, Pack pack,
+                                                     juce::WeakReference<QXVBackendContent> weakSelf)
+{
+    auto* processor = this->processorInterface;
+    if (processor == nullptr || (!isPackRemoval && records.size() != 1))
+        return;
+
+    // 1. Protected records stay.
+    const auto before = records.size();
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [this](const T& record) { return isProtectedFromRemoval(record.uuid); }),
+                  records.end());
+    const bool someKept = records.size() != before;
+    if (someKept && records.empty())
+        return;
+
+    // 2. Factory or user content.
+    const bool factory = isPackRemoval ? pack.factory : records.front().factory;
+
+    // 3. Database: factory records stay known, user records go.
+    if (auto* service = recordsOf(processor))
+    {
+        if (factory)
+        {
+            for (auto& record : records)
+                record.downloaded = false;
+            juce::ignoreUnused(service->upsertRecords(records));
+        }
+        else
+        {
+            juce::ignoreUnused(service->removeRecords(records));
+            if (isPackRemoval && !someKept)
+                juce::ignoreUnused(service->template removeRecord<Pack>(pack.uuid));
+        }
+    }
+
+    // 4 and 5. Files: an emptied user preset pack goes as its folder, else each record's file.
+    std::vector<FileDeletion> deletions;
+    if (QXVDownloadKind<T>::preset && isPackRemoval && !someKept && !factory)
+    {
+        const auto name = juce::String::fromUTF8(pack.name.c_str());
+        const auto folder = getUserPresetPackFolder(name);
+        if (folder == juce::File())
+            processor->log() << QXVLogLevel::WARN
+                             << "Library removal: the user pack's name is no folder name; its folder stays ("
+                             << name.length() << " characters)";
+        else
+            deletions.push_back({folder, FileDeletionType::Recursive, getPresetsFolder()});
+    }
+    else
+        _collectRecordFileDeletions(records, factory, deletions);
+    _deleteFileAsync(std::move(deletions));
+
+    // 6. Cached content results, record by record.
+    for (const auto& record : records)
+        this->contentSearch->removeFromResults(record.uuid, factory);
+
+    // 7. Cached pack results.
+    if (isPackRemoval && !someKept && (!pack.factory || !this->packSearch->cloud.load()))
+        this->packSearch->removeFromResults(pack.uuid, false);
+
+    // 8. The loaded preset's description, on the message thread where it lives.
+    if constexpr (QXVDownloadKind<T>::preset)
+    {
+        std::set<juce::String> removed;
+        for (const auto& record : records)
+            removed.insert(juce::String::fromUTF8(record.uuid.c_str()));
+        juce::MessageManager::callAsync(
+            [weakSelf, removed = std::move(removed)]
+            {
+                auto* self = weakSelf.get();
+                auto* presets = self != nullptr && self->processorInterface != nullptr
+                                    ? self->processorInterface->getPresetManager()
+                                    : nullptr;
+                if (presets != nullptr && removed.count(presets->getPresetMeta().uid) > 0)
+                    presets->getPresetMeta().resetToDefaults();
+            });
+    }
+
+    const auto uuid = isPackRemoval ? pack.uuid : records.front().uuid;
+    processor->log() << QXVLogLevel::INFO << "Removed from library: kind=" << QXVDownloadKind<T>::number
+                     << " uuid=" << juce::String::fromUTF8(uuid.c_str()) << " records=" << static_cast<int>(records.size())
+                     << " factory=" << (factory ? 1 : 0) << " pack=" << (isPackRemoval ? 1 : 0);
+
+    // 9. Counts, then the removal's message.
+    auto* bus = processor->getMessageManager();
+    constexpr int kind = QXVDownloadKind<T>::number;
+    if (isPackRemoval)
+    {
+        if (someKept || pack.factory)
+            this->refreshPackDownloadedCounts({pack.uuid});
+        if (!someKept && bus != nullptr)
+            bus->postMessage(QXVMessageNames::PACK_REMOVED_FROM_LIBRARY, juce::String::fromUTF8(pack.uuid.c_str()),
+                             kind, 0, pack.factory);
+        return;
+    }
+    const auto& record = records.front();
+    this->refreshPackDownloadedCounts({record.pack_id});
+    if (bus != nullptr)
+        bus->postMessage(QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, juce::String::fromUTF8(record.uuid.c_str()),
+                         kind, 0, record.factory);
+}
+
+template <typename T>
+void QXVBackendContent<T>::_collectRecordFileDeletions(const std::vector<T>& records, bool factory,
+                                                       std::vector<FileDeletion>& deletions)
+{
+    auto* processor = this->processorInterface;
+    if (factory)
+    {
+        auto* content = processor->getBackendContentManager();
+        if (content == nullptr || records.empty())
+            return;
+        if (content->isFactoryFolderMissing())
+        {
+            // Without it every path would lead somewhere else.
+            processor->log() << QXVLogLevel::WARN
+                             << "Library removal: the factory folder is missing; no factory file is removed";
+            return;
+        }
+        const auto kindFolder = content->getFactoryFolder().getChildFile(kindFolderName<T>());
+        for (const auto& record : records)
+        {
+            const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
+            if (!isContentUuid(record.uuid))
+            {
+                processor->log() << QXVLogLevel::WARN
+                                 << "Library removal: a factory record's uuid is no content uuid; no file is removed ("
+                                 << uuid.length() << " characters)";
+                continue;
+            }
+            juce::File file;
+            if constexpr (QXVDownloadKind<T>::preset)
+                file = content->getPresetAssetFile(uuid, QXVContentAssetType::content);
+            else if constexpr (QXVDownloadKind<T>::wavetable)
+                file = content->getWavetableContentFile(uuid, QXVContentAssetType::content);
+            else
+                file = content->getSampleContentFile(uuid, QXVContentAssetType::content);
+            if (file != juce::File())
+                deletions.push_back({file, FileDeletionType::ContainingFolder, kindFolder});
+        }
+        return;
+    }
+
+    const auto bundled = getBundledContentFolder();
+    for (const auto& record : records)
+    {
+        const auto file = QXVContentFiles::userFileAt(record.path);
+        if (file == juce::File())
+            continue;
+        juce::File inside;
+        if constexpr (QXVDownloadKind<T>::wavetable)
+        {
+            const auto imported = getImportedWavetablesFolder();
+            if (file.isAChildOf(imported) && file.getFileExtension() == ".rz_table")
+                inside = imported;
+        }
+        else if constexpr (QXVDownloadKind<T>::preset)
+        {
+            const auto presetsFolder = getPresetsFolder();
+            if (file.isAChildOf(presetsFolder) && file.getFileExtension() == ".xml")
+                inside = presetsFolder;
+        }
+        if (inside == juce::File() && file.isAChildOf(bundled))
+            inside = bundled;
+        // Anywhere else the file is the user's own: only the record leaves the library.
+        if (inside != juce::File())
+            deletions.push_back({file, FileDeletionType::MoveToTrash, inside});
+    }
+}
+
+template <typename T> void QXVBackendContent<T>::_deleteFileAsync(std::vector<FileDeletion> deletions)
+{
+    auto* processor = this->processorInterface;
+    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
+    if (pools == nullptr || deletions.empty())
+        return;
+    // One job for all of a removal's files: thousands of jobs would crowd the pool's bookkeeping.
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "FileRemovalJob",
+                      [processor, deletions = std::move(deletions)]
+                      {
+                          for (const auto& deletion : deletions)
+                              performFileDeletion(processor, deletion);
+                      },
+                      removalPoolType),
+                  {}, {});
+}
+
+template <typename T>
+void QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface* processor, const FileDeletion& deletion)
+{
+    juce::File target;
+    switch (deletion.type)
+    {
+    case FileDeletionType::MoveToTrash:
+    case FileDeletionType::Recursive:
+        target = deletion.file;
+        break;
+    case FileDeletionType::ContainingFolder:
+        target = deletion.file.getParentDirectory();
+        break;
+    default:
+        return;
+    }
+    if (target == juce::File() || !isPresent(target))
+        return; // nothing there: counts as deleted
+    if (!resolvesInside(target, deletion.insideFolder))
+    {
+        if (processor != nullptr)
+            processor->log() << QXVLogLevel::WARN << "Library removal: " << target.getFullPathName()
+                             << " does not lie inside " << deletion.insideFolder.getFullPathName()
+                             << "; it stays";
+        return;
+    }
+    if (deletion.type == FileDeletionType::MoveToTrash)
+    {
+        if (!target.moveToTrash())
+            target.deleteFile();
+        return;
+    }
+    target.deleteRecursively(false);
+}
+
+#define QXV_REMOVAL_INSTANCE(T)                                                                              \
+    template bool QXVBackendContent<T>::isProtectedFromRemoval(const std::string&);                          \
+    template void QXVBackendContent<T>::removeFromLibrary(T);                                                \
+    template void QXVBackendContent<T>::removePackFromLibrary(const std::string&);                           \
+    template void QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface*, const FileDeletion&);    \
+    template void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>&, bool, Pack,               \
+                                                                  juce::WeakReference<QXVBackendContent<T>>); \
+    template void QXVBackendContent<T>::_runPackRemoval(const std::string&,                                   \
+                                                        juce::WeakReference<QXVBackendContent<T>>);           \
+    template void QXVBackendContent<T>::_queueRemovalJob(std::function<void()>);                             \
+    template void QXVBackendContent<T>::_deleteFileAsync(std::vector<FileDeletion>);                         \
+    template void QXVBackendContent<T>::_collectRecordFileDeletions(const std::vector<T>&, bool,             \
+                                                                    std::vector<FileDeletion>&);
+QXV_REMOVAL_INSTANCE(QXVDBWavetable)
+QXV_REMOVAL_INSTANCE(QXVDBSample)
+QXV_REMOVAL_INSTANCE(QXVDBPreset)
