@@ -606,6 +606,60 @@ TEST_F(LibraryRemoval, TheCallReturnsBeforeAnyWriteAndTheJobsStepsRunInOrder)
                                         line(QXVMessageNames::PACK_REMOVED_FROM_LIBRARY, packA, 0, true)}));
 }
 
+TEST_F(LibraryRemoval, AFactoryPackOfMoreValuesThanOneStatementBindsIsMarkedWhole)
+{
+    const size_t count = 25000;
+    ASSERT_GT(count * tableOf<QXVDBWavetable>().columns.size(),
+              static_cast<size_t>(storage().getVariableLimit()));
+    addPack<QXVDBWavetablePack>(packA, "Huge", true);
+    std::vector<QXVDBWavetable> tables(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        tables[i].uuid = juce::String::formatted("eeeeeeee-0000-4000-8000-%012d", static_cast<int>(i)).toStdString();
+        tables[i].pack_id = packA;
+        tables[i].downloaded = true;
+    }
+    ASSERT_EQ(records().upsertRecords(tables), std::optional<bool>(true));
+
+    kind<QXVDBWavetable>().removePackFromLibrary(packA);
+    finishJobs();
+    EXPECT_EQ(storage().count<QXVDBWavetable>("WHERE pack_id = ? AND downloaded = ?"_sql, {std::string(packA), true}), 0);
+    EXPECT_EQ(storage().count<QXVDBWavetable>("WHERE pack_id = ?"_sql, {std::string(packA)}), static_cast<int>(count));
+    EXPECT_EQ(messageLines(),
+              (std::vector<std::string>{line(QXVMessageNames::PACK_REMOVED_FROM_LIBRARY, packA, 1, true)}));
+}
+
+TEST_F(LibraryRemoval, AFactoryRecordComesBackOnDemandAndAForgottenUserSampleIsUnknown)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"sample", nullptr}}}}));
+    addPack<QXVDBWavetablePack>(packA, "Pads", true);
+    addRecord<QXVDBWavetable>(itemA, packA, true, true);
+    const auto sample =
+        addRecord<QXVDBSample>(itemB, "USER", false, true, getBundledContentFolder().getChildFile("Kick.wav"));
+
+    kind<QXVDBWavetable>().removePackFromLibrary(packA);
+    kind<QXVDBSample>().removeFromLibrary(sample);
+    finishJobs();
+    EXPECT_EQ(logTexts("INFO", "Removed from library: kind=1 uuid=" + juce::String(packA)).size(), 1u);
+    EXPECT_EQ(logTexts("INFO", "Removed from library: kind=0 uuid=" + juce::String(itemB)).size(), 1u);
+    EXPECT_FALSE(juce::File(juce::String(sample.path)).exists());
+
+    // As reloading the project does: the factory wavetable is downloaded again.
+    const auto request = kind<QXVDBWavetable>().dispatchContent(
+        "name", itemA, 0, QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->name, "Content Download");
+
+    // The user sample's record is gone, the back-end does not know it and no
+    // loaded preset carries it.
+    EXPECT_NE(kind<QXVDBSample>().dispatchContent("Kick", itemB, 0,
+                                                  QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR),
+              nullptr);
+    ASSERT_TRUE(dispatchUntil(
+        [&] { return processor->findIssue<QXVIssues::UnknownContent<QXVDBSample>>() != nullptr; }, 10000));
+    EXPECT_EQ(processor->findIssue<QXVIssues::UnknownContent<QXVDBSample>>()->getTitle(), "Sample not found");
+}
+
 //==============================================================================
 // Outside input.
 

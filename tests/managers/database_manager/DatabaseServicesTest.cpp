@@ -790,3 +790,68 @@ TEST(TagNames, TheFirstTagOfEachNameIgnoringCaseStays)
         EXPECT_EQ(kept, c.kept);
     }
 }
+
+TEST_F(ServicesTest, RecordWritesKeepLinksAndAnswerTrueForWhatIsNotThere)
+{
+    // An empty list makes no statement.
+    {
+        StatementTrace trace;
+        EXPECT_EQ(records->upsertRecords(std::vector<QXVDBWavetable>{}), std::optional<bool>(true));
+        EXPECT_TRUE(trace.statements.empty());
+    }
+
+    // Two records of one uuid leave the second's values.
+    QXVDBWavetable first, second;
+    first.uuid = second.uuid = "w";
+    first.name = "first";
+    second.name = "second";
+    second.downloaded = true;
+    EXPECT_EQ(records->upsertRecords(std::vector<QXVDBWavetable>{first, second}), std::optional<bool>(true));
+    ASSERT_NE(storage().get<QXVDBWavetable>("w"), nullptr);
+    EXPECT_EQ(storage().get<QXVDBWavetable>("w")->name, "second");
+
+    // A factory record written back as not downloaded keeps its taggings and favourite.
+    storage().replaceRange(std::vector<QXVDBTagging>{tagging("t", "w", "wavetable")});
+    favorites->_writeFavoriteRecord(second, true);
+    second.downloaded = false;
+    EXPECT_EQ(records->upsertRecords(std::vector<QXVDBWavetable>{second}), std::optional<bool>(true));
+    EXPECT_FALSE(storage().get<QXVDBWavetable>("w")->downloaded);
+    EXPECT_EQ(taggingKeys(), std::vector<std::string>{"t:w:wavetable"});
+    EXPECT_EQ(favoriteRows().size(), 1u);
+
+    // Removing a pack row that does not exist succeeds.
+    EXPECT_EQ(records->removeRecord<QXVDBWavetablePack>("no such pack"), std::optional<bool>(true));
+    EXPECT_EQ(records->removeRecord<QXVDBPresetPack>("no such pack"), std::optional<bool>(true));
+}
+
+TEST_F(ServicesTest, RemovingUserSamplesKeepsTheirFavouritesAndALockedDatabaseRemovesNothing)
+{
+    open(folders.root().getChildFile("locked.db").getFullPathName());
+    std::vector<QXVDBSample> samples(2);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        samples[i].uuid = "s" + std::to_string(i);
+        samples[i].factory = false;
+        ASSERT_TRUE(records->upsertRecord(samples[i]).has_value());
+        favorites->_writeFavoriteRecord(samples[i], true);
+    }
+    storage().replaceRange(std::vector<QXVDBTagging>{tagging("t", "s0", "sample"), tagging("t", "s1", "sample"),
+                                                     tagging("t", "s0", "wavetable")});
+
+    // Another connection holds the write lock: the retries run out and nothing goes.
+    std::atomic<juce::int64> now{0};
+    manager->getAccess().setRetryClockForTesting([&] { return now.load(); }, [&](int ms) { now += ms; });
+    storage().setBusyTimeout(0);
+    auto other = openRaw(folders.root().getChildFile("locked.db"));
+    other->setBusyTimeout(0);
+    other->exec("BEGIN EXCLUSIVE");
+    EXPECT_FALSE(records->removeRecords(samples).has_value());
+    other->exec("ROLLBACK");
+    EXPECT_EQ(storage().count<QXVDBSample>(), 2);
+    EXPECT_EQ(taggingKeys().size(), 3u);
+
+    EXPECT_EQ(records->removeRecords(samples), std::optional<bool>(true));
+    EXPECT_EQ(storage().count<QXVDBSample>(), 0);
+    EXPECT_EQ(taggingKeys(), std::vector<std::string>{"t:s0:wavetable"});
+    EXPECT_EQ(favoriteRows().size(), 2u);
+}
