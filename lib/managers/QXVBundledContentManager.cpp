@@ -231,10 +231,24 @@ void QXVBundledContentManager::_appendItem(juce::ValueTree& bundle, const char* 
         return;
     }
 
+    // The state must stay loadable: its readers refuse a document past their cap.
+    const auto textBefore = QXVEmbeddedContent::bundleTextSize(bundle);
+    if (textBefore + QXVEmbeddedContent::encodedSize(static_cast<size_t>(source.getSize())) > bundleTextBudget)
+    {
+        warn("Not embedding " + source.getFullPathName() + ": the embedded content would pass its size limit");
+        return;
+    }
+
     juce::MemoryBlock data;
-    if (!source.loadFileAsData(data) || data.getSize() > QXVEmbeddedContent::maxFileBytes)
+    if (!source.loadFileAsData(data) || data.getSize() > QXVEmbeddedContent::maxFileBytes ||
+        static_cast<juce::int64>(data.getSize()) != source.getSize())
     {
         warn("Not embedding " + source.getFullPathName() + ": it could not be read whole");
+        return;
+    }
+    if (textBefore + QXVEmbeddedContent::encodedSize(data.getSize()) > bundleTextBudget)
+    {
+        warn("Not embedding " + source.getFullPathName() + ": the embedded content would pass its size limit");
         return;
     }
 

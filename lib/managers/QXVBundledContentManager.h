@@ -1,5 +1,6 @@
 #pragma once
 
+#include "managers/QXVEmbeddedContent.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 
@@ -46,6 +47,10 @@ public:
     void bundleWavetable(juce::ValueTree bundle, const QXVDBWavetable& record);
     // The same for a sample ("Sample"), without a cached copy.
     void bundleSample(juce::ValueTree bundle, const QXVDBSample& record);
+
+    // A file whose Base64 text would take the bundle's texts past this is
+    // left out with a WARN (tests lower it).
+    size_t bundleTextBudget = QXVEmbeddedContent::maxBundleTextBytes;
 
     // Copies a user wavetable's file into this instance's cache under its
     // uuid (safe characters only) and its extension, written to a temporary

@@ -20,12 +20,6 @@ void warn(const juce::String& text)
     writeLogLineDirect("Embedded content: " + text, QXVLogLevel::WARN);
 }
 
-// The length of the Base64 text of a file of at most maxBytes bytes, padding included.
-constexpr size_t encodedLength(size_t maxBytes)
-{
-    return (maxBytes + 2) / 3 * 4;
-}
-
 juce::String sizeText(size_t bytes)
 {
     return bytes >= 1024 * 1024 ? juce::String(bytes / (1024 * 1024)) + " MiB"
@@ -52,6 +46,14 @@ bool containsUuid(const juce::ValueTree& bundle, const juce::String& uuid)
         if (item.getProperty(uuidKey()).toString() == uuid)
             return true;
     return false;
+}
+
+size_t bundleTextSize(const juce::ValueTree& bundle)
+{
+    size_t total = 0;
+    for (const auto& item : bundle)
+        total += static_cast<size_t>(item.getProperty("data").toString().getNumBytesAsUTF8());
+    return total;
 }
 
 juce::String encode(const void* data, size_t numBytes)
@@ -124,7 +126,7 @@ std::optional<Item> checkItem(const juce::ValueTree& item, const juce::File& int
 
     const auto* data = item.getPropertyPointer("data");
     const auto text = data != nullptr ? data->toString() : juce::String();
-    if (static_cast<size_t>(text.length()) > encodedLength(maxBytes))
+    if (static_cast<size_t>(text.length()) > encodedSize(maxBytes))
     {
         warn("skipped " + shown + ": larger than " + sizeText(maxBytes));
         return std::nullopt;

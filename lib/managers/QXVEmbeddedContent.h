@@ -18,6 +18,17 @@ inline constexpr const char* sampleType = "Sample";
 
 // No file larger than this is embedded or taken from an embedded item.
 inline constexpr size_t maxFileBytes = size_t{128} * 1024 * 1024;
+// The Base64 texts of one bundle stay within this, so that a state or preset
+// holding it stays within the 256 MiB its readers take (the rest of a state
+// is far below the 32 MiB left over).
+inline constexpr size_t maxBundleTextBytes = size_t{224} * 1024 * 1024;
+// The length of the Base64 text of that many bytes, padding included.
+constexpr size_t encodedSize(size_t numBytes)
+{
+    return (numBytes + 2) / 3 * 4;
+}
+// The length of the "data" texts a bundle holds.
+size_t bundleTextSize(const juce::ValueTree& bundle);
 // An import takes at most this many items of one "BinaryContent" child.
 inline constexpr int maxImportItems = 8;
 

@@ -8,6 +8,7 @@
 #include "managers/QXVBundledContentManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVIssues.h"
+#include "managers/QXVPresetFiles.h"
 #include "managers/QXVPresetManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
@@ -446,4 +447,46 @@ TEST(BundledContent, AnUnusableCacheFolderCachesNothing)
     nameWavetable(p.content(), 
         1, userWavetable("w", folders.productFolder().getChildFile("WaveSlicer_Wavetables/w.rz_table")));
     EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 1);
+}
+
+// The embedded texts stay within the budget that keeps the state readable: a
+// file that would take them past it is left out with a WARN, the rest is
+// embedded, and the written state reads back.
+TEST(BundledContent, AFileThatWouldPassTheSizeLimitIsLeftOutAndTheStateReadsBack)
+{
+    ScopedTestFolders folders;
+    Product p;
+    const auto a = userFile(folders, "a.rz_table", bytesOf(juce::String::repeatedString("a", 30)));
+    const auto b = userFile(folders, "b.rz_table", bytesOf(juce::String::repeatedString("b", 30)));
+    nameWavetable(p.content(), 1, userWavetable("a", a));
+    nameWavetable(p.content(), 2, userWavetable("b", b));
+    const struct
+    {
+        size_t budget;
+        juce::StringArray embedded;
+        int warnings;
+    } cases[] = {
+        {80, {"a", "b"}, 0}, // 40 characters each: exactly full
+        {79, {"a"}, 1},
+        {39, {}, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.budget));
+        p.bundler().bundleTextBudget = c.budget;
+        const auto before = linesContaining(ScopedTestFolders::readLog(), "would pass its size limit").size();
+        const auto root = p.writeState(true);
+        juce::StringArray uuids;
+        for (const auto& item : bundleOf(root))
+            uuids.add(item.getProperty("uuid").toString());
+        EXPECT_EQ(uuids, c.embedded);
+        EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "would pass its size limit").size() - before,
+                  static_cast<size_t>(c.warnings));
+
+        const auto written = folders.root().getChildFile("state.xml");
+        ASSERT_TRUE(root.createXml()->writeTo(written));
+        const auto back = loadPresetFileTree(written);
+        ASSERT_TRUE(back.isValid());
+        EXPECT_EQ(bundleOf(back).getNumChildren(), c.embedded.size());
+    }
 }
