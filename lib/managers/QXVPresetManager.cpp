@@ -27,7 +27,8 @@ QXVPresetManager::QXVPresetManager(QXVProcessorInterface* processorInterface)
       nameIndex(std::make_unique<QXVPresetNameIndex>(processorInterface)),
       presetActions(std::make_unique<QXVPresetActions>(processorInterface)),
       subPresetActions(std::make_unique<QXVSubPresetActions>(processorInterface)),
-      auxiliaryActions(std::make_unique<QXVAuxiliaryPresetActions>(processorInterface))
+      auxiliaryActions(std::make_unique<QXVAuxiliaryPresetActions>(processorInterface)),
+      tagCache(processorInterface)
 {
     readFavorites();
     presetMeta.resetToDefaults();

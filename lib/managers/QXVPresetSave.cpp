@@ -17,6 +17,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -62,31 +63,98 @@ void QXVPresetSaveTestHooks::setWriteProbe(std::function<void(const juce::File&)
 }
 
 //==============================================================================
+QXVPresetTagCache::QXVPresetTagCache(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface)
+{
+}
+
 void QXVPresetTagCache::ensureBuilt()
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    built = true;
+    std::call_once(fillOnce,
+                   [this]
+                   {
+                       bool fromDatabase = false;
+                       auto filled = _fillFromDatabase(fromDatabase);
+                       if (!fromDatabase)
+                           filled = _fillFromFiles();
+                       {
+                           const std::lock_guard<std::mutex> guard(lock);
+                           entries = std::move(filled);
+                       }
+                       built = true;
+                   });
+}
+
+std::map<juce::File, juce::StringArray> QXVPresetTagCache::_fillFromDatabase(bool& used)
+{
+    std::map<juce::File, juce::StringArray> filled;
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    auto* tags = database != nullptr ? database->getTags() : nullptr;
+    if (records == nullptr || tags == nullptr || records->getAccess() == nullptr)
+        return filled;
+    auto& access = *records->getAccess();
+    if (access.getCount<QXVDBPreset>().value_or(0) < 1)
+        return filled;
+    used = true;
+    for (const auto& row : access.getAll<QXVDBPreset>(""_sql).value_or(std::vector<QXVDBPreset>()))
+    {
+        const auto path = juce::String::fromUTF8(row.path.c_str());
+        // "content_folder" and other relative paths name no file of their own.
+        if (!juce::File::isAbsolutePath(path))
+            continue;
+        const juce::File file(path);
+        if (!file.existsAsFile())
+            continue;
+        auto& entry = filled[file];
+        for (const auto& tag : tags->getTagsForRecord(row).value_or(std::vector<QXVDBTag>()))
+            entry.add(juce::String::fromUTF8(tag.name.c_str()).toUpperCase());
+    }
+    return filled;
+}
+
+std::map<juce::File, juce::StringArray> QXVPresetTagCache::_fillFromFiles()
+{
+    std::map<juce::File, juce::StringArray> filled;
+    for (const auto& folder : listUserPresetPackFolders())
+        for (const auto& path : listPresetFiles(folder))
+        {
+            const juce::File file(path);
+            filled[file].addArray(readPresetFileTags(file));
+        }
+    return filled;
 }
 
 bool QXVPresetTagCache::isBuilt() const
 {
-    const std::lock_guard<std::mutex> guard(lock);
-    return built;
+    return built.load();
 }
 
-void QXVPresetTagCache::append(const juce::String& path, const juce::StringArray& tags)
+void QXVPresetTagCache::append(const juce::File& file, const juce::StringArray& tags)
 {
     const std::lock_guard<std::mutex> guard(lock);
-    auto& entry = tagsByPath[path];
+    auto& entry = entries[file];
     for (const auto& tag : tags)
-        entry.addIfNotAlreadyThere(tag.toUpperCase());
+        entry.add(tag.toUpperCase());
 }
 
-juce::StringArray QXVPresetTagCache::getTags(const juce::String& path) const
+juce::StringArray QXVPresetTagCache::getTags(const juce::File& file) const
 {
     const std::lock_guard<std::mutex> guard(lock);
-    const auto found = tagsByPath.find(path);
-    return found != tagsByPath.end() ? found->second : juce::StringArray();
+    const auto found = entries.find(file);
+    return found != entries.end() ? found->second : juce::StringArray();
+}
+
+bool QXVPresetTagCache::hasEntry(const juce::File& file) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return entries.count(file) != 0;
+}
+
+int QXVPresetTagCache::getNumEntries() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return static_cast<int>(entries.size());
 }
 
 //==============================================================================
@@ -382,7 +450,7 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
     {
         auto& cache = presets->getPresetTagCache();
         cache.ensureBuilt();
-        cache.append(target.getFullPathName(), readPresetFileTags(target));
+        cache.append(target, readPresetFileTags(target));
     }
 
     const auto uuid = pending.tree.getChildWithName(juce::Identifier("Meta"))["UUID"].toString();

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "services/QXVProcessorAccess.h"
+
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -23,21 +26,37 @@ struct QXVPresetSaveRequest
     juce::String packId;
 };
 
-// The tags of the preset files, by full path, upper case. Filled lazily;
-// ensureBuilt only marks it filled until the full scan exists. Any thread.
-class QXVPresetTagCache
+// The tags of the preset files the program knows, upper case, by file (keys
+// compare exactly: the file system is case-sensitive). It is filled once in
+// the life of its preset manager, on the first save: from the content
+// database when its table "preset" has a row (every row whose path is an
+// absolute path to an existing file gets its tags), otherwise from the
+// "TAGS" of every preset file below the presets folder. Every save then
+// appends the saved file's tags to its entry, so one file saved twice lists
+// its tags twice. A failed read of the rows leaves it empty and filled.
+// Any thread but the audio thread: the fill runs once (a second caller waits
+// for it), additions and reads take one lock.
+class QXVPresetTagCache : public QXVProcessorAccess
 {
 public:
+    explicit QXVPresetTagCache(QXVProcessorInterface* processorInterface);
+
     void ensureBuilt();
     bool isBuilt() const;
-    // Adds the tags to the entry of the file (each once).
-    void append(const juce::String& path, const juce::StringArray& tags);
-    juce::StringArray getTags(const juce::String& path) const;
+    // Appends the tags, upper-cased, to the file's entry (made when missing).
+    void append(const juce::File& file, const juce::StringArray& tags);
+    juce::StringArray getTags(const juce::File& file) const;
+    bool hasEntry(const juce::File& file) const;
+    int getNumEntries() const;
 
 private:
+    std::map<juce::File, juce::StringArray> _fillFromDatabase(bool& used);
+    static std::map<juce::File, juce::StringArray> _fillFromFiles();
+
+    std::once_flag fillOnce;
+    std::atomic<bool> built{false};
     mutable std::mutex lock;
-    bool built = false;
-    std::map<juce::String, juce::StringArray> tagsByPath;
+    std::map<juce::File, juce::StringArray> entries;
 };
 
 // Writes the element as a preset file: JUCE's default text format (XML
