@@ -16,6 +16,7 @@
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVPresetFiles.h"
+#include "managers/QXVPresetStateSections.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSiteLinks.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -354,25 +355,16 @@ void QXVPresetActions::createPresetState(juce::ValueTree& tree, bool bundleConte
                         ? parameters->getState()
                         : juce::ValueTree(section(QXVDefaultContent::PresetSection::parameters)),
                     nullptr);
-    juce::ValueTree nodes(section(nodeProperties));
-    if (graph != nullptr)
-    {
-        for (const int module : graph->getNodeModuleNumbers())
-        {
-            graph->prepareNodeStateForSave(module);
-            nodes.appendChild(graph->getNodeStateTree(module).createCopy(), nullptr);
-        }
-    }
+    juce::ValueTree nodes, groups, bank;
+    buildPresetStateSection(processor, nodes, nodeProperties);
+    buildPresetStateSection(processor, groups, processorGroupStates);
+    buildPresetStateSection(processor, bank, processorGroupBankStates);
     app.appendChild(nodes, nullptr);
     app.appendChild(graph != nullptr ? graph->getGraphState(section(connections))
                                      : juce::ValueTree(section(connections)),
                     nullptr);
-    app.appendChild(graph != nullptr ? graph->getProcessorGroupStates()
-                                     : juce::ValueTree(section(processorGroupStates)),
-                    nullptr);
-    app.appendChild(graph != nullptr ? graph->getProcessorGroupBankStates()
-                                     : juce::ValueTree(section(processorGroupBankStates)),
-                    nullptr);
+    app.appendChild(groups, nullptr);
+    app.appendChild(bank, nullptr);
     juce::ValueTree global(section(globalProperties));
     if (auto* holder = processor->getGlobalProperties())
         global = holder->tree.createCopy();
