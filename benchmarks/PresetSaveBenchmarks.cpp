@@ -2,7 +2,10 @@
 // the state built on the message thread, a whole save (both halves) against
 // writing the same tree alone, the import of a 20 MB embedded sample (new,
 // then present) against decoding its text into a file, and the case-variant
-// search over 5,000 presets against a plain recursive listing.
+// search over 5,000 presets against a plain recursive listing; the embedding
+// of a 20 MB user sample (read and Base64) against Base64 of the same bytes
+// in memory, and the tag cache filled from 5,000 preset files against
+// parsing the same files alone.
 
 #include "BenchmarkFolders.h"
 #include "BenchmarkTiming.h"
@@ -13,6 +16,7 @@
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetFiles.h"
 #include "managers/QXVPresetManager.h"
+#include "managers/QXVPresetSave.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
@@ -191,4 +195,76 @@ void BM_CaseVariantSearch(benchmark::State& state)
     reportRatio(state, measured, reference);
 }
 BENCHMARK(BM_CaseVariantSearch)->Unit(benchmark::kMillisecond);
+
+void BM_EmbedUserSample(benchmark::State& state)
+{
+    ScopedBenchmarkFolders folders;
+    TessalyAudioProcessor processor;
+    auto* bundled = processor.getBundledContentManager();
+    const auto file = getProductSupportFolder().getChildFile("WaveSlicer_Wavetables").getChildFile("noise.wav");
+    file.getParentDirectory().createDirectory();
+    juce::MemoryBlock bytes(20 * 1000 * 1000);
+    juce::Random random(7);
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        static_cast<unsigned char*>(bytes.getData())[i] = static_cast<unsigned char>(random.nextInt(256));
+    file.replaceWithData(bytes.getData(), bytes.getSize());
+    QXVDBSample record;
+    record.uuid = "5a5a5a5a-0000-4000-8000-000000000001";
+    record.name = "Noise";
+    record.factory = false;
+    record.path = file.getFullPathName().toStdString();
+
+    Clock::duration measured{}, reference{};
+    for (auto _ : state)
+    {
+        juce::ValueTree bundle(QXVEmbeddedContent::binaryContentType);
+        const auto start = Clock::now();
+        bundled->bundleSample(bundle, record);
+        measured += Clock::now() - start;
+        if (bundle.getNumChildren() != 1)
+            state.SkipWithError("the sample was not embedded");
+        const auto plainStart = Clock::now();
+        benchmark::DoNotOptimize(juce::Base64::toBase64(bytes.getData(), bytes.getSize()).length());
+        reference += Clock::now() - plainStart;
+    }
+    reportRatio(state, measured, reference);
+}
+BENCHMARK(BM_EmbedUserSample)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TagCacheFill(benchmark::State& state)
+{
+    ScopedBenchmarkFolders folders;
+    TessalyAudioProcessor processor;
+    // An empty preset table: the fill reads the files.
+    processor.getDatabaseManager()->getAccess().storage().removeWhere<QXVDBPreset>(""_sql, {});
+    const auto root = getPresetsFolder();
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 5000; ++i)
+    {
+        const auto file =
+            root.getChildFile("Pack " + juce::String(i % 20)).getChildFile("P" + juce::String(i) + ".xml");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText("<Tessaly><Meta UUID=\"u" + juce::String(i) +
+                             "\" TAGS=\"Bass;Favorites;Dark\"/><App_State/></Tessaly>");
+        files.add(file);
+    }
+    Clock::duration measured{}, reference{};
+    for (auto _ : state)
+    {
+        QXVPresetTagCache cache(&processor);
+        const auto start = Clock::now();
+        cache.ensureBuilt();
+        measured += Clock::now() - start;
+        if (cache.getNumEntries() != files.size())
+            state.SkipWithError("not every file was read");
+        const auto plainStart = Clock::now();
+        int parsed = 0;
+        for (const auto& file : files)
+            parsed += loadPresetFileTree(file).isValid() ? 1 : 0;
+        benchmark::DoNotOptimize(parsed);
+        reference += Clock::now() - plainStart;
+    }
+    reportRatio(state, measured, reference);
+}
+BENCHMARK(BM_TagCacheFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
