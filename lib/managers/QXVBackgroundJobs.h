@@ -4,7 +4,8 @@
 
 // The background jobs that every instance starts.
 
-// Re-indexes the user preset folders into the content database.
+// Re-indexes the user preset folders into the content database (without
+// retagging the presets it knows); stops early when asked to.
 class QXVRescanPresetFoldersJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
 {
 public:
@@ -12,10 +13,16 @@ public:
         : QXVThreadPoolJobBase("Rescan Preset Folders", 2), QXVProcessorAccess(processorInterface)
     {
     }
-    JobStatus runJob() override { return jobHasFinished; }
+    JobStatus runJob() override;
 };
 
-// Sends unsynced favourites to the back-end and marks them synced.
+// Pushes the favourites that were never confirmed to the back-end: for each
+// kind (samples, sample packs, wavetables, wavetable packs, presets, preset
+// packs) the rows whose needs_sync is still set. A factory record's favourite
+// is sent as an add and marked synced once the back-end accepted it; a user
+// record's is marked at once. It does not wait for its requests. A stop
+// request ends the handling of rows; the later kinds' selections still run
+// and handle nothing.
 class QXVSyncCloudFavoritesJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
 {
 public:
@@ -23,5 +30,9 @@ public:
         : QXVThreadPoolJobBase("Sync Cloud Favorites", 2), QXVProcessorAccess(processorInterface)
     {
     }
-    JobStatus runJob() override { return jobHasFinished; }
+    JobStatus runJob() override;
+
+    template <typename T> void syncFavorites();
+    // Clears the record's unsynced mark (the favourites service logs it).
+    template <typename T> static void _onFavoriteSynced(QXVProcessorInterface* processorInterface, const T& record);
 };
