@@ -290,8 +290,10 @@ TEST_F(PresetSave, AFailedWriteOrRenameLeavesTheOldFileAndChangesNothing)
         juce::MemoryBlock after;
         ASSERT_TRUE(file.loadFileAsData(after));
         EXPECT_EQ(after, before);
-        EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1)
-            << "no temporary file";
+        // The start-up folder rescan may add the pack's description file beside it.
+        auto files = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*");
+        files.removeIf([](const juce::File& f) { return f.getFileName() == "pack.json"; });
+        EXPECT_EQ(files.size(), 1) << "no temporary file";
         EXPECT_EQ(meta().uid, uid);
         EXPECT_EQ(savedCount, savedBefore);
         const auto row = rowAt(file);
@@ -557,6 +559,9 @@ TEST(PresetSaveTeardown, DestroyingTheProcessorDuringASaveEndsTheJobAndWritesNot
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
     {
         EXPECT_FALSE(file.isHidden()) << "temporary file left: " << file.getFullPathName();
+        // The folder rescan at start-up may add the pack's description file.
+        if (file.getFileName() == "pack.json")
+            continue;
         EXPECT_TRUE(loadPresetFileTree(file).getChildWithName("Meta")["UUID"].toString().isNotEmpty())
             << "a partial preset: " << file.getFullPathName();
     }
