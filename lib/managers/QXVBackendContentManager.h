@@ -61,8 +61,19 @@ public:
     bool claimStaleRedownload(int kind, const std::string& uuid, int assetType)
     {
         const std::lock_guard<std::mutex> guard(staleRedownloadsLock);
-        return staleRedownloads.insert(std::to_string(kind) + "/" + uuid + "/" + std::to_string(assetType))
-            .second;
+        return staleRedownloads.insert(staleKey(kind, uuid, assetType)).second;
+    }
+    // A stale file's redownload failed: for the rest of the session its
+    // stored tag is kept empty, so that a later session asks again. Any thread.
+    void recordFailedStaleRedownload(int kind, const std::string& uuid, int assetType)
+    {
+        const std::lock_guard<std::mutex> guard(staleRedownloadsLock);
+        failedStaleRedownloads.insert(staleKey(kind, uuid, assetType));
+    }
+    bool hasFailedStaleRedownload(int kind, const std::string& uuid, int assetType)
+    {
+        const std::lock_guard<std::mutex> guard(staleRedownloadsLock);
+        return failedStaleRedownloads.count(staleKey(kind, uuid, assetType)) != 0;
     }
 
     // The per-kind back-end contents; null where none is kept.
@@ -97,8 +108,14 @@ protected:
     virtual void logWarning(const juce::String& text) { juce::ignoreUnused(text); }
 
 private:
+    static std::string staleKey(int kind, const std::string& uuid, int assetType)
+    {
+        return std::to_string(kind) + "/" + uuid + "/" + std::to_string(assetType);
+    }
+
     std::mutex staleRedownloadsLock;
     std::set<std::string> staleRedownloads;
+    std::set<std::string> failedStaleRedownloads;
 };
 
 template <>

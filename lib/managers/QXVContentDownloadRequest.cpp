@@ -270,16 +270,18 @@ std::shared_ptr<QXVContentDownloadRequest<T>> makePoolTwoDownload(QXVProcessorIn
 }
 
 // A failed refetch of a stale file forgets the asset's stored entity tag, so
-// that a later session sees it as stale again (the old file stays).
+// that a later session sees it as stale again (the old file stays). It is
+// remembered first: an answer written meanwhile empties the tag again after
+// its own write (see processContentDetailJson), so either order ends empty.
 template <typename T> void forgetAssetEtag(QXVProcessorInterface* processor, const std::string& uuid, int asset)
 {
+    auto* manager = processor->getBackendContentManager();
     auto* database = processor->getDatabaseManager();
     auto* records = database != nullptr ? database->getRecords() : nullptr;
-    T stored;
-    if (records == nullptr || !records->getRecord(uuid, stored))
+    if (manager == nullptr || records == nullptr)
         return;
-    (asset == QXVContentAssetType::content ? stored.primary_asset_etag : stored.preview_asset_etag).clear();
-    juce::ignoreUnused(records->upsertRecord(stored));
+    manager->recordFailedStaleRedownload(QXVDownloadKind<T>::number, uuid, asset);
+    juce::ignoreUnused(records->clearAssetEtag<T>(uuid, asset == QXVContentAssetType::preview));
 }
 
 // Asks again for a factory preset pack's picture whose entity tag changed
@@ -403,6 +405,11 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
 
     juce::ignoreUnused(records->removeRecordTaggings(record));
     juce::ignoreUnused(records->upsertRecord(record));
+    // A file whose redownload failed in this session keeps its tag empty.
+    if (auto* manager = processor->getBackendContentManager())
+        for (const int asset : {QXVContentAssetType::content, QXVContentAssetType::preview})
+            if (manager->hasFailedStaleRedownload(QXVDownloadKind<T>::number, record.uuid, asset))
+                juce::ignoreUnused(records->clearAssetEtag<T>(record.uuid, asset == QXVContentAssetType::preview));
     juce::ignoreUnused(records->upsertRecord(entry.pack));
     juce::ignoreUnused(records->upsertRecord(entry.author));
     juce::ignoreUnused(records->upsertRecords(entry.tags));

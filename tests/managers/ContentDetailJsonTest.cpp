@@ -450,6 +450,10 @@ TEST_F(ContentDetail, AChangedEntityTagRefetchesAFileOnDiskOncePerSession)
     ASSERT_TRUE(processContentDetailJson<QXVDBSample>(pi(), object, {true, false}).has_value());
     drain();
     EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());
+    // Nor does a later answer make the old file look current.
+    ASSERT_TRUE(records().getRecord(uuid1, stored));
+    EXPECT_EQ(stored.preview_asset_etag, "");
+    EXPECT_EQ(stored.primary_asset_etag, "\"wav-2\"");
 }
 
 TEST_F(ContentDetail, TheRecordsOnlyFormWritesTheSameRowsAndQueuesNothing)

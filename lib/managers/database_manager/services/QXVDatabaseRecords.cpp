@@ -85,6 +85,17 @@ template <typename T> std::optional<bool> QXVDatabaseRecords::removeRecordTaggin
         });
 }
 
+template <typename T> std::optional<bool> QXVDatabaseRecords::clearAssetEtag(const std::string& uuid, bool preview)
+{
+    return access->safeOperation(
+        [&]
+        {
+            auto& storage = access->storage();
+            return (preview ? storage.update<T>("SET preview_asset_etag = '' WHERE uuid = ?"_sql, {uuid})
+                            : storage.update<T>("SET primary_asset_etag = '' WHERE uuid = ?"_sql, {uuid})) > 0;
+        });
+}
+
 template <typename T>
 std::map<std::string, int>
 QXVDatabaseRecords::getPackDownloadedCounts(const std::vector<std::string>& packUuids)
@@ -205,7 +216,8 @@ template std::vector<QXVDBWavetablePack> QXVDatabaseRecords::getDownloadedPacks<
     QXV_RECORDS_GET(T)                                                                                       \
     QXV_RECORDS_UPSERT(T)                                                                                    \
     QXV_RECORDS_UPSERT_MANY(T)                                                                               \
-    QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_MANY(T) QXV_RECORDS_REMOVE_TAGGINGS(T) QXV_RECORDS_COUNTS(T)
+    QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_MANY(T) QXV_RECORDS_REMOVE_TAGGINGS(T) QXV_RECORDS_COUNTS(T)      \
+    template std::optional<bool> QXVDatabaseRecords::clearAssetEtag<T>(const std::string&, bool);
 QXV_RECORDS_CONTENT(QXVDBPreset)
 QXV_RECORDS_CONTENT(QXVDBSample)
 QXV_RECORDS_CONTENT(QXVDBWavetable)

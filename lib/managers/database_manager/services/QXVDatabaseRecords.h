@@ -34,6 +34,9 @@ public:
     std::optional<std::vector<QXVDBPreset>> getPresetsAtPath(const std::string& path, bool ignoreCase);
     // Content and pack kinds.
     template <typename T> std::optional<bool> removeRecordTaggings(const T& record);
+    // Content kinds: empties the stored tag of the record's primary file
+    // (`preview` false) or preview, nothing else; true when a row changed.
+    template <typename T> std::optional<bool> clearAssetEtag(const std::string& uuid, bool preview);
     // Content kinds: downloaded records of kind T per listed pack (0 for a
     // listed pack without any); empty after a failure.
     template <typename T>

@@ -129,9 +129,12 @@ std::vector<T> QXVDatabaseSearch::getRecordsWithStaleEtag(const std::vector<T>& 
             auto& storage = access->storage();
             if (uuids.size() + etags.size() <= static_cast<size_t>(std::max(1, storage.getVariableLimit())))
                 return storage.selectAll<T>(staleWhere<Column>(), {uuids, etags});
-            // Too many values for one statement: the rows of the uuids, compared here.
+            // Too many values for one statement: the rows of the uuids (each once), compared here.
             const std::set<std::string> given(etags.begin(), etags.end());
-            auto rows = storage.selectAll<T>("WHERE {T}.uuid IN (?)"_sql, {uuids}, QXVChunking::byList);
+            const std::set<std::string> distinct(uuids.begin(), uuids.end());
+            auto rows = storage.selectAll<T>("WHERE {T}.uuid IN (?)"_sql,
+                                             {std::vector<std::string>(distinct.begin(), distinct.end())},
+                                             QXVChunking::byList);
             rows.erase(std::remove_if(rows.begin(), rows.end(),
                                       [&](const T& row) { return given.count(etagOf<Column>(row)) != 0; }),
                        rows.end());
