@@ -90,6 +90,7 @@ void QXVHarlunePresetDownloadRequest::_bringContentIn()
         for (const auto& item : root.getChildWithName(QXVEmbeddedContent::binaryContentType))
             embedded.add(item.getProperty("uuid").toString());
 
+    markThreadStep("queue preset content");
     const auto synth = synthNodeState(root);
     const auto wanted = [&](const juce::String& uuid) { return uuid.isNotEmpty() && !embedded.contains(uuid); };
     for (const char* slot : {"Wavetable1", "Wavetable2"})

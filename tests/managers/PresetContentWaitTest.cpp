@@ -306,3 +306,47 @@ TEST_F(PresetContentWait, StoppingThePoolsEndsTheWaitAndAnnouncesNothing)
         EXPECT_NE(line, presetLine(Names::BROWSER_DISPATCH_GLOBAL_PRESET));
     }
 }
+
+namespace
+{
+// Removes the factory folder when the preset request starts queueing its
+// content, as a user moving it away at that moment would.
+class FolderRemovingProbe : public QXVThreadProbe
+{
+public:
+    explicit FolderRemovingProbe(juce::File folder) : factory(std::move(folder))
+    {
+        previous = setThreadProbeForTesting(this);
+    }
+    ~FolderRemovingProbe() override { setThreadProbeForTesting(previous); }
+    void stepRan(const char* step) override
+    {
+        if (std::string(step) == "queue preset content")
+            factory.deleteRecursively();
+    }
+
+private:
+    juce::File factory;
+    QXVThreadProbe* previous = nullptr;
+};
+} // namespace
+
+// A download parked for the missing factory folder counts as handed over:
+// the preset is announced without waiting for the user to locate the folder.
+TEST_F(PresetContentWait, ADownloadParkedForTheMissingFactoryFolderDoesNotHoldThePreset)
+{
+    fake.route("POST", "/api/v2/graphql", FakeAnswer::withStatus(404));
+    auto request = makePresetRequest(presetXml({{"Wavetable2", missingWavetable}}, {}));
+    QXVRequestResponse response;
+    {
+        FolderRemovingProbe removing(factory());
+        response = performOffThread(*request);
+    }
+    EXPECT_TRUE(response.isSuccessful());
+    ASSERT_EQ(request->pendingContentRequests.size(), 1);
+    EXPECT_EQ(request->pendingContentRequests.getReference(0)->state.load(),
+              static_cast<int>(QXVRequestState::NotStarted));
+    EXPECT_EQ(processor->requests->getNumDelayedRequests(), 1);
+    EXPECT_TRUE(linesContaining(ScopedTestFolders::readLog(), "Preset announced before its content arrived").empty());
+    ASSERT_TRUE(dispatchUntil([&] { return indexOf(presetLine(Names::BROWSER_DISPATCH_GLOBAL_PRESET)) >= 0; }, 5000));
+}
