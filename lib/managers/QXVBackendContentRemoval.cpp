@@ -141,10 +141,25 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
     if (processor == nullptr || (!isPackRemoval && records.size() != 1))
         return;
 
-    // 1. Protected records stay.
+    // 1. Protected records stay: reserved ones, and (rarely) one whose uuid
+    // also names a protected pack, found with one read for the whole list.
     const auto before = records.size();
+    std::set<std::string> packUuids;
+    if (auto* service = recordsOf(processor))
+    {
+        std::vector<std::string> uuids;
+        uuids.reserve(records.size());
+        for (const auto& record : records)
+            uuids.push_back(record.uuid);
+        packUuids = service->template findExistingUuids<Pack>(uuids).value_or(std::set<std::string>());
+    }
     records.erase(std::remove_if(records.begin(), records.end(),
-                                 [this](const T& record) { return isProtectedFromRemoval(record.uuid); }),
+                                 [&](const T& record)
+                                 {
+                                     return isListed(this->reservedUuids, record.uuid) ||
+                                            (packUuids.count(record.uuid) > 0 &&
+                                             isProtectedFromRemoval(record.uuid));
+                                 }),
                   records.end());
     const bool someKept = records.size() != before;
     if (someKept && records.empty())
@@ -254,7 +269,8 @@ void QXVBackendContent<T>::_collectRecordFileDeletions(const std::vector<T>& rec
                              << "Library removal: the factory folder is missing; no factory file is removed";
             return;
         }
-        const auto kindFolder = content->getFactoryFolder().getChildFile(kindFolderName<T>());
+        const auto factoryFolder = content->getFactoryFolder();
+        const auto kindFolder = factoryFolder.getChildFile(kindFolderName<T>());
         for (const auto& record : records)
         {
             const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
@@ -265,13 +281,13 @@ void QXVBackendContent<T>::_collectRecordFileDeletions(const std::vector<T>& rec
                                  << uuid.length() << " characters)";
                 continue;
             }
+            // The folder is looked up once for the whole list.
             juce::File file;
             if constexpr (QXVDownloadKind<T>::preset)
-                file = content->getPresetAssetFile(uuid, QXVContentAssetType::content);
-            else if constexpr (QXVDownloadKind<T>::wavetable)
-                file = content->getWavetableContentFile(uuid, QXVContentAssetType::content);
+                file = QXVContentFiles::buildPresetFactoryFile(factoryFolder, uuid, QXVContentAssetType::content);
             else
-                file = content->getSampleContentFile(uuid, QXVContentAssetType::content);
+                file = QXVContentFiles::buildFactoryFile(factoryFolder, QXVDownloadKind<T>::wavetable, uuid,
+                                                         QXVContentAssetType::content);
             if (file != juce::File())
                 deletions.push_back({file, FileDeletionType::ContainingFolder, kindFolder});
         }

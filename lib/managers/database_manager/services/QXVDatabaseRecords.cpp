@@ -181,6 +181,23 @@ std::optional<std::vector<T>> QXVDatabaseRecords::getRecordsInPack(const std::st
                : access->getAll<T>("WHERE {T}.pack_id = ?"_sql, {packUuid});
 }
 
+template <typename P>
+std::optional<std::set<std::string>> QXVDatabaseRecords::findExistingUuids(const std::vector<std::string>& uuids)
+{
+    return access->safeOperation(
+        [&]
+        {
+            std::set<std::string> found;
+            if (uuids.empty())
+                return found;
+            for (auto& [uuid] : access->storage().select<std::string>("SELECT {0}.uuid FROM {0} WHERE {0}.uuid IN (?)"_sql,
+                                                                      {&tableOf<P>()}, {uuids},
+                                                                      QXVChunking::byList))
+                found.insert(std::move(uuid));
+            return found;
+        });
+}
+
 std::optional<std::vector<QXVDBPresetPack>> QXVDatabaseRecords::getUserPresetPacks()
 {
     return access->getAll<QXVDBPresetPack>("WHERE {T}.factory = ? ORDER BY {T}.name"_sql, {false});
@@ -224,6 +241,12 @@ QXV_RECORDS_CONTENT(QXVDBWavetable)
 
 // Pack kinds.
 QXV_RECORDS_FIND(QXVDBPresetPack)
+template std::optional<std::set<std::string>>
+QXVDatabaseRecords::findExistingUuids<QXVDBPresetPack>(const std::vector<std::string>&);
+template std::optional<std::set<std::string>>
+QXVDatabaseRecords::findExistingUuids<QXVDBSamplePack>(const std::vector<std::string>&);
+template std::optional<std::set<std::string>>
+QXVDatabaseRecords::findExistingUuids<QXVDBWavetablePack>(const std::vector<std::string>&);
 QXV_RECORDS_FIND(QXVDBSamplePack)
 QXV_RECORDS_FIND(QXVDBWavetablePack)
 #define QXV_RECORDS_PACK(T)                                                                                  \

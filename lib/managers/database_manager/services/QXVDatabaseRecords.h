@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
     template <typename T> std::vector<typename QXVContentKind<T>::Pack> getDownloadedPacks();
 
     std::optional<std::vector<QXVDBPreset>> getPresetsInPack(const std::string& packUuid);
+    // Pack kinds: those of the uuids that have a row (one chunked read);
+    // empty optional on failure.
+    template <typename P>
+    std::optional<std::set<std::string>> findExistingUuids(const std::vector<std::string>& uuids);
     // Content kinds: the records of a pack (only the downloaded ones when
     // asked), in no particular order; empty optional on failure.
     template <typename T>
