@@ -54,13 +54,13 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
         bool usable = false;
         // A wavetable's or preset's preview needs its own file.
         if (QXVDownloadKind<T>::wavetable || QXVDownloadKind<T>::preset)
-            usable = _isUsableFactoryFile(fileOf(assetType));
+            usable = isUsableFactoryFile(processor, fileOf(assetType));
         else
         {
             // A sample's preview is served by the sample itself when that is on disk.
-            usable = _isUsableFactoryFile(fileOf(QXVContentAssetType::content));
+            usable = isUsableFactoryFile(processor, fileOf(QXVContentAssetType::content));
             if (!usable && assetType == QXVContentAssetType::preview)
-                usable = _isUsableFactoryFile(fileOf(QXVContentAssetType::preview));
+                usable = isUsableFactoryFile(processor, fileOf(QXVContentAssetType::preview));
         }
         if (!usable)
             return _queueDownload(name, uuid, assetType, dispatchMessage);
@@ -86,19 +86,21 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
     }
 
     dismissMissingFactoryContentIssue<T>(processor, record);
-    if (auto* bus = processor->getMessageManager())
-        bus->postMessage(dispatchMessage, uuid, QXVDownloadKind<T>::number, {}, {});
+    // An empty target (the database rebuild's check) only wants the file in place.
+    if (dispatchMessage.isNotEmpty())
+        if (auto* bus = processor->getMessageManager())
+            bus->postMessage(dispatchMessage, uuid, QXVDownloadKind<T>::number, {}, {});
     return nullptr;
 }
 
-template <typename T> bool QXVBackendContent<T>::_isUsableFactoryFile(const juce::File& file)
+bool isUsableFactoryFile(QXVProcessorInterface* processor, const juce::File& file)
 {
     if (file == juce::File() || !file.exists() || file.isDirectory())
         return false;
     if (file.getSize() > 0)
         return true;
     // An empty file is never kept; only one inside the factory folder is deleted.
-    auto* content = this->processorInterface->getBackendContentManager();
+    auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr;
     if (content == nullptr || !file.existsAsFile() || file.isSymbolicLink())
         return false;
     std::error_code error;

@@ -150,15 +150,16 @@ private:
     void _collectRecordFileDeletions(const std::vector<T>& records, bool factory,
                                      std::vector<FileDeletion>& deletions);
 
-    // Whether a factory file is usable: a regular file of a readable size
-    // above zero. An empty (or unsizeable) file is deleted when its real
-    // path lies inside the factory folder; a folder is left alone.
-    bool _isUsableFactoryFile(const juce::File& file);
     std::shared_ptr<QXVRequestBase> _queueDownload(const juce::String& name, const juce::String& uuid,
                                                    int assetType, const juce::String& dispatchMessage);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVBackendContent)
 };
+
+// Whether a factory file is usable: a regular file of a readable size above
+// zero. An empty (or unsizeable) file is deleted when its real path lies
+// inside the factory folder; a folder is left alone. Any thread but the audio thread.
+bool isUsableFactoryFile(QXVProcessorInterface* processor, const juce::File& file);
 
 extern template class QXVBackendContent<QXVDBWavetable>;
 extern template class QXVBackendContent<QXVDBSample>;

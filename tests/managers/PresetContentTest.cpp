@@ -459,14 +459,14 @@ TEST_F(PresetContent, DispatchHandsOnWhatIsOnDiskAndDownloadsWhatIsNot)
     EXPECT_TRUE(file.isDirectory());
     ASSERT_TRUE(file.deleteRecursively());
 
-    // An empty message with the file there: a message of the empty name.
+    // An empty target with the file there (the database rebuild's check):
+    // nothing is posted, not even under the empty name.
     ASSERT_TRUE(file.replaceWithText("<Tessaly/>"));
     MessageRecorder unnamed(pi(), {""});
     EXPECT_EQ(presets().dispatchContent("Warm Pad", presetUuid, 0, ""), nullptr);
     settle();
-    ASSERT_EQ(unnamed.entries.size(), 1u);
-    EXPECT_EQ(str(unnamed.entries[0].values[0]), presetUuid);
-    EXPECT_EQ(static_cast<int>(unnamed.entries[0].values[1]), 2);
+    EXPECT_EQ(unnamed.entries.size(), 0u);
+    EXPECT_TRUE(file.existsAsFile());
 }
 
 TEST_F(PresetContent, AMissingUserPresetRaisesItsIssueOnceAndNothingIsUnpacked)
@@ -546,8 +546,8 @@ TEST_F(PresetContent, DispatchOnAPoolThreadGivesTheSameResultsWithMessagesOnTheM
     std::thread worker(
         [&]
         {
-            present = presets().dispatchContent("Warm Pad", presetUuid, 0, "");
-            absent = presets().dispatchContent("Other", uuid2, 0, "");
+            present = presets().dispatchContent("Warm Pad", presetUuid, 0, "TEST_DISPATCH_TARGET");
+            absent = presets().dispatchContent("Other", uuid2, 0, "TEST_DISPATCH_TARGET");
         });
     worker.join();
     EXPECT_EQ(present, nullptr);
@@ -556,7 +556,7 @@ TEST_F(PresetContent, DispatchOnAPoolThreadGivesTheSameResultsWithMessagesOnTheM
     QXVMessageListener listener(pi());
     listener.messageHandler = [&](const QXVMessage*)
     { onMessageThread = juce::MessageManager::existsAndIsCurrentThread(); };
-    listener.listenForMessage("");
+    listener.listenForMessage("TEST_DISPATCH_TARGET");
     settle();
     EXPECT_TRUE(onMessageThread);
     EXPECT_EQ(seen(), std::vector<std::string>{line(Names::CONTENT_DOWNLOAD_STARTING, 0, uuid2)});

@@ -125,6 +125,10 @@ public:
     // The lines a block holds of the backtrace.
     static constexpr int maxBacktraceLines = 21;
 
+    // Runs before every outermost operation, under the lock (the manager
+    // follows a database file that another instance replaced).
+    void setBeforeOperation(std::function<void()> check) { beforeOperation = std::move(check); }
+
     // Tests replace the clock and wait of the retries and the backtrace.
     void setRetryClockForTesting(std::function<juce::int64()> nowMs, std::function<void(int)> sleepMs);
     static void setBacktraceForTesting(std::function<std::string()> backtrace);
@@ -144,6 +148,7 @@ private:
     juce::uint64 errorCount = 0; // under the lock
     int depth = 0;               // nested safe operations of the thread holding the lock
     QXVDatabaseRetryRule retryRule;
+    std::function<void()> beforeOperation;
 };
 
 // What every database service holds: the processor (log, bus, requests) and
@@ -178,6 +183,8 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
         explicit Depth(int& depthRef) : d(depthRef) { ++d; }
         ~Depth() { --d; }
     } nesting(depth);
+    if (depth == 1 && beforeOperation != nullptr)
+        beforeOperation();
 
     const juce::int64 firstRunMs = retryRule.nowMs();
     for (int retries = 0;; ++retries)

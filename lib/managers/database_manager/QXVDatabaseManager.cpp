@@ -12,6 +12,11 @@
 #include "services/QXVProcessorInterface.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
 
 namespace
 {
@@ -22,7 +27,50 @@ void logLine(QXVProcessorInterface* processor, QXVLogLevel level, const juce::St
     else
         writeLogLineDirect(text, level);
 }
+std::mutex renameOverrideLock;
+QXVDatabaseManager::RenameFunction renameOverride;
+
+bool renameFile(const juce::File& from, const juce::File& to)
+{
+    {
+        const std::lock_guard<std::mutex> guard(renameOverrideLock);
+        if (renameOverride != nullptr)
+            return renameOverride(from, to);
+    }
+    return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+// "yyyymmddThhmmssZ" of the present UTC time.
+juce::String utcStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32] = {};
+    std::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// The database file's journals in the order they move: a crash between two
+// moves must never leave a WAL beside a database it does not belong to.
+const char* const movedSuffixes[] = {"-wal", "-shm", ""};
 } // namespace
+
+void QXVDatabaseManager::setRenameForTesting(RenameFunction rename)
+{
+    const std::lock_guard<std::mutex> guard(renameOverrideLock);
+    renameOverride = std::move(rename);
+}
+
+QXVDatabaseManager::FileIdentity QXVDatabaseManager::identityOf(const juce::String& path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::stat(path.toRawUTF8(), &info) != 0)
+        return {};
+    return {static_cast<juce::uint64>(info.st_dev), static_cast<juce::uint64>(info.st_ino), true};
+}
 
 QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface, const juce::String& path)
     : QXVProcessorAccess(processorInterface),
@@ -33,10 +81,13 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
 
     _constructDatabase();
     access = std::make_unique<QXVDatabaseAccess>(processorInterface, &lock, &storage, &isDatabaseHealthy);
+    if (journalMode != QXVJournalMode::Memory)
+        access->setBeforeOperation([this] { _followReplacedFile(); });
     _checkDatabaseIntegrity();
 
-    adminService = std::make_unique<QXVDatabaseAdmin>(processorInterface, access.get(), &integrityCheckText,
-                                                      &databasePath, [this] { reinitialize(); });
+    adminService = std::make_unique<QXVDatabaseAdmin>(
+        processorInterface, access.get(), &integrityCheckText, &databasePath, [this] { reinitialize(); },
+        [this] { return _replaceDamagedFile(); });
     recordsService = std::make_unique<QXVDatabaseRecords>(processorInterface, access.get());
     tagsService = std::make_unique<QXVDatabaseTags>(processorInterface, access.get());
     searchService = std::make_unique<QXVDatabaseSearch>(processorInterface, access.get());
@@ -75,6 +126,115 @@ void QXVDatabaseManager::reinitialize()
     _checkDatabaseIntegrity();
 }
 
+bool QXVDatabaseManager::_reopen()
+{
+    const juce::ScopedLock sl(lock);
+    storage.reset();
+    _constructDatabase();
+    _checkDatabaseIntegrity();
+    return isDatabaseHealthy.load();
+}
+
+void QXVDatabaseManager::_followReplacedFile()
+{
+    const auto present = identityOf(databasePath);
+    // A missing file is being replaced right now: the old connection serves
+    // until the new file is there.
+    if (!present.valid || present == openedIdentity)
+        return;
+    const bool passed = _reopen();
+    logLine(processorInterface, QXVLogLevel::INFO, "Database file was replaced by another instance; reopened.");
+    if (!passed)
+        return;
+    reopenedSinceDamage = true;
+    if (processorInterface != nullptr)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            for (const auto& issue : issues->getIssues())
+                if (dynamic_cast<QXVIssues::CorruptDatabase*>(issue.get()) != nullptr)
+                    issues->removeIssue(issue);
+}
+
+bool QXVDatabaseManager::_moveFilesAside(juce::StringArray& moved)
+{
+    const juce::File database(databasePath);
+    const auto folder = database.getParentDirectory();
+    const juce::String base = "brenvik_corrupt_backup-" + utcStamp();
+    juce::String name = base;
+    const auto taken = [&](const juce::String& candidate)
+    {
+        for (const char* suffix : movedSuffixes)
+            if (folder.getChildFile(candidate + ".db" + suffix).exists())
+                return true;
+        return false;
+    };
+    for (int n = 2; taken(name); ++n)
+        name = base + "-" + juce::String(n);
+
+    std::vector<std::pair<juce::File, juce::File>> done;
+    for (const char* suffix : movedSuffixes)
+    {
+        const juce::File from(databasePath + suffix);
+        if (!from.exists())
+            continue;
+        const auto to = folder.getChildFile(name + ".db" + suffix);
+        if (!renameFile(from, to))
+        {
+            for (auto it = done.rbegin(); it != done.rend(); ++it)
+                if (!renameFile(it->second, it->first))
+                    logLine(processorInterface, QXVLogLevel::ERROR,
+                            "Could not move back " + it->second.getFullPathName());
+            return false;
+        }
+        done.emplace_back(from, to);
+    }
+    for (auto it = done.rbegin(); it != done.rend(); ++it)
+        moved.add(it->second.getFullPathName());
+    return true;
+}
+
+QXVDatabaseReplaceResult QXVDatabaseManager::_replaceDamagedFile()
+{
+    using Outcome = QXVDatabaseReplaceResult::Outcome;
+    const juce::ScopedLock sl(lock);
+    QXVDatabaseReplaceResult result;
+    if (journalMode != QXVJournalMode::Memory)
+    {
+        const auto present = identityOf(databasePath);
+        if (present.valid && !(present == openedIdentity))
+        {
+            if (_reopen())
+                reopenedSinceDamage = true;
+            logLine(processorInterface, QXVLogLevel::INFO,
+                    "Database file was replaced by another instance; reopened.");
+        }
+        if (reopenedSinceDamage && isDatabaseHealthy.load())
+        {
+            result.outcome = Outcome::alreadyRepaired;
+            return result;
+        }
+    }
+
+    // Closed first: nothing of this connection may write into the files once
+    // they carry the backup's name.
+    storage.reset();
+    result.outcome = Outcome::builtWithoutBackup;
+    if (journalMode != QXVJournalMode::Memory && juce::File(databasePath).exists())
+    {
+        if (!_moveFilesAside(result.backups))
+        {
+            _constructDatabase();
+            _checkDatabaseIntegrity();
+            result.outcome = Outcome::moveFailed;
+            return result;
+        }
+        result.outcome = Outcome::rebuilt;
+    }
+    reopenedSinceDamage = false;
+    _constructDatabase();
+    _checkDatabaseIntegrity();
+    return result;
+}
+
 template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, const char* caller, F&& phase)
 {
     const juce::int64 firstRunMs = retryRule.nowMs();
@@ -111,6 +271,7 @@ void QXVDatabaseManager::_constructDatabase()
     storage = std::make_unique<QXVDatabaseStorage>(databasePath.toStdString());
 
     runPhase("DATABASE CONSTRUCTION ERROR (open_forever): ", caller, [&] { storage->open(); });
+    openedIdentity = identityOf(databasePath);
 
     runPhase("DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
              [&]

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QXVDatabaseAdmin;
@@ -14,6 +15,7 @@ class QXVDatabaseTags;
 class QXVDatabaseSearch;
 class QXVDatabaseFavorites;
 class QXVDatabaseUserContent;
+struct QXVDatabaseReplaceResult;
 
 class QXVDatabaseManagerInterface
 {
@@ -52,7 +54,36 @@ public:
     QXVJournalMode getJournalMode() const noexcept { return journalMode; }
     QXVDatabaseAccess& getAccess() noexcept { return *access; }
 
+    // Moves every file of the database at the path (journals first) to
+    // backups, for tests: null restores rename(2).
+    using RenameFunction = std::function<bool(const juce::File& from, const juce::File& to)>;
+    static void setRenameForTesting(RenameFunction rename);
+
 private:
+    // The device and inode of a file; invalid when it cannot be read.
+    struct FileIdentity
+    {
+        juce::uint64 device = 0, inode = 0;
+        bool valid = false;
+        bool operator==(const FileIdentity& other) const noexcept
+        {
+            return valid == other.valid && device == other.device && inode == other.inode;
+        }
+    };
+    static FileIdentity identityOf(const juce::String& path);
+
+    // Under the lock, before every outermost operation: when the file at the
+    // path is no longer the one opened, closes and opens the new one.
+    void _followReplacedFile();
+    // Closes and opens the file at the path (construction and check, no
+    // start-up steps); true when it passed the check.
+    bool _reopen();
+    // The rebuild's replacement of the file (see QXVDatabaseAdmin).
+    QXVDatabaseReplaceResult _replaceDamagedFile();
+    // Moves the database's files aside under the next free backup name;
+    // false (with whatever moved put back) when one could not be moved.
+    bool _moveFilesAside(juce::StringArray& moved);
+
     void _constructDatabase();
     void _checkDatabaseIntegrity();
     // Closes the storage and builds it anew over the same path, holding the
@@ -78,6 +109,8 @@ private:
     std::unique_ptr<QXVDatabaseFavorites> favoritesService;
     std::unique_ptr<QXVDatabaseUserContent> userContentService;
     QXVDatabaseRetryRule retryRule;
+    FileIdentity openedIdentity;    // under the lock
+    bool reopenedSinceDamage = false; // under the lock: a reopen onto a file that passed
 
     JUCE_DECLARE_NON_COPYABLE(QXVDatabaseManager)
 };

@@ -27,39 +27,6 @@ void writeHealthyFile(QXVProcessorInterface* processor, const juce::File& file)
     ASSERT_TRUE(manager.getRecords()->upsertRecords(presets).has_value());
 }
 
-enum class Damage
-{
-    randomPage4,
-    zeroFilled,
-    cutTo20000,
-    randomBytes
-};
-
-void damage(const juce::File& file, Damage kind)
-{
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(file.loadFileAsData(bytes));
-    juce::Random random(11);
-    switch (kind)
-    {
-    case Damage::randomPage4:
-        ASSERT_GE(bytes.getSize(), 4u * 4096u);
-        for (size_t i = 3 * 4096; i < 4 * 4096; ++i)
-            bytes[i] = static_cast<char>(random.nextInt(256));
-        break;
-    case Damage::zeroFilled:
-        bytes.fillWith(0);
-        break;
-    case Damage::cutTo20000:
-        bytes.setSize(20000);
-        break;
-    case Damage::randomBytes:
-        writeRandomBytes(file, 4096, 5);
-        return;
-    }
-    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
-}
-
 // Messages of the issue queue.
 struct IssueMessages : QXVMessageListener
 {

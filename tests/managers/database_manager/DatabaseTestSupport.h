@@ -168,6 +168,40 @@ inline void writeRandomBytes(const juce::File& file, size_t size, int seed)
     file.replaceWithData(bytes.data(), bytes.size());
 }
 
+// The damage of the damaged-file fixtures (pages of 4096 bytes).
+enum class Damage
+{
+    randomPage4,
+    zeroFilled,
+    cutTo20000,
+    randomBytes
+};
+
+inline void damage(const juce::File& file, Damage kind)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    juce::Random random(11);
+    switch (kind)
+    {
+    case Damage::randomPage4:
+        ASSERT_GE(bytes.getSize(), 4u * 4096u);
+        for (size_t i = 3 * 4096; i < 4 * 4096; ++i)
+            bytes[i] = static_cast<char>(random.nextInt(256));
+        break;
+    case Damage::zeroFilled:
+        bytes.fillWith(0);
+        break;
+    case Damage::cutTo20000:
+        bytes.setSize(20000);
+        break;
+    case Damage::randomBytes:
+        writeRandomBytes(file, 4096, 5);
+        return;
+    }
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+}
+
 // Fixtures are written through SQLite itself.
 inline std::unique_ptr<SQLite::Database> openRaw(const juce::File& file)
 {

@@ -17,9 +17,11 @@
 
 QXVDatabaseAdmin::QXVDatabaseAdmin(QXVProcessorInterface* processorInterface,
                                    QXVDatabaseAccess* databaseAccess, const juce::String* integrityText,
-                                   const juce::String* path, std::function<void()> reinitializeFunction)
+                                   const juce::String* path, std::function<void()> reinitializeFunction,
+                                   std::function<QXVDatabaseReplaceResult()> replaceFunction)
     : QXVDatabaseService(processorInterface, databaseAccess), integrityCheckText(integrityText),
-      databasePath(path), reinitialize(std::move(reinitializeFunction))
+      databasePath(path), reinitialize(std::move(reinitializeFunction)),
+      replaceDamagedFile(std::move(replaceFunction))
 {
 }
 
@@ -34,6 +36,17 @@ void QXVDatabaseAdmin::reinitializeDatabase()
     if (reinitialize)
         reinitialize();
     ensureStartupRecords();
+}
+
+QXVDatabaseReplaceResult QXVDatabaseAdmin::replaceDamagedDatabase()
+{
+    if (!replaceDamagedFile)
+        return {};
+    auto result = replaceDamagedFile();
+    using Outcome = QXVDatabaseReplaceResult::Outcome;
+    if (result.outcome == Outcome::rebuilt || result.outcome == Outcome::builtWithoutBackup)
+        ensureStartupRecords();
+    return result;
 }
 
 void QXVDatabaseAdmin::sanitizePresetTaggings()
