@@ -5,10 +5,14 @@
 //   tessaly_db_child <support-dir> <db-path> hold <count> <marker>
 //   tessaly_db_child <support-dir> <db-path> commits <count> <marker>
 //   tessaly_db_child <support-dir> <db-path> stop-at <statement-text> <marker>
+//   tessaly_db_child <support-dir> <db-path> repair <ready-marker> <go-file> <result-file>
+//   tessaly_db_child <support-dir> <db-path> raw-writes <before> <marker> <go-file> <after> <done-marker>
 // A marker file is written when the named point is reached; "go" files are
 // waited for, so two children can start their work together.
 
+#include "managers/database_manager/QXVDatabaseFileLock.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "support/FakeProcessorInterface.h"
 
@@ -112,7 +116,38 @@ int main(int argc, char** argv)
             });
         QXVDatabaseManager manager(&processor, path);
     }
+    else if (command == "repair")
+    {
+        // The replacement step of the rebuild, under the rebuild lock; the
+        // outcome's number goes to the result file.
+        QXVDatabaseManager manager(&processor, path);
+        juce::File(arg(4)).replaceWithText("ready");
+        waitForFile(juce::File(arg(5)));
+        QXVDatabaseFileLock lock;
+        if (!lock.acquire(juce::File(path + ".lock"), 10000, {}))
+            result = 3;
+        else
+            juce::File(arg(6)).replaceWithText(
+                juce::String(static_cast<int>(manager.getAdmin()->replaceDamagedDatabase().outcome)));
+    }
+    else if (command == "raw-writes")
+    {
+        // A connection of its own, without the manager (so it never follows a new file).
+        QXVDatabaseStorage storage(path.toStdString());
+        storage.open();
+        storage.setBusyTimeout(5000);
+        const int before = std::atoi(arg(4).c_str());
+        const int after = std::atoi(arg(7).c_str());
+        for (int i = 0; i < before; ++i)
+            storage.replace(preset("child-pre-" + std::to_string(i)));
+        juce::File(arg(5)).replaceWithText("written");
+        waitForFile(juce::File(arg(6)));
+        for (int i = 0; i < after; ++i)
+            storage.replace(preset("child-post-" + std::to_string(i)));
+    }
     else
         result = 2;
+    if (command == "raw-writes")
+        juce::File(arg(8)).replaceWithText("closed");
     return result;
 }

@@ -8,6 +8,7 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/content/DownloadTestSupport.h"
+#include "managers/database_manager/QXVDatabaseFileLock.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
@@ -876,4 +877,102 @@ TEST_F(DatabaseRebuild, UserWavetablesAreImportedOnceAndOnlyWhenNew)
     EXPECT_EQ(logTextsAt("INFO", "User wavetables: 2 on disk, all indexed.").size(), 1u);
     runMessageLoopFor(100);
     EXPECT_EQ(countRows<QXVDBWavetable>("WHERE factory = ?"_sql, {false}), 2);
+}
+
+//==============================================================================
+// Other processes on the same file.
+TEST_F(DatabaseRebuild, AnotherProcessStillWritingToTheMovedFileWritesIntoTheBackupOnly)
+{
+    fake.setHealth(FakeBackend::Health::unavailable);
+    writeLibrary();
+    makeProcessor();
+    const auto childFolder = folders.root().getChildFile("child");
+    const auto written = folders.root().getChildFile("written");
+    const auto go = folders.root().getChildFile("go");
+    const auto closed = folders.root().getChildFile("closed");
+    DatabaseChild child(childFolder, databaseFile(),
+                        {"raw-writes", "20", written.getFullPathName(), go.getFullPathName(), "100",
+                         closed.getFullPathName()});
+    ASSERT_TRUE(child.started);
+    ASSERT_TRUE(waitFor([&] { return written.exists(); }));
+
+    runJob(std::make_shared<QXVRebuildDatabaseJob>(processor.get()));
+    ASSERT_EQ(countLines("Database rebuild complete."), 1);
+    ASSERT_TRUE(go.replaceWithText("go"));
+    ASSERT_TRUE(child.finishedWith(0));
+    ASSERT_TRUE(closed.exists());
+
+    // The new file keeps every row of the rebuild, its journals in place.
+    EXPECT_EQ(quickCheck(databaseFile()), "ok");
+    EXPECT_TRUE(juce::File(databaseFile().getFullPathName() + "-wal").exists());
+    EXPECT_TRUE(juce::File(databaseFile().getFullPathName() + "-shm").exists());
+    EXPECT_EQ(countRows<QXVDBTag>(), 242);
+    EXPECT_EQ(countRows<QXVDBPreset>("WHERE pack_id = ?"_sql, {"BASS PACK"}), 6);
+    EXPECT_EQ(countRows<QXVDBPreset>("WHERE name LIKE 'child-%'"_sql), 0);
+    // The child's rows are in the backup set only.
+    const auto backups = backupsIn(supportFolder());
+    ASSERT_FALSE(backups.empty());
+    SQLite::Database kept(backups.front().getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(singleInt(kept, "SELECT COUNT(*) FROM preset WHERE name LIKE 'child-post-%'"), 100);
+    EXPECT_EQ(singleInt(kept, "SELECT COUNT(*) FROM preset WHERE name LIKE 'child-pre-%'"), 20);
+}
+
+TEST_F(DatabaseRebuild, TwoProcessesRepairingAtOnceMakeOneBackupAndOneRebuild)
+{
+    using Outcome = QXVDatabaseReplaceResult::Outcome;
+    for (int run = 0; run < 10; ++run)
+    {
+        SCOPED_TRACE(run);
+        ScopedTestFolders caseFolders;
+        writeHealthyDatabase();
+        damage(databaseFile(), Damage::zeroFilled);
+        const auto root = caseFolders.root();
+        const auto go = root.getChildFile("go");
+        std::vector<std::unique_ptr<DatabaseChild>> children;
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto name = juce::String(i);
+            children.push_back(std::make_unique<DatabaseChild>(
+                root.getChildFile("child" + name), databaseFile(),
+                juce::StringArray{"repair", root.getChildFile("ready" + name).getFullPathName(),
+                                  go.getFullPathName(),
+                                  root.getChildFile("result" + name).getFullPathName()}));
+            ASSERT_TRUE(children.back()->started);
+        }
+        // Both have opened the damaged file before either repairs.
+        ASSERT_TRUE(waitFor(
+            [&] { return root.getChildFile("ready0").exists() && root.getChildFile("ready1").exists(); }));
+        ASSERT_TRUE(go.replaceWithText("go"));
+        std::multiset<int> outcomes;
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(children[static_cast<size_t>(i)]->finishedWith(0));
+            outcomes.insert(root.getChildFile("result" + juce::String(i)).loadFileAsString().getIntValue());
+        }
+        EXPECT_EQ(outcomes, (std::multiset<int>{static_cast<int>(Outcome::rebuilt),
+                                                static_cast<int>(Outcome::alreadyRepaired)}));
+        int databases = 0;
+        for (const auto& file : backupsIn(supportFolder()))
+            databases += file.getFileName().endsWith(".db") ? 1 : 0;
+        EXPECT_EQ(databases, 1);
+        EXPECT_EQ(quickCheck(databaseFile()), "ok");
+    }
+}
+
+TEST_F(DatabaseRebuild, ALibraryBusyInAnotherInstanceIsLeftAloneAndTheIssueQueuedAgain)
+{
+    fake.setHealth(FakeBackend::Health::unavailable);
+    makeProcessor();
+    QXVDatabaseFileLock other;
+    ASSERT_TRUE(other.acquire(juce::File(databaseFile().getFullPathName() + ".lock"), 0, {}));
+    auto job = std::make_shared<QXVRebuildDatabaseJob>(processor.get());
+    processor->pools->addJob(job, {}, {});
+    ASSERT_TRUE(waitForLog("Beginning database rebuild."));
+    // A stop ends the wait for the lock early, as its 10 s would.
+    job->signalJobShouldExit();
+    ASSERT_TRUE(waitFor([&] { return !processor->pools->containsJob(job); }));
+    EXPECT_EQ(countLines("Database rebuild failed: the library is busy in another instance."), 1);
+    EXPECT_EQ(processor->countIssues<QXVIssues::CorruptDatabase>(), 1);
+    EXPECT_TRUE(backupsIn(supportFolder()).empty());
+    EXPECT_EQ(countRows<QXVDBTag>(), 242) << "the library serves on";
 }

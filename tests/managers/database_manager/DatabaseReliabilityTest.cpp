@@ -10,49 +10,7 @@ using namespace tessaly::test;
 
 namespace
 {
-// One child process on the database (see tests/db_child), with a support folder of its own.
-class Child
-{
-public:
-    Child(const juce::File& folder, const juce::File& database, const juce::StringArray& command)
-        : supportFolder(folder)
-    {
-        juce::StringArray args{TESSALY_DB_CHILD, folder.getFullPathName(), database.getFullPathName()};
-        args.addArray(command);
-        started = process.start(args, 0);
-    }
-
-    ~Child()
-    {
-        if (process.isRunning())
-            process.kill();
-        process.waitForProcessToFinish(5000);
-    }
-
-    bool finishedWith(int exitCode, int timeoutMs = 60000)
-    {
-        return process.waitForProcessToFinish(timeoutMs) &&
-               static_cast<int>(process.getExitCode()) == exitCode;
-    }
-
-    void kill()
-    {
-        process.kill();
-        process.waitForProcessToFinish(5000);
-    }
-
-    // ERROR lines of the child's own log.
-    int errorLines() const
-    {
-        return countOccurrences(supportFolder.getChildFile("Logs/Tessaly.log").loadFileAsString(), "[ERROR]");
-    }
-
-    bool started = false;
-
-private:
-    juce::File supportFolder;
-    juce::ChildProcess process;
-};
+using Child = DatabaseChild;
 
 class ReliabilityTest : public ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"
+#include "support/TestJobs.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -66,6 +67,52 @@ public:
     std::atomic<int> realtimeWarnings{0};
     std::atomic<const char*> lastRealtimeText{""};
 };
+
+#ifdef TESSALY_DB_CHILD
+// One child process on the database (see tests/db_child), with a support folder of its own.
+class DatabaseChild
+{
+public:
+    DatabaseChild(const juce::File& folder, const juce::File& database, const juce::StringArray& command)
+        : supportFolder(folder)
+    {
+        juce::StringArray args{TESSALY_DB_CHILD, folder.getFullPathName(), database.getFullPathName()};
+        args.addArray(command);
+        started = process.start(args, 0);
+    }
+
+    ~DatabaseChild()
+    {
+        if (process.isRunning())
+            process.kill();
+        process.waitForProcessToFinish(5000);
+    }
+
+    bool finishedWith(int exitCode, int timeoutMs = 60000)
+    {
+        return process.waitForProcessToFinish(timeoutMs) &&
+               static_cast<int>(process.getExitCode()) == exitCode;
+    }
+
+    void kill()
+    {
+        process.kill();
+        process.waitForProcessToFinish(5000);
+    }
+
+    // ERROR lines of the child's own log.
+    int errorLines() const
+    {
+        return countOccurrences(supportFolder.getChildFile("Logs/Tessaly.log").loadFileAsString(), "[ERROR]");
+    }
+
+    bool started = false;
+
+private:
+    juce::File supportFolder;
+    juce::ChildProcess process;
+};
+#endif
 
 // Clears the layer's test hooks when it ends.
 struct ScopedDatabaseHooks
