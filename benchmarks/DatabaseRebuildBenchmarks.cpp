@@ -9,6 +9,7 @@
 #include "managers/QXVPresetManager.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/database_manager/RebuildTestSupport.h"
 #include "managers/database_manager/UserContentTestSupport.h"
 #include "support/MessageLoop.h"
 
@@ -21,24 +22,6 @@ using tessaly::bench::Clock;
 
 namespace
 {
-class RebuildBenchProcessor : public ContentBackendProcessor
-{
-public:
-    explicit RebuildBenchProcessor(const juce::String& url) : ContentBackendProcessor(url, {})
-    {
-        presets = std::make_unique<QXVPresetManager>(this);
-    }
-    ~RebuildBenchProcessor() override
-    {
-        requests->beginShutdown();
-        pools->stopAllJobs();
-        presets.reset();
-    }
-    QXVPresetManager* getPresetManager() override { return presets.get(); }
-
-    std::unique_ptr<QXVPresetManager> presets;
-};
-
 std::string itemUuid(int i)
 {
     char text[40];
@@ -47,7 +30,7 @@ std::string itemUuid(int i)
 }
 
 // Runs one rebuild job to its end, the message loop turning meanwhile.
-Clock::duration runRebuild(RebuildBenchProcessor& processor)
+Clock::duration runRebuild(RebuildProcessor& processor)
 {
     auto job = std::make_shared<QXVRebuildDatabaseJob>(&processor);
     const auto start = Clock::now();
@@ -71,7 +54,7 @@ void BM_RebuildWith2000FactoryItems(benchmark::State& state)
         fake.setDetail("harlunePreset", uuid,
                        FakeBackend::detailFound("harlunePreset", detailObject<QXVDBPreset>(uuid), 20));
     }
-    RebuildBenchProcessor processor(fake.baseUrl());
+    RebuildProcessor processor(fake.baseUrl());
     Clock::duration total{};
     for (auto _ : state)
         total += runRebuild(processor);
@@ -97,7 +80,7 @@ void BM_RebuildUnreachableWithUserContent(benchmark::State& state)
         writeBytes(getImportedWavetablesFolder().getChildFile("w" + juce::String(i) + ".rz_table"),
                    wavBytes(sineAudio(1, 500000, 3.0 + i), 48000.0, 16), true);
     }
-    RebuildBenchProcessor processor("http://127.0.0.1:" + juce::String(FakeBackend::closedPort()));
+    RebuildProcessor processor("http://127.0.0.1:" + juce::String(FakeBackend::closedPort()));
     Clock::duration total{};
     for (auto _ : state)
         total += runRebuild(processor);

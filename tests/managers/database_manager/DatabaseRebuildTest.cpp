@@ -11,6 +11,7 @@
 #include "managers/database_manager/QXVDatabaseFileLock.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/database_manager/RebuildTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
@@ -29,27 +30,6 @@ namespace
 constexpr const char* u1 = "1a1a1a1a-0000-4000-8000-000000000001";
 constexpr const char* u2 = "2b2b2b2b-0000-4000-8000-000000000002";
 constexpr const char* u3 = "3c3c3c3c-0000-4000-8000-000000000003";
-
-// The content back-end processor over the database file of the support
-// folder (or the given path), with a preset manager.
-class RebuildProcessor : public ContentBackendProcessor
-{
-public:
-    RebuildProcessor(const juce::String& url, const juce::String& path = {})
-        : ContentBackendProcessor(url, path)
-    {
-        presets = std::make_unique<QXVPresetManager>(this);
-    }
-    ~RebuildProcessor() override
-    {
-        requests->beginShutdown();
-        pools->stopAllJobs();
-        presets.reset();
-    }
-    QXVPresetManager* getPresetManager() override { return presets.get(); }
-
-    std::unique_ptr<QXVPresetManager> presets;
-};
 
 juce::File supportFolder()
 {
