@@ -3,6 +3,7 @@
 #include "core/QXVLog.h"
 
 #include <atomic>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,17 @@ bool checkItem(const juce::File& item, bool isParent, const ItemState& state)
 bool checkFileAccess(const juce::File& item, bool isParent)
 {
     return checkItem(item, isParent, stateOf(item));
+}
+
+bool createFolderPath(const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    if (folder.getFullPathName().isEmpty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder.getFullPathName().toStdString(), error);
+    return folder.isDirectory();
 }
 
 bool checkDirectoryAccess(const juce::File& target)

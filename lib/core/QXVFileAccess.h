@@ -32,6 +32,12 @@ const QXVFileAccessProbe* setFileAccessProbeForTesting(const QXVFileAccessProbe*
 // alone, which the later write reports).
 bool checkFileAccess(const juce::File& item, bool isParent);
 
+// Makes the folder and its missing parents. Another thread making the same
+// folders at the same time is no failure (the framework's createDirectory
+// gives up on a parent that appeared meanwhile). True when the folder is
+// there afterwards. Any thread.
+bool createFolderPath(const juce::File& folder);
+
 // True when the target may be written: its parent is an existing folder that
 // passes checkFileAccess, and so does the target when something is there.
 // Creates nothing and never throws. Any thread.

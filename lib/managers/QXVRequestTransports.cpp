@@ -199,8 +199,7 @@ QXVRequestResponse QXVRequestBase::_performDownloadToFile()
         return failureOf(QXVRequestStatus::FileFailure, "no destination");
 
     const auto folder = destination.getParentDirectory();
-    if (!folder.isDirectory())
-        folder.createDirectory(); // a failure shows in the access check
+    createFolderPath(folder); // a failure shows in the access check
     if (!checkDirectoryAccess(destination))
         return failureOf(QXVRequestStatus::PermissionsFailure);
 

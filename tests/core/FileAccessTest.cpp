@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using tessaly::test::ScopedAccessProbe;
 using tessaly::test::ScopedTestFolders;
@@ -195,6 +198,39 @@ TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
         for (const auto& entry : root.findChildFiles(juce::File::findDirectories, true))
             ::chmod(entry.getFullPathName().toRawUTF8(), 0755);
     }
+}
+
+TEST(FolderPaths, ParallelCallersMakingTheSameFoldersAllSucceed)
+{
+    ScopedTestFolders folders;
+    constexpr int threads = 8;
+    for (int round = 0; round < 100; ++round)
+    {
+        const auto leaf = folders.root().getChildFile("r" + juce::String(round)).getChildFile("a/b/c");
+        std::atomic<int> ready{0};
+        std::atomic<int> made{0};
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back(
+                [&]
+                {
+                    ++ready;
+                    while (ready.load() < threads)
+                        std::this_thread::yield();
+                    made += createFolderPath(leaf) ? 1 : 0;
+                });
+        for (auto& worker : workers)
+            worker.join();
+        ASSERT_EQ(made.load(), threads) << "round " << round;
+        ASSERT_TRUE(leaf.isDirectory());
+    }
+
+    const auto file = folders.root().getChildFile("plain");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    EXPECT_FALSE(createFolderPath(file));
+    EXPECT_FALSE(createFolderPath(file.getChildFile("below")));
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_FALSE(createFolderPath(juce::File()));
 }
 
 TEST(OutsideNames, PlainBaseNamesAndAbsolutePaths)
