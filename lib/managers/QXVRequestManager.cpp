@@ -185,6 +185,15 @@ int QXVRequestManager::getNumDelayedRequests() const
     return static_cast<int>(delayed.size());
 }
 
+bool QXVRequestManager::isDelayed(const QXVRequestBase& request) const
+{
+    const juce::ScopedLock sl(queueLock);
+    for (const auto& [dataString, parked] : delayed)
+        if (parked.get() == &request)
+            return true;
+    return false;
+}
+
 bool QXVRequestManager::isConnected()
 {
     const juce::ScopedLock sl(stateLock);

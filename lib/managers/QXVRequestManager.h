@@ -55,6 +55,8 @@ public:
     // Queued requests (running, waiting or parked), in order of addition.
     std::vector<std::shared_ptr<QXVRequestBase>> getQueuedRequests() const;
     int getNumDelayedRequests() const;
+    // Whether the request is parked until the factory content folder is located.
+    bool isDelayed(const QXVRequestBase& request) const;
     bool isTicking() const { return isTimerRunning(); }
 
     // The 100 ms tick (the timer's callback; tests call it to measure it).

@@ -51,7 +51,9 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
 
     if (pools[type] == nullptr)
     {
-        const int threads = threadCountFor(static_cast<int>(type), juce::SystemStats::getNumCpus());
+        const int threads = threadCountOverrides[type] > 0
+                                ? threadCountOverrides[type]
+                                : threadCountFor(static_cast<int>(type), juce::SystemStats::getNumCpus());
         pools[type] = std::make_unique<juce::ThreadPool>(threads, 0, juce::Thread::Priority::normal);
         poolThreadCounts[type] = threads;
         if (isCrashHandlerInstalled())
@@ -103,6 +105,14 @@ void QXVThreadPoolManager::prepareThreadsForCrashReports(juce::ThreadPool& pool,
     auto counter = std::make_shared<std::atomic<int>>(0);
     for (int i = 0; i < numThreads; ++i)
         pool.addJob(new Preparation(counter, numThreads), true);
+}
+
+void QXVThreadPoolManager::setPoolThreadCount(QXVThreadPoolType type, int threads)
+{
+    if (type < 0 || type >= numThreadPoolTypes)
+        return;
+    const juce::ScopedLock sl(lock);
+    threadCountOverrides[static_cast<size_t>(type)] = juce::jmax(0, threads);
 }
 
 bool QXVThreadPoolManager::containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job)

@@ -88,6 +88,9 @@ public:
 
     // Thread count for a pool type on a machine with the given logical processor count.
     static int threadCountFor(QXVThreadPoolType type, int logicalProcessors);
+    // Gives pools of the type created from now on this many threads (0: the
+    // machine's count again). For tests and benchmarks.
+    void setPoolThreadCount(QXVThreadPoolType type, int threads);
 
 private:
     void timerCallback() override;
@@ -104,6 +107,7 @@ private:
     std::vector<JobEntry> jobs;
     std::array<std::unique_ptr<juce::ThreadPool>, numThreadPoolTypes> pools;
     std::array<int, numThreadPoolTypes> poolThreadCounts{};
+    std::array<int, numThreadPoolTypes> threadCountOverrides{};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVThreadPoolManager)
 };

@@ -2,13 +2,16 @@
 
 // The harness of the background content jobs: the download processor with a
 // real content database file, a request manager that counts (and can stop a
-// job after) its additions, and small helpers.
+// job after) its additions, the fake's generated packs and small helpers.
 
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVBackgroundJobs.h"
+#include "managers/QXVDownloadAllJob.h"
+#include "managers/QXVInstallDefaultContentJob.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/FakeContentPacks.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +29,10 @@ public:
 
     std::shared_ptr<QXVRequestBase> addRequest(std::shared_ptr<QXVRequestBase> request) override
     {
+        const bool counted = !counts || counts(*request);
         auto queued = QXVRequestManager::addRequest(std::move(request));
+        if (!counted)
+            return queued;
         const int count = ++added;
         if (auto* job = stopJob.load(); job != nullptr && count >= stopAfter.load())
             job->signalJobShouldExit();
@@ -36,6 +42,8 @@ public:
     std::atomic<int> added{0};
     std::atomic<int> stopAfter{0};
     std::atomic<juce::ThreadPoolJob*> stopJob{nullptr};
+    // Which additions count (all when empty); set before the job starts.
+    std::function<bool(QXVRequestBase&)> counts;
 };
 
 class JobsProcessor : public DownloadProcessor
@@ -68,6 +76,7 @@ protected:
 
     ScopedTestFolders folders;
     FakeBackend fake;
+    FakeContentPacks packs{fake};
     std::unique_ptr<JobsProcessor> processor = std::make_unique<JobsProcessor>(
         fake.baseUrl(), folders.root().getChildFile("bundle cache"), folders.productFolder().getChildFile("brenvik.db"));
     MessageRecorder bus{processor.get(),

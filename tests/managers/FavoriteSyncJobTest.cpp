@@ -4,16 +4,6 @@ using namespace tessaly::test;
 
 namespace
 {
-// A uuid of the 8-4-4-4-12 form, distinct per (group, index).
-std::string jobUuid(int group, int index)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012x", 0x5eed0000u + static_cast<unsigned>(group),
-                  static_cast<unsigned>(index & 0xffff), static_cast<unsigned>(group & 0xfff),
-                  static_cast<unsigned>(index & 0xfff), static_cast<unsigned>(index));
-    return text;
-}
-
 const std::string addPrefix = "/api/v2/favorites/Brenvikaudio::Content::";
 
 template <typename T> T factoryRecord(const std::string& uuid, bool factory = true)
@@ -76,7 +66,7 @@ TEST_F(FavoriteSyncJob, FactoryFavouritesAreAddedWithTheTokenAndMarkedOnceEach)
     std::vector<std::string> uuids;
     for (int i = 0; i < 3; ++i)
     {
-        uuids.push_back(jobUuid(1, i));
+        uuids.push_back(FakeContentPacks::uuid(1, i));
         addUnsynced(factoryRecord<QXVDBPreset>(uuids.back()));
         answerAdds("HarlunePreset", uuids.back(), FakeAnswer::json({{"ok", true}}));
     }
@@ -96,7 +86,7 @@ TEST_F(FavoriteSyncJob, FactoryFavouritesAreAddedWithTheTokenAndMarkedOnceEach)
 
 TEST_F(FavoriteSyncJob, AUserRecordIsMarkedAtOnceWithoutARequest)
 {
-    const auto uuid = jobUuid(2, 1);
+    const auto uuid = FakeContentPacks::uuid(2, 1);
     addUnsynced(factoryRecord<QXVDBPreset>(uuid, false));
     sync();
     EXPECT_EQ(favoriteExchanges(), 0u);
@@ -106,7 +96,7 @@ TEST_F(FavoriteSyncJob, AUserRecordIsMarkedAtOnceWithoutARequest)
 
 TEST_F(FavoriteSyncJob, ARefusedAddKeepsTheRowForTheNextStart)
 {
-    const auto uuid = jobUuid(3, 1);
+    const auto uuid = FakeContentPacks::uuid(3, 1);
     addUnsynced(factoryRecord<QXVDBSamplePack>(uuid));
     answerAdds("SamplePack", uuid, FakeAnswer::withStatus(401));
     sync();
@@ -123,9 +113,9 @@ TEST_F(FavoriteSyncJob, ARefusedAddKeepsTheRowForTheNextStart)
 
 TEST_F(FavoriteSyncJob, RowsWithoutTheirRecordOrAlreadySyncedAreLeftAlone)
 {
-    const auto orphan = jobUuid(4, 1);
-    const auto otherType = jobUuid(4, 2);
-    const auto synced = jobUuid(4, 3);
+    const auto orphan = FakeContentPacks::uuid(4, 1);
+    const auto otherType = FakeContentPacks::uuid(4, 2);
+    const auto synced = FakeContentPacks::uuid(4, 3);
     const auto malformed = std::string("../x");
     addFavoriteRow(orphan, "wavetable");
     addUnsynced(factoryRecord<QXVDBWavetable>(otherType), "sample");
@@ -148,7 +138,7 @@ TEST_F(FavoriteSyncJob, RowsWithoutTheirRecordOrAlreadySyncedAreLeftAlone)
 
 TEST_F(FavoriteSyncJob, OnlyTheConfirmedKindOfASharedUuidIsMarked)
 {
-    const auto uuid = jobUuid(5, 1);
+    const auto uuid = FakeContentPacks::uuid(5, 1);
     addUnsynced(factoryRecord<QXVDBWavetable>(uuid));
     addUnsynced(factoryRecord<QXVDBSample>(uuid));
     answerAdds("Wavetable", uuid, FakeAnswer::json({{"ok", true}}));
@@ -164,7 +154,7 @@ TEST_F(FavoriteSyncJob, NothingUnsyncedSendsNothingAndLogsNothing)
 {
     for (int i = 0; i < 3; ++i)
     {
-        const auto uuid = jobUuid(6, i);
+        const auto uuid = FakeContentPacks::uuid(6, i);
         ASSERT_TRUE(records().upsertRecord(factoryRecord<QXVDBPreset>(uuid)).value_or(false));
         storage().execute("INSERT INTO favorite(taggable_uuid, taggable_type, needs_sync) VALUES (?, ?, ?)"_sql, {},
                           {uuid, "preset", false});
@@ -179,13 +169,13 @@ TEST_F(FavoriteSyncJob, AStopDuringTheSamplesEndsTheRunBeforeTheOtherKinds)
     std::vector<std::string> samples;
     for (int i = 0; i < 30; ++i)
     {
-        samples.push_back(jobUuid(7, i));
+        samples.push_back(FakeContentPacks::uuid(7, i));
         addUnsynced(factoryRecord<QXVDBSample>(samples.back()));
     }
-    addUnsynced(factoryRecord<QXVDBSamplePack>(jobUuid(8, 1)));
-    addUnsynced(factoryRecord<QXVDBWavetable>(jobUuid(8, 2)));
-    addUnsynced(factoryRecord<QXVDBPreset>(jobUuid(8, 3)));
-    addUnsynced(factoryRecord<QXVDBPresetPack>(jobUuid(8, 4), false));
+    addUnsynced(factoryRecord<QXVDBSamplePack>(FakeContentPacks::uuid(8, 1)));
+    addUnsynced(factoryRecord<QXVDBWavetable>(FakeContentPacks::uuid(8, 2)));
+    addUnsynced(factoryRecord<QXVDBPreset>(FakeContentPacks::uuid(8, 3)));
+    addUnsynced(factoryRecord<QXVDBPresetPack>(FakeContentPacks::uuid(8, 4), false));
     fake.setFallback(FakeAnswer::json({{"ok", true}}));
 
     auto job = std::make_shared<QXVSyncCloudFavoritesJob>(pi());
@@ -209,7 +199,7 @@ TEST_F(FavoriteSyncJob, AStopDuringTheSamplesEndsTheRunBeforeTheOtherKinds)
     for (const auto& uuid : samples)
         stillUnsynced += needsSync(uuid, "sample").value_or(false) ? 1 : 0;
     EXPECT_EQ(stillUnsynced, 30 - static_cast<int>(sampleAdds));
-    EXPECT_EQ(needsSync(jobUuid(8, 4), "preset_pack"), true) << "a user pack is not marked either";
+    EXPECT_EQ(needsSync(FakeContentPacks::uuid(8, 4), "preset_pack"), true) << "a user pack is not marked either";
 }
 
 TEST_F(FavoriteSyncJob, TheRescanJobImportsTheUserPresetFolders)

@@ -173,8 +173,7 @@ void FakeBackend::start(std::unique_ptr<httplib::Server> newServer, bool https)
         }
         changed.notify_all();
 
-        const auto detail = detailAnswerFor(exchange);
-        const auto answer = detail.has_value() ? *detail : answerFor(request.method, request.path);
+        const auto answer = answerFor(exchange);
         if (answer.stall)
         {
             waitForStop(-1);
@@ -384,6 +383,29 @@ FakeAnswer FakeBackend::answerFor(const std::string& method, const std::string& 
     ++route.next;
     return route.answers[index];
 }
+
+// ---- Answers computed from the exchange ----
+void FakeBackend::addResponder(Responder responder)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    responders.push_back(std::make_shared<Responder>(std::move(responder)));
+}
+
+FakeAnswer FakeBackend::answerFor(const FakeExchange& exchange)
+{
+    std::vector<std::shared_ptr<Responder>> asked;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        asked = responders;
+    }
+    for (auto it = asked.rbegin(); it != asked.rend(); ++it)
+        if (auto answer = (**it)(exchange))
+            return std::move(*answer);
+    if (auto detail = detailAnswerFor(exchange))
+        return std::move(*detail);
+    return answerFor(exchange.method, exchange.path);
+}
+// ---- end of computed answers ----
 
 std::vector<FakeExchange> FakeBackend::exchanges() const
 {

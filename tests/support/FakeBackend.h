@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -158,6 +159,14 @@ public:
     // Ends every stalled answer and stops; within 1 s. The destructor calls it.
     void stop();
 
+    // ---- Answers computed from the exchange (generated packs, content files) ----
+    // A responder sees every exchange before the routes, newest responder
+    // first; the first answer given is sent, an empty one passes the
+    // exchange on. Responders run on the fake's threads, outside its lock.
+    using Responder = std::function<std::optional<FakeAnswer>(const FakeExchange&)>;
+    void addResponder(Responder responder);
+    // ---- end of computed answers ----
+
     // A loopback port with nothing listening on it.
     static int closedPort();
     // The generated body's byte at an offset, and a generated body whole.
@@ -175,6 +184,7 @@ private:
     FakeAnswer answerFor(const std::string& method, const std::string& path);
     // The detail answer for a GraphQL exchange, when one is set for it.
     std::optional<FakeAnswer> detailAnswerFor(const FakeExchange& exchange);
+    FakeAnswer answerFor(const FakeExchange& exchange);
     // Waits until the fake stops or the time is up; true when it stops.
     bool waitForStop(int milliseconds) const;
 
@@ -193,6 +203,7 @@ private:
     std::vector<Stream> streamRecords;
     // Detail answers: by field, then id ("" holds the field's default).
     std::map<std::string, std::map<std::string, FakeAnswer>> detailAnswers;
+    std::vector<std::shared_ptr<Responder>> responders;
 };
 
 // Certificates for the https fake, made once per test process by the openssl

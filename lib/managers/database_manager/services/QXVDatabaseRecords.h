@@ -3,6 +3,8 @@
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
 #include <juce_core/juce_core.h>
+#include <nlohmann/json_fwd.hpp>
+
 #include <map>
 #include <memory>
 
@@ -64,4 +66,13 @@ public:
     std::optional<std::vector<T>> getRecordsInPack(const std::string& packUuid, bool downloadedOnly);
     // The user's preset packs ordered by name (bytes).
     std::optional<std::vector<QXVDBPresetPack>> getUserPresetPacks();
+
+    // Content kinds: stores every back-end record of `records` (a page's
+    // "collection") with its pack, author and tags, one processContentDetailJson
+    // each: array elements in order, object members in name order, nothing for
+    // null, any other value once. `results` is emptied first and receives the
+    // entries that were stored; a refused record is logged and left out.
+    template <typename T>
+    static void upsertRecordsFromJson(std::vector<QXVDBContentEntry<T>>& results,
+                                      QXVProcessorInterface* processorInterface, const nlohmann::json& records);
 };
