@@ -341,7 +341,7 @@ TEST_F(DownloadAllJob, RecordsWithoutAUuidOrNameBuildNoPath)
     EXPECT_EQ(outside.getSize(), 0);
     EXPECT_EQ(countInLog("Failed to process download request. object="), 6u);
     EXPECT_EQ(startedDownloads<QXVDBSample>(), 1);
-    EXPECT_GT(fileOf<QXVDBSample>(good).getSize(), 0) << ScopedTestFolders::readLog();
+    EXPECT_GT(fileOf<QXVDBSample>(good).getSize(), 0);
     EXPECT_FALSE(processor->content->getFactoryFolder().getChildFile("Samples").getChildFile("a").exists());
 }
 

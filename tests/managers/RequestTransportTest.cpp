@@ -183,6 +183,36 @@ TEST_F(DownloadTransport, AMissingFolderIsCreatedAndTheFileArrivesWhole)
     EXPECT_EQ(folderEntries(nested.getParentDirectory()), juce::StringArray("content.bin"));
 }
 
+TEST_F(DownloadTransport, DownloadsStartedTogetherIntoOneNewFolderAllArrive)
+{
+    fake.route("GET", "/file", FakeAnswer::bytes("content"));
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Every download makes its own folder below one new parent at the same moment.
+        const auto parent = folder().getChildFile("round" + juce::String(round)).getChildFile("kind");
+        std::vector<std::shared_ptr<QXVDownloadRequest>> requests;
+        for (int i = 0; i < 12; ++i)
+            requests.push_back(download("/file", parent.getChildFile("item" + juce::String(i)).getChildFile("f.bin")));
+        std::atomic<int> ready{0};
+        std::vector<std::thread> workers;
+        std::vector<QXVRequestResponse> responses(requests.size());
+        for (size_t i = 0; i < requests.size(); ++i)
+            workers.emplace_back(
+                [&, i]
+                {
+                    ++ready;
+                    while (ready.load() < static_cast<int>(requests.size()))
+                        std::this_thread::yield();
+                    responses[i] = requests[i]->performRequest();
+                });
+        for (auto& worker : workers)
+            worker.join();
+        for (size_t i = 0; i < responses.size(); ++i)
+            EXPECT_EQ(responses[i].status, Status::Success) << "download " << i;
+    }
+}
+
 TEST_F(DownloadTransport, AFolderThatFailsTheAccessCheckIsNotDownloadedInto)
 {
     folder().createDirectory();
