@@ -428,12 +428,24 @@ TEST_F(DownloadAllJob, AStopEndsTheJobWithinASecondWhereverItIs)
 TEST_F(DownloadAllJob, PresetDownloadsFinishWithATwoThreadDownloadPool)
 {
     pools().setPoolThreadCount(2, 2);
+    // Every preset file names one wavetable and one sample that the back-end knows.
+    const auto wavetable = idOf(packs.addPack(FakePackKind::wavetable, 81, 1).records[0]);
+    const auto sample = idOf(packs.addPack(FakePackKind::sample, 82, 1).records[0]);
+    juce::ValueTree root("Tessaly");
+    root.appendChild(juce::ValueTree("Meta"), nullptr);
+    juce::ValueTree synth("QXVTessalyNode_Main");
+    synth.setProperty("Wavetable2UUID", juce::String(wavetable), nullptr);
+    synth.setProperty("Wavetable2Name", "Named table", nullptr);
+    synth.setProperty("SamplerSampleUUID", juce::String(sample), nullptr);
+    synth.setProperty("SamplerSampleName", "Named sample", nullptr);
+    juce::ValueTree nodes("Node_Properties");
+    nodes.appendChild(synth, nullptr);
+    juce::ValueTree app("App_State");
+    app.appendChild(nodes, nullptr);
+    root.appendChild(app, nullptr);
+    packs.setContentFile(FakePackKind::preset, root.createXml()->toString().toStdString());
+
     auto& presets = packs.addPack(FakePackKind::preset, 80, 12);
-    for (auto& record : presets.records)
-    {
-        record["wavetables"] = {{{"id", FakeContentPacks::uuid(81, 1)}}};
-        record["samples"] = {{{"id", FakeContentPacks::uuid(82, 1)}}};
-    }
     const auto records = presets.records;
     auto job = startDownloadAll<QXVDBPreset>(presets.uuid);
     int threads = 0;
@@ -447,7 +459,10 @@ TEST_F(DownloadAllJob, PresetDownloadsFinishWithATwoThreadDownloadPool)
     ASSERT_TRUE(settleRequests(30000));
     for (const auto& record : records)
         EXPECT_GT(fileOf<QXVDBPreset>(idOf(record)).getSize(), 0);
+    EXPECT_GT(fileOf<QXVDBWavetable>(wavetable).getSize(), 0);
+    EXPECT_GT(fileOf<QXVDBSample>(sample).getSize(), 0);
     EXPECT_EQ(threads, 2);
+    EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_SUCCESS, 0).size() >= 12, true);
 }
 
 TEST_F(DownloadAllJob, UpsertRecordsFromJsonStoresEveryElementOfAnyShape)
