@@ -152,6 +152,43 @@ juce::File QXVBackendContentManagerInterface::getPresetPackImageFile(const juce:
     return getPresetAssetFile(packUuid, QXVContentAssetType::packImage);
 }
 
+juce::File QXVBackendContentManagerInterface::getPresetPackAuthorImageFile(const juce::String& authorUuid)
+{
+    return getPresetAssetFile(authorUuid, QXVContentAssetType::authorImage);
+}
+
+juce::File QXVBackendContentManagerInterface::_pictureFile(bool wavetable, const juce::String& uuid,
+                                                           int assetType)
+{
+    if (!QXVContentFiles::isFactoryFolderName(uuid))
+    {
+        logWarning("Picture refused: the uuid is no folder name (" + juce::String(uuid.length()) +
+                   " characters)");
+        return {};
+    }
+    return QXVContentFiles::buildFactoryFile(getFactoryFolder(), wavetable, uuid, assetType);
+}
+
+juce::File QXVBackendContentManagerInterface::getSamplePackImageFile(const juce::String& packUuid)
+{
+    return _pictureFile(false, packUuid, QXVContentAssetType::packImage);
+}
+
+juce::File QXVBackendContentManagerInterface::getSamplePackAuthorImageFile(const juce::String& authorUuid)
+{
+    return _pictureFile(false, authorUuid, QXVContentAssetType::authorImage);
+}
+
+juce::File QXVBackendContentManagerInterface::getWavetablePackImageFile(const juce::String& packUuid)
+{
+    return _pictureFile(true, packUuid, QXVContentAssetType::packImage);
+}
+
+juce::File QXVBackendContentManagerInterface::getWavetablePackAuthorImageFile(const juce::String& authorUuid)
+{
+    return _pictureFile(true, authorUuid, QXVContentAssetType::authorImage);
+}
+
 void QXVBackendContentManager::logWarning(const juce::String& text)
 {
     if (processorInterface != nullptr)

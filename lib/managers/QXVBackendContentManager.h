@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
 
 class QXVBackendContentManagerInterface
 {
@@ -102,6 +103,17 @@ public:
     juce::File getPresetAssetFile(const juce::String& uuid, int assetType);
     // A preset pack's picture: getPresetAssetFile(packUuid, 2).
     juce::File getPresetPackImageFile(const juce::String& packUuid);
+    // The other pictures, "primary_image.png" in "Preset Pack Authors",
+    // "Sample Packs", "Sample Pack Authors", "Wavetable Packs" or "Wavetable
+    // Pack Authors" / uuid. The empty file, with one WARN, for a uuid that is
+    // no plain folder name. Neither tested nor created. Any thread.
+    juce::File getPresetPackAuthorImageFile(const juce::String& authorUuid);
+    juce::File getSamplePackImageFile(const juce::String& packUuid);
+    juce::File getSamplePackAuthorImageFile(const juce::String& authorUuid);
+    juce::File getWavetablePackImageFile(const juce::String& packUuid);
+    juce::File getWavetablePackAuthorImageFile(const juce::String& authorUuid);
+    // The picture of a pack or author record type T: one of the six above.
+    template <typename T> juce::File getImageFile(const juce::String& uuid);
 
 protected:
     // Where the interface's own refusals are logged.
@@ -113,10 +125,32 @@ private:
         return std::to_string(kind) + "/" + uuid + "/" + std::to_string(assetType);
     }
 
+    // A sample (wavetable false) or wavetable pack or author picture.
+    juce::File _pictureFile(bool wavetable, const juce::String& uuid, int assetType);
+
     std::mutex staleRedownloadsLock;
     std::set<std::string> staleRedownloads;
     std::set<std::string> failedStaleRedownloads;
 };
+
+template <typename T> juce::File QXVBackendContentManagerInterface::getImageFile(const juce::String& uuid)
+{
+    if constexpr (std::is_same_v<T, QXVDBPresetPack>)
+        return getPresetPackImageFile(uuid);
+    else if constexpr (std::is_same_v<T, QXVDBPresetPackAuthor>)
+        return getPresetPackAuthorImageFile(uuid);
+    else if constexpr (std::is_same_v<T, QXVDBSamplePack>)
+        return getSamplePackImageFile(uuid);
+    else if constexpr (std::is_same_v<T, QXVDBSamplePackAuthor>)
+        return getSamplePackAuthorImageFile(uuid);
+    else if constexpr (std::is_same_v<T, QXVDBWavetablePack>)
+        return getWavetablePackImageFile(uuid);
+    else
+    {
+        static_assert(std::is_same_v<T, QXVDBWavetablePackAuthor>, "a pack or pack author record type");
+        return getWavetablePackAuthorImageFile(uuid);
+    }
+}
 
 template <>
 inline QXVBackendContentInterface<QXVDBWavetable>* QXVBackendContentManagerInterface::getBackendContent()

@@ -168,36 +168,91 @@ query($id: ID!) {
     return text;
 }
 
+namespace
+{
+// The lines of an author's fields at an indentation.
+void addAuthorFields(juce::StringArray& lines, const juce::String& indent)
+{
+    for (const char* field : {"id", "name", "primaryImageUrl", "primaryImageEtag"})
+        lines.add(indent + field);
+}
+
+juce::String joinQuery(juce::StringArray lines)
+{
+    lines.insert(0, juce::String());
+    lines.insert(1, "query($id: ID!) {");
+    lines.add("}");
+    return lines.joinIntoString("\n");
+}
+
+// A pack's detail: its fields, tags and author. Preset packs carry their
+// site address, sample and wavetable packs the credited flag.
+juce::String packQuery(const char* root, const char* authorRoot, bool preset)
+{
+    juce::StringArray lines{juce::String("    ") + root + "(id: $id) {"};
+    const juce::String field("        ");
+    for (const char* name : {"id", "name", "tagline", "description", "primaryImageUrl", "primaryImageEtag"})
+        lines.add(field + name);
+    if (!preset)
+        lines.add(field + "credited");
+    for (const char* name : {"favorited", "contentCount", "recentlyPublished", "recentlyUpdated"})
+        lines.add(field + name);
+    if (preset)
+        lines.add(field + "websiteUrl");
+    lines.add(field + "defaultContent");
+    lines.add(field + "tags {");
+    for (const char* name : {"id", "name", "type"})
+        lines.add(field + "    " + name);
+    lines.add(field + "}");
+    lines.add(field + authorRoot + " {");
+    addAuthorFields(lines, field + "    ");
+    lines.add(field + "}");
+    lines.add("    }");
+    return joinQuery(lines);
+}
+
+juce::String authorQuery(const char* root)
+{
+    juce::StringArray lines{juce::String("    ") + root + "(id: $id) {"};
+    addAuthorFields(lines, "        ");
+    lines.add("    }");
+    return joinQuery(lines);
+}
+} // namespace
+
 const juce::String& presetPackQuery()
 {
-    static const juce::String text(R"q(
-query($id: ID!) {
-    harlunePresetPack(id: $id) {
-        id
-        name
-        tagline
-        description
-        primaryImageUrl
-        primaryImageEtag
-        favorited
-        contentCount
-        recentlyPublished
-        recentlyUpdated
-        websiteUrl
-        defaultContent
-        tags {
-            id
-            name
-            type
-        }
-        harlunePresetPackAuthor {
-            id
-            name
-            primaryImageUrl
-            primaryImageEtag
-        }
-    }
-})q");
+    static const juce::String text(packQuery("harlunePresetPack", "harlunePresetPackAuthor", true));
+    return text;
+}
+
+const juce::String& samplePackQuery()
+{
+    static const juce::String text(packQuery("samplePack", "samplePackAuthor", false));
+    return text;
+}
+
+const juce::String& wavetablePackQuery()
+{
+    static const juce::String text(packQuery("wavetablePack", "wavetablePackAuthor", false));
+    return text;
+}
+
+const juce::String& presetPackAuthorQuery()
+{
+    static const juce::String text(authorQuery("harlunePresetPackAuthor"));
+    return text;
+}
+
+const juce::String& samplePackAuthorQuery()
+{
+    static const juce::String text(authorQuery("samplePackAuthor"));
+    return text;
+}
+
+const juce::String& wavetablePackAuthorQuery()
+{
+    static const juce::String text(authorQuery("wavetablePackAuthor"));
     return text;
 }
 

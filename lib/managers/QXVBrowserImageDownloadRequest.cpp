@@ -57,7 +57,7 @@ template <typename T> std::string QXVBrowserImageDownloadRequest<T>::getDataStri
 template <typename T> juce::File QXVBrowserImageDownloadRequest<T>::_destination() const
 {
     auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
-    return manager != nullptr ? manager->getPresetPackImageFile(contentUuid) : juce::File();
+    return manager != nullptr ? manager->template getImageFile<T>(contentUuid) : juce::File();
 }
 
 template <typename T> QXVRequestResponse QXVBrowserImageDownloadRequest<T>::_findAddress()
@@ -119,23 +119,26 @@ template <typename T> QXVRequestResponse QXVBrowserImageDownloadRequest<T>::proc
         return outcome(QXVRequestStatus::FileFailure, "the picture is empty");
     }
     if (auto* bus = processorInterface->getMessageManager())
-        bus->postMessage(QXVMessageNames::PACK_IMAGE_DOWNLOADED, contentUuid, QXVImageKind<T>::number, {},
-                         {});
+        bus->postMessage(QXVImageKind<T>::author ? QXVMessageNames::AUTHOR_IMAGE_DOWNLOADED
+                                                 : QXVMessageNames::PACK_IMAGE_DOWNLOADED,
+                         contentUuid, QXVImageKind<T>::number, {}, {});
     return response;
 }
 
-template class QXVBrowserImageDownloadRequest<QXVDBPresetPack>;
-
-void requestPresetPackImage(QXVProcessorInterface* processorInterface, const QXVDBPresetPack& pack,
-                            const juce::String& address)
+template <typename T>
+void requestBrowserImage(QXVProcessorInterface* processorInterface, const T& record,
+                         const juce::String& address)
 {
-    if (processorInterface == nullptr || !pack.factory)
+    if (processorInterface == nullptr)
         return;
+    if constexpr (!QXVImageKind<T>::author)
+        if (!record.factory)
+            return;
     auto* manager = processorInterface->getBackendContentManager();
     if (manager == nullptr)
         return;
-    const auto uuid = juce::String::fromUTF8(pack.uuid.c_str());
-    const auto file = manager->getPresetPackImageFile(uuid);
+    const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
+    const auto file = manager->template getImageFile<T>(uuid);
     if (file == juce::File())
         return;
     if (file.existsAsFile())
@@ -147,9 +150,19 @@ void requestPresetPackImage(QXVProcessorInterface* processorInterface, const QXV
     auto* requests = processorInterface->getRequestManager();
     if (requests == nullptr)
         return;
-    auto request =
-        std::make_shared<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>(processorInterface, uuid);
+    auto request = std::make_shared<QXVBrowserImageDownloadRequest<T>>(processorInterface, uuid);
     request->imageUrl = address;
     request->affectsConnectionState = false;
     requests->addRequest(request);
 }
+
+#define QXV_IMAGE_REQUEST(T)                                                                                 \
+    template class QXVBrowserImageDownloadRequest<T>;                                                        \
+    template void requestBrowserImage(QXVProcessorInterface*, const T&, const juce::String&);
+QXV_IMAGE_REQUEST(QXVDBPresetPack)
+QXV_IMAGE_REQUEST(QXVDBPresetPackAuthor)
+QXV_IMAGE_REQUEST(QXVDBSamplePack)
+QXV_IMAGE_REQUEST(QXVDBSamplePackAuthor)
+QXV_IMAGE_REQUEST(QXVDBWavetablePack)
+QXV_IMAGE_REQUEST(QXVDBWavetablePackAuthor)
+#undef QXV_IMAGE_REQUEST

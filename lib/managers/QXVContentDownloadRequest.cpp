@@ -154,6 +154,8 @@ template <typename T> juce::String assetUrlFromJson(const nlohmann::json& object
         key = QXVDownloadKind<T>::wavetable ? "wavDownload" : "downloadUrlWav";
     else if (assetType == QXVContentAssetType::preview)
         key = QXVDownloadKind<T>::wavetable ? "demoDownload" : "downloadUrlMp3";
+    else if (assetType == QXVContentAssetType::packImage || assetType == QXVContentAssetType::authorImage)
+        key = "primaryImageUrl";
     if (key == nullptr || !object.is_object())
         return {};
     const auto found = object.find(key);
@@ -284,18 +286,39 @@ template <typename T> void forgetAssetEtag(QXVProcessorInterface* processor, con
     juce::ignoreUnused(records->clearAssetEtag<T>(uuid, asset == QXVContentAssetType::preview));
 }
 
-// Asks again for a factory preset pack's picture whose entity tag changed
-// while the picture is on disk.
-void redownloadStalePackPicture(QXVProcessorInterface* processor, const QXVDBPresetPack& stored)
+// The same for a pack's or author's picture.
+template <typename Picture> void forgetPictureEtag(QXVProcessorInterface* processor, const std::string& uuid)
 {
     auto* manager = processor->getBackendContentManager();
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (manager == nullptr || records == nullptr)
+        return;
+    manager->recordFailedStaleRedownload(QXVImageKind<Picture>::number, uuid, QXVImageKind<Picture>::asset);
+    juce::ignoreUnused(records->clearImageEtag<Picture>(uuid));
+}
+
+// Asks again on pool 2, once per session, for a pack or author picture on
+// disk whose entity tag the back-end changed (a stored row that
+// getRecordsWithStaleEtag returned); a failed refetch forgets the stored
+// etag, as for files.
+template <typename Picture>
+void redownloadStalePicture(QXVProcessorInterface* processor, const Picture& stored)
+{
+    constexpr bool author = QXVImageKind<Picture>::author;
+    constexpr int asset = QXVImageKind<Picture>::asset;
+    auto* manager = processor->getBackendContentManager();
     const auto uuid = juce::String::fromUTF8(stored.uuid.c_str());
-    if (manager == nullptr || !manager->getPresetAssetFile(uuid, QXVContentAssetType::packImage).existsAsFile())
+    if (manager == nullptr || !manager->template getImageFile<Picture>(uuid).existsAsFile() ||
+        !manager->claimStaleRedownload(QXVImageKind<Picture>::number, stored.uuid, asset))
         return;
     processor->log() << QXVLogLevel::DEBUG
-                     << "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" << uuid;
-    auto stale = std::make_shared<QXVBrowserImageDownloadRequest<QXVDBPresetPack>>(processor, uuid);
+                     << "Stale etag redownload issued. record_type=" << (author ? "AUTHOR" : "PACK")
+                     << " asset_type=" << contentAssetWord(asset) << " uuid=" << uuid;
+    auto stale = std::make_shared<QXVBrowserImageDownloadRequest<Picture>>(processor, uuid);
     stale->poolType = 2;
+    stale->onFailure = [processor, id = stored.uuid](const QXVRequestResponse&)
+    { forgetPictureEtag<Picture>(processor, id); };
     if (auto* requests = processor->getRequestManager())
         requests->addRequest(stale);
 }
@@ -393,14 +416,16 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
     // What is stale is decided against the rows as they were before this call.
     std::vector<T> stalePrimary, stalePreview;
     std::vector<typename QXVContentKind<T>::Pack> stalePacks;
+    std::vector<typename QXVContentKind<T>::Author> staleAuthors;
     if (auto* search = options.queueRequests ? database->getSearch() : nullptr)
     {
         const std::vector<T> received{record};
         stalePrimary = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(received);
         stalePreview = search->getRecordsWithStaleEtag<QXVEtagColumn::previewAsset>(received);
-        if constexpr (Keys::preset)
-            stalePacks = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
-                std::vector<typename QXVContentKind<T>::Pack>{entry.pack});
+        stalePacks = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+            std::vector<typename QXVContentKind<T>::Pack>{entry.pack});
+        staleAuthors = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+            std::vector<typename QXVContentKind<T>::Author>{entry.author});
     }
 
     juce::ignoreUnused(records->removeRecordTaggings(record));
@@ -412,6 +437,18 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
                 juce::ignoreUnused(records->clearAssetEtag<T>(record.uuid, asset == QXVContentAssetType::preview));
     juce::ignoreUnused(records->upsertRecord(entry.pack));
     juce::ignoreUnused(records->upsertRecord(entry.author));
+    // So does a picture.
+    if (auto* manager = processor->getBackendContentManager())
+    {
+        using Pack = typename QXVContentKind<T>::Pack;
+        using Author = typename QXVContentKind<T>::Author;
+        if (manager->hasFailedStaleRedownload(QXVImageKind<Pack>::number, entry.pack.uuid,
+                                              QXVImageKind<Pack>::asset))
+            juce::ignoreUnused(records->clearImageEtag<Pack>(entry.pack.uuid));
+        if (manager->hasFailedStaleRedownload(QXVImageKind<Author>::number, entry.author.uuid,
+                                              QXVImageKind<Author>::asset))
+            juce::ignoreUnused(records->clearImageEtag<Author>(entry.author.uuid));
+    }
     juce::ignoreUnused(records->upsertRecords(entry.tags));
     juce::ignoreUnused(records->upsertRecords(taggings));
     if constexpr (Keys::preset)
@@ -430,13 +467,14 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
         issueStaleEtagRedownload<T>(processor, stale, QXVContentAssetType::content);
     for (const auto& stale : stalePreview)
         issueStaleEtagRedownload<T>(processor, stale, QXVContentAssetType::preview);
-    if constexpr (Keys::preset)
-    {
-        for (const auto& stale : stalePacks)
-            redownloadStalePackPicture(processor, stale);
-        requestPresetPackImage(processor, entry.pack,
-                               assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
-    }
+    for (const auto& stale : stalePacks)
+        redownloadStalePicture(processor, stale);
+    for (const auto& stale : staleAuthors)
+        redownloadStalePicture(processor, stale);
+    requestBrowserImage(processor, entry.pack,
+                        assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
+    requestBrowserImage(processor, entry.author,
+                        assetUrlFromJson<T>(authorObject, QXVContentAssetType::authorImage));
 
     if (options.queueMissingPreview &&
         !hasNonEmptyFile(contentFile<T>(processor, uuid, QXVContentAssetType::preview)))

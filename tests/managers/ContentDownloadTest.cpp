@@ -817,10 +817,16 @@ TEST_F(ContentDispatch, AFactorySampleWithNoRowIsDescribedStoredDownloadedAndHan
     ASSERT_TRUE(waitUntilQueueEmpty(*processor->requests, 10000));
     settle();
 
-    const auto exchanges = fake.exchanges();
-    ASSERT_GE(exchanges.size(), 2u);
-    EXPECT_EQ(exchanges[0].method + " " + exchanges[0].path, "POST /api/v2/graphql");
-    EXPECT_EQ(exchanges[1].method + " " + exchanges[1].path, "GET /w.wav");
+    // The pack and author pictures the detail asks for go their own way.
+    std::vector<std::string> road;
+    for (const auto& exchange : fake.exchanges())
+        if (exchange.path != "/pack.png" && exchange.path != "/author.png")
+            road.push_back(exchange.method + " " + exchange.path);
+    ASSERT_GE(road.size(), 2u);
+    EXPECT_EQ(road[0], "POST /api/v2/graphql");
+    EXPECT_EQ(road[1], "GET /w.wav");
+    EXPECT_GE(fake.countExchanges("/pack.png"), 1u);
+    EXPECT_GE(fake.countExchanges("/author.png"), 1u);
     EXPECT_EQ(unscrambled(sampleFile(uuid1)), wav);
     ASSERT_TRUE(records().getRecord(uuid1, stored));
     EXPECT_TRUE(stored.downloaded);

@@ -82,18 +82,7 @@ protected:
     }
 
     // The preset messages with their values as text.
-    std::vector<std::string> seen()
-    {
-        std::vector<std::string> list;
-        for (const auto& entry : presetBus.entries)
-        {
-            juce::String line = entry.name;
-            for (const auto& value : entry.values)
-                line << "|" << (value.isVoid() ? juce::String("void") : value.toString());
-            list.push_back(line.toStdString());
-        }
-        return list;
-    }
+    std::vector<std::string> seen() { return presetBus.lines(); }
     std::string line(const char* name, int asset, const juce::String& uuid = presetUuid)
     {
         return (juce::String(name) + "|" + uuid + "|2|" +

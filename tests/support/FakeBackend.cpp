@@ -565,7 +565,9 @@ std::pair<std::string, std::string> FakeBackend::detailAskedBy(const FakeExchang
     std::string field;
     // The detail queries ask for "<field>(id: $id)"; pack and author members
     // of the same names have no arguments.
-    for (const char* candidate : {"harlunePreset", "wavetable", "sample"})
+    for (const char* candidate :
+         {"harlunePreset", "wavetable", "sample", "harlunePresetPack", "samplePack", "wavetablePack",
+          "harlunePresetPackAuthor", "samplePackAuthor", "wavetablePackAuthor"})
     {
         const std::string name(candidate);
         for (size_t at = query.find(name); at != std::string::npos; at = query.find(name, at + 1))

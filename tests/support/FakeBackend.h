@@ -136,7 +136,9 @@ public:
     void setHealth(Health health);
 
     // GraphQL detail answers by item: a POST to "/api/v2/graphql" whose
-    // "query" asks for `field` ("harlunePreset", "wavetable" or "sample") by
+    // "query" asks for `field` ("harlunePreset", "wavetable", "sample", a
+    // pack field such as "samplePack" or an author field such as
+    // "wavetablePackAuthor") by
     // id and whose "variables" are {"id":"<id>"} gets the answer set for that
     // id, else the field's default when one is set, else what the routes give.
     // The answers' own delay and stall apply.

@@ -151,6 +151,7 @@ TEST(FakeBackend, AnswersContentDetailsByKindAndId)
     fake.setDetailDefault("sample", FakeBackend::detailNull("sample"));
     fake.setDetail("harlunePreset", u1, FakeBackend::detailErrors());
     fake.setDetail("harlunePreset", u2, FakeBackend::detailNotJson(150));
+    fake.setDetail("samplePackAuthor", u2, FakeBackend::detailFound("samplePackAuthor", {{"id", u2}}));
 
     struct Case
     {
@@ -160,11 +161,15 @@ TEST(FakeBackend, AnswersContentDetailsByKindAndId)
         std::string body;
     };
     const std::vector<Case> cases = {
-        {QXVContentDetailQueries::wavetableQuery(), u1, 200, R"({"data":{"wavetable":{"id":")" + u1 + R"("}}})"},
+        {QXVContentDetailQueries::wavetableQuery(), u1, 200,
+         R"({"data":{"wavetable":{"id":")" + u1 + R"("}}})"},
         {QXVContentDetailQueries::wavetableQuery(), u2, 404, ""},
         {QXVContentDetailQueries::sampleQuery(), u2, 200, R"({"data":{"sample":null}})"},
         {QXVContentDetailQueries::presetQuery(), u1, 200, R"({"errors":[]})"},
         {QXVContentDetailQueries::presetQuery(), u2, 200, "<html>upstream error</html>"},
+        // Pack and author details are asked under their own fields.
+        {QXVContentDetailQueries::samplePackAuthorQuery(), u2, 200,
+         R"({"data":{"samplePackAuthor":{"id":")" + u2 + R"("}}})"},
         // No answer set for this id nor a default: the route answers.
         {QXVContentDetailQueries::presetPackQuery(), u1, 200, R"({"routed":true})"},
     };
@@ -179,7 +184,9 @@ TEST(FakeBackend, AnswersContentDetailsByKindAndId)
     EXPECT_EQ(fake.detailIdsAsked("sample"), (std::vector<std::string>{u2}));
     EXPECT_EQ(fake.detailIdsAsked("harlunePreset"), (std::vector<std::string>{u1, u2}));
     const auto last = fake.exchangesTo("/api/v2/graphql").back();
-    EXPECT_EQ(FakeBackend::detailAskedBy(last).first, "") << "a pack detail is no item detail";
+    EXPECT_EQ(FakeBackend::detailAskedBy(last), std::make_pair(std::string("harlunePresetPack"), u1));
+    EXPECT_EQ(fake.detailIdsAsked("samplePackAuthor"), (std::vector<std::string>{u2}));
+    EXPECT_TRUE(fake.detailIdsAsked("samplePack").empty()) << "an author is not its pack";
 }
 
 TEST(FakeBackend, AStalledDetailEndsWhenTheFakeStops)

@@ -162,6 +162,20 @@ public:
 
     std::vector<Entry> entries;
 
+    // The entries as "name|value|value|value|value", "void" for an empty value.
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> list;
+        for (const auto& entry : entries)
+        {
+            juce::String line = entry.name;
+            for (const auto& value : entry.values)
+                line << "|" << (value.isVoid() ? juce::String("void") : value.toString());
+            list.push_back(line.toStdString());
+        }
+        return list;
+    }
+
 private:
     QXVMessageListener listener;
 };

@@ -96,6 +96,14 @@ template <typename T> std::optional<bool> QXVDatabaseRecords::clearAssetEtag(con
         });
 }
 
+template <typename T> std::optional<bool> QXVDatabaseRecords::clearImageEtag(const std::string& uuid)
+{
+    return access->safeOperation(
+        [&] {
+            return access->storage().update<T>("SET primary_image_etag = '' WHERE uuid = ?"_sql, {uuid}) > 0;
+        });
+}
+
 template <typename T>
 std::map<std::string, int>
 QXVDatabaseRecords::getPackDownloadedCounts(const std::vector<std::string>& packUuids)
@@ -249,8 +257,11 @@ template std::optional<std::set<std::string>>
 QXVDatabaseRecords::findExistingUuids<QXVDBWavetablePack>(const std::vector<std::string>&);
 QXV_RECORDS_FIND(QXVDBSamplePack)
 QXV_RECORDS_FIND(QXVDBWavetablePack)
+#define QXV_RECORDS_IMAGE_ETAG(T)                                                                            \
+    template std::optional<bool> QXVDatabaseRecords::clearImageEtag<T>(const std::string&);
 #define QXV_RECORDS_PACK(T)                                                                                  \
-    QXV_RECORDS_GET(T) QXV_RECORDS_UPSERT(T) QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_TAGGINGS(T)
+    QXV_RECORDS_GET(T)                                                                                       \
+    QXV_RECORDS_UPSERT(T) QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_TAGGINGS(T) QXV_RECORDS_IMAGE_ETAG(T)
 QXV_RECORDS_PACK(QXVDBPresetPack)
 QXV_RECORDS_PACK(QXVDBSamplePack)
 QXV_RECORDS_PACK(QXVDBWavetablePack)
@@ -262,6 +273,9 @@ QXV_RECORDS_GET(QXVDBWavetablePackAuthor)
 QXV_RECORDS_UPSERT(QXVDBPresetPackAuthor)
 QXV_RECORDS_UPSERT(QXVDBSamplePackAuthor)
 QXV_RECORDS_UPSERT(QXVDBWavetablePackAuthor)
+QXV_RECORDS_IMAGE_ETAG(QXVDBPresetPackAuthor)
+QXV_RECORDS_IMAGE_ETAG(QXVDBSamplePackAuthor)
+QXV_RECORDS_IMAGE_ETAG(QXVDBWavetablePackAuthor)
 QXV_RECORDS_GET(QXVDBTag)
 QXV_RECORDS_UPSERT(QXVDBTag)
 QXV_RECORDS_UPSERT_MANY(QXVDBTag)

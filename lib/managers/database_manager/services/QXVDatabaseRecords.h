@@ -40,6 +40,9 @@ public:
     // Content kinds: empties the stored tag of the record's primary file
     // (`preview` false) or preview, nothing else; true when a row changed.
     template <typename T> std::optional<bool> clearAssetEtag(const std::string& uuid, bool preview);
+    // Pack and author kinds: empties the stored tag of the record's picture,
+    // nothing else; true when a row changed.
+    template <typename T> std::optional<bool> clearImageEtag(const std::string& uuid);
     // Content kinds: downloaded records of kind T per listed pack (0 for a
     // listed pack without any); empty after a failure.
     template <typename T>
