@@ -9,6 +9,7 @@
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVIssues.h"
+#include "managers/QXVPingTestRequest.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/content/QXVContentFiles.h"
@@ -27,10 +28,14 @@ QXVBackendContentManager::QXVBackendContentManager(QXVProcessorInterface* proces
     if (processorInterface != nullptr)
         if (auto* session = processorInterface->getSessionInfo())
             setSessionValueIfAbsent(*session, graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true);
+    messageHandler = [this](const QXVMessage* message) { _refreshCloudMode(message); };
+    listenForMessage(QXVMessageNames::NETWORK_CONNECTION_GAINED);
+    listenForMessage(QXVMessageNames::NETWORK_CONNECTION_LOST);
 }
 
 QXVBackendContentManager::~QXVBackendContentManager()
 {
+    alive.reset();
     presetContent.reset();
     wavetableContent.reset();
     sampleContent.reset();
@@ -63,6 +68,87 @@ void QXVBackendContentManager::setBrowserSortType(int sortType)
             query.sort = sortType;
             search.setQuery(query, true);
         });
+}
+
+bool QXVBackendContentManager::_cloudWish()
+{
+    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
+    if (session == nullptr || !session->tree.isValid())
+        return true;
+    const auto value = session->tree.getProperty(graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true);
+    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value) : true;
+}
+
+void QXVBackendContentManager::enterCloudMode()
+{
+    auto* requests = processorInterface != nullptr ? processorInterface->getRequestManager() : nullptr;
+    if (requests == nullptr)
+        return;
+    auto ping = std::make_shared<QXVPingTestRequest>(processorInterface);
+    if (ping->affectsConnectionState && !ping->suppressConnectionIssues)
+        ping->forceConnectionStateUpdate = true;
+    // The session tree belongs to the message thread: the wish is written
+    // there, before the connection message that the outcome posts arrives.
+    ping->onSuccess = [this, token = std::weak_ptr<bool>(alive)](const QXVRequestResponse&)
+    {
+        juce::MessageManager::callAsync(
+            [this, token]
+            {
+                if (token.expired() || processorInterface == nullptr)
+                    return;
+                if (auto* session = processorInterface->getSessionInfo())
+                    session->tree.setProperty(graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true, nullptr);
+            });
+    };
+    requests->addRequest(ping);
+}
+
+void QXVBackendContentManager::_refreshCloudMode(const QXVMessage* message)
+{
+    if (message == nullptr || (message->name != QXVMessageNames::NETWORK_CONNECTION_GAINED &&
+                               message->name != QXVMessageNames::NETWORK_CONNECTION_LOST))
+        return;
+    auto* requests = processorInterface != nullptr ? processorInterface->getRequestManager() : nullptr;
+    if (requests == nullptr)
+        return;
+    const bool connected = requests->isConnected();
+    const bool known = requests->isConnectionStateKnown();
+    if (known || cloudModeResolved)
+        setCloudMode(connected && _cloudWish(), connected);
+}
+
+void QXVBackendContentManager::setCloudMode(bool cloud, bool persist)
+{
+    const bool previous = cloudMode.exchange(cloud);
+    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
+    if (persist && session != nullptr)
+        session->tree.setProperty(graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, cloud, nullptr);
+    if (cloud != previous || !cloudModeResolved)
+    {
+        const bool wasResolved = cloudModeResolved.exchange(true);
+        const bool keepSort = QXVBrowserSearch<QXVDBPresetPack>::sessionSortType(processorInterface) != 2 || cloud;
+        if (!keepSort && session != nullptr)
+            session->tree.setProperty(browserSortTypeKey(), 0, nullptr);
+        if (wasResolved)
+            resetAllQueries();
+        else
+            _forEachSearch(
+                [keepSort](auto& search)
+                {
+                    const std::lock_guard<std::recursive_mutex> guard(search.getSearchLock());
+                    if (!keepSort)
+                    {
+                        auto query = search.getQuery();
+                        query.sort = 0;
+                        search.setQuery(query, false);
+                    }
+                    search.runDeferredSearch();
+                });
+    }
+    if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
+        bus->postMessage(cloud ? QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE
+                               : QXVMessageNames::BROWSER_ENTERED_LOCAL_MODE,
+                         {}, {}, {}, {});
 }
 
 bool QXVBackendContentManager::isAnySearchBusy()

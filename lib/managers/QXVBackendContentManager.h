@@ -51,6 +51,27 @@ public:
     // The browser's mode; local (false, unresolved) until the mode is decided.
     virtual bool isCloudMode() { return false; }
     virtual bool isCloudModeResolved() { return false; }
+    // Asks the back-end whether it can be reached; the connection messages
+    // that follow decide the mode. Returns at once.
+    virtual void enterCloudMode() {}
+    // Local mode, remembered as the user's wish.
+    virtual void enterLocalMode() {}
+
+    // The search state of kind T (any of the six); null where none is kept.
+    template <typename T> QXVBrowserSearch<T>* getBrowserSearch()
+    {
+        using Content = typename QXVPackContent<T>::type;
+        auto* searches = getSearches(static_cast<Content*>(nullptr));
+        if (searches == nullptr)
+            return nullptr;
+        if constexpr (QXVSearchKind<T>::isPack)
+            return searches->packSearch.get();
+        else
+            return searches->contentSearch.get();
+    }
+    virtual QXVBackendContentSearches<QXVDBSample>* getSearches(QXVDBSample*) { return nullptr; }
+    virtual QXVBackendContentSearches<QXVDBWavetable>* getSearches(QXVDBWavetable*) { return nullptr; }
+    virtual QXVBackendContentSearches<QXVDBPreset>* getSearches(QXVDBPreset*) { return nullptr; }
     // Registers the uuids removal from the library leaves alone: presets
     // "USER" and the one "Default" preset of pack "USER" (none when there are
     // several), wavetables the default wavetable, samples "USER". Once, after
@@ -199,6 +220,30 @@ public:
     bool isAnySearchBusy() override;
     void initReservedContentUuids() override;
 
+    QXVBackendContentSearches<QXVDBSample>* getSearches(QXVDBSample*) override { return sampleContent.get(); }
+    QXVBackendContentSearches<QXVDBWavetable>* getSearches(QXVDBWavetable*) override
+    {
+        return wavetableContent.get();
+    }
+    QXVBackendContentSearches<QXVDBPreset>* getSearches(QXVDBPreset*) override { return presetContent.get(); }
+
+    // Cloud or local mode. The mode follows NETWORK_CONNECTION_GAINED and
+    // NETWORK_CONNECTION_LOST (cloud while connected and wished for; the wish
+    // is stored only while connected) once a connection outcome is known or
+    // the mode was decided; the first decision gives the deferred searches
+    // their run (with sort 0 instead of "recent" in local mode), a later
+    // change resets every query. Message thread.
+    bool isCloudMode() override { return cloudMode.load(); }
+    bool isCloudModeResolved() override { return cloudModeResolved.load(); }
+    // The reachability check: a ping whose success stores the wish for cloud
+    // mode (on the message thread) and whose outcome always reaches the
+    // connection messages.
+    void enterCloudMode() override;
+    void enterLocalMode() override { setCloudMode(false, true); }
+    // Applies a mode and stores it as the wish when asked; posts
+    // BROWSER_ENTERED_CLOUD_MODE or BROWSER_ENTERED_LOCAL_MODE every time.
+    void setCloudMode(bool cloud, bool persist);
+
     // The kinds' own objects, with their searches and reserved uuids.
     QXVBackendContent<QXVDBSample>& samples() { return *sampleContent; }
     QXVBackendContent<QXVDBWavetable>& wavetables() { return *wavetableContent; }
@@ -219,6 +264,8 @@ protected:
 
 private:
     void _removeFactoryFolderIssues();
+    void _refreshCloudMode(const QXVMessage* message);
+    bool _cloudWish();
 
     // Visits the six searches in their fixed order.
     template <typename Visit> void _forEachSearch(Visit&& visit);
@@ -234,4 +281,9 @@ private:
     // Set by the first miss after the folder was last found: only that miss
     // asks for the issue popup.
     std::atomic<bool> missReported{false};
+
+    std::atomic<bool> cloudMode{false};
+    std::atomic<bool> cloudModeResolved{false};
+    // Lives as long as the manager: work posted to the message thread checks it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

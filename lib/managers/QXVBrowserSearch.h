@@ -7,6 +7,7 @@
 #include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "services/QXVProcessorAccess.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -15,31 +16,52 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-// What a browser search asks for.
+// What a browser search asks for, and the totals its last answer gave.
 struct QXVBackendSearchQueryData
 {
     juce::String text;
     juce::StringArray tags;
     juce::String pack;
     int page = 1;
-    int sort = 2; // 0 none, 1 alphabetical, 2 most recent
+    int sort = 2; // 0 none (shuffled), 1 alphabetical, 2 most recent
     bool cloudSearch = true;
     bool packSearch = false;
+    bool favoritesOnly = false;
     bool downloadedOnly = false;
     bool userOnly = false;
+    bool creditedOnly = false;
+    // The user's own shuffle seed (0: none) and the day's shuffle value in
+    // [-1, 1), which the search copies in when it starts.
+    float userShuffleSeed = 0.0f;
+    float dailyShuffle = 0.0f;
+    // Written by every answer: a new search holds 1 and 0.
+    int totalPages = 1;
+    int totalCount = 0;
 
     bool operator==(const QXVBackendSearchQueryData& other) const
     {
         return text == other.text && tags == other.tags && pack == other.pack && page == other.page &&
                sort == other.sort && cloudSearch == other.cloudSearch && packSearch == other.packSearch &&
-               downloadedOnly == other.downloadedOnly && userOnly == other.userOnly;
+               favoritesOnly == other.favoritesOnly && downloadedOnly == other.downloadedOnly &&
+               userOnly == other.userOnly && creditedOnly == other.creditedOnly &&
+               userShuffleSeed == other.userShuffleSeed && dailyShuffle == other.dailyShuffle &&
+               totalPages == other.totalPages && totalCount == other.totalCount;
     }
     bool operator!=(const QXVBackendSearchQueryData& other) const { return !(*this == other); }
+
+    // No text, tags or pack and none of the four filters: what analytics
+    // does not report as a search of its own.
+    bool isDefaultSearch() const
+    {
+        return text.isEmpty() && tags.isEmpty() && pack.isEmpty() && !favoritesOnly && !downloadedOnly &&
+               !userOnly && !creditedOnly;
+    }
 };
 
 // A pack row of a pack search.
@@ -82,14 +104,36 @@ template <typename Row> struct QXVSearchResults
 {
     std::recursive_mutex lock;
     std::vector<Row> rows;
-    std::vector<QXVDBTag> drillDownTags;
-    // drillDownTagCounts[i]: the listed rows that carry drillDownTags[i] (when counted).
-    std::vector<int> drillDownTagCounts;
+    std::vector<QXVDrilldownTag> drillDownTags;
 };
 
-// The least of a browser search: its query under a lock, its busy, dirty,
-// deferred and cloud flags and its cached results. Lock order: the query
-// lock, then the results lock, then the database's.
+// Which kinds search by the roads below so far: the preset packs.
+template <typename T> struct QXVSearchRoads
+{
+    static constexpr bool enabled = std::is_same_v<T, QXVDBPresetPack>;
+};
+
+// What an answer (a local job's result or a cloud page) brings to its search.
+template <typename Row> struct QXVSearchAnswer
+{
+    uint64_t generation = 0; // the query generation it was asked with
+    uint64_t ticket = 0;     // the search start it belongs to
+    int page = 1;
+    int totalPages = 1;
+    int totalCount = 0;
+    std::vector<Row> rows;
+    // Page 1 only: the chips that replace the present ones.
+    std::optional<std::vector<QXVDrilldownTag>> drillDownTags;
+    // Whether the answer is reported to analytics (cloud answers).
+    bool report = false;
+};
+
+// A browser search: its query under the search lock, its searching, dirty,
+// deferred and cloud flags and its cached results. Each query change counts
+// one generation; a job or request carries the generation it was made for,
+// and its answer is applied only while that generation stands. Lock order:
+// the search lock, then the results lock, then the database's; database
+// work of an answer runs before the first of them is taken.
 template <typename T> class QXVBrowserSearch : public QXVProcessorAccess
 {
 public:
@@ -101,6 +145,8 @@ public:
     {
         const std::lock_guard<std::recursive_mutex> guard(queryLock);
         query = defaultQuery();
+        dailyShuffle = _drawDailyShuffle();
+        dailyShuffleDrawnMs = juce::Time::currentTimeMillis();
     }
 
     QXVBackendSearchQueryData getQuery() const
@@ -109,13 +155,22 @@ public:
         return query;
     }
 
-    // Takes the query, marks the search dirty and, when asked, posts
-    // CONTENT_QUERY_CHANGED (pack searches PACK_QUERY_CHANGED) with the kind number.
+    // The number of query changes so far.
+    uint64_t getGeneration() const
+    {
+        const std::lock_guard<std::recursive_mutex> guard(queryLock);
+        return generation;
+    }
+
+    // Takes the query, counts a new generation, marks the search dirty and,
+    // when asked, posts CONTENT_QUERY_CHANGED (pack searches
+    // PACK_QUERY_CHANGED) with the kind number.
     void setQuery(const QXVBackendSearchQueryData& newQuery, bool notify)
     {
         {
             const std::lock_guard<std::recursive_mutex> guard(queryLock);
             query = newQuery;
+            ++generation;
             dirty = true;
         }
         if (notify && processorInterface != nullptr)
@@ -127,13 +182,86 @@ public:
 
     void resetQuery(bool notify) { setQuery(defaultQuery(), notify); }
 
-    // Runs the search when the query changed since the last one. No search
-    // engine is attached yet: the dirty mark is cleared.
+    // Sets the query as restored from the browser's saved state: its next
+    // answer is not reported to analytics.
+    void restoreQuery(const QXVBackendSearchQueryData& restored)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(queryLock);
+        skipNextSearchEvent = true;
+        setQuery(restored, false);
+    }
+
+    // Runs the search when the query changed since the last run. Before the
+    // browser's mode is decided it only notes that it was asked.
     void searchIfDirty()
     {
         const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        dirty = false;
+        if (!_isModeResolved())
+        {
+            deferred = true;
+            return;
+        }
+        if (dirty)
+            performSearch();
     }
+
+    // Runs a search that was asked for before the mode was decided.
+    void runDeferredSearch()
+    {
+        const std::lock_guard<std::recursive_mutex> guard(queryLock);
+        if (deferred.exchange(false))
+            searchIfDirty();
+    }
+
+    // The search start: before the mode is decided it is deferred. Else it
+    // searches the back-end when the query asks for it, the browser is in
+    // cloud mode and neither downloaded-only nor user-only is set, and the
+    // local database otherwise; it sets `busy` and, for page 1, posts
+    // NEW_PACK_SEARCH_STARTING (content searches NEW_CONTENT_SEARCH_STARTING)
+    // with the kind number. Kinds without a search road only clear the dirty
+    // mark. Message thread (or the paging list, under the search lock).
+    void performSearch();
+
+    // The next page of a cloud search, while there is one: raises `page`
+    // without a new generation and starts the search again.
+    bool requestNextPage()
+    {
+        const std::lock_guard<std::recursive_mutex> guard(queryLock);
+        if (busy || query.page >= query.totalPages)
+            return false;
+        ++query.page;
+        performSearch();
+        return true;
+    }
+
+    // Applies a finished search: stale answers (another generation) are
+    // dropped with a DEBUG line. Else, under the search lock and then the
+    // results lock: the totals; page 1 replaces the rows (and the chips when
+    // the answer has them), later pages append; `busy` is cleared when the
+    // answer belongs to the latest start; the answer is reported (a
+    // restored query's first answer only clears the skip flag); then
+    // PACK_SEARCH_RESULTS_CHANGED (CONTENT_SEARCH_RESULTS_CHANGED) with
+    // (kind number, page, void, void). Pool threads.
+    void applyAnswer(QXVSearchAnswer<Row> answer);
+
+    // A cloud answer that cannot be used, or a failed request: clears
+    // `busy` when it belongs to the latest start. True when it does.
+    bool endSearch(uint64_t ticket)
+    {
+        if (ticket != latestTicket.load())
+            return false;
+        busy = false;
+        return true;
+    }
+
+    // The analytics report of one answer: a restored query's first answer
+    // clears the skip flag and reports nothing; a page-1 answer counts a
+    // triggered search, and one of a query other than the default one posts
+    // "v3_search". Under the search lock.
+    void _reportSearch(const QXVBackendSearchQueryData& asked, int page, int totalCount);
+
+    // Posts the results notice with (kind number, page, void, void).
+    void _postResultsChanged(int page);
 
     // Empty text, tags and pack, page 1, the session's sort (2 when it has
     // none), cloud search asked for.
@@ -156,6 +284,28 @@ public:
     }
 
     static int kindNumber() { return QXVContentKind<T>::family; }
+
+    // The day's shuffle value, drawn anew once the held one is a day old.
+    float getDailyShuffle()
+    {
+        const std::lock_guard<std::recursive_mutex> guard(queryLock);
+        const auto now = juce::Time::currentTimeMillis();
+        if (now - dailyShuffleDrawnMs >= juce::int64(24) * 60 * 60 * 1000)
+        {
+            dailyShuffle = _drawDailyShuffle();
+            dailyShuffleDrawnMs = now;
+        }
+        return dailyShuffle;
+    }
+    void setDailyShuffle(float value)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(queryLock);
+        dailyShuffle = value;
+        dailyShuffleDrawnMs = juce::Time::currentTimeMillis();
+    }
+
+    // The search lock (recursive): guards the query and the flags.
+    std::recursive_mutex& getSearchLock() const { return queryLock; }
 
     // Re-reads the downloaded counts of the given packs and stores them in the
     // cached rows of those packs; answers the packs whose rows changed. Holds
@@ -212,10 +362,13 @@ public:
             _lowerDrillDownCounts(droppedTags);
     }
 
+    // `busy` is the searching flag: set when a search starts, cleared when
+    // its answer (or failure) arrives.
     std::atomic<bool> busy{false};
     std::atomic<bool> dirty{false};
     std::atomic<bool> deferred{false};
     std::atomic<bool> cloud{false};
+    std::atomic<bool> skipNextSearchEvent{false};
     QXVSearchResults<Row> results;
 
 private:
@@ -227,32 +380,41 @@ private:
             return row.record.uuid;
     }
 
-    // Under the results lock.
+    // Under the results lock. A chip lowered to zero goes; a selected chip
+    // that no row carried stays.
     void _lowerDrillDownCounts(const std::vector<QXVDBTag>& tags)
     {
-        auto& names = results.drillDownTags;
-        auto& counts = results.drillDownTagCounts;
-        if (counts.size() != names.size())
-            return; // not counted
+        auto& chips = results.drillDownTags;
+        std::vector<bool> emptied(chips.size(), false);
         for (const auto& tag : tags)
-            for (size_t i = 0; i < names.size(); ++i)
-                if (names[i].name == tag.name && counts[i] > 0)
-                    --counts[i];
+            for (size_t i = 0; i < chips.size(); ++i)
+                if (chips[i].tag.name == tag.name && chips[i].count > 0 && --chips[i].count == 0)
+                    emptied[i] = true;
         size_t out = 0;
-        for (size_t i = 0; i < names.size(); ++i)
-            if (counts[i] > 0)
+        for (size_t i = 0; i < chips.size(); ++i)
+            if (!emptied[i])
             {
                 if (out != i)
-                {
-                    names[out] = std::move(names[i]);
-                    counts[out] = counts[i];
-                }
+                    chips[out] = std::move(chips[i]);
                 ++out;
             }
-        names.resize(out);
-        counts.resize(out);
+        chips.resize(out);
     }
+
+    bool _isModeResolved() const;
+    static float _drawDailyShuffle() { return juce::Random::getSystemRandom().nextFloat() * 2.0f - 1.0f; }
 
     mutable std::recursive_mutex queryLock;
     QXVBackendSearchQueryData query;
+    uint64_t generation = 0;
+    std::atomic<uint64_t> latestTicket{0};
+    float dailyShuffle = 0.0f;
+    juce::int64 dailyShuffleDrawnMs = 0;
 };
+
+extern template class QXVBrowserSearch<QXVDBPreset>;
+extern template class QXVBrowserSearch<QXVDBSample>;
+extern template class QXVBrowserSearch<QXVDBWavetable>;
+extern template class QXVBrowserSearch<QXVDBPresetPack>;
+extern template class QXVBrowserSearch<QXVDBSamplePack>;
+extern template class QXVBrowserSearch<QXVDBWavetablePack>;

@@ -13,6 +13,7 @@
 #include "managers/QXVDownloadRequest.h"
 #include "managers/QXVIssues.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVPackSearchRecords.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/content/QXVCipherStream.h"
@@ -199,24 +200,6 @@ template <typename T> const std::vector<QXVJsonKeyRule>& contentJsonRules()
     return rules;
 }
 
-// The elements of an optional list member: absent or null give none, an
-// object gives its member values.
-std::vector<const nlohmann::json*> listMembers(const nlohmann::json& object, const char* key, bool& shaped)
-{
-    std::vector<const nlohmann::json*> members;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return members;
-    if (!it->is_array() && !it->is_object())
-    {
-        shaped = false;
-        return members;
-    }
-    for (const auto& element : *it)
-        members.push_back(&element);
-    return members;
-}
-
 // The first malformed key of a content object, nullptr when it is complete.
 template <typename T> const char* malformedContentKey(const nlohmann::json& object)
 {
@@ -230,7 +213,7 @@ template <typename T> const char* malformedContentKey(const nlohmann::json& obje
     if (author == pack.end() || firstMalformedKey(*author, authorJsonRules()) != nullptr)
         return Keys::author;
     bool shaped = true;
-    for (const auto* tag : listMembers(object, "tags", shaped))
+    for (const auto* tag : jsonListMembers(object, "tags", shaped))
         if (firstMalformedKey(*tag, tagJsonRules()) != nullptr)
             return "tags";
     if (!shaped)
@@ -239,7 +222,7 @@ template <typename T> const char* malformedContentKey(const nlohmann::json& obje
         for (const char* key : {"samples", "wavetables"})
         {
             static const std::vector<QXVJsonKeyRule> idOnly{{"id", QXVJsonKeyType::text}};
-            for (const auto* element : listMembers(object, key, shaped))
+            for (const auto* element : jsonListMembers(object, key, shaped))
                 if (firstMalformedKey(*element, idOnly) != nullptr)
                     return key;
             if (!shaped)
@@ -322,7 +305,20 @@ void redownloadStalePicture(QXVProcessorInterface* processor, const Picture& sto
     if (auto* requests = processor->getRequestManager())
         requests->addRequest(stale);
 }
+
 } // namespace
+
+template <typename Picture>
+void redownloadStalePackPicture(QXVProcessorInterface* processor, const Picture& stored)
+{
+    redownloadStalePicture(processor, stored);
+}
+template void redownloadStalePackPicture(QXVProcessorInterface*, const QXVDBPresetPack&);
+template void redownloadStalePackPicture(QXVProcessorInterface*, const QXVDBPresetPackAuthor&);
+template void redownloadStalePackPicture(QXVProcessorInterface*, const QXVDBSamplePack&);
+template void redownloadStalePackPicture(QXVProcessorInterface*, const QXVDBSamplePackAuthor&);
+template void redownloadStalePackPicture(QXVProcessorInterface*, const QXVDBWavetablePack&);
+template void redownloadStalePackPicture(QXVProcessorInterface*, const QXVDBWavetablePackAuthor&);
 
 template <typename T>
 void issueStaleEtagRedownload(QXVProcessorInterface* processor, const T& stored, int assetType)
@@ -395,13 +391,13 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
     record.downloaded = hasNonEmptyFile(contentFile<T>(processor, uuid, QXVContentAssetType::content));
 
     bool shaped = true;
-    for (const auto* tag : listMembers(object, "tags", shaped))
+    for (const auto* tag : jsonListMembers(object, "tags", shaped))
     {
         QXVDBTag::fromJson(entry.tags.emplace_back(), *tag);
     }
     if constexpr (Keys::preset)
         for (const char* key : {"samples", "wavetables"})
-            for (const auto* element : listMembers(object, key, shaped))
+            for (const auto* element : jsonListMembers(object, key, shaped))
                 entry.presetContent.push_back(
                     {record.uuid, record.taggable_type, (*element)["id"].template get<std::string>(), key});
     std::vector<QXVDBTagging> taggings;

@@ -79,6 +79,14 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
 // own address; the old file stays until the new one has landed, and a failed
 // download empties the asset's stored tag so that a later session asks
 // again. Any thread but the audio thread.
+// Asks again, once per session, for a pack's or pack author's picture whose
+// entity tag changed while the picture is on disk (a stored row that
+// getRecordsWithStaleEtag returned): one DEBUG line and a picture request on
+// pool 2; a failed fetch empties the stored tag. For the six pack and author
+// record types.
+template <typename Picture>
+void redownloadStalePackPicture(QXVProcessorInterface* processor, const Picture& stored);
+
 template <typename T>
 void issueStaleEtagRedownload(QXVProcessorInterface* processor, const T& stored, int assetType);
 

@@ -414,16 +414,15 @@ TEST_F(LibraryRemoval, AUserPresetLeavesTheResultsAndLowersTheDrillDownCounts)
         entry.record.uuid = itemB;
         entry.tags = {bass};
         search.results.rows.push_back(entry);
-        search.results.drillDownTags = {bass, warm};
-        search.results.drillDownTagCounts = {2, 1};
+        search.results.drillDownTags = {{bass, 2, false}, {warm, 1, false}};
     }
     kind<QXVDBPreset>().removeFromLibrary(preset);
     finishJobs();
     ASSERT_EQ(search.results.rows.size(), 1u);
     EXPECT_EQ(search.results.rows.front().record.uuid, itemB);
     ASSERT_EQ(search.results.drillDownTags.size(), 1u);
-    EXPECT_EQ(search.results.drillDownTags.front().name, "Bass");
-    EXPECT_EQ(search.results.drillDownTagCounts, std::vector<int>{1});
+    EXPECT_EQ(search.results.drillDownTags.front().tag.name, "Bass");
+    EXPECT_EQ(search.results.drillDownTags.front().count, 1);
 }
 
 //==============================================================================

@@ -167,6 +167,7 @@ void FakeBackend::start(std::unique_ptr<httplib::Server> newServer, bool https)
         for (const auto& [name, value] : request.headers)
             exchange.headers.emplace_back(name, value);
         exchange.body = request.body;
+        exchange.target = request.target;
         {
             const std::lock_guard<std::mutex> guard(lock);
             recorded.push_back(exchange);
@@ -403,6 +404,8 @@ FakeAnswer FakeBackend::answerFor(const FakeExchange& exchange)
             return std::move(*answer);
     if (auto detail = detailAnswerFor(exchange))
         return std::move(*detail);
+    if (auto search = graphQLAnswerFor(exchange))
+        return std::move(*search);
     return answerFor(exchange.method, exchange.path);
 }
 // ---- end of computed answers ----
@@ -709,5 +712,61 @@ const TestCertificates& TestCertificates::get()
 {
     static const TestCertificates certificates = makeCertificates();
     return certificates;
+}
+} // namespace tessaly::test
+
+//==============================================================================
+// Searches and analytics events.
+namespace tessaly::test
+{
+void FakeBackend::routeGraphQLField(const std::string& rootField, std::vector<FakeAnswer> answers)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    graphQLFields[rootField] = Route{std::move(answers), 0};
+}
+
+std::optional<FakeAnswer> FakeBackend::graphQLAnswerFor(const FakeExchange& exchange)
+{
+    if (exchange.method != "POST" || exchange.path != "/api/v2/graphql")
+        return std::nullopt;
+    const auto document = exchange.queryValue("query");
+    const std::lock_guard<std::mutex> guard(lock);
+    for (auto& [field, route] : graphQLFields)
+    {
+        if (route.answers.empty() || document.find(field + "(") == std::string::npos)
+            continue;
+        const auto index = std::min(route.next, route.answers.size() - 1);
+        ++route.next;
+        return route.answers[index];
+    }
+    return std::nullopt;
+}
+
+nlohmann::json FakeBackend::searchAnswer(const nlohmann::json& collection, const nlohmann::json& totalPages,
+                                         const nlohmann::json& totalCount, const nlohmann::json& drillDownTags,
+                                         const std::string& rootField)
+{
+    return {{"data",
+             {{rootField,
+               {{"collection", collection},
+                {"metadata",
+                 {{"currentPage", 1},
+                  {"drillDownTags", drillDownTags},
+                  {"limitValue", 30},
+                  {"totalCount", totalCount},
+                  {"totalPages", totalPages}}}}}}}};
+}
+
+void FakeBackend::acceptEvents()
+{
+    route("POST", "/api/v2/events", FakeAnswer::json(nlohmann::json::object()));
+}
+
+std::vector<nlohmann::json> FakeBackend::events() const
+{
+    std::vector<nlohmann::json> bodies;
+    for (const auto& exchange : exchangesTo("/api/v2/events"))
+        bodies.push_back(nlohmann::json::parse(exchange.body, nullptr, false));
+    return bodies;
 }
 } // namespace tessaly::test

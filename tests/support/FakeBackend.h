@@ -71,6 +71,7 @@ struct FakeExchange
     std::multimap<std::string, std::string> query; // decoded
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    std::string target; // the request line's target as sent (path and encoded query)
 
     bool hasHeader(const std::string& name) const; // names compared ignoring case
     std::string header(const std::string& name) const;
@@ -168,6 +169,22 @@ public:
     using Responder = std::function<std::optional<FakeAnswer>(const FakeExchange&)>;
     void addResponder(Responder responder);
     // ---- end of computed answers ----
+    //--------------------------------------------------------------------------
+    // Searches and analytics events.
+    //
+    // POST /api/v2/graphql whose "query" asks for `rootField(` gets these
+    // answers (one per exchange, the last repeats) before the route table.
+    void routeGraphQLField(const std::string& rootField, std::vector<FakeAnswer> answers);
+    // A search answer: {"data": {rootField: {"collection": ..., "metadata":
+    // {"currentPage", "drillDownTags", "limitValue", "totalCount", "totalPages"}}}}.
+    static nlohmann::json searchAnswer(const nlohmann::json& collection, const nlohmann::json& totalPages,
+                                       const nlohmann::json& totalCount,
+                                       const nlohmann::json& drillDownTags = nlohmann::json::array(),
+                                       const std::string& rootField = "harlunePresetPacks");
+    // POST /api/v2/events answers 200; events() gives the bodies received, parsed.
+    void acceptEvents();
+    std::vector<nlohmann::json> events() const;
+    //--------------------------------------------------------------------------
 
     // A loopback port with nothing listening on it.
     static int closedPort();
@@ -206,6 +223,8 @@ private:
     // Detail answers: by field, then id ("" holds the field's default).
     std::map<std::string, std::map<std::string, FakeAnswer>> detailAnswers;
     std::vector<std::shared_ptr<Responder>> responders;
+    std::map<std::string, Route> graphQLFields; // by root field
+    std::optional<FakeAnswer> graphQLAnswerFor(const FakeExchange& exchange);
 };
 
 // Certificates for the https fake, made once per test process by the openssl

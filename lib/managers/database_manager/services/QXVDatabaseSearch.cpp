@@ -1,7 +1,13 @@
 #include "QXVDatabaseSearch.h"
 
+#include "core/QXVLog.h"
+#include "managers/QXVBrowserSearch.h"
+#include "services/QXVProcessorInterface.h"
+
 #include <algorithm>
+#include <random>
 #include <set>
+#include <unordered_set>
 
 template <typename T>
 std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag(const std::vector<std::string>& uuids,
@@ -167,3 +173,299 @@ QXV_SEARCH_STALE(primaryImage, QXVDBWavetablePackAuthor)
 QXV_SEARCH_GROUPED(QXVDBPreset)
 QXV_SEARCH_GROUPED(QXVDBSample)
 QXV_SEARCH_GROUPED(QXVDBWavetable)
+
+//==============================================================================
+namespace QXVDrilldownTags
+{
+void sort(std::vector<QXVDrilldownTag>& chips)
+{
+    std::sort(chips.begin(), chips.end(),
+              [](const QXVDrilldownTag& a, const QXVDrilldownTag& b)
+              {
+                  if (a.selected != b.selected)
+                      return a.selected;
+                  if (a.count != b.count)
+                      return a.count > b.count;
+                  if (a.tag.name != b.tag.name)
+                      return a.tag.name < b.tag.name;
+                  return a.tag.uuid < b.tag.uuid;
+              });
+}
+
+bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::string>& selected)
+{
+    bool appended = false;
+    for (const auto& name : selected)
+    {
+        const auto found = std::find_if(chips.begin(), chips.end(),
+                                        [&name](const QXVDrilldownTag& chip) { return chip.tag.name == name; });
+        if (found != chips.end())
+        {
+            found->selected = true;
+            continue;
+        }
+        QXVDrilldownTag chip;
+        chip.tag.name = name;
+        chip.selected = true;
+        chips.push_back(std::move(chip));
+        appended = true;
+    }
+    return appended;
+}
+} // namespace QXVDrilldownTags
+
+//==============================================================================
+std::vector<std::string> QXVDatabaseSearch::_splitSearchText(const juce::String& text)
+{
+    std::vector<std::string> words;
+    const std::string bytes = text.toStdString();
+    std::string word;
+    const auto flush = [&]
+    {
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+    };
+    for (const char c : bytes)
+    {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+        {
+            flush();
+            continue;
+        }
+        word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    flush();
+    return words;
+}
+
+std::vector<std::string>
+QXVDatabaseSearch::_mapToSet(const std::vector<std::string>& words,
+                             const std::function<std::vector<std::string>(const std::string&)>& lookup)
+{
+    if (words.empty())
+        return {};
+    const auto first = lookup(words.front());
+    std::set<std::string> running(first.begin(), first.end());
+    for (size_t i = 1; i < words.size() && !running.empty(); ++i)
+    {
+        const auto found = lookup(words[i]);
+        const std::set<std::string> next(found.begin(), found.end());
+        std::set<std::string> both;
+        std::set_intersection(running.begin(), running.end(), next.begin(), next.end(),
+                              std::inserter(both, both.end()));
+        running.swap(both);
+    }
+    return {running.begin(), running.end()};
+}
+
+std::string QXVDatabaseSearch::_likePattern(const std::string& word)
+{
+    std::string pattern = "%";
+    for (const char c : word)
+    {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    pattern.push_back('%');
+    return pattern;
+}
+
+uint32_t QXVDatabaseSearch::shuffleSeed(float value)
+{
+    const float scaled = ((value + 1.0f) * 0.5f) * 4294967296.0f;
+    if (!(scaled > 0.0f) || scaled >= 18446744073709551616.0f)
+        return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(scaled) & 0xffffffffu);
+}
+
+std::vector<std::pair<size_t, size_t>> QXVDatabaseSearch::shuffleSwaps(size_t n, uint32_t seed)
+{
+    std::vector<std::pair<size_t, size_t>> swaps;
+    if (n < 2)
+        return swaps;
+    std::mt19937 generator(seed);
+    constexpr uint32_t top = 4294967295u;
+    for (size_t i = 1; i < n; ++i)
+    {
+        const auto k = static_cast<uint32_t>(i + 1);
+        uint32_t r = 0;
+        do
+            r = static_cast<uint32_t>(generator());
+        while (!(r / k < top / k || top % k == k - 1));
+        const size_t j = r % k;
+        if (j != i)
+            swaps.emplace_back(i, j);
+    }
+    return swaps;
+}
+
+namespace
+{
+// Opens a transaction and rolls it back unless it was committed.
+class QXVReadTransaction
+{
+public:
+    explicit QXVReadTransaction(QXVDatabaseStorage& s) : storage(s) { storage.begin(); }
+    ~QXVReadTransaction()
+    {
+        if (!committed)
+            storage.rollbackIfInTransaction();
+    }
+    void commit()
+    {
+        storage.commit();
+        committed = true;
+    }
+
+private:
+    QXVDatabaseStorage& storage;
+    bool committed = false;
+};
+
+template <typename Pack> std::string packTaggableType()
+{
+    return Pack().taggable_type;
+}
+} // namespace
+
+template <typename Pack>
+std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQueryData& query,
+                                                        const std::vector<std::string>& selectedTags)
+{
+    using Content = typename QXVPackContent<Pack>::type;
+    auto& storage = access->storage();
+    const auto& packTable = tableOf<Pack>();
+    const auto& contentTable = tableOf<Content>();
+    const std::string kind = packTaggableType<Pack>();
+
+    QXVReadTransaction transaction(storage);
+    const auto words = _splitSearchText(query.text);
+    std::vector<std::string> matches;
+    if (!words.empty())
+        matches = _mapToSet(words,
+                            [&](const std::string& word)
+                            {
+                                const auto pattern = _likePattern(word);
+                                std::vector<std::string> uuids;
+                                for (auto& row : storage.select<std::string>(
+                                         "SELECT {0}.uuid FROM {0} "
+                                         "LEFT JOIN tagging ON tagging.taggable_uuid = {0}.uuid "
+                                         "AND tagging.taggable_type = ? "
+                                         "LEFT JOIN tag ON tag.uuid = tagging.tag_uuid "
+                                         "WHERE LOWER({0}.name) LIKE ? ESCAPE '\\' "
+                                         "OR LOWER(tag.name) LIKE ? ESCAPE '\\' "
+                                         "GROUP BY {0}.uuid"_sql,
+                                         {&packTable}, {kind, pattern, pattern}))
+                                    uuids.push_back(std::move(std::get<0>(row)));
+                                return uuids;
+                            });
+
+    std::vector<std::string> candidates;
+    for (auto& row : storage.select<std::string>(
+             "SELECT {0}.uuid FROM {0} "
+             "LEFT JOIN {1} ON {0}.uuid = {1}.pack_id "
+             "LEFT JOIN favorite ON {0}.uuid = favorite.taggable_uuid AND favorite.taggable_type = ? "
+             "WHERE ({0}.uuid IN (?) OR ?) "
+             "AND ({1}.downloaded = ? OR ({1}.downloaded IS NULL AND {0}.factory = ?) OR ?) "
+             "AND ({1}.factory = ? OR {1}.factory IS NULL OR ?) "
+             "AND ({0}.uuid = favorite.taggable_uuid OR ?) "
+             "AND ({0}.uuid = ? OR ?) "
+             "GROUP BY {0}.uuid"_sql,
+             {&packTable, &contentTable},
+             {kind, matches, words.empty(), 1, 0, !query.downloadedOnly, 0, !query.userOnly,
+              !query.favoritesOnly, query.pack.toStdString(), query.pack.isEmpty()}))
+        candidates.push_back(std::move(std::get<0>(row)));
+
+    std::vector<std::string> names;
+    for (const auto& name : selectedTags)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    auto packs = storage.selectAll<Pack>(
+        "LEFT JOIN tagging ON tagging.taggable_uuid = {0}.uuid AND tagging.taggable_type = ? "
+        "LEFT JOIN tag ON tag.uuid = tagging.tag_uuid "
+        "WHERE {0}.uuid IN (?) AND (tag.name IN (?) OR ?) "
+        "GROUP BY {0}.uuid HAVING COUNT(DISTINCT tag.name) >= ? "
+        "ORDER BY {0}.name COLLATE NOCASE"_sql,
+        {kind, candidates, names, names.empty(), static_cast<int64_t>(names.size())});
+    transaction.commit();
+    return packs;
+}
+
+template <typename Pack> std::vector<Pack> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& query)
+{
+    std::vector<std::string> selected;
+    for (const auto& tag : query.tags)
+        selected.push_back(tag.toStdString());
+
+    auto found = access->safeOperation([&] { return _selectPackRecords<Pack>(query, selected); });
+    if (!found.has_value())
+    {
+        if (processor != nullptr)
+            processor->log() << QXVLogLevel::ERROR
+                             << "performLocalPackSearch: database operation failed, returning empty results";
+        query.totalPages = 1;
+        query.totalCount = 0;
+        return {};
+    }
+    auto packs = std::move(*found);
+    if (query.sort == 0)
+        shuffle(packs, shuffleSeed(query.userShuffleSeed != 0.0f ? query.userShuffleSeed : query.dailyShuffle));
+    else if (query.sort == 2)
+        std::stable_partition(packs.begin(), packs.end(), [](const Pack& pack) { return pack.recently_published; });
+    if (processor != nullptr)
+        processor->log() << QXVLogLevel::DEBUG << "performLocalPackSearch: " << static_cast<int>(packs.size())
+                         << " results";
+    query.totalPages = 1;
+    query.totalCount = static_cast<int>(packs.size());
+    return packs;
+}
+
+template <typename T>
+std::vector<QXVDrilldownTag> QXVDatabaseSearch::getDrilldownTags(const std::vector<T>& records,
+                                                                 const std::vector<std::string>& selectedTags)
+{
+    std::vector<QXVDrilldownTag> chips;
+    if (records.empty())
+        return chips;
+    std::vector<std::string> uuids;
+    uuids.reserve(records.size());
+    for (const auto& record : records)
+        uuids.push_back(record.uuid);
+    const std::string kind = T().taggable_type;
+    const auto rows = access->safeOperation(
+        [&]
+        {
+            return access->storage().select<std::string, std::string, std::string, int64_t>(
+                "SELECT tag.uuid, tag.name, tag.type, COUNT(DISTINCT tagging.taggable_uuid) FROM tagging "
+                "JOIN tag ON tag.uuid = tagging.tag_uuid "
+                "JOIN {0} ON {0}.uuid = tagging.taggable_uuid "
+                "WHERE tagging.taggable_type = ? AND {0}.uuid IN (?) "
+                "GROUP BY tag.uuid"_sql,
+                {&tableOf<T>()}, {kind, uuids});
+        });
+    if (rows.has_value())
+        for (const auto& [uuid, name, type, count] : *rows)
+        {
+            QXVDrilldownTag chip;
+            chip.tag.uuid = uuid;
+            chip.tag.name = name;
+            chip.tag.type = type;
+            chip.count = static_cast<int>(count);
+            chips.push_back(std::move(chip));
+        }
+    QXVDrilldownTags::mergeSelected(chips, selectedTags);
+    QXVDrilldownTags::sort(chips);
+    return chips;
+}
+
+#define QXV_SEARCH_PACKS(P)                                                                                  \
+    template std::vector<P> QXVDatabaseSearch::_selectPackRecords<P>(const QXVBackendSearchQueryData&,       \
+                                                                     const std::vector<std::string>&);       \
+    template std::vector<P> QXVDatabaseSearch::performLocalSearch<P>(QXVBackendSearchQueryData&);            \
+    template std::vector<QXVDrilldownTag> QXVDatabaseSearch::getDrilldownTags<P>(                            \
+        const std::vector<P>&, const std::vector<std::string>&);
+QXV_SEARCH_PACKS(QXVDBPresetPack)
+QXV_SEARCH_PACKS(QXVDBSamplePack)
+QXV_SEARCH_PACKS(QXVDBWavetablePack)

@@ -2,6 +2,10 @@
 
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
+#include "managers/database_manager/QXVContentRecords.h"
+
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +19,83 @@ enum class QXVEtagColumn
     primaryImage
 };
 
+struct QXVBackendSearchQueryData;
+
+// One chip of a search's drill-down row: a tag, the number of results that
+// carry it, and whether the query selected it.
+struct QXVDrilldownTag
+{
+    QXVDBTag tag;
+    int count = 0;
+    bool selected = false;
+
+    bool operator==(const QXVDrilldownTag& other) const
+    {
+        return tag.uuid == other.tag.uuid && tag.name == other.tag.name && tag.type == other.tag.type &&
+               count == other.count && selected == other.selected;
+    }
+};
+
+namespace QXVDrilldownTags
+{
+// Selected chips first, then the higher count, then the name and then the
+// uuid in byte order.
+void sort(std::vector<QXVDrilldownTag>& chips);
+// Marks the chips whose name is one of the selected names (exactly) and
+// appends a chip of count 0 for each selected name that none carries;
+// true when it appended one.
+bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::string>& selected);
+} // namespace QXVDrilldownTags
+
+
 // Local searches and grouped queries over the content database.
 class QXVDatabaseSearch : public QXVDatabaseService
 {
 public:
     using QXVDatabaseService::QXVDatabaseService;
+
+    // The words of a search text: split at blank, tab, CR and LF, lower-cased
+    // by ASCII only (as SQLite's LOWER and LIKE fold), empty ones dropped.
+    static std::vector<std::string> _splitSearchText(const juce::String& text);
+    // The entries that the lookup gives for every word, ascending, stopping
+    // at the first empty intersection; empty (no lookup) without words.
+    static std::vector<std::string>
+    _mapToSet(const std::vector<std::string>& words,
+              const std::function<std::vector<std::string>(const std::string&)>& lookup);
+    // "%word%" with the LIKE wildcards and the escape character escaped by
+    // '\' (the statements carry ESCAPE '\').
+    static std::string _likePattern(const std::string& word);
+
+    // Pack kinds: the packs the query asks for, in the order its sort gives
+    // (0 shuffled by the seed, 2 recently published first, else by name);
+    // writes the query's totals (one page). A failed query logs an ERROR and
+    // gives no pack. Pool threads.
+    template <typename Pack> std::vector<Pack> performLocalSearch(QXVBackendSearchQueryData& query);
+
+    // The matching packs by name (ASCII case ignored), read in one
+    // transaction: one lookup per word (name or tag contains it, literally),
+    // then the candidates of the filters, then the records carrying every
+    // distinct selected tag name. Throws std::system_error on a database
+    // failure (the transaction rolled back). Inside a safe operation.
+    template <typename Pack>
+    std::vector<Pack> _selectPackRecords(const QXVBackendSearchQueryData& query,
+                                         const std::vector<std::string>& selectedTags);
+
+    // The chips of a result: one per tag the records of T carry (counted in
+    // one statement, taggings of T's kind only), the selected names merged
+    // in, sorted. No records: no chip.
+    template <typename T>
+    std::vector<QXVDrilldownTag> getDrilldownTags(const std::vector<T>& records,
+                                                  const std::vector<std::string>& selectedTags);
+
+    // The shuffle's seed of a value in [-1, 1]: the low 32 bits of
+    // ((s + 1) * 0.5) * 2^32 in single precision.
+    static uint32_t shuffleSeed(float value);
+    // The reproducible shuffle of the local searches: MT19937 from the seed,
+    // for i = 1 .. n-1 a uniform j in 0..i (by rejection) swapped with i.
+    template <typename R> static void shuffle(std::vector<R>& items, uint32_t seed);
+    // The same swaps as index pairs, for any list of n items.
+    static std::vector<std::pair<size_t, size_t>> shuffleSwaps(size_t n, uint32_t seed);
 
     // Content kinds: the listed records that have a tag of exactly
     // `groupingTagType`, one per (record, tag name), ordered by tag name and
@@ -48,3 +124,9 @@ public:
     template <QXVEtagColumn Column, typename T>
     std::vector<T> getRecordsWithStaleEtag(const std::vector<T>& received);
 };
+
+template <typename R> void QXVDatabaseSearch::shuffle(std::vector<R>& items, uint32_t seed)
+{
+    for (const auto& [i, j] : shuffleSwaps(items.size(), seed))
+        std::swap(items[i], items[j]);
+}

@@ -1,0 +1,199 @@
+#include "QXVBrowserSearch.h"
+
+#include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVBrowserSearchRequest.h"
+#include "managers/QXVLocalSearchJob.h"
+#include "managers/QXVRequestManager.h"
+#include "managers/QXVSearchDocuments.h"
+#include "managers/QXVSessionFunnel.h"
+#include "managers/QXVThreadPoolManager.h"
+
+#include <nlohmann/json.hpp>
+
+template <typename T> bool QXVBrowserSearch<T>::_isModeResolved() const
+{
+    auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+    return manager == nullptr || manager->isCloudModeResolved();
+}
+
+template <typename T> void QXVBrowserSearch<T>::performSearch()
+{
+    const std::lock_guard<std::recursive_mutex> guard(queryLock);
+    if (!_isModeResolved())
+    {
+        deferred = true;
+        return;
+    }
+    dirty = false;
+    if constexpr (QXVSearchRoads<T>::enabled)
+    {
+        auto* manager = processorInterface->getBackendContentManager();
+        const bool inCloud = query.cloudSearch && manager != nullptr && manager->isCloudMode() &&
+                             !query.downloadedOnly && !query.userOnly;
+        cloud = inCloud;
+        query.dailyShuffle = getDailyShuffle();
+        busy = true;
+        const auto ticket = ++latestTicket;
+        if (query.page == 1)
+            if (auto* bus = processorInterface->getMessageManager())
+                bus->postMessage(isPackSearch ? QXVMessageNames::NEW_PACK_SEARCH_STARTING
+                                              : QXVMessageNames::NEW_CONTENT_SEARCH_STARTING,
+                                 kindNumber(), {}, {}, {});
+        if (inCloud)
+        {
+            auto* requests = processorInterface->getRequestManager();
+            if (requests == nullptr)
+            {
+                busy = false;
+                return;
+            }
+            requests->addRequest(
+                std::make_shared<QXVBrowserSearchRequest<T>>(processorInterface, query, generation, ticket));
+            return;
+        }
+        auto* pools = processorInterface->getThreadPoolManager();
+        if (pools == nullptr)
+        {
+            busy = false;
+            return;
+        }
+        // The library shows what is on disk: the job's copy asks for downloaded packs only.
+        auto copy = query;
+        copy.downloadedOnly = true;
+        pools->addJob(std::make_shared<QXVLocalSearchJob<T>>(processorInterface, copy, generation, ticket), {}, {});
+    }
+}
+
+template <typename T> void QXVBrowserSearch<T>::applyAnswer(QXVSearchAnswer<Row> answer)
+{
+    const std::lock_guard<std::recursive_mutex> guard(queryLock);
+    if (answer.generation != generation)
+    {
+        endSearch(answer.ticket);
+        if (processorInterface != nullptr)
+            processorInterface->log() << QXVLogLevel::DEBUG << "Search answer dropped: kind=" << kindNumber()
+                                      << " page=" << answer.page << " (the query changed since it was asked)";
+        return;
+    }
+    query.totalPages = answer.totalPages;
+    query.totalCount = answer.totalCount;
+    {
+        const std::lock_guard<std::recursive_mutex> rowsGuard(results.lock);
+        if (answer.page == 1)
+        {
+            results.rows = std::move(answer.rows);
+            if (answer.drillDownTags.has_value())
+                results.drillDownTags = std::move(*answer.drillDownTags);
+        }
+        else
+            std::move(answer.rows.begin(), answer.rows.end(), std::back_inserter(results.rows));
+    }
+    endSearch(answer.ticket);
+    if (answer.report)
+        _reportSearch(query, answer.page, answer.totalCount);
+    else
+        skipNextSearchEvent = false;
+    _postResultsChanged(answer.page);
+}
+
+template <typename T>
+void QXVBrowserSearch<T>::_reportSearch(const QXVBackendSearchQueryData& asked, int page, int totalCount)
+{
+    if (skipNextSearchEvent.exchange(false) || page != 1 || processorInterface == nullptr)
+        return;
+    auto* analytics = processorInterface->getAnalyticsManager();
+    if (analytics == nullptr)
+        return;
+    analytics->recordSessionActivity(QXVSessionActivity::SearchStarted);
+    if (asked.isDefaultSearch())
+        return;
+    nlohmann::json tags = nlohmann::json::array();
+    for (const auto& tag : asked.tags)
+        tags.push_back(tag.toStdString());
+    analytics->postEvent("v3_search", {{"content_type", QXVSearchKindNames<T>::analyticsType},
+                                       {"is_pack_search", asked.packSearch},
+                                       {"is_cloud_search", cloud.load()},
+                                       {"pack", asked.pack.toStdString()},
+                                       {"text_search", asked.text.toStdString()},
+                                       {"tags", std::move(tags)},
+                                       {"user_only", asked.userOnly},
+                                       {"favorites_only", asked.favoritesOnly},
+                                       {"downloaded_only", asked.downloadedOnly},
+                                       {"credited_only", asked.creditedOnly},
+                                       {"num_results", totalCount}});
+}
+
+template <typename T> void QXVBrowserSearch<T>::_postResultsChanged(int page)
+{
+    if (processorInterface != nullptr)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(isPackSearch ? QXVMessageNames::PACK_SEARCH_RESULTS_CHANGED
+                                          : QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
+                             kindNumber(), page, {}, {});
+}
+
+//==============================================================================
+template <typename T> juce::ThreadPoolJob::JobStatus QXVLocalSearchJob<T>::runJob()
+{
+    auto answer = search();
+    auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+    if (auto* state = manager != nullptr ? manager->template getBrowserSearch<T>() : nullptr)
+        state->applyAnswer(std::move(answer));
+    return jobHasFinished;
+}
+
+template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLocalSearchJob<T>::search()
+{
+    QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> answer;
+    answer.generation = generation;
+    answer.ticket = ticket;
+    query.page = 1;
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* service = database != nullptr ? database->getSearch() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    std::vector<T> packs;
+    if (service != nullptr)
+        packs = service->template performLocalSearch<T>(query);
+    else
+        query.totalCount = 0;
+    answer.totalPages = 1;
+    answer.totalCount = query.totalCount;
+
+    std::vector<std::string> selected;
+    for (const auto& tag : query.tags)
+        selected.push_back(tag.toStdString());
+    answer.drillDownTags = service != nullptr ? service->getDrilldownTags(packs, selected)
+                                              : std::vector<QXVDrilldownTag>();
+    std::set<std::string> uuids;
+    answer.rows.reserve(packs.size());
+    for (auto& pack : packs)
+    {
+        auto& entry = answer.rows.emplace_back();
+        entry.pack = std::move(pack);
+        if (records != nullptr && !entry.pack.author_id.empty())
+            records->getRecord(entry.pack.author_id, entry.author);
+        uuids.insert(entry.pack.uuid);
+    }
+    if (records != nullptr && !uuids.empty())
+    {
+        using Content = typename QXVPackContent<T>::type;
+        const auto counts =
+            records->template getPackDownloadedCounts<Content>(std::vector<std::string>(uuids.begin(), uuids.end()));
+        for (auto& entry : answer.rows)
+        {
+            const auto found = counts.find(entry.pack.uuid);
+            if (found != counts.end())
+                entry.packDownloadedCount = found->second;
+        }
+    }
+    return answer;
+}
+
+template class QXVBrowserSearch<QXVDBPreset>;
+template class QXVBrowserSearch<QXVDBSample>;
+template class QXVBrowserSearch<QXVDBWavetable>;
+template class QXVBrowserSearch<QXVDBPresetPack>;
+template class QXVBrowserSearch<QXVDBSamplePack>;
+template class QXVBrowserSearch<QXVDBWavetablePack>;
+template class QXVLocalSearchJob<QXVDBPresetPack>;

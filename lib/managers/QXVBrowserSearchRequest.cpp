@@ -1,0 +1,214 @@
+#include "QXVBrowserSearchRequest.h"
+
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVPackSearchRecords.h"
+#include "managers/QXVSearchDocuments.h"
+#include "services/QXVJsonCheck.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+template <typename T>
+QXVBrowserSearchRequest<T>::QXVBrowserSearchRequest(QXVProcessorInterface* processorInterface,
+                                                    const QXVBackendSearchQueryData& searchQuery,
+                                                    uint64_t queryGeneration, uint64_t searchTicket)
+    : QXVAuthenticatedRequestBase("Content Search", processorInterface), query(searchQuery),
+      generation(queryGeneration), ticket(searchTicket)
+{
+    url = backendHost + "/api/v2/graphql";
+    onSuccess = [this](const QXVRequestResponse& response) { _handleSuccess(response); };
+    onFailure = [this](const QXVRequestResponse& response) { _handleFailure(response); };
+    usePost = true;
+    transport = static_cast<int>(QXVRequestTransport::WebStream);
+    queryParameters.set("query", QXVSearchDocuments::document<T>());
+    queryParameters.set("variables",
+                        juce::String::fromUTF8(
+                            QXVSearchDocuments::variables(query, !QXVBrowserSearch<T>::isPackSearch).c_str()));
+}
+
+template <typename T> std::string QXVBrowserSearchRequest<T>::getDataString()
+{
+    return _buildDataString(poolType, {{"RequestName", name.toStdString()},
+                                       {"SearchTicket", std::to_string(ticket)},
+                                       {"Variables", queryParameters["variables"].toStdString()}});
+}
+
+template <typename T> QXVBrowserSearch<T>* QXVBrowserSearchRequest<T>::_search() const
+{
+    auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+    return manager != nullptr ? manager->template getBrowserSearch<T>() : nullptr;
+}
+
+template <typename T> void QXVBrowserSearchRequest<T>::_giveUp(const juce::String& reason)
+{
+    if (processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << getLogPrefix() << "search answer unusable: " << reason
+                                  << "; searching the local library";
+    if (auto* search = _search())
+        search->endSearch(ticket);
+    if (auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
+        manager->enterLocalMode();
+}
+
+template <typename T> void QXVBrowserSearchRequest<T>::_handleFailure(const QXVRequestResponse& response)
+{
+    if (response.status == QXVRequestStatus::NetworkFailure || response.httpCode == 503)
+    {
+        // The connection messages decide the mode; the search itself is over.
+        if (auto* search = _search())
+            search->endSearch(ticket);
+        return;
+    }
+    _giveUp("status " + requestStatusName(response.status) +
+            (response.httpCode.has_value() ? " code " + juce::String(*response.httpCode) : juce::String()));
+}
+
+template <typename T> void QXVBrowserSearchRequest<T>::_handleSuccess(const QXVRequestResponse& response)
+{
+    const auto text = response.responseText.value_or(juce::String());
+    if (!isValidJson(text, processorInterface))
+    {
+        _giveUp("no JSON, or an error answer");
+        return;
+    }
+    const auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    juce::String reason;
+    auto answer = readAnswer(document, reason);
+    if (!answer.has_value())
+    {
+        _giveUp(reason);
+        return;
+    }
+    if (auto* search = _search())
+        search->applyAnswer(std::move(*answer));
+}
+
+namespace
+{
+const nlohmann::json* member(const nlohmann::json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found != object.end() ? &*found : nullptr;
+}
+
+// A list the answer gives: null none, an array its elements, an object its
+// member values, any other value itself.
+std::vector<const nlohmann::json*> elementsOf(const nlohmann::json& list)
+{
+    std::vector<const nlohmann::json*> elements;
+    if (list.is_null())
+        return elements;
+    if (list.is_array() || list.is_object())
+        for (const auto& element : list)
+            elements.push_back(&element);
+    else
+        elements.push_back(&list);
+    return elements;
+}
+
+// The back-end's chips; empty when one is malformed.
+std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list)
+{
+    std::vector<QXVDrilldownTag> chips;
+    for (const auto* element : elementsOf(list))
+    {
+        static const std::vector<QXVJsonKeyRule> rules{{"name", QXVJsonKeyType::text},
+                                                       {"type", QXVJsonKeyType::text},
+                                                       {"count", QXVJsonKeyType::number},
+                                                       {"selected", QXVJsonKeyType::flag}};
+        const auto* id = member(*element, "id");
+        if (firstMalformedKey(*element, rules) != nullptr || id == nullptr || !id->is_string())
+            return std::nullopt;
+        QXVDrilldownTag chip;
+        QXVDBTag::fromJson(chip.tag, *element);
+        chip.count = *jsonToInt32((*element)["count"]);
+        chip.selected = (*element)["selected"].get<bool>();
+        chips.push_back(std::move(chip));
+    }
+    return chips;
+}
+} // namespace
+
+template <typename T>
+std::optional<QXVSearchAnswer<typename QXVBrowserSearch<T>::Row>>
+QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::String& reason)
+{
+    using Row = typename QXVBrowserSearch<T>::Row;
+    const char* root = QXVSearchKindNames<T>::rootField;
+    const auto* data = member(document, "data");
+    const auto* top = data != nullptr ? member(*data, root) : nullptr;
+    const auto* metadata = top != nullptr ? member(*top, "metadata") : nullptr;
+    const auto* totalPages = metadata != nullptr ? member(*metadata, "totalPages") : nullptr;
+    const auto* totalCount = metadata != nullptr ? member(*metadata, "totalCount") : nullptr;
+    const auto* chipList = metadata != nullptr ? member(*metadata, "drillDownTags") : nullptr;
+    const auto* collection = top != nullptr ? member(*top, "collection") : nullptr;
+    const auto pages = totalPages != nullptr ? jsonToInt32(*totalPages) : std::nullopt;
+    const auto count = totalCount != nullptr ? jsonToInt32(*totalCount) : std::nullopt;
+    if (top == nullptr || metadata == nullptr || collection == nullptr || chipList == nullptr)
+    {
+        reason = juce::String("no ") + (top == nullptr ? juce::String("data.") + root
+                                        : metadata == nullptr ? juce::String("metadata")
+                                        : collection == nullptr ? juce::String("collection")
+                                                                : juce::String("drillDownTags"));
+        return std::nullopt;
+    }
+    if (!pages.has_value() || !count.has_value())
+    {
+        reason = "totalPages or totalCount is no number";
+        return std::nullopt;
+    }
+
+    QXVSearchAnswer<Row> answer;
+    answer.generation = generation;
+    answer.ticket = ticket;
+    answer.page = query.page;
+    answer.totalPages = *pages;
+    answer.totalCount = *count;
+    answer.report = true;
+    if (query.page == 1)
+    {
+        auto chips = readChips(*chipList);
+        if (!chips.has_value())
+        {
+            reason = "a malformed drill-down tag";
+            return std::nullopt;
+        }
+        std::vector<std::string> selected;
+        for (const auto& tag : query.tags)
+            selected.push_back(tag.toStdString());
+        if (QXVDrilldownTags::mergeSelected(*chips, selected))
+            QXVDrilldownTags::sort(*chips);
+        answer.drillDownTags = std::move(*chips);
+    }
+
+    std::set<std::string> packs;
+    for (const auto* element : elementsOf(*collection))
+    {
+        auto entry = processPackJson<T>(processorInterface, *element);
+        if (!entry.has_value())
+            continue;
+        packs.insert(entry->pack.uuid);
+        answer.rows.push_back(std::move(*entry));
+    }
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (records != nullptr && !packs.empty())
+    {
+        using Content = typename QXVPackContent<T>::type;
+        const auto counts =
+            records->template getPackDownloadedCounts<Content>(std::vector<std::string>(packs.begin(), packs.end()));
+        for (auto& row : answer.rows)
+        {
+            const auto found = counts.find(row.pack.uuid);
+            if (found != counts.end())
+                row.packDownloadedCount = found->second;
+        }
+    }
+    return answer;
+}
+
+template class QXVBrowserSearchRequest<QXVDBPresetPack>;
