@@ -180,7 +180,15 @@ public:
                                  kindNumber(), {}, {}, {});
     }
 
-    void resetQuery(bool notify) { setQuery(defaultQuery(), notify); }
+    // The default query; the totals of the results still held stay with them.
+    void resetQuery(bool notify)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(queryLock);
+        auto fresh = defaultQuery();
+        fresh.totalPages = query.totalPages;
+        fresh.totalCount = query.totalCount;
+        setQuery(fresh, notify);
+    }
 
     // Sets the query as restored from the browser's saved state: its next
     // answer is not reported to analytics.
