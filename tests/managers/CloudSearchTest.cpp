@@ -79,7 +79,7 @@ protected:
         : processor(std::make_unique<CloudProcessor>(
               reachable ? fake.baseUrl() : "http://127.0.0.1:" + juce::String(FakeBackend::closedPort())))
     {
-        fake.serveHealth(200);
+        fake.setHealth(FakeBackend::Health::ok);
         fake.acceptEvents();
         processor->setLogLevel(QXVLogLevel::TRACE);
     }
@@ -180,7 +180,7 @@ TEST_F(UnreachableCloudModeTest, ARefusedConnectionLeadsToLocalModeWithOneIssueA
 
 TEST_F(CloudModeTest, AMaintenanceAnswerLeadsToLocalModeAndTheMaintenanceIssue)
 {
-    fake.serveHealth(503);
+    fake.setHealth(FakeBackend::Health::unavailable);
     manager().enterCloudMode();
     settle();
     EXPECT_FALSE(manager().isCloudMode());
@@ -238,11 +238,11 @@ TEST_F(CloudModeTest, TheModeFollowsTheConnectionAndTheStoredWish)
     settle();
     ASSERT_TRUE(manager().isCloudMode());
 
-    fake.serveHealth(503);
+    fake.setHealth(FakeBackend::Health::unavailable);
     ping();
     EXPECT_FALSE(manager().isCloudMode()) << "a lost connection means local mode";
     EXPECT_TRUE(static_cast<bool>(wish())) << "without forgetting the wish";
-    fake.serveHealth(200);
+    fake.setHealth(FakeBackend::Health::ok);
     ping();
     EXPECT_TRUE(manager().isCloudMode());
 
