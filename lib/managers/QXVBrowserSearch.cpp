@@ -133,6 +133,32 @@ template <typename T> void QXVBrowserSearch<T>::_postResultsChanged(int page)
                              kindNumber(), page, {}, {});
 }
 
+template <typename T>
+void QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor, std::vector<Row>& rows)
+{
+    if constexpr (isPackSearch)
+    {
+        auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
+        auto* records = database != nullptr ? database->getRecords() : nullptr;
+        std::set<std::string> packs;
+        for (const auto& row : rows)
+            packs.insert(row.pack.uuid);
+        if (records == nullptr || packs.empty())
+            return;
+        using Content = typename QXVPackContent<T>::type;
+        const auto counts =
+            records->template getPackDownloadedCounts<Content>(std::vector<std::string>(packs.begin(), packs.end()));
+        for (auto& row : rows)
+        {
+            const auto found = counts.find(row.pack.uuid);
+            if (found != counts.end())
+                row.packDownloadedCount = found->second;
+        }
+    }
+    else
+        juce::ignoreUnused(processor, rows);
+}
+
 //==============================================================================
 template <typename T> juce::ThreadPoolJob::JobStatus QXVLocalSearchJob<T>::runJob()
 {
@@ -165,7 +191,6 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
         selected.push_back(tag.toStdString());
     answer.drillDownTags = service != nullptr ? service->getDrilldownTags(packs, selected)
                                               : std::vector<QXVDrilldownTag>();
-    std::set<std::string> uuids;
     answer.rows.reserve(packs.size());
     for (auto& pack : packs)
     {
@@ -173,20 +198,8 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
         entry.pack = std::move(pack);
         if (records != nullptr && !entry.pack.author_id.empty())
             records->getRecord(entry.pack.author_id, entry.author);
-        uuids.insert(entry.pack.uuid);
     }
-    if (records != nullptr && !uuids.empty())
-    {
-        using Content = typename QXVPackContent<T>::type;
-        const auto counts =
-            records->template getPackDownloadedCounts<Content>(std::vector<std::string>(uuids.begin(), uuids.end()));
-        for (auto& entry : answer.rows)
-        {
-            const auto found = counts.find(entry.pack.uuid);
-            if (found != counts.end())
-                entry.packDownloadedCount = found->second;
-        }
-    }
+    QXVBrowserSearch<T>::_fillDownloadedCounts(processorInterface, answer.rows);
     return answer;
 }
 

@@ -268,6 +268,10 @@ public:
     // "v3_search". Under the search lock.
     void _reportSearch(const QXVBackendSearchQueryData& asked, int page, int totalCount);
 
+    // Pack kinds: the downloaded counts of the rows' packs, read in one
+    // statement (no lock of the search's is taken). Pool threads.
+    static void _fillDownloadedCounts(QXVProcessorInterface* processor, std::vector<Row>& rows);
+
     // Posts the results notice with (kind number, page, void, void).
     void _postResultsChanged(int page);
 

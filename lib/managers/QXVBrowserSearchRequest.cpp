@@ -185,29 +185,13 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
         answer.drillDownTags = std::move(*chips);
     }
 
-    std::set<std::string> packs;
     for (const auto* element : elementsOf(*collection))
     {
         auto entry = processPackJson<T>(processorInterface, *element);
-        if (!entry.has_value())
-            continue;
-        packs.insert(entry->pack.uuid);
-        answer.rows.push_back(std::move(*entry));
+        if (entry.has_value())
+            answer.rows.push_back(std::move(*entry));
     }
-    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
-    auto* records = database != nullptr ? database->getRecords() : nullptr;
-    if (records != nullptr && !packs.empty())
-    {
-        using Content = typename QXVPackContent<T>::type;
-        const auto counts =
-            records->template getPackDownloadedCounts<Content>(std::vector<std::string>(packs.begin(), packs.end()));
-        for (auto& row : answer.rows)
-        {
-            const auto found = counts.find(row.pack.uuid);
-            if (found != counts.end())
-                row.packDownloadedCount = found->second;
-        }
-    }
+    QXVBrowserSearch<T>::_fillDownloadedCounts(processorInterface, answer.rows);
     return answer;
 }
 
