@@ -618,7 +618,10 @@ TEST_F(StaleDetail, StoredAgainstReceivedTagsDecideWhichFilesOnDiskAreFetchedAga
 
 TEST_F(StaleDetail, OneChangeHandledTwiceBeforeItsRowIsWrittenIsFetchedOnce)
 {
-    fake.route("POST", "/api/v2/graphql", FakeAnswer::withStatus(404));
+    // The redownload fails only after both answers have written their rows.
+    auto late = FakeAnswer::withStatus(404);
+    late.delayBeforeHeadersMs = 300;
+    fake.route("POST", "/api/v2/graphql", late);
     const auto uuid = caseUuid(1);
     const auto u = juce::String(uuid);
     ASSERT_TRUE(processContentDetailJson<QXVDBWavetable>(pi(), detailObject<QXVDBWavetable>(uuid), {false, false})
