@@ -667,10 +667,10 @@ TEST_F(PackRecordsTest, EachPackStoresItsRowsAndTheFavouriteWithoutAFavouriteReq
 TEST_F(PackRecordsTest, AChangedPictureTagOfAPictureOnDiskIsFetchedOnce)
 {
     ASSERT_TRUE(process(packObject(1)).has_value());
+    settle(); // the missing picture's request has ended before the picture is put there
     const auto picture = manager().getPresetPackImageFile(juce::String(packUuid(1)));
     picture.getParentDirectory().createDirectory();
     ASSERT_TRUE(picture.replaceWithText("png"));
-    settle();
     const auto line = "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + packUuid(1);
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), line).size(), 0u);
 
