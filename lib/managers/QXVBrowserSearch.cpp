@@ -29,8 +29,10 @@ template <typename T> void QXVBrowserSearch<T>::performSearch()
     if constexpr (QXVSearchRoads<T>::enabled)
     {
         auto* manager = processorInterface->getBackendContentManager();
-        const bool inCloud = query.cloudSearch && manager != nullptr && manager->isCloudMode() &&
+        bool inCloud = query.cloudSearch && manager != nullptr && manager->isCloudMode() &&
                              !query.downloadedOnly && !query.userOnly;
+        if constexpr (!QXVSearchRoads<T>::cloud)
+            inCloud = false;
         cloud = inCloud;
         query.dailyShuffle = getDailyShuffle();
         busy = true;
@@ -40,25 +42,26 @@ template <typename T> void QXVBrowserSearch<T>::performSearch()
                 bus->postMessage(isPackSearch ? QXVMessageNames::NEW_PACK_SEARCH_STARTING
                                               : QXVMessageNames::NEW_CONTENT_SEARCH_STARTING,
                                  kindNumber(), {}, {}, {});
-        if (inCloud)
-        {
-            auto* requests = processorInterface->getRequestManager();
-            if (requests == nullptr)
+        if constexpr (QXVSearchRoads<T>::cloud)
+            if (inCloud)
             {
-                busy = false;
+                auto* requests = processorInterface->getRequestManager();
+                if (requests == nullptr)
+                {
+                    busy = false;
+                    return;
+                }
+                requests->addRequest(
+                    std::make_shared<QXVBrowserSearchRequest<T>>(processorInterface, query, generation, ticket));
                 return;
             }
-            requests->addRequest(
-                std::make_shared<QXVBrowserSearchRequest<T>>(processorInterface, query, generation, ticket));
-            return;
-        }
         auto* pools = processorInterface->getThreadPoolManager();
         if (pools == nullptr)
         {
             busy = false;
             return;
         }
-        // The library shows what is on disk: the job's copy asks for downloaded packs only.
+        // The library shows what is on disk: the job's copy asks for downloaded records only.
         auto copy = query;
         copy.downloadedOnly = true;
         pools->addJob(std::make_shared<QXVLocalSearchJob<T>>(processorInterface, copy, generation, ticket), {}, {});
@@ -72,8 +75,13 @@ template <typename T> void QXVBrowserSearch<T>::applyAnswer(QXVSearchAnswer<Row>
     {
         endSearch(answer.ticket);
         if (processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::DEBUG << "Search answer dropped: kind=" << kindNumber()
-                                      << " page=" << answer.page << " (the query changed since it was asked)";
+        {
+            if (answer.local)
+                processorInterface->log() << QXVLogLevel::DEBUG << "Local search result dropped: query changed";
+            else
+                processorInterface->log() << QXVLogLevel::DEBUG << "Search answer dropped: kind=" << kindNumber()
+                                          << " page=" << answer.page << " (the query changed since it was asked)";
+        }
         return;
     }
     query.totalPages = answer.totalPages;
@@ -136,33 +144,31 @@ template <typename T> void QXVBrowserSearch<T>::_postResultsChanged(int page)
 template <typename T>
 void QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor, std::vector<Row>& rows)
 {
-    if constexpr (isPackSearch)
-    {
-        auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
-        auto* records = database != nullptr ? database->getRecords() : nullptr;
-        std::set<std::string> packs;
-        for (const auto& row : rows)
+    auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    std::set<std::string> packs;
+    for (const auto& row : rows)
+        if (!row.pack.uuid.empty())
             packs.insert(row.pack.uuid);
-        if (records == nullptr || packs.empty())
-            return;
-        using Content = typename QXVPackContent<T>::type;
-        const auto counts =
-            records->template getPackDownloadedCounts<Content>(std::vector<std::string>(packs.begin(), packs.end()));
-        for (auto& row : rows)
-        {
-            const auto found = counts.find(row.pack.uuid);
-            if (found != counts.end())
-                row.packDownloadedCount = found->second;
-        }
+    if (records == nullptr || packs.empty())
+        return;
+    using Content = typename QXVPackContent<T>::type;
+    const auto counts =
+        records->template getPackDownloadedCounts<Content>(std::vector<std::string>(packs.begin(), packs.end()));
+    for (auto& row : rows)
+    {
+        const auto found = counts.find(row.pack.uuid);
+        if (found != counts.end())
+            row.packDownloadedCount = found->second;
     }
-    else
-        juce::ignoreUnused(processor, rows);
 }
 
 //==============================================================================
 template <typename T> juce::ThreadPoolJob::JobStatus QXVLocalSearchJob<T>::runJob()
 {
     auto answer = search();
+    if (shouldExit())
+        return jobHasFinished;
     auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
     if (auto* state = manager != nullptr ? manager->template getBrowserSearch<T>() : nullptr)
         state->applyAnswer(std::move(answer));
@@ -174,13 +180,21 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
     QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> answer;
     answer.generation = generation;
     answer.ticket = ticket;
+    answer.local = true;
     query.page = 1;
     auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
     auto* service = database != nullptr ? database->getSearch() : nullptr;
     auto* records = database != nullptr ? database->getRecords() : nullptr;
-    std::vector<T> packs;
+    auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+    auto* state = manager != nullptr ? manager->template getBrowserSearch<T>() : nullptr;
+    // Work for a query that has been replaced, or for a pool that is
+    // stopping, ends at the next statement.
+    const auto stop = [this, state]
+    { return shouldExit() || (state != nullptr && state->getGeneration() != generation); };
+
+    std::vector<T> found;
     if (service != nullptr)
-        packs = service->template performLocalSearch<T>(query);
+        found = service->template performLocalSearch<T>(query, stop);
     else
         query.totalCount = 0;
     answer.totalPages = 1;
@@ -189,17 +203,60 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
     std::vector<std::string> selected;
     for (const auto& tag : query.tags)
         selected.push_back(tag.toStdString());
-    answer.drillDownTags = service != nullptr ? service->getDrilldownTags(packs, selected)
-                                              : std::vector<QXVDrilldownTag>();
-    answer.rows.reserve(packs.size());
-    for (auto& pack : packs)
+    answer.drillDownTags = service != nullptr && !stop() ? service->getDrilldownTags(found, selected)
+                                                         : std::vector<QXVDrilldownTag>();
+    answer.rows.reserve(found.size());
+    if constexpr (QXVSearchKind<T>::isPack)
     {
-        auto& entry = answer.rows.emplace_back();
-        entry.pack = std::move(pack);
-        if (records != nullptr && !entry.pack.author_id.empty())
-            records->getRecord(entry.pack.author_id, entry.author);
+        std::map<std::string, typename QXVContentKind<T>::Author> authors;
+        for (auto& pack : found)
+        {
+            auto& entry = answer.rows.emplace_back();
+            entry.pack = std::move(pack);
+            if (records == nullptr || entry.pack.author_id.empty() || stop())
+                continue;
+            auto known = authors.find(entry.pack.author_id);
+            if (known == authors.end())
+            {
+                known = authors.emplace(entry.pack.author_id, typename QXVContentKind<T>::Author()).first;
+                records->getRecord(entry.pack.author_id, known->second);
+            }
+            entry.author = known->second;
+        }
     }
-    QXVBrowserSearch<T>::_fillDownloadedCounts(processorInterface, answer.rows);
+    else
+    {
+        // Each distinct pack and author is read once.
+        using Pack = typename QXVContentKind<T>::Pack;
+        using Author = typename QXVContentKind<T>::Author;
+        std::map<std::string, Pack> packs;
+        std::map<std::string, Author> authors;
+        for (auto& record : found)
+        {
+            auto& entry = answer.rows.emplace_back();
+            entry.record = std::move(record);
+            if (records == nullptr || entry.record.pack_id.empty() || stop())
+                continue;
+            auto pack = packs.find(entry.record.pack_id);
+            if (pack == packs.end())
+            {
+                pack = packs.emplace(entry.record.pack_id, Pack()).first;
+                records->getRecord(entry.record.pack_id, pack->second);
+            }
+            entry.pack = pack->second;
+            if (entry.pack.author_id.empty())
+                continue;
+            auto author = authors.find(entry.pack.author_id);
+            if (author == authors.end())
+            {
+                author = authors.emplace(entry.pack.author_id, Author()).first;
+                records->getRecord(entry.pack.author_id, author->second);
+            }
+            entry.author = author->second;
+        }
+    }
+    if (!stop())
+        QXVBrowserSearch<T>::_fillDownloadedCounts(processorInterface, answer.rows);
     return answer;
 }
 
@@ -210,3 +267,6 @@ template class QXVBrowserSearch<QXVDBPresetPack>;
 template class QXVBrowserSearch<QXVDBSamplePack>;
 template class QXVBrowserSearch<QXVDBWavetablePack>;
 template class QXVLocalSearchJob<QXVDBPresetPack>;
+template class QXVLocalSearchJob<QXVDBPreset>;
+template class QXVLocalSearchJob<QXVDBSample>;
+template class QXVLocalSearchJob<QXVDBWavetable>;

@@ -107,10 +107,12 @@ template <typename Row> struct QXVSearchResults
     std::vector<QXVDrilldownTag> drillDownTags;
 };
 
-// Which kinds search by the roads below so far: the preset packs.
+// Which kinds search by the roads below so far: the preset packs locally and
+// in the cloud, the content kinds locally.
 template <typename T> struct QXVSearchRoads
 {
-    static constexpr bool enabled = std::is_same_v<T, QXVDBPresetPack>;
+    static constexpr bool enabled = std::is_same_v<T, QXVDBPresetPack> || !QXVSearchKind<T>::isPack;
+    static constexpr bool cloud = std::is_same_v<T, QXVDBPresetPack>;
 };
 
 // What an answer (a local job's result or a cloud page) brings to its search.
@@ -126,6 +128,8 @@ template <typename Row> struct QXVSearchAnswer
     std::optional<std::vector<QXVDrilldownTag>> drillDownTags;
     // Whether the answer is reported to analytics (cloud answers).
     bool report = false;
+    // Whether a local search job gave it.
+    bool local = false;
 };
 
 // A browser search: its query under the search lock, its searching, dirty,
@@ -268,7 +272,7 @@ public:
     // "v3_search". Under the search lock.
     void _reportSearch(const QXVBackendSearchQueryData& asked, int page, int totalCount);
 
-    // Pack kinds: the downloaded counts of the rows' packs, read in one
+    // The downloaded counts of the rows' packs, read in one
     // statement (no lock of the search's is taken). Pool threads.
     static void _fillDownloadedCounts(QXVProcessorInterface* processor, std::vector<Row>& rows);
 

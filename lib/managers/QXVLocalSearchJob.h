@@ -30,3 +30,6 @@ public:
 };
 
 extern template class QXVLocalSearchJob<QXVDBPresetPack>;
+extern template class QXVLocalSearchJob<QXVDBPreset>;
+extern template class QXVLocalSearchJob<QXVDBSample>;
+extern template class QXVLocalSearchJob<QXVDBWavetable>;

@@ -22,6 +22,7 @@ struct HookState
 {
     std::mutex mutex;
     std::function<void(const std::string&)> trace;
+    std::function<void(const std::string&)> textTrace;
     std::optional<QXVInjectedFault> fault;
     std::optional<std::vector<std::string>> quickCheckRows;
     int matchingSteps = 0;
@@ -38,7 +39,7 @@ std::atomic<bool> hooksActive{false};
 
 void updateHooksActive(const HookState& state)
 {
-    hooksActive = state.trace != nullptr || state.fault.has_value() || state.quickCheckRows.has_value();
+    hooksActive = state.trace != nullptr || state.textTrace != nullptr || state.fault.has_value() || state.quickCheckRows.has_value();
 }
 
 std::string quoted(const std::string& identifier)
@@ -217,6 +218,14 @@ void QXVDatabaseTestHooks::setStatementTrace(std::function<void(const std::strin
     updateHooksActive(state);
 }
 
+void QXVDatabaseTestHooks::setStatementTextTrace(std::function<void(const std::string&)> trace)
+{
+    auto& state = hookState();
+    const std::lock_guard<std::mutex> guard(state.mutex);
+    state.textTrace = std::move(trace);
+    updateHooksActive(state);
+}
+
 void QXVDatabaseTestHooks::setFault(std::optional<QXVInjectedFault> fault)
 {
     auto& state = hookState();
@@ -245,6 +254,7 @@ int QXVDatabaseTestHooks::getInjectedFailureCount()
 void QXVDatabaseTestHooks::clear()
 {
     setStatementTrace(nullptr);
+    setStatementTextTrace(nullptr);
     setFault(std::nullopt);
     setQuickCheckResult(std::nullopt);
 }
@@ -254,13 +264,16 @@ namespace
 // Before each step: the trace (first step only) and the injected fault.
 void runHooks(const SQLite::Statement& statement, int stepIndex)
 {
-    std::function<void(const std::string&)> trace;
+    std::function<void(const std::string&)> trace, textTrace;
     int failWith = 0;
     {
         auto& state = hookState();
         const std::lock_guard<std::mutex> guard(state.mutex);
         if (stepIndex == 0)
+        {
             trace = state.trace;
+            textTrace = state.textTrace;
+        }
         if (state.fault.has_value() &&
             statement.getQuery().find(state.fault->statementContains) != std::string::npos)
         {
@@ -275,8 +288,34 @@ void runHooks(const SQLite::Statement& statement, int stepIndex)
     }
     if (trace != nullptr)
         trace(statement.getExpandedSQL());
+    if (textTrace != nullptr)
+        textTrace(statement.getQuery());
     if (failWith != 0)
         throwDatabaseError(failWith, std::string("injected failure: ") + sqlite3_errstr(failWith));
+}
+
+// The traces of a statement that runs outside the statement path.
+void traceOnly(const std::string& sql) noexcept
+{
+    if (!hooksActive.load())
+        return;
+    std::function<void(const std::string&)> trace, textTrace;
+    {
+        auto& state = hookState();
+        const std::lock_guard<std::mutex> guard(state.mutex);
+        trace = state.trace;
+        textTrace = state.textTrace;
+    }
+    try
+    {
+        if (trace != nullptr)
+            trace(sql);
+        if (textTrace != nullptr)
+            textTrace(sql);
+    }
+    catch (...)
+    {
+    }
 }
 
 template <typename F> auto translated(F&& work) -> decltype(work())
@@ -608,7 +647,9 @@ void QXVDatabaseStorage::rollbackIfInTransaction() noexcept
 {
     if (!isInTransaction())
         return;
-    // Not through the statement path: test hooks must not fail the rollback itself.
+    // Not through the statement path: test hooks must not fail the rollback
+    // itself (the traces still see it).
+    traceOnly("ROLLBACK");
     sqlite3_exec(database->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

@@ -58,6 +58,33 @@ constexpr QXVSql operator""_sql(const char* text, std::size_t) noexcept
     return QXVSql(text);
 }
 
+// Statement text joined from literal fragments only, for statements whose
+// shape depends on which conditions are in use; values still go to "?".
+class QXVSqlText
+{
+public:
+    QXVSqlText() = default;
+    explicit QXVSqlText(QXVSql first) : sqlText(first.text()) {}
+
+    QXVSqlText& operator+=(QXVSql part)
+    {
+        sqlText += part.text();
+        return *this;
+    }
+    // Appends " WHERE " before the first condition and " AND " before the others.
+    QXVSqlText& addCondition(QXVSql condition)
+    {
+        sqlText += conditions++ == 0 ? " WHERE " : " AND ";
+        sqlText += condition.text();
+        return *this;
+    }
+    const char* text() const noexcept { return sqlText.c_str(); }
+
+private:
+    std::string sqlText;
+    int conditions = 0;
+};
+
 // One value bound to a statement: NULL, an integer, a text or a blob.
 class QXVDbValue
 {
@@ -161,6 +188,8 @@ namespace QXVDatabaseTestHooks
 {
 // Called with the expanded text of every statement before its first step (on the calling thread).
 void setStatementTrace(std::function<void(const std::string& expandedSql)> trace);
+// The same with the statement's own text, its placeholders unfilled.
+void setStatementTextTrace(std::function<void(const std::string& sql)> trace);
 void setFault(std::optional<QXVInjectedFault> fault);
 // Replaces the rows of PRAGMA quick_check (the pragma still runs).
 void setQuickCheckResult(std::optional<std::vector<std::string>> rows);
@@ -249,7 +278,18 @@ public:
     template <typename... Columns>
     std::vector<std::tuple<Columns...>> select(QXVSql sql, std::initializer_list<const QXVTableInfo*> tables,
                                                const QXVDbParams& params = {},
-                                               QXVChunking chunking = QXVChunking::never);
+                                               QXVChunking chunking = QXVChunking::never)
+    {
+        return selectText<Columns...>(sql.text(), tables, params, chunking);
+    }
+    template <typename... Columns>
+    std::vector<std::tuple<Columns...>> select(const QXVSqlText& sql,
+                                               std::initializer_list<const QXVTableInfo*> tables,
+                                               const QXVDbParams& params = {},
+                                               QXVChunking chunking = QXVChunking::never)
+    {
+        return selectText<Columns...>(sql.text(), tables, params, chunking);
+    }
 
     // "SELECT COUNT(*) FROM {T} " + tail.
     template <typename T> int count(QXVSql tail = ""_sql, const QXVDbParams& params = {});
@@ -262,6 +302,10 @@ public:
     }
 
 private:
+    template <typename... Columns>
+    std::vector<std::tuple<Columns...>> selectText(const char* sql, std::initializer_list<const QXVTableInfo*> tables,
+                                                   const QXVDbParams& params, QXVChunking chunking);
+
     using RowReader = std::function<void(SQLite::Statement&)>;
     using Binder = std::function<void(SQLite::Statement&)>;
 
@@ -469,8 +513,8 @@ QXVDatabaseStorage::selectAllWith(QXVSql extraColumns, QXVSql tail,
 
 template <typename... Columns>
 std::vector<std::tuple<Columns...>>
-QXVDatabaseStorage::select(QXVSql sql, std::initializer_list<const QXVTableInfo*> tables,
-                           const QXVDbParams& params, QXVChunking chunking)
+QXVDatabaseStorage::selectText(const char* sql, std::initializer_list<const QXVTableInfo*> tables,
+                               const QXVDbParams& params, QXVChunking chunking)
 {
     std::vector<std::tuple<Columns...>> rows;
     const RowReader reader = [&](SQLite::Statement& statement)
@@ -485,7 +529,7 @@ QXVDatabaseStorage::select(QXVSql sql, std::initializer_list<const QXVTableInfo*
             row);
         rows.push_back(std::move(row));
     };
-    run("", sql.text(), tables, params, chunking, &reader);
+    run("", sql, tables, params, chunking, &reader);
     return rows;
 }
 

@@ -2,9 +2,13 @@
 
 #include "core/QXVLog.h"
 #include "managers/QXVBrowserSearch.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <random>
 #include <set>
 #include <unordered_set>
@@ -272,6 +276,85 @@ std::string QXVDatabaseSearch::_likePattern(const std::string& word)
     return pattern;
 }
 
+namespace
+{
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The text's bytes without ASCII white space at either end.
+std::string trimmedBytes(const juce::String& text)
+{
+    const std::string bytes = text.toStdString();
+    size_t from = 0, to = bytes.size();
+    while (from < to && isAsciiBlank(bytes[from]))
+        ++from;
+    while (to > from && isAsciiBlank(bytes[to - 1]))
+        --to;
+    return bytes.substr(from, to - from);
+}
+
+bool isUtf8(const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(std::strlen(bytes)));
+}
+
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+} // namespace
+
+const char* QXVDatabaseSearch::_refusalReason(const QXVBackendSearchQueryData& query)
+{
+    if (!isUtf8(query.text))
+        return "text is not UTF-8";
+    for (const auto& tag : query.tags)
+        if (!isUtf8(tag))
+            return "text is not UTF-8";
+    const auto trimmed = trimmedBytes(query.text);
+    if (juce::CharPointer_UTF8(trimmed.c_str()).length() > static_cast<size_t>(maxSearchTextLength))
+        return "text too long";
+    if (_distinctWords(query.text).size() > static_cast<size_t>(maxSearchWords))
+        return "too many words";
+    std::set<juce::String> names(query.tags.begin(), query.tags.end());
+    if (names.size() > static_cast<size_t>(maxSelectedTags))
+        return "too many tags";
+    return nullptr;
+}
+
+std::vector<std::string> QXVDatabaseSearch::_distinctWords(const juce::String& text)
+{
+    std::vector<std::string> words;
+    std::unordered_set<std::string> seen;
+    for (auto& word : _splitSearchText(text))
+        if (seen.insert(word).second)
+            words.push_back(std::move(word));
+    return words;
+}
+
+float QXVDatabaseSearch::clampShuffleValue(float value)
+{
+    if (!std::isfinite(value))
+        return 0.0f;
+    return std::clamp(value, -1.0f, 1.0f);
+}
+
+int QXVDatabaseSearch::compareNoCase(const std::string& a, const std::string& b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+    {
+        const auto x = static_cast<unsigned char>(foldAscii(a[i]));
+        const auto y = static_cast<unsigned char>(foldAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 uint32_t QXVDatabaseSearch::shuffleSeed(float value)
 {
     const float scaled = ((value + 1.0f) * 0.5f) * 4294967296.0f;
@@ -354,10 +437,10 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
                                          "LEFT JOIN tagging ON tagging.taggable_uuid = {0}.uuid "
                                          "AND tagging.taggable_type = ? "
                                          "LEFT JOIN tag ON tag.uuid = tagging.tag_uuid "
-                                         "WHERE LOWER({0}.name) LIKE ? ESCAPE '\\' "
-                                         "OR LOWER(tag.name) LIKE ? ESCAPE '\\' "
+                                         "WHERE {0}.name LIKE ? ESCAPE ? "
+                                         "OR tag.name LIKE ? ESCAPE ? "
                                          "GROUP BY {0}.uuid"_sql,
-                                         {&packTable}, {kind, pattern, pattern}))
+                                         {&packTable}, {kind, pattern, likeEscape, pattern, likeEscape}))
                                     uuids.push_back(std::move(std::get<0>(row)));
                                 return uuids;
                             });
@@ -393,33 +476,246 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
     return packs;
 }
 
-template <typename Pack> std::vector<Pack> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& query)
+namespace
 {
+template <typename T> constexpr bool isPackKind()
+{
+    return std::is_same_v<T, QXVDBPresetPack> || std::is_same_v<T, QXVDBSamplePack> ||
+           std::is_same_v<T, QXVDBWavetablePack>;
+}
+
+// The log prefix of a kind's local search.
+template <typename T> const char* localSearchLogName()
+{
+    return isPackKind<T>() ? "performLocalPackSearch: " : "performLocalContentSearch: ";
+}
+
+template <typename T> bool recentlyPublished(const T& record)
+{
+    return record.recently_published;
+}
+bool recentlyPublished(const QXVSearchMatch& match)
+{
+    return match.recentlyPublished;
+}
+
+// The order of the sort the query asks for, applied to records in name order.
+template <typename R> void applySort(std::vector<R>& items, const QXVBackendSearchQueryData& query)
+{
+    if (query.sort == 0)
+    {
+        const float user = QXVDatabaseSearch::clampShuffleValue(query.userShuffleSeed);
+        const float value = user != 0.0f ? user : QXVDatabaseSearch::clampShuffleValue(query.dailyShuffle);
+        QXVDatabaseSearch::shuffle(items, QXVDatabaseSearch::shuffleSeed(value));
+    }
+    else if (query.sort == 2)
+        std::stable_partition(items.begin(), items.end(), [](const R& item) { return recentlyPublished(item); });
+}
+} // namespace
+
+template <typename T>
+std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& query,
+                                                     const std::function<bool()>& stop)
+{
+    const char* const logName = localSearchLogName<T>();
+    query.totalPages = 1;
+    query.totalCount = 0;
+    if (const char* reason = _refusalReason(query))
+    {
+        if (processor != nullptr)
+            processor->log() << QXVLogLevel::WARN << "Local search refused: " << reason << " ("
+                             << query.text.trim().length() << " characters)";
+        return {};
+    }
+
     std::vector<std::string> selected;
     for (const auto& tag : query.tags)
-        selected.push_back(tag.toStdString());
+        if (std::find(selected.begin(), selected.end(), tag.toStdString()) == selected.end())
+            selected.push_back(tag.toStdString());
 
-    auto found = access->safeOperation([&] { return _selectPackRecords<Pack>(query, selected); });
+    bool stopped = false;
+    int matchCount = 0;
+    std::optional<std::vector<T>> found;
+    if constexpr (isPackKind<T>())
+    {
+        juce::ignoreUnused(stop);
+        found = access->safeOperation([&] { return _selectPackRecords<T>(query, selected); });
+    }
+    else
+    {
+        const size_t limit = static_cast<size_t>(std::max(0, maxResults.load()));
+        const auto arrange = [&](std::vector<QXVSearchMatch>& matches)
+        {
+            matchCount = static_cast<int>(matches.size());
+            applySort(matches, query);
+            if (matches.size() > limit)
+                matches.resize(limit);
+        };
+        found = access->safeOperation([&] { return _queryContentRecords<T>(query, selected, arrange, stop, &stopped); });
+    }
+    if (afterQueryHook)
+        afterQueryHook();
+
     if (!found.has_value())
     {
         if (processor != nullptr)
-            processor->log() << QXVLogLevel::ERROR
-                             << "performLocalPackSearch: database operation failed, returning empty results";
-        query.totalPages = 1;
-        query.totalCount = 0;
+            processor->log() << QXVLogLevel::ERROR << logName
+                             << "database operation failed, returning empty results";
         return {};
     }
-    auto packs = std::move(*found);
-    if (query.sort == 0)
-        shuffle(packs, shuffleSeed(query.userShuffleSeed != 0.0f ? query.userShuffleSeed : query.dailyShuffle));
-    else if (query.sort == 2)
-        std::stable_partition(packs.begin(), packs.end(), [](const Pack& pack) { return pack.recently_published; });
+    if (stopped)
+        return {};
+    auto records = std::move(*found);
+    if constexpr (isPackKind<T>())
+    {
+        applySort(records, query);
+        matchCount = static_cast<int>(records.size());
+    }
     if (processor != nullptr)
-        processor->log() << QXVLogLevel::DEBUG << "performLocalPackSearch: " << static_cast<int>(packs.size())
-                         << " results";
-    query.totalPages = 1;
-    query.totalCount = static_cast<int>(packs.size());
-    return packs;
+        processor->log() << QXVLogLevel::DEBUG << logName << static_cast<int>(records.size()) << " results";
+    query.totalCount = matchCount;
+    return records;
+}
+
+template <typename T> std::vector<std::string> QXVDatabaseSearch::_findWordMatches(const std::string& word)
+{
+    const auto pattern = _likePattern(word);
+    const std::string kind = T().taggable_type;
+    std::vector<std::string> uuids;
+    for (auto& row : access->storage().select<std::string>(
+             "SELECT {0}.uuid FROM {0} WHERE {0}.name LIKE ? ESCAPE ? OR {0}.display_name LIKE ? ESCAPE ? "
+             "UNION SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging ON tagging.tag_uuid = tag.uuid "
+             "WHERE tag.name LIKE ? ESCAPE ? AND tagging.taggable_type = ?"_sql,
+             {&tableOf<T>()}, {pattern, likeEscape, pattern, likeEscape, pattern, likeEscape, kind}))
+        uuids.push_back(std::move(std::get<0>(row)));
+    return uuids;
+}
+
+template <typename T>
+std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQueryData& query,
+                                                       const std::vector<std::string>& selectedTags,
+                                                       const std::function<void(std::vector<QXVSearchMatch>&)>& arrange,
+                                                       const std::function<bool()>& stop, bool* stopped)
+{
+    auto& storage = access->storage();
+    const auto& table = tableOf<T>();
+    const std::string kind = T().taggable_type;
+    const auto halted = [&]
+    {
+        if (!stop || !stop())
+            return false;
+        if (stopped != nullptr)
+            *stopped = true;
+        return true;
+    };
+
+    QXVReadTransaction transaction(storage);
+    const auto words = _distinctWords(query.text);
+    std::vector<std::string> matches;
+    bool haltedInWords = false;
+    if (!words.empty())
+    {
+        matches = _mapToSet(words,
+                            [&](const std::string& word)
+                            {
+                                if (haltedInWords || (haltedInWords = halted()))
+                                    return std::vector<std::string>();
+                                return _findWordMatches<T>(word);
+                            });
+        if (haltedInWords || matches.empty())
+        {
+            transaction.commit();
+            return {};
+        }
+    }
+    if (halted())
+    {
+        transaction.commit();
+        return {};
+    }
+
+    std::vector<std::string> names;
+    for (const auto& name : selectedTags)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+
+    // Only the filters in use take part in the statement.
+    QXVSqlText sql("SELECT {0}.uuid, {0}.display_name, {0}.recently_published FROM {0}"_sql);
+    QXVDbParams params;
+    if (!words.empty())
+    {
+        sql.addCondition("{0}.uuid IN (?)"_sql);
+        params.emplace_back(matches);
+    }
+    if (query.downloadedOnly)
+    {
+        sql.addCondition("{0}.downloaded = ?"_sql);
+        params.emplace_back(true);
+    }
+    if (query.userOnly)
+    {
+        sql.addCondition("{0}.factory = ?"_sql);
+        params.emplace_back(false);
+    }
+    if (query.favoritesOnly)
+        sql.addCondition("EXISTS (SELECT favorite.taggable_uuid FROM favorite "
+                         "WHERE favorite.taggable_uuid = {0}.uuid AND favorite.taggable_type = {0}.taggable_type)"_sql);
+    if (query.pack.isNotEmpty())
+    {
+        sql.addCondition("{0}.pack_id = ?"_sql);
+        params.emplace_back(query.pack.toStdString());
+    }
+    if (!names.empty())
+    {
+        sql.addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                         "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
+                         "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
+        params.emplace_back(names);
+        params.emplace_back(kind);
+        params.emplace_back(static_cast<int64_t>(names.size()));
+    }
+
+    std::vector<QXVSearchMatch> found;
+    for (auto& [uuid, displayName, recent] : storage.select<std::string, std::string, bool>(sql, {&table}, params))
+        found.push_back({std::move(uuid), std::move(displayName), recent});
+    std::sort(found.begin(), found.end(),
+              [](const QXVSearchMatch& a, const QXVSearchMatch& b)
+              {
+                  const int order = compareNoCase(a.displayName, b.displayName);
+                  return order != 0 ? order < 0 : a.uuid < b.uuid;
+              });
+    if (arrange)
+        arrange(found);
+    if (found.empty() || halted())
+    {
+        transaction.commit();
+        return {};
+    }
+
+    // The whole records of the kept matches, placed in the matches' order.
+    std::unordered_map<std::string, size_t> position;
+    position.reserve(found.size());
+    std::vector<std::string> uuids;
+    uuids.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        position.emplace(found[i].uuid, i);
+        uuids.push_back(found[i].uuid);
+    }
+    std::vector<std::optional<T>> placed(found.size());
+    for (auto& record : storage.selectAll<T>("WHERE {T}.uuid IN (?)"_sql, {uuids}, QXVChunking::byList))
+    {
+        const auto at = position.find(record.uuid);
+        if (at != position.end())
+            placed[at->second] = std::move(record);
+    }
+    transaction.commit();
+    std::vector<T> records;
+    records.reserve(placed.size());
+    for (auto& record : placed)
+        if (record.has_value())
+            records.push_back(std::move(*record));
+    return records;
 }
 
 template <typename T>
@@ -429,21 +725,45 @@ std::vector<QXVDrilldownTag> QXVDatabaseSearch::getDrilldownTags(const std::vect
     std::vector<QXVDrilldownTag> chips;
     if (records.empty())
         return chips;
+    std::unordered_map<std::string, int> listed;
+    listed.reserve(records.size());
     std::vector<std::string> uuids;
     uuids.reserve(records.size());
     for (const auto& record : records)
-        uuids.push_back(record.uuid);
+        if (listed[record.uuid]++ == 0)
+            uuids.push_back(record.uuid);
     const std::string kind = T().taggable_type;
+    using Row = std::tuple<std::string, std::string, std::string, int64_t>;
     const auto rows = access->safeOperation(
         [&]
         {
-            return access->storage().select<std::string, std::string, std::string, int64_t>(
-                "SELECT tag.uuid, tag.name, tag.type, COUNT(DISTINCT tagging.taggable_uuid) FROM tagging "
-                "JOIN tag ON tag.uuid = tagging.tag_uuid "
-                "JOIN {0} ON {0}.uuid = tagging.taggable_uuid "
-                "WHERE tagging.taggable_type = ? AND {0}.uuid IN (?) "
-                "GROUP BY tag.uuid"_sql,
-                {&tableOf<T>()}, {kind, uuids});
+            auto& storage = access->storage();
+            // One row per tag with its count, unless a record is listed more
+            // than once (it counts once per listing) or the list needs pieces.
+            if (uuids.size() == records.size() &&
+                uuids.size() < static_cast<size_t>(std::max(1, storage.getVariableLimit())))
+                return storage.select<std::string, std::string, std::string, int64_t>(
+                    "SELECT tag.uuid, tag.name, tag.type, COUNT(DISTINCT tagging.taggable_uuid) FROM tagging "
+                    "JOIN tag ON tag.uuid = tagging.tag_uuid "
+                    "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?) "
+                    "GROUP BY tag.uuid"_sql,
+                    {}, {kind, uuids});
+            std::map<std::string, Row> byTag;
+            for (const auto& [uuid, name, type, record] :
+                 storage.select<std::string, std::string, std::string, std::string>(
+                     "SELECT DISTINCT tag.uuid, tag.name, tag.type, tagging.taggable_uuid FROM tagging "
+                     "JOIN tag ON tag.uuid = tagging.tag_uuid "
+                     "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?)"_sql,
+                     {}, {kind, uuids}, QXVChunking::byList))
+            {
+                auto& row = byTag.try_emplace(uuid, Row{uuid, name, type, 0}).first->second;
+                std::get<3>(row) += listed[record];
+            }
+            std::vector<Row> counted;
+            counted.reserve(byTag.size());
+            for (auto& entry : byTag)
+                counted.push_back(std::move(entry.second));
+            return counted;
         });
     if (rows.has_value())
         for (const auto& [uuid, name, type, count] : *rows)
@@ -461,11 +781,59 @@ std::vector<QXVDrilldownTag> QXVDatabaseSearch::getDrilldownTags(const std::vect
 }
 
 #define QXV_SEARCH_PACKS(P)                                                                                  \
-    template std::vector<P> QXVDatabaseSearch::_selectPackRecords<P>(const QXVBackendSearchQueryData&,       \
-                                                                     const std::vector<std::string>&);       \
-    template std::vector<P> QXVDatabaseSearch::performLocalSearch<P>(QXVBackendSearchQueryData&);            \
+    template std::vector<P> QXVDatabaseSearch::performLocalSearch<P>(QXVBackendSearchQueryData&,             \
+                                                                     const std::function<bool()>&);          \
     template std::vector<QXVDrilldownTag> QXVDatabaseSearch::getDrilldownTags<P>(                            \
         const std::vector<P>&, const std::vector<std::string>&);
+#define QXV_SEARCH_PACK_RECORDS(P)                                                                           \
+    template std::vector<P> QXVDatabaseSearch::_selectPackRecords<P>(const QXVBackendSearchQueryData&,       \
+                                                                     const std::vector<std::string>&);
+QXV_SEARCH_PACK_RECORDS(QXVDBPresetPack)
+QXV_SEARCH_PACK_RECORDS(QXVDBSamplePack)
+QXV_SEARCH_PACK_RECORDS(QXVDBWavetablePack)
 QXV_SEARCH_PACKS(QXVDBPresetPack)
 QXV_SEARCH_PACKS(QXVDBSamplePack)
 QXV_SEARCH_PACKS(QXVDBWavetablePack)
+
+#define QXV_SEARCH_CONTENT(T)                                                                                \
+    template std::vector<T> QXVDatabaseSearch::_queryContentRecords<T>(                                      \
+        const QXVBackendSearchQueryData&, const std::vector<std::string>&,                                   \
+        const std::function<void(std::vector<QXVSearchMatch>&)>&, const std::function<bool()>&, bool*);      \
+    template std::vector<std::string> QXVDatabaseSearch::_findWordMatches<T>(const std::string&);            \
+    template void QXVDatabaseSearch::searchLocallyAsync<T>(                                                  \
+        const QXVBackendSearchQueryData&, std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)>,  \
+        std::weak_ptr<const void>);
+QXV_SEARCH_PACKS(QXVDBPreset)
+QXV_SEARCH_PACKS(QXVDBSample)
+QXV_SEARCH_PACKS(QXVDBWavetable)
+QXV_SEARCH_CONTENT(QXVDBPreset)
+QXV_SEARCH_CONTENT(QXVDBSample)
+QXV_SEARCH_CONTENT(QXVDBWavetable)
+
+//==============================================================================
+template <typename T>
+void QXVDatabaseSearch::searchLocallyAsync(
+    const QXVBackendSearchQueryData& query,
+    std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)> callback, std::weak_ptr<const void> owner)
+{
+    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
+    if (pools == nullptr || !callback)
+        return;
+    auto work = [this, copy = query, callback = std::move(callback), owner = std::move(owner)]() mutable
+    {
+        if (owner.expired())
+            return;
+        std::vector<std::string> selected;
+        for (const auto& tag : copy.tags)
+            selected.push_back(tag.toStdString());
+        auto records = std::make_shared<std::vector<T>>(performLocalSearch<T>(copy));
+        auto chips = std::make_shared<std::vector<QXVDrilldownTag>>(getDrilldownTags(*records, selected));
+        juce::MessageManager::callAsync(
+            [records, chips, callback = std::move(callback), owner = std::move(owner)]
+            {
+                if (const auto alive = owner.lock())
+                    callback(std::move(*records), std::move(*chips));
+            });
+    };
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("Local Search Job", std::move(work), 0), {}, {});
+}

@@ -5,7 +5,9 @@
 #include "managers/database_manager/QXVContentRecords.h"
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,15 @@ enum class QXVEtagColumn
 };
 
 struct QXVBackendSearchQueryData;
+
+// One match of a local content search before its whole record is read: what
+// its order needs.
+struct QXVSearchMatch
+{
+    std::string uuid;
+    std::string displayName;
+    bool recentlyPublished = false;
+};
 
 // One chip of a search's drill-down row: a tag, the number of results that
 // carry it, and whether the query selected it.
@@ -63,14 +74,67 @@ public:
     _mapToSet(const std::vector<std::string>& words,
               const std::function<std::vector<std::string>(const std::string&)>& lookup);
     // "%word%" with the LIKE wildcards and the escape character escaped by
-    // '\' (the statements carry ESCAPE '\').
+    // likeEscape, which the statements bind after the pattern (LIKE ? ESCAPE ?).
     static std::string _likePattern(const std::string& word);
+    static constexpr const char* likeEscape = "\\";
 
-    // Pack kinds: the packs the query asks for, in the order its sort gives
+    // The bounds of a local search, checked before any statement runs.
+    static constexpr int maxSearchTextLength = 1024; // characters, after trimming
+    static constexpr int maxSearchWords = 32;        // distinct words
+    static constexpr int maxSelectedTags = 64;       // distinct names
+    static constexpr int maxLocalSearchResults = 10000;
+
+    // Why the query may not be searched ("text too long", "too many words",
+    // "too many tags", "text is not UTF-8"); nullptr when it may.
+    static const char* _refusalReason(const QXVBackendSearchQueryData& query);
+    // The distinct words of a text in the order first typed.
+    static std::vector<std::string> _distinctWords(const juce::String& text);
+    // The shuffle value of a query as the shuffle takes it: not finite gives
+    // 0, anything else is held to [-1, 1].
+    static float clampShuffleValue(float value);
+    // SQLite's NOCASE order: ASCII letters folded, then bytes, then length.
+    static int compareNoCase(const std::string& a, const std::string& b);
+
+    // Every kind: the records the query asks for, in the order its sort gives
     // (0 shuffled by the seed, 2 recently published first, else by name);
-    // writes the query's totals (one page). A failed query logs an ERROR and
-    // gives no pack. Pool threads.
-    template <typename Pack> std::vector<Pack> performLocalSearch(QXVBackendSearchQueryData& query);
+    // writes the query's totals (one page). Content kinds keep at most the
+    // first maxLocalSearchResults records of that order (totalCount counts
+    // every match). A refused or failed query logs a WARN or an ERROR and
+    // gives no record; so does a search that `stop` ended between two
+    // statements (without a log line). Pool threads.
+    template <typename T>
+    std::vector<T> performLocalSearch(QXVBackendSearchQueryData& query, const std::function<bool()>& stop = {});
+
+    // Content kinds: the matching records in one transaction, ordered by
+    // display name (NOCASE, ties by uuid) or by `arrange`, which may reorder
+    // and cut the matches before their records are read. One word lookup per
+    // distinct word (until the first empty intersection), one statement of the
+    // filters in use reading narrow columns, one read of the kept records.
+    // `stop` is asked between statements; when it answers true nothing more
+    // runs and `stopped` is set. Throws std::system_error on a database
+    // failure (the transaction rolled back). Inside a safe operation.
+    template <typename T>
+    std::vector<T> _queryContentRecords(const QXVBackendSearchQueryData& query,
+                                        const std::vector<std::string>& selectedTags,
+                                        const std::function<void(std::vector<QXVSearchMatch>&)>& arrange = {},
+                                        const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+    // The uuids of the records of T whose name or display name, or the name
+    // of one of whose tags of T's kind, holds the word literally (ASCII case
+    // ignored), ascending.
+    template <typename T> std::vector<std::string> _findWordMatches(const std::string& word);
+
+    // The content pickers' search: on pool 0 ("Local Search Job") the search
+    // of a copy of the query and its drill-down chips; then, on the message
+    // thread, the callback with both, unless `owner` has expired by then.
+    template <typename T>
+    void searchLocallyAsync(const QXVBackendSearchQueryData& query,
+                            std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)> callback,
+                            std::weak_ptr<const void> owner);
+
+    // Tests: a lower cap of results, and a call made right after a content
+    // search's statements (outside the database lock).
+    void setMaxResultsForTesting(int limit) { maxResults = limit; }
+    void setAfterQueryHookForTesting(std::function<void()> hook) { afterQueryHook = std::move(hook); }
 
     // The matching packs by name (ASCII case ignored), read in one
     // transaction: one lookup per word (name or tag contains it, literally),
@@ -123,6 +187,10 @@ public:
     // Run it before the received records are written.
     template <QXVEtagColumn Column, typename T>
     std::vector<T> getRecordsWithStaleEtag(const std::vector<T>& received);
+
+private:
+    std::atomic<int> maxResults{maxLocalSearchResults};
+    std::function<void()> afterQueryHook;
 };
 
 template <typename R> void QXVDatabaseSearch::shuffle(std::vector<R>& items, uint32_t seed)
