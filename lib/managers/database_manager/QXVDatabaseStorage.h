@@ -263,7 +263,16 @@ public:
     // Whole records: "SELECT <T's columns> FROM {T} " + tail (joins, where, group, order, limit).
     template <typename T>
     std::vector<T> selectAll(QXVSql tail, const QXVDbParams& params = {},
-                             QXVChunking chunking = QXVChunking::never);
+                             QXVChunking chunking = QXVChunking::never)
+    {
+        return selectAllText<T>(tail.text(), params, chunking);
+    }
+    template <typename T>
+    std::vector<T> selectAll(const QXVSqlText& tail, const QXVDbParams& params = {},
+                             QXVChunking chunking = QXVChunking::never)
+    {
+        return selectAllText<T>(tail.text(), params, chunking);
+    }
 
     // Whole records of T, each with the chosen columns that follow them:
     // "SELECT <T's columns>, " + extraColumns + " FROM {0} " + tail, where the
@@ -302,6 +311,8 @@ public:
     }
 
 private:
+    template <typename T>
+    std::vector<T> selectAllText(const char* tail, const QXVDbParams& params, QXVChunking chunking);
     template <typename... Columns>
     std::vector<std::tuple<Columns...>> selectText(const char* sql, std::initializer_list<const QXVTableInfo*> tables,
                                                    const QXVDbParams& params, QXVChunking chunking);
@@ -466,7 +477,7 @@ template <typename T> void QXVDatabaseStorage::remove(const std::string& primary
 }
 
 template <typename T>
-std::vector<T> QXVDatabaseStorage::selectAll(QXVSql tail, const QXVDbParams& params, QXVChunking chunking)
+std::vector<T> QXVDatabaseStorage::selectAllText(const char* tail, const QXVDbParams& params, QXVChunking chunking)
 {
     const auto& table = tableOf<T>();
     std::vector<T> rows;
@@ -477,7 +488,7 @@ std::vector<T> QXVDatabaseStorage::selectAll(QXVSql tail, const QXVDbParams& par
         rows.push_back(std::move(record));
     };
     const auto prefix = "SELECT " + table.qualifiedColumnList + " FROM {0} ";
-    run(prefix.c_str(), tail.text(), {&table}, params, chunking, &reader);
+    run(prefix.c_str(), tail, {&table}, params, chunking, &reader);
     return rows;
 }
 

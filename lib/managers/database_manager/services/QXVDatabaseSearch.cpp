@@ -639,37 +639,44 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
 
-    // Only the filters in use take part in the statement.
+    // Only the filters in use take part in the statements: the narrow one
+    // that finds the matches, and the same conditions reading whole records.
     QXVSqlText sql("SELECT {0}.uuid, {0}.display_name, {0}.recently_published FROM {0}"_sql);
+    QXVSqlText wholeRecords;
+    const auto addCondition = [&](QXVSql condition)
+    {
+        sql.addCondition(condition);
+        wholeRecords.addCondition(condition);
+    };
     QXVDbParams params;
     if (!words.empty())
     {
-        sql.addCondition("{0}.uuid IN (?)"_sql);
+        addCondition("{0}.uuid IN (?)"_sql);
         params.emplace_back(matches);
     }
     if (query.downloadedOnly)
     {
-        sql.addCondition("{0}.downloaded = ?"_sql);
+        addCondition("{0}.downloaded = ?"_sql);
         params.emplace_back(true);
     }
     if (query.userOnly)
     {
-        sql.addCondition("{0}.factory = ?"_sql);
+        addCondition("{0}.factory = ?"_sql);
         params.emplace_back(false);
     }
     if (query.favoritesOnly)
-        sql.addCondition("EXISTS (SELECT favorite.taggable_uuid FROM favorite "
-                         "WHERE favorite.taggable_uuid = {0}.uuid AND favorite.taggable_type = {0}.taggable_type)"_sql);
+        addCondition("({0}.uuid, {0}.taggable_type) IN "
+                     "(SELECT favorite.taggable_uuid, favorite.taggable_type FROM favorite)"_sql);
     if (query.pack.isNotEmpty())
     {
-        sql.addCondition("{0}.pack_id = ?"_sql);
+        addCondition("{0}.pack_id = ?"_sql);
         params.emplace_back(query.pack.toStdString());
     }
     if (!names.empty())
     {
-        sql.addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
-                         "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
-                         "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
+        addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                     "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
+                     "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
         params.emplace_back(names);
         params.emplace_back(kind);
         params.emplace_back(static_cast<int64_t>(names.size()));
@@ -684,6 +691,7 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
                   const int order = compareNoCase(a.displayName, b.displayName);
                   return order != 0 ? order < 0 : a.uuid < b.uuid;
               });
+    const size_t matched = found.size();
     if (arrange)
         arrange(found);
     if (found.empty() || halted())
@@ -702,8 +710,13 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         position.emplace(found[i].uuid, i);
         uuids.push_back(found[i].uuid);
     }
+    // Many matches, all kept: the filters read the records in one pass; else
+    // the kept ones by uuid.
+    constexpr size_t byUuidAtMost = 2000;
     std::vector<std::optional<T>> placed(found.size());
-    for (auto& record : storage.selectAll<T>("WHERE {T}.uuid IN (?)"_sql, {uuids}, QXVChunking::byList))
+    for (auto& record : found.size() == matched && found.size() > byUuidAtMost
+                            ? storage.selectAll<T>(wholeRecords, params)
+                            : storage.selectAll<T>("WHERE {T}.uuid IN (?)"_sql, {uuids}, QXVChunking::byList))
     {
         const auto at = position.find(record.uuid);
         if (at != position.end())
