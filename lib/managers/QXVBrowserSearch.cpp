@@ -188,9 +188,10 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
     auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
     auto* state = manager != nullptr ? manager->template getBrowserSearch<T>() : nullptr;
     // Work for a query that has been replaced, or for a pool that is
-    // stopping, ends at the next statement.
+    // stopping, ends at the next statement. Asked under the database lock, so
+    // it takes no lock of the search's.
     const auto stop = [this, state]
-    { return shouldExit() || (state != nullptr && state->getGeneration() != generation); };
+    { return shouldExit() || (state != nullptr && state->currentGeneration() != generation); };
 
     std::vector<T> found;
     if (service != nullptr)

@@ -166,6 +166,10 @@ public:
         return generation;
     }
 
+    // The same number without the search lock, for work that may not wait
+    // for it (a job asks between database statements).
+    uint64_t currentGeneration() const noexcept { return atomicGeneration.load(); }
+
     // Takes the query, counts a new generation, marks the search dirty and,
     // when asked, posts CONTENT_QUERY_CHANGED (pack searches
     // PACK_QUERY_CHANGED) with the kind number.
@@ -174,7 +178,7 @@ public:
         {
             const std::lock_guard<std::recursive_mutex> guard(queryLock);
             query = newQuery;
-            ++generation;
+            atomicGeneration = ++generation;
             dirty = true;
         }
         if (notify && processorInterface != nullptr)
@@ -423,6 +427,7 @@ private:
     mutable std::recursive_mutex queryLock;
     QXVBackendSearchQueryData query;
     uint64_t generation = 0;
+    std::atomic<uint64_t> atomicGeneration{0};
     std::atomic<uint64_t> latestTicket{0};
     float dailyShuffle = 0.0f;
     juce::int64 dailyShuffleDrawnMs = 0;

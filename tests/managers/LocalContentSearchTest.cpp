@@ -39,6 +39,19 @@ protected:
     LocalContentSearchTest() : processor(std::make_unique<ContentBackendProcessor>())
     {
         processor->setLogLevel(QXVLogLevel::TRACE);
+        // Only the fixtures' records: the database may start with bundled content.
+        EXPECT_TRUE(access()
+                        .safeOperation(
+                            [&]
+                            {
+                                auto& storage = access().storage();
+                                storage.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBPreset>()});
+                                storage.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBWavetable>()});
+                                storage.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBSample>()});
+                                storage.execute("DELETE FROM tagging"_sql);
+                                storage.execute("DELETE FROM favorite"_sql);
+                            })
+                        .has_value());
     }
     ~LocalContentSearchTest() override { QXVDatabaseTestHooks::clear(); }
 
