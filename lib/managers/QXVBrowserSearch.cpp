@@ -90,9 +90,10 @@ template <typename T> void QXVBrowserSearch<T>::applyAnswer(QXVSearchAnswer<Row>
         const std::lock_guard<std::recursive_mutex> rowsGuard(results.lock);
         if (answer.page == 1)
         {
-            results.rows = std::move(answer.rows);
+            // Swapped: the old rows go with the answer, freed after the locks.
+            results.rows.swap(answer.rows);
             if (answer.drillDownTags.has_value())
-                results.drillDownTags = std::move(*answer.drillDownTags);
+                results.drillDownTags.swap(*answer.drillDownTags);
         }
         else
             std::move(answer.rows.begin(), answer.rows.end(), std::back_inserter(results.rows));
