@@ -682,6 +682,100 @@ TEST_F(PackRecordsTest, AChangedPictureTagOfAPictureOnDiskIsFetchedOnce)
     settle();
 }
 
+TEST_F(PackRecordsTest, AMissingAuthorPictureIsFetchedFromItsAddressOrThroughItsDetail)
+{
+    const std::string author = "cccccccc-0000-4000-8000-000000000001";
+    const auto picture = manager().getPresetPackAuthorImageFile(juce::String(author));
+    const auto packPicture = manager().getPresetPackImageFile(juce::String(packUuid(1)));
+    fake.route("GET", "/author.png", FakeAnswer::bytes("AUTHOR"));
+    fake.setDetailDefault("harlunePresetPackAuthor",
+                          FakeBackend::detailFound(
+                              "harlunePresetPackAuthor",
+                              {{"id", author}, {"primaryImageUrl", fake.url("/author.png").toStdString()}}));
+    for (const bool addressGiven : {true, false})
+    {
+        SCOPED_TRACE(addressGiven ? "address in the answer" : "no address in the answer");
+        ASSERT_TRUE(packPicture.getParentDirectory().createDirectory());
+        ASSERT_TRUE(packPicture.replaceWithText("png")); // only the author's picture is missing
+        auto object = packObject(1);
+        auto& authorObject = object["harlunePresetPackAuthor"];
+        if (addressGiven)
+            authorObject["primaryImageUrl"] = fake.url("/author.png").toStdString();
+        else
+            authorObject.erase("primaryImageUrl");
+        const auto before = fake.exchanges().size();
+        ASSERT_TRUE(process(object).has_value());
+        settle();
+
+        std::vector<FakeExchange> sent;
+        const auto all = fake.exchanges();
+        for (auto it = all.begin() + static_cast<std::ptrdiff_t>(before); it != all.end(); ++it)
+            if (it->path == "/author.png" || !FakeBackend::detailAskedBy(*it).first.empty())
+                sent.push_back(*it);
+        ASSERT_EQ(sent.size(), addressGiven ? 1u : 2u);
+        if (!addressGiven)
+        {
+            EXPECT_EQ(sent[0].method, "POST");
+            EXPECT_EQ(FakeBackend::detailAskedBy(sent[0]),
+                      (std::pair<std::string, std::string>{"harlunePresetPackAuthor", author}));
+            EXPECT_NE(sent[0].queryValue("query").find("harlunePresetPackAuthor(id: $id)"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(sent.back().method, "GET");
+        EXPECT_EQ(sent.back().path, "/author.png");
+        EXPECT_EQ(readAll(picture), "AUTHOR");
+
+        // On disk now: the same answer asks for nothing.
+        const auto after = fake.exchanges().size();
+        ASSERT_TRUE(process(object).has_value());
+        settle();
+        EXPECT_EQ(fake.exchanges().size(), after);
+        ASSERT_TRUE(picture.getParentDirectory().deleteRecursively());
+    }
+}
+
+TEST_F(PackRecordsTest, AChangedAuthorPictureTagOfAPictureOnDiskIsFetchedOnce)
+{
+    const std::string author = "cccccccc-0000-4000-8000-000000000001";
+    ASSERT_TRUE(process(packObject(1)).has_value());
+    settle(); // the missing pictures' requests have ended before the pictures are put there
+    for (const auto& file : {manager().getPresetPackImageFile(juce::String(packUuid(1))),
+                             manager().getPresetPackAuthorImageFile(juce::String(author))})
+    {
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText("old"));
+    }
+    fake.route("GET", "/author2.png", FakeAnswer::bytes("AUTHOR2"));
+    fake.setDetailDefault("harlunePresetPackAuthor",
+                          FakeBackend::detailFound(
+                              "harlunePresetPackAuthor",
+                              {{"id", author}, {"primaryImageUrl", fake.url("/author2.png").toStdString()}}));
+    const auto authorLine =
+        "Stale etag redownload issued. record_type=AUTHOR asset_type=AUTHOR IMAGE uuid=" + author;
+    const auto packLine =
+        "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + packUuid(1);
+
+    auto changed = packObject(1);
+    changed["harlunePresetPackAuthor"]["primaryImageEtag"] = "\"author-2\"";
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(process(changed).has_value());
+        settle();
+        const auto log = ScopedTestFolders::readLog();
+        EXPECT_EQ(linesContaining(log, authorLine).size(), 1u)
+            << "once, and the same answer again queues nothing";
+        EXPECT_EQ(linesContaining(log, packLine).size(), 0u) << "the pack's tag did not change";
+        EXPECT_EQ(fake.detailIdsAsked("harlunePresetPackAuthor"), std::vector<std::string>{author});
+        EXPECT_EQ(fake.countExchanges("/author2.png"), 1u);
+    }
+    EXPECT_EQ(readAll(manager().getPresetPackAuthorImageFile(juce::String(author))), "AUTHOR2");
+    EXPECT_EQ(readAll(manager().getPresetPackImageFile(juce::String(packUuid(1)))), "old");
+    QXVDBPresetPackAuthor stored;
+    ASSERT_TRUE(records().getRecord(author, stored));
+    EXPECT_EQ(stored.primary_image_etag, "\"author-2\"");
+}
+
 TEST_F(PackRecordsTest, AMalformedElementIsSkippedWithAWarningAndTheOthersAreListed)
 {
     const nlohmann::json bad[] = {packObject(2, {{"harlunePresetPackAuthor", "nobody"}}),
