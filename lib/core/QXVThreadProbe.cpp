@@ -13,6 +13,12 @@ void markThreadStep(const char* step)
         probe->stepRan(step);
 }
 
+void markThreadStep(const char* step, const juce::File& subject)
+{
+    if (auto* probe = probeInForce.load(std::memory_order_acquire))
+        probe->stepRanOn(step, subject);
+}
+
 QXVThreadProbe* setThreadProbeForTesting(QXVThreadProbe* probe)
 {
     return probeInForce.exchange(probe, std::memory_order_acq_rel);

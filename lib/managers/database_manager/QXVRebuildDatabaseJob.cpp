@@ -421,13 +421,14 @@ bool QXVRebuildDatabaseJob::_importUserWavetables()
     std::set<std::string> known;
     for (const auto& record : indexed)
         known.insert(record.uuid);
-    juce::Array<juce::File> remaining;
-    for (const auto& [file, uuid] : hashed)
+    // The import takes the uuids along: no file is read a second time for its hash.
+    std::vector<std::pair<juce::File, std::string>> remaining;
+    for (auto& [file, uuid] : hashed)
         if (known.count(uuid) == 0)
-            remaining.add(file);
-    if (!remaining.isEmpty())
+            remaining.emplace_back(file, std::move(uuid));
+    if (!remaining.empty())
         if (auto* userContent = database->getUserContent())
-            userContent->addBatchOfUserContentToDatabase<QXVDBWavetable>(remaining);
+            userContent->addBatchOfHashedUserContentToDatabase<QXVDBWavetable>(std::move(remaining));
     return true;
 }
 

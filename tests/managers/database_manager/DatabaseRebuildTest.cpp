@@ -6,6 +6,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
+#include "core/QXVThreadProbe.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/QXVDatabaseFileLock.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <set>
 
 using namespace tessaly::test;
@@ -187,6 +190,46 @@ int countLines(const juce::String& text)
     return n;
 }
 
+// How often each file's bytes were hashed while it is in place.
+class HashCounter : public QXVThreadProbe
+{
+public:
+    HashCounter() { previous = setThreadProbeForTesting(this); }
+    ~HashCounter() override { setThreadProbeForTesting(previous); }
+
+    void stepRan(const char*) override {}
+    void stepRanOn(const char* step, const juce::File& subject) override
+    {
+        if (std::string(step) != "file hash")
+            return;
+        const std::lock_guard<std::mutex> guard(lock);
+        ++counts[subject.getFullPathName().toStdString()];
+    }
+    std::map<std::string, int> taken()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return counts;
+    }
+    void clear()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        counts.clear();
+    }
+
+private:
+    std::mutex lock;
+    std::map<std::string, int> counts;
+    QXVThreadProbe* previous = nullptr;
+};
+
+std::map<std::string, int> eachOnce(std::initializer_list<juce::File> files)
+{
+    std::map<std::string, int> counts;
+    for (const auto& file : files)
+        counts[file.getFullPathName().toStdString()] = 1;
+    return counts;
+}
+
 class DatabaseRebuild : public ::testing::Test
 {
 protected:
@@ -258,6 +301,7 @@ TEST_F(DatabaseRebuild, DamagedFilesAreMovedAsideWholeAndTheLibraryIsIndexedAgai
             processor.get(), std::initializer_list<const char*>{QXVMessageNames::CONTENT_QUERY_CHANGED,
                                                                 QXVMessageNames::PACK_QUERY_CHANGED});
         ASSERT_FALSE(database().isHealthy());
+        HashCounter hashes;
         repair();
 
         // The damaged file is kept under a time-stamped name, nothing of it under the old one.
@@ -306,6 +350,9 @@ TEST_F(DatabaseRebuild, DamagedFilesAreMovedAsideWholeAndTheLibraryIsIndexedAgai
         EXPECT_EQ(userPresets, 13) << "twelve presets in two packs and Default";
         ASSERT_TRUE(waitFor([&] { return countRows<QXVDBWavetable>("WHERE factory = ?"_sql, {false}) == 2; }))
             << "the two user wavetables are records again";
+        EXPECT_EQ(hashes.taken(), eachOnce({getImportedWavetablesFolder().getChildFile("a.rz_table"),
+                                            getImportedWavetablesFolder().getChildFile("x/b.rz_table")}))
+            << "each user wavetable is hashed once, by the rebuild and its import together; no other file";
 
         // An injected BUSY failure is retried again.
         QXVDatabaseTestHooks::setFault(QXVInjectedFault{"SELECT COUNT", 1, 1, 5});
@@ -835,28 +882,46 @@ TEST_F(DatabaseRebuild, UserWavetablesAreImportedOnceAndOnlyWhenNew)
 {
     fake.setHealth(FakeBackend::Health::unavailable);
     makeProcessor(":memory:");
+    HashCounter hashes;
     const auto run = [&]
     {
         folders.productFolder().getChildFile("Logs/Tessaly.log").deleteFile();
+        hashes.clear();
         QXVRebuildDatabaseJob job(processor.get());
         EXPECT_TRUE(job._importUserWavetables());
         runMessageLoopFor(50);
     };
+    const auto a = getImportedWavetablesFolder().getChildFile("a.rz_table");
+    const auto b = getImportedWavetablesFolder().getChildFile("x/b.rz_table");
     run();
     EXPECT_EQ(logTextsAt("INFO", "User wavetables").size(), 0u) << "no folder: no line";
     getImportedWavetablesFolder().createDirectory();
     run();
     EXPECT_EQ(logTextsAt("INFO", "User wavetables").size(), 0u) << "no file: no line";
 
-    writeUserWavetable(getImportedWavetablesFolder().getChildFile("a.rz_table"), 2048);
-    writeUserWavetable(getImportedWavetablesFolder().getChildFile("x/b.rz_table"), 4096);
+    writeUserWavetable(a, 2048);
+    writeUserWavetable(b, 4096);
     run();
     EXPECT_EQ(logTextsAt("INFO", "User wavetables: 2 on disk, 2 unindexed.").size(), 1u);
     ASSERT_TRUE(waitFor([&] { return countRows<QXVDBWavetable>("WHERE factory = ?"_sql, {false}) == 2; }));
+    EXPECT_EQ(hashes.taken(), eachOnce({a, b})) << "the import takes the uuids along";
     run();
     EXPECT_EQ(logTextsAt("INFO", "User wavetables: 2 on disk, all indexed.").size(), 1u);
     runMessageLoopFor(100);
     EXPECT_EQ(countRows<QXVDBWavetable>("WHERE factory = ?"_sql, {false}), 2);
+    EXPECT_EQ(hashes.taken(), eachOnce({a, b}));
+
+    // One new beside two indexed: the new one is imported, each file still hashed once.
+    const auto c = getImportedWavetablesFolder().getChildFile("c.rz_table");
+    writeUserWavetable(c, 1024);
+    run();
+    EXPECT_EQ(logTextsAt("INFO", "User wavetables: 3 on disk, 1 unindexed.").size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return countRows<QXVDBWavetable>("WHERE factory = ?"_sql, {false}) == 3; }));
+    EXPECT_EQ(hashes.taken(), eachOnce({a, b, c}));
+    EXPECT_EQ(countRows<QXVDBWavetable>("WHERE uuid = ? AND path = ?"_sql,
+                                        {uuidFromFileHash(c), c.getFullPathName().toStdString()}),
+              1)
+        << "the record carries the uuid of the file's bytes";
 }
 
 //==============================================================================

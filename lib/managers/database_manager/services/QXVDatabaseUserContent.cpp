@@ -85,6 +85,7 @@ std::string uuidFromMD5(const juce::String& text)
 
 std::string uuidFromFileHash(const juce::File& file)
 {
+    markThreadStep("file hash", file);
     return dashedUuid(juce::MD5(file));
 }
 
@@ -151,6 +152,13 @@ template <typename T>
 bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T& record,
                                                       const juce::String& packUuid)
 {
+    return addUserContentToDatabase(file, std::string(), record, packUuid);
+}
+
+template <typename T>
+bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, const std::string& hashedUuid,
+                                                      T& record, const juce::String& packUuid)
+{
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
     auto* formats = processor != nullptr ? processor->getAudioFormatManager() : nullptr;
@@ -169,7 +177,8 @@ bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, T&
     }
 
     markThreadStep("user content hash");
-    auto filled = filledUserRecord(record, uuidFromFileHash(file), file, packUuid);
+    auto filled =
+        filledUserRecord(record, hashedUuid.empty() ? uuidFromFileHash(file) : hashedUuid, file, packUuid);
     if constexpr (!UserKind<T>::isWavetable)
     {
         markThreadStep("user content thumbnails");
@@ -213,7 +222,18 @@ void QXVDatabaseUserContent::addUserContentToDatabaseInJob(const juce::File& fil
 template <typename T>
 void QXVDatabaseUserContent::addBatchOfUserContentToDatabase(juce::Array<juce::File> entries)
 {
-    if (entries.isEmpty())
+    std::vector<std::pair<juce::File, std::string>> unhashed;
+    unhashed.reserve(static_cast<size_t>(entries.size()));
+    for (const auto& entry : entries)
+        unhashed.emplace_back(entry, std::string());
+    addBatchOfHashedUserContentToDatabase<T>(std::move(unhashed));
+}
+
+template <typename T>
+void QXVDatabaseUserContent::addBatchOfHashedUserContentToDatabase(
+    std::vector<std::pair<juce::File, std::string>> entries)
+{
+    if (entries.empty())
         return;
     auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
     if (pools == nullptr)
@@ -224,12 +244,13 @@ void QXVDatabaseUserContent::addBatchOfUserContentToDatabase(juce::Array<juce::F
                   juce::String(), juce::String());
 }
 
-template <typename T> void QXVDatabaseUserContent::importBatch(const juce::Array<juce::File>& entries)
+template <typename T>
+void QXVDatabaseUserContent::importBatch(const std::vector<std::pair<juce::File, std::string>>& entries)
 {
     using Pack = typename QXVContentKind<T>::Pack;
     auto* formats = processor != nullptr ? processor->getAudioFormatManager() : nullptr;
 
-    for (const auto& entry : entries)
+    for (const auto& [entry, hashedUuid] : entries)
     {
         if (stopRequested())
             return;
@@ -244,7 +265,7 @@ template <typename T> void QXVDatabaseUserContent::importBatch(const juce::Array
                                       ? candidate
                                       : std::string(QXVDefaultContent::USER_PACK_UUID);
             T record;
-            addUserContentToDatabase(entry, record, juce::String::fromUTF8(packUuid.c_str()));
+            addUserContentToDatabase(entry, hashedUuid, record, juce::String::fromUTF8(packUuid.c_str()));
         }
         else if (entry.isDirectory() && formats != nullptr)
         {
@@ -355,8 +376,12 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
 #define QXV_USER_CONTENT(T)                                                                                  \
     template bool QXVDatabaseUserContent::addUserContentToDatabase<T>(const juce::File&, T&,                 \
                                                                       const juce::String&);                  \
+    template bool QXVDatabaseUserContent::addUserContentToDatabase<T>(const juce::File&, const std::string&, \
+                                                                      T&, const juce::String&);              \
     template void QXVDatabaseUserContent::addUserContentToDatabaseInJob<T>(                                  \
         const juce::File&, const juce::String&, std::function<void(bool, const T&)>);                        \
-    template void QXVDatabaseUserContent::addBatchOfUserContentToDatabase<T>(juce::Array<juce::File>);
+    template void QXVDatabaseUserContent::addBatchOfUserContentToDatabase<T>(juce::Array<juce::File>);       \
+    template void QXVDatabaseUserContent::addBatchOfHashedUserContentToDatabase<T>(                          \
+        std::vector<std::pair<juce::File, std::string>>);
 QXV_USER_CONTENT(QXVDBSample)
 QXV_USER_CONTENT(QXVDBWavetable)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The uuid of a user pack folder: the MD5 digest of the text's UTF-8 bytes as
@@ -45,6 +46,11 @@ public:
     // message thread only for small files (use the queued form).
     template <typename T>
     bool addUserContentToDatabase(const juce::File& file, T& record, const juce::String& packUuid);
+    // The same with the uuid already hashed from the file's bytes (empty:
+    // hash them here), so that a caller that hashed the file reads it once.
+    template <typename T>
+    bool addUserContentToDatabase(const juce::File& file, const std::string& hashedUuid, T& record,
+                                  const juce::String& packUuid);
 
     // The same on a job of the import pool; `done` is called on the message
     // thread with the outcome and the written record.
@@ -59,6 +65,10 @@ public:
     // after it) holding its readable audio files (not those of subfolders).
     // The job checks between entries whether it was asked to stop.
     template <typename T> void addBatchOfUserContentToDatabase(juce::Array<juce::File> entries);
+    // The same with each file's uuid already hashed from its bytes (empty:
+    // hashed by the job; a folder's files are always hashed there).
+    template <typename T>
+    void addBatchOfHashedUserContentToDatabase(std::vector<std::pair<juce::File, std::string>> entries);
 
     // Writes the record of one preset file (uuid from its "Meta", names from
     // the file name, path, pack) and its taggings to the preset tags whose
@@ -79,5 +89,5 @@ public:
                                                                 const juce::StringArray& tagNames);
 
 private:
-    template <typename T> void importBatch(const juce::Array<juce::File>& entries);
+    template <typename T> void importBatch(const std::vector<std::pair<juce::File, std::string>>& entries);
 };
