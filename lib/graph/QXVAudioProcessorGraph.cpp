@@ -112,7 +112,9 @@ void AudioProcessorGraph::Node::setParentGraph(AudioProcessorGraph* graph)
 AudioProcessorGraph::AudioProcessorGraph()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      offlineWaitNowMs([] { return juce::Time::getMillisecondCounterHiRes(); }),
+      offlineWaitPause([] { juce::Thread::sleep(1); })
 {
     nodes.reserve(maxNodeID);
     slots.assign(maxNodeID, nullptr);
@@ -408,8 +410,8 @@ void AudioProcessorGraph::handleAsyncUpdate()
                                    [](const Node* node)
                                    {
                                        const auto* base = node->getNodeBase();
-                                       return base != nullptr && node->isBypassed()
-                                              && !base->bypassTailPending.load(std::memory_order_acquire);
+                                       return base != nullptr && node->isBypassed() &&
+                                              !base->bypassTailPending.load(std::memory_order_acquire);
                                    }),
                     order.end());
         GraphRenderSequenceBuilder builder(order, *sequence);
@@ -507,6 +509,13 @@ void AudioProcessorGraph::releaseResources()
     old.reset();
 }
 
+void AudioProcessorGraph::setOfflineWaitClockForTesting(std::function<double()> nowMs,
+                                                        std::function<void()> pause)
+{
+    offlineWaitNowMs = std::move(nowMs);
+    offlineWaitPause = std::move(pause);
+}
+
 void AudioProcessorGraph::silence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     buffer.clear();
@@ -527,8 +536,12 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 
     if (nonRealtime)
     {
-        for (int waited = 0; waited < nonRealtimeWaitMs && !prepared.load(); ++waited)
-            juce::Thread::sleep(1);
+        if (!prepared.load())
+        {
+            const double deadline = offlineWaitNowMs() + nonRealtimeWaitMs;
+            while (!prepared.load() && offlineWaitNowMs() < deadline)
+                offlineWaitPause();
+        }
         if (!prepared.load())
         {
             nonRealtimeWaitTimedOut = true;

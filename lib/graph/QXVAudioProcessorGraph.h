@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -260,8 +261,11 @@ public:
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 
-    // Longest wait of an offline block for the graph to become prepared.
+    // Longest wait of an offline block for the graph to become prepared, by
+    // the clock: a loaded machine's longer sleeps do not stretch it.
     static constexpr int nonRealtimeWaitMs = 2000;
+    // Tests replace the clock and the 1 ms pause of that wait.
+    void setOfflineWaitClockForTesting(std::function<double()> nowMs, std::function<void()> pause);
 
 protected:
     // Called at the end of every rebuild, on the rebuilding thread, without a graph lock.
@@ -298,6 +302,8 @@ private:
     juce::CriticalSection editLock;
     std::atomic<bool> rebuildPending{false};
     std::atomic<bool> nonRealtimeWaitTimedOut{false};
+    std::function<double()> offlineWaitNowMs;
+    std::function<void()> offlineWaitPause;
     std::atomic<bool> resetPending{false};
     bool destroying = false;
 

@@ -156,10 +156,13 @@ TEST(EngineGraphAudioThread, AllocatesNothingWhileTheMessageThreadFlipsBypass)
             }
         });
 
-    // Slot A's effects take turns: one bypassed, the next one playing.
+    // Slot A's effects take turns: one bypassed, the next one playing. The
+    // flips go on for at least 600 ms and until both sides have done their
+    // share, however slowly a loaded machine runs either thread.
     const auto start = std::chrono::steady_clock::now();
     int flips = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600) || blocks.load() < 100)
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600) || blocks.load() < 100 ||
+           flips <= 50)
     {
         const int module = 56 + flips % 10;
         graph.setNodeBypassed(module, !graph.isNodeBypassed(module));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -309,14 +310,54 @@ TEST(GraphNonRealtime, UnderAHoldTheBlockGivesUpWithSilenceAfterTheWaitAndOneWar
     EXPECT_TRUE(blockIsSilent(f.graph));
     const auto waited =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Only the lower bound is wall-clock safe; the end of the wait is checked
+    // against a stepped clock below.
     EXPECT_GE(waited, 1900.0);
-    EXPECT_LT(waited, 4000.0);
 
     f.graph.runServiceDuties();
     f.graph.runServiceDuties();
     const auto log = ScopedTestFolders::readLog();
     EXPECT_EQ(countOccurrences(log, "did not become prepared"), 1) << log;
     f.graph.setRebuildEnabled(true);
+}
+
+// The wait is measured by the clock, not by counting pauses: pauses that last
+// longer than asked (a loaded machine) or shorter end it at the same time.
+TEST(GraphNonRealtime, TheWaitUnderAHoldEndsByTheClockWhateverEachPauseLasts)
+{
+    for (const double pauseMs : {3.0, 1.0, 0.25})
+    {
+        SCOPED_TRACE(pauseMs);
+        ScopedTestFolders folders;
+        ChainFixture f;
+        f.graph.prepareToPlay(48000.0, 256);
+        f.graph.setNonRealtime(true);
+        f.graph.setRebuildEnabled(false);
+        f.graph.prepareToPlay(48000.0, 256);
+
+        double now = 1000.0;
+        int pauses = 0;
+        f.graph.setOfflineWaitClockForTesting([&] { return now; },
+                                              [&]
+                                              {
+                                                  ++pauses;
+                                                  now += pauseMs;
+                                              });
+        EXPECT_TRUE(blockIsSilent(f.graph));
+        const double waited = now - 1000.0;
+        EXPECT_GE(waited, BrenvikAudio::AudioProcessorGraph::nonRealtimeWaitMs);
+        EXPECT_LT(waited, BrenvikAudio::AudioProcessorGraph::nonRealtimeWaitMs + pauseMs);
+        EXPECT_EQ(pauses, static_cast<int>(
+                              std::ceil(BrenvikAudio::AudioProcessorGraph::nonRealtimeWaitMs / pauseMs)));
+
+        // Once prepared, an offline block neither waits nor stays silent.
+        f.graph.setRebuildEnabled(true);
+        f.graph.runServiceDuties();
+        ASSERT_TRUE(f.graph.isPrepared());
+        pauses = 0;
+        EXPECT_FALSE(blockIsSilent(f.graph));
+        EXPECT_EQ(pauses, 0);
+    }
 }
 
 TEST(GraphRealtime, AnUnpreparedGraphNeverRebuildsInsideTheAudioScope)
