@@ -7,6 +7,7 @@
 //   tessaly_db_child <support-dir> <db-path> stop-at <statement-text> <marker>
 //   tessaly_db_child <support-dir> <db-path> repair <ready-marker> <go-file> <result-file>
 //   tessaly_db_child <support-dir> <db-path> raw-writes <before> <marker> <go-file> <after> <done-marker>
+//   tessaly_db_child <support-dir> <db-path> hammer <prefix> <marker> <stop-file>
 // A marker file is written when the named point is reached; "go" files are
 // waited for, so two children can start their work together.
 
@@ -100,6 +101,29 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i)
         {
             manager.getRecords()->upsertRecord(preset("seq-" + std::to_string(i)));
+            if (i == 0)
+                juce::File(arg(5)).replaceWithText("started");
+        }
+    }
+    else if (command == "hammer")
+    {
+        // Writes without pause, each transaction keeping the write lock for 20 ms,
+        // until the stop file appears.
+        QXVDatabaseManager manager(&processor, path);
+        const juce::File stop(arg(6));
+        for (int i = 0; !stop.exists(); ++i)
+        {
+            const auto written = manager.getAccess().safeOperation(
+                [&]
+                {
+                    auto& storage = manager.getAccess().storage();
+                    QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+                    storage.replace(preset(arg(4) + std::to_string(i)));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    transaction.commit();
+                });
+            if (!written.has_value())
+                result = 1;
             if (i == 0)
                 juce::File(arg(5)).replaceWithText("started");
         }

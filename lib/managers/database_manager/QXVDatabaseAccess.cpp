@@ -72,7 +72,10 @@ QXVDatabaseAccess::QXVDatabaseAccess(QXVProcessorInterface* processorInterface,
                                      juce::CriticalSection* databaseLock,
                                      const std::unique_ptr<QXVDatabaseStorage>* holder,
                                      std::atomic<bool>* healthyFlag)
-    : processor(processorInterface), lock(databaseLock), storageHolder(holder), healthy(healthyFlag)
+    : processor(processorInterface), lock(databaseLock), storageHolder(holder), healthy(healthyFlag),
+      turnstile(std::make_unique<QXVDatabaseTurnstile>(
+          holder != nullptr && *holder != nullptr ? (*holder)->getPath() : std::string(),
+          static_cast<int>(QXVDatabaseRetryRule::maxElapsedMs)))
 {
 }
 

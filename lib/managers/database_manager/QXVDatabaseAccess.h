@@ -4,6 +4,7 @@
 #include "core/QXVSourceLocation.h"
 #include "core/QXVTypeName.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
+#include "managers/database_manager/QXVDatabaseTurnstile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -60,7 +61,9 @@ struct QXVDatabaseRetryRule
 // Runs every database operation under the database's one lock: a busy or
 // locked database is tried again while it counts as healthy, a failure turns
 // into an empty result, and the first five failures are written to the log as
-// an error block naming the call site.
+// an error block naming the call site. An outermost operation passes the
+// file's turnstile before it starts and holds it while it tries again, so
+// connections that write at once take turns instead of one starving.
 class QXVDatabaseAccess
 {
 public:
@@ -149,6 +152,7 @@ private:
     int depth = 0;               // nested safe operations of the thread holding the lock
     QXVDatabaseRetryRule retryRule;
     std::function<void()> beforeOperation;
+    std::unique_ptr<QXVDatabaseTurnstile> turnstile; // used under the lock
 };
 
 // What every database service holds: the processor (log, bus, requests) and
@@ -180,9 +184,18 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
     struct Depth
     {
         int& d;
-        explicit Depth(int& depthRef) : d(depthRef) { ++d; }
-        ~Depth() { --d; }
-    } nesting(depth);
+        QXVDatabaseTurnstile& turns;
+        Depth(int& depthRef, QXVDatabaseTurnstile& turnstileRef) : d(depthRef), turns(turnstileRef)
+        {
+            if (++d == 1)
+                turns.pass();
+        }
+        ~Depth()
+        {
+            if (--d == 0)
+                turns.release();
+        }
+    } nesting(depth, *turnstile);
     if (depth == 1 && beforeOperation != nullptr)
         beforeOperation();
 
@@ -202,6 +215,8 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
         catch (const std::system_error& error)
         {
             afterFailure();
+            if (depth == 1 && healthy->load() && QXVDatabaseRetryRule::isTransient(error))
+                turnstile->hold();
             if (healthy->load() && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
             reportFailure(error, where, typeid(std::decay_t<F>));

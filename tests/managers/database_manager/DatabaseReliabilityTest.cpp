@@ -87,6 +87,44 @@ TEST_F(ReliabilityTest, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(a.errorLines() + b.errorLines(), 0);
 }
 
+// Another process writes without pause, holding the write lock almost all the
+// time: every write of this one still gets its turn, none gives up.
+TEST_F(ReliabilityTest, AProcessWritingWithoutPauseLetsTheOtherOneWriteBetweenItsTransactions)
+{
+    makeParentFolder(database());
+    {
+        QXVDatabaseManager schema(&processor, database().getFullPathName());
+    }
+    const auto started = marker("hammering");
+    const auto stop = marker("stop");
+    Child hammer(childFolder("hammer"), database(),
+                 {"hammer", "h-", started.getFullPathName(), stop.getFullPathName()});
+    ASSERT_TRUE(hammer.started);
+    ASSERT_TRUE(waitForFile(started));
+
+    std::vector<std::string> written;
+    {
+        QXVDatabaseManager manager(&processor, database().getFullPathName());
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto uuid = "p-" + std::to_string(i);
+            EXPECT_TRUE(manager.getRecords()->upsertRecord(makePreset(uuid)).has_value()) << uuid;
+            written.push_back(uuid);
+        }
+        EXPECT_EQ(manager.getAccess().getErrorCount(), 0u);
+    }
+    stop.replaceWithText("stop");
+    EXPECT_TRUE(hammer.finishedWith(0));
+    EXPECT_EQ(hammer.errorLines(), 0);
+
+    const auto uuids = presetUuids();
+    const std::set<std::string> stored(uuids.begin(), uuids.end());
+    for (const auto& uuid : written)
+        EXPECT_EQ(stored.count(uuid), 1u) << uuid;
+    EXPECT_GT(stored.size(), written.size()) << "the other process wrote meanwhile";
+    EXPECT_EQ(quickCheck(), "ok");
+}
+
 TEST_F(ReliabilityTest, TwoProcessesBuildingANewFileAtOnceBothEndWithTheFullSchema)
 {
     for (int run = 0; run < 10; ++run)
