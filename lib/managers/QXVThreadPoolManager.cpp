@@ -23,10 +23,27 @@ QXVThreadPoolManager::QXVThreadPoolManager(QXVProcessorInterface* processorInter
 
 QXVThreadPoolManager::~QXVThreadPoolManager()
 {
-    removeAllJobs();
-    for (int type = numThreadPoolTypes; --type >= 0;)
-        pools[static_cast<size_t>(type)].reset();
+    {
+        // From here no job is added and the watch leaves the pools alone, so
+        // only this thread touches them (a plug-in may be destroyed off the
+        // message thread while that thread still runs the watch).
+        const juce::ScopedLock sl(lock);
+        destroying = true;
+        closing = true;
+    }
     stopTimer();
+    // A pool still running a job after the wait is abandoned, never destroyed:
+    // destroying it would kill the job's thread by force.
+    stopAllJobs();
+    for (int type = numThreadPoolTypes; --type >= 0;)
+    {
+        std::unique_ptr<juce::ThreadPool> idle;
+        {
+            const juce::ScopedLock sl(lock);
+            idle = std::move(pools[static_cast<size_t>(type)]);
+        }
+        idle.reset();
+    }
 }
 
 int QXVThreadPoolManager::threadCountFor(QXVThreadPoolType type, int logicalProcessors)
@@ -43,6 +60,12 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
     const auto type = static_cast<size_t>(juce::jlimit(0, numThreadPoolTypes - 1, job->poolType));
 
     const juce::ScopedLock sl(lock);
+    if (destroying)
+    {
+        writeLogLineDirect("Job not started: the thread pools are being destroyed: " + job->getJobName(),
+                           QXVLogLevel::WARN);
+        return;
+    }
     jobs.push_back({job, finishMessage});
 
     if (startMessage.isNotEmpty() && processorInterface != nullptr)
@@ -171,16 +194,28 @@ void QXVThreadPoolManager::removeAllJobs()
 
 bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
 {
+    // The pools as they are now, taken under the lock; from here the watch
+    // deletes no pool, so each stays valid until this thread abandons it or
+    // the destructor deletes it.
+    std::array<juce::ThreadPool*, numThreadPoolTypes> current{};
+    {
+        const juce::ScopedLock sl(lock);
+        closing = true;
+        for (size_t type = 0; type < pools.size(); ++type)
+            current[type] = pools[type].get();
+    }
+
     // Signal every running job of every pool first, so all of them wind down in parallel.
-    for (auto& pool : pools)
+    for (auto* pool : current)
         if (pool != nullptr)
             pool->removeAllJobs(true, 0);
 
     const auto deadline =
         juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(juce::jmax(0, timeoutMs));
     bool allStopped = true;
-    for (auto& pool : pools)
+    for (size_t type = 0; type < current.size(); ++type)
     {
+        auto* pool = current[type];
         if (pool == nullptr)
             continue;
         const auto now = juce::Time::getMillisecondCounter();
@@ -191,7 +226,7 @@ bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
             for (auto& name : pool->getNamesOfAllJobs(true))
                 writeLogLineDirect("Job did not stop in time and was abandoned at shutdown: " + name,
                                    QXVLogLevel::ERROR);
-            abandonPool(pool);
+            abandonPool(pools[type]);
         }
     }
 
@@ -217,6 +252,12 @@ void QXVThreadPoolManager::abandonPool(std::unique_ptr<juce::ThreadPool>& pool)
 void QXVThreadPoolManager::timerCallback()
 {
     const juce::ScopedLock sl(lock);
+    if (closing)
+    {
+        // Teardown owns the pools now.
+        stopTimer();
+        return;
+    }
 
     for (auto i = jobs.size(); i-- > 0;)
     {

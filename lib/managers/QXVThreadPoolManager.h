@@ -68,7 +68,8 @@ public:
 
     // Teardown: tells every job of every pool to stop, waits for all of them
     // against one deadline, logs the jobs that did not stop, and drops the job list.
-    // Returns true when every job stopped in time.
+    // Returns true when every job stopped in time. From then on the watch
+    // deletes no pool; the destructor deletes the idle ones.
     bool stopAllJobs(int timeoutMs = 5500);
 
     int getNumJobs() const;
@@ -108,6 +109,8 @@ private:
     std::array<std::unique_ptr<juce::ThreadPool>, numThreadPoolTypes> pools;
     std::array<int, numThreadPoolTypes> poolThreadCounts{};
     std::array<int, numThreadPoolTypes> threadCountOverrides{};
+    bool closing = false;    // under the lock: stopAllJobs ran; the watch leaves the pools alone
+    bool destroying = false; // under the lock: the destructor runs; no job is added
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVThreadPoolManager)
 };

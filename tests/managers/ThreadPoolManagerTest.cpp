@@ -271,6 +271,41 @@ TEST_F(ThreadPoolManagerTest, AbandonedJobKeepsRunningSafelyAndTeardownWaitsNoLo
     EXPECT_TRUE(waitFor([&] { return job->finished.load(); }, 2000));
 }
 
+// Destroyed without a stop first and with a job that ignores the stop: the
+// job's pool is abandoned with its log line, and its thread is never killed
+// (a killed thread leaves its locks behind and aborts the process).
+TEST_F(ThreadPoolManagerTest, DestroyingWithAJobThatIgnoresTheStopAbandonsItsPoolAndKillsNoThread)
+{
+    auto manager = std::make_unique<QXVThreadPoolManager>(&processor);
+    auto stuck = std::make_shared<StubbornJob>("Ignores Stop", 1, 60000);
+    std::weak_ptr<StubbornJob> watch = stuck;
+    manager->addJob(stuck, {}, {});
+    ASSERT_TRUE(waitFor([&] { return stuck->started.load(); }, 5000));
+    auto* job = stuck.get();
+    stuck.reset();
+
+    manager.reset();
+    EXPECT_FALSE(job->finished.load());
+    EXPECT_TRUE(ScopedTestFolders::readLog().contains("abandoned at shutdown: Ignores Stop"));
+    ASSERT_FALSE(watch.expired());
+    job->released = true;
+    EXPECT_TRUE(waitFor([&] { return job->finished.load(); }, 5000));
+}
+
+// Once the stop has begun the watch deletes no pool: teardown, which may run
+// off the message thread, is the only one to touch them.
+TEST_F(ThreadPoolManagerTest, AfterTheStopTheWatchLeavesThePoolsToTheTeardown)
+{
+    auto quick = std::make_shared<PollingJob>("Quick", 2);
+    pools.addJob(quick, {}, {});
+    ASSERT_TRUE(waitFor([&] { return quick->started.load(); }, 5000));
+    EXPECT_TRUE(pools.stopAllJobs(5000));
+    ASSERT_TRUE(pools.hasPool(2));
+    runMessageLoopFor(300);
+    EXPECT_TRUE(pools.hasPool(2)) << "an idle pool stays until the destructor";
+    EXPECT_FALSE(pools.isWatchingJobs());
+}
+
 TEST_F(ThreadPoolManagerTest, WithCrashReportsOnEveryPoolThreadHasASignalStack)
 {
     installCrashHandler();
