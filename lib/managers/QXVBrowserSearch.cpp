@@ -165,6 +165,19 @@ void QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor
 }
 
 //==============================================================================
+namespace
+{
+// One read of a pack or author the rows share: the record, or an empty one
+// when no row has the uuid or the read failed.
+template <typename R> R readSharedRecord(QXVDatabaseRecords& records, const std::string& uuid)
+{
+    auto found = records.template findRecord<R>(uuid);
+    if (!found.has_value() || *found == nullptr)
+        return R();
+    return std::move(**found);
+}
+} // namespace
+
 template <typename T> juce::ThreadPoolJob::JobStatus QXVLocalSearchJob<T>::runJob()
 {
     auto answer = search();
@@ -220,8 +233,11 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
             auto known = authors.find(entry.pack.author_id);
             if (known == authors.end())
             {
-                known = authors.emplace(entry.pack.author_id, typename QXVContentKind<T>::Author()).first;
-                records->getRecord(entry.pack.author_id, known->second);
+                known = authors
+                            .emplace(entry.pack.author_id,
+                                     readSharedRecord<typename QXVContentKind<T>::Author>(*records,
+                                                                                          entry.pack.author_id))
+                            .first;
             }
             entry.author = known->second;
         }
@@ -242,8 +258,8 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
             auto pack = packs.find(entry.record.pack_id);
             if (pack == packs.end())
             {
-                pack = packs.emplace(entry.record.pack_id, Pack()).first;
-                records->getRecord(entry.record.pack_id, pack->second);
+                pack = packs.emplace(entry.record.pack_id, readSharedRecord<Pack>(*records, entry.record.pack_id))
+                           .first;
             }
             entry.pack = pack->second;
             if (entry.pack.author_id.empty())
@@ -251,8 +267,9 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
             auto author = authors.find(entry.pack.author_id);
             if (author == authors.end())
             {
-                author = authors.emplace(entry.pack.author_id, Author()).first;
-                records->getRecord(entry.pack.author_id, author->second);
+                author =
+                    authors.emplace(entry.pack.author_id, readSharedRecord<Author>(*records, entry.pack.author_id))
+                        .first;
             }
             entry.author = author->second;
         }

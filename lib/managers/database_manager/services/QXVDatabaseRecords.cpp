@@ -267,6 +267,9 @@ QXV_RECORDS_PACK(QXVDBSamplePack)
 QXV_RECORDS_PACK(QXVDBWavetablePack)
 
 // Author kinds and tags.
+QXV_RECORDS_FIND(QXVDBPresetPackAuthor)
+QXV_RECORDS_FIND(QXVDBSamplePackAuthor)
+QXV_RECORDS_FIND(QXVDBWavetablePackAuthor)
 QXV_RECORDS_GET(QXVDBPresetPackAuthor)
 QXV_RECORDS_GET(QXVDBSamplePackAuthor)
 QXV_RECORDS_GET(QXVDBWavetablePackAuthor)

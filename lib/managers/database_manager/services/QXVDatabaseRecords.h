@@ -20,7 +20,7 @@ class QXVDatabaseRecords : public QXVDatabaseService
 public:
     using QXVDatabaseService::QXVDatabaseService;
 
-    // Content kinds, sample and wavetable packs: an engaged null pointer when no row has the uuid.
+    // Content, pack and author kinds: an engaged null pointer when no row has the uuid.
     template <typename T> std::optional<std::unique_ptr<T>> findRecord(const std::string& uuid);
     // Content, pack and author kinds and tags: true and `target` overwritten when the row exists.
     template <typename T> bool getRecord(const std::string& uuid, T& target);
