@@ -207,19 +207,15 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
     const auto stop = [this, state]
     { return shouldExit() || (state != nullptr && state->currentGeneration() != generation); };
 
+    // The records and their drill-down list come from one read.
     std::vector<T> found;
+    answer.drillDownTags.emplace();
     if (service != nullptr)
-        found = service->template performLocalSearch<T>(query, stop);
+        found = service->template performLocalSearch<T>(query, stop, &*answer.drillDownTags);
     else
         query.totalCount = 0;
     answer.totalPages = 1;
     answer.totalCount = query.totalCount;
-
-    std::vector<std::string> selected;
-    for (const auto& tag : query.tags)
-        selected.push_back(tag.toStdString());
-    answer.drillDownTags = service != nullptr && !stop() ? service->getDrilldownTags(found, selected)
-                                                         : std::vector<QXVDrilldownTag>();
     answer.rows.reserve(found.size());
     if constexpr (QXVSearchKind<T>::isPack)
     {

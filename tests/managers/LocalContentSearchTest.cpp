@@ -600,6 +600,38 @@ TEST_F(LocalContentSearchTest, TheDrillDownCountsTheResultsTagsAndPutsTheSelecte
               (std::vector<Chip>{{"Bass", 0, true, ""}, {"Dark", 0, true, ""}}));
 }
 
+TEST_F(LocalContentSearchTest, ASearchAskedForItsDrillDownCountsItInTheSameRead)
+{
+    addPresetFixture();
+    using Chip = std::pair<std::string, int>;
+    const auto named = [](const std::vector<QXVDrilldownTag>& chips)
+    {
+        std::vector<Chip> out;
+        for (const auto& chip : chips)
+            out.emplace_back(chip.tag.name, chip.count);
+        return out;
+    };
+    auto query = local();
+    // The taggings vanish right after the search's read: chips counted in a
+    // later read of their own would miss them.
+    search().setAfterQueryHookForTesting(
+        [&] { access().safeOperation([&] { access().storage().execute("DELETE FROM tagging"_sql); }); });
+    std::vector<QXVDrilldownTag> chips{QXVDrilldownTag()};
+    const auto records = search().performLocalSearch<QXVDBPreset>(query, {}, &chips);
+    search().setAfterQueryHookForTesting({});
+    EXPECT_EQ(uuidsOf(records), (Names{"p2", "p3", "p1", "p5"}));
+    EXPECT_EQ(named(chips), (std::vector<Chip>{{"Bass", 2}, {"Lead", 2}, {"Dark", 1}}));
+    EXPECT_TRUE(search().getDrilldownTags(records, {}).empty()) << "the taggings are gone now";
+
+    // A search that finds nothing, or is stopped, leaves no chip.
+    auto none = local("nothing-matches-this");
+    EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(none, {}, &chips).empty());
+    EXPECT_TRUE(chips.empty());
+    auto stopped = local();
+    EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(stopped, [] { return true; }, &chips).empty());
+    EXPECT_TRUE(chips.empty());
+}
+
 TEST_F(LocalContentSearchTest, ChipsOfEqualCountsAreOrderedByNameBytesThenUuid)
 {
     for (const auto& [uuid, name] : std::vector<std::pair<std::string, std::string>>{

@@ -415,7 +415,8 @@ template <typename Pack> std::string packTaggableType()
 
 template <typename Pack>
 std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQueryData& query,
-                                                        const std::vector<std::string>& selectedTags)
+                                                        const std::vector<std::string>& selectedTags,
+                                                        const std::function<void(const std::vector<Pack>&)>& inRead)
 {
     using Content = typename QXVPackContent<Pack>::type;
     auto& storage = access->storage();
@@ -472,6 +473,8 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
         "GROUP BY {0}.uuid HAVING COUNT(DISTINCT tag.name) >= ? "
         "ORDER BY {0}.name COLLATE NOCASE"_sql,
         {kind, candidates, names, names.empty(), static_cast<int64_t>(names.size())});
+    if (inRead && !packs.empty())
+        inRead(packs);
     transaction.commit();
     return packs;
 }
@@ -513,10 +516,80 @@ template <typename R> void applySort(std::vector<R>& items, const QXVBackendSear
 }
 } // namespace
 
+namespace
+{
+using QXVDrilldownRow = std::tuple<std::string, std::string, std::string, int64_t>;
+
+// The drill-down's counts: one row per tag the records carry (uuid, name,
+// type, records), taggings of T's kind only. Throws std::system_error on a
+// database failure. Inside a safe operation.
+template <typename T>
+std::vector<QXVDrilldownRow> selectDrilldownRows(QXVDatabaseStorage& storage, const std::vector<T>& records)
+{
+    if (records.empty())
+        return {};
+    std::unordered_map<std::string, int> listed;
+    listed.reserve(records.size());
+    std::vector<std::string> uuids;
+    uuids.reserve(records.size());
+    for (const auto& record : records)
+        if (listed[record.uuid]++ == 0)
+            uuids.push_back(record.uuid);
+    const std::string kind = T().taggable_type;
+    // One row per tag with its count, unless a record is listed more than
+    // once (it counts once per listing) or the list needs pieces.
+    if (uuids.size() == records.size() && uuids.size() < static_cast<size_t>(std::max(1, storage.getVariableLimit())))
+        return storage.select<std::string, std::string, std::string, int64_t>(
+            "SELECT tag.uuid, tag.name, tag.type, COUNT(DISTINCT tagging.taggable_uuid) FROM tagging "
+            "JOIN tag ON tag.uuid = tagging.tag_uuid "
+            "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?) "
+            "GROUP BY tag.uuid"_sql,
+            {}, {kind, uuids});
+    std::map<std::string, QXVDrilldownRow> byTag;
+    for (const auto& [uuid, name, type, record] : storage.select<std::string, std::string, std::string, std::string>(
+             "SELECT DISTINCT tag.uuid, tag.name, tag.type, tagging.taggable_uuid FROM tagging "
+             "JOIN tag ON tag.uuid = tagging.tag_uuid "
+             "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?)"_sql,
+             {}, {kind, uuids}, QXVChunking::byList))
+    {
+        auto& row = byTag.try_emplace(uuid, QXVDrilldownRow{uuid, name, type, 0}).first->second;
+        std::get<3>(row) += listed[record];
+    }
+    std::vector<QXVDrilldownRow> counted;
+    counted.reserve(byTag.size());
+    for (auto& entry : byTag)
+        counted.push_back(std::move(entry.second));
+    return counted;
+}
+
+// The chips of the counted rows with the selected names merged in, sorted.
+std::vector<QXVDrilldownTag> drilldownChips(const std::vector<QXVDrilldownRow>& rows,
+                                            const std::vector<std::string>& selectedTags)
+{
+    std::vector<QXVDrilldownTag> chips;
+    chips.reserve(rows.size());
+    for (const auto& [uuid, name, type, count] : rows)
+    {
+        QXVDrilldownTag chip;
+        chip.tag.uuid = uuid;
+        chip.tag.name = name;
+        chip.tag.type = type;
+        chip.count = static_cast<int>(count);
+        chips.push_back(std::move(chip));
+    }
+    QXVDrilldownTags::mergeSelected(chips, selectedTags);
+    QXVDrilldownTags::sort(chips);
+    return chips;
+}
+} // namespace
+
 template <typename T>
 std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& query,
-                                                     const std::function<bool()>& stop)
+                                                     const std::function<bool()>& stop,
+                                                     std::vector<QXVDrilldownTag>* drilldown)
 {
+    if (drilldown != nullptr)
+        drilldown->clear();
     const char* const logName = localSearchLogName<T>();
     query.totalPages = 1;
     query.totalCount = 0;
@@ -536,10 +609,22 @@ std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& 
     bool stopped = false;
     int matchCount = 0;
     std::optional<std::vector<T>> found;
+    // The drill-down, when asked for, is counted in the search's own read.
+    std::vector<QXVDrilldownRow> drilldownRows;
+    std::function<void(const std::vector<T>&)> countDrilldown;
+    if (drilldown != nullptr)
+        countDrilldown = [&](const std::vector<T>& records)
+        {
+            if (stop && stop())
+            {
+                stopped = true;
+                return;
+            }
+            drilldownRows = selectDrilldownRows(access->storage(), records);
+        };
     if constexpr (isPackKind<T>())
     {
-        juce::ignoreUnused(stop);
-        found = access->safeOperation([&] { return _selectPackRecords<T>(query, selected); });
+        found = access->safeOperation([&] { return _selectPackRecords<T>(query, selected, countDrilldown); });
     }
     else
     {
@@ -551,7 +636,8 @@ std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& 
             if (matches.size() > limit)
                 matches.resize(limit);
         };
-        found = access->safeOperation([&] { return _queryContentRecords<T>(query, selected, arrange, stop, &stopped); });
+        found = access->safeOperation(
+            [&] { return _queryContentRecords<T>(query, selected, arrange, stop, &stopped, countDrilldown); });
     }
     if (afterQueryHook)
         afterQueryHook();
@@ -574,6 +660,8 @@ std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& 
     if (processor != nullptr)
         processor->log() << QXVLogLevel::DEBUG << logName << static_cast<int>(records.size()) << " results";
     query.totalCount = matchCount;
+    if (drilldown != nullptr && !records.empty())
+        *drilldown = drilldownChips(drilldownRows, selected);
     return records;
 }
 
@@ -595,7 +683,8 @@ template <typename T>
 std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQueryData& query,
                                                        const std::vector<std::string>& selectedTags,
                                                        const std::function<void(std::vector<QXVSearchMatch>&)>& arrange,
-                                                       const std::function<bool()>& stop, bool* stopped)
+                                                       const std::function<bool()>& stop, bool* stopped,
+                                                       const std::function<void(const std::vector<T>&)>& inRead)
 {
     auto& storage = access->storage();
     const auto& table = tableOf<T>();
@@ -722,12 +811,14 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         if (at != position.end())
             placed[at->second] = std::move(record);
     }
-    transaction.commit();
     std::vector<T> records;
     records.reserve(placed.size());
     for (auto& record : placed)
         if (record.has_value())
             records.push_back(std::move(*record));
+    if (inRead && !records.empty())
+        inRead(records);
+    transaction.commit();
     return records;
 }
 
@@ -735,72 +826,21 @@ template <typename T>
 std::vector<QXVDrilldownTag> QXVDatabaseSearch::getDrilldownTags(const std::vector<T>& records,
                                                                  const std::vector<std::string>& selectedTags)
 {
-    std::vector<QXVDrilldownTag> chips;
     if (records.empty())
-        return chips;
-    std::unordered_map<std::string, int> listed;
-    listed.reserve(records.size());
-    std::vector<std::string> uuids;
-    uuids.reserve(records.size());
-    for (const auto& record : records)
-        if (listed[record.uuid]++ == 0)
-            uuids.push_back(record.uuid);
-    const std::string kind = T().taggable_type;
-    using Row = std::tuple<std::string, std::string, std::string, int64_t>;
-    const auto rows = access->safeOperation(
-        [&]
-        {
-            auto& storage = access->storage();
-            // One row per tag with its count, unless a record is listed more
-            // than once (it counts once per listing) or the list needs pieces.
-            if (uuids.size() == records.size() &&
-                uuids.size() < static_cast<size_t>(std::max(1, storage.getVariableLimit())))
-                return storage.select<std::string, std::string, std::string, int64_t>(
-                    "SELECT tag.uuid, tag.name, tag.type, COUNT(DISTINCT tagging.taggable_uuid) FROM tagging "
-                    "JOIN tag ON tag.uuid = tagging.tag_uuid "
-                    "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?) "
-                    "GROUP BY tag.uuid"_sql,
-                    {}, {kind, uuids});
-            std::map<std::string, Row> byTag;
-            for (const auto& [uuid, name, type, record] :
-                 storage.select<std::string, std::string, std::string, std::string>(
-                     "SELECT DISTINCT tag.uuid, tag.name, tag.type, tagging.taggable_uuid FROM tagging "
-                     "JOIN tag ON tag.uuid = tagging.tag_uuid "
-                     "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?)"_sql,
-                     {}, {kind, uuids}, QXVChunking::byList))
-            {
-                auto& row = byTag.try_emplace(uuid, Row{uuid, name, type, 0}).first->second;
-                std::get<3>(row) += listed[record];
-            }
-            std::vector<Row> counted;
-            counted.reserve(byTag.size());
-            for (auto& entry : byTag)
-                counted.push_back(std::move(entry.second));
-            return counted;
-        });
-    if (rows.has_value())
-        for (const auto& [uuid, name, type, count] : *rows)
-        {
-            QXVDrilldownTag chip;
-            chip.tag.uuid = uuid;
-            chip.tag.name = name;
-            chip.tag.type = type;
-            chip.count = static_cast<int>(count);
-            chips.push_back(std::move(chip));
-        }
-    QXVDrilldownTags::mergeSelected(chips, selectedTags);
-    QXVDrilldownTags::sort(chips);
-    return chips;
+        return {};
+    const auto rows = access->safeOperation([&] { return selectDrilldownRows(access->storage(), records); });
+    return drilldownChips(rows.has_value() ? *rows : std::vector<QXVDrilldownRow>(), selectedTags);
 }
 
 #define QXV_SEARCH_PACKS(P)                                                                                  \
-    template std::vector<P> QXVDatabaseSearch::performLocalSearch<P>(QXVBackendSearchQueryData&,             \
-                                                                     const std::function<bool()>&);          \
+    template std::vector<P> QXVDatabaseSearch::performLocalSearch<P>(                                        \
+        QXVBackendSearchQueryData&, const std::function<bool()>&, std::vector<QXVDrilldownTag>*);            \
     template std::vector<QXVDrilldownTag> QXVDatabaseSearch::getDrilldownTags<P>(                            \
         const std::vector<P>&, const std::vector<std::string>&);
 #define QXV_SEARCH_PACK_RECORDS(P)                                                                           \
-    template std::vector<P> QXVDatabaseSearch::_selectPackRecords<P>(const QXVBackendSearchQueryData&,       \
-                                                                     const std::vector<std::string>&);
+    template std::vector<P> QXVDatabaseSearch::_selectPackRecords<P>(                                        \
+        const QXVBackendSearchQueryData&, const std::vector<std::string>&,                                   \
+        const std::function<void(const std::vector<P>&)>&);
 QXV_SEARCH_PACK_RECORDS(QXVDBPresetPack)
 QXV_SEARCH_PACK_RECORDS(QXVDBSamplePack)
 QXV_SEARCH_PACK_RECORDS(QXVDBWavetablePack)
@@ -811,7 +851,8 @@ QXV_SEARCH_PACKS(QXVDBWavetablePack)
 #define QXV_SEARCH_CONTENT(T)                                                                                \
     template std::vector<T> QXVDatabaseSearch::_queryContentRecords<T>(                                      \
         const QXVBackendSearchQueryData&, const std::vector<std::string>&,                                   \
-        const std::function<void(std::vector<QXVSearchMatch>&)>&, const std::function<bool()>&, bool*);      \
+        const std::function<void(std::vector<QXVSearchMatch>&)>&, const std::function<bool()>&, bool*,       \
+        const std::function<void(const std::vector<T>&)>&);                                                  \
     template std::vector<std::string> QXVDatabaseSearch::_findWordMatches<T>(const std::string&);            \
     template void QXVDatabaseSearch::searchLocallyAsync<T>(                                                  \
         const QXVBackendSearchQueryData&, std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)>,  \
@@ -839,8 +880,8 @@ void QXVDatabaseSearch::searchLocallyAsync(
         std::vector<std::string> selected;
         for (const auto& tag : copy.tags)
             selected.push_back(tag.toStdString());
-        auto records = std::make_shared<std::vector<T>>(performLocalSearch<T>(copy));
-        auto chips = std::make_shared<std::vector<QXVDrilldownTag>>(getDrilldownTags(*records, selected));
+        auto chips = std::make_shared<std::vector<QXVDrilldownTag>>();
+        auto records = std::make_shared<std::vector<T>>(performLocalSearch<T>(copy, {}, chips.get()));
         juce::MessageManager::callAsync(
             [records, chips, callback = std::move(callback), owner = std::move(owner)]
             {

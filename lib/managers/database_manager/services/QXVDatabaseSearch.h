@@ -101,9 +101,12 @@ public:
     // first maxLocalSearchResults records of that order (totalCount counts
     // every match). A refused or failed query logs a WARN or an ERROR and
     // gives no record; so does a search that `stop` ended between two
-    // statements (without a log line). Pool threads.
+    // statements (without a log line). With `drilldown`, the chips of the
+    // records (as getDrilldownTags gives them) are counted in the same read
+    // transaction and written there. Pool threads.
     template <typename T>
-    std::vector<T> performLocalSearch(QXVBackendSearchQueryData& query, const std::function<bool()>& stop = {});
+    std::vector<T> performLocalSearch(QXVBackendSearchQueryData& query, const std::function<bool()>& stop = {},
+                                      std::vector<QXVDrilldownTag>* drilldown = nullptr);
 
     // Content kinds: the matching records in one transaction, ordered by
     // display name (NOCASE, ties by uuid) or by `arrange`, which may reorder
@@ -111,13 +114,15 @@ public:
     // distinct word (until the first empty intersection), one statement of the
     // filters in use reading narrow columns, one read of the kept records.
     // `stop` is asked between statements; when it answers true nothing more
-    // runs and `stopped` is set. Throws std::system_error on a database
-    // failure (the transaction rolled back). Inside a safe operation.
+    // runs and `stopped` is set. `inRead` is called with the records (when
+    // there are any) before the transaction ends. Throws std::system_error on
+    // a database failure (the transaction rolled back). Inside a safe operation.
     template <typename T>
     std::vector<T> _queryContentRecords(const QXVBackendSearchQueryData& query,
                                         const std::vector<std::string>& selectedTags,
                                         const std::function<void(std::vector<QXVSearchMatch>&)>& arrange = {},
-                                        const std::function<bool()>& stop = {}, bool* stopped = nullptr);
+                                        const std::function<bool()>& stop = {}, bool* stopped = nullptr,
+                                        const std::function<void(const std::vector<T>&)>& inRead = {});
     // The uuids of the records of T whose name or display name, or the name
     // of one of whose tags of T's kind, holds the word literally (ASCII case
     // ignored), ascending.
@@ -139,11 +144,13 @@ public:
     // The matching packs by name (ASCII case ignored), read in one
     // transaction: one lookup per word (name or tag contains it, literally),
     // then the candidates of the filters, then the records carrying every
-    // distinct selected tag name. Throws std::system_error on a database
-    // failure (the transaction rolled back). Inside a safe operation.
+    // distinct selected tag name; `inRead` as for the content kinds. Throws
+    // std::system_error on a database failure (the transaction rolled back).
+    // Inside a safe operation.
     template <typename Pack>
     std::vector<Pack> _selectPackRecords(const QXVBackendSearchQueryData& query,
-                                         const std::vector<std::string>& selectedTags);
+                                         const std::vector<std::string>& selectedTags,
+                                         const std::function<void(const std::vector<Pack>&)>& inRead = {});
 
     // The chips of a result: one per tag the records of T carry (counted in
     // one statement, taggings of T's kind only), the selected names merged
