@@ -770,6 +770,52 @@ TEST_F(LocalContentJobTest, ARefusedSearchPublishesAnEmptyResult)
     EXPECT_EQ(state().getQuery().totalCount, 0);
 }
 
+TEST_F(LocalContentJobTest, NoBrowserLockIsHeldWhileTheJobReadsItsPacks)
+{
+    addPresetFixture();
+    std::promise<void> entered, release;
+    auto released = release.get_future().share();
+    std::atomic<bool> first{true};
+    std::atomic<int> packReads{0};
+    // The latch sits in the job's first read of a pack record, inside the
+    // database's own lock.
+    QXVDatabaseTestHooks::setStatementTrace(
+        [&](const std::string& sql)
+        {
+            if (sql.rfind("SELECT \"preset_pack\".\"uuid\"", 0) != 0)
+                return;
+            ++packReads;
+            if (first.exchange(false))
+            {
+                entered.set_value();
+                released.wait();
+            }
+        });
+    const auto query = local();
+    state().setQuery(query, false);
+    QXVLocalSearchJob<QXVDBPreset> job(processor.get(), query, state().getGeneration(), 0);
+    std::thread worker([&] { job.runJob(); });
+    const bool reached = entered.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(reached);
+    if (reached)
+    {
+        EXPECT_FALSE(access().getLock().tryEnter()) << "the job is inside its database read";
+        std::unique_lock<std::recursive_mutex> resultsLock(state().results.lock, std::try_to_lock);
+        std::unique_lock<std::recursive_mutex> searchLock(state().getSearchLock(), std::try_to_lock);
+        EXPECT_TRUE(resultsLock.owns_lock());
+        EXPECT_TRUE(searchLock.owns_lock());
+    }
+    release.set_value();
+    worker.join();
+    QXVDatabaseTestHooks::clear();
+    ASSERT_TRUE(dispatchUntil([&] { return bus.entries.size() == 1; }, 10000));
+    std::set<std::string> packs;
+    for (const auto& row : state().results.rows)
+        packs.insert(row.record.pack_id);
+    EXPECT_EQ(state().results.rows.size(), 4u);
+    EXPECT_EQ(packReads.load(), static_cast<int>(packs.size())) << "each distinct pack is read once";
+}
+
 TEST_F(LocalContentJobTest, ANewerQueryWinsOverASlowerOlderJobWhoseLocksStayFree)
 {
     addManyPresets(3000);
