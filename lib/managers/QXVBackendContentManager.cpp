@@ -103,6 +103,16 @@ void QXVBackendContentManager::enterCloudMode()
     requests->addRequest(ping);
 }
 
+void QXVBackendContentManager::postEnterLocalMode()
+{
+    juce::MessageManager::callAsync(
+        [this, token = std::weak_ptr<bool>(alive)]
+        {
+            if (!token.expired())
+                enterLocalMode();
+        });
+}
+
 void QXVBackendContentManager::_refreshCloudMode(const QXVMessage* message)
 {
     if (message == nullptr || (message->name != QXVMessageNames::NETWORK_CONNECTION_GAINED &&

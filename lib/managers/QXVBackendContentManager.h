@@ -56,6 +56,10 @@ public:
     virtual void enterCloudMode() {}
     // Local mode, remembered as the user's wish.
     virtual void enterLocalMode() {}
+    // enterLocalMode on the message thread, later (nothing once the manager
+    // is gone): for callers on other threads or holding search locks, since
+    // the switch writes the session tree and takes every search lock.
+    virtual void postEnterLocalMode() {}
 
     // The search state of kind T (any of the six); null where none is kept.
     template <typename T> QXVBrowserSearch<T>* getBrowserSearch()
@@ -240,6 +244,7 @@ public:
     // connection messages.
     void enterCloudMode() override;
     void enterLocalMode() override { setCloudMode(false, true); }
+    void postEnterLocalMode() override;
     // Applies a mode and stores it as the wish when asked; posts
     // BROWSER_ENTERED_CLOUD_MODE or BROWSER_ENTERED_LOCAL_MODE every time.
     void setCloudMode(bool cloud, bool persist);

@@ -285,3 +285,5 @@ template class QXVLocalSearchJob<QXVDBPresetPack>;
 template class QXVLocalSearchJob<QXVDBPreset>;
 template class QXVLocalSearchJob<QXVDBSample>;
 template class QXVLocalSearchJob<QXVDBWavetable>;
+template class QXVLocalSearchJob<QXVDBSamplePack>;
+template class QXVLocalSearchJob<QXVDBWavetablePack>;

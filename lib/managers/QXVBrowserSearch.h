@@ -107,12 +107,12 @@ template <typename Row> struct QXVSearchResults
     std::vector<QXVDrilldownTag> drillDownTags;
 };
 
-// Which kinds search by the roads below so far: the preset packs locally and
-// in the cloud, the content kinds locally.
+// Which kinds search by the roads below: every kind locally, the three pack
+// kinds in the cloud as well.
 template <typename T> struct QXVSearchRoads
 {
-    static constexpr bool enabled = std::is_same_v<T, QXVDBPresetPack> || !QXVSearchKind<T>::isPack;
-    static constexpr bool cloud = std::is_same_v<T, QXVDBPresetPack>;
+    static constexpr bool enabled = true;
+    static constexpr bool cloud = QXVSearchKind<T>::isPack;
 };
 
 // What an answer (a local job's result or a cloud page) brings to its search.

@@ -30,7 +30,11 @@ QXVBrowserSearchRequest<T>::QXVBrowserSearchRequest(QXVProcessorInterface* proce
 
 template <typename T> std::string QXVBrowserSearchRequest<T>::getDataString()
 {
+    // The kind is part of it: the request manager drops a request whose data
+    // string is queued already, and two kinds' searches can share a ticket
+    // number and variables.
     return _buildDataString(poolType, {{"RequestName", name.toStdString()},
+                                       {"SearchKind", QXVSearchKindNames<T>::rootField},
                                        {"SearchTicket", std::to_string(ticket)},
                                        {"Variables", queryParameters["variables"].toStdString()}});
 }
@@ -48,8 +52,10 @@ template <typename T> void QXVBrowserSearchRequest<T>::_giveUp(const juce::Strin
                                   << "; searching the local library";
     if (auto* search = _search())
         search->endSearch(ticket);
+    // Posted: this runs on a pool thread, and the switch writes the session
+    // tree and takes every search's lock.
     if (auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
-        manager->enterLocalMode();
+        manager->postEnterLocalMode();
 }
 
 template <typename T> void QXVBrowserSearchRequest<T>::_handleFailure(const QXVRequestResponse& response)
@@ -74,6 +80,16 @@ template <typename T> void QXVBrowserSearchRequest<T>::_handleSuccess(const QXVR
         return;
     }
     const auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    if (auto* search = _search(); search != nullptr && search->getGeneration() != generation)
+    {
+        // Dropped before any of its records is written.
+        QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> stale;
+        stale.generation = generation;
+        stale.ticket = ticket;
+        stale.page = query.page;
+        search->applyAnswer(std::move(stale));
+        return;
+    }
     juce::String reason;
     auto answer = readAnswer(document, reason);
     if (!answer.has_value())
@@ -111,10 +127,19 @@ std::vector<const nlohmann::json*> elementsOf(const nlohmann::json& list)
 }
 
 // The back-end's chips; empty when one is malformed.
-std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list)
+std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list, QXVProcessorInterface* processor)
 {
     std::vector<QXVDrilldownTag> chips;
-    for (const auto* element : elementsOf(list))
+    auto elements = elementsOf(list);
+    if (elements.size() > maxSearchAnswerTags)
+    {
+        if (processor != nullptr)
+            processor->log() << QXVLogLevel::WARN << "Search answer holds " << static_cast<int>(elements.size())
+                             << " drill-down tags; the first " << static_cast<int>(maxSearchAnswerTags)
+                             << " are used";
+        elements.resize(maxSearchAnswerTags);
+    }
+    for (const auto* element : elements)
     {
         static const std::vector<QXVJsonKeyRule> rules{{"name", QXVJsonKeyType::text},
                                                        {"type", QXVJsonKeyType::text},
@@ -161,6 +186,12 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
         reason = "totalPages or totalCount is no number";
         return std::nullopt;
     }
+    // A single value where a list belongs is a malformed answer, not a list of one.
+    if (!collection->is_array() || !(chipList->is_array() || chipList->is_null()))
+    {
+        reason = !collection->is_array() ? "collection is no list" : "drillDownTags is no list";
+        return std::nullopt;
+    }
 
     QXVSearchAnswer<Row> answer;
     answer.generation = generation;
@@ -171,7 +202,7 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
     answer.report = true;
     if (query.page == 1)
     {
-        auto chips = readChips(*chipList);
+        auto chips = readChips(*chipList, processorInterface);
         if (!chips.has_value())
         {
             reason = "a malformed drill-down tag";
@@ -185,7 +216,16 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
         answer.drillDownTags = std::move(*chips);
     }
 
-    for (const auto* element : elementsOf(*collection))
+    auto items = elementsOf(*collection);
+    if (items.size() > maxSearchAnswerItems)
+    {
+        if (processorInterface != nullptr)
+            processorInterface->log() << QXVLogLevel::WARN << "Search answer holds "
+                                      << static_cast<int>(items.size()) << " items; the first "
+                                      << static_cast<int>(maxSearchAnswerItems) << " are used";
+        items.resize(maxSearchAnswerItems);
+    }
+    for (const auto* element : items)
     {
         auto entry = processPackJson<T>(processorInterface, *element);
         if (entry.has_value())
@@ -196,3 +236,5 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
 }
 
 template class QXVBrowserSearchRequest<QXVDBPresetPack>;
+template class QXVBrowserSearchRequest<QXVDBSamplePack>;
+template class QXVBrowserSearchRequest<QXVDBWavetablePack>;

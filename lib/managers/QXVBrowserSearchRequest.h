@@ -14,13 +14,19 @@
 // an "errors" member, a missing member or one of another type) ends the
 // search and switches the browser to local mode; a connection failure or 503
 // ends the search and leaves the mode to the connection messages. Pool thread.
+// The most items and drill-down tags one answer is read for; the rest is
+// left out with a WARN.
+inline constexpr size_t maxSearchAnswerItems = 500;
+inline constexpr size_t maxSearchAnswerTags = 1000;
+
 template <typename T> class QXVBrowserSearchRequest : public QXVAuthenticatedRequestBase
 {
 public:
     QXVBrowserSearchRequest(QXVProcessorInterface* processorInterface, const QXVBackendSearchQueryData& query,
                             uint64_t generation = 0, uint64_t ticket = 0);
 
-    // RequestName, SearchTicket, ThreadPoolType and Variables.
+    // RequestName, SearchKind (the root field), SearchTicket, ThreadPoolType
+    // and Variables.
     std::string getDataString() override;
 
     // Reads an answer (the whole document) into what the search applies:
@@ -41,3 +47,5 @@ private:
 };
 
 extern template class QXVBrowserSearchRequest<QXVDBPresetPack>;
+extern template class QXVBrowserSearchRequest<QXVDBSamplePack>;
+extern template class QXVBrowserSearchRequest<QXVDBWavetablePack>;

@@ -33,3 +33,5 @@ extern template class QXVLocalSearchJob<QXVDBPresetPack>;
 extern template class QXVLocalSearchJob<QXVDBPreset>;
 extern template class QXVLocalSearchJob<QXVDBSample>;
 extern template class QXVLocalSearchJob<QXVDBWavetable>;
+extern template class QXVLocalSearchJob<QXVDBSamplePack>;
+extern template class QXVLocalSearchJob<QXVDBWavetablePack>;

@@ -138,3 +138,7 @@ std::optional<QXVDBPackEntry<Pack>> processPackJson(QXVProcessorInterface* proce
 
 template std::optional<QXVDBPackEntry<QXVDBPresetPack>> processPackJson<QXVDBPresetPack>(QXVProcessorInterface*,
                                                                                          const nlohmann::json&);
+template std::optional<QXVDBPackEntry<QXVDBSamplePack>> processPackJson<QXVDBSamplePack>(QXVProcessorInterface*,
+                                                                                         const nlohmann::json&);
+template std::optional<QXVDBPackEntry<QXVDBWavetablePack>>
+processPackJson<QXVDBWavetablePack>(QXVProcessorInterface*, const nlohmann::json&);

@@ -5,6 +5,7 @@
 
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
+#include "managers/CloudTestSupport.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVBrowserSearchRequest.h"
 #include "managers/QXVPackSearchRecords.h"
@@ -20,30 +21,6 @@ namespace Names = QXVMessageNames;
 
 namespace
 {
-// The content back-end processor with a preset manager and the analytics manager.
-class CloudProcessor : public ContentBackendProcessor
-{
-public:
-    explicit CloudProcessor(const juce::String& url) : ContentBackendProcessor(url)
-    {
-        setSessionDefaults(*session);
-        presets = std::make_unique<QXVPresetManager>(this);
-        analytics = std::make_unique<QXVAnalyticsManager>(this);
-    }
-    ~CloudProcessor() override
-    {
-        requests->beginShutdown();
-        pools->stopAllJobs();
-        analytics.reset();
-        presets.reset();
-    }
-    QXVPresetManager* getPresetManager() override { return presets.get(); }
-    QXVAnalyticsManager* getAnalyticsManager() override { return analytics.get(); }
-
-    std::unique_ptr<QXVPresetManager> presets;
-    std::unique_ptr<QXVAnalyticsManager> analytics;
-};
-
 std::string packUuid(int index)
 {
     return juce::String::formatted("aaaaaaaa-0000-4000-8000-%012d", index).toStdString();

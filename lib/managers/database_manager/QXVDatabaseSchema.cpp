@@ -269,6 +269,9 @@ const std::vector<QXVIndexInfo>& allIndexes()
         {"idx_preset_content", "preset_content", {"preset_uuid", "content_uuid", "content_type"}, true},
         {"idx_tagging", "tagging", {"tag_uuid", "taggable_uuid", "taggable_type"}, true},
         {"idx_tagging_taggable", "tagging", {"taggable_uuid", "taggable_type"}, false},
+        {"idx_preset_pack", "preset", {"pack_id", "downloaded", "factory"}, false},
+        {"idx_wavetable_pack", "wavetable", {"pack_id", "downloaded", "factory"}, false},
+        {"idx_sample_pack", "sample", {"pack_id", "downloaded", "factory"}, false},
     };
     return indexes;
 }

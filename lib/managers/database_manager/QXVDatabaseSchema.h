@@ -82,7 +82,10 @@ template <> const QXVTable<QXVDBWavetablePackAuthor>& tableOf<QXVDBWavetablePack
 const std::vector<const QXVTableInfo*>& allTables();
 
 // The indexes, created after the tables: "favorites", "idx_preset_content",
-// "idx_tagging" (unique) and "idx_tagging_taggable" (the tag reads of one record).
+// "idx_tagging" (unique), "idx_tagging_taggable" (the tag reads of one record)
+// and "idx_preset_pack", "idx_wavetable_pack", "idx_sample_pack" (a pack's
+// content rows with their downloaded and factory flags: pack filters and
+// downloaded counts).
 const std::vector<QXVIndexInfo>& allIndexes();
 
 // The version a migrated file carries in PRAGMA user_version.

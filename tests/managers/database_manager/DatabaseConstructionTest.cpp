@@ -70,7 +70,8 @@ TEST_F(ConstructionTest, AMissingFileGetsItsPragmasThirteenTablesAndOneLineEachI
     EXPECT_EQ(
         columnTexts(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' "
                          "ORDER BY name"),
-        (std::vector<std::string>{"favorites", "idx_preset_content", "idx_tagging", "idx_tagging_taggable"}));
+        (std::vector<std::string>{"favorites", "idx_preset_content", "idx_preset_pack", "idx_sample_pack",
+                                  "idx_tagging", "idx_tagging_taggable", "idx_wavetable_pack"}));
 
     std::vector<juce::String> expected;
     for (const auto& name : allTableNames)

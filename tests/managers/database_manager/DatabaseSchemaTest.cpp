@@ -153,6 +153,9 @@ TEST_F(SchemaTest, IndexesAreUniqueOnTheLinkColumnsAndOneIndexServesTheTagReadsO
         {"preset_content", "idx_preset_content", true, {"preset_uuid", "content_uuid", "content_type"}},
         {"tagging", "idx_tagging", true, {"tag_uuid", "taggable_uuid", "taggable_type"}},
         {"tagging", "idx_tagging_taggable", false, {"taggable_uuid", "taggable_type"}},
+        {"preset", "idx_preset_pack", false, {"pack_id", "downloaded", "factory"}},
+        {"wavetable", "idx_wavetable_pack", false, {"pack_id", "downloaded", "factory"}},
+        {"sample", "idx_sample_pack", false, {"pack_id", "downloaded", "factory"}},
     };
     for (const auto& c : cases)
     {
