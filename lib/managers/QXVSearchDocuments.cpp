@@ -155,7 +155,9 @@ std::string variables(const QXVBackendSearchQueryData& query, bool contentSearch
                              {"favorited_only", query.favoritesOnly}};
     if (contentSearch)
         object["pack"] = query.pack.toStdString();
-    return object.dump();
+    // A restored query may hold bytes that are not UTF-8: they go out as U+FFFD
+    // (the plain dump would throw).
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 template const juce::String& document<QXVDBPresetPack>();

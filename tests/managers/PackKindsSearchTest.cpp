@@ -647,6 +647,22 @@ TYPED_TEST(CloudPackKindTest, PagesAppendKeepTheChipsAndOnlyPageOneIsReported)
     }
 }
 
+TYPED_TEST(CloudPackKindTest, ATextThatIsNotUtf8IsSentAndReportedWithReplacementCharacters)
+{
+    this->answerWith({FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}, 1, 4))});
+    const char bytes[] = {'b', 'a', '\xff', 's', 's', 0};
+    EXPECT_NO_THROW(this->search([&](auto& q) { q.text = juce::String(juce::CharPointer_UTF8(bytes)); }));
+    EXPECT_EQ(this->rowUuids(), Names_t{this->uuidOf(1)});
+    const auto sent = this->fake.exchangesTo("/api/v2/graphql");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto variables = nlohmann::json::parse(sent[0].queryValue("variables"), nullptr, false);
+    ASSERT_TRUE(variables.is_object());
+    EXPECT_EQ(variables["text"], "ba\xef\xbf\xbdss");
+    const auto events = this->searchEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["event_json"]["text_search"], "ba\xef\xbf\xbdss");
+}
+
 TYPED_TEST(CloudPackKindTest, FailuresEndTheSearchAndOnlyRealOnesSwitchToLocalMode)
 {
     struct Case
