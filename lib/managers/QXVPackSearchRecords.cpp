@@ -106,16 +106,16 @@ std::optional<QXVDBPackEntry<Pack>> processPackJson(QXVProcessorInterface* proce
     // What is stale is decided against the rows as they were before this answer.
     juce::ignoreUnused(records->removeRecordTaggings(entry.pack));
     // The pack's picture first, then its author's.
-    if constexpr (std::is_same_v<Pack, QXVDBPresetPack>)
-        if (auto* search = database->getSearch())
-        {
-            for (const auto& stale :
-                 search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(std::vector<Pack>{entry.pack}))
-                redownloadStalePackPicture(processor, stale);
-            for (const auto& stale : search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
-                     std::vector<decltype(entry.author)>{entry.author}))
-                redownloadStalePackPicture(processor, stale);
-        }
+    using Author = typename QXVContentKind<Pack>::Author;
+    if (auto* search = database->getSearch())
+    {
+        for (const auto& stale :
+             search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(std::vector<Pack>{entry.pack}))
+            redownloadStalePackPicture(processor, stale);
+        for (const auto& stale :
+             search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(std::vector<Author>{entry.author}))
+            redownloadStalePackPicture(processor, stale);
+    }
 
     juce::ignoreUnused(records->upsertRecord(entry.pack));
     juce::ignoreUnused(records->upsertRecord(entry.author));
@@ -126,13 +126,8 @@ std::optional<QXVDBPackEntry<Pack>> processPackJson(QXVProcessorInterface* proce
         if (auto* favorites = database->getFavorites())
             favorites->setFavorite(entry.pack, true, false);
 
-    if constexpr (std::is_same_v<Pack, QXVDBPresetPack>)
-    {
-        requestBrowserImage(processor, entry.pack, imageUrlFromJson(packObject));
-        requestBrowserImage(processor, entry.author, imageUrlFromJson(authorObject));
-    }
-    else
-        juce::ignoreUnused(authorObject);
+    requestBrowserImage(processor, entry.pack, imageUrlFromJson(packObject));
+    requestBrowserImage(processor, entry.author, imageUrlFromJson(authorObject));
     return entry;
 }
 

@@ -663,6 +663,37 @@ TYPED_TEST(CloudPackKindTest, ATextThatIsNotUtf8IsSentAndReportedWithReplacement
     EXPECT_EQ(events[0]["event_json"]["text_search"], "ba\xef\xbf\xbdss");
 }
 
+TYPED_TEST(CloudPackKindTest, PicturesOfThePackAndItsAuthorAreFetchedWhenMissingAndAgainWhenStale)
+{
+    using Author = typename QXVContentKind<TypeParam>::Author;
+    const auto id = this->uuidOf(1);
+    const auto author = this->authorOf(id);
+    const auto base = this->fake.baseUrl().toStdString();
+    this->fake.route("GET", "/img/pack.png", FakeAnswer::bytes("png"));
+    this->fake.route("GET", "/img/author.png", FakeAnswer::bytes("png"));
+    auto object = this->pack(id, {{"primaryImageUrl", base + "/img/pack.png"}});
+    object[Kind<TypeParam>::authorKey]["primaryImageUrl"] = base + "/img/author.png";
+    this->answerWith({FakeAnswer::json(this->answer({object}))});
+    this->search([](auto& q) { q.text = "first"; });
+    EXPECT_EQ(this->fake.exchangesTo("/img/pack.png").size(), 1u);
+    EXPECT_EQ(this->fake.exchangesTo("/img/author.png").size(), 1u);
+    ASSERT_TRUE(this->manager().template getImageFile<TypeParam>(juce::String(id)).existsAsFile());
+    ASSERT_TRUE(this->manager().template getImageFile<Author>(juce::String(author)).existsAsFile());
+
+    object["primaryImageEtag"] = "\"pack-2\"";
+    object[Kind<TypeParam>::authorKey]["primaryImageEtag"] = "\"author-2\"";
+    this->answerWith({FakeAnswer::json(this->answer({object}))});
+    this->search([](auto& q) { q.text = "second"; });
+    const auto log = ScopedTestFolders::readLog();
+    EXPECT_EQ(linesContaining(log, "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + id)
+                  .size(),
+              1u);
+    EXPECT_EQ(
+        linesContaining(log, "Stale etag redownload issued. record_type=AUTHOR asset_type=AUTHOR IMAGE uuid=" + author)
+            .size(),
+        1u);
+}
+
 TYPED_TEST(CloudPackKindTest, FailuresEndTheSearchAndOnlyRealOnesSwitchToLocalMode)
 {
     struct Case
