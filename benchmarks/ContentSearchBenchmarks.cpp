@@ -5,6 +5,7 @@
 // its publishing holds the browser's locks, and the heap bytes of 10,000 rows.
 
 #include "BenchmarkFolders.h"
+#include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
@@ -23,44 +24,7 @@
 namespace
 {
 using tessaly::bench::Clock;
-
-class ContentSearchProcessor : public tessaly::test::FakeProcessorInterface
-{
-public:
-    ContentSearchProcessor()
-        : globalInfo(std::make_unique<QXVGlobalInfo>(this)),
-          issues(std::make_unique<QXVActionableIssueManager>(this)),
-          pools(std::make_unique<QXVThreadPoolManager>(this)),
-          backend(std::make_unique<QXVBackendContentManager>(this))
-    {
-        QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
-        database = std::make_unique<QXVDatabaseManager>(this, ":memory:");
-        backend->setCloudMode(false, false);
-    }
-    ~ContentSearchProcessor() override
-    {
-        pools->stopAllJobs();
-        database.reset();
-        backend.reset();
-        pools.reset();
-        issues.reset();
-        globalInfo.reset();
-    }
-    QXVGlobalInfo* getGlobalInfo() override { return globalInfo.get(); }
-    QXVActionableIssueManager* getActionableIssueManager() override { return issues.get(); }
-    QXVThreadPoolManager* getThreadPoolManager() override { return pools.get(); }
-    QXVBackendContentManagerInterface* getBackendContentManager() override { return backend.get(); }
-    QXVDatabaseManager* getDatabaseManager() override { return database.get(); }
-
-    QXVDatabaseAccess& access() { return database->getAccess(); }
-    QXVDatabaseSearch& search() { return *database->getSearch(); }
-
-    std::unique_ptr<QXVGlobalInfo> globalInfo;
-    std::unique_ptr<QXVActionableIssueManager> issues;
-    std::unique_ptr<QXVThreadPoolManager> pools;
-    std::unique_ptr<QXVBackendContentManager> backend;
-    std::unique_ptr<QXVDatabaseManager> database;
-};
+using tessaly::bench::SearchBenchProcessor;
 
 constexpr int recordCount = 10000;
 
@@ -75,7 +39,7 @@ const char* const fillers[] = {"warm", "dark", "glass", "tape", "soft", "acid", 
 // 10,000 records of T in 250 packs by 60 authors, 400 tags, 40,000 taggings,
 // 1,000 favourites, 80 % downloaded. The word "common" is in about 10 % of the
 // names, "rare" in about 0.1 %.
-template <typename T> void fillLibrary(ContentSearchProcessor& processor, size_t thumbnailBytes)
+template <typename T> void fillLibrary(SearchBenchProcessor& processor, size_t thumbnailBytes)
 {
     using Pack = typename QXVContentKind<T>::Pack;
     using Author = typename QXVContentKind<T>::Author;
@@ -186,7 +150,7 @@ double percentile(std::vector<double> values, double fraction)
 template <typename T> void searchShape(benchmark::State& state, size_t thumbnailBytes)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
-    ContentSearchProcessor processor;
+    SearchBenchProcessor processor;
     fillLibrary<T>(processor, thumbnailBytes);
     const int shape = static_cast<int>(state.range(0));
     state.SetLabel(shapeNames[shape]);
@@ -229,7 +193,7 @@ BENCHMARK(BM_WavetableSearch)->DenseRange(0, 7)->Iterations(40)->Unit(benchmark:
 void BM_ContentDrilldownTags(benchmark::State& state)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
-    ContentSearchProcessor processor;
+    SearchBenchProcessor processor;
     fillLibrary<QXVDBPreset>(processor, 800);
     auto query = shapeQuery(0);
     const auto records = processor.search().performLocalSearch<QXVDBPreset>(query);
@@ -279,7 +243,7 @@ template <typename Row> double rowBytes(const std::vector<Row>& rows)
 void BM_ContentSearchJob(benchmark::State& state)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
-    ContentSearchProcessor processor;
+    SearchBenchProcessor processor;
     fillLibrary<QXVDBPreset>(processor, 800);
     auto& search = *processor.backend->presets().contentSearch;
     std::vector<double> jobs, publishing;

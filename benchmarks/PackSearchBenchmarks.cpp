@@ -5,6 +5,7 @@
 // reports the ratio.
 
 #include "BenchmarkFolders.h"
+#include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
@@ -26,44 +27,7 @@ namespace
 {
 using tessaly::bench::Clock;
 using tessaly::bench::reportRatio;
-
-class SearchProcessor : public tessaly::test::FakeProcessorInterface
-{
-public:
-    SearchProcessor()
-        : globalInfo(std::make_unique<QXVGlobalInfo>(this)),
-          issues(std::make_unique<QXVActionableIssueManager>(this)),
-          pools(std::make_unique<QXVThreadPoolManager>(this)),
-          backend(std::make_unique<QXVBackendContentManager>(this))
-    {
-        QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
-        database = std::make_unique<QXVDatabaseManager>(this, ":memory:");
-        backend->setCloudMode(false, false);
-    }
-    ~SearchProcessor() override
-    {
-        pools->stopAllJobs();
-        database.reset();
-        backend.reset();
-        pools.reset();
-        issues.reset();
-        globalInfo.reset();
-    }
-    QXVGlobalInfo* getGlobalInfo() override { return globalInfo.get(); }
-    QXVActionableIssueManager* getActionableIssueManager() override { return issues.get(); }
-    QXVThreadPoolManager* getThreadPoolManager() override { return pools.get(); }
-    QXVBackendContentManagerInterface* getBackendContentManager() override { return backend.get(); }
-    QXVDatabaseManager* getDatabaseManager() override { return database.get(); }
-
-    QXVDatabaseAccess& access() { return database->getAccess(); }
-    QXVDatabaseSearch& search() { return *database->getSearch(); }
-
-    std::unique_ptr<QXVGlobalInfo> globalInfo;
-    std::unique_ptr<QXVActionableIssueManager> issues;
-    std::unique_ptr<QXVThreadPoolManager> pools;
-    std::unique_ptr<QXVBackendContentManager> backend;
-    std::unique_ptr<QXVDatabaseManager> database;
-};
+using tessaly::bench::SearchBenchProcessor;
 
 std::string uuidOf(const char* prefix, int index)
 {
@@ -73,7 +37,7 @@ std::string uuidOf(const char* prefix, int index)
 const char* const words[] = {"deep", "warm", "dark", "space", "glass", "tape", "soft", "acid", "keys", "pads"};
 
 // 2,000 packs of three-word names, 20,000 taggings of 40 tags, 500 favourites.
-void fillLibrary(SearchProcessor& processor)
+void fillLibrary(SearchBenchProcessor& processor)
 {
     std::mt19937 random(7);
     std::vector<QXVDBPresetPack> packs;
@@ -124,7 +88,7 @@ QXVBackendSearchQueryData libraryQuery()
 void BM_LocalPackSearch(benchmark::State& state)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
-    SearchProcessor processor;
+    SearchBenchProcessor processor;
     fillLibrary(processor);
     auto& search = *processor.backend->presets().packSearch;
     std::atomic<int> statements{0};
@@ -183,7 +147,7 @@ BENCHMARK(BM_LocalPackSearch)->Unit(benchmark::kMillisecond);
 void BM_DrilldownTags(benchmark::State& state)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
-    SearchProcessor processor;
+    SearchBenchProcessor processor;
     fillLibrary(processor);
     std::vector<QXVDBPresetPack> packs(500);
     std::vector<std::string> uuids;
@@ -237,7 +201,7 @@ BENCHMARK(BM_Shuffle)->Unit(benchmark::kMicrosecond);
 void BM_CloudAnswer(benchmark::State& state)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
-    SearchProcessor processor;
+    SearchBenchProcessor processor;
     nlohmann::json collection = nlohmann::json::array();
     for (int i = 0; i < 50; ++i)
     {
