@@ -126,8 +126,10 @@ std::vector<const nlohmann::json*> elementsOf(const nlohmann::json& list)
     return elements;
 }
 
-// The back-end's chips; empty when one is malformed.
-std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list, QXVProcessorInterface* processor)
+// The back-end's chips; empty when one is malformed, with the key that is
+// missing or of another type in `badKey`.
+std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list, QXVProcessorInterface* processor,
+                                                      juce::String& badKey)
 {
     std::vector<QXVDrilldownTag> chips;
     auto elements = elementsOf(list);
@@ -146,8 +148,14 @@ std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list
                                                        {"count", QXVJsonKeyType::number},
                                                        {"selected", QXVJsonKeyType::flag}};
         const auto* id = member(*element, "id");
-        if (firstMalformedKey(*element, rules) != nullptr || id == nullptr || !id->is_string())
+        const auto* malformed = firstMalformedKey(*element, rules);
+        if (malformed == nullptr && (id == nullptr || !id->is_string()))
+            malformed = "id";
+        if (malformed != nullptr)
+        {
+            badKey = *malformed == 0 ? "(not an object)" : malformed;
             return std::nullopt;
+        }
         QXVDrilldownTag chip;
         QXVDBTag::fromJson(chip.tag, *element);
         chip.count = *jsonToInt32((*element)["count"]);
@@ -202,10 +210,11 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
     answer.report = true;
     if (query.page == 1)
     {
-        auto chips = readChips(*chipList, processorInterface);
+        juce::String badKey;
+        auto chips = readChips(*chipList, processorInterface, badKey);
         if (!chips.has_value())
         {
-            reason = "a malformed drill-down tag";
+            reason = "a malformed drill-down tag, key " + badKey;
             return std::nullopt;
         }
         std::vector<std::string> selected;

@@ -6,7 +6,7 @@
 
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/CloudTestSupport.h"
+#include "managers/CloudPackTestSupport.h"
 #include "managers/QXVBrowserSearchRequest.h"
 #include "managers/QXVLocalSearchJob.h"
 #include "managers/QXVPackSearchRecords.h"
@@ -408,131 +408,9 @@ TYPED_TEST(LocalPackKindTest, AJobHoldsNoSearchLockWhileItQueriesAndDropsItsAnsw
 //==============================================================================
 namespace
 {
-// Records on which thread the session tree's cloud wish changed.
-struct ThreadCheck : juce::ValueTree::Listener
+// The cloud side runs on the shared fixture of the pack kinds' cloud searches.
+template <typename Pack> class CloudPackKindTest : public CloudPackFixture<Pack>
 {
-    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
-    {
-        if (property == graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE)
-            onMessageThread.push_back(juce::MessageManager::existsAndIsCurrentThread());
-    }
-    std::vector<bool> onMessageThread;
-};
-
-template <typename Pack> class CloudPackKindTest : public ::testing::Test
-{
-protected:
-    using K = Kind<Pack>;
-
-    CloudPackKindTest() : processor(std::make_unique<CloudProcessor>(fake.baseUrl()))
-    {
-        fake.setHealth(FakeBackend::Health::ok);
-        fake.acceptEvents();
-        processor->setLogLevel(QXVLogLevel::TRACE);
-        session().setProperty(graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true, nullptr);
-        manager().setCloudMode(true, false);
-        runMessageLoopFor(30);
-        bus.entries.clear();
-    }
-
-    QXVBackendContentManager& manager() { return *processor->content; }
-    QXVBrowserSearch<Pack>& packSearch() { return K::search(manager()); }
-    juce::ValueTree& session() { return processor->session->tree; }
-    QXVDatabaseRecords& records() { return *processor->database->getRecords(); }
-
-    // A complete pack object of the kind's search answer.
-    static nlohmann::json pack(const std::string& uuid, const nlohmann::json& overrides = nlohmann::json::object())
-    {
-        const char* contentKey = std::is_same_v<Pack, QXVDBWavetablePack> ? "wavetablePack" : "samplePack";
-        auto object = detailObject<typename K::Content>(uuid1)[contentKey];
-        object["id"] = uuid;
-        object["name"] = "Pack " + uuid;
-        object[K::authorKey]["id"] = authorOf(uuid);
-        object["tags"] = {{{"id", tagUuid1}, {"name", "Bass"}, {"type", "Genre"}},
-                          {{"id", tagUuid2}, {"name", "Dark"}, {"type", "Mood"}}};
-        object.update(overrides);
-        return object;
-    }
-    // A search answer of the kind (a list of items, never one item read as the list).
-    static nlohmann::json answer(const std::vector<nlohmann::json>& items, const nlohmann::json& totalPages = 1,
-                                 const nlohmann::json& totalCount = 1,
-                                 const nlohmann::json& chips = nlohmann::json::array())
-    {
-        return FakeBackend::searchAnswer(nlohmann::json(items), totalPages, totalCount, chips, K::root);
-    }
-    static std::string authorOf(const std::string& packUuid) { return "cccccccc" + packUuid.substr(8); }
-    static std::string uuidOf(int index)
-    {
-        return juce::String::formatted("dddddddd-0000-4000-8000-%012d", index).toStdString();
-    }
-
-    void answerWith(std::vector<FakeAnswer> answers) { fake.routeGraphQLField(K::root, std::move(answers)); }
-    template <typename R> void put(const R& record)
-    {
-        auto& access = processor->database->getAccess();
-        ASSERT_TRUE(access.safeOperation([&] { access.storage().replace(record); }).has_value());
-    }
-
-    void settle()
-    {
-        EXPECT_TRUE(waitUntilQueueEmpty(*processor->requests, 10000));
-        runMessageLoopFor(60);
-    }
-    void search(const std::function<void(QXVBackendSearchQueryData&)>& change = {})
-    {
-        auto query = packSearch().getQuery();
-        query.page = 1;
-        if (change)
-            change(query);
-        packSearch().setQuery(query, false);
-        packSearch().searchIfDirty();
-        settle();
-    }
-    void nextPage()
-    {
-        {
-            const std::lock_guard<std::recursive_mutex> guard(packSearch().getSearchLock());
-            ASSERT_TRUE(packSearch().requestNextPage());
-        }
-        settle();
-    }
-
-    std::vector<MessageRecorder::Entry> named(const juce::String& name) const
-    {
-        std::vector<MessageRecorder::Entry> found;
-        for (const auto& entry : bus.entries)
-            if (entry.name == name)
-                found.push_back(entry);
-        return found;
-    }
-    Names_t rowUuids()
-    {
-        Names_t list;
-        for (const auto& row : packSearch().results.rows)
-            list.push_back(row.pack.uuid);
-        return list;
-    }
-    std::vector<QXVDBTagging> taggingsOf(const std::string& uuid)
-    {
-        return processor->database->getAccess()
-            .getAll<QXVDBTagging>("WHERE taggable_uuid = ?"_sql, {uuid})
-            .value_or(std::vector<QXVDBTagging>());
-    }
-    std::vector<nlohmann::json> searchEvents()
-    {
-        std::vector<nlohmann::json> list;
-        for (auto& event : fake.events())
-            if (event.is_object() && event.value("event_name", "") == "v3_search")
-                list.push_back(event);
-        return list;
-    }
-
-    ScopedTestFolders folders;
-    FakeBackend fake;
-    std::unique_ptr<CloudProcessor> processor;
-    MessageRecorder bus{processor.get(),
-                        {Names::PACK_SEARCH_RESULTS_CHANGED, Names::FAVORITES_UPDATED,
-                         Names::BROWSER_ENTERED_LOCAL_MODE, Names::NETWORK_CONNECTION_LOST}};
 };
 
 TYPED_TEST_SUITE(CloudPackKindTest, PackKinds);
@@ -720,7 +598,7 @@ TYPED_TEST(CloudPackKindTest, FailuresEndTheSearchAndOnlyRealOnesSwitchToLocalMo
         this->search([](auto& q) { q.text = "first"; });
         ASSERT_EQ(this->rowUuids(), Names_t{this->uuidOf(1)}) << c.what;
         this->bus.entries.clear();
-        ThreadCheck listener;
+        CloudWishThreads listener;
         this->session().addListener(&listener);
 
         this->answerWith({c.answer});
