@@ -300,6 +300,35 @@ public:
         return selectText<Columns...>(sql.text(), tables, params, chunking);
     }
 
+    // One row of a selection of T's columns and its rowid, valid inside the
+    // callback that receives it: the caller reads what it needs of it, so a
+    // row whose record is not read costs little.
+    template <typename T> class RecordRow
+    {
+    public:
+        int64_t rowid() const { return statement.getColumn(rowidColumn).getInt64(); }
+        template <typename V> void column(int index, V& value) const { readColumn(statement, index, value); }
+        void read(T& record) const { readRecord(statement, table, record); }
+
+    private:
+        friend class QXVDatabaseStorage;
+        RecordRow(SQLite::Statement& s, const QXVTable<T>& t)
+            : statement(s), table(t), rowidColumn(static_cast<int>(t.members.size()))
+        {
+        }
+        SQLite::Statement& statement;
+        const QXVTable<T>& table;
+        int rowidColumn;
+    };
+
+    // "SELECT <T's columns>, {0}.rowid FROM " + from (the table or a join,
+    // then where): each row handed to `onRow`. The tables list names T's
+    // table first ({0}).
+    template <typename T>
+    void selectEachRecord(const QXVSqlText& from, std::initializer_list<const QXVTableInfo*> tables,
+                          const QXVDbParams& params, const std::function<void(const RecordRow<T>&)>& onRow,
+                          QXVChunking chunking = QXVChunking::never);
+
     // "SELECT COUNT(*) FROM {T} " + tail.
     template <typename T> int count(QXVSql tail = ""_sql, const QXVDbParams& params = {});
 
@@ -542,6 +571,19 @@ QXVDatabaseStorage::selectText(const char* sql, std::initializer_list<const QXVT
     };
     run("", sql, tables, params, chunking, &reader);
     return rows;
+}
+
+template <typename T>
+void QXVDatabaseStorage::selectEachRecord(const QXVSqlText& from, std::initializer_list<const QXVTableInfo*> tables,
+                                          const QXVDbParams& params,
+                                          const std::function<void(const RecordRow<T>&)>& onRow, QXVChunking chunking)
+{
+    const auto& table = tableOf<T>();
+    if (tables.size() == 0 || *tables.begin() != &table)
+        throwDatabaseError(21 /* SQLITE_MISUSE */, "the first table must be the records' own");
+    const RowReader reader = [&](SQLite::Statement& statement) { onRow(RecordRow<T>(statement, table)); };
+    const auto prefix = "SELECT " + table.qualifiedColumnList + ", {0}.rowid FROM ";
+    run(prefix.c_str(), from.text(), tables, params, chunking, &reader);
 }
 
 template <typename T> int QXVDatabaseStorage::count(QXVSql tail, const QXVDbParams& params)

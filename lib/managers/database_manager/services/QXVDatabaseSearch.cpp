@@ -637,7 +637,7 @@ std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& 
                 matches.resize(limit);
         };
         found = access->safeOperation(
-            [&] { return _queryContentRecords<T>(query, selected, arrange, stop, &stopped, countDrilldown); });
+            [&] { return _queryContentRecords<T>(query, selected, arrange, stop, &stopped, countDrilldown, limit); });
     }
     if (afterQueryHook)
         afterQueryHook();
@@ -665,26 +665,77 @@ std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& 
     return records;
 }
 
-template <typename T> std::vector<std::string> QXVDatabaseSearch::_findWordMatches(const std::string& word)
+template <typename T>
+void QXVDatabaseSearch::_findWordMatches(const std::vector<std::string>& words, QXVSqlText& sql,
+                                         QXVDbParams& params)
 {
-    const auto pattern = _likePattern(word);
+    if (words.empty())
+        return;
+    auto& storage = access->storage();
     const std::string kind = T().taggable_type;
-    std::vector<std::string> uuids;
-    for (auto& row : access->storage().select<std::string>(
-             "SELECT {0}.uuid FROM {0} WHERE {0}.name LIKE ? ESCAPE ? OR {0}.display_name LIKE ? ESCAPE ? "
-             "UNION SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging ON tagging.tag_uuid = tag.uuid "
-             "WHERE tag.name LIKE ? ESCAPE ? AND tagging.taggable_type = ?"_sql,
-             {&tableOf<T>()}, {pattern, likeEscape, pattern, likeEscape, pattern, likeEscape, kind}))
-        uuids.push_back(std::move(std::get<0>(row)));
-    return uuids;
+    std::vector<std::string> patterns;
+    for (const auto& word : words)
+        patterns.push_back(_likePattern(word));
+
+    // First the words that some tag name of T's kind holds, in one statement
+    // over the small tag table: only those words test the record's tags, so
+    // the scan of the records probes no tag list for the others.
+    QXVSqlText tagged;
+    QXVDbParams taggedParams;
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        if (i > 0)
+            tagged += " UNION ALL "_sql;
+        tagged += "SELECT ? WHERE EXISTS (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                  "ON tagging.tag_uuid = tag.uuid WHERE tag.name LIKE ? ESCAPE ? AND tagging.taggable_type = ?)"_sql;
+        taggedParams.emplace_back(static_cast<int64_t>(i));
+        taggedParams.emplace_back(patterns[i]);
+        taggedParams.emplace_back(likeEscape);
+        taggedParams.emplace_back(kind);
+    }
+    std::vector<bool> inTags(words.size(), false);
+    for (const auto& [index] : storage.select<int64_t>(tagged, {}, taggedParams))
+        if (index >= 0 && static_cast<size_t>(index) < inTags.size())
+            inTags[static_cast<size_t>(index)] = true;
+
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        if (inTags[i])
+        {
+            // The tags' uncorrelated subquery is listed once per statement.
+            sql.addCondition("({0}.name LIKE ? ESCAPE ? OR {0}.display_name LIKE ? ESCAPE ? OR {0}.uuid IN "
+                             "(SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                             "ON tagging.tag_uuid = tag.uuid "
+                             "WHERE tag.name LIKE ? ESCAPE ? AND tagging.taggable_type = ?))"_sql);
+        }
+        else
+            sql.addCondition("({0}.name LIKE ? ESCAPE ? OR {0}.display_name LIKE ? ESCAPE ?)"_sql);
+        for (int column = 0; column < (inTags[i] ? 3 : 2); ++column)
+        {
+            params.emplace_back(patterns[i]);
+            params.emplace_back(likeEscape);
+        }
+        if (inTags[i])
+            params.emplace_back(kind);
+    }
 }
+
+namespace
+{
+template <typename T> int columnIndex(const char* name)
+{
+    const auto& table = tableOf<T>();
+    return static_cast<int>(table.findColumn(name) - table.columns.data());
+}
+} // namespace
 
 template <typename T>
 std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQueryData& query,
                                                        const std::vector<std::string>& selectedTags,
                                                        const std::function<void(std::vector<QXVSearchMatch>&)>& arrange,
                                                        const std::function<bool()>& stop, bool* stopped,
-                                                       const std::function<void(const std::vector<T>&)>& inRead)
+                                                       const std::function<void(const std::vector<T>&)>& inRead,
+                                                       size_t readAtMost)
 {
     auto& storage = access->storage();
     const auto& table = tableOf<T>();
@@ -699,24 +750,6 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
     };
 
     QXVReadTransaction transaction(storage);
-    const auto words = _distinctWords(query.text);
-    std::vector<std::string> matches;
-    bool haltedInWords = false;
-    if (!words.empty())
-    {
-        matches = _mapToSet(words,
-                            [&](const std::string& word)
-                            {
-                                if (haltedInWords || (haltedInWords = halted()))
-                                    return std::vector<std::string>();
-                                return _findWordMatches<T>(word);
-                            });
-        if (haltedInWords || matches.empty())
-        {
-            transaction.commit();
-            return {};
-        }
-    }
     if (halted())
     {
         transaction.commit();
@@ -728,59 +761,108 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
 
-    // Only the filters in use take part in the statements: the narrow one
-    // that finds the matches, and the same conditions reading whole records.
-    QXVSqlText sql("SELECT {0}.uuid, {0}.display_name, {0}.recently_published FROM {0}"_sql);
-    QXVSqlText wholeRecords;
-    const auto addCondition = [&](QXVSql condition)
-    {
-        sql.addCondition(condition);
-        wholeRecords.addCondition(condition);
-    };
+    // Only the filters in use take part in the statement. Favourites without
+    // a pack start from the favourite rows, a small part of the table.
+    const bool fromFavorites = query.favoritesOnly && query.pack.isEmpty();
+    QXVSqlText sql(fromFavorites ? "favorite CROSS JOIN {0} ON {0}.uuid = favorite.taggable_uuid "
+                                   "AND {0}.taggable_type = favorite.taggable_type"_sql
+                                 : "{0}"_sql);
     QXVDbParams params;
-    if (!words.empty())
-    {
-        addCondition("{0}.uuid IN (?)"_sql);
-        params.emplace_back(matches);
-    }
     if (query.downloadedOnly)
     {
-        addCondition("{0}.downloaded = ?"_sql);
+        sql.addCondition("{0}.downloaded = ?"_sql);
         params.emplace_back(true);
     }
     if (query.userOnly)
     {
-        addCondition("{0}.factory = ?"_sql);
+        sql.addCondition("{0}.factory = ?"_sql);
         params.emplace_back(false);
     }
-    if (query.favoritesOnly)
-        addCondition("({0}.uuid, {0}.taggable_type) IN "
-                     "(SELECT favorite.taggable_uuid, favorite.taggable_type FROM favorite)"_sql);
+    if (query.favoritesOnly && !fromFavorites)
+        sql.addCondition("({0}.uuid, {0}.taggable_type) IN "
+                         "(SELECT favorite.taggable_uuid, favorite.taggable_type FROM favorite)"_sql);
     if (query.pack.isNotEmpty())
     {
-        addCondition("{0}.pack_id = ?"_sql);
+        sql.addCondition("{0}.pack_id = ?"_sql);
         params.emplace_back(query.pack.toStdString());
     }
     if (!names.empty())
     {
-        addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
-                     "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
-                     "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
+        sql.addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                         "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
+                         "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
         params.emplace_back(names);
         params.emplace_back(kind);
         params.emplace_back(static_cast<int64_t>(names.size()));
     }
+    _findWordMatches<T>(_distinctWords(query.text), sql, params);
+    if (halted())
+    {
+        transaction.commit();
+        return {};
+    }
 
+    // One pass: the first matches are read whole, the rest only as far as
+    // their order needs.
+    static const int uuidColumn = columnIndex<T>("uuid");
+    static const int displayNameColumn = columnIndex<T>("display_name");
+    static const int recentColumn = columnIndex<T>("recently_published");
     std::vector<QXVSearchMatch> found;
-    for (auto& [uuid, displayName, recent] : storage.select<std::string, std::string, bool>(sql, {&table}, params))
-        found.push_back({std::move(uuid), std::move(displayName), recent});
-    std::sort(found.begin(), found.end(),
-              [](const QXVSearchMatch& a, const QXVSearchMatch& b)
+    std::vector<T> whole;
+    storage.selectEachRecord<T>(sql, {&table}, params,
+                                [&](const QXVDatabaseStorage::RecordRow<T>& row)
+                                {
+                                    QXVSearchMatch match;
+                                    match.rowid = row.rowid();
+                                    if (whole.size() < readAtMost)
+                                    {
+                                        match.record = whole.size();
+                                        row.read(whole.emplace_back());
+                                        match.recentlyPublished = whole.back().recently_published;
+                                    }
+                                    else
+                                    {
+                                        row.column(uuidColumn, match.uuid);
+                                        row.column(displayNameColumn, match.displayName);
+                                        row.column(recentColumn, match.recentlyPublished);
+                                    }
+                                    found.push_back(std::move(match));
+                                });
+
+    // Sorted as small keys, then the matches moved into their order.
+    struct Key
+    {
+        const std::string* displayName;
+        const std::string* uuid;
+        size_t match;
+    };
+    std::vector<Key> keys;
+    keys.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        const auto& match = found[i];
+        const bool held = match.record != QXVSearchMatch::npos;
+        keys.push_back({held ? &whole[match.record].display_name : &match.displayName,
+                        held ? &whole[match.record].uuid : &match.uuid, i});
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b)
               {
-                  const int order = compareNoCase(a.displayName, b.displayName);
-                  return order != 0 ? order < 0 : a.uuid < b.uuid;
+                  const int order = compareNoCase(*a.displayName, *b.displayName);
+                  return order != 0 ? order < 0 : *a.uuid < *b.uuid;
               });
-    const size_t matched = found.size();
+    {
+        std::vector<QXVSearchMatch> sorted;
+        sorted.reserve(found.size());
+        for (const auto& key : keys)
+            sorted.push_back(std::move(found[key.match]));
+        found = std::move(sorted);
+    }
+    // A record reached twice (a favourite row repeated in a file without its
+    // unique index) is listed once; its copies sort next to each other.
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const QXVSearchMatch& a, const QXVSearchMatch& b) { return a.rowid == b.rowid; }),
+                found.end());
     if (arrange)
         arrange(found);
     if (found.empty() || halted())
@@ -789,33 +871,33 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         return {};
     }
 
-    // The whole records of the kept matches, placed in the matches' order.
-    std::unordered_map<std::string, size_t> position;
-    position.reserve(found.size());
-    std::vector<std::string> uuids;
-    uuids.reserve(found.size());
+    // The kept matches that the pass did not read whole, by rowid.
+    std::unordered_map<int64_t, size_t> unread;
+    std::vector<QXVDbValue> rowids;
     for (size_t i = 0; i < found.size(); ++i)
-    {
-        position.emplace(found[i].uuid, i);
-        uuids.push_back(found[i].uuid);
-    }
-    // Many matches, all kept: the filters read the records in one pass; else
-    // the kept ones by uuid.
-    constexpr size_t byUuidAtMost = 2000;
-    std::vector<std::optional<T>> placed(found.size());
-    for (auto& record : found.size() == matched && found.size() > byUuidAtMost
-                            ? storage.selectAll<T>(wholeRecords, params)
-                            : storage.selectAll<T>("WHERE {T}.uuid IN (?)"_sql, {uuids}, QXVChunking::byList))
-    {
-        const auto at = position.find(record.uuid);
-        if (at != position.end())
-            placed[at->second] = std::move(record);
-    }
+        if (found[i].record == QXVSearchMatch::npos)
+        {
+            unread.emplace(found[i].rowid, i);
+            rowids.emplace_back(found[i].rowid);
+        }
+    if (!rowids.empty())
+        storage.selectEachRecord<T>(QXVSqlText("{0} WHERE {0}.rowid IN (?)"_sql), {&table},
+                                    {QXVDbList{std::move(rowids)}},
+                                    [&](const QXVDatabaseStorage::RecordRow<T>& row)
+                                    {
+                                        const auto at = unread.find(row.rowid());
+                                        if (at == unread.end() || found[at->second].record != QXVSearchMatch::npos)
+                                            return;
+                                        found[at->second].record = whole.size();
+                                        row.read(whole.emplace_back());
+                                    },
+                                    QXVChunking::byList);
+
     std::vector<T> records;
-    records.reserve(placed.size());
-    for (auto& record : placed)
-        if (record.has_value())
-            records.push_back(std::move(*record));
+    records.reserve(found.size());
+    for (const auto& match : found)
+        if (match.record != QXVSearchMatch::npos)
+            records.push_back(std::move(whole[match.record]));
     if (inRead && !records.empty())
         inRead(records);
     transaction.commit();
@@ -852,8 +934,9 @@ QXV_SEARCH_PACKS(QXVDBWavetablePack)
     template std::vector<T> QXVDatabaseSearch::_queryContentRecords<T>(                                      \
         const QXVBackendSearchQueryData&, const std::vector<std::string>&,                                   \
         const std::function<void(std::vector<QXVSearchMatch>&)>&, const std::function<bool()>&, bool*,       \
-        const std::function<void(const std::vector<T>&)>&);                                                  \
-    template std::vector<std::string> QXVDatabaseSearch::_findWordMatches<T>(const std::string&);            \
+        const std::function<void(const std::vector<T>&)>&, size_t);                                          \
+    template void QXVDatabaseSearch::_findWordMatches<T>(const std::vector<std::string>&, QXVSqlText&,       \
+                                                         QXVDbParams&);                                      \
     template void QXVDatabaseSearch::searchLocallyAsync<T>(                                                  \
         const QXVBackendSearchQueryData&, std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)>,  \
         std::weak_ptr<const void>);

@@ -23,13 +23,18 @@ enum class QXVEtagColumn
 
 struct QXVBackendSearchQueryData;
 
-// One match of a local content search before its whole record is read: what
-// its order needs.
+// One match of a local content search: what its order needs, and where its
+// whole record is. The uuid and display name are held here only while the
+// record is not read yet (`record` is npos); else the record holds them.
 struct QXVSearchMatch
 {
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
     std::string uuid;
     std::string displayName;
     bool recentlyPublished = false;
+    int64_t rowid = 0;
+    size_t record = npos;
 };
 
 // One chip of a search's drill-down row: a tag, the number of results that
@@ -110,9 +115,9 @@ public:
 
     // Content kinds: the matching records in one transaction, ordered by
     // display name (NOCASE, ties by uuid) or by `arrange`, which may reorder
-    // and cut the matches before their records are read. One word lookup per
-    // distinct word (until the first empty intersection), one statement of the
-    // filters in use reading narrow columns, one read of the kept records.
+    // and cut the matches. One statement of the words and filters in use
+    // reads the first `readAtMost` matches whole and the others' narrow
+    // columns; the kept matches not read whole then are read by rowid.
     // `stop` is asked between statements; when it answers true nothing more
     // runs and `stopped` is set. `inRead` is called with the records (when
     // there are any) before the transaction ends. Throws std::system_error on
@@ -122,11 +127,14 @@ public:
                                         const std::vector<std::string>& selectedTags,
                                         const std::function<void(std::vector<QXVSearchMatch>&)>& arrange = {},
                                         const std::function<bool()>& stop = {}, bool* stopped = nullptr,
-                                        const std::function<void(const std::vector<T>&)>& inRead = {});
-    // The uuids of the records of T whose name or display name, or the name
-    // of one of whose tags of T's kind, holds the word literally (ASCII case
-    // ignored), ascending.
-    template <typename T> std::vector<std::string> _findWordMatches(const std::string& word);
+                                        const std::function<void(const std::vector<T>&)>& inRead = {},
+                                        size_t readAtMost = maxLocalSearchResults);
+    // Adds to a statement over T's table ({0}) one condition per word: the
+    // record's name or display name, or the name of one of its tags of T's
+    // kind, holds the word literally (ASCII case ignored). Runs one statement
+    // over the tags when there are words. Inside a safe operation.
+    template <typename T>
+    void _findWordMatches(const std::vector<std::string>& words, QXVSqlText& sql, QXVDbParams& params);
 
     // The content pickers' search: on pool 0 ("Local Search Job") the search
     // of a copy of the query and its drill-down chips; then, on the message
