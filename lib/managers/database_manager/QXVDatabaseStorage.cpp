@@ -487,6 +487,22 @@ int QXVDatabaseStorage::run(const char* prefix, const char* sql,
     return runPiece(0, lists == 1 ? params[listIndex].list.size() : 0);
 }
 
+std::string_view QXVDatabaseStorage::Row::text(int index) const
+{
+    const auto column = statement.getColumn(index);
+    const char* bytes = column.getText();
+    const int size = column.getBytes();
+    return bytes != nullptr && size > 0 ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
+}
+
+void QXVDatabaseStorage::selectEach(const QXVSqlText& sql, std::initializer_list<const QXVTableInfo*> tables,
+                                    const QXVDbParams& params, const std::function<void(const Row&)>& onRow,
+                                    QXVChunking chunking)
+{
+    const RowReader reader = [&](SQLite::Statement& statement) { onRow(Row(statement)); };
+    run("", sql.text(), tables, params, chunking, &reader);
+}
+
 void QXVDatabaseStorage::runInTransaction(const std::function<void()>& work, QXVTransactionMode mode)
 {
     if (isInTransaction())

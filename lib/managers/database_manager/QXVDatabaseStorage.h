@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <type_traits>
@@ -300,26 +301,47 @@ public:
         return selectText<Columns...>(sql.text(), tables, params, chunking);
     }
 
-    // One row of a selection of T's columns and its rowid, valid inside the
-    // callback that receives it: the caller reads what it needs of it, so a
-    // row whose record is not read costs little.
-    template <typename T> class RecordRow
+    // One row of a selection, valid inside the callback that receives it: the
+    // caller reads what it needs of it, so a column not read costs nothing.
+    class Row
     {
     public:
-        int64_t rowid() const { return statement.getColumn(rowidColumn).getInt64(); }
         template <typename V> void column(int index, V& value) const { readColumn(statement, index, value); }
+        // The bytes of a text column, valid until the next row.
+        std::string_view text(int index) const;
+
+    protected:
+        friend class QXVDatabaseStorage;
+        explicit Row(SQLite::Statement& s) : statement(s) {}
+        SQLite::Statement& statement;
+    };
+
+    // A row of T's columns followed by its rowid.
+    template <typename T> class RecordRow : public Row
+    {
+    public:
+        int64_t rowid() const
+        {
+            int64_t value = 0;
+            readColumn(statement, rowidColumn, value);
+            return value;
+        }
         void read(T& record) const { readRecord(statement, table, record); }
 
     private:
         friend class QXVDatabaseStorage;
         RecordRow(SQLite::Statement& s, const QXVTable<T>& t)
-            : statement(s), table(t), rowidColumn(static_cast<int>(t.members.size()))
+            : Row(s), table(t), rowidColumn(static_cast<int>(t.members.size()))
         {
         }
-        SQLite::Statement& statement;
         const QXVTable<T>& table;
         int rowidColumn;
     };
+
+    // Each row of a selection handed to `onRow`.
+    void selectEach(const QXVSqlText& sql, std::initializer_list<const QXVTableInfo*> tables,
+                    const QXVDbParams& params, const std::function<void(const Row&)>& onRow,
+                    QXVChunking chunking = QXVChunking::never);
 
     // "SELECT <T's columns>, {0}.rowid FROM " + from (the table or a join,
     // then where): each row handed to `onRow`. The tables list names T's

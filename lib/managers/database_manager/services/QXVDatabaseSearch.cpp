@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <random>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 template <typename T>
@@ -528,37 +529,66 @@ std::vector<QXVDrilldownRow> selectDrilldownRows(QXVDatabaseStorage& storage, co
 {
     if (records.empty())
         return {};
-    std::unordered_map<std::string, int> listed;
-    listed.reserve(records.size());
+    // How often each record is listed (views of the records' own uuids).
+    std::unordered_map<std::string_view, int> times;
+    times.reserve(records.size());
     std::vector<std::string> uuids;
     uuids.reserve(records.size());
     for (const auto& record : records)
-        if (listed[record.uuid]++ == 0)
+        if (times[std::string_view(record.uuid)]++ == 0)
             uuids.push_back(record.uuid);
     const std::string kind = T().taggable_type;
-    // One row per tag with its count, unless a record is listed more than
-    // once (it counts once per listing) or the list needs pieces.
-    if (uuids.size() == records.size() && uuids.size() < static_cast<size_t>(std::max(1, storage.getVariableLimit())))
+    // A short list of distinct records: one row per tag with its count.
+    constexpr size_t byListAtMost = 500;
+    if (uuids.size() == records.size() && uuids.size() <= byListAtMost &&
+        uuids.size() < static_cast<size_t>(std::max(1, storage.getVariableLimit())))
         return storage.select<std::string, std::string, std::string, int64_t>(
             "SELECT tag.uuid, tag.name, tag.type, COUNT(DISTINCT tagging.taggable_uuid) FROM tagging "
             "JOIN tag ON tag.uuid = tagging.tag_uuid "
             "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?) "
             "GROUP BY tag.uuid"_sql,
             {}, {kind, uuids});
-    std::map<std::string, QXVDrilldownRow> byTag;
-    for (const auto& [uuid, name, type, record] : storage.select<std::string, std::string, std::string, std::string>(
-             "SELECT DISTINCT tag.uuid, tag.name, tag.type, tagging.taggable_uuid FROM tagging "
-             "JOIN tag ON tag.uuid = tagging.tag_uuid "
-             "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?)"_sql,
-             {}, {kind, uuids}, QXVChunking::byList))
-    {
-        auto& row = byTag.try_emplace(uuid, QXVDrilldownRow{uuid, name, type, 0}).first->second;
-        std::get<3>(row) += listed[record];
-    }
+
+    // Else the kind's taggings in one pass, counted here against the list (a
+    // record listed twice counts twice); probing a long bound list in SQLite
+    // costs far more than the pass. Then the counted tags' columns.
+    std::map<std::string, int64_t> counts;
+    std::string currentTag;
+    int64_t* current = nullptr;
+    storage.selectEach(
+        // In tag order (the tagging index gives it), so a tag's rows come together.
+        QXVSqlText("SELECT DISTINCT tagging.tag_uuid, tagging.taggable_uuid FROM tagging "
+                   "WHERE tagging.taggable_type = ? ORDER BY tagging.tag_uuid"_sql),
+        {}, {kind},
+        [&](const QXVDatabaseStorage::Row& row)
+        {
+            const auto at = times.find(row.text(1));
+            if (at == times.end())
+                return;
+            const auto tag = row.text(0);
+            if (current == nullptr || tag != currentTag)
+            {
+                currentTag.assign(tag.data(), tag.size());
+                current = &counts[currentTag];
+            }
+            *current += at->second;
+        });
+    if (counts.empty())
+        return {};
+    std::vector<std::string> tagUuids;
+    tagUuids.reserve(counts.size());
+    for (const auto& entry : counts)
+        tagUuids.push_back(entry.first);
     std::vector<QXVDrilldownRow> counted;
-    counted.reserve(byTag.size());
-    for (auto& entry : byTag)
-        counted.push_back(std::move(entry.second));
+    counted.reserve(counts.size());
+    for (auto& [uuid, name, type] : storage.select<std::string, std::string, std::string>(
+             "SELECT tag.uuid, tag.name, tag.type FROM tag WHERE tag.uuid IN (?)"_sql, {}, {tagUuids},
+             QXVChunking::byList))
+    {
+        const auto count = counts.find(uuid);
+        if (count != counts.end() && count->second > 0)
+            counted.emplace_back(std::move(uuid), std::move(name), std::move(type), count->second);
+    }
     return counted;
 }
 
