@@ -387,6 +387,9 @@ int QXVDatabaseStorage::runText(const std::string& sql, const Binder& bind, cons
             if (bind != nullptr)
                 bind(statement);
             const bool hooks = hooksActive.load(std::memory_order_relaxed);
+            // The connection's mutex is recursive: held around a row's reads,
+            // each column call takes it again without waiting on anything.
+            sqlite3_mutex* const mutex = sqlite3_db_mutex(db.getHandle());
             for (int step = 0;; ++step)
             {
                 if (hooks)
@@ -394,7 +397,15 @@ int QXVDatabaseStorage::runText(const std::string& sql, const Binder& bind, cons
                 if (!statement.executeStep())
                     break;
                 if (onRow != nullptr)
+                {
+                    sqlite3_mutex_enter(mutex);
+                    struct Leave
+                    {
+                        sqlite3_mutex* m;
+                        ~Leave() { sqlite3_mutex_leave(m); }
+                    } leave{mutex};
                     (*onRow)(statement);
+                }
             }
             return sqlite3_changes(db.getHandle());
         });
@@ -541,7 +552,14 @@ void QXVDatabaseStorage::bindMember(SQLite::Statement& statement, int index, con
 
 void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, std::string& value)
 {
-    value = statement.getColumn(index).getString();
+    // Copied straight into the member, without a temporary string.
+    const auto column = statement.getColumn(index);
+    const auto* data = static_cast<const char*>(column.getBlob());
+    const int size = column.getBytes();
+    if (data == nullptr || size <= 0)
+        value.clear();
+    else
+        value.assign(data, static_cast<size_t>(size));
 }
 
 void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, int32_t& value)

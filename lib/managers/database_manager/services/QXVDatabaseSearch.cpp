@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <random>
 #include <set>
@@ -838,7 +839,8 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
     static const int displayNameColumn = columnIndex<T>("display_name");
     static const int recentColumn = columnIndex<T>("recently_published");
     std::vector<QXVSearchMatch> found;
-    std::vector<T> whole;
+    // A deque: records already read stay where they are while more arrive.
+    std::deque<T> whole;
     storage.selectEachRecord<T>(sql, {&table}, params,
                                 [&](const QXVDatabaseStorage::RecordRow<T>& row)
                                 {
@@ -859,12 +861,23 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
                                     found.push_back(std::move(match));
                                 });
 
-    // Sorted as small keys, then the matches moved into their order.
+    // Sorted as small keys, then the matches moved into their order. A key
+    // starts with the first eight folded bytes of the name as one number
+    // (stored texts hold no NUL, so the zeros after a short name order it
+    // first, as NOCASE does): most pairs differ there.
     struct Key
     {
+        uint64_t head;
         const std::string* displayName;
         const std::string* uuid;
         size_t match;
+    };
+    const auto headOf = [](const std::string& text)
+    {
+        uint64_t head = 0;
+        for (size_t i = 0; i < 8; ++i)
+            head = (head << 8) | (i < text.size() ? static_cast<unsigned char>(foldAscii(text[i])) : 0u);
+        return head;
     };
     std::vector<Key> keys;
     keys.reserve(found.size());
@@ -872,12 +885,14 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
     {
         const auto& match = found[i];
         const bool held = match.record != QXVSearchMatch::npos;
-        keys.push_back({held ? &whole[match.record].display_name : &match.displayName,
-                        held ? &whole[match.record].uuid : &match.uuid, i});
+        const auto* displayName = held ? &whole[match.record].display_name : &match.displayName;
+        keys.push_back({headOf(*displayName), displayName, held ? &whole[match.record].uuid : &match.uuid, i});
     }
     std::sort(keys.begin(), keys.end(),
               [](const Key& a, const Key& b)
               {
+                  if (a.head != b.head)
+                      return a.head < b.head;
                   const int order = compareNoCase(*a.displayName, *b.displayName);
                   return order != 0 ? order < 0 : *a.uuid < *b.uuid;
               });
