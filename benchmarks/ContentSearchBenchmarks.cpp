@@ -175,6 +175,12 @@ template <typename T> void searchShape(benchmark::State& state, size_t thumbnail
     state.counters["plain_read_ms"] = percentile(references, 0.5);
     state.counters["ratio_to_plain_read"] = percentile(times, 0.5) / percentile(references, 0.5);
     state.counters["found"] = static_cast<double>(found);
+    // The goal beside the figure: a median under 5 ms for a result of at
+    // most 1,000 records, else at most twice the plain read.
+    if (found <= 1000)
+        state.counters["goal_median_below_ms"] = 5.0;
+    else
+        state.counters["goal_ratio_at_most"] = 2.0;
 }
 
 void BM_PresetSearch(benchmark::State& state)
@@ -214,6 +220,8 @@ void BM_ContentDrilldownTags(benchmark::State& state)
     }
     tessaly::bench::reportRatio(state, measured, reference);
     state.counters["records"] = static_cast<double>(records.size());
+    state.counters["chips_ms"] = std::chrono::duration<double, std::milli>(measured).count() /
+                                 static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ContentDrilldownTags)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -267,7 +275,9 @@ void BM_ContentSearchJob(benchmark::State& state)
         publishing.push_back(std::chrono::duration<double, std::milli>(end - publish).count());
     }
     state.counters["job_median_ms"] = percentile(jobs, 0.5);
+    state.counters["job_p95_ms"] = percentile(jobs, 0.95);
     state.counters["publish_locks_max_ms"] = percentile(publishing, 1.0);
+    state.counters["goal_locks_below_ms"] = 1.0;
 
     // 10,000 rows: every record, downloaded or not.
     {
