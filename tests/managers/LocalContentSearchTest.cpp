@@ -4,15 +4,13 @@
 // query always wins) and the pickers' off-thread entry.
 
 #include "constants/QXVMessageNames.h"
+#include "managers/LocalSearchTestSupport.h"
 #include "managers/QXVLocalSearchJob.h"
-#include "managers/content/ContentTestSupport.h"
-#include "managers/database_manager/services/QXVDatabaseSearch.h"
-#include "support/MessageLoop.h"
-#include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cwctype>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -33,101 +31,103 @@ template <typename T> Names uuidsOf(const std::vector<T>& records)
     return uuids;
 }
 
-class LocalContentSearchTest : public ::testing::Test
+template <typename T>
+T makeRecord(const std::string& uuid, const std::string& pack, const std::string& name, const std::string& displayName,
+             bool factory, bool downloaded, bool recent)
+{
+    T record;
+    record.uuid = uuid;
+    record.pack_id = pack;
+    record.name = name;
+    record.display_name = displayName;
+    record.factory = factory;
+    record.downloaded = downloaded;
+    record.recently_published = recent;
+    return record;
+}
+
+void addTags(LocalSearchDatabase& db)
+{
+    db.put(QXVDBTag{"t1", "Lead", "Genre"});
+    db.put(QXVDBTag{"t2", "Bass", "Genre"});
+    db.put(QXVDBTag{"t3", "lead", "Genre"});
+    db.put(QXVDBTag{"t4", "Dark", "Genre"});
+}
+
+// The records of fixture F-P (presets).
+void writePresetFixture(LocalSearchDatabase& db)
+{
+    QXVDBPresetPackAuthor a1;
+    a1.uuid = "A1";
+    a1.name = "Orla Venn";
+    db.put(a1);
+    QXVDBPresetPack k1;
+    k1.uuid = "K1";
+    k1.name = "Alpha Pack";
+    k1.author_id = "A1";
+    db.put(k1);
+    QXVDBPresetPack k2;
+    k2.uuid = "K2";
+    k2.name = "beta pack";
+    k2.author_id = "A2";
+    db.put(k2);
+    addTags(db);
+    db.putAll(std::vector<QXVDBPreset>{
+        makeRecord<QXVDBPreset>("p1", "K1", "Bass Pluck", "Bass Pluck", true, true, false),
+        makeRecord<QXVDBPreset>("p2", "K1", "Wobble", "apple lead", true, true, true),
+        makeRecord<QXVDBPreset>("p3", "K2", "Chord Stab", "Banana", false, true, false),
+        makeRecord<QXVDBPreset>("p4", "K2", "Pad", "cherry", true, false, true),
+        makeRecord<QXVDBPreset>("p5", "KX", "Deep Bass", "Deep Bass", false, true, false),
+    });
+    for (const auto& [tag, record] : std::vector<std::pair<std::string, std::string>>{
+             {"t1", "p1"}, {"t2", "p1"}, {"t1", "p2"}, {"t4", "p3"}, {"t2", "p5"}})
+        db.put(QXVDBTagging{tag, record, "preset"});
+    db.put(QXVDBFavorite{"p3", "preset", false});
+    db.put(QXVDBFavorite{"p1", "wavetable", false});
+}
+
+// Fixture F-P, written in one transaction.
+void presetFixture(LocalSearchDatabase& db)
+{
+    db.writeTogether([&] { writePresetFixture(db); });
+}
+
+// 3,000 downloaded user presets "Mass NNNNN" in pack K1, every third one
+// recently published; names out of uuid order, so the name order is not the
+// row order.
+void manyPresets(LocalSearchDatabase& db)
+{
+    constexpr int count = 3000;
+    std::vector<QXVDBPreset> presets;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto id = juce::String::formatted("m%05d", i).toStdString();
+        const auto name = juce::String::formatted("Mass %05d", (i * 7919) % count).toStdString();
+        presets.push_back(makeRecord<QXVDBPreset>(id, "K1", name, name, false, true, i % 3 == 0));
+    }
+    db.putAll(presets);
+}
+
+class LocalContentSearchTest : public LocalSearchDatabaseTest
 {
 protected:
-    LocalContentSearchTest() : processor(std::make_unique<ContentBackendProcessor>())
-    {
-        processor->setLogLevel(QXVLogLevel::TRACE);
-        // Only the fixtures' records: the database may start with bundled content.
-        EXPECT_TRUE(access()
-                        .safeOperation(
-                            [&]
-                            {
-                                auto& storage = access().storage();
-                                storage.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBPreset>()});
-                                storage.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBWavetable>()});
-                                storage.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBSample>()});
-                                storage.execute("DELETE FROM tagging"_sql);
-                                storage.execute("DELETE FROM favorite"_sql);
-                            })
-                        .has_value());
-    }
-    ~LocalContentSearchTest() override { QXVDatabaseTestHooks::clear(); }
-
-    QXVDatabaseAccess& access() { return processor->database->getAccess(); }
-    QXVDatabaseSearch& search() { return *processor->database->getSearch(); }
-
-    template <typename R> void put(const R& record)
-    {
-        ASSERT_TRUE(access().safeOperation([&] { access().storage().replace(record); }).has_value());
-    }
-    template <typename R> void putAll(const std::vector<R>& records)
-    {
-        ASSERT_TRUE(access().safeOperation([&] { access().storage().replaceRange(records); }).has_value());
-    }
-
-    template <typename T>
-    T makeRecord(const std::string& uuid, const std::string& pack, const std::string& name,
-                 const std::string& displayName, bool factory, bool downloaded, bool recent)
-    {
-        T record;
-        record.uuid = uuid;
-        record.pack_id = pack;
-        record.name = name;
-        record.display_name = displayName;
-        record.factory = factory;
-        record.downloaded = downloaded;
-        record.recently_published = recent;
-        return record;
-    }
+    explicit LocalContentSearchTest(Builder seed = nullptr) : LocalSearchDatabaseTest(seed) {}
 
     void tagRecord(const std::string& tagUuid, const std::string& taggable, const std::string& kind)
     {
         put(QXVDBTagging{tagUuid, taggable, kind});
     }
 
-    // Fixture F-P (presets) or F-T (the same layout in wavetables or samples).
-    void addPresetFixture()
-    {
-        QXVDBPresetPackAuthor a1;
-        a1.uuid = "A1";
-        a1.name = "Orla Venn";
-        put(a1);
-        QXVDBPresetPack k1;
-        k1.uuid = "K1";
-        k1.name = "Alpha Pack";
-        k1.author_id = "A1";
-        put(k1);
-        QXVDBPresetPack k2;
-        k2.uuid = "K2";
-        k2.name = "beta pack";
-        k2.author_id = "A2";
-        put(k2);
-        addTags();
-        put(makeRecord<QXVDBPreset>("p1", "K1", "Bass Pluck", "Bass Pluck", true, true, false));
-        put(makeRecord<QXVDBPreset>("p2", "K1", "Wobble", "apple lead", true, true, true));
-        put(makeRecord<QXVDBPreset>("p3", "K2", "Chord Stab", "Banana", false, true, false));
-        put(makeRecord<QXVDBPreset>("p4", "K2", "Pad", "cherry", true, false, true));
-        put(makeRecord<QXVDBPreset>("p5", "KX", "Deep Bass", "Deep Bass", false, true, false));
-        for (const auto& [tag, record] : std::vector<std::pair<std::string, std::string>>{
-                 {"t1", "p1"}, {"t2", "p1"}, {"t1", "p2"}, {"t4", "p3"}, {"t2", "p5"}})
-            tagRecord(tag, record, "preset");
-        put(QXVDBFavorite{"p3", "preset", false});
-        put(QXVDBFavorite{"p1", "wavetable", false});
-    }
+    void addPresetFixture() { presetFixture(*this); }
 
-    void addTags()
-    {
-        put(QXVDBTag{"t1", "Lead", "Genre"});
-        put(QXVDBTag{"t2", "Bass", "Genre"});
-        put(QXVDBTag{"t3", "lead", "Genre"});
-        put(QXVDBTag{"t4", "Dark", "Genre"});
-    }
-
+    // Fixture F-T: the layout of F-P in wavetables or samples.
     template <typename T> void addTableFixture()
     {
-        addTags();
+        writeTogether([&] { writeTableFixture<T>(); });
+    }
+    template <typename T> void writeTableFixture()
+    {
+        addTags(*this);
         std::vector<T> records{
             makeRecord<T>("a1", "K1", "Saw Stack", "b saw", true, true, false),
             makeRecord<T>("a2", "K1", "Formant", "A vox", true, true, true),
@@ -152,21 +152,6 @@ protected:
         put(QXVDBFavorite{"a1", "preset", false});
     }
 
-    // `count` downloaded user presets named "Mass NNNN" in pack K1.
-    void addManyPresets(int count, bool recentEveryThird = false)
-    {
-        std::vector<QXVDBPreset> presets;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto id = juce::String::formatted("m%05d", i).toStdString();
-            // Names out of uuid order, so the name order is not the row order.
-            const auto name = juce::String::formatted("Mass %05d", (i * 7919) % count).toStdString();
-            presets.push_back(
-                makeRecord<QXVDBPreset>(id, "K1", name, name, false, true, recentEveryThird && i % 3 == 0));
-        }
-        putAll(presets);
-    }
-
     template <typename T = QXVDBPreset> Names find(QXVBackendSearchQueryData query)
     {
         query.downloadedOnly = query.downloadedOnly || !query.cloudSearch;
@@ -184,7 +169,13 @@ protected:
         return query;
     }
 
-    std::unique_ptr<ContentBackendProcessor> processor;
+};
+
+// The same on a copy of the 3,000 presets.
+class ManyPresetsSearchTest : public LocalContentSearchTest
+{
+protected:
+    ManyPresetsSearchTest() : LocalContentSearchTest(&manyPresets) {}
 };
 } // namespace
 
@@ -234,12 +225,25 @@ TEST_F(LocalContentSearchTest, PresetQueriesFollowTheWordsTagsPackAndFilters)
     };
     for (const auto& c : cases)
     {
+        trace().clear();
         auto query = c.query;
         EXPECT_EQ(uuidsOf(search().performLocalSearch<QXVDBPreset>(query)), c.expected) << c.what;
         EXPECT_EQ(query.totalPages, 1) << c.what;
         EXPECT_EQ(query.totalCount, static_cast<int>(c.expected.size())) << c.what;
+        // Every call runs inside one transaction of its own.
+        const auto statements = trace().expanded();
+        ASSERT_GE(statements.size(), 3u) << c.what;
+        EXPECT_EQ(statements.front().rfind("BEGIN", 0), 0u) << c.what;
+        EXPECT_EQ(statements.back(), "COMMIT") << c.what;
+        EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                                [](const std::string& sql) { return sql.rfind("BEGIN", 0) == 0 || sql == "COMMIT"; }),
+                  2)
+            << c.what;
     }
-    const auto log = ScopedTestFolders::readLog();
+    EXPECT_EQ(find(local("bass")), (Names{"p1", "p5"}));
+    EXPECT_FALSE(logTextsAt("DEBUG", "performLocalContentSearch: 4 results").empty());
+    EXPECT_FALSE(logTextsAt("DEBUG", "performLocalContentSearch: 0 results").empty());
+    const auto log = readLog();
     EXPECT_TRUE(log.contains("performLocalContentSearch: 4 results"));
     EXPECT_TRUE(log.contains("performLocalContentSearch: 0 results"));
 }
@@ -295,57 +299,128 @@ TEST_F(LocalContentSearchTest, TheShuffleMatchesItsGoldenVectorsAndClampsItsSeed
     EXPECT_EQ(find(huge), find(one));
 }
 
-TEST_F(LocalContentSearchTest, EverySearchRunsInOneTransactionAndFailuresGiveAnEmptyResult)
+TEST_F(LocalContentSearchTest, AQuerysSeedValuesAreClampedBeforeTheShuffle)
 {
-    addPresetFixture();
-    std::vector<std::string> statements;
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string& sql) { statements.push_back(sql); });
-    auto query = local("bass");
-    EXPECT_EQ(find(query), (Names{"p1", "p5"}));
-    ASSERT_GE(statements.size(), 3u);
-    EXPECT_EQ(statements.front().rfind("BEGIN", 0), 0u);
-    EXPECT_EQ(statements.back(), "COMMIT");
+    // Five records A to E whose statement (name) order is A B C D E.
+    std::vector<QXVDBPreset> five;
+    for (const char* name : {"D", "B", "E", "A", "C"})
+        five.push_back(makeRecord<QXVDBPreset>(name, "USER", name, name, false, true, false));
+    putAll(five);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float user, explore;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, "CDEAB"},   {0.0f, 0.5f, "CDABE"},   {1.0f, 0.0f, "EDBAC"},   {-1.0f, 0.0f, "EDBAC"},
+        {-0.5f, 0.3f, "EABCD"},  {nan, 0.0f, "CDEAB"},    {inf, 0.0f, "CDEAB"},    {-inf, 0.0f, "CDEAB"},
+        {1e20f, 0.0f, "EDBAC"},  {-1e20f, 0.0f, "EDBAC"}, {0.0f, nan, "CDEAB"},    {0.0f, inf, "CDEAB"},
+        {0.0f, -inf, "CDEAB"},   {0.0f, 1e20f, "EDBAC"},  {nan, 0.5f, "CDABE"},    {1e20f, 0.5f, "EDBAC"},
+    };
+    for (const auto& c : cases)
+    {
+        auto query = local();
+        query.sort = 0;
+        query.userShuffleSeed = c.user;
+        query.dailyShuffle = c.explore;
+        std::string order;
+        for (const auto& uuid : find(query))
+            order += uuid;
+        EXPECT_EQ(order, c.expected) << "user seed " << c.user << ", explore value " << c.explore;
+    }
 
+    // A single record is unchanged under every sort.
+    for (const int sort : {0, 1, 2, 7})
+        for (const float seed : {0.0f, 0.5f, -1.0f, nan})
+        {
+            auto query = local("c");
+            query.sort = sort;
+            query.userShuffleSeed = seed;
+            EXPECT_EQ(find(query), Names{"C"}) << "sort " << sort << ", seed " << seed;
+        }
+}
+
+namespace
+{
+// The two ways a search's read fails: the layer's fault injector fails its
+// first statement with SQLite code 1 (retry flag off), or table "tag" is gone
+// from a copy of F-P.
+struct FailureForm
+{
+    const char* name;
+    bool dropTagTable;
+};
+
+class SearchFailureTest : public LocalContentSearchTest, public ::testing::WithParamInterface<FailureForm>
+{
+protected:
+    SearchFailureTest() : LocalContentSearchTest(&presetFixture) {}
+};
+} // namespace
+
+TEST_P(SearchFailureTest, EachFailureRollsBackLogsItsBlockAndGivesAnEmptyResult)
+{
+    const auto& form = GetParam();
+    if (form.dropTagTable)
+        dropTable<QXVDBTag>();
     // Five failing calls log five blocks and the notice once; a sixth only the search's line.
     for (int call = 1; call <= 6; ++call)
     {
-        statements.clear();
-        QXVDatabaseTestHooks::setFault(QXVInjectedFault{"SELECT", 1, 1, 1});
+        trace().clear();
+        if (!form.dropTagTable)
+            QXVDatabaseTestHooks::setFault(QXVInjectedFault{"SELECT", 1, 1, 1});
         auto failing = local("bass");
-        EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(failing).empty());
-        EXPECT_EQ(failing.totalPages, 1);
-        EXPECT_EQ(failing.totalCount, 0);
+        failing.totalCount = 7;
+        EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(failing).empty()) << call;
+        EXPECT_EQ(failing.totalPages, 1) << call;
+        EXPECT_EQ(failing.totalCount, 0) << call;
+        const auto statements = trace().expanded();
+        ASSERT_FALSE(statements.empty());
+        EXPECT_EQ(statements.front().rfind("BEGIN", 0), 0u) << call;
         EXPECT_EQ(std::count(statements.begin(), statements.end(), "ROLLBACK"), 1) << call;
+        EXPECT_EQ(std::count(statements.begin(), statements.end(), "COMMIT"), 0) << call;
+        if (!form.dropTagTable)
+        {
+            EXPECT_EQ(QXVDatabaseTestHooks::getInjectedFailureCount(), 1) << "not retried";
+            ASSERT_EQ(statements.size(), 3u) << "BEGIN, the failed first statement, ROLLBACK";
+        }
     }
     QXVDatabaseTestHooks::setFault(std::nullopt);
-    const auto log = ScopedTestFolders::readLog();
-    const auto occurrences = [&](const char* text)
+
+    // The log in order: B for a failure's block, N for the notice's block, L
+    // for the search's own ERROR line.
+    std::string order;
+    for (const auto& block : readErrorBlocks())
+        order += block.size() > 1 && juce::StringArray(block.data(), static_cast<int>(block.size()))
+                                         .joinIntoString("\n")
+                                         .contains("Exceeded maximum database error log count")
+                     ? "N"
+                     : "B";
+    std::string sequence;
+    size_t nextBlock = 0;
+    for (const auto& line : readLogLines())
     {
-        int count = 0;
-        for (int at = log.indexOf(text); at >= 0; at = log.indexOf(at + 1, text))
-            ++count;
-        return count;
-    };
-    EXPECT_EQ(occurrences("DATABASE ERROR:"), 5);
-    EXPECT_EQ(occurrences("Exceeded maximum database error log count"), 1);
-    EXPECT_EQ(occurrences("performLocalContentSearch: database operation failed, returning empty results"), 6);
+        if (line.level.trim() != "ERROR")
+            continue;
+        if (line.text == "====================   BEGIN ERROR LOG   ====================" && nextBlock < order.size())
+            sequence += order[nextBlock++];
+        else if (line.text == "performLocalContentSearch: database operation failed, returning empty results")
+            sequence += "L";
+    }
+    EXPECT_EQ(sequence, "BLBLBLBLBNLL") << form.name;
+    const auto log = readLog();
+    EXPECT_EQ(countOccurrences(log, "DATABASE ERROR:"), 5);
+    EXPECT_EQ(countOccurrences(log, "Exceeded maximum database error log count"), 1);
+    EXPECT_EQ(countOccurrences(log, "performLocalContentSearch: database operation failed, returning empty results"), 6);
     EXPECT_GT(log.lastIndexOf("performLocalContentSearch: database operation failed"),
               log.indexOf("Exceeded maximum database error log count"));
 }
 
-TEST_F(LocalContentSearchTest, AMissingTableFailsAtOnceAndRollsBack)
-{
-    addPresetFixture();
-    ASSERT_TRUE(access().safeOperation([&] { access().storage().execute("DROP TABLE tag"_sql); }).has_value());
-    std::vector<std::string> statements;
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string& sql) { statements.push_back(sql); });
-    auto query = local("bass");
-    EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(query).empty());
-    EXPECT_EQ(query.totalCount, 0);
-    EXPECT_EQ(std::count(statements.begin(), statements.end(), "ROLLBACK"), 1);
-    EXPECT_TRUE(ScopedTestFolders::readLog().contains(
-        "performLocalContentSearch: database operation failed, returning empty results"));
-}
+INSTANTIATE_TEST_SUITE_P(Forms, SearchFailureTest,
+                         ::testing::Values(FailureForm{"injected", false}, FailureForm{"dropped", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 //==============================================================================
 template <typename T> class LocalTableSearchTest : public LocalContentSearchTest
@@ -382,11 +457,11 @@ TYPED_TEST(LocalTableSearchTest, WavetablesAndSamplesAreSearchedWithTheirOwnKind
         EXPECT_EQ(this->template find<T>(query), expected) << query.text << " sort " << query.sort;
     EXPECT_EQ(this->template find<T>(recent).front(), "a2");
 
-    std::vector<std::string> statements;
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string& sql) { statements.push_back(sql); });
+    this->trace().clear();
     auto query = this->local("bell");
     const auto records = this->search().template performLocalSearch<T>(query);
-    QXVDatabaseTestHooks::clear();
+    const auto statements = this->trace().expanded();
+    const auto texts = this->trace().texts();
     ASSERT_EQ(records.size(), 1u);
     if constexpr (std::is_same_v<T, QXVDBSample>)
     {
@@ -398,6 +473,9 @@ TYPED_TEST(LocalTableSearchTest, WavetablesAndSamplesAreSearchedWithTheirOwnKind
     EXPECT_TRUE(std::any_of(statements.begin(), statements.end(),
                             [&](const std::string& s) { return s.find("LIKE") != std::string::npos &&
                                                                s.find(kind) != std::string::npos; }));
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
+                             [&](const std::string& s) { return s.find(kind) != std::string::npos; }))
+        << "the kind word is bound, never written into the statement";
 
     const auto chips = this->search().getDrilldownTags(this->search().template performLocalSearch<T>(query = this->local()),
                                                        {});
@@ -415,12 +493,14 @@ protected:
     LiteralTextTest()
     {
         int index = 0;
+        std::vector<QXVDBPreset> presets;
         for (const char* name : {"100% Pad", "abc", "a_c", "O'Brien Keys", "Back\\Slash", "\xc3\x89" "clair Pad"})
         {
             const auto uuid = "l" + std::to_string(++index);
-            put(makeRecord<QXVDBPreset>(uuid, "USER", name, name, false, true, false));
+            presets.push_back(makeRecord<QXVDBPreset>(uuid, "USER", name, name, false, true, false));
             ids[name] = uuid;
         }
+        putAll(presets);
     }
     Names ofNames(std::initializer_list<const char*> names)
     {
@@ -462,30 +542,49 @@ protected:
 
 TEST_F(LiteralTextTest, TypedTextIsMatchedLiterallyInEveryLocaleAndNeverWrittenIntoAStatement)
 {
-    std::vector<std::string> texts;
-    QXVDatabaseTestHooks::setStatementTextTrace([&](const std::string& sql) { texts.push_back(sql); });
+    trace().clear();
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "C");
-    checkTable();
-    if (std::setlocale(LC_ALL, "C.UTF-8") != nullptr)
+    struct Locale
+    {
+        const char* name;
+        bool foldsBeyondAscii; // what the C library's own lower-casing does there
+    };
+    for (const auto& locale : {Locale{"C", false}, Locale{"C.UTF-8", true}})
+    {
+        ASSERT_NE(std::setlocale(LC_ALL, locale.name), nullptr) << locale.name;
+        // The locale really changes the C library's case rules, which the search must not follow.
+        EXPECT_EQ(std::towlower(L'\u00C9') == L'\u00E9', locale.foldsBeyondAscii) << locale.name;
+        SCOPED_TRACE(locale.name);
         checkTable();
+    }
     std::setlocale(LC_ALL, before.c_str());
-    QXVDatabaseTestHooks::clear();
 
+    const auto texts = trace().texts();
     ASSERT_FALSE(texts.empty());
     for (const auto& sql : texts)
-    {
-        // The layer quotes identifiers: what is left once they are removed holds no quote.
-        const auto bare = std::regex_replace(sql, std::regex("\"[a-z_]+\""), "x");
-        EXPECT_EQ(bare.find_first_of("'\""), std::string::npos) << sql;
-        // A number literal: a digit that does not belong to an identifier.
-        for (size_t i = 0; i < sql.size(); ++i)
-            if (std::isdigit(static_cast<unsigned char>(sql[i])) != 0)
-            {
-                const char before = i > 0 ? sql[i - 1] : ' ';
-                EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(before)) != 0 || before == '_') << sql;
-            }
-    }
+        EXPECT_EQ(boundStatementFault(sql), "") << sql;
+    // The escape character is a bound value: the expanded statement shows it where the text holds "?".
+    const auto expanded = trace().expanded();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& sql) { return sql.find("LIKE ? ESCAPE ?") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(expanded.begin(), expanded.end(),
+                            [](const std::string& sql) { return sql.find("ESCAPE '\\'") != std::string::npos; }));
+}
+
+TEST(BoundStatementRuleTest, TheRuleFindsEveryValueWrittenIntoAStatement)
+{
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"SELECT \"preset\".\"uuid\" FROM \"preset\" WHERE \"name\" LIKE ? ESCAPE ? AND x = ?", ""},
+        {"SELECT \"t1\".\"a\" FROM tag AS t1 WHERE uuid IN (?, ?) LIMIT ?", ""},
+        {"SELECT uuid FROM preset WHERE taggable_type = 'preset'", "a quote character"},
+        {"SELECT uuid FROM preset WHERE name = \"Lead Pad\"", "a quote character"},
+        {"SELECT uuid FROM preset LIMIT 1000", "a number literal"},
+        {"SELECT uuid FROM preset WHERE downloaded = 1", "a number literal"},
+        {"SELECT uuid FROM preset WHERE name LIKE ?", "a LIKE without a bound pattern and escape character"},
+        {"SELECT uuid FROM preset WHERE name LIKE ? ESCAPE '\\'", "a quote character"},
+    };
+    for (const auto& [sql, fault] : cases)
+        EXPECT_EQ(boundStatementFault(sql), fault) << sql;
 }
 
 //==============================================================================
@@ -523,12 +622,11 @@ TEST_F(LocalContentSearchTest, SearchesPastTheirBoundsAreRefusedBeforeAnyStateme
     };
     for (const auto& c : cases)
     {
-        std::vector<std::string> statements;
-        QXVDatabaseTestHooks::setStatementTrace([&](const std::string& sql) { statements.push_back(sql); });
+        trace().clear();
         auto query = c.query;
         query.totalCount = 5;
         EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(query).empty());
-        QXVDatabaseTestHooks::clear();
+        const auto statements = trace().expanded();
         EXPECT_EQ(query.totalPages, 1);
         EXPECT_EQ(query.totalCount, 0);
         if (c.reason != nullptr)
@@ -536,17 +634,17 @@ TEST_F(LocalContentSearchTest, SearchesPastTheirBoundsAreRefusedBeforeAnyStateme
             EXPECT_TRUE(statements.empty()) << c.reason;
             const auto expected = juce::String("Local search refused: ") + c.reason + " (" +
                                   juce::String(c.query.text.trim().length()) + " characters)";
-            EXPECT_TRUE(ScopedTestFolders::readLog().contains(expected)) << expected;
+            EXPECT_TRUE(readLog().contains(expected)) << expected;
+            EXPECT_EQ(logTextsAt("WARN", expected).size(), 1u) << expected;
         }
         else
             EXPECT_FALSE(statements.empty());
     }
-    EXPECT_FALSE(ScopedTestFolders::readLog().contains(repeated("x", 40))) << "the text never reaches the log";
+    EXPECT_FALSE(readLog().contains(repeated("x", 40))) << "the text never reaches the log";
 }
 
-TEST_F(LocalContentSearchTest, AResultPastTheCapKeepsTheFirstRecordsOfTheFullOrder)
+TEST_F(ManyPresetsSearchTest, AResultPastTheCapKeepsTheFirstRecordsOfTheFullOrder)
 {
-    addManyPresets(3000, true);
     for (const int sort : {1, 0, 2})
     {
         auto full = local();
@@ -562,7 +660,7 @@ TEST_F(LocalContentSearchTest, AResultPastTheCapKeepsTheFirstRecordsOfTheFullOrd
         EXPECT_EQ(capped.totalCount, 3000);
         EXPECT_EQ(capped.totalPages, 1);
     }
-    EXPECT_TRUE(ScopedTestFolders::readLog().contains("performLocalContentSearch: 1000 results"));
+    EXPECT_TRUE(readLog().contains("performLocalContentSearch: 1000 results"));
 }
 
 //==============================================================================
@@ -615,7 +713,7 @@ TEST_F(LocalContentSearchTest, ASearchAskedForItsDrillDownCountsItInTheSameRead)
     // The taggings vanish right after the search's read: chips counted in a
     // later read of their own would miss them.
     search().setAfterQueryHookForTesting(
-        [&] { access().safeOperation([&] { access().storage().execute("DELETE FROM tagging"_sql); }); });
+        [&] { execute("DELETE FROM tagging"_sql); });
     std::vector<QXVDrilldownTag> chips{QXVDrilldownTag()};
     const auto records = search().performLocalSearch<QXVDBPreset>(query, {}, &chips);
     search().setAfterQueryHookForTesting({});
@@ -634,19 +732,115 @@ TEST_F(LocalContentSearchTest, ASearchAskedForItsDrillDownCountsItInTheSameRead)
 
 TEST_F(LocalContentSearchTest, ChipsOfEqualCountsAreOrderedByNameBytesThenUuid)
 {
-    for (const auto& [uuid, name] : std::vector<std::pair<std::string, std::string>>{
-             {"u3", "arp"}, {"u1", "Bass"}, {"u5", "Leads"}, {"u4", "Lead"}, {"u7", "Same"}, {"u6", "Same"}})
-    {
-        put(QXVDBTag{uuid, name, "Genre"});
-        tagRecord(uuid, "r1", "preset");
-    }
-    put(makeRecord<QXVDBPreset>("r1", "K1", "One", "One", true, true, false));
+    writeTogether(
+        [&]
+        {
+            // Two tags "Same" of different types.
+            for (const auto& [uuid, name] : std::vector<std::pair<std::string, std::string>>{
+                     {"u3", "arp"}, {"u1", "Bass"}, {"u5", "Leads"}, {"u4", "Lead"}, {"u7", "Same"}, {"u6", "Same"}})
+            {
+                put(QXVDBTag{uuid, name, uuid == "u7" ? "Mood" : "Genre"});
+                tagRecord(uuid, "r1", "preset");
+            }
+            put(makeRecord<QXVDBPreset>("r1", "K1", "One", "One", true, true, false));
+        });
     auto query = local();
     std::vector<std::pair<std::string, std::string>> order;
     for (const auto& chip : search().getDrilldownTags(search().performLocalSearch<QXVDBPreset>(query), {}))
         order.emplace_back(chip.tag.name, chip.tag.uuid);
     EXPECT_EQ(order, (std::vector<std::pair<std::string, std::string>>{
                          {"Bass", "u1"}, {"Lead", "u4"}, {"Leads", "u5"}, {"Same", "u6"}, {"Same", "u7"}, {"arp", "u3"}}));
+
+    // A higher count comes before any name, and selected chips before both.
+    writeTogether(
+        [&]
+        {
+            put(QXVDBTag{"u9", "zz", "Genre"});
+            put(makeRecord<QXVDBPreset>("r2", "K1", "Two", "Two", true, true, false));
+            tagRecord("u9", "r1", "preset");
+            tagRecord("u9", "r2", "preset");
+        });
+    using Chip = std::tuple<std::string, int, bool>;
+    struct Case
+    {
+        std::vector<std::string> selected;
+        std::vector<Chip> expected;
+    };
+    const std::vector<Case> cases{
+        {{},
+         {{"zz", 2, false},
+          {"Bass", 1, false},
+          {"Lead", 1, false},
+          {"Leads", 1, false},
+          {"Same", 1, false},
+          {"Same", 1, false},
+          {"arp", 1, false}}},
+        {{"arp", "Missing", "Same"},
+         {{"Same", 1, true},
+          {"Same", 1, true},
+          {"arp", 1, true},
+          {"Missing", 0, true},
+          {"zz", 2, false},
+          {"Bass", 1, false},
+          {"Lead", 1, false},
+          {"Leads", 1, false}}},
+    };
+    auto both = local();
+    const auto records = search().performLocalSearch<QXVDBPreset>(both);
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& c : cases)
+    {
+        std::vector<Chip> chips;
+        std::vector<std::string> uuids;
+        for (const auto& chip : search().getDrilldownTags(records, c.selected))
+        {
+            chips.emplace_back(chip.tag.name, chip.count, chip.selected);
+            if (chip.tag.name == "Same")
+                uuids.push_back(chip.tag.uuid);
+        }
+        EXPECT_EQ(chips, c.expected) << c.selected.size() << " selected";
+        EXPECT_EQ(uuids, (std::vector<std::string>{"u6", "u7"})) << "equal names and counts by uuid";
+    }
+}
+
+TEST_F(LocalContentSearchTest, WithTheTaggingSelectFailingTheChipsAreTheSelectedNamesAlone)
+{
+    addPresetFixture();
+    auto query = local();
+    const auto records = search().performLocalSearch<QXVDBPreset>(query);
+    ASSERT_EQ(records.size(), 4u);
+    struct Case
+    {
+        std::vector<std::string> selected;
+        std::vector<std::string> expected; // each with count 0, selected, no uuid
+    };
+    const std::vector<Case> cases{
+        {{}, {}},
+        {{"Dark"}, {"Dark"}},
+        {{"Dark", "Bass", "Dark"}, {"Bass", "Dark"}},
+        {{"lead", "Lead", "Missing"}, {"Lead", "Missing", "lead"}},
+    };
+    for (const auto& c : cases)
+    {
+        QXVDatabaseTestHooks::setFault(QXVInjectedFault{"tagging", 1, -1, 1});
+        trace().clear();
+        std::vector<std::string> names;
+        for (const auto& chip : search().getDrilldownTags(records, c.selected))
+        {
+            names.push_back(chip.tag.name);
+            EXPECT_EQ(chip.count, 0) << chip.tag.name;
+            EXPECT_TRUE(chip.selected) << chip.tag.name;
+            EXPECT_EQ(chip.tag.uuid, "") << chip.tag.name;
+            EXPECT_EQ(chip.tag.type, "") << chip.tag.name;
+        }
+        EXPECT_EQ(names, c.expected);
+        EXPECT_GE(QXVDatabaseTestHooks::getInjectedFailureCount(), 1) << "the select failed";
+        const auto statements = trace().expanded();
+        EXPECT_TRUE(std::any_of(statements.begin(), statements.end(),
+                                [](const std::string& sql) { return sql.find("tagging") != std::string::npos; }));
+    }
+    QXVDatabaseTestHooks::setFault(std::nullopt);
+    EXPECT_EQ(search().getDrilldownTags(records, {"Dark"}).size(), 3u) << "the next select counts again";
 }
 
 //==============================================================================
@@ -655,7 +849,7 @@ namespace
 class LocalContentJobTest : public LocalContentSearchTest
 {
 protected:
-    LocalContentJobTest()
+    explicit LocalContentJobTest(Builder seed = nullptr) : LocalContentSearchTest(seed)
     {
         processor->content->setCloudMode(false, false);
         runMessageLoopFor(20);
@@ -675,6 +869,13 @@ protected:
     }
 
     MessageRecorder bus{processor.get(), {QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED}};
+};
+
+// The same on a copy of the 3,000 presets.
+class ManyPresetsJobTest : public LocalContentJobTest
+{
+protected:
+    ManyPresetsJobTest() : LocalContentJobTest(&manyPresets) {}
 };
 } // namespace
 
@@ -731,7 +932,7 @@ TEST_F(LocalContentJobTest, TheJobPublishesRowsWithPacksAuthorsCountsAndChips)
     runJob(query);
     ASSERT_EQ(state().results.rows.size(), 1u);
     EXPECT_EQ(state().results.drillDownTags.size(), 2u);
-    ASSERT_TRUE(access().safeOperation([&] { access().storage().execute("DROP TABLE tag"_sql); }).has_value());
+    dropTable<QXVDBTag>();
     runJob(query);
     EXPECT_EQ(bus.entries.size(), 3u);
     EXPECT_TRUE(state().results.rows.empty());
@@ -750,6 +951,8 @@ TEST_F(LocalContentJobTest, WavetableAndSampleJobsPostTheirKindNumbers)
     EXPECT_EQ(static_cast<int>(bus.entries[0].values[0]), 1);
     EXPECT_EQ(static_cast<int>(bus.entries[1].values[0]), 0);
     EXPECT_EQ(static_cast<int>(bus.entries[1].values[1]), 1);
+    EXPECT_EQ(bus.lines(), (std::vector<std::string>{"CONTENT_SEARCH_RESULTS_CHANGED|1|1|void|void",
+                                                     "CONTENT_SEARCH_RESULTS_CHANGED|0|1|void|void"}));
     const auto& wavetables = state<QXVDBWavetable>().results.rows;
     ASSERT_EQ(wavetables.size(), 4u);
     EXPECT_EQ(wavetables.back().pack.taggable_type, "wavetable_pack");
@@ -770,6 +973,62 @@ TEST_F(LocalContentJobTest, ARefusedSearchPublishesAnEmptyResult)
     EXPECT_EQ(state().getQuery().totalCount, 0);
 }
 
+TEST_F(LocalContentJobTest, EveryRefusedSearchReplacesTheResultsWithAnEmptyOneAndPostsIt)
+{
+    addPresetFixture();
+    juce::StringArray manyTags, manyWords;
+    for (int i = 0; i < 65; ++i)
+        manyTags.add("T" + juce::String(i));
+    for (int i = 0; i < 33; ++i)
+        manyWords.add("w" + juce::String(i));
+    const juce::String invalid(juce::CharPointer_UTF8("ab\xff\xfe"));
+    struct Case
+    {
+        const char* reason;
+        QXVBackendSearchQueryData query;
+    };
+    const std::vector<Case> cases{
+        {"text too long", local(juce::String::repeatedString("x", 1025))},
+        {"too many words", local(manyWords.joinIntoString(" "))},
+        {"too many tags", local({}, manyTags)},
+        {"text is not UTF-8", local(invalid)},
+        {"text is not UTF-8", local({}, {invalid})},
+    };
+    for (const auto& c : cases)
+    {
+        state().setQuery(local(), false);
+        runJob(local());
+        ASSERT_EQ(state().results.rows.size(), 4u) << c.reason;
+        bus.entries.clear();
+        state().setQuery(c.query, false);
+        state().busy = true;
+        runJob(c.query);
+        EXPECT_EQ(bus.lines(), std::vector<std::string>{"CONTENT_SEARCH_RESULTS_CHANGED|2|1|void|void"}) << c.reason;
+        EXPECT_TRUE(state().results.rows.empty()) << c.reason;
+        EXPECT_TRUE(state().results.drillDownTags.empty()) << c.reason;
+        EXPECT_EQ(state().getQuery().totalPages, 1) << c.reason;
+        EXPECT_EQ(state().getQuery().totalCount, 0) << c.reason;
+        EXPECT_FALSE(state().busy.load()) << c.reason;
+        EXPECT_FALSE(logTextsAt("WARN", juce::String("Local search refused: ") + c.reason).empty()) << c.reason;
+    }
+}
+
+TEST_F(LocalContentJobTest, TheJobClearsTheSearchingAndRestoredQueryFlagsWhetherTheyWereSetOrNot)
+{
+    addPresetFixture();
+    for (const bool restored : {true, false})
+        for (const bool searching : {true, false})
+        {
+            state().setQuery(local(), false);
+            state().busy = searching;
+            state().skipNextSearchEvent = restored;
+            runJob(local());
+            EXPECT_FALSE(state().busy.load()) << restored << searching;
+            EXPECT_FALSE(state().skipNextSearchEvent.load()) << restored << searching;
+            EXPECT_EQ(state().results.rows.size(), 4u);
+        }
+}
+
 TEST_F(LocalContentJobTest, NoBrowserLockIsHeldWhileTheJobReadsItsPacks)
 {
     addPresetFixture();
@@ -779,7 +1038,7 @@ TEST_F(LocalContentJobTest, NoBrowserLockIsHeldWhileTheJobReadsItsPacks)
     std::atomic<int> packReads{0};
     // The latch sits in the job's first read of a pack record, inside the
     // database's own lock.
-    QXVDatabaseTestHooks::setStatementTrace(
+    trace().onExpanded(
         [&](const std::string& sql)
         {
             if (sql.rfind("SELECT \"preset_pack\".\"uuid\"", 0) != 0)
@@ -807,7 +1066,7 @@ TEST_F(LocalContentJobTest, NoBrowserLockIsHeldWhileTheJobReadsItsPacks)
     }
     release.set_value();
     worker.join();
-    QXVDatabaseTestHooks::clear();
+    trace().clear();
     ASSERT_TRUE(dispatchUntil([&] { return bus.entries.size() == 1; }, 10000));
     std::set<std::string> packs;
     for (const auto& row : state().results.rows)
@@ -816,9 +1075,8 @@ TEST_F(LocalContentJobTest, NoBrowserLockIsHeldWhileTheJobReadsItsPacks)
     EXPECT_EQ(packReads.load(), static_cast<int>(packs.size())) << "each distinct pack is read once";
 }
 
-TEST_F(LocalContentJobTest, ANewerQueryWinsOverASlowerOlderJobWhoseLocksStayFree)
+TEST_F(ManyPresetsJobTest, ANewerQueryWinsOverASlowerOlderJobWhoseLocksStayFree)
 {
-    addManyPresets(3000);
     addPresetFixture();
     std::promise<void> entered, release;
     auto released = release.get_future().share();
@@ -863,18 +1121,18 @@ TEST_F(LocalContentJobTest, ANewerQueryWinsOverASlowerOlderJobWhoseLocksStayFree
     EXPECT_EQ(state().results.drillDownTags.size(), 2u);
     EXPECT_EQ(state().getQuery().totalCount, 2);
     EXPECT_TRUE(state().busy.load());
-    EXPECT_TRUE(ScopedTestFolders::readLog().contains("Local search result dropped: query changed"));
+    EXPECT_TRUE(readLog().contains("Local search result dropped: query changed"));
+    EXPECT_EQ(logTextsAt("DEBUG", "Local search result dropped: query changed").size(), 1u);
 }
 
-TEST_F(LocalContentJobTest, AQueryChangedDuringTheFirstStatementStopsTheJobThere)
+TEST_F(ManyPresetsJobTest, AQueryChangedDuringTheFirstStatementStopsTheJobThere)
 {
-    addManyPresets(3000);
     auto query = local("mass 0 1");
     state().setQuery(query, false);
     const auto generation = state().getGeneration();
     std::vector<std::string> after;
     std::atomic<bool> changed{false};
-    QXVDatabaseTestHooks::setStatementTextTrace(
+    trace().onText(
         [&](const std::string& sql)
         {
             if (changed)
@@ -890,7 +1148,7 @@ TEST_F(LocalContentJobTest, AQueryChangedDuringTheFirstStatementStopsTheJobThere
     QXVLocalSearchJob<QXVDBPreset> job(processor.get(), query, generation, 0);
     std::thread worker([&] { job.runJob(); });
     worker.join();
-    QXVDatabaseTestHooks::clear();
+    trace().clear();
     runMessageLoopFor(30);
     ASSERT_TRUE(changed.load());
     for (const auto& sql : after)

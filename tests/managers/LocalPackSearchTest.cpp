@@ -3,11 +3,8 @@
 // chips, the shuffle and the job that publishes a search's results.
 
 #include "constants/QXVMessageNames.h"
+#include "managers/LocalSearchTestSupport.h"
 #include "managers/QXVLocalSearchJob.h"
-#include "managers/content/ContentTestSupport.h"
-#include "managers/database_manager/services/QXVDatabaseSearch.h"
-#include "support/MessageLoop.h"
-#include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -40,38 +37,15 @@ std::vector<std::string> namesOf(const std::vector<QXVDBPresetPack>& packs)
     return names;
 }
 
-class LocalPackSearchTest : public ::testing::Test
+class LocalPackSearchTest : public LocalSearchDatabaseTest
 {
 protected:
-    explicit LocalPackSearchTest(const juce::String& databasePath = ":memory:")
-        : processor(std::make_unique<ContentBackendProcessor>(juce::String(), databasePath))
-    {
-        processor->setLogLevel(QXVLogLevel::TRACE);
-        clearPacks();
-    }
-
-    QXVDatabaseAccess& access() { return processor->database->getAccess(); }
-    QXVDatabaseRecords& records() { return *processor->database->getRecords(); }
-    QXVDatabaseSearch& search() { return *processor->database->getSearch(); }
-
     void clearPacks()
     {
-        ASSERT_TRUE(access()
-                        .safeOperation(
-                            [&]
-                            {
-                                auto& s = access().storage();
-                                s.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBPresetPack>()});
-                                s.execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBPreset>()});
-                                s.execute("DELETE FROM tagging"_sql);
-                                s.execute("DELETE FROM favorite"_sql);
-                            })
-                        .has_value());
-    }
-
-    template <typename R> void put(const R& record)
-    {
-        ASSERT_TRUE(access().safeOperation([&] { access().storage().replace(record); }).has_value());
+        execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBPresetPack>()});
+        execute("DELETE FROM {0}"_sql, {&tableOf<QXVDBPreset>()});
+        execute("DELETE FROM tagging"_sql);
+        execute("DELETE FROM favorite"_sql);
     }
 
     QXVDBPresetPack addPack(int index, const std::string& name, bool factory = true, bool recent = false)
@@ -104,6 +78,10 @@ protected:
 
     // The packs of the search table.
     void addFixture()
+    {
+        writeTogether([&] { writeFixture(); });
+    }
+    void writeFixture()
     {
         addPack(1, "Deep Space");
         addPreset(1, 1, true, true);
@@ -161,8 +139,6 @@ protected:
         return find(query);
     }
 
-    ScopedTestFolders folders;
-    std::unique_ptr<ContentBackendProcessor> processor;
 };
 
 using Names = std::vector<std::string>;
@@ -236,13 +212,12 @@ TEST_F(LocalPackSearchTest, TheFiltersFollowTheDownloadedUserFavouriteAndPackRul
 TEST_F(LocalPackSearchTest, OneTransactionHoldsALookupPerWordUntilTheFirstEmptyIntersection)
 {
     addFixture();
-    std::vector<std::string> statements;
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string& sql) { statements.push_back(sql); });
+    trace().clear();
     QXVBackendSearchQueryData query;
     query.text = "deep nothingmatches space";
     query.sort = 1;
     auto packs = search().performLocalSearch<QXVDBPresetPack>(query);
-    QXVDatabaseTestHooks::clear();
+    const auto statements = trace().expanded();
     EXPECT_TRUE(packs.empty());
     ASSERT_EQ(statements.size(), 6u) << juce::StringArray([&] {
         juce::StringArray lines;
@@ -263,15 +238,19 @@ TEST_F(LocalPackSearchTest, OneTransactionHoldsALookupPerWordUntilTheFirstEmptyI
 TEST_F(LocalPackSearchTest, TheDrillDownChipsCountResultsPutSelectedTagsFirstAndKeepKindsApart)
 {
     std::vector<QXVDBPresetPack> packs;
-    for (int i = 1; i <= 4; ++i)
-        packs.push_back(addPack(i, "Pack " + std::to_string(i)));
-    for (int i = 1; i <= 3; ++i)
-        tag(packId(i), "Bass");
-    tag(packId(1), "Dark");
-    tag(packId(2), "Dark");
-    tag(packId(4), "Airy");
-    tag(packId(4), "Zen");
-    put(QXVDBTagging{tagId("Zen"), packId(3), QXVTaggableTypes::samplePack}); // another kind's tagging
+    writeTogether(
+        [&]
+        {
+            for (int i = 1; i <= 4; ++i)
+                packs.push_back(addPack(i, "Pack " + std::to_string(i)));
+            for (int i = 1; i <= 3; ++i)
+                tag(packId(i), "Bass");
+            tag(packId(1), "Dark");
+            tag(packId(2), "Dark");
+            tag(packId(4), "Airy");
+            tag(packId(4), "Zen");
+            put(QXVDBTagging{tagId("Zen"), packId(3), QXVTaggableTypes::samplePack}); // another kind's tagging
+        });
 
     const auto chips = search().getDrilldownTags(packs, {"bass", "Zen"});
     std::vector<std::tuple<std::string, int, bool>> seen;
@@ -301,13 +280,36 @@ TEST_F(LocalPackSearchTest, ChipsOfEqualSelectionCountAndNameAreOrderedByUuid)
     EXPECT_EQ(chips[2].tag.uuid, "u3");
 }
 
+TEST(DrilldownMergeTest, ASelectedNameMarksEveryChipOfThatNameAndAddsOnlyMissingNames)
+{
+    std::vector<QXVDrilldownTag> chips(3);
+    chips[0].tag = {"u1", "Warm", "Mood"};
+    chips[1].tag = {"u2", "Warm", "Genre"};
+    chips[2].tag = {"u3", "warm", "Genre"};
+    EXPECT_FALSE(QXVDrilldownTags::mergeSelected(chips, {"Warm", "Warm"}));
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_TRUE(chips[0].selected);
+    EXPECT_TRUE(chips[1].selected);
+    EXPECT_FALSE(chips[2].selected) << "names match exactly";
+    EXPECT_TRUE(QXVDrilldownTags::mergeSelected(chips, {"Cold", "Warm", "Cold"}));
+    ASSERT_EQ(chips.size(), 4u);
+    EXPECT_EQ(chips[3].tag.name, "Cold");
+    EXPECT_EQ(chips[3].tag.uuid, "");
+    EXPECT_EQ(chips[3].count, 0);
+    EXPECT_TRUE(chips[3].selected);
+}
+
 TEST_F(LocalPackSearchTest, TheShuffleIsTheSameForOneSeedOnEveryPlatform)
 {
     std::mt19937 reference;
     EXPECT_EQ(reference(), 3499211612u) << "the standard fixes MT19937's output";
 
-    for (int i = 0; i < 10; ++i)
-        addPack(i + 1, std::string(1, static_cast<char>('A' + i)));
+    writeTogether(
+        [&]
+        {
+            for (int i = 0; i < 10; ++i)
+                addPack(i + 1, std::string(1, static_cast<char>('A' + i)));
+        });
     struct Case
     {
         float seed;
@@ -337,15 +339,19 @@ TEST_F(LocalPackSearchTest, RecentSortPutsRecentlyPublishedPacksFirstKeepingTheQ
 {
     for (const int count : {10, 100})
     {
-        clearPacks();
         std::vector<std::string> recent, rest;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto name = juce::String::formatted("Pack %03d", i).toStdString();
-            const bool isRecent = i % 3 == 1;
-            addPack(i + 1, name, true, isRecent);
-            (isRecent ? recent : rest).push_back(name);
-        }
+        writeTogether(
+            [&]
+            {
+                clearPacks();
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto name = juce::String::formatted("Pack %03d", i).toStdString();
+                    const bool isRecent = i % 3 == 1;
+                    addPack(i + 1, name, true, isRecent);
+                    (isRecent ? recent : rest).push_back(name);
+                }
+            });
         QXVBackendSearchQueryData query;
         query.sort = 2;
         auto expected = recent;
@@ -360,32 +366,10 @@ TEST_F(LocalPackSearchTest, RecentSortPutsRecentlyPublishedPacksFirstKeepingTheQ
     }
 }
 
-namespace
-{
-class LocalPackSearchFileTest : public LocalPackSearchTest
-{
-protected:
-    LocalPackSearchFileTest() : LocalPackSearchTest(databaseFile().getFullPathName()) {}
-    ~LocalPackSearchFileTest() override
-    {
-        processor.reset();
-        databaseFile().deleteFile();
-    }
-    static juce::File databaseFile()
-    {
-        static const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                     .getChildFile("local-pack-search-" + juce::Uuid().toString() + ".db");
-        return file;
-    }
-};
-} // namespace
-
-TEST_F(LocalPackSearchFileTest, ADatabaseFailureThrowsAndRollsTheTransactionBack)
+TEST_F(LocalPackSearchTest, ADatabaseFailureThrowsAndRollsTheTransactionBack)
 {
     addFixture();
-    ASSERT_TRUE(access()
-                    .safeOperation([&] { access().storage().execute("DROP TABLE {0}"_sql, {&tableOf<QXVDBPresetPack>()}); })
-                    .has_value());
+    dropTable<QXVDBPresetPack>();
     QXVBackendSearchQueryData query;
     query.text = "deep";
     access().safeOperation(
@@ -394,6 +378,8 @@ TEST_F(LocalPackSearchFileTest, ADatabaseFailureThrowsAndRollsTheTransactionBack
             EXPECT_THROW(search()._selectPackRecords<QXVDBPresetPack>(query, {}), std::system_error);
             EXPECT_FALSE(access().storage().isInTransaction());
         });
+    // A second connection of the test's own finds the file unlocked.
+    const SearchStatementTrace::Pause pause;
     QXVDatabaseStorage second(access().storage().getPath());
     second.open();
     EXPECT_NO_THROW(second.begin(QXVTransactionMode::immediate));
@@ -469,7 +455,7 @@ TEST_F(LocalSearchJobTest, TheJobPublishesEntriesAuthorsCountsChipsAndTotalsAndP
     EXPECT_EQ(rows[1].packDownloadedCount, 1);
     ASSERT_EQ(packSearch().results.drillDownTags.size(), 1u);
     EXPECT_EQ(packSearch().results.drillDownTags[0].tag.name, "Bass");
-    EXPECT_TRUE(ScopedTestFolders::readLog().contains("performLocalPackSearch: 2 results"));
+    EXPECT_TRUE(readLog().contains("performLocalPackSearch: 2 results"));
 }
 
 TEST_F(LocalSearchJobTest, AnEmptyResultAndAFailedDatabaseStillPostTheNotice)
@@ -489,14 +475,12 @@ TEST_F(LocalSearchJobTest, AnEmptyResultAndAFailedDatabaseStillPostTheNotice)
     packSearch().setQuery(query, false);
     runJob(query);
     ASSERT_FALSE(packSearch().results.rows.empty());
-    ASSERT_TRUE(access()
-                    .safeOperation([&] { access().storage().execute("DROP TABLE {0}"_sql, {&tableOf<QXVDBPresetPack>()}); })
-                    .has_value());
+    dropTable<QXVDBPresetPack>();
     runJob(query);
     EXPECT_EQ(bus.entries.size(), 3u);
     EXPECT_TRUE(packSearch().results.rows.empty());
     EXPECT_TRUE(packSearch().results.drillDownTags.empty());
-    EXPECT_TRUE(ScopedTestFolders::readLog().contains(
+    EXPECT_TRUE(readLog().contains(
         "performLocalPackSearch: database operation failed, returning empty results"));
 }
 

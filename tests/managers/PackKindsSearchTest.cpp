@@ -7,6 +7,7 @@
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/CloudPackTestSupport.h"
+#include "managers/LocalSearchTestSupport.h"
 #include "managers/QXVBrowserSearchRequest.h"
 #include "managers/QXVLocalSearchJob.h"
 #include "managers/QXVPackSearchRecords.h"
@@ -63,39 +64,21 @@ template <typename Pack> Names_t namesOf(const std::vector<Pack>& packs)
 
 // The local side: fixture F-W in the pack kind's tables (the sample-pack
 // variant holds the same rows in "sample_pack" and "sample").
-template <typename Pack> class LocalPackKindTest : public ::testing::Test
+template <typename Pack> class LocalPackKindTest : public LocalSearchDatabaseTest
 {
 protected:
     using K = Kind<Pack>;
     using Content = typename K::Content;
 
-    LocalPackKindTest() : processor(std::make_unique<ContentBackendProcessor>())
+    LocalPackKindTest()
     {
-        processor->setLogLevel(QXVLogLevel::TRACE);
         processor->content->setCloudMode(false, false);
         runMessageLoopFor(20);
-        EXPECT_TRUE(access()
-                        .safeOperation(
-                            [&]
-                            {
-                                auto& s = access().storage();
-                                s.execute("DELETE FROM {0}"_sql, {&tableOf<Pack>()});
-                                s.execute("DELETE FROM {0}"_sql, {&tableOf<Content>()});
-                                s.execute("DELETE FROM tagging"_sql);
-                                s.execute("DELETE FROM favorite"_sql);
-                            })
-                        .has_value());
         addFixture();
     }
 
-    QXVDatabaseAccess& access() { return processor->database->getAccess(); }
-    QXVDatabaseSearch& search() { return *processor->database->getSearch(); }
     QXVBrowserSearch<Pack>& packSearch() { return K::search(*processor->content); }
 
-    template <typename R> void put(const R& record)
-    {
-        ASSERT_TRUE(access().safeOperation([&] { access().storage().replace(record); }).has_value());
-    }
     void addPack(const std::string& uuid, const std::string& name, bool factory, bool recent,
                  const std::string& author)
     {
@@ -121,6 +104,10 @@ protected:
     }
 
     void addFixture()
+    {
+        writeTogether([&] { writeFixture(); });
+    }
+    void writeFixture()
     {
         put(QXVDBTag{"g1", "Warm", "Mood"});
         put(QXVDBTag{"g2", "Bright", "Mood"});
@@ -163,8 +150,6 @@ protected:
         runMessageLoopFor(30);
     }
 
-    ScopedTestFolders folders;
-    std::unique_ptr<ContentBackendProcessor> processor;
     MessageRecorder bus{processor.get(), {Names::PACK_SEARCH_RESULTS_CHANGED}};
 };
 
@@ -223,10 +208,9 @@ TYPED_TEST(LocalPackKindTest, TheQueryFollowsTheFiltersTagsAndWordsOfTheKindOnly
     for (const auto& c : cases)
         EXPECT_EQ(this->find(c.change), c.expected) << c.what;
 
-    const auto warnings = linesContaining(ScopedTestFolders::readLog(), "Local search refused").size();
+    const auto warnings = linesContaining(this->readLog(), "Local search refused").size();
     EXPECT_EQ(warnings, 0u);
-    std::vector<std::string> statements;
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string& sql) { statements.push_back(sql); });
+    this->trace().clear();
     QXVBackendSearchQueryData refused;
     refused.text = manyWords(33);
     EXPECT_TRUE(this->search().template performLocalSearch<TypeParam>(refused).empty());
@@ -236,31 +220,30 @@ TYPED_TEST(LocalPackKindTest, TheQueryFollowsTheFiltersTagsAndWordsOfTheKindOnly
     repeated.text = juce::String(std::string(33 * 3, ' ')).replace(" ", "dusty ");
     EXPECT_EQ(namesOf(this->search().template performLocalSearch<TypeParam>(repeated)), Names_t{"Dusty"})
         << "copies of one word are one word";
-    QXVDatabaseTestHooks::clear();
+    const auto statements = this->trace().expanded();
     ASSERT_FALSE(statements.empty());
     EXPECT_EQ(statements.front().rfind("BEGIN", 0), 0u) << "the refused query ran no statement";
     EXPECT_EQ(std::count(statements.begin(), statements.end(), "COMMIT"), 1);
-    const auto lines = linesContaining(ScopedTestFolders::readLog(), "Local search refused: too many words");
+    const auto lines = linesContaining(this->readLog(), "Local search refused: too many words");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_FALSE(lines[0].contains("w32")) << "the text itself is not logged";
 }
 
 TYPED_TEST(LocalPackKindTest, ADroppedTagTableRollsTheQueryBack)
 {
-    ASSERT_TRUE(this->access().safeOperation([&] { this->access().storage().execute("DROP TABLE tag"_sql); }).has_value());
-    std::vector<std::string> statements;
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string& sql) { statements.push_back(sql); });
+    this->template dropTable<QXVDBTag>();
+    this->trace().clear();
     QXVBackendSearchQueryData query;
     query.text = "warm";
     EXPECT_TRUE(this->search().template performLocalSearch<TypeParam>(query).empty());
-    QXVDatabaseTestHooks::clear();
+    const auto statements = this->trace().expanded();
     EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
                             [](const std::string& s) { return s.rfind("BEGIN", 0) == 0; }),
               1);
     EXPECT_EQ(std::count(statements.begin(), statements.end(), "COMMIT"), 0);
     // The rollback runs outside the traced statement path.
     this->access().safeOperation([&] { EXPECT_FALSE(this->access().storage().isInTransaction()); });
-    const auto log = ScopedTestFolders::readLog();
+    const auto log = this->readLog();
     EXPECT_TRUE(log.contains("BEGIN ERROR LOG"));
     EXPECT_TRUE(log.contains("performLocalPackSearch: database operation failed, returning empty results"));
     EXPECT_EQ(query.totalCount, 0);
@@ -294,7 +277,7 @@ TYPED_TEST(LocalPackKindTest, TheJobPublishesDownloadedPacksWithAuthorsCountsAnd
     EXPECT_EQ(this->packSearch().getQuery().totalPages, 1);
     EXPECT_EQ(this->packSearch().getQuery().totalCount, 2);
     EXPECT_FALSE(this->packSearch().busy.load());
-    EXPECT_TRUE(ScopedTestFolders::readLog().contains("performLocalPackSearch: 2 results"));
+    EXPECT_TRUE(this->readLog().contains("performLocalPackSearch: 2 results"));
     ASSERT_EQ(this->bus.entries.size(), 1u);
     EXPECT_EQ(static_cast<int>(this->bus.entries[0].values[0]), Kind<TypeParam>::number);
     EXPECT_EQ(static_cast<int>(this->bus.entries[0].values[1]), 1) << "page 3 in the query still posts page 1";
@@ -310,11 +293,13 @@ TYPED_TEST(LocalPackKindTest, TheSortsUseRecentFirstAndTheSharedShuffle)
               (Names_t{"Analog Dreams", "Dusty", "bright Keys", "Chaos Lab", "User"}));
 
     // The golden order of the shared shuffle over ten packs A..J, seed 0.25.
-    ASSERT_TRUE(this->access()
-                    .safeOperation([&] { this->access().storage().execute("DELETE FROM {0}"_sql, {&tableOf<TypeParam>()}); })
-                    .has_value());
-    for (int i = 0; i < 10; ++i)
-        this->addPack("P" + std::to_string(i), std::string(1, static_cast<char>('A' + i)), false, false, "");
+    this->execute("DELETE FROM {0}"_sql, {&tableOf<TypeParam>()});
+    this->writeTogether(
+        [&]
+        {
+            for (int i = 0; i < 10; ++i)
+                this->addPack("P" + std::to_string(i), std::string(1, static_cast<char>('A' + i)), false, false, "");
+        });
     query.sort = 0;
     query.userShuffleSeed = 0.0f;
     query.dailyShuffle = 0.25f;
@@ -335,9 +320,7 @@ TYPED_TEST(LocalPackKindTest, TheAuthorLookupTellsAMissingRowFromAFailure)
     const auto missing = records.template findRecord<Author>("nope");
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(*missing, nullptr);
-    ASSERT_TRUE(this->access()
-                    .safeOperation([&] { this->access().storage().execute("DROP TABLE {0}"_sql, {&tableOf<Author>()}); })
-                    .has_value());
+    this->template dropTable<Author>();
     EXPECT_FALSE(records.template findRecord<Author>("AU1").has_value());
 }
 
@@ -348,16 +331,14 @@ TYPED_TEST(LocalPackKindTest, ADatabaseFailureStillPublishesAnEmptyPageOne)
     this->packSearch().setQuery(query, false);
     this->runJob(query);
     ASSERT_EQ(this->packSearch().results.rows.size(), 2u);
-    ASSERT_TRUE(this->access()
-                    .safeOperation([&] { this->access().storage().execute("DROP TABLE {0}"_sql, {&tableOf<TypeParam>()}); })
-                    .has_value());
+    this->template dropTable<TypeParam>();
     this->runJob(query);
     EXPECT_TRUE(this->packSearch().results.rows.empty());
     EXPECT_TRUE(this->packSearch().results.drillDownTags.empty());
     EXPECT_EQ(this->packSearch().getQuery().totalPages, 1);
     EXPECT_EQ(this->packSearch().getQuery().totalCount, 0);
     EXPECT_EQ(this->bus.entries.size(), 2u);
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+    EXPECT_EQ(linesContaining(this->readLog(),
                               "[ERROR] performLocalPackSearch: database operation failed, returning empty results")
                   .size(),
               1u);
@@ -373,7 +354,7 @@ TYPED_TEST(LocalPackKindTest, AJobHoldsNoSearchLockWhileItQueriesAndDropsItsAnsw
     std::mutex latchLock;
     std::condition_variable latch;
     bool inQuery = false, release = false;
-    QXVDatabaseTestHooks::setStatementTrace(
+    this->trace().onExpanded(
         [&](const std::string& sql)
         {
             if (sql.rfind("BEGIN", 0) != 0)
@@ -398,7 +379,7 @@ TYPED_TEST(LocalPackKindTest, AJobHoldsNoSearchLockWhileItQueriesAndDropsItsAnsw
     }
     latch.notify_all();
     worker.join();
-    QXVDatabaseTestHooks::clear();
+    this->trace().clear();
     runMessageLoopFor(30);
     EXPECT_TRUE(free) << "another thread takes the search lock and the results lock at once";
     EXPECT_TRUE(this->bus.entries.empty()) << "the answer of the older query is dropped";

@@ -203,13 +203,13 @@ bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::s
     bool appended = false;
     for (const auto& name : selected)
     {
-        const auto found = std::find_if(chips.begin(), chips.end(),
-                                        [&name](const QXVDrilldownTag& chip) { return chip.tag.name == name; });
-        if (found != chips.end())
-        {
-            found->selected = true;
+        // Every chip of the name is selected: tags of one name and different types are two chips.
+        bool marked = false;
+        for (auto& chip : chips)
+            if (chip.tag.name == name)
+                marked = chip.selected = true;
+        if (marked)
             continue;
-        }
         QXVDrilldownTag chip;
         chip.tag.name = name;
         chip.selected = true;
