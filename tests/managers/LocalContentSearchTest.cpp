@@ -420,7 +420,7 @@ TEST_P(SearchFailureTest, EachFailureRollsBackLogsItsBlockAndGivesAnEmptyResult)
 
 INSTANTIATE_TEST_SUITE_P(Forms, SearchFailureTest,
                          ::testing::Values(FailureForm{"injected", false}, FailureForm{"dropped", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 //==============================================================================
 template <typename T> class LocalTableSearchTest : public LocalContentSearchTest
@@ -851,8 +851,7 @@ class LocalContentJobTest : public LocalContentSearchTest
 protected:
     explicit LocalContentJobTest(Builder seed = nullptr) : LocalContentSearchTest(seed)
     {
-        processor->content->setCloudMode(false, false);
-        runMessageLoopFor(20);
+        enterLocalMode();
     }
 
     template <typename T = QXVDBPreset> QXVBrowserSearch<T>& state()
@@ -862,10 +861,7 @@ protected:
 
     template <typename T = QXVDBPreset> void runJob(const QXVBackendSearchQueryData& query)
     {
-        QXVLocalSearchJob<T> job(processor.get(), query, state<T>().getGeneration(), 0);
-        std::thread worker([&] { job.runJob(); });
-        worker.join();
-        runMessageLoopFor(30);
+        runLocalJob(state<T>(), query);
     }
 
     MessageRecorder bus{processor.get(), {QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED}};

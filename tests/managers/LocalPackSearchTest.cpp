@@ -395,21 +395,14 @@ class LocalSearchJobTest : public LocalPackSearchTest
 protected:
     LocalSearchJobTest()
     {
-        processor->content->setCloudMode(false, false);
-        runMessageLoopFor(20);
+        enterLocalMode();
     }
 
     QXVBrowserSearch<QXVDBPresetPack>& packSearch() { return *processor->content->presets().packSearch; }
 
     // Runs a job for the search's present query on a pool-like thread and
     // delivers the bus messages.
-    void runJob(QXVBackendSearchQueryData query)
-    {
-        QXVLocalSearchJob<QXVDBPresetPack> job(processor.get(), query, packSearch().getGeneration(), 0);
-        std::thread worker([&] { job.runJob(); });
-        worker.join();
-        runMessageLoopFor(30);
-    }
+    void runJob(const QXVBackendSearchQueryData& query) { runLocalJob(packSearch(), query); }
 
     MessageRecorder bus{processor.get(), {QXVMessageNames::PACK_SEARCH_RESULTS_CHANGED}};
 };

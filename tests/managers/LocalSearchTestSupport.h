@@ -8,6 +8,8 @@
 // folder before its database manager opens it.
 
 #include "core/QXVSupportFolders.h"
+#include "managers/QXVBrowserSearch.h"
+#include "managers/QXVLocalSearchJob.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
@@ -24,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaly::test
@@ -168,7 +171,9 @@ public:
             {
                 const juce::File from(built.file.getFullPathName() + suffix);
                 if (from.existsAsFile())
+                {
                     EXPECT_TRUE(from.copyFileTo(juce::File(file.getFullPathName() + suffix)));
+                }
             }
         }
         open();
@@ -218,6 +223,24 @@ public:
         ASSERT_TRUE(access().safeOperation([&] { access().storage().execute(sql, tables); }).has_value());
     }
     template <typename R> void dropTable() { execute("DROP TABLE {0}"_sql, {&tableOf<R>()}); }
+
+    // The browser's local mode, as the search start sees it.
+    void enterLocalMode()
+    {
+        processor->content->setCloudMode(false, false);
+        runMessageLoopFor(20);
+    }
+
+    // Runs a local search job of the kind for the query, at the search's
+    // present generation, on a thread of its own; then pumps the message
+    // loop so that what it posted is delivered.
+    template <typename T> void runLocalJob(QXVBrowserSearch<T>& browserSearch, const QXVBackendSearchQueryData& query)
+    {
+        QXVLocalSearchJob<T> job(processor.get(), query, browserSearch.getGeneration(), 0);
+        std::thread worker([&] { job.runJob(); });
+        worker.join();
+        runMessageLoopFor(30);
+    }
 
     // The whole log (TRACE and up) of the test's support folder.
     static juce::String readLog() { return ScopedTestFolders::readLog(); }

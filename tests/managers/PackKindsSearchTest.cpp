@@ -72,8 +72,7 @@ protected:
 
     LocalPackKindTest()
     {
-        processor->content->setCloudMode(false, false);
-        runMessageLoopFor(20);
+        enterLocalMode();
         addFixture();
     }
 
@@ -142,13 +141,7 @@ protected:
 
     // Runs a job for the query (at the search's present generation) on a
     // pool-like thread and delivers the bus messages.
-    void runJob(const QXVBackendSearchQueryData& query)
-    {
-        QXVLocalSearchJob<Pack> job(processor.get(), query, packSearch().getGeneration(), 0);
-        std::thread worker([&] { job.runJob(); });
-        worker.join();
-        runMessageLoopFor(30);
-    }
+    void runJob(const QXVBackendSearchQueryData& query) { runLocalJob(packSearch(), query); }
 
     MessageRecorder bus{processor.get(), {Names::PACK_SEARCH_RESULTS_CHANGED}};
 };
