@@ -10,11 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cwctype>
 #include <cmath>
+#include <cwctype>
 #include <future>
 #include <limits>
-#include <regex>
 #include <thread>
 
 using namespace tessaly::test;
