@@ -685,7 +685,17 @@ TEST_F(LocalContentSearchTest, TheDrillDownCountsTheResultsTagsAndPutsTheSelecte
                                  {"Bass", 2, false, "t2"},
                                  {"Lead", 2, false, "t1"}}));
     EXPECT_EQ(chipsOf(records, {"lead"}).front(), (Chip{"lead", 0, true, ""}));
+    EXPECT_EQ(chipsOf(records, {"lead"}),
+              (std::vector<Chip>{{"lead", 0, true, ""}, {"Bass", 2, false, "t2"}, {"Lead", 2, false, "t1"},
+                                 {"Dark", 1, false, "t4"}}))
+        << "\"Lead\" stays unselected";
     EXPECT_EQ(chipsOf(records, {"Dark", "Dark"}).size(), 3u);
+    EXPECT_EQ(chipsOf(records, {"Dark", "Dark"}).front(), (Chip{"Dark", 1, true, "t4"})) << "listed once, selected";
+    for (const auto& chip : search().getDrilldownTags(records, {"Dark", "Missing"}))
+        if (chip.tag.name == "Missing")
+        {
+            EXPECT_EQ(chip.tag.type, "");
+        }
     EXPECT_TRUE(chipsOf({}, {"Dark"}).empty());
 
     auto twice = records;
@@ -918,7 +928,10 @@ TEST_F(LocalContentJobTest, TheJobPublishesRowsWithPacksAuthorsCountsAndChips)
     EXPECT_EQ(rows[3].packDownloadedCount, -1);
     std::vector<std::pair<std::string, int>> chips;
     for (const auto& chip : state().results.drillDownTags)
+    {
         chips.emplace_back(chip.tag.name, chip.count);
+        EXPECT_FALSE(chip.selected) << chip.tag.name;
+    }
     EXPECT_EQ(chips, (std::vector<std::pair<std::string, int>>{{"Bass", 2}, {"Lead", 2}, {"Dark", 1}}));
 
     // A second run replaces the rows and chips; a failure empties them and still posts.
