@@ -219,7 +219,7 @@ TEST_F(LocalPackSearchTest, OneTransactionHoldsALookupPerWordUntilTheFirstEmptyI
     auto packs = search().performLocalSearch<QXVDBPresetPack>(query);
     const auto statements = trace().expanded();
     EXPECT_TRUE(packs.empty());
-    ASSERT_EQ(statements.size(), 6u) << juce::StringArray([&] {
+    ASSERT_EQ(statements.size(), 4u) << juce::StringArray([&] {
         juce::StringArray lines;
         for (const auto& s : statements)
             lines.add(s);
@@ -228,9 +228,7 @@ TEST_F(LocalPackSearchTest, OneTransactionHoldsALookupPerWordUntilTheFirstEmptyI
     EXPECT_EQ(statements.front().rfind("BEGIN", 0), 0u);
     EXPECT_NE(statements[1].find("'%deep%'"), std::string::npos);
     EXPECT_NE(statements[2].find("'%nothingmatches%'"), std::string::npos);
-    EXPECT_NE(statements[3].find("favorite"), std::string::npos) << "the candidate statement";
-    EXPECT_NE(statements[4].find("HAVING"), std::string::npos) << "the final statement";
-    EXPECT_EQ(statements.back(), "COMMIT");
+    EXPECT_EQ(statements[3], "COMMIT") << "an empty intersection ends the query: no pack can match";
     for (const auto& s : statements)
         EXPECT_EQ(s.find("space"), std::string::npos) << "no lookup after the empty intersection: " << s;
 }

@@ -282,7 +282,17 @@ public:
     template <typename T, typename... Extra>
     std::vector<std::pair<T, std::tuple<Extra...>>>
     selectAllWith(QXVSql extraColumns, QXVSql tail, std::initializer_list<const QXVTableInfo*> tables,
-                  const QXVDbParams& params = {}, QXVChunking chunking = QXVChunking::never);
+                  const QXVDbParams& params = {}, QXVChunking chunking = QXVChunking::never)
+    {
+        return selectAllWithText<T, Extra...>(extraColumns, tail.text(), tables, params, chunking);
+    }
+    template <typename T, typename... Extra>
+    std::vector<std::pair<T, std::tuple<Extra...>>>
+    selectAllWith(QXVSql extraColumns, const QXVSqlText& tail, std::initializer_list<const QXVTableInfo*> tables,
+                  const QXVDbParams& params = {}, QXVChunking chunking = QXVChunking::never)
+    {
+        return selectAllWithText<T, Extra...>(extraColumns, tail.text(), tables, params, chunking);
+    }
 
     // Chosen columns into tuples; a std::optional column reads NULL as empty.
     template <typename... Columns>
@@ -364,6 +374,10 @@ public:
 private:
     template <typename T>
     std::vector<T> selectAllText(const char* tail, const QXVDbParams& params, QXVChunking chunking);
+    template <typename T, typename... Extra>
+    std::vector<std::pair<T, std::tuple<Extra...>>>
+    selectAllWithText(QXVSql extraColumns, const char* tail, std::initializer_list<const QXVTableInfo*> tables,
+                      const QXVDbParams& params, QXVChunking chunking);
     template <typename... Columns>
     std::vector<std::tuple<Columns...>> selectText(const char* sql, std::initializer_list<const QXVTableInfo*> tables,
                                                    const QXVDbParams& params, QXVChunking chunking);
@@ -545,9 +559,9 @@ std::vector<T> QXVDatabaseStorage::selectAllText(const char* tail, const QXVDbPa
 
 template <typename T, typename... Extra>
 std::vector<std::pair<T, std::tuple<Extra...>>>
-QXVDatabaseStorage::selectAllWith(QXVSql extraColumns, QXVSql tail,
-                                  std::initializer_list<const QXVTableInfo*> tables,
-                                  const QXVDbParams& params, QXVChunking chunking)
+QXVDatabaseStorage::selectAllWithText(QXVSql extraColumns, const char* tail,
+                                      std::initializer_list<const QXVTableInfo*> tables,
+                                      const QXVDbParams& params, QXVChunking chunking)
 {
     const auto& table = tableOf<T>();
     if (tables.size() == 0 || *tables.begin() != &table)
@@ -569,7 +583,7 @@ QXVDatabaseStorage::selectAllWith(QXVSql extraColumns, QXVSql tail,
     const std::string extra = extraColumns.text();
     const auto prefix =
         "SELECT " + table.qualifiedColumnList + (extra.empty() ? "" : ", " + extra) + " FROM {0} ";
-    run(prefix.c_str(), tail.text(), tables, params, chunking, &reader);
+    run(prefix.c_str(), tail, tables, params, chunking, &reader);
     return rows;
 }
 

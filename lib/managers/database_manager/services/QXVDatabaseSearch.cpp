@@ -430,51 +430,100 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
     const auto words = _splitSearchText(query.text);
     std::vector<std::string> matches;
     if (!words.empty())
+    {
+        // A word is in the pack's name or in a name of its tags.
         matches = _mapToSet(words,
                             [&](const std::string& word)
                             {
                                 const auto pattern = _likePattern(word);
                                 std::vector<std::string> uuids;
                                 for (auto& row : storage.select<std::string>(
-                                         "SELECT {0}.uuid FROM {0} "
-                                         "LEFT JOIN tagging ON tagging.taggable_uuid = {0}.uuid "
-                                         "AND tagging.taggable_type = ? "
-                                         "LEFT JOIN tag ON tag.uuid = tagging.tag_uuid "
-                                         "WHERE {0}.name LIKE ? ESCAPE ? "
-                                         "OR tag.name LIKE ? ESCAPE ? "
-                                         "GROUP BY {0}.uuid"_sql,
-                                         {&packTable}, {kind, pattern, likeEscape, pattern, likeEscape}))
+                                         "SELECT {0}.uuid FROM {0} WHERE {0}.name LIKE ? ESCAPE ? "
+                                         "UNION SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                                         "ON tagging.tag_uuid = tag.uuid "
+                                         "WHERE tag.name LIKE ? ESCAPE ? AND tagging.taggable_type = ?"_sql,
+                                         {&packTable}, {pattern, likeEscape, pattern, likeEscape, kind}))
                                     uuids.push_back(std::move(std::get<0>(row)));
                                 return uuids;
                             });
+        if (matches.empty())
+        {
+            transaction.commit();
+            return {};
+        }
+    }
 
-    std::vector<std::string> candidates;
-    for (auto& row : storage.select<std::string>(
-             "SELECT {0}.uuid FROM {0} "
-             "LEFT JOIN {1} ON {0}.uuid = {1}.pack_id "
-             "LEFT JOIN favorite ON {0}.uuid = favorite.taggable_uuid AND favorite.taggable_type = ? "
-             "WHERE ({0}.uuid IN (?) OR ?) "
-             "AND ({1}.downloaded = ? OR ({1}.downloaded IS NULL AND {0}.factory = ?) OR ?) "
-             "AND ({1}.factory = ? OR {1}.factory IS NULL OR ?) "
-             "AND ({0}.uuid = favorite.taggable_uuid OR ?) "
-             "AND ({0}.uuid = ? OR ?) "
-             "GROUP BY {0}.uuid"_sql,
-             {&packTable, &contentTable},
-             {kind, matches, words.empty(), 1, 0, !query.downloadedOnly, 0, !query.userOnly,
-              !query.favoritesOnly, query.pack.toStdString(), query.pack.isEmpty()}))
-        candidates.push_back(std::move(std::get<0>(row)));
-
+    // Only the filters in use take part. The downloaded and user filters
+    // are judged on the pack's content rows (one seek each in the content
+    // table's pack index): a pack without content is the user's own when
+    // the pack is, and counts as downloaded then.
+    QXVSqlText sql;
+    QXVDbParams params;
+    if (!words.empty())
+    {
+        sql.addCondition("{0}.uuid IN (?)"_sql);
+        params.emplace_back(matches);
+    }
+    if (query.downloadedOnly && query.userOnly)
+    {
+        sql.addCondition("(EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ? "
+                         "AND {1}.factory = ?) OR ({0}.factory = ? AND NOT EXISTS "
+                         "(SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
+        params.emplace_back(true);
+        params.emplace_back(false);
+        params.emplace_back(false);
+    }
+    else if (query.downloadedOnly)
+    {
+        sql.addCondition("(EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ?) "
+                         "OR ({0}.factory = ? AND NOT EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
+        params.emplace_back(true);
+        params.emplace_back(false);
+    }
+    else if (query.userOnly)
+    {
+        // Both downloaded values named: the factory flag is then sought in the index, not scanned.
+        sql.addCondition("(EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded IN (?, ?) "
+                         "AND {1}.factory = ?) OR NOT EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid))"_sql);
+        params.emplace_back(false);
+        params.emplace_back(true);
+        params.emplace_back(false);
+    }
+    if (query.favoritesOnly)
+    {
+        sql.addCondition("EXISTS (SELECT 1 FROM favorite WHERE favorite.taggable_uuid = {0}.uuid "
+                         "AND favorite.taggable_type = ?)"_sql);
+        params.emplace_back(kind);
+    }
+    if (query.pack.isNotEmpty())
+    {
+        sql.addCondition("{0}.uuid = ?"_sql);
+        params.emplace_back(query.pack.toStdString());
+    }
     std::vector<std::string> names;
     for (const auto& name : selectedTags)
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
-    auto packs = storage.selectAll<Pack>(
-        "LEFT JOIN tagging ON tagging.taggable_uuid = {0}.uuid AND tagging.taggable_type = ? "
-        "LEFT JOIN tag ON tag.uuid = tagging.tag_uuid "
-        "WHERE {0}.uuid IN (?) AND (tag.name IN (?) OR ?) "
-        "GROUP BY {0}.uuid HAVING COUNT(DISTINCT tag.name) >= ? "
-        "ORDER BY {0}.name COLLATE NOCASE"_sql,
-        {kind, candidates, names, names.empty(), static_cast<int64_t>(names.size())});
+    if (!names.empty())
+    {
+        sql.addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                         "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
+                         "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
+        params.emplace_back(names);
+        params.emplace_back(kind);
+        params.emplace_back(static_cast<int64_t>(names.size()));
+    }
+
+    std::vector<Pack> packs;
+    for (auto& row : storage.selectAllWith<Pack>(""_sql, sql, {&packTable, &contentTable}, params))
+        packs.push_back(std::move(row.first));
+    // Name order as SQLite's NOCASE folds (ASCII only), the uuid between equal names.
+    std::sort(packs.begin(), packs.end(),
+              [](const Pack& a, const Pack& b)
+              {
+                  const int order = compareNoCase(a.name, b.name);
+                  return order != 0 ? order < 0 : a.uuid < b.uuid;
+              });
     if (inRead && !packs.empty())
         inRead(packs);
     transaction.commit();
