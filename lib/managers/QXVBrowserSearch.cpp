@@ -26,46 +26,40 @@ template <typename T> void QXVBrowserSearch<T>::performSearch()
         return;
     }
     dirty = false;
-    if constexpr (QXVSearchRoads<T>::enabled)
+    auto* manager = processorInterface->getBackendContentManager();
+    const bool inCloud = query.cloudSearch && manager != nullptr && manager->isCloudMode() &&
+                         !query.downloadedOnly && !query.userOnly;
+    cloud = inCloud;
+    query.dailyShuffle = getDailyShuffle();
+    busy = true;
+    const auto ticket = ++latestTicket;
+    if (query.page == 1)
+        if (auto* bus = processorInterface->getMessageManager())
+            bus->postMessage(isPackSearch ? QXVMessageNames::NEW_PACK_SEARCH_STARTING
+                                          : QXVMessageNames::NEW_CONTENT_SEARCH_STARTING,
+                             kindNumber(), {}, {}, {});
+    if (inCloud)
     {
-        auto* manager = processorInterface->getBackendContentManager();
-        bool inCloud = query.cloudSearch && manager != nullptr && manager->isCloudMode() &&
-                             !query.downloadedOnly && !query.userOnly;
-        if constexpr (!QXVSearchRoads<T>::cloud)
-            inCloud = false;
-        cloud = inCloud;
-        query.dailyShuffle = getDailyShuffle();
-        busy = true;
-        const auto ticket = ++latestTicket;
-        if (query.page == 1)
-            if (auto* bus = processorInterface->getMessageManager())
-                bus->postMessage(isPackSearch ? QXVMessageNames::NEW_PACK_SEARCH_STARTING
-                                              : QXVMessageNames::NEW_CONTENT_SEARCH_STARTING,
-                                 kindNumber(), {}, {}, {});
-        if constexpr (QXVSearchRoads<T>::cloud)
-            if (inCloud)
-            {
-                auto* requests = processorInterface->getRequestManager();
-                if (requests == nullptr)
-                {
-                    busy = false;
-                    return;
-                }
-                requests->addRequest(
-                    std::make_shared<QXVBrowserSearchRequest<T>>(processorInterface, query, generation, ticket));
-                return;
-            }
-        auto* pools = processorInterface->getThreadPoolManager();
-        if (pools == nullptr)
+        auto* requests = processorInterface->getRequestManager();
+        if (requests == nullptr)
         {
             busy = false;
             return;
         }
-        // The library shows what is on disk: the job's copy asks for downloaded records only.
-        auto copy = query;
-        copy.downloadedOnly = true;
-        pools->addJob(std::make_shared<QXVLocalSearchJob<T>>(processorInterface, copy, generation, ticket), {}, {});
+        requests->addRequest(
+            std::make_shared<QXVBrowserSearchRequest<T>>(processorInterface, query, generation, ticket));
+        return;
     }
+    auto* pools = processorInterface->getThreadPoolManager();
+    if (pools == nullptr)
+    {
+        busy = false;
+        return;
+    }
+    // The library shows what is on disk: the job's copy asks for downloaded records only.
+    auto copy = query;
+    copy.downloadedOnly = true;
+    pools->addJob(std::make_shared<QXVLocalSearchJob<T>>(processorInterface, copy, generation, ticket), {}, {});
 }
 
 template <typename T> void QXVBrowserSearch<T>::applyAnswer(QXVSearchAnswer<Row> answer)
@@ -96,7 +90,14 @@ template <typename T> void QXVBrowserSearch<T>::applyAnswer(QXVSearchAnswer<Row>
                 results.drillDownTags.swap(*answer.drillDownTags);
         }
         else
+        {
+            // The page's counts hold for the earlier pages' rows of its packs too.
+            if (!answer.packCounts.empty())
+                for (auto& row : results.rows)
+                    if (const auto found = answer.packCounts.find(row.pack.uuid); found != answer.packCounts.end())
+                        row.packDownloadedCount = found->second;
             std::move(answer.rows.begin(), answer.rows.end(), std::back_inserter(results.rows));
+        }
     }
     endSearch(answer.ticket);
     if (answer.report)
@@ -143,7 +144,8 @@ template <typename T> void QXVBrowserSearch<T>::_postResultsChanged(int page)
 }
 
 template <typename T>
-void QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor, std::vector<Row>& rows)
+std::map<std::string, int> QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor,
+                                                                     std::vector<Row>& rows)
 {
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
     auto* records = database != nullptr ? database->getRecords() : nullptr;
@@ -152,9 +154,9 @@ void QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor
         if (!row.pack.uuid.empty())
             packs.insert(row.pack.uuid);
     if (records == nullptr || packs.empty())
-        return;
+        return {};
     using Content = typename QXVPackContent<T>::type;
-    const auto counts =
+    auto counts =
         records->template getPackDownloadedCounts<Content>(std::vector<std::string>(packs.begin(), packs.end()));
     for (auto& row : rows)
     {
@@ -162,6 +164,7 @@ void QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor
         if (found != counts.end())
             row.packDownloadedCount = found->second;
     }
+    return counts;
 }
 
 //==============================================================================

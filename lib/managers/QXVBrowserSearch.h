@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -107,14 +108,6 @@ template <typename Row> struct QXVSearchResults
     std::vector<QXVDrilldownTag> drillDownTags;
 };
 
-// Which kinds search by the roads below: every kind locally, the three pack
-// kinds in the cloud as well.
-template <typename T> struct QXVSearchRoads
-{
-    static constexpr bool enabled = true;
-    static constexpr bool cloud = QXVSearchKind<T>::isPack;
-};
-
 // What an answer (a local job's result or a cloud page) brings to its search.
 template <typename Row> struct QXVSearchAnswer
 {
@@ -124,6 +117,9 @@ template <typename Row> struct QXVSearchAnswer
     int totalPages = 1;
     int totalCount = 0;
     std::vector<Row> rows;
+    // The downloaded counts of the rows' packs, which every held row of
+    // those packs takes (a later page's count refreshes earlier pages' rows).
+    std::map<std::string, int> packCounts;
     // Page 1 only: the chips that replace the present ones.
     std::optional<std::vector<QXVDrilldownTag>> drillDownTags;
     // Whether the answer is reported to analytics (cloud answers).
@@ -234,8 +230,8 @@ public:
     // cloud mode and neither downloaded-only nor user-only is set, and the
     // local database otherwise; it sets `busy` and, for page 1, posts
     // NEW_PACK_SEARCH_STARTING (content searches NEW_CONTENT_SEARCH_STARTING)
-    // with the kind number. Kinds without a search road only clear the dirty
-    // mark. Message thread (or the paging list, under the search lock).
+    // with the kind number. Message thread (or the paging list, under the
+    // search lock).
     void performSearch();
 
     // The next page of a cloud search, while there is one: raises `page`
@@ -253,7 +249,8 @@ public:
     // Applies a finished search: stale answers (another generation) are
     // dropped with a DEBUG line. Else, under the search lock and then the
     // results lock: the totals; page 1 replaces the rows (and the chips when
-    // the answer has them), later pages append; `busy` is cleared when the
+    // the answer has them), later pages append and every earlier row of the
+    // page's packs takes the page's count; `busy` is cleared when the
     // answer belongs to the latest start; the answer is reported (a
     // restored query's first answer only clears the skip flag); then
     // PACK_SEARCH_RESULTS_CHANGED (CONTENT_SEARCH_RESULTS_CHANGED) with
@@ -276,9 +273,11 @@ public:
     // "v3_search". Under the search lock.
     void _reportSearch(const QXVBackendSearchQueryData& asked, int page, int totalCount);
 
-    // The downloaded counts of the rows' packs, read in one
-    // statement (no lock of the search's is taken). Pool threads.
-    static void _fillDownloadedCounts(QXVProcessorInterface* processor, std::vector<Row>& rows);
+    // The downloaded counts of the rows' packs, read in one statement (no
+    // lock of the search's is taken) and stored in the rows; answers the
+    // counts read. Pool threads.
+    static std::map<std::string, int> _fillDownloadedCounts(QXVProcessorInterface* processor,
+                                                            std::vector<Row>& rows);
 
     // Posts the results notice with (kind number, page, void, void).
     void _postResultsChanged(int page);

@@ -1,6 +1,7 @@
 #include "QXVBrowserSearchRequest.h"
 
 #include "managers/QXVBackendContentManager.h"
+#include "managers/QXVContentDownloadRequest.h"
 #include "managers/QXVPackSearchRecords.h"
 #include "managers/QXVSearchDocuments.h"
 #include "services/QXVJsonCheck.h"
@@ -191,7 +192,7 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
     }
     if (!pages.has_value() || !count.has_value())
     {
-        reason = "totalPages or totalCount is no number";
+        reason = !pages.has_value() ? "totalPages is no number" : "totalCount is no number";
         return std::nullopt;
     }
     // A single value where a list belongs is a malformed answer, not a list of one.
@@ -234,16 +235,24 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
                                       << static_cast<int>(maxSearchAnswerItems) << " are used";
         items.resize(maxSearchAnswerItems);
     }
-    for (const auto* element : items)
+    if constexpr (QXVBrowserSearch<T>::isPackSearch)
     {
-        auto entry = processPackJson<T>(processorInterface, *element);
-        if (entry.has_value())
-            answer.rows.push_back(std::move(*entry));
+        for (const auto* element : items)
+        {
+            auto entry = processPackJson<T>(processorInterface, *element);
+            if (entry.has_value())
+                answer.rows.push_back(std::move(*entry));
+        }
     }
-    QXVBrowserSearch<T>::_fillDownloadedCounts(processorInterface, answer.rows);
+    else
+        answer.rows = processContentCollectionJson<T>(processorInterface, *collection, items.size());
+    answer.packCounts = QXVBrowserSearch<T>::_fillDownloadedCounts(processorInterface, answer.rows);
     return answer;
 }
 
 template class QXVBrowserSearchRequest<QXVDBPresetPack>;
 template class QXVBrowserSearchRequest<QXVDBSamplePack>;
 template class QXVBrowserSearchRequest<QXVDBWavetablePack>;
+template class QXVBrowserSearchRequest<QXVDBPreset>;
+template class QXVBrowserSearchRequest<QXVDBSample>;
+template class QXVBrowserSearchRequest<QXVDBWavetable>;

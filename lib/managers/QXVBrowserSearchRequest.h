@@ -30,8 +30,10 @@ public:
     std::string getDataString() override;
 
     // Reads an answer (the whole document) into what the search applies:
-    // totals, chips (page 1), entries with their records stored and their
-    // downloaded counts. Empty, with the reason, when the answer is unusable.
+    // totals, chips (page 1), entries with their records stored (packs by
+    // processPackJson, content through its detail road) and their downloaded
+    // counts. Empty, with the reason, when the answer is unusable. Takes no
+    // lock of the search's.
     std::optional<QXVSearchAnswer<typename QXVBrowserSearch<T>::Row>>
     readAnswer(const nlohmann::json& document, juce::String& reason);
 
@@ -49,3 +51,6 @@ private:
 extern template class QXVBrowserSearchRequest<QXVDBPresetPack>;
 extern template class QXVBrowserSearchRequest<QXVDBSamplePack>;
 extern template class QXVBrowserSearchRequest<QXVDBWavetablePack>;
+extern template class QXVBrowserSearchRequest<QXVDBPreset>;
+extern template class QXVBrowserSearchRequest<QXVDBSample>;
+extern template class QXVBrowserSearchRequest<QXVDBWavetable>;

@@ -484,6 +484,35 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
     return entry;
 }
 
+template <typename T>
+std::vector<QXVDBContentEntry<T>> processContentCollectionJson(QXVProcessorInterface* processor,
+                                                               const nlohmann::json& collection, size_t maxItems)
+{
+    std::vector<QXVDBContentEntry<T>> entries;
+    if (collection.is_null() || maxItems == 0)
+        return entries;
+    const auto store = [&](const nlohmann::json& object)
+    {
+        if (auto entry = processContentDetailJson<T>(processor, object))
+            entries.push_back(std::move(*entry));
+    };
+    if (!collection.is_array() && !collection.is_object())
+    {
+        store(collection);
+        return entries;
+    }
+    entries.reserve(std::min(collection.size(), maxItems));
+    size_t read = 0;
+    // nlohmann's objects iterate in name order.
+    for (const auto& element : collection)
+    {
+        if (read++ == maxItems)
+            break;
+        store(element);
+    }
+    return entries;
+}
+
 namespace
 {
 // Whether the uuid's record exists as user content whose file is there.
@@ -637,7 +666,10 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::processCu
 
 template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_findAddress()
 {
+    // The inner steps speak for the connection only when the download does
+    // (a preview's download does not).
     QXVBrowserDetailRequest<T> detail(processorInterface, contentUuid);
+    detail.affectsConnectionState = affectsConnectionState;
     const auto answer = detail.performRequest();
     if (!answer.isSuccessful())
     {
@@ -723,6 +755,7 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_download
     QXVDownloadRequest inner(processorInterface);
     inner.initialize(contentUuid, downloadUrl, landed);
     inner.limits.maxDownloadBytes = maxFileBytes;
+    inner.affectsConnectionState = affectsConnectionState;
     auto response = inner.performRequest();
 
     auto* manager = processorInterface->getBackendContentManager();
@@ -819,6 +852,8 @@ template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing(
     template std::optional<QXVDBContentEntry<T>> processContentDetailJson<T>(QXVProcessorInterface*,         \
                                                                              const nlohmann::json&,           \
                                                                              QXVDetailOptions);              \
+    template std::vector<QXVDBContentEntry<T>> processContentCollectionJson<T>(QXVProcessorInterface*,       \
+                                                                               const nlohmann::json&, size_t); \
     template bool tryBundledContentFallback<T>(QXVProcessorInterface*, const juce::String&,                  \
                                                const juce::String&, const juce::String&, int);               \
     template bool recoverUnknownContent<T>(QXVProcessorInterface*, const juce::String&, const juce::String&, \

@@ -6,8 +6,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // What the content download road needs to know of a content kind (T is
 // QXVDBSample, QXVDBWavetable or QXVDBPreset).
@@ -69,6 +71,16 @@ template <typename T>
 std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterface* processor,
                                                              const nlohmann::json& object,
                                                              QXVDetailOptions options = {});
+
+// The entries of a back-end collection (a page's "collection"), one
+// processContentDetailJson each: array elements in order, object members in
+// name order, nothing for null, any other value once; at most `maxItems` of
+// them are read. A refused element is logged by the detail road and left
+// out. Takes no lock of its own. Pool threads; never the audio thread.
+template <typename T>
+std::vector<QXVDBContentEntry<T>> processContentCollectionJson(QXVProcessorInterface* processor,
+                                                               const nlohmann::json& collection,
+                                                               size_t maxItems = SIZE_MAX);
 
 // Asks again, on pool 2, for the primary (0) or preview (1) file of a stored
 // record whose entity tag the back-end changed (a row getRecordsWithStaleEtag

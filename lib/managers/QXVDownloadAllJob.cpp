@@ -276,8 +276,7 @@ template <typename T> juce::ThreadPoolJob::JobStatus QXVDownloadAllJob<T>::runJo
                                   << pageLimit;
 
         const auto records = withCreditedDefaults(*collection, packKeyOf<T>());
-        std::vector<QXVDBContentEntry<T>> stored;
-        QXVDatabaseRecords::upsertRecordsFromJson<T>(stored, processorInterface, records);
+        juce::ignoreUnused(processContentCollectionJson<T>(processorInterface, records));
         processorInterface->log() << QXVLogLevel::DEBUG
                                   << "Batch records found: " << static_cast<int>(collection->size());
 

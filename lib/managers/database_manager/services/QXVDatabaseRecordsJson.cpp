@@ -9,22 +9,7 @@ void QXVDatabaseRecords::upsertRecordsFromJson(std::vector<QXVDBContentEntry<T>>
                                                QXVProcessorInterface* processorInterface,
                                                const nlohmann::json& records)
 {
-    results.clear();
-    const auto store = [&](const nlohmann::json& object)
-    {
-        if (auto entry = processContentDetailJson<T>(processorInterface, object))
-            results.push_back(std::move(*entry));
-    };
-    if (records.is_null())
-        return;
-    if (!records.is_array() && !records.is_object())
-    {
-        store(records);
-        return;
-    }
-    // nlohmann's objects iterate in name order.
-    for (const auto& element : records)
-        store(element);
+    results = processContentCollectionJson<T>(processorInterface, records);
 }
 
 template void QXVDatabaseRecords::upsertRecordsFromJson<QXVDBPreset>(std::vector<QXVDBContentEntry<QXVDBPreset>>&,
