@@ -809,3 +809,24 @@ TEST(CloudContentKindsTogether, TwoKindsFailingAtOnceBothSwitchToLocalModeOnTheM
         EXPECT_TRUE(onMessageThread) << "the mode is written on the message thread";
     EXPECT_TRUE(waitUntilQueueEmpty(*processor.requests, 5000));
 }
+
+TYPED_TEST(CloudContentSearch, UnreachablePreviewsAndPicturesOfAPageLeaveTheConnectionAndTheModeAlone)
+{
+    // The connection is known and up before the page arrives.
+    this->answerWith({FakeAnswer::json(this->answer({}, 1, 0))});
+    this->search([](auto& q) { q.text = "warm up"; });
+    ASSERT_TRUE(this->processor->requests->isConnectionStateKnown());
+    ASSERT_TRUE(this->processor->requests->isConnected());
+    this->bus.entries.clear();
+
+    // Every item asks for its missing preview and pictures on a closed port.
+    this->answerWith({FakeAnswer::json(this->answer({this->item(1), this->item(2, 2)}, 1, 2))});
+    this->search([](auto& q) { q.text = "page"; });
+    EXPECT_EQ(this->rowUuids(), (Uuids{itemUuid(1), itemUuid(2)}));
+    EXPECT_GE(this->logLines("Content download failed: uuid=" + itemUuid(1) + " asset=PREVIEW ASSET"), 1u);
+    EXPECT_TRUE(this->processor->requests->isConnected());
+    EXPECT_TRUE(this->named(Names::NETWORK_CONNECTION_LOST).empty());
+    EXPECT_TRUE(this->named(Names::BROWSER_ENTERED_LOCAL_MODE).empty());
+    EXPECT_TRUE(this->manager().isCloudMode());
+    EXPECT_EQ(this->processor->template countIssues<QXVIssues::ConnectionFailed>(), 0);
+}
