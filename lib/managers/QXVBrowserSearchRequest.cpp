@@ -221,7 +221,7 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
         std::vector<std::string> selected;
         for (const auto& tag : query.tags)
             selected.push_back(tag.toStdString());
-        if (QXVDrilldownTags::mergeSelected(*chips, selected))
+        if (QXVDrilldownTags::mergeSelected(*chips, selected, QXVDrilldownTags::QXVMarkSelected::firstChip))
             QXVDrilldownTags::sort(*chips);
         answer.drillDownTags = std::move(*chips);
     }

@@ -198,16 +198,20 @@ void sort(std::vector<QXVDrilldownTag>& chips)
               });
 }
 
-bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::string>& selected)
+bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::string>& selected,
+                   QXVMarkSelected mark)
 {
     bool appended = false;
     for (const auto& name : selected)
     {
-        // Every chip of the name is selected: tags of one name and different types are two chips.
         bool marked = false;
         for (auto& chip : chips)
             if (chip.tag.name == name)
+            {
                 marked = chip.selected = true;
+                if (mark == QXVMarkSelected::firstChip)
+                    break;
+            }
         if (marked)
             continue;
         QXVDrilldownTag chip;
@@ -466,32 +470,32 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
     }
     if (query.downloadedOnly && query.userOnly)
     {
-        sql.addCondition("(EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ? "
+        sql.addCondition("(EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ? "
                          "AND {1}.factory = ?) OR ({0}.factory = ? AND NOT EXISTS "
-                         "(SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
+                         "(SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
         params.emplace_back(true);
         params.emplace_back(false);
         params.emplace_back(false);
     }
     else if (query.downloadedOnly)
     {
-        sql.addCondition("(EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ?) "
-                         "OR ({0}.factory = ? AND NOT EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
+        sql.addCondition("(EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ?) "
+                         "OR ({0}.factory = ? AND NOT EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
         params.emplace_back(true);
         params.emplace_back(false);
     }
     else if (query.userOnly)
     {
         // Both downloaded values named: the factory flag is then sought in the index, not scanned.
-        sql.addCondition("(EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded IN (?, ?) "
-                         "AND {1}.factory = ?) OR NOT EXISTS (SELECT 1 FROM {1} WHERE {1}.pack_id = {0}.uuid))"_sql);
+        sql.addCondition("(EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded IN (?, ?) "
+                         "AND {1}.factory = ?) OR NOT EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid))"_sql);
         params.emplace_back(false);
         params.emplace_back(true);
         params.emplace_back(false);
     }
     if (query.favoritesOnly)
     {
-        sql.addCondition("EXISTS (SELECT 1 FROM favorite WHERE favorite.taggable_uuid = {0}.uuid "
+        sql.addCondition("EXISTS (SELECT * FROM favorite WHERE favorite.taggable_uuid = {0}.uuid "
                          "AND favorite.taggable_type = ?)"_sql);
         params.emplace_back(kind);
     }

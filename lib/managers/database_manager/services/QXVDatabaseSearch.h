@@ -57,10 +57,19 @@ namespace QXVDrilldownTags
 // Selected chips first, then the higher count, then the name and then the
 // uuid in byte order.
 void sort(std::vector<QXVDrilldownTag>& chips);
+// Which chips a selected name marks: every chip of that name (the local
+// drill-down, where one name can be two tags of different types), or only
+// the first (a cloud answer's list, whose other marks are the back-end's).
+enum class QXVMarkSelected
+{
+    everyChip,
+    firstChip
+};
 // Marks the chips whose name is one of the selected names (exactly) and
 // appends a chip of count 0 for each selected name that none carries;
 // true when it appended one.
-bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::string>& selected);
+bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::string>& selected,
+                   QXVMarkSelected mark = QXVMarkSelected::everyChip);
 } // namespace QXVDrilldownTags
 
 
