@@ -417,6 +417,25 @@ template <typename Pack> std::string packTaggableType()
 {
     return Pack().taggable_type;
 }
+
+// Adds to a statement over a table ({0}) the condition that a record carries
+// a tag of `kind` for every distinct selected name; none selected, none added.
+void addSelectedTagsCondition(const std::vector<std::string>& selectedTags, const std::string& kind,
+                              QXVSqlText& sql, QXVDbParams& params)
+{
+    std::vector<std::string> names;
+    for (const auto& name : selectedTags)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    if (names.empty())
+        return;
+    sql.addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+                     "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
+                     "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
+    params.emplace_back(names);
+    params.emplace_back(kind);
+    params.emplace_back(static_cast<int64_t>(names.size()));
+}
 } // namespace
 
 template <typename Pack>
@@ -504,19 +523,7 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
         sql.addCondition("{0}.uuid = ?"_sql);
         params.emplace_back(query.pack.toStdString());
     }
-    std::vector<std::string> names;
-    for (const auto& name : selectedTags)
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
-    if (!names.empty())
-    {
-        sql.addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
-                         "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
-                         "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
-        params.emplace_back(names);
-        params.emplace_back(kind);
-        params.emplace_back(static_cast<int64_t>(names.size()));
-    }
+    addSelectedTagsCondition(selectedTags, kind, sql, params);
 
     std::vector<Pack> packs;
     for (auto& row : storage.selectAllWith<Pack>(""_sql, sql, {&packTable, &contentTable}, params))
@@ -840,11 +847,6 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         return {};
     }
 
-    std::vector<std::string> names;
-    for (const auto& name : selectedTags)
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
-
     // Only the filters in use take part in the statement. Favourites without
     // a pack start from the favourite rows, a small part of the table.
     const bool fromFavorites = query.favoritesOnly && query.pack.isEmpty();
@@ -870,15 +872,7 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         sql.addCondition("{0}.pack_id = ?"_sql);
         params.emplace_back(query.pack.toStdString());
     }
-    if (!names.empty())
-    {
-        sql.addCondition("{0}.uuid IN (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
-                         "ON tagging.tag_uuid = tag.uuid WHERE tag.name IN (?) AND tagging.taggable_type = ? "
-                         "GROUP BY tagging.taggable_uuid HAVING COUNT(DISTINCT tag.name) >= ?)"_sql);
-        params.emplace_back(names);
-        params.emplace_back(kind);
-        params.emplace_back(static_cast<int64_t>(names.size()));
-    }
+    addSelectedTagsCondition(selectedTags, kind, sql, params);
     _findWordMatches<T>(_distinctWords(query.text), sql, params);
     if (halted())
     {
