@@ -94,14 +94,6 @@ nlohmann::json chip(const std::string& id, const std::string& name, const nlohma
     return {{"id", id}, {"name", name}, {"type", "Genre"}, {"count", count}, {"selected", selected}};
 }
 
-// Whether this thread takes the search lock and then the results lock at once.
-template <typename T> bool locksAreFree(QXVBrowserSearch<T>& search)
-{
-    std::unique_lock<std::recursive_mutex> searchLock(search.getSearchLock(), std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> resultsLock(search.results.lock, std::try_to_lock);
-    return searchLock.owns_lock() && resultsLock.owns_lock();
-}
-
 // One content kind's search in cloud mode against the fake. The items'
 // file and picture addresses point at a closed loopback port, so the
 // previews and pictures they ask for fail at once without touching the
@@ -162,38 +154,15 @@ protected:
 
     void answerWith(std::vector<FakeAnswer> answers) { fake.routeGraphQLField(K::root, std::move(answers)); }
 
-    void settle()
-    {
-        EXPECT_TRUE(waitUntilQueueEmpty(*processor->requests, 20000));
-        runMessageLoopFor(60);
-    }
+    void settle() { settleCloudRequests(*processor, settleMs); }
     void search(const std::function<void(QXVBackendSearchQueryData&)>& change = {})
     {
-        auto query = contentSearch().getQuery();
-        query.page = 1;
-        if (change)
-            change(query);
-        contentSearch().setQuery(query, false);
-        contentSearch().searchIfDirty();
-        settle();
+        runCloudSearch(*processor, contentSearch(), change, settleMs);
     }
-    void nextPage()
-    {
-        {
-            const std::lock_guard<std::recursive_mutex> guard(contentSearch().getSearchLock());
-            ASSERT_TRUE(contentSearch().requestNextPage());
-        }
-        settle();
-    }
+    void nextPage() { runNextCloudPage(*processor, contentSearch(), settleMs); }
+    static constexpr int settleMs = 20000;
 
-    std::vector<MessageRecorder::Entry> named(const juce::String& name) const
-    {
-        std::vector<MessageRecorder::Entry> found;
-        for (const auto& entry : bus.entries)
-            if (entry.name == name)
-                found.push_back(entry);
-        return found;
-    }
+    std::vector<MessageRecorder::Entry> named(const juce::String& name) const { return bus.named(name); }
     std::vector<std::string> resultLines() const
     {
         std::vector<std::string> lines;
@@ -232,14 +201,7 @@ protected:
             .getAll<QXVDBTagging>("WHERE taggable_uuid = ?"_sql, {uuid})
             .value_or(std::vector<QXVDBTagging>());
     }
-    std::vector<nlohmann::json> searchEvents()
-    {
-        std::vector<nlohmann::json> list;
-        for (auto& event : fake.events())
-            if (event.is_object() && event.value("event_name", "") == "v3_search")
-                list.push_back(event);
-        return list;
-    }
+    std::vector<nlohmann::json> searchEvents() { return searchEventsOf(fake); }
     size_t logLines(const juce::String& needle) { return linesContaining(ScopedTestFolders::readLog(), needle).size(); }
 
     static void writeFile(const juce::File& file, const std::string& bytes)
@@ -730,41 +692,17 @@ TYPED_TEST(CloudContentSearch, AnAnswerForAChangedQueryIsDroppedBeforeAnythingIs
 
 TYPED_TEST(CloudContentSearch, TheBrowserLocksAreFreeWhileTheFirstItemIsWritten)
 {
-    std::mutex latchLock;
-    std::condition_variable latch;
-    bool writing = false, release = false;
-    // The detail road's first statement of an item replaces its taggings.
-    QXVDatabaseTestHooks::setStatementTrace(
-        [&](const std::string& sql)
-        {
-            if (sql.find("DELETE FROM") == std::string::npos || sql.find("tagging") == std::string::npos)
-                return;
-            std::unique_lock<std::mutex> guard(latchLock);
-            if (writing)
-                return;
-            writing = true;
-            latch.notify_all();
-            latch.wait(guard, [&] { return release; });
-        });
+    TaggingWriteLatch latch;
     this->answerWith({FakeAnswer::json(this->answer({this->item(1), this->item(2)}, 1, 2))});
     auto query = this->contentSearch().getQuery();
     query.text = "latched";
     this->contentSearch().setQuery(query, false);
     this->contentSearch().searchIfDirty();
-    bool reached = false;
-    {
-        std::unique_lock<std::mutex> guard(latchLock);
-        reached = latch.wait_for(guard, std::chrono::seconds(10), [&] { return writing; });
-    }
+    const bool reached = latch.waitUntilHeld();
     const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     const bool free = locksAreFree(this->contentSearch());
-    {
-        const std::lock_guard<std::mutex> guard(latchLock);
-        release = true;
-    }
-    latch.notify_all();
+    latch.release();
     this->settle();
-    QXVDatabaseTestHooks::clear();
     ASSERT_TRUE(reached);
     EXPECT_TRUE(onMessageThread);
     EXPECT_TRUE(free) << "the message thread takes the search lock and the results lock at once";

@@ -111,32 +111,13 @@ protected:
         ASSERT_TRUE(access.safeOperation([&] { access.storage().replace(record); }).has_value());
     }
 
-    // Lets every queued request finish and delivers the bus messages.
-    void settle()
-    {
-        EXPECT_TRUE(waitUntilQueueEmpty(*processor->requests, 10000));
-        runMessageLoopFor(60);
-    }
-    // Sets the query (page 1) and runs the search to its end.
+    void settle() { settleCloudRequests(*processor, settleMs); }
     void search(const std::function<void(QXVBackendSearchQueryData&)>& change = {})
     {
-        auto query = packSearch().getQuery();
-        query.page = 1;
-        if (change)
-            change(query);
-        packSearch().setQuery(query, false);
-        packSearch().searchIfDirty();
-        settle();
+        runCloudSearch(*processor, packSearch(), change, settleMs);
     }
-    // Asks for the next page and runs it to its end.
-    void nextPage()
-    {
-        {
-            const std::lock_guard<std::recursive_mutex> guard(packSearch().getSearchLock());
-            ASSERT_TRUE(packSearch().requestNextPage());
-        }
-        settle();
-    }
+    void nextPage() { runNextCloudPage(*processor, packSearch(), settleMs); }
+    static constexpr int settleMs = 10000;
     // Reads one pack object as an answer's reader does, on a thread of its own.
     std::optional<QXVDBPackEntry<Pack>> process(const nlohmann::json& object)
     {
@@ -146,14 +127,7 @@ protected:
         return entry;
     }
 
-    std::vector<MessageRecorder::Entry> named(const juce::String& name) const
-    {
-        std::vector<MessageRecorder::Entry> found;
-        for (const auto& entry : bus.entries)
-            if (entry.name == name)
-                found.push_back(entry);
-        return found;
-    }
+    std::vector<MessageRecorder::Entry> named(const juce::String& name) const { return bus.named(name); }
     Uuids rowUuids()
     {
         Uuids list;
@@ -172,14 +146,7 @@ protected:
         Pack found;
         return records().getRecord(uuid, found);
     }
-    std::vector<nlohmann::json> searchEvents()
-    {
-        std::vector<nlohmann::json> list;
-        for (auto& event : fake.events())
-            if (event.is_object() && event.value("event_name", "") == "v3_search")
-                list.push_back(event);
-        return list;
-    }
+    std::vector<nlohmann::json> searchEvents() { return searchEventsOf(fake); }
     static size_t logged(const juce::String& text)
     {
         return linesContaining(ScopedTestFolders::readLog(), text).size();

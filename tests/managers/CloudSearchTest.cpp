@@ -78,12 +78,8 @@ protected:
         const auto all = names();
         return static_cast<int>(std::count(all.begin(), all.end(), name));
     }
-    // Lets every queued request finish and delivers the bus messages.
-    void settle()
-    {
-        EXPECT_TRUE(waitUntilQueueEmpty(*processor->requests, 10000));
-        runMessageLoopFor(60);
-    }
+    void settle() { settleCloudRequests(*processor, settleMs); }
+    static constexpr int settleMs = 10000;
     void ping()
     {
         auto request = std::make_shared<QXVPingTestRequest>(processor.get());
@@ -255,25 +251,15 @@ protected:
 
     void answerWith(std::vector<FakeAnswer> answers) { fake.routeGraphQLField("harlunePresetPacks", std::move(answers)); }
 
-    // Sets the query and runs the search to its end.
     void search(const std::function<void(QXVBackendSearchQueryData&)>& change = {})
     {
-        auto query = packSearch().getQuery();
-        query.page = 1;
-        if (change)
-            change(query);
-        packSearch().setQuery(query, false);
-        packSearch().searchIfDirty();
-        settle();
+        runCloudSearch(*processor, packSearch(), change, settleMs);
     }
+    void nextPage() { runNextCloudPage(*processor, packSearch(), settleMs); }
 
     std::vector<MessageRecorder::Entry> notices() const
     {
-        std::vector<MessageRecorder::Entry> found;
-        for (const auto& entry : bus.entries)
-            if (entry.name == Names::PACK_SEARCH_RESULTS_CHANGED)
-                found.push_back(entry);
-        return found;
+        return bus.named(Names::PACK_SEARCH_RESULTS_CHANGED);
     }
 
     std::vector<std::string> rowNames()
@@ -284,15 +270,7 @@ protected:
         return list;
     }
 
-    // The "v3_search" events the fake received.
-    std::vector<nlohmann::json> searchEvents()
-    {
-        std::vector<nlohmann::json> list;
-        for (auto& event : fake.events())
-            if (event.is_object() && event.value("event_name", "") == "v3_search")
-                list.push_back(event);
-        return list;
-    }
+    std::vector<nlohmann::json> searchEvents() { return searchEventsOf(fake); }
 };
 
 // The field names of a document, in order (declarations and arguments left out).
@@ -447,17 +425,9 @@ TEST_F(CloudSearchTest, ALaterPageAppendsKeepsTheChipsAndReportsNothing)
     const auto eventsAfterFirst = searchEvents().size();
     const auto searchesAfterFirst = processor->analytics->getSessionCounters().searchCount.load();
     bus.entries.clear();
-    {
-        const std::lock_guard<std::recursive_mutex> guard(packSearch().getSearchLock());
-        ASSERT_TRUE(packSearch().requestNextPage());
-    }
-    settle();
+    ASSERT_NO_FATAL_FAILURE(nextPage());
     // Page 3 as the pack list asks for it after page 2.
-    {
-        const std::lock_guard<std::recursive_mutex> guard(packSearch().getSearchLock());
-        ASSERT_TRUE(packSearch().requestNextPage());
-    }
-    settle();
+    ASSERT_NO_FATAL_FAILURE(nextPage());
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Pack 1", "Pack 3", "Pack 3"}));
     ASSERT_EQ(packSearch().results.drillDownTags.size(), 1u);
     EXPECT_EQ(packSearch().results.drillDownTags[0].tag.name, "Bass");

@@ -160,12 +160,7 @@ protected:
     // A query of the local mode: downloaded only, alphabetical.
     static QXVBackendSearchQueryData local(const juce::String& text = {}, juce::StringArray tags = {})
     {
-        QXVBackendSearchQueryData query;
-        query.text = text;
-        query.tags = std::move(tags);
-        query.sort = 1;
-        query.downloadedOnly = true;
-        return query;
+        return localModeQuery(text, std::move(tags));
     }
 
 };

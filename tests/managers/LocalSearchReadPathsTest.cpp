@@ -165,12 +165,7 @@ protected:
 
     static QXVBackendSearchQueryData local(const juce::String& text = {}, juce::StringArray selected = {})
     {
-        QXVBackendSearchQueryData query;
-        query.text = text;
-        query.tags = std::move(selected);
-        query.sort = 1;
-        query.downloadedOnly = true;
-        return query;
+        return localModeQuery(text, std::move(selected));
     }
 
     ScopedTestFolders folders;

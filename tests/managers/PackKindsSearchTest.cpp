@@ -148,13 +148,6 @@ protected:
 
 using PackKinds = ::testing::Types<QXVDBWavetablePack, QXVDBSamplePack>;
 
-// Whether this thread can take the search lock and then the results lock.
-template <typename Pack> bool locksAreFree(QXVBrowserSearch<Pack>& search)
-{
-    std::unique_lock<std::recursive_mutex> searchLock(search.getSearchLock(), std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> resultsLock(search.results.lock, std::try_to_lock);
-    return searchLock.owns_lock() && resultsLock.owns_lock();
-}
 TYPED_TEST_SUITE(LocalPackKindTest, PackKinds);
 
 std::string manyWords(int count)
@@ -638,36 +631,16 @@ TYPED_TEST(CloudPackKindTest, AnAnswerForAChangedQueryWritesNothing)
 
 TYPED_TEST(CloudPackKindTest, TheSearchAndResultsLocksAreFreeWhileAnAnswerIsWritten)
 {
-    std::mutex latchLock;
-    std::condition_variable latch;
-    bool writing = false, release = false;
-    QXVDatabaseTestHooks::setStatementTrace(
-        [&](const std::string& sql)
-        {
-            if (sql.find("DELETE FROM") == std::string::npos || sql.find("tagging") == std::string::npos)
-                return;
-            std::unique_lock<std::mutex> guard(latchLock);
-            writing = true;
-            latch.notify_all();
-            latch.wait(guard, [&] { return release; });
-        });
+    TaggingWriteLatch latch;
     this->answerWith({FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}))});
     auto query = this->packSearch().getQuery();
     query.text = "latched";
     this->packSearch().setQuery(query, false);
     this->packSearch().searchIfDirty();
-    {
-        std::unique_lock<std::mutex> guard(latchLock);
-        ASSERT_TRUE(latch.wait_for(guard, std::chrono::seconds(10), [&] { return writing; }));
-    }
+    ASSERT_TRUE(latch.waitUntilHeld());
     const bool free = locksAreFree(this->packSearch());
-    {
-        const std::lock_guard<std::mutex> guard(latchLock);
-        release = true;
-    }
-    latch.notify_all();
+    latch.release();
     this->settle();
-    QXVDatabaseTestHooks::clear();
     EXPECT_TRUE(free) << "another thread takes the search lock and the results lock at once";
     EXPECT_EQ(this->rowUuids(), Names_t{this->uuidOf(1)});
 }

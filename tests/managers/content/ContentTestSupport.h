@@ -176,9 +176,30 @@ public:
         return list;
     }
 
+    // The entries of one message name, in order.
+    std::vector<Entry> named(const juce::String& name) const
+    {
+        std::vector<Entry> found;
+        for (const auto& entry : entries)
+            if (entry.name == name)
+                found.push_back(entry);
+        return found;
+    }
+
 private:
     QXVMessageListener listener;
 };
+
+// A search query of the local mode: downloaded records only, by name.
+inline QXVBackendSearchQueryData localModeQuery(const juce::String& text = {}, juce::StringArray tags = {})
+{
+    QXVBackendSearchQueryData query;
+    query.text = text;
+    query.tags = std::move(tags);
+    query.sort = 1;
+    query.downloadedOnly = true;
+    return query;
+}
 
 //==============================================================================
 // A WAV file's bytes (PCM of the given bits, or 32-bit float).

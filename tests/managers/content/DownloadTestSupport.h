@@ -289,14 +289,7 @@ protected:
         return request;
     }
 
-    std::vector<MessageRecorder::Entry> messagesNamed(const juce::String& name)
-    {
-        std::vector<MessageRecorder::Entry> found;
-        for (const auto& entry : bus.entries)
-            if (entry.name == name)
-                found.push_back(entry);
-        return found;
-    }
+    std::vector<MessageRecorder::Entry> messagesNamed(const juce::String& name) { return bus.named(name); }
 
     std::vector<juce::String> names()
     {
