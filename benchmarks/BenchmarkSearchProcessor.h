@@ -13,19 +13,19 @@
 namespace tessaly::bench
 {
 // A processor with what the browser searches reach: settings, issues, thread
-// pools, the back-end content manager in local mode and an in-memory content
-// database.
+// pools, the back-end content manager in local mode and a content database,
+// in memory unless a file is given.
 class SearchBenchProcessor : public tessaly::test::FakeProcessorInterface
 {
 public:
-    SearchBenchProcessor()
+    explicit SearchBenchProcessor(const juce::String& databasePath = ":memory:")
         : globalInfo(std::make_unique<QXVGlobalInfo>(this)),
           issues(std::make_unique<QXVActionableIssueManager>(this)),
           pools(std::make_unique<QXVThreadPoolManager>(this)),
           backend(std::make_unique<QXVBackendContentManager>(this))
     {
         QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
-        database = std::make_unique<QXVDatabaseManager>(this, ":memory:");
+        database = std::make_unique<QXVDatabaseManager>(this, databasePath);
         backend->setCloudMode(false, false);
     }
     ~SearchBenchProcessor() override

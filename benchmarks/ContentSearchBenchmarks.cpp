@@ -1,8 +1,9 @@
 // The local search of presets and wavetables over a library of 10,000 records
-// each: the milliseconds per query (median and 95th percentile) of eight query
-// shapes beside a plain read of the library's downloaded records, the
-// drill-down chips of the whole downloaded library, a whole job with the time
-// its publishing holds the browser's locks, and the heap bytes of 10,000 rows.
+// each, in memory and in a file as the plug-in keeps it: the milliseconds per
+// query (median and 95th percentile) of eight query shapes beside a plain
+// read of the library's downloaded records, the drill-down chips of the whole
+// downloaded library, a whole job with the time its publishing holds the
+// browser's locks, and the heap bytes of 10,000 rows.
 
 #include "BenchmarkFolders.h"
 #include "BenchmarkSearchProcessor.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 namespace
@@ -145,15 +147,26 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(at, values.size() - 1)];
 }
 
+// The database of a run: in memory (0) or a file in WAL mode in the run's
+// support folder (1), as the plug-in keeps it.
+juce::String databasePathOf(int64_t storage)
+{
+    if (storage == 0)
+        return ":memory:";
+    const auto folder = juce::File(juce::String(std::getenv("TESSALY_SUPPORT_DIR")));
+    folder.createDirectory();
+    return folder.getChildFile("brenvik.db").getFullPathName();
+}
+
 // One query shape over the library: ms per query, median and 95th
 // percentile, beside a plain read of the library's downloaded records.
 template <typename T> void searchShape(benchmark::State& state, size_t thumbnailBytes)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
-    SearchBenchProcessor processor;
+    SearchBenchProcessor processor(databasePathOf(state.range(1)));
     fillLibrary<T>(processor, thumbnailBytes);
     const int shape = static_cast<int>(state.range(0));
-    state.SetLabel(shapeNames[shape]);
+    state.SetLabel(std::string(shapeNames[shape]) + (state.range(1) == 0 ? " (in memory)" : " (file)"));
     std::vector<double> times, references;
     size_t found = 0;
     for (auto _ : state)
@@ -187,13 +200,13 @@ void BM_PresetSearch(benchmark::State& state)
 {
     searchShape<QXVDBPreset>(state, 800);
 }
-BENCHMARK(BM_PresetSearch)->DenseRange(0, 7)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresetSearch)->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_WavetableSearch(benchmark::State& state)
 {
     searchShape<QXVDBWavetable>(state, 1920);
 }
-BENCHMARK(BM_WavetableSearch)->DenseRange(0, 7)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavetableSearch)->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The chips of the empty query's records, beside reading their taggings alone.
 void BM_ContentDrilldownTags(benchmark::State& state)

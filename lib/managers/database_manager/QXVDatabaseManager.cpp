@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -69,7 +70,8 @@ QXVDatabaseManager::FileIdentity QXVDatabaseManager::identityOf(const juce::Stri
     };
     if (path.isEmpty() || ::stat(path.toRawUTF8(), &info) != 0)
         return {};
-    return {static_cast<juce::uint64>(info.st_dev), static_cast<juce::uint64>(info.st_ino), true};
+    return {static_cast<juce::uint64>(info.st_dev), static_cast<juce::uint64>(info.st_ino),
+            static_cast<juce::int64>(info.st_size), true};
 }
 
 QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface, const juce::String& path)
@@ -140,8 +142,15 @@ void QXVDatabaseManager::_followReplacedFile()
     const auto present = identityOf(databasePath);
     // A missing file is being replaced right now: the old connection serves
     // until the new file is there.
-    if (!present.valid || present == openedIdentity)
+    if (!present.valid)
         return;
+    if (present == openedIdentity)
+    {
+        if (present.size < largestMappedSize)
+            _remapShortenedFile();
+        largestMappedSize = std::max(largestMappedSize, present.size);
+        return;
+    }
     const bool passed = _reopen();
     logLine(processorInterface, QXVLogLevel::INFO, "Database file was replaced by another instance; reopened.");
     if (!passed)
@@ -152,6 +161,24 @@ void QXVDatabaseManager::_followReplacedFile()
             for (const auto& issue : issues->getIssues())
                 if (dynamic_cast<QXVIssues::CorruptDatabase*>(issue.get()) != nullptr)
                     issues->removeIssue(issue);
+}
+
+void QXVDatabaseManager::_remapShortenedFile()
+{
+    if (storage == nullptr || !storage->isOpen())
+        return;
+    try
+    {
+        storage->setMmapSize(0);
+        storage->setMmapSize(mappedFileBytes);
+        largestMappedSize = 0;
+    }
+    catch (const std::system_error& error)
+    {
+        // The old map stays; the next operation tries again.
+        logLine(processorInterface, QXVLogLevel::WARN,
+                "Database file was cut short; mapping it anew failed: " + juce::String(error.what()));
+    }
 }
 
 bool QXVDatabaseManager::_moveFilesAside(juce::StringArray& moved)
@@ -272,6 +299,7 @@ void QXVDatabaseManager::_constructDatabase()
 
     runPhase("DATABASE CONSTRUCTION ERROR (open_forever): ", caller, [&] { storage->open(); });
     openedIdentity = identityOf(databasePath);
+    largestMappedSize = openedIdentity.size;
 
     runPhase("DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
              [&]
@@ -280,6 +308,8 @@ void QXVDatabaseManager::_constructDatabase()
                      storage->setBusyTimeout(100);
                  if (storage->getJournalMode() != journalMode)
                      storage->setJournalMode(journalMode);
+                 if (journalMode != QXVJournalMode::Memory && storage->getMmapSize() != mappedFileBytes)
+                     storage->setMmapSize(mappedFileBytes);
              });
 
     runPhase("DATABASE MIGRATION ERROR: ", caller,

@@ -50,6 +50,11 @@ public:
     bool isHealthy() const noexcept { return isDatabaseHealthy.load(); }
     juce::String getIntegrityCheckText() const;
 
+    // The bytes of a database file that reads map into memory instead of
+    // copying each page through the file: shared with every other instance
+    // through the system's file cache, no private memory of this connection.
+    static constexpr int64_t mappedFileBytes = int64_t{256} * 1024 * 1024;
+
     const juce::String& getDatabasePath() const noexcept { return databasePath; }
     QXVJournalMode getJournalMode() const noexcept { return journalMode; }
     QXVDatabaseAccess& getAccess() noexcept { return *access; }
@@ -60,10 +65,12 @@ public:
     static void setRenameForTesting(RenameFunction rename);
 
 private:
-    // The device and inode of a file; invalid when it cannot be read.
+    // The device and inode of a file (and its size, which is no part of the
+    // identity); invalid when it cannot be read.
     struct FileIdentity
     {
         juce::uint64 device = 0, inode = 0;
+        juce::int64 size = 0;
         bool valid = false;
         bool operator==(const FileIdentity& other) const noexcept
         {
@@ -73,8 +80,13 @@ private:
     static FileIdentity identityOf(const juce::String& path);
 
     // Under the lock, before every outermost operation: when the file at the
-    // path is no longer the one opened, closes and opens the new one.
+    // path is no longer the one opened, closes and opens the new one; when
+    // the opened file was cut shorter than it was seen, maps it anew.
     void _followReplacedFile();
+    // Drops the connection's map of the file, so that the next read maps only
+    // what the file now holds: a page of a map past the end of the file ends
+    // the process when it is touched.
+    void _remapShortenedFile();
     // Closes and opens the file at the path (construction and check, no
     // start-up steps); true when it passed the check.
     bool _reopen();
@@ -99,6 +111,8 @@ private:
     std::unique_ptr<QXVDatabaseStorage> storage;
     QXVJournalMode journalMode = QXVJournalMode::Wal;
     juce::String databasePath;
+    // The largest size of the opened file seen since it was last mapped.
+    juce::int64 largestMappedSize = 0;
     std::atomic<bool> isDatabaseHealthy{true};
     juce::String integrityCheckText; // under the lock
     std::unique_ptr<QXVDatabaseAccess> access;

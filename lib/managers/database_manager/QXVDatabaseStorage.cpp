@@ -636,6 +636,20 @@ void QXVDatabaseStorage::setUserVersion(int version)
     runText("PRAGMA user_version = " + std::to_string(version), nullptr, nullptr);
 }
 
+int64_t QXVDatabaseStorage::getMmapSize()
+{
+    int64_t value = 0;
+    const RowReader reader = [&](SQLite::Statement& s) { readColumn(s, 0, value); };
+    runText("PRAGMA mmap_size", nullptr, &reader);
+    return value;
+}
+
+void QXVDatabaseStorage::setMmapSize(int64_t bytes)
+{
+    const RowReader ignore = [](SQLite::Statement&) {};
+    runText("PRAGMA mmap_size = " + std::to_string(std::max<int64_t>(0, bytes)), nullptr, &ignore);
+}
+
 std::vector<std::string> QXVDatabaseStorage::quickCheck()
 {
     std::vector<std::string> messages;

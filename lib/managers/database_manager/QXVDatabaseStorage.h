@@ -221,6 +221,9 @@ public:
     void setJournalMode(QXVJournalMode mode);
     int getUserVersion();
     void setUserVersion(int version);
+    // The bytes of the file that reads may map into memory (0: every page is read by a copy).
+    int64_t getMmapSize();
+    void setMmapSize(int64_t bytes);
     std::vector<std::string> quickCheck();
 
     // Transactions.
