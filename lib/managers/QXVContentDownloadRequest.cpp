@@ -193,7 +193,7 @@ template <typename T> const std::vector<QXVJsonKeyRule>& contentJsonRules()
                                  {Keys::primaryEtag, K::text},
                                  {Keys::previewEtag, K::text},
                                  {"recentlyPublished", K::flag},
-                                 {"credited", K::flag},
+                                 {"credited", K::flag, true},
                                  {"favorited", K::flag}});
         return list;
     }();

@@ -122,39 +122,6 @@ std::optional<int> jsonCount(const nlohmann::json& value)
                                          static_cast<double>(std::numeric_limits<int>::max()), number));
 }
 
-// The batch query asks for no "credited": the records and their packs take
-// the flag's default, so that the detail processing accepts them.
-nlohmann::json withCreditedDefaults(const nlohmann::json& collection, const char* packKey)
-{
-    auto copy = collection;
-    const auto fill = [](nlohmann::json& object)
-    {
-        if (object.is_object() && !object.contains("credited"))
-            object["credited"] = false;
-    };
-    const auto fillRecord = [&](nlohmann::json& record)
-    {
-        fill(record);
-        if (record.is_object())
-            if (const auto pack = record.find(packKey); pack != record.end())
-                fill(*pack);
-    };
-    if (copy.is_array() || copy.is_object())
-        for (auto& element : copy)
-            fillRecord(element);
-    return copy;
-}
-
-template <typename T> constexpr const char* packKeyOf()
-{
-    if constexpr (QXVDownloadKind<T>::preset)
-        return "harlunePresetPack";
-    else if constexpr (QXVDownloadKind<T>::wavetable)
-        return "wavetablePack";
-    else
-        return "samplePack";
-}
-
 } // namespace
 
 namespace QXVBatchDownloadQueries
@@ -275,8 +242,7 @@ template <typename T> juce::ThreadPoolJob::JobStatus QXVDownloadAllJob<T>::runJo
                                   << "\nTotal records: " << totalCount << "\nDownloading page " << page << " of "
                                   << pageLimit;
 
-        const auto records = withCreditedDefaults(*collection, packKeyOf<T>());
-        juce::ignoreUnused(processContentCollectionJson<T>(processorInterface, records));
+        juce::ignoreUnused(processContentCollectionJson<T>(processorInterface, *collection));
         processorInterface->log() << QXVLogLevel::DEBUG
                                   << "Batch records found: " << static_cast<int>(collection->size());
 

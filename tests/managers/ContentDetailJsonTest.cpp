@@ -145,6 +145,7 @@ TEST_F(ContentDetail, MalformedObjectsOfEveryKindWriteNothingQueueNothingAndName
         {"id /abs", [](auto& o) { o["id"] = "/abs"; }, "id"},
         {"tags a number", [](auto& o) { o["tags"] = 3; }, "tags"},
         {"tag without type", [](auto& o) { o["tags"][0].erase("type"); }, "tags"},
+        {"credited a text", [](auto& o) { o["credited"] = "yes"; }, "credited"},
     };
     const auto sentinel = factory().getParentDirectory().getChildFile("x");
     writeFile(sentinel, "keep");
@@ -156,6 +157,7 @@ TEST_F(ContentDetail, MalformedObjectsOfEveryKindWriteNothingQueueNothingAndName
         std::vector<Case> all = cases;
         all.push_back({"pack not an object", [packKey](auto& o) { o[packKey] = "p"; }, packKey});
         all.push_back({"contentCount a text", [packKey](auto& o) { o[packKey]["contentCount"] = "12"; }, packKey});
+        all.push_back({"pack credited a number", [packKey](auto& o) { o[packKey]["credited"] = 1; }, packKey});
         all.push_back({"not an object", [](auto& o) { o = nlohmann::json::array({1}); }, "(not an object)"});
         for (const auto& c : all)
         {
@@ -185,6 +187,13 @@ TEST_F(ContentDetail, MalformedObjectsOfEveryKindWriteNothingQueueNothingAndName
     auto wavetable = detailObject<QXVDBWavetable>(uuid1);
     ASSERT_FALSE(wavetable.contains("keyRoot"));
     EXPECT_TRUE(processContentDetailJson<QXVDBWavetable>(pi(), wavetable, {false, false}).has_value());
+
+    // The preset detail query asks for no "credited" on the preset or its pack:
+    // such an answer is complete.
+    auto uncredited = detailObject<QXVDBPreset>(uuid1);
+    uncredited.erase("credited");
+    uncredited["harlunePresetPack"].erase("credited");
+    EXPECT_TRUE(processContentDetailJson<QXVDBPreset>(pi(), uncredited, {false, false}).has_value());
 
     drain();
     EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());

@@ -206,11 +206,14 @@ struct QXVJsonKeyRule
 {
     const char* key;
     QXVJsonKeyType type;
+    // A key that may be absent; when present it must hold its type.
+    bool optional = false;
 };
 
 // The first required key that is missing or holds another type (a text key
-// named "id" must also be a content uuid); "" when `object` is not an object
-// at all; nullptr when every rule holds.
+// named "id" must also be a content uuid; an optional key only when present
+// with another type); "" when `object` is not an object at all; nullptr when
+// every rule holds.
 const char* firstMalformedKey(const nlohmann::json& object, const std::vector<QXVJsonKeyRule>& rules);
 
 // The required keys of the back-end's author, pack and tag objects.

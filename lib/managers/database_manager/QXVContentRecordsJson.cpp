@@ -91,6 +91,8 @@ const char* firstMalformedKey(const nlohmann::json& object, const std::vector<QX
     for (const auto& rule : rules)
     {
         const auto it = object.find(rule.key);
+        if (it == object.end() && rule.optional)
+            continue;
         if (it == object.end() || !holds(*it, rule.type, std::strcmp(rule.key, "id") == 0))
             return rule.key;
     }
@@ -113,7 +115,7 @@ const std::vector<QXVJsonKeyRule>& packJsonRules()
         {"tagline", K::text},     {"description", K::text},
         {"defaultContent", K::flag}, {"primaryImageEtag", K::text},
         {"recentlyPublished", K::flag}, {"recentlyUpdated", K::flag},
-        {"credited", K::flag},    {"contentCount", K::number}};
+        {"credited", K::flag, true}, {"contentCount", K::number}};
     return rules;
 }
 
