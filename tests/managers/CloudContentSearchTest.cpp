@@ -669,7 +669,8 @@ TYPED_TEST(CloudContentSearch, AnAnswerForAChangedQueryIsDroppedBeforeAnythingIs
 {
     auto held = FakeAnswer::json(this->answer({this->item(1)}, 1, 1, {chip("t-a", "A", 1)}));
     held.delayBeforeHeadersMs = 300;
-    this->answerWith({held, FakeAnswer::json(this->answer({this->item(2)}, 1, 1, {chip("t-b", "B", 1)}))});
+    answerSearchesByText(this->fake,
+                         {{"a", held}, {"b", FakeAnswer::json(this->answer({this->item(2)}, 1, 1, {chip("t-b", "B", 1)}))}});
     auto query = this->contentSearch().getQuery();
     query.text = "a";
     this->contentSearch().setQuery(query, false);

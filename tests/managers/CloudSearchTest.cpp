@@ -508,7 +508,7 @@ TEST_F(CloudSearchTest, AnAnswerForAChangedQueryIsDroppedAndTheNewerResultsStand
 {
     auto slow = FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), 1, 1));
     slow.delayBeforeHeadersMs = 300;
-    answerWith({slow, FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(2)), 1, 1))});
+    answerSearchesByText(fake, {{"a", slow}, {"b", FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(2)), 1, 1))}});
     auto query = packSearch().getQuery();
     query.text = "a";
     packSearch().setQuery(query, false);

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 
 namespace tessaly::test
 {
@@ -144,4 +146,24 @@ private:
     std::condition_variable changed;
     bool held = false, released = false;
 };
+
+// Answers each search by its "text" variable, whatever order its requests
+// reach the fake in (two searches started back to back can arrive either way
+// round on a loaded machine).
+inline void answerSearchesByText(FakeBackend& fake, std::map<std::string, FakeAnswer> answers)
+{
+    fake.addResponder(
+        [answers = std::move(answers)](const FakeExchange& exchange) -> std::optional<FakeAnswer>
+        {
+            if (exchange.method != "POST" || exchange.path != "/api/v2/graphql")
+                return std::nullopt;
+            const auto variables = nlohmann::json::parse(exchange.queryValue("variables"), nullptr, false);
+            if (!variables.is_object() || !variables.contains("text") || !variables["text"].is_string())
+                return std::nullopt;
+            const auto found = answers.find(variables["text"].get<std::string>());
+            if (found == answers.end())
+                return std::nullopt;
+            return found->second;
+        });
+}
 } // namespace tessaly::test

@@ -611,7 +611,7 @@ TYPED_TEST(CloudPackKindTest, AnAnswerForAChangedQueryWritesNothing)
 {
     auto slow = FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}));
     slow.delayBeforeHeadersMs = 300;
-    this->answerWith({slow, FakeAnswer::json(this->answer({this->pack(this->uuidOf(2))}))});
+    answerSearchesByText(this->fake, {{"a", slow}, {"b", FakeAnswer::json(this->answer({this->pack(this->uuidOf(2))}))}});
     auto query = this->packSearch().getQuery();
     query.text = "a";
     this->packSearch().setQuery(query, false);
