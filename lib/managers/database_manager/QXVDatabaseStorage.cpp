@@ -330,6 +330,19 @@ template <typename F> auto translated(F&& work) -> decltype(work())
         throwDatabaseError(code > 0 ? code : SQLITE_ERROR, e.what());
     }
 }
+
+// A text or blob column's bytes copied straight into `value` (a string or a
+// byte vector), without a temporary; NULL and empty read as empty.
+template <typename Bytes> void assignColumnBytes(SQLite::Statement& statement, int index, Bytes& value)
+{
+    const auto column = statement.getColumn(index);
+    const auto* data = static_cast<const char*>(column.getBlob());
+    const int size = column.getBytes();
+    if (data == nullptr || size <= 0)
+        value.clear();
+    else
+        value.assign(data, data + size);
+}
 } // namespace
 
 //==============================================================================
@@ -552,14 +565,7 @@ void QXVDatabaseStorage::bindMember(SQLite::Statement& statement, int index, con
 
 void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, std::string& value)
 {
-    // Copied straight into the member, without a temporary string.
-    const auto column = statement.getColumn(index);
-    const auto* data = static_cast<const char*>(column.getBlob());
-    const int size = column.getBytes();
-    if (data == nullptr || size <= 0)
-        value.clear();
-    else
-        value.assign(data, static_cast<size_t>(size));
+    assignColumnBytes(statement, index, value);
 }
 
 void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, int32_t& value)
@@ -580,13 +586,7 @@ void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, boo
 
 void QXVDatabaseStorage::readColumn(SQLite::Statement& statement, int index, std::vector<char>& value)
 {
-    const auto column = statement.getColumn(index);
-    const auto* data = static_cast<const char*>(column.getBlob());
-    const int size = column.getBytes();
-    if (data == nullptr || size <= 0)
-        value.clear();
-    else
-        value.assign(data, data + size);
+    assignColumnBytes(statement, index, value);
 }
 
 //==============================================================================
