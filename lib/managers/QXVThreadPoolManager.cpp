@@ -86,7 +86,7 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
 
     // The timer belongs to the message thread; from elsewhere start it there.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
+    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
     {
         startTimer(100);
     }

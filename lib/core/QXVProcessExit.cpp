@@ -1,0 +1,75 @@
+#include "QXVProcessExit.h"
+
+#include "core/QXVMessageThread.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace qxv::processExit
+{
+namespace
+{
+std::atomic<bool> exiting{false};
+
+// Made by the first instance, before the handler is first registered, so it
+// goes only after the handler has run (exit handlers run in reverse order).
+struct Registry
+{
+    std::mutex mutex;
+    std::map<int, std::function<void()>> quietings;
+    int nextToken = 1;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+// Also runs when a host unloads the library (handlers registered by a shared
+// library run then): with no instance left there is nothing to do.
+void handler()
+{
+    {
+        const std::lock_guard<std::mutex> guard(registry().mutex);
+        if (registry().quietings.empty() || exiting.exchange(true))
+            return;
+        for (auto& [token, quiet] : registry().quietings)
+            if (quiet)
+                quiet();
+    }
+    // The message thread is held until the process ends: its timers and
+    // queued calls would otherwise run on objects that are going away. The
+    // lock is never released (and stays reachable, so no leak checker counts it).
+    static QXVBoundedMessageLock* volatile held = nullptr;
+    held = new QXVBoundedMessageLock(500);
+}
+} // namespace
+
+void armHandler()
+{
+    std::atexit(handler);
+}
+
+bool isExiting() noexcept
+{
+    // Ordered against the audio thread's in-block flag (see the processor).
+    return exiting.load();
+}
+
+int addQuieting(std::function<void()> quiet)
+{
+    const std::lock_guard<std::mutex> guard(registry().mutex);
+    const int token = registry().nextToken++;
+    registry().quietings.emplace(token, std::move(quiet));
+    return token;
+}
+
+void removeQuieting(int token)
+{
+    const std::lock_guard<std::mutex> guard(registry().mutex);
+    registry().quietings.erase(token);
+}
+} // namespace qxv::processExit
