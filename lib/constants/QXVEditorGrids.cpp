@@ -39,14 +39,11 @@ struct Group
 
     juce::String modMatrixEmptyChoice{"---"};
     juce::String onboardingViewId{"OnboardingView"};
-
-    Group() { builds.count(); }
 };
 
 const Group& group()
 {
-    static const Group instance;
-    return instance;
+    return buildCountedOnce<Group>(builds);
 }
 } // namespace
 

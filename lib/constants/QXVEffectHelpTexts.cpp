@@ -22,8 +22,7 @@ QXVConstructionCounter builds[numGroups];
 // Builds a group on its first use and counts the build.
 template <typename Texts> const Texts& buildOnce(int group)
 {
-    static const Texts texts = (builds[group - 1].count(), Texts{});
-    return texts;
+    return buildCountedOnce<Texts>(builds[group - 1]);
 }
 
 // The two gestures that close both texts of the EQ graphic's points.

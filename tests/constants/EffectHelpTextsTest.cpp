@@ -277,17 +277,13 @@ TEST(EffectHelpTexts, AssembledTextsHaveTheirCountsAndShapes)
     EXPECT_EQ(countOf(limiter, " \n"), 2);
 }
 
-TEST(EffectHelpTexts, TextsThePartsQuoteAreExact)
+TEST(EffectHelpTexts, QuotedTextsAreExact)
 {
     using namespace QXVEffectHelpTexts;
     const auto& bullet = QXVGlyphs::bullet();
     const auto& indent = QXVGlyphs::indent();
     const auto& sun = QXVGlyphs::sun();
-    const struct
-    {
-        const juce::String& actual;
-        juce::String expected;
-    } cases[] = {
+    const ExactText cases[] = {
         {filter().cutoff, "Cutoff\n\nAdjust the filter's frequency in Hz or as\na semitone offset in key track mode."},
         {phaser().notches, "Notches\n\nSet the number of notches that the\nphaser will create in the frequency "
                            "spectrum."},
@@ -372,7 +368,7 @@ TEST(EffectHelpTexts, TextsThePartsQuoteAreExact)
 TEST(EffectHelpTexts, FormOfEveryText)
 {
     const std::set<char32_t> allowedNonAscii = {0x2022, 0x2600, 0x00B0, 0x00B1};
-    // The option lists whose lines the Parts give as sentences: the
+    // The option lists whose lines are sentences rather than names: the
     // compressor's modes, the EQ's gain ranges and the gestures of its points.
     const std::set<std::string> sentenceOptions = {"Stereo Mode", "Gain Scale", "Filter Point", "Morph Point"};
     for (const auto& entry : effectHelpTextIndex())
@@ -459,9 +455,9 @@ TEST(EffectHelpTexts, FormOfEveryText)
     }
 }
 
-TEST(EffectHelpTexts, SingleLineBreaksStandOnlyWhereThePartsPutThem)
+TEST(EffectHelpTexts, SingleLineBreaksStandOnlyInTheHandWrappedTexts)
 {
-    // Texts whose prose (outside option lists and tips) breaks a line by hand.
+    // The texts whose prose (outside option lists and tips) breaks a line by hand.
     const std::set<std::string> expected = {
         "3 Adaptive Time",       "5 Filter Type",      "5 Cutoff",       "5 Morph",
         "5 Resonance",           "5 Spread",           "5 Filter Mix",   "5 Cutoff Tune",

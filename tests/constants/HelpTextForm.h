@@ -11,6 +11,13 @@ namespace tessaly::test
 inline const std::string bulletUtf8 = "\xE2\x80\xA2";
 inline const std::string sunUtf8 = "\xE2\x98\x80";
 
+// A constant and the text a test expects it to hold.
+struct ExactText
+{
+    const juce::String& actual;
+    juce::String expected;
+};
+
 inline std::string utf8(const juce::String& s)
 {
     return s.toStdString();

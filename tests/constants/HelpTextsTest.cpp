@@ -366,11 +366,7 @@ TEST(HelpTextCatalogue, ExactTexts)
     const auto& bullet = QXVGlyphs::bullet();
     const auto& indent = QXVGlyphs::indent();
     const auto& sun = QXVGlyphs::sun();
-    const struct
-    {
-        const juce::String& actual;
-        juce::String expected;
-    } cases[] = {
+    const tessaly::test::ExactText cases[] = {
         {frequencyShifter().fmAmount,
          "FM Amount\n\nSet the amount of frequency modulation applied to the internal oscillators."},
         {frequencyShifter().stereoMode, "Stereo Mode\n\nChoose between stereo and mid-side modes."},
