@@ -60,10 +60,7 @@ int paragraphsOf(const std::string& body)
 
 const EffectHelpTextEntry& entryTitled(int group, const std::string& title)
 {
-    for (const auto& entry : effectHelpTextIndex())
-        if (entry.group == group && title == entry.title)
-            return entry;
-    throw std::out_of_range(title);
+    return tessaly::test::entryTitled(effectHelpTextIndex(), group, title);
 }
 
 struct ExpectedTitle

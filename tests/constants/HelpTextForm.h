@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,16 @@ inline bool decodeUtf8(const std::string& bytes, std::vector<char32_t>& codePoin
         i += static_cast<size_t>(extra) + 1;
     }
     return true;
+}
+
+// The entry of a help-text index with this group and title.
+template <typename Entry>
+const Entry& entryTitled(const std::vector<Entry>& index, int group, const std::string& title)
+{
+    for (const auto& entry : index)
+        if (entry.group == group && title == entry.title)
+            return entry;
+    throw std::out_of_range(title);
 }
 
 inline int countOf(const std::string& text, const std::string& piece)

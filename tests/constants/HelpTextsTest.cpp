@@ -84,10 +84,7 @@ std::vector<const HelpTextEntry*> textEntries()
 
 const HelpTextEntry& entryTitled(int group, const std::string& title)
 {
-    for (const auto& entry : helpTextIndex())
-        if (entry.group == group && title == entry.title)
-            return entry;
-    throw std::out_of_range(title);
+    return tessaly::test::entryTitled(helpTextIndex(), group, title);
 }
 
 // The titles of the catalogue as the listings give them, in catalogue order.
