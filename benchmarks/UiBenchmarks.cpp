@@ -1,10 +1,10 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "TessalyAudioProcessorEditor.h"
-#include "ui/QXVComponent.h"
-#include "ui/QXVShadowRenderer.h"
-#include "ui/QXVStackBlur.h"
-#include "ui/QXVSvg.h"
+#include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
+#include "ui/toolkit/QXVStackBlur.h"
+#include "ui/toolkit/QXVSvg.h"
 
 #include <benchmark/benchmark.h>
 

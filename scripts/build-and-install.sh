@@ -30,3 +30,8 @@ mkdir -p "$DEST"
 cp "$ARTEFACTS/VST/Tessaly.so" "$DEST/.Tessaly.so.new"
 mv -f "$DEST/.Tessaly.so.new" "$DEST/Tessaly.so"
 echo "Installed the VST2-compatible plug-in $DEST/Tessaly.so"
+# The licences of the fonts it embeds, as the VST3 bundle holds them.
+rm -rf "$DEST/Tessaly-Licences"
+mkdir -p "$DEST/Tessaly-Licences"
+cp "$ARTEFACTS/VST3/Tessaly.vst3/Contents/Resources/Licences/"* "$DEST/Tessaly-Licences/"
+echo "Installed the font licences into $DEST/Tessaly-Licences"

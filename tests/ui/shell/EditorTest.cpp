@@ -1,7 +1,7 @@
-#include "UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "ui/QXVLookAndFeel.h"
+#include "ui/shell/QXVLookAndFeel.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/QXVProcessorAccess.h"
-#include "ui/QXVShadowRenderer.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

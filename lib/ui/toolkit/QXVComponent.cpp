@@ -3,7 +3,7 @@
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/QXVEditorBase.h"
+#include "ui/shell/QXVEditorBase.h"
 
 QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
     : QXVMessageListener(processorInterface), QXVProcessorAccess(processorInterface),

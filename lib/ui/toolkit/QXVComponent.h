@@ -2,7 +2,7 @@
 
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
-#include "ui/QXVComponentShadow.h"
+#include "ui/toolkit/QXVComponentShadow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
-#include "UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include "support/FakeProcessorInterface.h"
-#include "ui/QXVComponent.h"
-#include "ui/QXVShadowRenderer.h"
-#include "ui/QXVStackBlur.h"
+#include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
+#include "ui/toolkit/QXVStackBlur.h"
 
 #include <cmath>
 #include <vector>

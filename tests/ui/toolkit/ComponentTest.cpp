@@ -1,7 +1,7 @@
-#include "UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include "support/FakeProcessorInterface.h"
-#include "ui/QXVComponent.h"
+#include "ui/toolkit/QXVComponent.h"
 
 #include <vector>
 

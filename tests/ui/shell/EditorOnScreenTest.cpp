@@ -1,4 +1,4 @@
-#include "UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

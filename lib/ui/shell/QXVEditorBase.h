@@ -2,8 +2,8 @@
 
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
-#include "ui/QXVLookAndFeel.h"
-#include "ui/QXVTooltipWindow.h"
+#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/shell/QXVTooltipWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>

@@ -1,6 +1,6 @@
 #include "QXVShadowRenderer.h"
 
-#include "ui/QXVStackBlur.h"
+#include "ui/toolkit/QXVStackBlur.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QXVComponent.h"
+#include "ui/toolkit/QXVComponent.h"
 
 // The product's main view inside the editor, always laid out at the design
 // size and drawn under the editor's scale. It holds no views yet.

@@ -1,6 +1,6 @@
-#include "UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 
-#include "ui/QXVSvg.h"
+#include "ui/toolkit/QXVSvg.h"
 
 #include <QXVBinaryData.h>
 
