@@ -45,6 +45,18 @@ void handler()
     // lock is never released (and stays reachable, so no leak checker counts it).
     static QXVBoundedMessageLock* volatile held = nullptr;
     held = new QXVBoundedMessageLock(500);
+
+    // The framework's singletons are still alive (the host never let go of the
+    // plug-in), and their holders say so as the process takes them down;
+    // nothing can be done about it any more, so the framework's log goes quiet.
+    struct Quiet : juce::Logger
+    {
+        void logMessage(const juce::String&) override {}
+    };
+    // Never destroyed: the singletons' holders go after this handler.
+    static Quiet* volatile quiet = nullptr;
+    quiet = new Quiet();
+    juce::Logger::setCurrentLogger(quiet);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/QXVJuceCompat.h"
 #include "managers/QXVSessionInfo.h"
 #include "parameters/QXVParameterTable.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -153,9 +154,13 @@ bool QXVParameterManager::isParameterLocked(const QXVParameter& parameter) const
     return session != nullptr && ::isParameterLocked(*session, parameter.getParameterID());
 }
 
-float QXVParameterManager::getNodeModulationOffset(const QXVParameter&) const
+float QXVParameterManager::getNodeModulationOffset(const QXVParameter& parameter) const
 {
-    return 0.0f;
+    // The node's handler publishes the sum of the parameter's routings once per block.
+    auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
+    if (graph == nullptr || !parameter.isModulatable())
+        return 0.0f;
+    return graph->getModulationOffset(parameter.getModuleNumber(), parameter.getLocalIndex());
 }
 
 juce::ValueTree& QXVParameterManager::getNodeState(int moduleNumber)

@@ -84,8 +84,8 @@ protected:
     // Whether the session tree holds a lock on the parameter (message thread).
     // Nothing is locked without a session.
     virtual bool isParameterLocked(const QXVParameter& parameter) const;
-    // The normalised modulation offset the parameter's node holds for it; 0
-    // while the parameter has no node.
+    // The normalised modulation offset the parameter's node published for it
+    // at its last block (through the graph manager); 0 without a routing or a node.
     virtual float getNodeModulationOffset(const QXVParameter& parameter) const;
 
 private:

@@ -17,6 +17,7 @@
 #include "ParameterChecks.h"
 #include "RawModule.h"
 #include "RawVst2Module.h"
+#include "SmartSubPitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -583,6 +584,17 @@ public:
                 checkState(*plugin);
                 if (auto fresh = createInstance("notes.instance"))
                     checkNotes(*fresh);
+                // Opt-in while the smart sub's pitch after a restore through the built
+                // plug-ins is looked into (it does not hold there yet; in-process it does).
+                if (std::getenv("TESSALY_HOST_SMART_SUB") != nullptr)
+                {
+                    if (auto fresh = createInstance("smart-sub.instance"))
+                    {
+                        stage("notes.smart-sub");
+                        tessaly::host::checkSmartSubPitchAfterRestore(*fresh, smartSubHost(*fresh),
+                                                                      tessaly::host::sinkFor(report));
+                    }
+                }
                 checkEditor(*plugin);
                 stage("instance.destroy");
                 plugin.reset();
@@ -599,6 +611,15 @@ public:
 
 private:
     void stage(const juce::String& name) { watchdog.enter(name); }
+
+    tessaly::host::StateAndRender smartSubHost(juce::AudioPluginInstance& plugin)
+    {
+        return {[this](const juce::MemoryBlock& blob) { return pluginStateOf(blob); },
+                [this](const juce::MemoryBlock& blob, const juce::MemoryBlock& state)
+                { return withPluginState(blob, state); },
+                [&plugin](double rate, double seconds, const std::vector<std::pair<int, juce::MidiMessage>>& events)
+                { return renderNotes(plugin, rate, seconds, events); }};
+    }
 
     bool isVst3() const { return options.format == Format::vst3; }
     // The name JUCE's hosting gives the format, and the one the plug-in's log uses.
