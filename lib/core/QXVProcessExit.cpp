@@ -2,6 +2,8 @@
 
 #include "core/QXVMessageThread.h"
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -45,6 +47,7 @@ void handler()
     // lock is never released (and stays reachable, so no leak checker counts it).
     static QXVBoundedMessageLock* volatile held = nullptr;
     held = new QXVBoundedMessageLock(500);
+    juce::ignoreUnused(held);
 
     // The framework's singletons are still alive (the host never let go of the
     // plug-in), and their holders say so as the process takes them down;
@@ -85,3 +88,30 @@ void removeQuieting(int token)
     registry().quietings.erase(token);
 }
 } // namespace qxv::processExit
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <dlfcn.h>
+#endif
+
+namespace qxv
+{
+void keepLibraryLoaded() noexcept
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+                       // Opening the loaded object again with RTLD_NODELETE pins it.
+                       Dl_info info{};
+                       if (::dladdr(reinterpret_cast<void*>(&keepLibraryLoaded), &info) != 0 &&
+                           info.dli_fname != nullptr)
+                           ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#elif JUCE_WINDOWS
+                       HMODULE module = nullptr;
+                       ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                            reinterpret_cast<LPCWSTR>(&keepLibraryLoaded), &module);
+#endif
+                   });
+}
+} // namespace qxv

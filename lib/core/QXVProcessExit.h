@@ -24,3 +24,11 @@ bool isExiting() noexcept;
 int addQuieting(std::function<void()> quiet);
 void removeQuieting(int token);
 } // namespace qxv::processExit
+
+namespace qxv
+{
+// Keeps the library that holds this code mapped until the process ends, also
+// when the host unloads it: a thread that was left running (a pool thread that
+// did not end in time) must never run into code that is gone.
+void keepLibraryLoaded() noexcept;
+} // namespace qxv

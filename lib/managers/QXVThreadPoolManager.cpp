@@ -1,11 +1,19 @@
 #include "QXVThreadPoolManager.h"
 
 #include "core/QXVCrashHandler.h"
+#include "core/QXVProcessExit.h"
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
 #include <mutex>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define QXV_HAS_VALGRIND_HEADER 1
+#else
+#define QXV_HAS_VALGRIND_HEADER 0
+#endif
 
 QXVThreadPoolJobLambda::QXVThreadPoolJobLambda(const juce::String& name, std::function<void()> work,
                                                QXVThreadPoolType type)
@@ -58,8 +66,12 @@ public:
                 threads->threads.push_back(thread);
         }
         threads->started.fetch_add(1);
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
-        while (threads->started.load() < expected && juce::Time::getMillisecondCounter() < end && !shouldExit())
+        // No time limit: a thread that finished its introduction early could
+        // take a second one, and a thread that starts late (a slow or loaded
+        // machine) would then never be met, so its pool could never be known to
+        // have ended. Every thread of the pool does start; a thread told to end
+        // leaves at once.
+        while (threads->started.load() < expected && !shouldExit() && !juce::Thread::currentThreadShouldExit())
             juce::Thread::sleep(1);
         return jobHasFinished;
     }
@@ -78,6 +90,20 @@ struct OwnJobs : juce::ThreadPool::JobSelector
         return dynamic_cast<QXVThreadPoolJobBase*>(job) != nullptr;
     }
 };
+} // namespace
+
+namespace
+{
+// Under a memory checker every thread runs many times slower, and a thread left
+// running keeps the library loaded: the threads' wait grows there.
+int underMemoryChecker(int milliseconds)
+{
+#if QXV_HAS_VALGRIND_HEADER
+    if (RUNNING_ON_VALGRIND != 0)
+        return 20 * milliseconds;
+#endif
+    return milliseconds;
+}
 } // namespace
 
 QXVThreadPoolManager::QXVThreadPoolManager(QXVProcessorInterface* processorInterface)
@@ -141,20 +167,24 @@ bool QXVThreadPoolManager::stopPoolThreads(juce::uint32 deadline)
     // Threads that are still ending (a slow machine, a memory checker) extend
     // the wait, by the bound from the last one that ended, up to a cap; threads
     // that make no progress for the bound are left.
-    const auto cap = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(threadExitCapMs);
+    const auto cap = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(underMemoryChecker(threadExitCapMs));
     int lastRunning = -1;
     const auto stillWaiting = [&]
     {
         int running = 0;
         for (auto& pool : all)
         {
+            // A pool already left running (below) has handed its record over.
+            if (pool.threads == nullptr)
+                continue;
             const std::lock_guard<std::mutex> guard(pool.threads->lock);
             for (auto* thread : pool.threads->threads)
                 running += thread->isThreadRunning() ? 1 : 0;
         }
         const auto now = juce::Time::getMillisecondCounter();
         if (lastRunning >= 0 && running < lastRunning)
-            deadline = juce::jmin(cap, juce::jmax(deadline, now + static_cast<juce::uint32>(threadExitTimeoutMs)));
+            deadline = juce::jmin(
+                cap, juce::jmax(deadline, now + static_cast<juce::uint32>(underMemoryChecker(threadExitTimeoutMs))));
         lastRunning = running;
         return now < deadline;
     };
@@ -200,7 +230,8 @@ QXVThreadPoolManager::~QXVThreadPoolManager()
     // destroying it would kill the job's thread by force. So is one whose
     // threads do not end within the bound.
     stopAllJobs();
-    stopPoolThreads(juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(threadExitTimeoutMs));
+    stopPoolThreads(juce::Time::getMillisecondCounter() +
+                    static_cast<juce::uint32>(underMemoryChecker(threadExitTimeoutMs)));
 }
 
 int QXVThreadPoolManager::threadCountFor(QXVThreadPoolType type, int logicalProcessors)
@@ -378,6 +409,8 @@ void QXVThreadPoolManager::abandonPool(Pool& pool)
     // cannot be joined or killed safely. The pool, its thread record and the
     // job objects it still runs are left alive on purpose, so the thread never
     // touches freed memory and teardown waits no longer.
+    // Nor may the library be unloaded under the thread that goes on running.
+    qxv::keepLibraryLoaded();
     static auto* keptJobs = new std::vector<std::shared_ptr<QXVThreadPoolJobBase>>();
     static auto* keptThreads = new std::vector<std::shared_ptr<QXVPoolThreads>>();
     static std::mutex keptLock;

@@ -215,7 +215,8 @@ TEST(ThreadPoolTeardown, StarvedPoolThreadsAreLeftRunningNeverKilledAndTheTeardo
     {
         const auto start = std::chrono::steady_clock::now();
         manager.reset();
-        EXPECT_LT(millisecondsSince(start), QXVThreadPoolManager::threadExitTimeoutMs + 250.0);
+        // Threads that keep ending extend the wait, up to its cap.
+        EXPECT_LT(millisecondsSince(start), QXVThreadPoolManager::threadExitCapMs + 500.0);
     }
     load.finish();
     EXPECT_FALSE(logger.saw("killing thread"));

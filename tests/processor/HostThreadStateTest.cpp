@@ -165,7 +165,9 @@ TEST_F(HostThreadState, AChordRightAfterARestoreSoundsFromItsFirstBlock)
     juce::MemoryBlock defaults;
     std::vector<float> expected;
     {
+        // Osc A starts every note at the same phase: two renders compare block by block.
         TessalyAudioProcessor fresh;
+        parameterNamed(fresh, "Osc A Random Phase")->setValue(0.0f);
         defaults = stateOf(fresh);
         HostSimulator host(fresh, rate, block);
         host.prepare();
@@ -188,13 +190,12 @@ TEST_F(HostThreadState, AChordRightAfterARestoreSoundsFromItsFirstBlock)
             restore(processor, defaults);
         const auto out = play(host, chord(), 24);
 
-        // Eight notes of random phase: their sum varies by a few dB from one render to the
-        // next; a fade-in over the first block would take some 17 dB.
-        EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, 0, block), reference)), 4.0) << "the first block";
+        // A fade-in over the first block would take some 17 dB.
+        EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, 0, block), reference)), 1.0) << "the first block";
         for (size_t begin = 0; begin + 2048 <= out.size(); begin += 2048)
             EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, begin, begin + 2048),
                                                measure::rms(expected, begin, begin + 2048))),
-                      4.0)
+                      1.0)
                 << "at sample " << begin;
     }
 }

@@ -350,6 +350,10 @@ private:
                 ++changed;
             }
         }
+        // Every note at the same start phase, so that the two instances' audio can be compared.
+        for (const char* name : {"Osc A Random Phase", "Osc B Random Phase"})
+            if (auto* random = parameterNamed(*first, name))
+                random->setValue(0.0f);
         render(*first, 2, {}, false);
         const auto saved = readValues(*first);
         const auto blob = stateOf(*first);
@@ -458,9 +462,20 @@ private:
         for (const int note : {48, 52, 55, 59, 60, 64, 67, 71})
             chord.push_back({0, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100))});
 
+        // Osc A starts every note at the same phase, so that two renders of the
+        // chord can be compared block by block.
+        const auto withFixedPhase = [this](juce::AudioPluginInstance& p)
+        {
+            if (auto* random = parameterNamed(p, "Osc A Random Phase"))
+                random->setValue(0.0f);
+        };
         auto reference = make("restore.then-chord.reference");
         if (reference == nullptr)
             return;
+        restore(*reference, defaults);
+        withFixedPhase(*reference);
+        render(*reference, 2, {}, false);
+        const auto fixedPhase = stateOf(*reference);
         const auto expected = render(*reference, 48, chord, false);
         timedDelete(reference, "restore.then-chord.delete-reference");
 
@@ -469,7 +484,7 @@ private:
             return;
         // The host has been running: the restore comes between audio blocks.
         render(*plugin, 8, {}, true);
-        restore(*plugin, defaults);
+        restore(*plugin, fixedPhase);
         const auto out = render(*plugin, 48, chord, true);
 
         // Block by block (the first one alone), then in 50 ms windows.
@@ -481,9 +496,8 @@ private:
             const double db = decibels(got) - decibels(ref);
             if (std::abs(db) > std::abs(worst))
                 worst = db;
-            // Eight notes of random phase: their sum varies by a few dB between renders;
-            // a fade-in over the first block would take some 17 dB.
-            if (std::abs(db) > 4.0 && detail.length() < 200)
+            // A fade-in over the first block would take some 17 dB.
+            if (std::abs(db) > 1.0 && detail.length() < 200)
                 detail << what << " " << juce::String(db, 2) << " dB; ";
         };
         compare(0, static_cast<size_t>(blockSize), "first block");
