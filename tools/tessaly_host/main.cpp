@@ -584,16 +584,12 @@ public:
                 checkState(*plugin);
                 if (auto fresh = createInstance("notes.instance"))
                     checkNotes(*fresh);
-                // Opt-in while the smart sub's pitch after a restore through the built
-                // plug-ins is looked into (it does not hold there yet; in-process it does).
-                if (std::getenv("TESSALY_HOST_SMART_SUB") != nullptr)
+                // The smart sub alone after a state restore plays its note's pitch.
+                if (auto fresh = createInstance("smart-sub.instance"))
                 {
-                    if (auto fresh = createInstance("smart-sub.instance"))
-                    {
-                        stage("notes.smart-sub");
-                        tessaly::host::checkSmartSubPitchAfterRestore(*fresh, smartSubHost(*fresh),
-                                                                      tessaly::host::sinkFor(report));
-                    }
+                    stage("notes.smart-sub");
+                    tessaly::host::checkSmartSubPitchAfterRestore(*fresh, smartSubHost(*fresh),
+                                                                  tessaly::host::sinkFor(report));
                 }
                 checkEditor(*plugin);
                 stage("instance.destroy");
