@@ -36,6 +36,15 @@ void fadeOutFromAnotherThread(QXVProcessorBase& processor)
     std::thread([&processor] { processor.fadeOutOutput(); }).join();
 }
 
+// A fade-out asked for on the message thread or on another one.
+void fadeOutOn(bool messageThread, QXVProcessorBase& processor)
+{
+    if (messageThread)
+        processor.fadeOutOutput();
+    else
+        fadeOutFromAnotherThread(processor);
+}
+
 double millisecondsOf(const std::function<void()>& action)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -187,14 +196,7 @@ TEST(OutputFadeWait, AHostThatStopsDuringTheRampEndsTheWait)
         ProcessorRig rig(fadeSetup());
         rig.host.input = [](int, juce::int64) { return level; };
         rig.host.runBlock(block);
-        const double waited = millisecondsOf(
-            [&]
-            {
-                if (onMessageThread)
-                    rig.processor.fadeOutOutput();
-                else
-                    fadeOutFromAnotherThread(rig.processor);
-            });
+        const double waited = millisecondsOf([&] { fadeOutOn(onMessageThread, rig.processor); });
         EXPECT_LT(waited, 150.0) << (onMessageThread ? "message thread" : "other thread");
         EXPECT_FALSE(rig.processor.getOutputFade().isOpen()) << "the fade was started";
     }
@@ -220,14 +222,7 @@ TEST_F(OutputFadeWhilePlaying, ReturnsWhenTheFadeHasFinishedOnAnyThread)
 {
     for (const bool onMessageThread : {true, false})
     {
-        const double waited = millisecondsOf(
-            [&]
-            {
-                if (onMessageThread)
-                    rig.processor.fadeOutOutput();
-                else
-                    fadeOutFromAnotherThread(rig.processor);
-            });
+        const double waited = millisecondsOf([&] { fadeOutOn(onMessageThread, rig.processor); });
         EXPECT_TRUE(suspendedOnceTheBlockIsOver(rig.processor));
         // The ramp plays out in real time; the wait ends with it, well before the limit.
         EXPECT_GE(waited, 10.0);
