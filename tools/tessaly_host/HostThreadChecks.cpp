@@ -243,6 +243,20 @@ private:
         plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     }
 
+    // The host's own message thread catches up with what the restore asked of
+    // it: the VST3 plug-in's controller asks the host to read every value again
+    // (a restart with "values changed"), which the hosting layer does later on
+    // its message thread, writing over a value the host thread set meanwhile
+    // without a notice. A host that makes both calls on one thread never sees
+    // that interleaving.
+    static void settleHost()
+    {
+        std::atomic<bool> done{false};
+        juce::MessageManager::callAsync([&done] { done = true; });
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     // The plug-in's own parameters, as the host lists them first.
     static juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInstance& plugin)
     {
@@ -402,6 +416,7 @@ private:
         if (!report.expect(octave != nullptr, "restore.then-octave.parameter", "\"Osc A Octave\""))
             return;
         restore(*plugin, defaults);
+        settleHost();
         octave->setValue(5.0f / 8.0f); // -4 ... 4 in steps of 1: +1
         const juce::String text = octave->getCurrentValueAsText();
         // Half a second paced as a host's audio callback, the note held throughout.
@@ -424,6 +439,7 @@ private:
         if (!report.expect(attack != nullptr, "restore.then-attack.parameter", "\"Amp Env Attack\""))
             return;
         restore(*plugin, defaults);
+        settleHost();
         // The value that shows "5.00 ms", found as a host's user finds it: by moving the control.
         const auto shownMs = [&](float v)
         {
@@ -528,6 +544,7 @@ private:
         const auto blob = stateOf(*plugin);
         randomise();
         restore(*plugin, blob);
+        settleHost();
         int mismatches = 0;
         const auto detail = describeMismatches(*plugin, saved, mismatches);
         report.expect(mismatches == 0, "state.randomised",
