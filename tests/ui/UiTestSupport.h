@@ -4,14 +4,18 @@
 #include "TessalyAudioProcessorEditor.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVMessageManager.h"
+#include "parameters/QXVParameterTable.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tessaly::test::ui
 {
@@ -55,10 +59,168 @@ inline std::optional<juce::String> storedAttribute(const juce::String& name)
     return std::nullopt;
 }
 
+// What happened, in order, as tests and the counting processor write it down.
+struct Journal
+{
+    std::vector<juce::String> entries;
+    void add(const juce::String& entry) { entries.push_back(entry); }
+    juce::String joined() const
+    {
+        juce::StringArray all;
+        for (const auto& e : entries)
+            all.add(e);
+        return all.joinIntoString(", ");
+    }
+};
+
+// The plug-in's processor with its output fades counted (and written down in
+// a journal when one is given); the fades themselves still run.
+class CountingProcessor : public TessalyAudioProcessor
+{
+public:
+    int fadeOuts = 0;
+    int fadeIns = 0;
+    Journal* journal = nullptr;
+
+    void fadeOutOutput() override
+    {
+        ++fadeOuts;
+        if (journal != nullptr)
+            journal->add("fade-out");
+        TessalyAudioProcessor::fadeOutOutput();
+    }
+    void fadeInOutput() override
+    {
+        ++fadeIns;
+        if (journal != nullptr)
+            journal->add("fade-in");
+        TessalyAudioProcessor::fadeInOutput();
+    }
+};
+
+// Records what the host hears of parameters: values and gesture edges, as
+// "begin i", "value i v" and "end i" (v with three decimals).
+struct RecordingProcessorListener : juce::AudioProcessorListener
+{
+    explicit RecordingProcessorListener(juce::AudioProcessor& p, Journal* j = nullptr) : processor(p), journal(j)
+    {
+        processor.addListener(this);
+    }
+    ~RecordingProcessorListener() override { processor.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        add("value " + juce::String(index) + " " + juce::String(value, 3));
+    }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        add("begin " + juce::String(index));
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        add("end " + juce::String(index));
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void add(const juce::String& event)
+    {
+        events.push_back(event);
+        if (journal != nullptr)
+            journal->add(event);
+    }
+
+    juce::AudioProcessor& processor;
+    Journal* journal = nullptr;
+    std::vector<juce::String> events;
+};
+
+// Records the bus messages of the given names it receives (name and first value).
+struct RecordingBusListener : QXVMessageListener
+{
+    RecordingBusListener(QXVProcessorInterface* processor, std::initializer_list<const char*> names)
+        : QXVMessageListener(processor)
+    {
+        for (const auto* name : names)
+            listenForMessage(name);
+    }
+    void handleMessage(const QXVMessage* message) override
+    {
+        if (message != nullptr)
+            messages.push_back(*message);
+        if (onMessage)
+            onMessage(*message);
+    }
+    std::vector<QXVMessage> messages;
+    std::function<void(const QXVMessage&)> onMessage;
+};
+
+// Host parameters picked by shape from the parameter table (written rows only).
+struct ParameterShapes
+{
+    int modulatable = -1; // a modulatable 0..1 parameter of module 52 (the synth node)
+    int decibels = -1;    // a range in dB
+    int sixSteps = -1;    // a choice of six steps, 0 .. 5
+    int twoStates = -1;   // a two-state one, 0 or 1
+    int another = -1;     // a second modulatable 0..1 parameter of module 52
+};
+
+inline const ParameterShapes& parameterShapes()
+{
+    static const ParameterShapes shapes = []
+    {
+        ParameterShapes found;
+        for (int i = 0; i < 1533; ++i)
+        {
+            if (isPlaceholderRow(i))
+                continue;
+            const auto d = getParameterDefinition(i);
+            if (d.mappings.size() != 1)
+                continue;
+            const auto& r = d.mappings.getReference(0);
+            const auto kind = r.converterName.toString();
+            if (found.modulatable < 0 || found.another < 0)
+                if (d.moduleNumber == 52 && d.isModulatable && r.start == 0.0f && r.end == 1.0f &&
+                    r.interval == 0.0f && kind == "Percent")
+                    (found.modulatable < 0 ? found.modulatable : found.another) = i;
+            if (found.decibels < 0 && kind.startsWith("Decibel"))
+                found.decibels = i;
+            if (found.sixSteps < 0 && r.start == 0.0f && r.end == 5.0f && r.interval == 1.0f)
+                found.sixSteps = i;
+            if (found.twoStates < 0 && r.start == 0.0f && r.end == 1.0f && r.interval == 1.0f)
+                found.twoStates = i;
+        }
+        return found;
+    }();
+    return shapes;
+}
+
+// Whether two ARGB colours agree within the tolerance on every channel.
+inline bool coloursMatch(juce::uint32 a, juce::uint32 b, int tolerance = 2)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xffu) - static_cast<int>((b >> shift) & 0xffu)) > tolerance)
+            return false;
+    return true;
+}
+
+// EXPECT_TRUE(colourIs(actual, expected)): the colours agree within the
+// tolerance per channel; the message shows both as 0xAARRGGBB.
+inline ::testing::AssertionResult colourIs(juce::uint32 actual, juce::uint32 expected, int tolerance = 2)
+{
+    const auto hex = [](juce::uint32 c)
+    { return "0x" + juce::String::toHexString(static_cast<juce::int64>(c)).paddedLeft('0', 8).toUpperCase(); };
+    if (coloursMatch(actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << hex(actual) << ", expected " << hex(expected);
+}
+
 // A plug-in instance whose editor the test opens and closes the way a host
 // does (the processor keeps track of its active editor).
 struct Instance
 {
+    Instance() = default;
+    explicit Instance(std::unique_ptr<TessalyAudioProcessor> p) : processor(std::move(p)) {}
+
     std::unique_ptr<TessalyAudioProcessor> processor = std::make_unique<TessalyAudioProcessor>();
     TessalyAudioProcessorEditor* editor = nullptr;
 
@@ -83,10 +245,16 @@ struct Instance
     }
 };
 
-// The colour of a pixel as 0xAARRGGBB.
+// The colour of a pixel as 0xAARRGGBB (not premultiplied).
 inline juce::uint32 pixelAt(const juce::Image& image, int x, int y)
 {
     return image.getPixelAt(x, y).getARGB();
+}
+
+// A snapshot of the component at the scale (1 or 2), its children included.
+inline juce::Image snapshotOf(juce::Component& component, float scale = 1.0f)
+{
+    return component.createComponentSnapshot(component.getLocalBounds(), true, scale);
 }
 
 // The smallest rectangle holding every pixel whose alpha is above the threshold.
