@@ -2,12 +2,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
-
 #include <functional>
 
 namespace tessaly::test
 {
+// A connection of its own to the X server that moves the pointer
+// (tests/ui/UiDriverPointer.cpp; the X headers stay out of this one).
+class XPointer
+{
+public:
+    XPointer();
+    ~XPointer();
+    XPointer(const XPointer&) = delete;
+    XPointer& operator=(const XPointer&) = delete;
+    bool isOpen() const noexcept { return display != nullptr; }
+    // Moves the pointer to the screen point and waits until the server has done so.
+    void moveTo(juce::Point<int> screen);
+
+private:
+    void* display = nullptr;
+};
+
 // Puts a component on the desktop as a window of its own and acts on it as a
 // user does: presses, drags, releases, double clicks (click counts come from
 // the events' times), wheel turns, hovering, modifier keys and key presses go
@@ -22,7 +37,7 @@ public:
     static constexpr int separateClicksMs = 1000; // between gestures: never a double click
 
     explicit UiDriver(juce::Component& window, juce::Point<int> topLeft = {60, 60})
-        : window(window), display(XOpenDisplay(nullptr))
+        : window(window)
     {
         window.setTopLeftPosition(topLeft);
         window.addToDesktop(0);
@@ -37,14 +52,12 @@ public:
         if (window.isOnDesktop())
             window.removeFromDesktop();
         settle(20);
-        if (display != nullptr)
-            XCloseDisplay(display);
     }
 
     UiDriver(const UiDriver&) = delete;
     UiDriver& operator=(const UiDriver&) = delete;
 
-    bool isReady() const { return display != nullptr && window.getPeer() != nullptr && window.isShowing(); }
+    bool isReady() const { return pointer.isOpen() && window.getPeer() != nullptr && window.isShowing(); }
     juce::ComponentPeer& peer() const { return *window.getPeer(); }
 
     // A point of a component in the window's coordinates (the peer's).
@@ -188,16 +201,14 @@ private:
     // before the synthetic events follow.
     void movePointerTo(juce::Component& component, juce::Point<float> local)
     {
-        if (display == nullptr)
+        if (!pointer.isOpen())
             return;
-        const auto screen = component.localPointToGlobal(local).roundToInt();
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, screen.x, screen.y);
-        XSync(display, False);
+        pointer.moveTo(component.localPointToGlobal(local).roundToInt());
         settle(25);
     }
 
     juce::Component& window;
-    Display* display = nullptr;
+    XPointer pointer;
     juce::int64 clock = juce::Time::currentTimeMillis();
     juce::ModifierKeys heldButton, heldKeys;
     bool continuesClick = false;
