@@ -1,4 +1,7 @@
 #include "GallerySheets.h"
+#include "TessalyAudioProcessor.h"
+#include "WidgetSheets.h"
+#include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +50,35 @@ TEST(Gallery, Fonts)
 {
     tessaly::gallery::FontSheet sheet;
     renderSheet(sheet, "fonts");
+}
+
+namespace
+{
+// A plug-in instance for the widgets, with its own support folder.
+struct GalleryInstance
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+};
+} // namespace
+
+TEST(Gallery, Labels)
+{
+    GalleryInstance instance;
+    tessaly::gallery::LabelSheet sheet(&instance.processor);
+    renderSheet(sheet, "labels");
+}
+
+TEST(Gallery, TextField)
+{
+    GalleryInstance instance;
+    tessaly::gallery::TextFieldSheet sheet(&instance.processor);
+    renderSheet(sheet, "text field");
+}
+
+TEST(Gallery, Buttons)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ButtonSheet sheet(&instance.processor);
+    renderSheet(sheet, "buttons");
 }

@@ -82,9 +82,7 @@ public:
                juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier,
                juce::ModifierKeys keys = {})
     {
-        if (!continuesClick)
-            clock += separateClicksMs;
-        continuesClick = false;
+        clock += separateClicksMs;
         movePointerTo(component, local);
         heldKeys = keys;
         send(inWindow(component, local), {}); // arrive first, then press
@@ -134,7 +132,6 @@ public:
     {
         const auto where = inWindow(component, local);
         click(component, local);
-        continuesClick = true;
         clock += 40;
         movePointerTo(window, where);
         heldButton = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
@@ -211,6 +208,5 @@ private:
     XPointer pointer;
     juce::int64 clock = juce::Time::currentTimeMillis();
     juce::ModifierKeys heldButton, heldKeys;
-    bool continuesClick = false;
 };
 } // namespace tessaly::test

@@ -5,8 +5,8 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVMessageManager.h"
-#include "parameters/QXVParameterTable.h"
 #include "support/MessageLoop.h"
+#include "support/ParameterShapes.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@
 
 namespace tessaly::test::ui
 {
+using tessaly::test::parameterShapes;
+
 // The screen this run was started for (TESSALY_UI_SCREEN): "none" without a
 // display, else "<width>x<height>"; empty when the variable is not set.
 inline juce::String expectedScreen()
@@ -153,46 +155,6 @@ struct RecordingBusListener : QXVMessageListener
     std::vector<QXVMessage> messages;
     std::function<void(const QXVMessage&)> onMessage;
 };
-
-// Host parameters picked by shape from the parameter table (written rows only).
-struct ParameterShapes
-{
-    int modulatable = -1; // a modulatable 0..1 parameter of module 52 (the synth node)
-    int decibels = -1;    // a range in dB
-    int sixSteps = -1;    // a choice of six steps, 0 .. 5
-    int twoStates = -1;   // a two-state one, 0 or 1
-    int another = -1;     // a second modulatable 0..1 parameter of module 52
-};
-
-inline const ParameterShapes& parameterShapes()
-{
-    static const ParameterShapes shapes = []
-    {
-        ParameterShapes found;
-        for (int i = 0; i < 1533; ++i)
-        {
-            if (isPlaceholderRow(i))
-                continue;
-            const auto d = getParameterDefinition(i);
-            if (d.mappings.size() != 1)
-                continue;
-            const auto& r = d.mappings.getReference(0);
-            const auto kind = r.converterName.toString();
-            if (found.modulatable < 0 || found.another < 0)
-                if (d.moduleNumber == 52 && d.isModulatable && r.start == 0.0f && r.end == 1.0f &&
-                    r.interval == 0.0f && kind == "Percent")
-                    (found.modulatable < 0 ? found.modulatable : found.another) = i;
-            if (found.decibels < 0 && kind.startsWith("Decibel"))
-                found.decibels = i;
-            if (found.sixSteps < 0 && r.start == 0.0f && r.end == 5.0f && r.interval == 1.0f)
-                found.sixSteps = i;
-            if (found.twoStates < 0 && r.start == 0.0f && r.end == 1.0f && r.interval == 1.0f)
-                found.twoStates = i;
-        }
-        return found;
-    }();
-    return shapes;
-}
 
 // Whether two ARGB colours agree within the tolerance on every channel.
 inline bool coloursMatch(juce::uint32 a, juce::uint32 b, int tolerance = 2)

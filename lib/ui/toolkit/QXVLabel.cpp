@@ -79,7 +79,7 @@ juce::String QXVLabel::getDisplayedText() const
 
 juce::Colour QXVLabel::getDisplayedTextColour() const
 {
-    if (!(isMouseOver(false) && dimOnHover && isEnabled()))
+    if (!(dimOnHover && isEnabled() && isPointerOver()))
         return textColour;
     const auto dim = [](juce::uint8 channel)
     { return static_cast<juce::uint8>(static_cast<float>(channel) * hoverDimming); };
@@ -117,18 +117,23 @@ void QXVLabel::paint(juce::Graphics& g)
     lastAttributedText = std::move(layout);
 }
 
+void QXVLabel::styleInPlaceEditor(juce::TextEditor& editor, const juce::Font& font)
+{
+    // The text already in the editor takes the light colour too.
+    editor.applyColourToAllText(juce::Colour(editorTextColour), true);
+    editor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x00000000));
+    editor.setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(editorTextColour));
+    editor.applyFontToAllText(font);
+    if (editor.getLeftIndent() != 0 || editor.getTopIndent() != 0)
+        editor.setIndents(0, 0);
+    editor.setPopupMenuEnabled(false);
+}
+
 void QXVLabel::resized()
 {
     auto* editor = getCurrentTextEditor();
     if (editor == nullptr)
         return;
-    // The text already in the editor takes the light colour too.
-    editor->applyColourToAllText(juce::Colour(editorTextColour), true);
-    editor->setColour(juce::TextEditor::highlightColourId, juce::Colour(0x00000000));
-    editor->setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(editorTextColour));
-    editor->applyFontToAllText(getFont());
-    if (editor->getLeftIndent() != 0 || editor->getTopIndent() != 0)
-        editor->setIndents(0, 0);
+    styleInPlaceEditor(*editor, getFont());
     editor->setBounds(getLocalBounds());
-    editor->setPopupMenuEnabled(false);
 }

@@ -66,6 +66,14 @@ public:
     // Labels alive in the process (QXVLabel and every derived label).
     static int getNumInstances() noexcept { return numInstances.load(); }
 
+    // The look of the in-place editor: light text with an invisible
+    // selection, the label's font, no indents, no popup menu.
+    static void styleInPlaceEditor(juce::TextEditor& editor, const juce::Font& font);
+
+protected:
+    // Whether the pointer is over the label itself, for dimming.
+    virtual bool isPointerOver() const { return isMouseOver(false); }
+
 private:
     bool showsLockBrackets() const;
 
