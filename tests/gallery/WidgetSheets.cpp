@@ -8,6 +8,7 @@
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
+#include "support/ButtonStates.h"
 #include "support/ParameterShapes.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLabel.h"
@@ -47,22 +48,6 @@ void drawCaption(juce::Graphics& g, const juce::String& text, juce::Rectangle<in
     g.drawText(text, area, justification, true);
 }
 } // namespace
-
-const char* ButtonSheet::stateName(int state)
-{
-    static const char* const names[numStates] = {"off", "off, highlighted", "on", "on, highlighted", "pressed",
-                                                 "disabled"};
-    return state >= 0 && state < numStates ? names[state] : "";
-}
-
-void ButtonSheet::applyState(QXVButton& button, int state)
-{
-    button.setEnabled(state != 5);
-    button.setToggleState(state == 2 || state == 3, juce::dontSendNotification);
-    button.setState(state == 1 || state == 3 ? juce::Button::buttonOver
-                    : state == 4             ? juce::Button::buttonDown
-                                             : juce::Button::buttonNormal);
-}
 
 void ButtonSheet::configure(QXVButton& button, int style)
 {
@@ -241,7 +226,7 @@ ButtonSheet::ButtonSheet(QXVProcessorInterface* processor)
                                             cellWidth, cellHeight);
             addAndMakeVisible(*button);
             button->setCentrePosition(cell.getCentre());
-            applyState(*button, state);
+            tessaly::test::applyButtonState(*button, state);
             buttons.push_back(std::move(button));
         }
     setSize(nameColumnWidth + numStates * cellWidth + sheetMargin,
@@ -264,7 +249,7 @@ void ButtonSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
     for (int state = 0; state < numStates; ++state)
-        drawCaption(g, stateName(state), {nameColumnWidth + state * cellWidth, 8, cellWidth, 20});
+        drawCaption(g, tessaly::test::buttonStateName(state), {nameColumnWidth + state * cellWidth, 8, cellWidth, 20});
     for (int style = 0; style < numButtonStyles; ++style)
     {
         const int y = headerHeight + style * cellHeight;

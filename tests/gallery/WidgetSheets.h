@@ -19,10 +19,7 @@ namespace tessaly::gallery
 class ButtonSheet : public juce::Component
 {
 public:
-    static constexpr int numStates = 6;
-    static const char* stateName(int state);
-    // Puts a button in a state of the sheet's columns.
-    static void applyState(QXVButton& button, int state);
+    static constexpr int numStates = 6; // the states of tests/support/ButtonStates.h
     // Gives a button of a style its sample text, icons and size.
     static void configure(QXVButton& button, int style);
 

@@ -1,7 +1,6 @@
 #include "QXVBSTessaly_MBWidgetTab.h"
 
 #include "constants/QXVFonts.h"
-#include "ui/toolkit/QXVButton.h"
 
 QXVBSTessaly_MBWidgetTab::QXVBSTessaly_MBWidgetTab(QXVButton* o) : QXVButtonStyleBase(o)
 {
@@ -30,9 +29,8 @@ void QXVBSTessaly_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
     icon.setColour(content);
     if (position == 0)
     {
-        const float x = owner != nullptr ? static_cast<float>(owner->getX()) : 0.0f;
-        const float y = owner != nullptr ? static_cast<float>(owner->getY()) : 0.0f;
-        drawIconCentredOn(g, icon, w / 2.0f + x, h / 2.0f + y - 1.0f);
+        // At the button's own centre, wherever the strip stands in its parent.
+        drawIconCentredOn(g, icon, w / 2.0f, h / 2.0f - 1.0f);
     }
     else
     {
