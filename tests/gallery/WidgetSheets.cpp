@@ -334,7 +334,8 @@ LabelSheet::LabelSheet(QXVProcessorInterface* processor)
     auto* modulation = processor->getModulationManager();
     constexpr int modulator = 3;
     parameters->getParameter(shapes.modulatable)->setValue(0.5f);
-    modulation->addModulation(shapes.modulatable, modulator, true);
+    if (modulation->canAddModulation(shapes.modulatable, modulator))
+        modulation->addModulation(shapes.modulatable, modulator, true);
     modulation->setModAmount(shapes.modulatable, modulator, 0.25f);
     parameters->getParameter(shapes.another)->setValue(0.125f);
     randomisation = std::make_unique<QXVRandomizationSlider>(processor);
@@ -402,7 +403,7 @@ LabelSheet::LabelSheet(QXVProcessorInterface* processor)
         add(std::move(label), "locked parameter, mode 1");
     }
     {
-        auto label = plain("C" + QXVGlyphs::sharp() + " minor  B" + QXVGlyphs::flat() + "  D" + QXVGlyphs::doubleSharp());
+        auto label = plain("C" + QXVGlyphs::sharp() + " minor  B" + QXVGlyphs::flat() + " major");
         label->textColour = QXVPalette::grey2;
         label->setFont(QXVFonts::inter12());
         add(std::move(label), "sharps and flats");

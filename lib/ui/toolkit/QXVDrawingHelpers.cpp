@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 void drawGradientPanel(juce::Graphics& g, const juce::Rectangle<int>& area, float cornerSize)
 {
@@ -84,7 +85,12 @@ juce::Font accidentalSymbolFont(const juce::Font& font)
 {
     // JUCE 7 keeps a font's height in pixels; its point height is that height
     // times the face's height-to-points factor, the point height it was made with.
-    return juce::Font(QXVFonts::roundedSymbolTypeface()).withPointHeight(font.getHeightInPoints() / 3.0f * 2.0f);
+    const float pointHeight = font.getHeightInPoints() / 3.0f * 2.0f;
+    // Labels ask for a few sizes over and over: the last one is kept (per thread).
+    thread_local std::optional<std::pair<float, juce::Font>> last;
+    if (!last.has_value() || last->first != pointHeight)
+        last.emplace(pointHeight, juce::Font(QXVFonts::roundedSymbolTypeface()).withPointHeight(pointHeight));
+    return last->second;
 }
 
 namespace
