@@ -219,21 +219,44 @@ inline juce::Image snapshotOf(juce::Component& component, float scale = 1.0f)
     return component.createComponentSnapshot(component.getLocalBounds(), true, scale);
 }
 
-// The smallest rectangle holding every pixel whose alpha is above the threshold.
-inline juce::Rectangle<int> paintedBounds(const juce::Image& image, int alphaThreshold = 0)
+// The smallest rectangle holding every pixel whose alpha is above the
+// threshold and whose colour passes the test (every colour without one).
+inline juce::Rectangle<int> paintedBounds(const juce::Image& image, int alphaThreshold = 0,
+                                          const std::function<bool(juce::Colour)>& wanted = {})
 {
     int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() > alphaThreshold)
+        {
+            const auto colour = image.getPixelAt(x, y);
+            if (colour.getAlpha() > alphaThreshold && (!wanted || wanted(colour)))
             {
                 left = juce::jmin(left, x);
                 top = juce::jmin(top, y);
                 right = juce::jmax(right, x);
                 bottom = juce::jmax(bottom, y);
             }
+        }
     if (right < 0)
         return {};
     return {left, top, right - left + 1, bottom - top + 1};
 }
+
+// A cached image that only counts the repaints that reach its owner.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++repaints;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++repaints;
+        return true;
+    }
+    void releaseResources() override {}
+    int repaints = 0;
+};
 } // namespace tessaly::test::ui

@@ -13,6 +13,8 @@ QXVTextEditor::QXVTextEditor(QXVProcessorInterface* processorInterface)
     editor.applyFontToAllText(QXVFonts::inter10());
     editor.setMultiLine(false, false);
     editor.setWantsKeyboardFocus(false);
+    // No caret (and so no caret timer) while the field is not being edited.
+    editor.setCaretVisible(false);
     editor.addListener(this);
     editor.setIndents(0, 0);
     addAndMakeVisible(editor);
@@ -42,6 +44,7 @@ void QXVTextEditor::mouseDown(const juce::MouseEvent& e)
             juce::Desktop::getInstance().addGlobalMouseListener(this);
         listeningToDesktop = true;
         editor.setWantsKeyboardFocus(true);
+        editor.setCaretVisible(true);
         editor.grabKeyboardFocus();
         return;
     }
@@ -52,6 +55,7 @@ void QXVTextEditor::mouseDown(const juce::MouseEvent& e)
 void QXVTextEditor::endEditing()
 {
     editor.setWantsKeyboardFocus(false);
+    editor.setCaretVisible(false);
     if (editor.hasKeyboardFocus(true))
         editor.giveAwayKeyboardFocus();
 }

@@ -23,24 +23,6 @@ struct CountingStyle : QXVButtonStyleBase
     void paint(juce::Graphics& g, bool, bool) override { g.fillAll(juce::Colour(0xff353d47)); }
 };
 
-// Counts the repaints that reach it.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++repaints;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++repaints;
-        return true;
-    }
-    void releaseResources() override {}
-    int repaints = 0;
-};
-
 class ButtonTest : public ::testing::Test
 {
 protected:

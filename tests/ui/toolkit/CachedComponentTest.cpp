@@ -28,35 +28,33 @@ struct Painter : juce::Component
     juce::Rectangle<int> lastClip;
 };
 
-// A cached image that only counts how often its owner was repainted.
-struct CountingCache : juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++invalidations;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++invalidations;
-        return true;
-    }
-    void releaseResources() override {}
-    int invalidations = 0;
-};
-
 QXVCachedComponent* cacheOf(juce::Component& c)
 {
     return dynamic_cast<QXVCachedComponent*>(c.getCachedComponentImage());
 }
+
+// A buffered painter in a top-level component.
+struct BufferedChild
+{
+    BufferedChild(juce::Rectangle<int> topBounds, juce::Rectangle<int> ownerBounds)
+    {
+        top.setBounds(topBounds);
+        top.addAndMakeVisible(owner);
+        owner.setBounds(ownerBounds);
+        QXVComponent::setCachedImageEnabled(owner, true);
+    }
+    QXVCachedComponent& cache() { return *cacheOf(owner); }
+
+    juce::Component top;
+    Painter owner;
+};
 
 // A parent whose repaints are counted, with a visible child in it.
 struct Family
 {
     juce::Component parent;
     Painter child;
-    CountingCache* parentCache = new CountingCache;
+    RepaintCounter* parentCache = new RepaintCounter;
     Family()
     {
         parent.setBounds(0, 0, 100, 60);
@@ -64,7 +62,7 @@ struct Family
         parent.setCachedComponentImage(parentCache);
         parent.addAndMakeVisible(child);
         child.setBounds(10, 10, 40, 20);
-        parentCache->invalidations = 0;
+        parentCache->repaints = 0;
     }
 };
 } // namespace
@@ -76,25 +74,25 @@ TEST(CachedImageSwitch, InstallsOnceRepaintingOnceAndLeavesOtherCachesAlone)
         QXVComponent::setCachedImageEnabled(f.child, true);
         auto* installed = cacheOf(f.child);
         ASSERT_NE(installed, nullptr);
-        EXPECT_EQ(f.parentCache->invalidations, 1) << "installing repaints once";
+        EXPECT_EQ(f.parentCache->repaints, 1) << "installing repaints once";
         QXVComponent::setCachedImageEnabled(f.child, true);
         EXPECT_EQ(cacheOf(f.child), installed) << "the first one is kept";
-        EXPECT_EQ(f.parentCache->invalidations, 1) << "and nothing is repainted";
+        EXPECT_EQ(f.parentCache->repaints, 1) << "and nothing is repainted";
         QXVComponent::setCachedImageEnabled(f.child, false);
         EXPECT_EQ(f.child.getCachedComponentImage(), nullptr);
-        EXPECT_EQ(f.parentCache->invalidations, 2) << "dropping repaints";
+        EXPECT_EQ(f.parentCache->repaints, 2) << "dropping repaints";
         QXVComponent::setCachedImageEnabled(f.child, false);
-        EXPECT_EQ(f.parentCache->invalidations, 2) << "without one, nothing happens";
+        EXPECT_EQ(f.parentCache->repaints, 2) << "without one, nothing happens";
     }
     {
         // A cached image of another kind stays.
         Family f;
         f.child.setBufferedToImage(true);
         auto* other = f.child.getCachedComponentImage();
-        f.parentCache->invalidations = 0;
+        f.parentCache->repaints = 0;
         QXVComponent::setCachedImageEnabled(f.child, true);
         EXPECT_EQ(f.child.getCachedComponentImage(), other);
-        EXPECT_EQ(f.parentCache->invalidations, 0);
+        EXPECT_EQ(f.parentCache->repaints, 0);
     }
 }
 
@@ -132,13 +130,9 @@ TEST(CachedImage, KeepsTheBufferForTinyDeviceOffsetsAndRebuildsForLargerOnes)
 
 TEST(CachedImage, PaintsDirectlyWhileTheScaleChangesAndRebuildsOnceItSettles)
 {
-    juce::Component top;
-    Painter owner;
-    top.setBounds(0, 0, 50, 50);
-    top.addAndMakeVisible(owner);
-    owner.setBounds(5, 5, 20, 10);
-    QXVComponent::setCachedImageEnabled(owner, true);
-    auto& cache = *cacheOf(owner);
+    BufferedChild rig({0, 0, 50, 50}, {5, 5, 20, 10});
+    auto& top = rig.top;
+    auto& cache = rig.cache();
 
     const struct
     {
@@ -185,13 +179,10 @@ TEST(CachedImage, BuffersMatchTheOwnerAndRedrawOnlyWhatWasInvalidated)
         EXPECT_EQ(cache.getImage().getFormat(), juce::Image::RGB);
     }
 
-    juce::Component top;
-    Painter owner;
-    top.setBounds(0, 0, 40, 20);
-    top.addAndMakeVisible(owner);
-    owner.setBounds(0, 0, 40, 20);
-    QXVComponent::setCachedImageEnabled(owner, true);
-    auto& cache = *cacheOf(owner);
+    BufferedChild rig({0, 0, 40, 20}, {0, 0, 40, 20});
+    auto& top = rig.top;
+    auto& owner = rig.owner;
+    auto& cache = rig.cache();
     snapshotOf(top);
     EXPECT_EQ(cache.getImage().getFormat(), juce::Image::ARGB);
     EXPECT_TRUE(cache.getValidArea().containsRectangle(owner.getLocalBounds()));

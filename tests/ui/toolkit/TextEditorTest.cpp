@@ -74,6 +74,7 @@ TEST(TextField, IsStyledAndKeepsAPillShadow)
     EXPECT_EQ(field.editor.getJustificationType(), juce::Justification(juce::Justification::centred));
     EXPECT_FALSE(field.editor.isMultiLine());
     EXPECT_FALSE(field.editor.getWantsKeyboardFocus());
+    EXPECT_FALSE(field.editor.isCaretVisible()) << "no caret, no caret timer, while idle";
     EXPECT_EQ(field.editor.getBounds(), juce::Rectangle<int>(0, 0, 120, 24));
     EXPECT_NE(dynamic_cast<QXVCachedComponent*>(field.getCachedComponentImage()), nullptr);
     EXPECT_TRUE(field.getShadow().isDrawingEnabled());
@@ -96,6 +97,7 @@ TEST_F(TextFieldOnScreen, TakesKeysOnlyAfterAClickIntoIt)
 
     driver->click(field->editor);
     EXPECT_TRUE(editing());
+    EXPECT_TRUE(field->editor.isCaretVisible());
     EXPECT_TRUE(field->isListeningToDesktop());
     EXPECT_EQ(field->editor.getHighlightedRegion(), juce::Range<int>(0, 6)) << "all its text selected";
     driver->type("lead");
@@ -111,6 +113,7 @@ TEST_F(TextFieldOnScreen, AClickElsewhereTakesTheFocusAndTheDesktopListenerAway)
     EXPECT_FALSE(editing());
     EXPECT_FALSE(field->isListeningToDesktop());
     EXPECT_FALSE(field->editor.getWantsKeyboardFocus());
+    EXPECT_FALSE(field->editor.isCaretVisible());
     EXPECT_EQ(journal.joined(), "click") << "heard through the desktop";
     journal.entries.clear();
     driver->type("zzz");

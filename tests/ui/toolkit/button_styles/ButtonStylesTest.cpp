@@ -76,24 +76,7 @@ juce::uint32 at(const juce::Image& image, float x, float y, float scale)
 juce::Rectangle<float> boundsWhere(const juce::Image& image, float scale,
                                    const std::function<bool(juce::Colour)>& wanted)
 {
-    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto c = image.getPixelAt(x, y);
-            if (c.getAlpha() > 0x80 && wanted(c))
-            {
-                left = juce::jmin(left, x);
-                top = juce::jmin(top, y);
-                right = juce::jmax(right, x);
-                bottom = juce::jmax(bottom, y);
-            }
-        }
-    if (right < 0)
-        return {};
-    return juce::Rectangle<float>(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left + 1),
-                                  static_cast<float>(bottom - top + 1)) /
-           scale;
+    return paintedBounds(image, 0x80, wanted).toFloat() / scale;
 }
 
 bool violetIcon(juce::Colour c)
