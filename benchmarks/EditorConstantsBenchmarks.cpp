@@ -26,21 +26,10 @@
 namespace
 {
 using tessaly::bench::Clock;
+using tessaly::bench::median;
+using tessaly::bench::milliseconds;
 using tessaly::bench::nanosecondsPer;
 using tessaly::bench::reportRatio;
-
-double milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A fresh build of every group of the effect views' texts.
 struct EffectTextGroups

@@ -3,6 +3,7 @@
 #include "constants/QXVModuleIds.h"
 #include "core/QXVJuceCompat.h"
 #include "managers/QXVSessionInfo.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "parameters/QXVParameterTable.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -55,8 +56,7 @@ const std::vector<QXVParameter*>& noParameters()
 } // namespace
 
 QXVParameterManager::QXVParameterManager(QXVProcessorInterface* processorInterface)
-    : QXVProcessorAccess(processorInterface), parameters(static_cast<size_t>(numParameters), nullptr),
-      noNodeState("NodeState")
+    : QXVProcessorAccess(processorInterface), parameters(static_cast<size_t>(numParameters), nullptr)
 {
     startTimer(changeDeliveryIntervalMs);
 }
@@ -163,13 +163,10 @@ float QXVParameterManager::getNodeModulationOffset(const QXVParameter& parameter
     return graph->getModulationOffset(parameter.getModuleNumber(), parameter.getLocalIndex());
 }
 
-juce::ValueTree& QXVParameterManager::getNodeState(int moduleNumber)
+juce::ValueTree QXVParameterManager::getNodeState(int moduleNumber)
 {
-    juce::ignoreUnused(moduleNumber);
-    // No node exists yet: every caller gets the same empty tree, emptied again.
-    noNodeState.removeAllChildren(nullptr);
-    noNodeState.removeAllProperties(nullptr);
-    return noNodeState;
+    auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
+    return graph != nullptr ? graph->getNodeStateTree(moduleNumber) : juce::ValueTree();
 }
 
 //==============================================================================

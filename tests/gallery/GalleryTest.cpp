@@ -1,4 +1,9 @@
 #include "GallerySheets.h"
+#include "TessalyAudioProcessor.h"
+#include "WidgetSheets.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLabel.h"
+#include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +52,56 @@ TEST(Gallery, Fonts)
 {
     tessaly::gallery::FontSheet sheet;
     renderSheet(sheet, "fonts");
+}
+
+namespace
+{
+// A plug-in instance for the widgets, with its own support folder.
+struct GalleryInstance
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+};
+} // namespace
+
+TEST(Gallery, Labels)
+{
+    GalleryInstance instance;
+    tessaly::gallery::LabelSheet sheet(&instance.processor);
+    renderSheet(sheet, "labels");
+}
+
+TEST(Gallery, TextField)
+{
+    GalleryInstance instance;
+    tessaly::gallery::TextFieldSheet sheet(&instance.processor);
+    renderSheet(sheet, "text field");
+}
+
+TEST(Gallery, Buttons)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ButtonSheet sheet(&instance.processor);
+    renderSheet(sheet, "buttons");
+}
+
+// The widget sheets built and destroyed a hundred times leave no label,
+// button or button style behind (a LeakSanitizer build checks the memory).
+TEST(Gallery, WidgetSheetsLeaveNothingBehind)
+{
+    GalleryInstance instance;
+    const int labels = QXVLabel::getNumInstances(), buttons = QXVButton::getNumInstances(),
+              styles = QXVButtonStyleBase::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::LabelSheet labelSheet(&instance.processor);
+        tessaly::gallery::TextFieldSheet fieldSheet(&instance.processor);
+        tessaly::gallery::ButtonSheet buttonSheet(&instance.processor);
+        ASSERT_EQ(QXVButton::getNumInstances(), buttons + buttonSheet.getNumButtons());
+        ASSERT_EQ(QXVLabel::getNumInstances(), labels + labelSheet.getNumLabels());
+    }
+    EXPECT_EQ(QXVLabel::getNumInstances(), labels);
+    EXPECT_EQ(QXVButton::getNumInstances(), buttons);
+    EXPECT_EQ(QXVButtonStyleBase::getNumInstances(), styles);
+    EXPECT_EQ(labels + buttons + styles, 0);
 }

@@ -3,6 +3,7 @@
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVCachedComponent.h"
 #include "ui/shell/QXVEditorBase.h"
 
 QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
@@ -62,4 +63,11 @@ juce::Rectangle<float> QXVComponent::getEditorArea() const
     const auto area = editor->getLocalArea(this, getLocalBounds().toFloat());
     const auto scale = static_cast<float>(editor->getScaleFactor());
     return {-area.getX(), -area.getY(), area.getWidth() * scale, area.getHeight() * scale};
+}
+
+void QXVComponent::setCachedImageEnabled(juce::Component& component, bool enabled)
+{
+    if (enabled == (component.getCachedComponentImage() != nullptr))
+        return;
+    component.setCachedComponentImage(enabled ? new QXVCachedComponent(component) : nullptr);
 }

@@ -53,6 +53,12 @@ public:
 
     QXVComponentShadow& getShadow() noexcept { return *shadow; }
 
+    // Buffers any component's rendering in a QXVCachedComponent (on), or drops
+    // its cached image (off). A component that already has a cached image of
+    // any kind keeps it when switched on; one without any changes nothing when
+    // switched off. Installing or dropping repaints the whole component.
+    static void setCachedImageEnabled(juce::Component& component, bool enabled);
+
 private:
     std::unique_ptr<QXVComponentShadow> shadow;
     std::unique_ptr<juce::VBlankAttachment> vBlankAttachment;

@@ -32,6 +32,9 @@ public:
     int getStyle() const noexcept { return style; }
     int getMargin() const noexcept { return margin; }
     const QXVShadowRenderer& getRenderer() const noexcept { return *renderer; }
+    // The custom outline, and whether it is used instead of the target's bounds.
+    const juce::Path& getShadowPath() const noexcept { return customOutline; }
+    bool usesShadowPath() const noexcept { return useCustomOutline; }
 
     void paint(juce::Graphics& g) override;
 

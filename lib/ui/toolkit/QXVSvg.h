@@ -49,6 +49,8 @@ public:
     float rotation = 0.0f; // radians
 
     bool isParsePending() const noexcept { return parsePending; }
+    // Whether the icon was given any data to draw.
+    bool hasData() const noexcept { return rawData != nullptr && rawSize > 0; }
     const juce::String& getSvgText() const noexcept { return svgText; }
     const juce::Drawable* getDrawable() const noexcept { return drawable.get(); }
     // Parses now when the parse is pending (as the first draw does).
