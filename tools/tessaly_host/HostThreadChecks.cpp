@@ -204,9 +204,18 @@ private:
     }
 
     //==========================================================================
-    Instance make(const juce::String& stage)
+    // The watchdog's stage, also written to the captured error stream so that an
+    // assertion there names the stage it came in.
+    void enterStage(const juce::String& stage)
     {
         watchdog.enter(stage);
+        std::fprintf(stderr, "stage: %s\n", stage.toRawUTF8());
+        std::fflush(stderr);
+    }
+
+    Instance make(const juce::String& stage)
+    {
+        enterStage(stage);
         juce::String error;
         // Off the message thread the hosting layer creates the instance there and waits.
         auto plugin = formats.createPluginInstance(description, sampleRate, blockSize, error);
@@ -223,7 +232,7 @@ private:
     // Deletes the instance and reports how long the host waited for it.
     void timedDelete(Instance& plugin, const juce::String& check)
     {
-        watchdog.enter(check);
+        enterStage(check);
         plugin->releaseResources();
         const auto start = Clock::now();
         plugin.reset();
@@ -375,7 +384,7 @@ private:
         auto second = make("restore.rows.second");
         if (second == nullptr)
             return;
-        watchdog.enter("restore.rows");
+        enterStage("restore.rows");
         restore(*second, blob);
         int mismatches = 0;
         auto detail = describeMismatches(*second, saved, mismatches);
@@ -681,14 +690,18 @@ private:
         errorCapture.deleteFile();
         juce::StringArray plugin;
         int hostSide = 0;
+        juce::String stage = "start-up";
         for (const auto& line : lines)
         {
+            if (line.startsWith("stage: "))
+                stage = line.fromFirstOccurrenceOf("stage: ", false, false);
             if (!line.contains("JUCE Assertion failure in "))
                 continue;
             if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
                 ++hostSide;
             else
-                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false));
+                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false) + " (in " +
+                                            stage + ")");
         }
         report.expect(plugin.isEmpty(), "host-thread.assertions",
                       plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) +
