@@ -13,7 +13,14 @@ public:
     void setPan(float pan, bool immediate) noexcept;
 
     // Advances the smoothed pan one sample and applies the gains to the pair.
-    void processSample(float& left, float& right) noexcept;
+    void processSample(float& left, float& right) noexcept
+    {
+        const float pan = parameters[0].getNextValue();
+        if (!(pan == lastPan))
+            updateGains(pan);
+        left *= leftGain;
+        right *= rightGain;
+    }
 
     float leftGain = 0.70710677f;
     float rightGain = 0.70710677f;

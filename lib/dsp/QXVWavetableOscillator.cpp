@@ -71,6 +71,7 @@ void QXVWavetableOscillator::prepare(float newSampleRate, float newBlockSize)
 
     for (int p = 0; p < numSmoothedParameters; ++p)
         parameters[lane(p)].setValueAndTarget(voiceState.*stateFields[p]);
+    settingsSettled = false;
     pitchDirty = true;
 }
 
@@ -107,6 +108,7 @@ void QXVWavetableOscillator::updateIncrements() noexcept
 void QXVWavetableOscillator::setTargets(const QXVWavetableModuleSettings& s, bool immediate) noexcept
 {
     const bool ramp = !immediate && smoothingEnabled;
+    settingsSettled = false;
     for (int p = 0; p < numSmoothedParameters; ++p)
     {
         auto& parameter = parameters[lane(p)];
@@ -143,8 +145,17 @@ void QXVWavetableOscillator::processSample(float& left, float& right) noexcept
 
     auto& v = voiceState;
     const float previousPitch = v.pitch;
-    for (int p = 0; p < numSmoothedParameters; ++p)
-        v.*stateFields[p] = parameters[lane(p)].getNextValue();
+    if (!settingsSettled)
+    {
+        bool moving = false;
+        for (int p = 0; p < numSmoothedParameters; ++p)
+        {
+            auto& parameter = parameters[lane(p)];
+            v.*stateFields[p] = parameter.getNextValue();
+            moving = moving || parameter.isSmoothing();
+        }
+        settingsSettled = !moving;
+    }
 
     if (pitchDirty || !(v.pitch == previousPitch))
     {

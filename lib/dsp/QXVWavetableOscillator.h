@@ -119,6 +119,9 @@ public:
     int updateCounter = 0;
     // Set whenever the interval in use may have changed.
     bool intervalChanged = false;
+    // None of the seven smoothed settings moves and the render state holds
+    // their values: the per-sample step skips them.
+    bool settingsSettled = false;
     // The start-phase generator of this oscillator.
     juce::Random random;
 

@@ -149,8 +149,22 @@ void QXVTessalySynthVoice::prepare(float sampleRate, int blockSize)
 }
 
 //==============================================================================
+void QXVTessalySynthVoice::flushFeedbackCopy(int source) noexcept
+{
+    auto& pending = feedbackCopyPending[static_cast<size_t>(source)];
+    if (!pending)
+        return;
+    pending = false;
+    auto& core = (source == 0 ? wavetable1Module : wavetable2Module).oscillator.wavetable;
+    core.modInputLeft = core.voiceOutput;
+    core.modInputRight = core.voiceOutputRight;
+}
+
 void QXVTessalySynthVoice::takeOverModules(QXVTessalySynthVoice& previous, bool mono, bool legato) noexcept
 {
+    // What the previous voice's wavetables take as their input next is handed over as it stands.
+    previous.flushFeedbackCopy(0);
+    previous.flushFeedbackCopy(1);
     const auto takeOver = [](auto& mine, auto& theirs)
     {
         mine.copyStateFrom(&theirs);
@@ -481,7 +495,7 @@ float QXVTessalySynthVoice::snapshotValue(int row) const noexcept
 float QXVTessalySynthVoice::tunedFrequency(int source, float glidedHz) const noexcept
 {
     const auto& rows = tuningRows()[static_cast<size_t>(source)];
-    switch (synthNode->getStateInt(rows.mode))
+    switch (renderSettings.tuningMode[static_cast<size_t>(source)])
     {
     case 1:
         return QXVTuningTables::noteFrequency(tableIndex(snapshotValue(rows.freeNote), 0, 135)) * bendRatio;
@@ -536,7 +550,7 @@ void QXVTessalySynthVoice::setScale(const QXVScale* scale) noexcept
 float QXVTessalySynthVoice::tunedNote(int source, float glidedNote) const noexcept
 {
     const auto& rows = tuningRows()[static_cast<size_t>(source)];
-    switch (synthNode->getStateInt(rows.mode))
+    switch (renderSettings.tuningMode[static_cast<size_t>(source)])
     {
     case 1:
         return static_cast<float>(tableIndex(snapshotValue(rows.freeNote), 0, 135)) + bendSemitones;
@@ -557,6 +571,44 @@ float QXVTessalySynthVoice::tunedNote(int source, float glidedNote) const noexce
 
 int QXVTessalySynthVoice::unisonCountOf(int source) const noexcept
 {
+    return source >= 0 && source < numSourceModules ? unisonCounts[static_cast<size_t>(source)] : 1;
+}
+
+void QXVTessalySynthVoice::refreshUnisonCounts() noexcept
+{
+    for (int source = 0; source < numSourceModules; ++source)
+        unisonCounts[static_cast<size_t>(source)] = unisonCountFromSettings(source);
+}
+
+void QXVTessalySynthVoice::takeRenderSettings() noexcept
+{
+    if (synthNode == nullptr)
+        return;
+    const auto& node = *synthNode;
+    auto& r = renderSettings;
+    for (size_t s = 0; s < static_cast<size_t>(numSourceModules); ++s)
+    {
+        const auto& keys = sourceKeys[s];
+        r.active[s] = node.getStateBool(keys.active);
+        r.directOut[s] = node.getStateBool(keys.directOut);
+        r.toFilter1[s] = node.getStateBool(keys.filter1);
+        r.toFilter2[s] = node.getStateBool(keys.filter2);
+        r.modTypeWide[s] = node.getStateBool(keys.modType);
+        r.modSource[s] = node.getStateInt(keys.modSource);
+        r.tuningMode[s] = node.getStateInt(tuningRows()[s].mode);
+    }
+    r.filter1Active = node.getStateBool(Keys::Filter1Active);
+    r.filter2Active = node.getStateBool(Keys::Filter2Active);
+    r.filtersParallel = node.getStateBool(Keys::VoiceFiltersParallel);
+    r.anyDirectOut = std::find(r.directOut.begin(), r.directOut.end(), true) != r.directOut.end();
+    r.anyFilter = r.filter1Active || r.filter2Active;
+    r.mono = node.getStateInt(Keys::MaxNumVoices) <= 1;
+    r.legato = node.getStateBool(Keys::LegatoModeActive);
+    r.samplerWarped = node.getStateInt(Keys::SamplerWarpMode) != 0;
+}
+
+int QXVTessalySynthVoice::unisonCountFromSettings(int source) const noexcept
+{
     const int wavetable1Count = unisonRows()[0];
     const int wavetable2Count = unisonRows()[1];
     const int samplerCount = unisonRows()[2];
@@ -568,7 +620,7 @@ int QXVTessalySynthVoice::unisonCountOf(int source) const noexcept
     case wavetable2Source:
         return count(wavetable2Count);
     case samplerSource:
-        return synthNode->getStateInt(Keys::SamplerWarpMode) != 0 ? 1 : count(samplerCount);
+        return renderSettings.samplerWarped ? 1 : count(samplerCount);
     default:
         return 1;
     }
@@ -593,9 +645,14 @@ QXVFMAMBase& QXVTessalySynthVoice::modulationBlockOf(int source) noexcept
 
 void QXVTessalySynthVoice::setModulationInput(int source) noexcept
 {
+    setModulationInputOf(source, false);
+}
+
+void QXVTessalySynthVoice::setModulationInputOf(int source, bool deferFeedback) noexcept
+{
     auto& target = modulationBlockOf(source);
-    const auto& keys = sourceKeys[source];
-    const auto& node = *synthNode;
+    const auto s = static_cast<size_t>(source);
+    const auto& settings = renderSettings;
     const int t = unisonCountOf(source);
     const auto fill = [&target](float left, float right)
     {
@@ -603,9 +660,17 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
         target.modInputRight.fill(right);
         target.modFlavour = 0;
     };
-    switch (node.getStateInt(keys.modSource))
+    if (s < feedbackCopyPending.size())
+        feedbackCopyPending[s] = false;
+    switch (settings.modSource[s])
     {
     case 1:
+        if (deferFeedback && s < feedbackCopyPending.size())
+        {
+            feedbackCopyPending[s] = true;
+            target.modFlavour = 1;
+            return;
+        }
         target.modInputLeft = target.voiceOutput;
         target.modInputRight = target.voiceOutputRight;
         target.modFlavour = 1;
@@ -613,21 +678,21 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
     case 2:
     case 3:
     {
-        const int from = node.getStateInt(keys.modSource) == 2 ? wavetable1Source : wavetable2Source;
+        const int from = settings.modSource[s] == 2 ? wavetable1Source : wavetable2Source;
         const auto& lanes = modulationBlockOf(from);
         target.setModulationLanes(lanes.voiceOutput.data(), lanes.voiceOutputRight.data(), t,
-                                  unisonCountOf(from), node.getStateBool(sourceKeys[from].active));
+                                  unisonCountOf(from), settings.active[static_cast<size_t>(from)]);
         return;
     }
     case 4:
-        if (node.getStateBool(Keys::GranularActive))
+        if (settings.active[granularSource])
             fill(2.0f * granularModule.oscillator.voiceOutput[0],
                  2.0f * granularModule.oscillator.voiceOutputRight[0]);
         else
             fill(0.0f, 0.0f);
         return;
     case 5:
-        if (node.getStateBool(Keys::SmartSubActive))
+        if (settings.active[smartSubSource])
             fill(smartSubModule.oscillator.voiceOutput[0], smartSubModule.oscillator.voiceOutputRight[0]);
         else
             fill(0.0f, 0.0f);
@@ -641,13 +706,12 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
             right[j] = 2.0f * samplerModule.oscillator.voiceOutputRight[j];
         }
         const int count = std::max(1, tableIndex(snapshotValue(unisonRows()[2]), 1, 16));
-        target.setModulationLanes(left.data(), right.data(), t, count,
-                                  node.getStateBool(Keys::SamplerActive));
+        target.setModulationLanes(left.data(), right.data(), t, count, settings.active[samplerSource]);
         return;
     }
     case 7:
     {
-        const bool wide = node.getStateBool(keys.modType);
+        const bool wide = settings.modTypeWide[s];
         for (int j = 0; j < t; ++j)
         {
             const float u = noiseState.nextFloat();
@@ -657,13 +721,13 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
         return;
     }
     case 8:
-        if (node.getStateBool(Keys::Filter1Active))
+        if (settings.filter1Active)
             fill(filter1Module.lastLeft, filter1Module.lastRight);
         else
             fill(0.0f, 0.0f);
         return;
     case 9:
-        if (node.getStateBool(Keys::Filter2Active))
+        if (settings.filter2Active)
             fill(filter2Module.lastLeft, filter2Module.lastRight);
         else
             fill(0.0f, 0.0f);
@@ -692,6 +756,13 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
     if (envelope != nullptr)
     {
         const float v = envelope->lastValue;
+        // The map runs a power: a held value maps once.
+        if (!(v == lastEnvelopeValue))
+        {
+            lastEnvelopeValue = v;
+            lastEnvelopeGain = mappedGain(v);
+        }
+        const float mapped = lastEnvelopeGain;
         const bool inAttack = envelope->lastSegment == QXVADSR::attack;
         if (inAttack || envelope->segmentAtRelease == QXVADSR::attack)
         {
@@ -705,20 +776,20 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
             const int length = inAttack ? envelope->attackSamples : envelope->attackSamplesAtRelease;
             const float t = static_cast<float>(length) / rate;
             if (t >= 0.1f)
-                w = mappedGain(v);
+                w = mapped;
             else if (t > 0.025f)
             {
                 const float y = std::log10((1.0f / t - 10.0f) / 30.0f * 999.0f + 1.0f) / 3.0f;
-                w = y * (w - mappedGain(v)) + mappedGain(v);
+                w = y * (w - mapped) + mapped;
             }
         }
         else
-            w = mappedGain(v);
+            w = mapped;
     }
 
     auto& fade = outputGainModule.fade;
-    const bool mono = synthNode != nullptr && synthNode->getStateInt(Keys::MaxNumVoices) <= 1;
-    const bool legato = synthNode != nullptr && synthNode->getStateBool(Keys::LegatoModeActive);
+    const bool mono = synthNode != nullptr && renderSettings.mono;
+    const bool legato = synthNode != nullptr && renderSettings.legato;
     if (mono && !legato)
     {
         // A fade over the envelope's attack when that is shorter, shaped by its attack curve.
@@ -807,6 +878,7 @@ void QXVTessalySynthVoice::controlTick() noexcept
         }
         synthNode->refreshParameterValuesForVoice(voiceIndex);
         applyAll(false);
+        refreshUnisonCounts();
 
         const bool latest = voices->noteOrder.empty() ? voiceIndex == 0 : voices->noteOrder.back() == this;
         if (latest)
@@ -838,6 +910,15 @@ void QXVTessalySynthVoice::renderWavetable(int source) noexcept
     auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
     auto& pair = sourceSamples[static_cast<size_t>(source)];
     module.setPitch(tunedFrequency(source, module.glide.getNextValue()), noteNumber);
+    auto& pending = feedbackCopyPending[static_cast<size_t>(source)];
+    if (pending)
+    {
+        // The output of the last sample, which nothing has overwritten since,
+        // becomes the input of this one where a modulation amount reads it.
+        const auto& amount = module.oscillator.parameters[QXVWavetableOscillator::modAmountParameter];
+        if (!(amount.getCurrentValue() == 0.0f && amount.getTargetValue() == 0.0f))
+            flushFeedbackCopy(source);
+    }
     if (module.active)
     {
         float left = 0.0f, right = 0.0f;
@@ -850,7 +931,7 @@ void QXVTessalySynthVoice::renderWavetable(int source) noexcept
         module.oscillator.wavetable.voiceOutput.fill(0.0f);
         module.oscillator.wavetable.voiceOutputRight.fill(0.0f);
     }
-    setModulationInput(source);
+    setModulationInputOf(source, true);
     finishSource(source, module.level, module.soloGain);
 }
 
@@ -934,12 +1015,22 @@ void QXVTessalySynthVoice::runFilter(QXVDorrelFilterVoiceModule& module, std::ar
 
 std::array<float, 2> QXVTessalySynthVoice::filterAndSum() noexcept
 {
-    const auto& node = *synthNode;
+    const auto& settings = renderSettings;
     for (auto* module : {&filter1Module, &filter2Module})
         module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
 
-    const bool active1 = node.getStateBool(Keys::Filter1Active);
-    const bool active2 = node.getStateBool(Keys::Filter2Active);
+    const bool active1 = settings.filter1Active;
+    const bool active2 = settings.filter2Active;
+    if (!settings.anyFilter)
+    {
+        std::array<float, 2> sum{0.0f, 0.0f};
+        for (const auto& pair : sourceSamples)
+        {
+            sum[0] += pair[0];
+            sum[1] += pair[1];
+        }
+        return sum;
+    }
     std::array<float, 2> a1{}, a2{};
     const auto take = [](std::array<float, 2>& into, std::array<float, 2>& pair, bool clear)
     {
@@ -948,19 +1039,19 @@ std::array<float, 2> QXVTessalySynthVoice::filterAndSum() noexcept
         if (clear)
             pair = {0.0f, 0.0f};
     };
-    if (!node.getStateBool(Keys::VoiceFiltersParallel))
+    if (!settings.filtersParallel)
     {
         if (active1)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter1))
+                if (settings.toFilter1[static_cast<size_t>(s)])
                     take(a1, sourceSamples[static_cast<size_t>(s)], true);
             runFilter(filter1Module, a1);
         }
         if (active2)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter2))
+                if (settings.toFilter2[static_cast<size_t>(s)])
                     take(a1, sourceSamples[static_cast<size_t>(s)], true);
             runFilter(filter2Module, a1);
         }
@@ -969,21 +1060,21 @@ std::array<float, 2> QXVTessalySynthVoice::filterAndSum() noexcept
     {
         if (active1 && active2)
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter1) && node.getStateBool(sourceKeys[s].filter2))
+                if (settings.toFilter1[static_cast<size_t>(s)] && settings.toFilter2[static_cast<size_t>(s)])
                     for (auto& x : sourceSamples[static_cast<size_t>(s)])
                         x *= 0.5f;
         if (active1)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter1))
+                if (settings.toFilter1[static_cast<size_t>(s)])
                     take(a1, sourceSamples[static_cast<size_t>(s)],
-                         !(node.getStateBool(sourceKeys[s].filter2) && active2));
+                         !(settings.toFilter2[static_cast<size_t>(s)] && active2));
             runFilter(filter1Module, a1);
         }
         if (active2)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter2))
+                if (settings.toFilter2[static_cast<size_t>(s)])
                     take(a2, sourceSamples[static_cast<size_t>(s)], true);
             runFilter(filter2Module, a2);
         }
@@ -1076,6 +1167,8 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
     pitchBendSmoother.setTargetValue(static_cast<float>(getCurrentlyPlayingNote().totalPitchbendInSemitones));
     if (numSamples < 1)
         return;
+    takeRenderSettings();
+    const auto& settings = renderSettings;
 
     for (int w = startSample; w < startSample + numSamples; ++w)
     {
@@ -1101,13 +1194,12 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
         followerLeftLevels.clear();
         followerRightLevels.clear();
 
-        const auto& node = *synthNode;
-        if (node.getStateBool(Keys::Wavetable1Active))
+        if (settings.active[wavetable1Source])
             renderWavetable(wavetable1Source);
-        if (node.getStateBool(Keys::Wavetable2Active))
+        if (settings.active[wavetable2Source])
             renderWavetable(wavetable2Source);
         for (int source : {smartSubSource, samplerSource, granularSource})
-            if (node.getStateBool(sourceKeys[source].active))
+            if (settings.active[static_cast<size_t>(source)])
                 renderOtherSource(source);
 
         const bool intervalEnds = controlCounter == controlInterval - 1;
@@ -1115,9 +1207,9 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
             storeFollowerLevels(false);
 
         const auto at = static_cast<size_t>(w);
-        for (int s = 0; s < numSourceModules; ++s)
+        for (int s = 0; s < numSourceModules && settings.anyDirectOut; ++s)
         {
-            if (!node.getStateBool(sourceKeys[s].directOut))
+            if (!settings.directOut[static_cast<size_t>(s)])
                 continue;
             auto& pair = sourceSamples[static_cast<size_t>(s)];
             if (channels[2] != nullptr)

@@ -191,6 +191,30 @@ public:
     // Per follower slot its source setting (0..12), refreshed by the node's block.
     std::array<int, QXVFollowerLevelTable::maxFollowers> followerSources{};
 
+    // The node's settings that the render reads for every sample, taken once
+    // at the start of each render call (they change only between blocks).
+    struct RenderSettings
+    {
+        std::array<bool, numSourceModules> active{};
+        std::array<bool, numSourceModules> directOut{};
+        std::array<bool, numSourceModules> toFilter1{};
+        std::array<bool, numSourceModules> toFilter2{};
+        std::array<bool, numSourceModules> modTypeWide{};
+        std::array<int, numSourceModules> modSource{};
+        std::array<int, numSourceModules> tuningMode{};
+        bool filter1Active = false;
+        bool filter2Active = false;
+        bool filtersParallel = false;
+        bool anyDirectOut = false;
+        bool anyFilter = false;
+        bool mono = false;
+        bool legato = false;
+        bool samplerWarped = false;
+    };
+    // Re-reads the render settings from the node (the render call does this).
+    void takeRenderSettings() noexcept;
+    const RenderSettings& getRenderSettings() const noexcept { return renderSettings; }
+
     // Fills the modulation input of source 0..4 (wavetable 1, wavetable 2,
     // granular, smart sub, sampler) from its configured modulation source.
     void setModulationInput(int source) noexcept;
@@ -206,9 +230,24 @@ public:
     static void prepareRenderTables() noexcept;
 
 private:
+    RenderSettings renderSettings;
+    // Unison counts of the sources as the voice's last control tick left the settings.
+    std::array<int, numSourceModules> unisonCounts{1, 1, 1, 1, 1};
+    // The wavetables' own output is their modulation input (feedback): the copy
+    // waits until a sample reads it, which only a modulation amount above 0 does.
+    std::array<bool, 2> feedbackCopyPending{};
+    // The amp envelope's last value and the gain it maps to.
+    float lastEnvelopeValue = -1.0f;
+    float lastEnvelopeGain = 0.0f;
+
+    void refreshUnisonCounts() noexcept;
+    // Makes a pending feedback copy of wavetable 0 or 1.
+    void flushFeedbackCopy(int source) noexcept;
+    void setModulationInputOf(int source, bool deferFeedback) noexcept;
     QXVTessalyNode_VoiceHandler* handler() const noexcept;
     float snapshotValue(int row) const noexcept;
     int unisonCountOf(int source) const noexcept;
+    int unisonCountFromSettings(int source) const noexcept;
     QXVFMAMBase& modulationBlockOf(int source) noexcept;
     void renderWavetable(int source) noexcept;
     void renderOtherSource(int source) noexcept;
