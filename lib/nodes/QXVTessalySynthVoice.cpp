@@ -605,6 +605,18 @@ void QXVTessalySynthVoice::takeRenderSettings() noexcept
     r.mono = node.getStateInt(Keys::MaxNumVoices) <= 1;
     r.legato = node.getStateBool(Keys::LegatoModeActive);
     r.samplerWarped = node.getStateInt(Keys::SamplerWarpMode) != 0;
+    for (int source : {wavetable1Source, wavetable2Source})
+    {
+        bool read = false;
+        // Modulation choices 2 and 3 take wavetable 1 and 2 as their input.
+        for (size_t other = 0; other < static_cast<size_t>(numSourceModules); ++other)
+            read = read || (r.active[other] && r.modSource[other] == 2 + source &&
+                            static_cast<int>(other) != source);
+        // Follower sources 6 and 7 listen to wavetable 1 and 2 before their level.
+        for (size_t slot = 0; slot < envelopeFollowerNodes.size() && slot < followerSources.size(); ++slot)
+            read = read || followerSources[slot] == 6 + source;
+        r.heardOnlyThroughLevel[static_cast<size_t>(source)] = !read;
+    }
 }
 
 int QXVTessalySynthVoice::unisonCountFromSettings(int source) const noexcept
@@ -909,6 +921,17 @@ void QXVTessalySynthVoice::renderWavetable(int source) noexcept
 {
     auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
     auto& pair = sourceSamples[static_cast<size_t>(source)];
+    const auto silentAtRest = [](const QXVGain& gain)
+    { return gain.linearGain == 0.0f && !gain.parameters[0].isSmoothing() && !gain.isRamping; };
+    if (renderSettings.heardOnlyThroughLevel[static_cast<size_t>(source)] &&
+        (silentAtRest(module.level) || silentAtRest(module.soloGain)))
+    {
+        // Held at silence and heard nowhere else: only the glide and the meters move on.
+        module.glide.getNextValue();
+        synthNode->addLevel(2 * source, 0.0f);
+        synthNode->addLevel(2 * source + 1, 0.0f);
+        return;
+    }
     module.setPitch(tunedFrequency(source, module.glide.getNextValue()), noteNumber);
     auto& pending = feedbackCopyPending[static_cast<size_t>(source)];
     if (pending)

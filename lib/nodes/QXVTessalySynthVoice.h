@@ -210,6 +210,10 @@ public:
         bool mono = false;
         bool legato = false;
         bool samplerWarped = false;
+        // Per wavetable: nothing reads its signal before its level (no other
+        // source's modulation input, no envelope follower), so while its level
+        // or solo gain holds it at silence it need not render.
+        std::array<bool, 2> heardOnlyThroughLevel{};
     };
     // Re-reads the render settings from the node (the render call does this).
     void takeRenderSettings() noexcept;
