@@ -54,3 +54,32 @@ TEST(DelayAndReverbInTheEngine, SlotARendersThemAtEveryRateAndBlockSizeWithoutAl
         }
     }
 }
+
+// A delay slot switched on while the synth plays: the blocks after the switch
+// allocate nothing on the audio thread and the selected member is the delay.
+TEST(DelayAndReverbInTheEngine, SwitchingADelaySlotOnWhilePlayingAllocatesNothing)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    for (const int slot : {0, 8})
+    {
+        SCOPED_TRACE(slot);
+        ScopedTestFolders folders;
+        TessalyAudioProcessor processor;
+        HostSimulator host(processor, rate, block);
+        runMessageLoopFor(5);
+        host.prepare();
+        auto* synth = dynamic_cast<QXVTessalyNode*>(processor.getGraph()->getNode(52));
+        synth->setTestSignal(QXVTessalyNode::TestSignal::sine, 0.25f, 500.0f);
+        host.run(4096);
+
+        auto* group = processor.getGraph()->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot);
+        group->setActiveSlot(2);
+        group->setBypassed(false);
+        const auto result = renderCountingAllocations(host, 40 * block, block);
+        EXPECT_EQ(result.allocations, 0u);
+        EXPECT_TRUE(result.finite);
+        EXPECT_GT(result.loudest, 0.05f);
+        EXPECT_EQ(group->getSelectedNodeModuleNumber(), 57 + 13 * slot);
+    }
+}
