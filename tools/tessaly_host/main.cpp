@@ -10,6 +10,7 @@
 // `check` takes the format from the path: a .vst3 bundle is the VST3 plug-in,
 // anything else the VST2-compatible shared object.
 
+#include "CostReport.h"
 #include "EffectLatency.h"
 #include "IsolatedFolders.h"
 #include "ParameterChecks.h"
@@ -2851,6 +2852,7 @@ int usage()
         stderr,
         "usage: tessaly_host check <path/to/Tessaly.vst3 | path/to/Tessaly.so> [options]\n"
         "       tessaly_host check-vst2 <path/to/Tessaly.so> [options]\n"
+        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]\n"
         "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
         "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
         "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
@@ -2900,6 +2902,8 @@ juce::File isolateSupportFolders()
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "cost") == 0)
+        return runCostReport(argc, argv);
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
     if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
         return usage();
