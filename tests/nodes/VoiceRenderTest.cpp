@@ -926,3 +926,29 @@ TEST(SynthBlock, TheSamplerLoopStartFollowsAMovedStartPhaseOnce)
     EXPECT_NEAR(loopStartValue(), 0.3f, 1e-6f);
 }
 } // namespace
+
+// A wavetable held at silence by its level renders only while another source's
+// modulation input reads it; once its level rises it plays again.
+TEST(VoiceRender, ASilencedWavetableRendersOnlyWhileAnotherSourceReadsIt)
+{
+    for (const bool read : {false, true})
+    {
+        SCOPED_TRACE(read);
+        Rig rig;
+        rig.set("Wavetable2Active", true);
+        rig.setParameter("Wavetable2Level", -48.0f);
+        if (read)
+            rig.set("Wavetable1ModSource", 3);
+        rig.noteOn(60);
+        rig.render(4800);
+        auto& voice = *rig.handler().noteOrder.back();
+        auto& lanes = voice.wavetable2Module.oscillator.wavetable.voiceOutput;
+        lanes.fill(7.0f);
+        rig.render(512);
+        EXPECT_EQ(lanes[0] != 7.0f, read);
+
+        rig.setParameter("Wavetable2Level", 0.0f);
+        rig.render(4800);
+        EXPECT_NE(lanes[0], 7.0f);
+    }
+}
