@@ -1181,6 +1181,251 @@ void QXVTessalySynthVoice::publishSamplerHead() noexcept
     headPartnerGain.store(reading.partnerGain, std::memory_order_relaxed);
 }
 
+bool QXVTessalySynthVoice::noteEndsAfter(float ampLevel) const noexcept
+{
+    if (ampLevel != 0.0f)
+        return false;
+    const auto* envelope = getAmpEnvelope();
+    const bool envelopeIdle = envelope == nullptr || envelope->isIdle() ||
+                              !ampEnvelopeNode->prepared.load(std::memory_order_relaxed);
+    return outputGainModule.fade.fadeDone || envelopeIdle;
+}
+
+void QXVTessalySynthVoice::renderSampleAfterTick(std::array<float*, 4>& channels, int w, float ampLevel,
+                                                 float g) noexcept
+{
+    const auto& settings = renderSettings;
+    for (auto& pair : sourceSamples)
+        pair = {0.0f, 0.0f};
+    outputSample = {0.0f, 0.0f};
+    followerLeftLevels.clear();
+    followerRightLevels.clear();
+
+    if (settings.active[wavetable1Source])
+        renderWavetable(wavetable1Source);
+    if (settings.active[wavetable2Source])
+        renderWavetable(wavetable2Source);
+    for (int source : {smartSubSource, samplerSource, granularSource})
+        if (settings.active[static_cast<size_t>(source)])
+            renderOtherSource(source);
+
+    const bool intervalEnds = controlCounter == controlInterval - 1;
+    if (intervalEnds)
+        storeFollowerLevels(false);
+
+    const auto at = static_cast<size_t>(w);
+    for (int s = 0; s < numSourceModules && settings.anyDirectOut; ++s)
+    {
+        if (!settings.directOut[static_cast<size_t>(s)])
+            continue;
+        auto& pair = sourceSamples[static_cast<size_t>(s)];
+        if (channels[2] != nullptr)
+            channels[2][at] += pair[0] * g;
+        if (channels[3] != nullptr)
+            channels[3][at] += pair[1] * g;
+        pair = {0.0f, 0.0f};
+    }
+
+    const auto sum = filterAndSum();
+    outputSample = {g * sum[0], g * sum[1]};
+
+    const float a = std::abs((channels[2] != nullptr ? channels[2][at] : 0.0f) + outputSample[0]);
+    const float b = std::abs((channels[3] != nullptr ? channels[3][at] : 0.0f) + outputSample[1]);
+    peak(peakLevels[20], a);
+    peak(peakLevels[21], b);
+    synthNode->addLevel(10, a / headroom);
+    synthNode->addLevel(11, b / headroom);
+    if (intervalEnds)
+        storeFollowerLevels(true);
+
+    if (channels[0] != nullptr)
+        channels[0][at] += outputSample[0];
+    if (channels[1] != nullptr)
+        channels[1][at] += outputSample[1];
+
+    controlCounter = controlCounter + 1 < controlInterval ? controlCounter + 1 : 0;
+
+    if (noteEndsAfter(ampLevel))
+        clearNote();
+}
+
+bool QXVTessalySynthVoice::wavetableSpanReady(int source) noexcept
+{
+    auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
+    if (!module.active || module.glide.isSmoothing())
+        return false;
+    // A wavetable held at silence takes the per-sample path's silent step for the whole span.
+    spanSilent[static_cast<size_t>(source)] = heldSilent(source);
+    if (spanSilent[static_cast<size_t>(source)])
+        return true;
+    if (!module.level.settleForBlock() || !module.soloGain.settleForBlock() || !module.pan.settleForBlock())
+        return false;
+    // The first steps of the per-sample path, which a held glide and a steady bend repeat unchanged.
+    module.setPitch(tunedFrequency(source, module.glide.getNextValue()), noteNumber);
+    return module.oscillator.prepareSettledBlock();
+}
+
+bool QXVTessalySynthVoice::heldSilent(int source) const noexcept
+{
+    const auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
+    const auto silentAtRest = [](const QXVGain& gain)
+    { return gain.linearGain == 0.0f && !gain.parameters[0].isSmoothing() && !gain.isRamping; };
+    return renderSettings.heardOnlyThroughLevel[static_cast<size_t>(source)] &&
+           (silentAtRest(module.level) || silentAtRest(module.soloGain));
+}
+
+void QXVTessalySynthVoice::renderWavetableSpan(int source, float* left, float* right, int n) noexcept
+{
+    auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
+    const auto s = static_cast<size_t>(source);
+    auto& sums = synthNode->levelSumsForVoices();
+    auto& counts = synthNode->levelCountsForVoices();
+    const auto meter = static_cast<size_t>(2 * source);
+    if (spanSilent[s])
+    {
+        std::fill(left, left + n, 0.0f);
+        std::fill(right, right + n, 0.0f);
+        counts[meter] += n;
+        counts[meter + 1] += n;
+        return;
+    }
+
+    module.oscillator.renderSettledBlock(left, right, n);
+    const float panLeft = module.pan.leftGain, panRight = module.pan.rightGain;
+    float peakLeft = peakLevels[2 * s], peakRight = peakLevels[2 * s + 1];
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= panLeft;
+        right[i] *= panRight;
+        peakLeft = std::max(peakLeft, std::abs(left[i]));
+        peakRight = std::max(peakRight, std::abs(right[i]));
+    }
+    peakLevels[2 * s] = peakLeft;
+    peakLevels[2 * s + 1] = peakRight;
+    setModulationInputOf(source, true);
+
+    const float level = module.level.linearGain, solo = module.soloGain.linearGain;
+    double sumLeft = sums[meter], sumRight = sums[meter + 1];
+    peakLeft = peakLevels[10 + 2 * s];
+    peakRight = peakLevels[10 + 2 * s + 1];
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = left[i] * level * solo;
+        right[i] = right[i] * level * solo;
+        sumLeft += std::abs(left[i]);
+        sumRight += std::abs(right[i]);
+        peakLeft = std::max(peakLeft, std::abs(left[i]));
+        peakRight = std::max(peakRight, std::abs(right[i]));
+    }
+    sums[meter] = sumLeft;
+    sums[meter + 1] = sumRight;
+    counts[meter] += n;
+    counts[meter + 1] += n;
+    peakLevels[10 + 2 * s] = peakLeft;
+    peakLevels[10 + 2 * s + 1] = peakRight;
+}
+
+int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel,
+                                            float g) noexcept
+{
+    const auto& settings = renderSettings;
+    // What a span covers: the wavetables alone, no voice filter, no direct out, a steady bend.
+    if (!settledSpansEnabled || synthNode == nullptr || settings.anyFilter || settings.anyDirectOut || pitchBendSmoother.isSmoothing() ||
+        settings.active[granularSource] || settings.active[smartSubSource] || settings.active[samplerSource] ||
+        filter1Module.glide.isSmoothing() || filter2Module.glide.isSmoothing())
+        return 0;
+    const int limit = std::min({end - w, controlInterval - controlCounter, spanCapacity});
+    if (limit < 2)
+        return 0;
+    for (int source : {wavetable1Source, wavetable2Source})
+        if (settings.active[static_cast<size_t>(source)] && !wavetableSpanReady(source))
+            return 0;
+
+    // The amp of every sample of the span, up to the one after which the note ends.
+    auto& gains = spanScratch.gains;
+    gains[0] = g;
+    int n = limit;
+    bool ends = false;
+    for (int j = 0;; ++j)
+    {
+        if (noteEndsAfter(j == 0 ? ampLevel : outputGainModule.ampLevel))
+        {
+            n = j + 1;
+            ends = true;
+            break;
+        }
+        if (j + 1 == limit)
+            break;
+        const float a = nextAmpLevel();
+        gains[static_cast<size_t>(j + 1)] = a * outputGainModule.outputGain.getNextGainValue();
+    }
+
+    for (auto& pair : sourceSamples)
+        pair = {0.0f, 0.0f};
+    followerLeftLevels.clear();
+    followerRightLevels.clear();
+    auto& left = spanScratch.left;
+    auto& right = spanScratch.right;
+    std::fill(left.begin(), left.begin() + n, 0.0f);
+    std::fill(right.begin(), right.begin() + n, 0.0f);
+    for (int source : {wavetable1Source, wavetable2Source})
+    {
+        if (!settings.active[static_cast<size_t>(source)])
+            continue;
+        auto& sourceLeft = spanScratch.sourceLeft;
+        auto& sourceRight = spanScratch.sourceRight;
+        renderWavetableSpan(source, sourceLeft.data(), sourceRight.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[static_cast<size_t>(i)] += sourceLeft[static_cast<size_t>(i)];
+            right[static_cast<size_t>(i)] += sourceRight[static_cast<size_t>(i)];
+        }
+        sourceSamples[static_cast<size_t>(source)] = {sourceLeft[static_cast<size_t>(n - 1)],
+                                                      sourceRight[static_cast<size_t>(n - 1)]};
+    }
+    for (auto* module : {&filter1Module, &filter2Module})
+        module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
+
+    const bool intervalEnds = n == controlInterval - controlCounter;
+    if (intervalEnds)
+        storeFollowerLevels(false);
+
+    float peakLeft = peakLevels[20], peakRight = peakLevels[21];
+    auto& sums = synthNode->levelSumsForVoices();
+    auto& counts = synthNode->levelCountsForVoices();
+    double sumLeft = sums[10], sumRight = sums[11];
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        const auto at = static_cast<size_t>(w + i);
+        const float outLeft = gains[k] * left[k], outRight = gains[k] * right[k];
+        const float a = std::abs((channels[2] != nullptr ? channels[2][at] : 0.0f) + outLeft);
+        const float b = std::abs((channels[3] != nullptr ? channels[3][at] : 0.0f) + outRight);
+        peakLeft = std::max(peakLeft, a);
+        peakRight = std::max(peakRight, b);
+        sumLeft += a / headroom;
+        sumRight += b / headroom;
+        if (channels[0] != nullptr)
+            channels[0][at] += outLeft;
+        if (channels[1] != nullptr)
+            channels[1][at] += outRight;
+        outputSample = {outLeft, outRight};
+    }
+    peakLevels[20] = peakLeft;
+    peakLevels[21] = peakRight;
+    sums[10] = sumLeft;
+    sums[11] = sumRight;
+    counts[10] += n;
+    counts[11] += n;
+    if (intervalEnds)
+        storeFollowerLevels(true);
+
+    controlCounter = controlCounter + n < controlInterval ? controlCounter + n : 0;
+    if (ends)
+        clearNote();
+    return n;
+}
+
 void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     std::array<float*, 4> channels{};
@@ -1191,9 +1436,9 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
     if (numSamples < 1)
         return;
     takeRenderSettings();
-    const auto& settings = renderSettings;
 
-    for (int w = startSample; w < startSample + numSamples; ++w)
+    const int end = startSample + numSamples;
+    for (int w = startSample; w < end;)
     {
         const bool bending = pitchBendSmoother.isSmoothing();
         bendSemitones = pitchBendSmoother.getNextValue();
@@ -1204,6 +1449,7 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
             // A voice that holds a note it cannot play (never prepared) lets it go.
             if (isActive() && synthNode == nullptr)
                 clearCurrentNote();
+            ++w;
             continue;
         }
         const float ampLevel = nextAmpLevel();
@@ -1211,61 +1457,15 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
         if (controlCounter == 0)
             controlTick();
 
-        for (auto& pair : sourceSamples)
-            pair = {0.0f, 0.0f};
-        outputSample = {0.0f, 0.0f};
-        followerLeftLevels.clear();
-        followerRightLevels.clear();
-
-        if (settings.active[wavetable1Source])
-            renderWavetable(wavetable1Source);
-        if (settings.active[wavetable2Source])
-            renderWavetable(wavetable2Source);
-        for (int source : {smartSubSource, samplerSource, granularSource})
-            if (settings.active[static_cast<size_t>(source)])
-                renderOtherSource(source);
-
-        const bool intervalEnds = controlCounter == controlInterval - 1;
-        if (intervalEnds)
-            storeFollowerLevels(false);
-
-        const auto at = static_cast<size_t>(w);
-        for (int s = 0; s < numSourceModules && settings.anyDirectOut; ++s)
+        // Where nothing moves per sample but the amp, the span renders block-wise.
+        const int done = renderSettledSpan(channels, w, end, ampLevel, g);
+        if (done > 0)
         {
-            if (!settings.directOut[static_cast<size_t>(s)])
-                continue;
-            auto& pair = sourceSamples[static_cast<size_t>(s)];
-            if (channels[2] != nullptr)
-                channels[2][at] += pair[0] * g;
-            if (channels[3] != nullptr)
-                channels[3][at] += pair[1] * g;
-            pair = {0.0f, 0.0f};
+            w += done;
+            continue;
         }
-
-        const auto sum = filterAndSum();
-        outputSample = {g * sum[0], g * sum[1]};
-
-        const float a = std::abs((channels[2] != nullptr ? channels[2][at] : 0.0f) + outputSample[0]);
-        const float b = std::abs((channels[3] != nullptr ? channels[3][at] : 0.0f) + outputSample[1]);
-        peak(peakLevels[20], a);
-        peak(peakLevels[21], b);
-        synthNode->addLevel(10, a / headroom);
-        synthNode->addLevel(11, b / headroom);
-        if (intervalEnds)
-            storeFollowerLevels(true);
-
-        if (channels[0] != nullptr)
-            channels[0][at] += outputSample[0];
-        if (channels[1] != nullptr)
-            channels[1][at] += outputSample[1];
-
-        controlCounter = controlCounter + 1 < controlInterval ? controlCounter + 1 : 0;
-
-        const auto* envelope = getAmpEnvelope();
-        const bool envelopeIdle = envelope == nullptr || envelope->isIdle() ||
-                                  !ampEnvelopeNode->prepared.load(std::memory_order_relaxed);
-        if (ampLevel == 0.0f && (outputGainModule.fade.fadeDone || envelopeIdle))
-            clearNote();
+        renderSampleAfterTick(channels, w, ampLevel, g);
+        ++w;
     }
     publishSamplerHead();
 }

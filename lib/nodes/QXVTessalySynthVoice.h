@@ -215,6 +215,10 @@ public:
         // or solo gain holds it at silence it need not render.
         std::array<bool, 2> heardOnlyThroughLevel{};
     };
+    // Spans where only the amp moves per sample render block-wise (the same
+    // arithmetic as the per-sample path); tests turn it off to compare the two.
+    bool settledSpansEnabled = true;
+
     // Re-reads the render settings from the node (the render call does this).
     void takeRenderSettings() noexcept;
     const RenderSettings& getRenderSettings() const noexcept { return renderSettings; }
@@ -244,6 +248,33 @@ private:
     float lastEnvelopeValue = -1.0f;
     float lastEnvelopeGain = 0.0f;
 
+    // The block path: up to this many samples of a control interval render
+    // block-wise when only the amp moves per sample.
+    static constexpr int spanCapacity = 256;
+    struct SpanScratch
+    {
+        std::array<float, spanCapacity> gains{};
+        std::array<float, spanCapacity> left{};
+        std::array<float, spanCapacity> right{};
+        std::array<float, spanCapacity> sourceLeft{};
+        std::array<float, spanCapacity> sourceRight{};
+    };
+    SpanScratch spanScratch;
+    // Per wavetable: the span takes the silent step (decided before its gains settle).
+    std::array<bool, 2> spanSilent{};
+    // After sample w's amp and control tick: renders the samples from w on
+    // block-wise while the sources are wavetables whose settings, gains,
+    // glides and table hold, with no filter, direct out or moving bend; gives
+    // the samples done (0: the per-sample path renders sample w).
+    int renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel, float g) noexcept;
+    bool wavetableSpanReady(int source) noexcept;
+    void renderWavetableSpan(int source, float* left, float* right, int n) noexcept;
+    // A wavetable held at silence by its level or solo gain that nothing else reads.
+    bool heldSilent(int source) const noexcept;
+    // The rest of sample w on the per-sample path.
+    void renderSampleAfterTick(std::array<float*, 4>& channels, int w, float ampLevel, float g) noexcept;
+    // Whether the note ends after a sample of this amp level.
+    bool noteEndsAfter(float ampLevel) const noexcept;
     void refreshUnisonCounts() noexcept;
     // Makes a pending feedback copy of wavetable 0 or 1.
     void flushFeedbackCopy(int source) noexcept;

@@ -23,7 +23,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 using namespace tessaly::test;
 using namespace tessaly::test::spectrum;
@@ -950,5 +953,84 @@ TEST(VoiceRender, ASilencedWavetableRendersOnlyWhileAnotherSourceReadsIt)
         rig.setParameter("Wavetable2Level", 0.0f);
         rig.render(4800);
         EXPECT_NE(lanes[0], 7.0f);
+    }
+}
+
+// The block-wise render of settled spans gives exactly the per-sample path's
+// output: two rigs play the same notes and changes, one with the spans off.
+TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Rig&)> setUp;
+        std::function<void(Rig&)> during;
+    };
+    const std::vector<Case> cases{
+        {"default frame", [](Rig& r) { r.setParameter("Wavetable1Pos", 0.0f); }, nullptr},
+        {"unison 4", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 4.0f); }, nullptr},
+        {"unison 16 spread", [](Rig& r)
+         {
+             r.setParameter("Wavetable1UnisonCount", 16.0f);
+             r.setParameter("Wavetable1UnisonDetune", 0.4f);
+             r.setParameter("Wavetable1UnisonSpread", 1.0f);
+         },
+         nullptr},
+        {"two wavetables", [](Rig& r)
+         {
+             r.set("Wavetable2Active", true);
+             r.setParameter("Wavetable2PhaseRandom", 0.0f);
+         },
+         nullptr},
+        {"second silent", [](Rig& r)
+         {
+             r.set("Wavetable2Active", true);
+             r.setParameter("Wavetable2PhaseRandom", 0.0f);
+             r.setParameter("Wavetable2Level", -48.0f);
+         },
+         nullptr},
+        {"level, pan and position move", nullptr, [](Rig& r)
+         {
+             r.setParameter("Wavetable1Level", -12.0f);
+             r.setParameter("Wavetable1Pan", 0.5f);
+             r.setParameter("Wavetable1Pos", 0.3f);
+         }},
+        {"pitch bend", nullptr, [](Rig& r) { r.pitchWheel(1, 12000); }},
+        {"second note", nullptr, [](Rig& r) { r.noteOn(67); }},
+        {"control rate 0", [](Rig& r) { r.set("VoiceControlRate", 0); }, nullptr},
+        {"modulation amount", [](Rig& r) { r.setParameter("Wavetable1ModAmount", 0.5f); }, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::array<std::unique_ptr<Rig>, 2> rigs{std::make_unique<Rig>(), std::make_unique<Rig>()};
+        for (auto& voice : rigs[1]->handler().voices)
+            voice->settledSpansEnabled = false;
+        for (auto& rig : rigs)
+        {
+            if (c.setUp)
+                c.setUp(*rig);
+            rig->noteOn(60);
+            rig->render(4800, 480);
+            if (c.during)
+                c.during(*rig);
+            rig->render(4800, 333);
+            rig->noteOff(60);
+            rig->noteOff(67);
+            rig->render(9600, 512);
+        }
+        for (size_t channel = 0; channel < 4; ++channel)
+        {
+            const auto& a = rigs[0]->out[channel];
+            const auto& b = rigs[1]->out[channel];
+            ASSERT_EQ(a.size(), b.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                differing += a[i] == b[i] ? 0 : 1;
+            EXPECT_EQ(differing, 0u) << channel;
+        }
+        EXPECT_GT(rigs[0]->maxAbs(0, 0, 4800), 0.01f);
+        EXPECT_EQ(rigs[0]->activeVoices(), 0);
+        EXPECT_EQ(rigs[1]->activeVoices(), 0);
     }
 }
