@@ -1346,7 +1346,23 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
     gains[0] = g;
     int n = limit;
     bool ends = false;
-    for (int j = 0;; ++j)
+    const auto* envelope = getAmpEnvelope();
+    const bool steadyAmp = envelope != nullptr && envelope->holdsSustain() && !noteEndsAfter(ampLevel) &&
+                           !outputGainModule.fade.fadeActive && !outputGainModule.outputGain.isRamping &&
+                           ampEnvelopeNode->prepared.load(std::memory_order_relaxed) &&
+                           ampEnvelopeNode->voicedModsHandler->onAdvanceVoice;
+    if (steadyAmp)
+    {
+        // A held sustain gives every sample the amp of the first: the envelope
+        // takes the span's other samples in one step.
+        auto& reading = outputGainModule.ampReading;
+        reading.numSamples = limit - 1;
+        reading.note = getCurrentlyPlayingNote();
+        ampEnvelopeNode->voicedModsHandler->onAdvanceVoice(voiceIndex, reading);
+        reading.numSamples = 1;
+        std::fill(gains.begin() + 1, gains.begin() + limit, g);
+    }
+    for (int j = 0; !steadyAmp; ++j)
     {
         if (noteEndsAfter(j == 0 ? ampLevel : outputGainModule.ampLevel))
         {

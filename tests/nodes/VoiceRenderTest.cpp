@@ -997,6 +997,7 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
          }},
         {"pitch bend", nullptr, [](Rig& r) { r.pitchWheel(1, 12000); }},
         {"second note", nullptr, [](Rig& r) { r.noteOn(67); }},
+        {"sustain at half", [](Rig& r) { r.setEnvelope(0.01f, 0.5f, 0.05f); }, nullptr},
         {"control rate 0", [](Rig& r) { r.set("VoiceControlRate", 0); }, nullptr},
         {"modulation amount", [](Rig& r) { r.setParameter("Wavetable1ModAmount", 0.5f); }, nullptr},
     };
