@@ -85,11 +85,35 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
             source->voicedModsHandler->setVoiceCount(numVoiceSlots);
     }
 
+    moduleSwitchWatch.watched = node->nodeState;
+    moduleSwitchWatch.watched.addListener(&moduleSwitchWatch);
+
     startTimer(1000);
+}
+
+void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(juce::ValueTree& tree,
+                                                                              const juce::Identifier& property)
+{
+    // The tree's value, not the cached one: the cache's own listener may come after this one.
+    static const juce::Identifier granularActive("GranularActive");
+    if (property == granularActive && static_cast<bool>(tree.getProperty(property)))
+        handler.provideGrainPools();
+}
+
+void QXVTessalyNode_VoiceHandler::provideGrainPools()
+{
+    forEachVoice([](QXVTessalySynthVoice& voice) { voice.granularModule.oscillator.provideGrainPool(); });
+}
+
+void QXVTessalyNode_VoiceHandler::provideMemoryForActiveModules()
+{
+    if (node->getStateBool(QXVSynthKeys::GranularActive) && !displayVoice->granularModule.oscillator.hasGrainPool())
+        provideGrainPools();
 }
 
 QXVTessalyNode_VoiceHandler::~QXVTessalyNode_VoiceHandler()
 {
+    moduleSwitchWatch.watched.removeListener(&moduleSwitchWatch);
     stopTimer();
 }
 
@@ -113,6 +137,7 @@ QXVTessalyNode_VoiceHandler::FlangerScale QXVTessalyNode_VoiceHandler::getFlange
 
 void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize)
 {
+    provideMemoryForActiveModules();
     for (auto* voice : voices)
         voice->prepare(static_cast<float>(sampleRate), blockSize);
     displayRefreshInterval =
@@ -300,6 +325,9 @@ void QXVTessalyNode_VoiceHandler::installGranularSample(const std::shared_ptr<QX
 
 void QXVTessalyNode_VoiceHandler::timerCallback()
 {
+    // A module switched on by a path no listener saw still gets its memory.
+    provideMemoryForActiveModules();
+
     const auto drops = heldNotes.getNumDropped();
     if (drops != reportedDrops && processorInterface != nullptr)
         processorInterface->log() << QXVLogLevel::WARN

@@ -106,6 +106,13 @@ public:
     // synthesiser's rate (which stops every voice). Not on the audio thread.
     void prepareToPlay(double sampleRate, int blockSize);
 
+    // Memory follows use: the large per-voice parts of a module (the granular
+    // source's grain pools) are made only once the module is on, at a prepare
+    // or when the setting is switched on (the node state's listener), never on
+    // the audio thread, which takes them up lock-free. Not on the audio thread.
+    void provideMemoryForActiveModules();
+    void provideGrainPools();
+
     // Brings the number of active pool voices down to the voice limit
     // ("MaxNumVoices" held to 1..32): the oldest notes first, a voice whose
     // note has not rendered yet cleared at once, the others steal-faded. Each
@@ -169,6 +176,19 @@ public:
 
     QXVProcessorInterface* const processorInterface;
     QXVTessalyNode* const node;
+
+private:
+    // Watches the node state for a module switched on.
+    struct ModuleSwitchWatch final : juce::ValueTree::Listener
+    {
+        explicit ModuleSwitchWatch(QXVTessalyNode_VoiceHandler& owner) : handler(owner) {}
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override;
+        QXVTessalyNode_VoiceHandler& handler;
+        juce::ValueTree watched;
+    };
+    ModuleSwitchWatch moduleSwitchWatch{*this};
+
+public:
     QXVNodeLookup lookup;
 
     std::shared_ptr<QXVMPEInstrument> instrument;

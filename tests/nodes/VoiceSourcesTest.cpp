@@ -563,3 +563,54 @@ TEST(DisplayVoiceSampler, TakesTheSettingsAndTheSampleAtThePoll)
     EXPECT_EQ(s.sample, rig.synth().getContentHandler().samplerSample);
     EXPECT_NE(s.sample, nullptr);
 }
+
+// Memory follows use: no voice holds a grain pool while the granular source is
+// off; switched on while a note plays, the pools are made on the switching
+// thread, and the blocks after it play grains without allocating.
+TEST(GranularSource, GrainPoolsAreMadeOnlyWhenTheSourceIsSwitchedOn)
+{
+    Rig rig;
+    SampleFiles files;
+    rig.synth().getContentHandler().installSample(Target::granular, files.sine(1000.0, 96000));
+    const auto pools = [&rig]
+    {
+        int count = 0;
+        rig.handler().forEachVoice([&count](QXVTessalySynthVoice& voice)
+                                   { count += voice.granularModule.oscillator.hasGrainPool() ? 1 : 0; });
+        return count;
+    };
+    rig.noteOn(60);
+    rig.render(4800);
+    EXPECT_EQ(pools(), 0);
+
+    rig.set("GranularActive", true);
+    EXPECT_EQ(pools(), QXVTessalyNode_VoiceHandler::numPoolVoices + 1);
+    rig.noteOn(64);
+    rig.render(512);
+    juce::AudioBuffer<float> buffer(rig.synth().getTotalNumOutputChannels(), 512);
+    bool finite = true;
+    float loudest = 0.0f;
+    std::size_t allocations = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int block = 0; block < 20; ++block)
+        {
+            buffer.clear();
+            rig.synth().processBlock(buffer, rig.midi);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                finite = finite && std::isfinite(buffer.getSample(0, i));
+                loudest = std::max(loudest, std::abs(buffer.getSample(0, i)));
+            }
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(finite);
+    EXPECT_GT(loudest, 0.01f);
+    int grains = 0;
+    for (auto* voice : rig.handler().voices)
+        grains += voice->granularModule.oscillator.activeGrainCount();
+    EXPECT_GT(grains, 0);
+}
+
