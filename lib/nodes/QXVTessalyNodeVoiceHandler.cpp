@@ -96,8 +96,20 @@ void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(ju
 {
     // The tree's value, not the cached one: the cache's own listener may come after this one.
     static const juce::Identifier granularActive("GranularActive");
-    if (property == granularActive && static_cast<bool>(tree.getProperty(property)))
+    static const juce::Identifier filter1Active("Filter1Active");
+    static const juce::Identifier filter2Active("Filter2Active");
+    if (!static_cast<bool>(tree.getProperty(property)))
+        return;
+    if (property == granularActive)
         handler.provideGrainPools();
+    else if (property == filter1Active || property == filter2Active)
+        handler.commitFilterLines(property == filter1Active ? 1 : 2);
+}
+
+void QXVTessalyNode_VoiceHandler::commitFilterLines(int filter)
+{
+    forEachVoice([filter](QXVTessalySynthVoice& voice)
+                 { (filter == 1 ? voice.filter1Module : voice.filter2Module).filter.combBank.commitLines(); });
 }
 
 void QXVTessalyNode_VoiceHandler::provideGrainPools()
@@ -109,6 +121,14 @@ void QXVTessalyNode_VoiceHandler::provideMemoryForActiveModules()
 {
     if (node->getStateBool(QXVSynthKeys::GranularActive) && !displayVoice->granularModule.oscillator.hasGrainPool())
         provideGrainPools();
+}
+
+void QXVTessalyNode_VoiceHandler::commitLinesOfActiveFilters()
+{
+    if (node->getStateBool(QXVSynthKeys::Filter1Active))
+        commitFilterLines(1);
+    if (node->getStateBool(QXVSynthKeys::Filter2Active))
+        commitFilterLines(2);
 }
 
 QXVTessalyNode_VoiceHandler::~QXVTessalyNode_VoiceHandler()
@@ -155,6 +175,8 @@ void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize
             }
     gatherKeyModHandlers();
     synthesiser->setCurrentPlaybackSampleRate(sampleRate);
+    // The voice filters' comb lines, made at the voices' prepare, become resident only for a filter that is on.
+    commitLinesOfActiveFilters();
 }
 
 void QXVTessalyNode_VoiceHandler::gatherKeyModHandlers()

@@ -110,8 +110,12 @@ public:
     // source's grain pools) are made only once the module is on, at a prepare
     // or when the setting is switched on (the node state's listener), never on
     // the audio thread, which takes them up lock-free. Not on the audio thread.
+    // (and the voice filters' comb lines, which their prepare makes as untouched
+    // zero pages, are made resident once their filter is on).
     void provideMemoryForActiveModules();
     void provideGrainPools();
+    void commitFilterLines(int filter);
+    void commitLinesOfActiveFilters();
 
     // Brings the number of active pool voices down to the voice limit
     // ("MaxNumVoices" held to 1..32): the oldest notes first, a voice whose

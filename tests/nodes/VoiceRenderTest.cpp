@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1034,4 +1037,49 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
         EXPECT_EQ(rigs[0]->activeVoices(), 0);
         EXPECT_EQ(rigs[1]->activeVoices(), 0);
     }
+}
+
+// The voice filters' comb lines take memory only once their filter is on: off,
+// no page of them is resident; switched on while a note plays, every page is
+// (made resident by the switching thread), and the blocks after it allocate nothing.
+TEST(VoiceRender, VoiceFilterLinesBecomeResidentOnlyWhenTheFilterIsOn)
+{
+    Rig rig;
+    const auto residentShare = [&rig]
+    {
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        size_t resident = 0, pages = 0;
+        for (auto* voice : rig.handler().voices)
+            for (auto* comb : {&voice->filter1Module.filter.combBank.combA, &voice->filter1Module.filter.combBank.combB})
+            {
+                const size_t count = (comb->delayLine.size() * sizeof(float) + page - 1) / page;
+                std::vector<unsigned char> flags(count);
+                if (count == 0 || ::mincore(comb->delayLine.data(), count * page, flags.data()) != 0)
+                    continue;
+                pages += count;
+                for (const auto flag : flags)
+                    resident += (flag & 1) != 0 ? 1 : 0;
+            }
+        return pages == 0 ? -1.0 : static_cast<double>(resident) / static_cast<double>(pages);
+    };
+    rig.noteOn(60);
+    rig.render(4800);
+    EXPECT_EQ(residentShare(), 0.0);
+
+    rig.set("Filter1Active", true);
+    rig.set("Filter1_ProcessTable1", true);
+    EXPECT_EQ(residentShare(), 1.0);
+    juce::AudioBuffer<float> buffer(rig.synth().getTotalNumOutputChannels(), 512);
+    std::size_t allocations = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int block = 0; block < 10; ++block)
+        {
+            buffer.clear();
+            rig.synth().processBlock(buffer, rig.midi);
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(buffer.getMagnitude(0, 0, buffer.getNumSamples()), 0.01f);
 }
