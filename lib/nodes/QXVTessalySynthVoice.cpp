@@ -1346,23 +1346,17 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
     gains[0] = g;
     int n = limit;
     bool ends = false;
-    const auto* envelope = getAmpEnvelope();
-    const bool steadyAmp = envelope != nullptr && envelope->holdsSustain() && !noteEndsAfter(ampLevel) &&
-                           !outputGainModule.fade.fadeActive && !outputGainModule.outputGain.isRamping &&
-                           ampEnvelopeNode->prepared.load(std::memory_order_relaxed) &&
-                           ampEnvelopeNode->voicedModsHandler->onAdvanceVoice;
-    if (steadyAmp)
+    // Once the amp envelope holds its sustain (and no fade or gain ramp runs),
+    // every further sample has the amp of the last: the envelope takes them in one step.
+    const auto ampHeld = [this]
     {
-        // A held sustain gives every sample the amp of the first: the envelope
-        // takes the span's other samples in one step.
-        auto& reading = outputGainModule.ampReading;
-        reading.numSamples = limit - 1;
-        reading.note = getCurrentlyPlayingNote();
-        ampEnvelopeNode->voicedModsHandler->onAdvanceVoice(voiceIndex, reading);
-        reading.numSamples = 1;
-        std::fill(gains.begin() + 1, gains.begin() + limit, g);
-    }
-    for (int j = 0; !steadyAmp; ++j)
+        const auto* envelope = getAmpEnvelope();
+        return envelope != nullptr && envelope->holdsSustain() && !outputGainModule.fade.fadeActive &&
+               !outputGainModule.outputGain.isRamping &&
+               ampEnvelopeNode->prepared.load(std::memory_order_relaxed) &&
+               ampEnvelopeNode->voicedModsHandler->onAdvanceVoice;
+    };
+    for (int j = 0;; ++j)
     {
         if (noteEndsAfter(j == 0 ? ampLevel : outputGainModule.ampLevel))
         {
@@ -1372,6 +1366,16 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
         }
         if (j + 1 == limit)
             break;
+        if (ampHeld())
+        {
+            auto& reading = outputGainModule.ampReading;
+            reading.numSamples = limit - 1 - j;
+            reading.note = getCurrentlyPlayingNote();
+            ampEnvelopeNode->voicedModsHandler->onAdvanceVoice(voiceIndex, reading);
+            reading.numSamples = 1;
+            std::fill(gains.begin() + j + 1, gains.begin() + limit, gains[static_cast<size_t>(j)]);
+            break;
+        }
         const float a = nextAmpLevel();
         gains[static_cast<size_t>(j + 1)] = a * outputGainModule.outputGain.getNextGainValue();
     }
