@@ -98,10 +98,13 @@ void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(ju
     static const juce::Identifier granularActive("GranularActive");
     static const juce::Identifier filter1Active("Filter1Active");
     static const juce::Identifier filter2Active("Filter2Active");
+    static const juce::Identifier samplerWarpMode("SamplerWarpMode");
     if (!static_cast<bool>(tree.getProperty(property)))
         return;
     if (property == granularActive)
         handler.provideGrainPools();
+    else if (property == samplerWarpMode)
+        handler.provideSamplerFlex();
     else if (property == filter1Active || property == filter2Active)
         handler.commitFilterLines(property == filter1Active ? 1 : 2);
 }
@@ -117,10 +120,28 @@ void QXVTessalyNode_VoiceHandler::provideGrainPools()
     forEachVoice([](QXVTessalySynthVoice& voice) { voice.granularModule.oscillator.provideGrainPool(); });
 }
 
+void QXVTessalyNode_VoiceHandler::provideSamplerFlex()
+{
+    for (auto* voice : voices)
+        voice->samplerModule.oscillator.provideFlex(false);
+    displayVoice->samplerModule.oscillator.provideFlex(true);
+}
+
+void QXVTessalyNode_VoiceHandler::adoptPendingModuleMemory() noexcept
+{
+    for (auto* voice : voices)
+        voice->samplerModule.oscillator.adoptPendingFlex();
+}
+
 void QXVTessalyNode_VoiceHandler::provideMemoryForActiveModules()
 {
     if (node->getStateBool(QXVSynthKeys::GranularActive) && !displayVoice->granularModule.oscillator.hasGrainPool())
         provideGrainPools();
+    if (node->getStateInt(QXVSynthKeys::SamplerWarpMode) != 0 &&
+        !displayVoice->samplerModule.oscillator.isFlexProvided())
+        provideSamplerFlex();
+    for (auto* voice : voices)
+        voice->samplerModule.oscillator.collectRetiredFlex();
 }
 
 void QXVTessalyNode_VoiceHandler::commitLinesOfActiveFilters()

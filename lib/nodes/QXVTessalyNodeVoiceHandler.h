@@ -107,13 +107,17 @@ public:
     void prepareToPlay(double sampleRate, int blockSize);
 
     // Memory follows use: the large per-voice parts of a module (the granular
-    // source's grain pools) are made only once the module is on, at a prepare
+    // source's grain pools, the sampler's flex vocoders) are made only once the module is on, at a prepare
     // or when the setting is switched on (the node state's listener), never on
     // the audio thread, which takes them up lock-free. Not on the audio thread.
     // (and the voice filters' comb lines, which their prepare makes as untouched
     // zero pages, are made resident once their filter is on).
     void provideMemoryForActiveModules();
     void provideGrainPools();
+    // The sampler's flex path (its phase vocoders) once warp is on.
+    void provideSamplerFlex();
+    // Audio thread, at the node's block start: the voices take up what was provided for them.
+    void adoptPendingModuleMemory() noexcept;
     void commitFilterLines(int filter);
     void commitLinesOfActiveFilters();
 

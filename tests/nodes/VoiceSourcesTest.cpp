@@ -614,3 +614,47 @@ TEST(GranularSource, GrainPoolsAreMadeOnlyWhenTheSourceIsSwitchedOn)
     EXPECT_GT(grains, 0);
 }
 
+
+// Memory follows use: the sampler's flex vocoders stay unprepared (no memory)
+// while warp is off; switched on while a note plays, the switching thread
+// prepares them and the audio thread takes them up without allocating, and
+// the warped note sounds.
+TEST(SamplerFlexVoice, VocodersArePreparedOnlyWhenWarpIsSwitchedOn)
+{
+    Rig rig;
+    SampleFiles files;
+    playOnly(rig, "SamplerActive");
+    rig.set("SamplerFilterMode", 0);
+    rig.setParameter("SamplerStartPhaseSpray", 0.0f);
+    rig.synth().getContentHandler().installSample(Target::sampler, files.sine(1000.0, 96000));
+    const auto prepared = [&rig]
+    {
+        int count = 0;
+        for (auto* voice : rig.handler().voices)
+            count += voice->samplerModule.oscillator.flexProcessor->isPrepared() ? 1 : 0;
+        return count;
+    };
+    rig.noteOn(60);
+    rig.render(4800);
+    EXPECT_EQ(prepared(), 0);
+
+    rig.set("SamplerWarpMode", 1);
+    juce::AudioBuffer<float> buffer(rig.synth().getTotalNumOutputChannels(), 512);
+    float loudest = 0.0f;
+    std::size_t allocations = 0, frees = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int block = 0; block < 40; ++block)
+        {
+            buffer.clear();
+            rig.synth().processBlock(buffer, rig.midi);
+            loudest = std::max(loudest, buffer.getMagnitude(0, 0, buffer.getNumSamples()));
+        }
+        allocations = counter.count();
+        frees = counter.frees();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_EQ(prepared(), QXVTessalyNode_VoiceHandler::numPoolVoices);
+    EXPECT_GT(loudest, 0.01f);
+}
