@@ -582,6 +582,8 @@ void QXVTessalySynthVoice::refreshUnisonCounts() noexcept
 
 void QXVTessalySynthVoice::takeRenderSettings() noexcept
 {
+    // The modulation sources a control tick advances are gathered again at the first tick of this call.
+    tickSourcesStale = true;
     if (synthNode == nullptr)
         return;
     const auto& node = *synthNode;
@@ -842,29 +844,48 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
     return outputGainModule.ampLevel;
 }
 
-void QXVTessalySynthVoice::controlTick() noexcept
+void QXVTessalySynthVoice::gatherTickSources() noexcept
 {
-    QXVNoteLevelModulationInfo info;
-    info.numSamples = controlInterval;
-    info.note = getCurrentlyPlayingNote();
+    tickSourcesStale = false;
+    numTickSources = 0;
     for (int k = 0; k < numModulationSources; ++k)
     {
         auto* source = modulationSources[static_cast<size_t>(k)];
         if (k == ampEnvelopeSource || !isPrepared(source) || !source->voicedModsHandler->onAdvanceVoice)
             continue;
-        if (!source->advancesForVoices())
+        TickSource entry;
+        entry.source = source;
+        entry.hold = !source->advancesForVoices();
+        for (size_t slot = 0; slot < envelopeFollowerNodes.size(); ++slot)
+            if (static_cast<QXVProcessorNodeBase*>(envelopeFollowerNodes[slot]) == source)
+                entry.followerSlot = static_cast<int>(slot);
+        tickSources[static_cast<size_t>(numTickSources++)] = entry;
+    }
+}
+
+void QXVTessalySynthVoice::controlTick() noexcept
+{
+    QXVNoteLevelModulationInfo info;
+    info.numSamples = controlInterval;
+    info.note = getCurrentlyPlayingNote();
+    if (tickSourcesStale)
+        gatherTickSources();
+    for (int t = 0; t < numTickSources; ++t)
+    {
+        const auto& entry = tickSources[static_cast<size_t>(t)];
+        auto& mods = *entry.source->voicedModsHandler;
+        if (entry.hold)
         {
-            source->voicedModsHandler->holdVoiceAtZero(voiceIndex);
+            mods.holdVoiceAtZero(voiceIndex);
             continue;
         }
         info.followerLeft = info.followerRight = 0.0f;
-        for (size_t slot = 0; slot < envelopeFollowerNodes.size(); ++slot)
-            if (static_cast<QXVProcessorNodeBase*>(envelopeFollowerNodes[slot]) == source)
-            {
-                info.followerLeft = followerLeftLevels.read(static_cast<int>(slot));
-                info.followerRight = followerRightLevels.read(static_cast<int>(slot));
-            }
-        source->voicedModsHandler->onAdvanceVoice(voiceIndex, info);
+        if (entry.followerSlot >= 0)
+        {
+            info.followerLeft = followerLeftLevels.read(entry.followerSlot);
+            info.followerRight = followerRightLevels.read(entry.followerSlot);
+        }
+        mods.onAdvanceVoice(voiceIndex, info);
     }
 
     auto* voices = handler();

@@ -276,6 +276,19 @@ private:
     // Whether the note ends after a sample of this amp level.
     bool noteEndsAfter(float ampLevel) const noexcept;
     void refreshUnisonCounts() noexcept;
+    // The modulation sources a control tick advances (prepared, with a voice
+    // callback; held at zero while they feed nothing), gathered once per
+    // render call, with the follower slot each listens through.
+    struct TickSource
+    {
+        QXVProcessorNodeBase* source = nullptr;
+        int followerSlot = -1;
+        bool hold = false;
+    };
+    std::array<TickSource, numModulationSources> tickSources{};
+    int numTickSources = 0;
+    bool tickSourcesStale = true;
+    void gatherTickSources() noexcept;
     // Makes a pending feedback copy of wavetable 0 or 1.
     void flushFeedbackCopy(int source) noexcept;
     void setModulationInputOf(int source, bool deferFeedback) noexcept;
