@@ -164,8 +164,8 @@ void print(const Figures& f, const Figures* reference)
         std::printf("  %2d held notes: %8.2f ms of render-thread CPU per second of audio", heldNoteCounts[i],
                     f.cpuMsPerSecond[i]);
         if (reference != nullptr && reference->cpuMsPerSecond[i] > 0.0)
-            std::printf("  (%.2f x %s)", f.cpuMsPerSecond[i] / reference->cpuMsPerSecond[i],
-                        reference->name.toRawUTF8());
+            std::printf("  (%.2f x %s%s)", f.cpuMsPerSecond[i] / reference->cpuMsPerSecond[i],
+                        reference->name.toRawUTF8(), heldNoteCounts[i] == 0 ? "; goal at most 3 x" : "");
         std::printf("\n");
     }
     if (f.cpuMsPerSecond.size() == 4)
