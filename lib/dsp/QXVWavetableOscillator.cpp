@@ -44,6 +44,14 @@ inline double wrapFinitePhase(double x) noexcept
     return f < 0.0 ? 0.0 : (f > largestPhase ? largestPhase : f);
 }
 
+// The same wrap for a sum of a phase in [0, 1) and an increment in [0, 1):
+// the sum lies in [0, 2), where its floor is 0 or 1 and x - 1 is exact.
+inline double wrapForwardPhase(double x) noexcept
+{
+    const double f = x >= 1.0 ? x - 1.0 : x;
+    return f > largestPhase ? largestPhase : f;
+}
+
 // The core's linear table read, for the block path (same arithmetic).
 inline float readPlayingTable(const float* table, float phase) noexcept
 {
@@ -280,14 +288,22 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
         double phase = v.phases[0];
         const auto increment = static_cast<double>(v.increments[0]);
         float readPhase = v.readPhases[0];
-        for (int i = 0; i < n; ++i)
+        const auto run = [&](auto wrap) noexcept
         {
-            readPhase = static_cast<float>(phase + startPhase);
-            const float value = readPlayingTable(table, readPhase);
-            left[i] = value;
-            right[i] = value;
-            phase = wrapFinitePhase(phase + increment);
-        }
+            for (int i = 0; i < n; ++i)
+            {
+                readPhase = static_cast<float>(phase + startPhase);
+                const float value = readPlayingTable(table, readPhase);
+                left[i] = value;
+                right[i] = value;
+                phase = wrap(phase + increment);
+            }
+        };
+        // A phase moving forward by less than a cycle a sample takes the shorter wrap.
+        if (phase >= 0.0 && phase < 1.0 && increment >= 0.0 && increment < 1.0)
+            run([](double x) noexcept { return wrapForwardPhase(x); });
+        else
+            run([](double x) noexcept { return wrapFinitePhase(x); });
         v.phases[0] = phase;
         v.readPhases[0] = readPhase;
         core.voiceOutput[0] = core.voiceOutputRight[0] = left[n - 1];
@@ -308,23 +324,34 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
             offsets[lane(k)] = unison.phaseOffsets[lane(k)] * spread;
         }
         alignas(16) std::array<float, maxVoices> reads{};
-        for (int i = 0; i < n; ++i)
+        bool forward = true;
+        for (int k = 0; k < voices; ++k)
+            forward = forward && phases[lane(k)] >= 0.0 && phases[lane(k)] < 1.0 &&
+                      increments[lane(k)] >= 0.0 && increments[lane(k)] < 1.0;
+        const auto run = [&](auto wrap) noexcept
         {
-            for (int k = 0; k < maxVoices; ++k)
-                reads[lane(k)] = static_cast<float>(phases[lane(k)] + startPhase) + offsets[lane(k)];
-            for (int k = 0; k < voices; ++k)
-                values[lane(k)] = readPlayingTable(table, reads[lane(k)]);
-            float l = 0.0f, r = 0.0f;
-            for (int k = 0; k < voices; ++k)
+            for (int i = 0; i < n; ++i)
             {
-                l += values[lane(k)] * v.leftGains[lane(k)];
-                r += values[lane(k)] * v.rightGains[lane(k)];
+                for (int k = 0; k < maxVoices; ++k)
+                    reads[lane(k)] = static_cast<float>(phases[lane(k)] + startPhase) + offsets[lane(k)];
+                for (int k = 0; k < voices; ++k)
+                    values[lane(k)] = readPlayingTable(table, reads[lane(k)]);
+                float l = 0.0f, r = 0.0f;
+                for (int k = 0; k < voices; ++k)
+                {
+                    l += values[lane(k)] * v.leftGains[lane(k)];
+                    r += values[lane(k)] * v.rightGains[lane(k)];
+                }
+                left[i] = l;
+                right[i] = r;
+                for (int k = 0; k < maxVoices; ++k)
+                    phases[lane(k)] = wrap(phases[lane(k)] + increments[lane(k)]);
             }
-            left[i] = l;
-            right[i] = r;
-            for (int k = 0; k < maxVoices; ++k)
-                phases[lane(k)] = wrapFinitePhase(phases[lane(k)] + increments[lane(k)]);
-        }
+        };
+        if (forward)
+            run([](double x) noexcept { return wrapForwardPhase(x); });
+        else
+            run([](double x) noexcept { return wrapFinitePhase(x); });
         for (int k = 0; k < voices; ++k)
         {
             v.phases[lane(k)] = phases[lane(k)];

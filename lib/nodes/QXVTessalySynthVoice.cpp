@@ -1312,38 +1312,35 @@ void QXVTessalySynthVoice::renderWavetableSpan(int source, float* left, float* r
     }
 
     module.oscillator.renderSettledBlock(left, right, n);
-    const float panLeft = module.pan.leftGain, panRight = module.pan.rightGain;
-    float peakLeft = peakLevels[2 * s], peakRight = peakLevels[2 * s + 1];
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] *= panLeft;
-        right[i] *= panRight;
-        peakLeft = std::max(peakLeft, std::abs(left[i]));
-        peakRight = std::max(peakRight, std::abs(right[i]));
-    }
-    peakLevels[2 * s] = peakLeft;
-    peakLevels[2 * s + 1] = peakRight;
     setModulationInputOf(source, true);
 
+    // Pan, the meters before the level, level and solo gains, the meters after them.
+    const float panLeft = module.pan.leftGain, panRight = module.pan.rightGain;
     const float level = module.level.linearGain, solo = module.soloGain.linearGain;
+    float preLeft = peakLevels[2 * s], preRight = peakLevels[2 * s + 1];
+    float postLeft = peakLevels[10 + 2 * s], postRight = peakLevels[10 + 2 * s + 1];
     double sumLeft = sums[meter], sumRight = sums[meter + 1];
-    peakLeft = peakLevels[10 + 2 * s];
-    peakRight = peakLevels[10 + 2 * s + 1];
     for (int i = 0; i < n; ++i)
     {
-        left[i] = left[i] * level * solo;
-        right[i] = right[i] * level * solo;
-        sumLeft += std::abs(left[i]);
-        sumRight += std::abs(right[i]);
-        peakLeft = std::max(peakLeft, std::abs(left[i]));
-        peakRight = std::max(peakRight, std::abs(right[i]));
+        const float l = left[i] * panLeft, r = right[i] * panRight;
+        preLeft = std::max(preLeft, std::abs(l));
+        preRight = std::max(preRight, std::abs(r));
+        const float outLeft = l * level * solo, outRight = r * level * solo;
+        sumLeft += std::abs(outLeft);
+        sumRight += std::abs(outRight);
+        postLeft = std::max(postLeft, std::abs(outLeft));
+        postRight = std::max(postRight, std::abs(outRight));
+        left[i] = outLeft;
+        right[i] = outRight;
     }
+    peakLevels[2 * s] = preLeft;
+    peakLevels[2 * s + 1] = preRight;
+    peakLevels[10 + 2 * s] = postLeft;
+    peakLevels[10 + 2 * s + 1] = postRight;
     sums[meter] = sumLeft;
     sums[meter + 1] = sumRight;
     counts[meter] += n;
     counts[meter + 1] += n;
-    peakLevels[10 + 2 * s] = peakLeft;
-    peakLevels[10 + 2 * s + 1] = peakRight;
 }
 
 int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel,
@@ -1435,23 +1432,34 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
     auto& sums = synthNode->levelSumsForVoices();
     auto& counts = synthNode->levelCountsForVoices();
     double sumLeft = sums[10], sumRight = sums[11];
+    // Each output is added to once; the direct outs of the other voices count into its meters.
+    float* const outLeftChannel = channels[0] != nullptr ? channels[0] + w : nullptr;
+    float* const outRightChannel = channels[1] != nullptr ? channels[1] + w : nullptr;
+    const float* const directLeft = channels[2] != nullptr ? channels[2] + w : nullptr;
+    const float* const directRight = channels[3] != nullptr ? channels[3] + w : nullptr;
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<size_t>(i);
-        const auto at = static_cast<size_t>(w + i);
-        const float outLeft = gains[k] * left[k], outRight = gains[k] * right[k];
-        const float a = std::abs((channels[2] != nullptr ? channels[2][at] : 0.0f) + outLeft);
-        const float b = std::abs((channels[3] != nullptr ? channels[3][at] : 0.0f) + outRight);
+        left[k] = gains[k] * left[k];
+        right[k] = gains[k] * right[k];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        const float a = std::abs((directLeft != nullptr ? directLeft[i] : 0.0f) + left[k]);
+        const float b = std::abs((directRight != nullptr ? directRight[i] : 0.0f) + right[k]);
         peakLeft = std::max(peakLeft, a);
         peakRight = std::max(peakRight, b);
         sumLeft += a / headroom;
         sumRight += b / headroom;
-        if (channels[0] != nullptr)
-            channels[0][at] += outLeft;
-        if (channels[1] != nullptr)
-            channels[1][at] += outRight;
-        outputSample = {outLeft, outRight};
     }
+    if (outLeftChannel != nullptr)
+        for (int i = 0; i < n; ++i)
+            outLeftChannel[i] += left[static_cast<size_t>(i)];
+    if (outRightChannel != nullptr)
+        for (int i = 0; i < n; ++i)
+            outRightChannel[i] += right[static_cast<size_t>(i)];
+    outputSample = {left[static_cast<size_t>(n - 1)], right[static_cast<size_t>(n - 1)]};
     peakLevels[20] = peakLeft;
     peakLevels[21] = peakRight;
     sums[10] = sumLeft;
