@@ -6,6 +6,7 @@
 #include "BenchmarkMemory.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorGroup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,4 +69,35 @@ void BM_ResidentMemoryOfInstances(benchmark::State& state)
     state.counters["goal_each_further_instance_MB_at_most"] = 30.0;
 }
 BENCHMARK(BM_ResidentMemoryOfInstances)->Arg(1)->Arg(2)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One instance with the default patch, then all nine effect slots switched to
+// the delay: what the switch adds, what a second of playing adds, and what 30
+// seconds add (every delay line written through).
+void BM_ResidentMemoryWithNineDelaySlots(benchmark::State& state)
+{
+    double instance = 0.0, switched = 0.0, oneSecond = 0.0, thirtySeconds = 0.0;
+    for (auto _ : state)
+    {
+        ::malloc_trim(0);
+        const double before = tessaly::bench::residentMiB();
+        auto processor = makeInstance();
+        instance = tessaly::bench::residentMiB() - before;
+        for (int slot = 0; slot < 9; ++slot)
+        {
+            auto* group = processor->getGraph()->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot);
+            group->setActiveSlot(2);
+            group->setBypassed(false);
+        }
+        switched = tessaly::bench::residentMiB() - before;
+        run(*processor, 1.0);
+        oneSecond = tessaly::bench::residentMiB() - before;
+        run(*processor, 29.0);
+        thirtySeconds = tessaly::bench::residentMiB() - before;
+    }
+    state.counters["instance_MiB"] = instance;
+    state.counters["nine_delays_switched_on_MiB"] = switched;
+    state.counters["after_1s_MiB"] = oneSecond;
+    state.counters["after_30s_MiB"] = thirtySeconds;
+}
+BENCHMARK(BM_ResidentMemoryWithNineDelaySlots)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
