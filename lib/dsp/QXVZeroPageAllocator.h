@@ -23,6 +23,8 @@ inline std::size_t pageBytes(std::size_t bytes) noexcept
 
 // Makes the pages of a block resident without changing what they hold (a
 // page already written stays as it is, also while another thread writes it).
+// A kernel without the request (before Linux 5.14) leaves the pages to be
+// made resident by their first write.
 inline void commitZeroPages(void* block, std::size_t bytes) noexcept
 {
     if (block == nullptr || bytes == 0)
@@ -30,13 +32,7 @@ inline void commitZeroPages(void* block, std::size_t bytes) noexcept
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
-    if (::madvise(block, pageBytes(bytes), MADV_POPULATE_WRITE) == 0)
-        return;
-    // Older kernels: an atomic add of zero per page writes each page without changing it.
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    auto* bytesOf = static_cast<unsigned char*>(block);
-    for (std::size_t at = 0; at < bytes; at += page)
-        __atomic_fetch_add(bytesOf + at, static_cast<unsigned char>(0), __ATOMIC_RELAXED);
+    ::madvise(block, pageBytes(bytes), MADV_POPULATE_WRITE);
 }
 } // namespace qxv::zeropages
 
