@@ -1235,17 +1235,7 @@ void QXVTessalySynthVoice::renderSampleAfterTick(std::array<float*, 4>& channels
         storeFollowerLevels(false);
 
     const auto at = static_cast<size_t>(w);
-    for (int s = 0; s < numSourceModules && settings.anyDirectOut; ++s)
-    {
-        if (!settings.directOut[static_cast<size_t>(s)])
-            continue;
-        auto& pair = sourceSamples[static_cast<size_t>(s)];
-        if (channels[2] != nullptr)
-            channels[2][at] += pair[0] * g;
-        if (channels[3] != nullptr)
-            channels[3][at] += pair[1] * g;
-        pair = {0.0f, 0.0f};
-    }
+    addDirectOuts(channels, w, g);
 
     const auto sum = filterAndSum();
     outputSample = {g * sum[0], g * sum[1]};
@@ -1268,6 +1258,23 @@ void QXVTessalySynthVoice::renderSampleAfterTick(std::array<float*, 4>& channels
 
     if (noteEndsAfter(ampLevel))
         clearNote();
+}
+
+void QXVTessalySynthVoice::addDirectOuts(std::array<float*, 4>& channels, int w, float g) noexcept
+{
+    const auto& settings = renderSettings;
+    const auto at = static_cast<size_t>(w);
+    for (int s = 0; s < numSourceModules && settings.anyDirectOut; ++s)
+    {
+        if (!settings.directOut[static_cast<size_t>(s)])
+            continue;
+        auto& pair = sourceSamples[static_cast<size_t>(s)];
+        if (channels[2] != nullptr)
+            channels[2][at] += pair[0] * g;
+        if (channels[3] != nullptr)
+            channels[3][at] += pair[1] * g;
+        pair = {0.0f, 0.0f};
+    }
 }
 
 bool QXVTessalySynthVoice::wavetableSpanReady(int source) noexcept
@@ -1347,10 +1354,13 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
                                             float g) noexcept
 {
     const auto& settings = renderSettings;
-    // What a span covers: the wavetables alone, no voice filter, no direct out, a steady bend.
-    if (!settledSpansEnabled || synthNode == nullptr || settings.anyFilter || settings.anyDirectOut || pitchBendSmoother.isSmoothing() ||
+    // What a span covers: the wavetables alone and a steady bend. Direct outs and
+    // voice filters run per sample inside it; without them the filters' glides
+    // are set once, so they must hold.
+    const bool routedPerSample = settings.anyFilter || settings.anyDirectOut;
+    if (!settledSpansEnabled || synthNode == nullptr || pitchBendSmoother.isSmoothing() ||
         settings.active[granularSource] || settings.active[smartSubSource] || settings.active[samplerSource] ||
-        filter1Module.glide.isSmoothing() || filter2Module.glide.isSmoothing())
+        (!routedPerSample && (filter1Module.glide.isSmoothing() || filter2Module.glide.isSmoothing())))
         return 0;
     const int limit = std::min({end - w, controlInterval - controlCounter, spanCapacity});
     if (limit < 2)
@@ -1406,27 +1416,53 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
     auto& right = spanScratch.right;
     std::fill(left.begin(), left.begin() + n, 0.0f);
     std::fill(right.begin(), right.begin() + n, 0.0f);
+    const bool routed = routedPerSample;
     for (int source : {wavetable1Source, wavetable2Source})
     {
         if (!settings.active[static_cast<size_t>(source)])
             continue;
-        auto& sourceLeft = spanScratch.sourceLeft;
-        auto& sourceRight = spanScratch.sourceRight;
+        auto& sourceLeft = spanScratch.sourceLeft[static_cast<size_t>(source)];
+        auto& sourceRight = spanScratch.sourceRight[static_cast<size_t>(source)];
         renderWavetableSpan(source, sourceLeft.data(), sourceRight.data(), n);
-        for (int i = 0; i < n; ++i)
-        {
-            left[static_cast<size_t>(i)] += sourceLeft[static_cast<size_t>(i)];
-            right[static_cast<size_t>(i)] += sourceRight[static_cast<size_t>(i)];
-        }
+        if (!routed)
+            for (int i = 0; i < n; ++i)
+            {
+                left[static_cast<size_t>(i)] += sourceLeft[static_cast<size_t>(i)];
+                right[static_cast<size_t>(i)] += sourceRight[static_cast<size_t>(i)];
+            }
         sourceSamples[static_cast<size_t>(source)] = {sourceLeft[static_cast<size_t>(n - 1)],
                                                       sourceRight[static_cast<size_t>(n - 1)]};
     }
-    for (auto* module : {&filter1Module, &filter2Module})
-        module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
 
     const bool intervalEnds = n == controlInterval - controlCounter;
     if (intervalEnds)
         storeFollowerLevels(false);
+
+    if (routed)
+    {
+        // Direct outs and the voice filters sample by sample, as the per-sample path runs them.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<size_t>(i);
+            for (int source = 0; source < numSourceModules; ++source)
+            {
+                const auto at = static_cast<size_t>(source);
+                sourceSamples[at] = source <= wavetable2Source && settings.active[at]
+                                        ? std::array<float, 2>{spanScratch.sourceLeft[at][k],
+                                                               spanScratch.sourceRight[at][k]}
+                                        : std::array<float, 2>{0.0f, 0.0f};
+            }
+            addDirectOuts(channels, w + i, gains[k]);
+            const auto sum = filterAndSum();
+            left[k] = sum[0];
+            right[k] = sum[1];
+        }
+    }
+    else
+    {
+        for (auto* module : {&filter1Module, &filter2Module})
+            module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
+    }
 
     float peakLeft = peakLevels[20], peakRight = peakLevels[21];
     auto& sums = synthNode->levelSumsForVoices();

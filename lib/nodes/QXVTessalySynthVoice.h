@@ -256,8 +256,9 @@ private:
         std::array<float, spanCapacity> gains{};
         std::array<float, spanCapacity> left{};
         std::array<float, spanCapacity> right{};
-        std::array<float, spanCapacity> sourceLeft{};
-        std::array<float, spanCapacity> sourceRight{};
+        // Per wavetable.
+        std::array<std::array<float, spanCapacity>, 2> sourceLeft{};
+        std::array<std::array<float, spanCapacity>, 2> sourceRight{};
     };
     SpanScratch spanScratch;
     // Per wavetable: the span takes the silent step (decided before its gains settle).
@@ -271,6 +272,8 @@ private:
     void renderWavetableSpan(int source, float* left, float* right, int n) noexcept;
     // A wavetable held at silence by its level or solo gain that nothing else reads.
     bool heldSilent(int source) const noexcept;
+    // Adds the direct-out sources of sample w, at output gain g, to channels 2 and 3 and takes them out of the sum.
+    void addDirectOuts(std::array<float*, 4>& channels, int w, float g) noexcept;
     // The rest of sample w on the per-sample path.
     void renderSampleAfterTick(std::array<float*, 4>& channels, int w, float ampLevel, float g) noexcept;
     // Whether the note ends after a sample of this amp level.

@@ -1000,6 +1000,22 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
          }},
         {"pitch bend", nullptr, [](Rig& r) { r.pitchWheel(1, 12000); }},
         {"second note", nullptr, [](Rig& r) { r.noteOn(67); }},
+        {"filter 1 on oscillator A", [](Rig& r)
+         {
+             r.set("Filter1Active", true);
+             r.set("Filter1_ProcessTable1", true);
+         },
+         nullptr},
+        {"both filters in parallel", [](Rig& r)
+         {
+             r.set("Filter1Active", true);
+             r.set("Filter2Active", true);
+             r.set("VoiceFiltersParallel", true);
+             r.set("Filter1_ProcessTable1", true);
+             r.set("Filter2_ProcessTable1", true);
+         },
+         nullptr},
+        {"direct out", [](Rig& r) { r.set("Wavetable1DirectOutActive", true); }, nullptr},
         {"sustain at half", [](Rig& r) { r.setEnvelope(0.01f, 0.5f, 0.05f); }, nullptr},
         {"control rate 0", [](Rig& r) { r.set("VoiceControlRate", 0); }, nullptr},
         {"modulation amount", [](Rig& r) { r.setParameter("Wavetable1ModAmount", 0.5f); }, nullptr},
@@ -1033,7 +1049,8 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
                 differing += a[i] == b[i] ? 0 : 1;
             EXPECT_EQ(differing, 0u) << channel;
         }
-        EXPECT_GT(rigs[0]->maxAbs(0, 0, 4800), 0.01f);
+        // A direct out plays on channels 2 and 3.
+        EXPECT_GT(std::max(rigs[0]->maxAbs(0, 0, 4800), rigs[0]->maxAbs(2, 0, 4800)), 0.01f);
         EXPECT_EQ(rigs[0]->activeVoices(), 0);
         EXPECT_EQ(rigs[1]->activeVoices(), 0);
     }
