@@ -46,9 +46,12 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
     zoneLayout.setUpperZone(0, 48, 2);
     instrument->setZoneLayout(zoneLayout);
 
+    poolWarpTransform = std::make_unique<QXVFFT>(11);
     for (int i = 0; i < numPoolVoices; ++i)
     {
         auto voice = std::make_unique<QXVTessalySynthVoice>(processor, i, false);
+        for (auto* module : {&voice->wavetable1Module, &voice->wavetable2Module})
+            module->oscillator.wavetable.getSpectralWarp().shareTransform(poolWarpTransform.get());
         voice->setNodeLookup(&lookup);
         voices[static_cast<size_t>(i)] = voice.get();
         synthesiser->addVoice(std::move(voice));

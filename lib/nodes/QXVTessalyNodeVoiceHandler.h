@@ -199,6 +199,10 @@ private:
 public:
     QXVNodeLookup lookup;
 
+    // The pool voices render one after another on the audio thread: their
+    // wavetables' spectral warps share one transform (the display voice's keep their own).
+    std::unique_ptr<QXVFFT> poolWarpTransform;
+
     std::shared_ptr<QXVMPEInstrument> instrument;
     // Plays the instrument's notes; destroyed before the instrument.
     std::shared_ptr<QXVMPESynthesiser> synthesiser;
