@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace tessaly::bench
 {
@@ -26,5 +28,19 @@ inline void reportRatio(benchmark::State& state, Clock::duration measured, Clock
     state.counters["measured_us"] = measuredNs / 1000.0;
     state.counters["reference_us"] = referenceNs / 1000.0;
     state.counters["ratio"] = measuredNs / referenceNs;
+}
+
+inline double milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The middle value (the upper one of an even count); 0 for none.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 } // namespace tessaly::bench

@@ -1,18 +1,33 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "TessalyAudioProcessorEditor.h"
-#include "ui/QXVComponent.h"
-#include "ui/QXVShadowRenderer.h"
-#include "ui/QXVStackBlur.h"
-#include "ui/QXVSvg.h"
+#include "constants/QXVFonts.h"
+#include "constants/QXVGlyphs.h"
+#include "constants/QXVModuleIds.h"
+#include "gallery/GallerySheets.h"
+#include "gallery/WidgetSheets.h"
+#include "managers/QXVParameterManager.h"
+#include "support/ScopedTestFolders.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVCachedComponent.h"
+#include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
+#include "ui/toolkit/QXVStackBlur.h"
+#include "ui/toolkit/QXVSvg.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QXVBinaryData.h>
 
+#include <X11/Xlib.h>
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // The editor's message-thread work. Each benchmark reports its time against a
@@ -20,7 +35,10 @@
 namespace
 {
 using tessaly::bench::Clock;
+using tessaly::bench::median;
+using tessaly::bench::milliseconds;
 using tessaly::bench::nanosecondsPer;
+using tessaly::bench::reportRatio;
 
 // Opening an editor (the processor exists), its first snapshot and closing it,
 // against filling an image of the editor's size.
@@ -224,4 +242,340 @@ void BM_FrameThrottle500(benchmark::State& state)
     state.counters["ratio"] = throttleNs / referenceNs;
 }
 BENCHMARK(BM_FrameThrottle500)->Unit(benchmark::kMicrosecond);
+
+//==============================================================================
+// The widgets of the toolkit.
+
+// Paints a component as a snapshot does, at a scale, into a fresh image.
+double paintMilliseconds(juce::Component& component, float scale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(component.getWidth()) * scale),
+                      juce::roundToInt(static_cast<float>(component.getHeight()) * scale), true,
+                      juce::SoftwareImageType());
+    const auto start = Clock::now();
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        component.paintEntireComponent(g, true);
+    }
+    const double ms = milliseconds(Clock::now() - start);
+    benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+    return ms;
+}
+
+double fillMilliseconds(juce::Component& component, float scale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(component.getWidth()) * scale),
+                      juce::roundToInt(static_cast<float>(component.getHeight()) * scale), true,
+                      juce::SoftwareImageType());
+    const auto start = Clock::now();
+    juce::Graphics(image).fillAll(juce::Colour(tessaly::gallery::sheetBackground));
+    const double ms = milliseconds(Clock::now() - start);
+    benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+    return ms;
+}
+
+// The bytes the buffers of a component's descendants hold.
+double bufferMiB(juce::Component& component)
+{
+    double bytes = 0.0;
+    for (auto* c : collectDescendants(component))
+        if (auto* cache = dynamic_cast<QXVCachedComponent*>(c->getCachedComponentImage()))
+        {
+            const auto& image = cache->getImage();
+            if (image.isValid())
+                bytes += static_cast<double>(image.getWidth()) * image.getHeight() *
+                         (image.getFormat() == juce::Image::RGB ? 3.0 : 4.0);
+        }
+    return bytes / (1024.0 * 1024.0);
+}
+
+// A widget sheet (36 button styles in six states, or the labels) painted at
+// scale 1 or 2: its first paint, which builds every widget's buffer, and a
+// repaint of the sheet, which draws the widgets from their buffers (median
+// ms), against filling an image of the sheet's size.
+template <typename Sheet> void BM_WidgetSheetPaint(benchmark::State& state)
+{
+    const float scale = static_cast<float>(state.range(0));
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    std::vector<double> firsts, repaints, fills;
+    double buffers = 0.0;
+    for (auto _ : state)
+    {
+        Sheet sheet(&processor);
+        firsts.push_back(paintMilliseconds(sheet, scale));
+        buffers = bufferMiB(sheet);
+        sheet.repaint();
+        repaints.push_back(paintMilliseconds(sheet, scale));
+        fills.push_back(fillMilliseconds(sheet, scale));
+    }
+    state.counters["first_paint_median_ms"] = median(firsts);
+    state.counters["repaint_median_ms"] = median(repaints);
+    state.counters["fill_median_ms"] = median(fills);
+    state.counters["repaint_ratio"] = median(repaints) / std::max(1e-9, median(fills));
+    state.counters["first_paint_ratio"] = median(firsts) / std::max(1e-9, median(fills));
+    state.counters["buffers_MiB"] = buffers;
+}
+BENCHMARK_TEMPLATE(BM_WidgetSheetPaint, tessaly::gallery::ButtonSheet)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_WidgetSheetPaint, tessaly::gallery::LabelSheet)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// One paint of a 100 x 30 button through its buffer that hits it, against one
+// that redraws it.
+void BM_CachedButtonPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    juce::Component parent;
+    parent.setSize(140, 50);
+    QXVButton button(&processor);
+    parent.addAndMakeVisible(button);
+    button.setBounds(20, 10, 100, 30);
+    button.setButtonText("Button");
+    auto& cache = *dynamic_cast<QXVCachedComponent*>(button.getCachedComponentImage());
+    juce::Image image(juce::Image::ARGB, 100, 30, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    cache.paint(g);
+    Clock::duration hits{}, redraws{};
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        cache.paint(g);
+        hits += Clock::now() - start;
+        cache.invalidateAll();
+        start = Clock::now();
+        cache.paint(g);
+        redraws += Clock::now() - start;
+    }
+    reportRatio(state, redraws, hits);
+    state.counters["hit_us"] = nanosecondsPer(hits, state.iterations()) * 1e-3;
+    state.counters["redraw_us"] = nanosecondsPer(redraws, state.iterations()) * 1e-3;
+}
+BENCHMARK(BM_CachedButtonPaint)->Unit(benchmark::kMicrosecond);
+
+// 1,000 note names (a third with a sharp, a third with a flat).
+std::vector<juce::String> noteNames()
+{
+    static const char* const letters[] = {"C", "D", "E", "F", "G", "A", "B"};
+    std::vector<juce::String> names;
+    for (int i = 0; i < 1000; ++i)
+    {
+        juce::String name = letters[i % 7];
+        if (i % 3 == 1)
+            name += QXVGlyphs::sharp();
+        else if (i % 3 == 2)
+            name += QXVGlyphs::flat();
+        names.push_back(name + juce::String(i % 9 - 1));
+    }
+    return names;
+}
+
+// The attributed texts of 1,000 note names with their signs in the symbol
+// face, against the same texts in one font; and their plain forms, against
+// copying the texts.
+void BM_AccidentalTexts(benchmark::State& state)
+{
+    const auto names = noteNames();
+    const auto& font = QXVFonts::inter10();
+    const juce::Colour colour(0xffe4e4eb);
+    Clock::duration texts{}, plain{}, normalised{}, copied{};
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        for (const auto& name : names)
+            benchmark::DoNotOptimize(makeTextWithAccidentals(name, font, colour).getNumAttributes());
+        texts += Clock::now() - start;
+        start = Clock::now();
+        for (const auto& name : names)
+        {
+            juce::AttributedString one;
+            one.append(name, font, colour);
+            benchmark::DoNotOptimize(one.getNumAttributes());
+        }
+        plain += Clock::now() - start;
+        start = Clock::now();
+        for (const auto& name : names)
+            benchmark::DoNotOptimize(normaliseAccidentals(name).length());
+        normalised += Clock::now() - start;
+        start = Clock::now();
+        for (const auto& name : names)
+            benchmark::DoNotOptimize(juce::String::fromUTF8(name.toRawUTF8()).length());
+        copied += Clock::now() - start;
+    }
+    const auto n = state.iterations();
+    state.counters["with_accidentals_us"] = nanosecondsPer(texts, n) * 1e-3;
+    state.counters["one_font_us"] = nanosecondsPer(plain, n) * 1e-3;
+    state.counters["text_ratio"] = nanosecondsPer(texts, n) / nanosecondsPer(plain, n);
+    state.counters["normalise_us"] = nanosecondsPer(normalised, n) * 1e-3;
+    state.counters["copy_us"] = nanosecondsPer(copied, n) * 1e-3;
+    state.counters["normalise_ratio"] = nanosecondsPer(normalised, n) / nanosecondsPer(copied, n);
+}
+BENCHMARK(BM_AccidentalTexts)->Unit(benchmark::kMicrosecond);
+
+// A sweep gradient over a knob face of the size, against a linear gradient
+// fill of the same area.
+void BM_ConicGradient(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    juce::Image image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    juce::ColourGradient gradient(juce::Colour(0xff6f788a), 0.0f, 0.0f, juce::Colour(0xff282c33),
+                                  static_cast<float>(size), 0.0f, false);
+    gradient.addColour(0.5, juce::Colour(0xffe4e4eb));
+    const juce::Rectangle<int> area(0, 0, size, size);
+    Clock::duration sweep{}, linear{};
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        renderConicGradientImage(g, gradient, area, 0.3f);
+        sweep += Clock::now() - start;
+        start = Clock::now();
+        g.setGradientFill(gradient);
+        g.fillRect(area);
+        linear += Clock::now() - start;
+    }
+    reportRatio(state, sweep, linear);
+}
+BENCHMARK(BM_ConicGradient)->Arg(66)->Arg(46)->Unit(benchmark::kMicrosecond);
+
+// The inner shadow of a 40 x 40 square, against filling the square.
+void BM_InnerShadow(benchmark::State& state)
+{
+    juce::Image image(juce::Image::ARGB, 60, 60, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    juce::Path square;
+    square.addRectangle(10.0f, 10.0f, 40.0f, 40.0f);
+    Clock::duration shadow{}, fill{};
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        drawShadowForShape(g, square, juce::Colour(0x40000000), 3, {0, 1});
+        shadow += Clock::now() - start;
+        start = Clock::now();
+        g.setColour(juce::Colours::white);
+        g.fillPath(square);
+        fill += Clock::now() - start;
+    }
+    reportRatio(state, shadow, fill);
+}
+BENCHMARK(BM_InnerShadow)->Unit(benchmark::kMicrosecond);
+
+// A parameter broadcast offered to 500 bound buttons of which one is the
+// parameter's (each compares the ID with its own), against 500 plain string
+// comparisons; and one real broadcast reaching its button.
+void BM_ParameterBroadcast500Buttons(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    std::vector<std::unique_ptr<QXVButton>> buttons;
+    for (int i = 0; i < 500; ++i)
+    {
+        buttons.push_back(std::make_unique<QXVButton>(&processor));
+        buttons.back()->attachToParameter(i);
+    }
+    const auto& ids = QXVModuleIds::parameterIds();
+    const juce::String broadcast = ids[250];
+    auto* parameter = processor.getParameterManager()->getParameter(250);
+    std::vector<juce::String> copies;
+    for (int i = 0; i < 500; ++i)
+        copies.push_back(juce::String(ids[i].toRawUTF8()));
+    Clock::duration offered{}, compared{}, real{};
+    float value = 0.0f;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        for (auto& b : buttons)
+            b->parameterValueChanged(broadcast);
+        offered += Clock::now() - start;
+        start = Clock::now();
+        int matches = 0;
+        for (const auto& id : copies)
+            matches += id == broadcast;
+        benchmark::DoNotOptimize(matches);
+        compared += Clock::now() - start;
+        value = value > 0.5f ? 0.0f : 1.0f;
+        start = Clock::now();
+        parameter->setValue(value);
+        real += Clock::now() - start;
+    }
+    reportRatio(state, offered, compared);
+    state.counters["one_real_broadcast_us"] = nanosecondsPer(real, state.iterations()) * 1e-3;
+}
+BENCHMARK(BM_ParameterBroadcast500Buttons)->Unit(benchmark::kMicrosecond);
+
+// The CPU time per second of a window on the desktop holding the button,
+// label and text field sheets, idle for 10 s, against an empty window of the
+// same size. Needs a display (run under the project's private X server);
+// nothing in the sheets runs a timer or a frame callback.
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Without a window manager the framework sets window properties with atoms
+// that do not exist; the server refuses them, which would end the process.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+double idleCpuPerSecond(juce::Component& window, int seconds)
+{
+    window.addToDesktop(0);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500); // the first paint
+    const double before = cpuSeconds();
+    const auto start = Clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(seconds * 1000);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double used = cpuSeconds() - before;
+    window.removeFromDesktop();
+    return used / wall;
+}
+
+void BM_IdleSheetsWindow(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0 || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+        return;
+    }
+    XSetErrorHandler(ignoreXError);
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    double sheetsCpu = 0.0, emptyCpu = 0.0;
+    for (auto _ : state)
+    {
+        juce::Component window;
+        tessaly::gallery::ButtonSheet buttons(&processor);
+        tessaly::gallery::LabelSheet labels(&processor);
+        tessaly::gallery::TextFieldSheet fields(&processor);
+        window.addAndMakeVisible(buttons);
+        window.addAndMakeVisible(labels);
+        window.addAndMakeVisible(fields);
+        labels.setTopLeftPosition(buttons.getRight(), 0);
+        fields.setTopLeftPosition(buttons.getRight(), labels.getBottom());
+        window.setSize(labels.getRight(), buttons.getHeight());
+        sheetsCpu = idleCpuPerSecond(window, 10);
+        window.removeAllChildren();
+        juce::Component empty;
+        empty.setSize(window.getWidth(), window.getHeight());
+        emptyCpu = idleCpuPerSecond(empty, 10);
+    }
+    state.counters["sheets_cpu_ms_per_s"] = sheetsCpu * 1e3;
+    state.counters["empty_window_cpu_ms_per_s"] = emptyCpu * 1e3;
+}
+BENCHMARK(BM_IdleSheetsWindow)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

@@ -1,11 +1,21 @@
 # JUCE 7.0.5's VST3 wrapper is compiled from a copy made at configure time with
-# two mends; nothing of it is kept in the tree, and the configure step fails if
+# four mends; nothing of it is kept in the tree, and the configure step fails if
 # the code to mend is not found, so a framework update cannot drop a mend
-# silently. Moving to a framework version with both fixed makes this file
-# unnecessary.
+# silently. Moving to a framework version with all of them fixed makes this
+# file unnecessary.
 # - The wrapper trusts the size field of the private section it appends to the
 #   plug-in state, so a damaged project chunk reads out of bounds before the
 #   processor sees it: the size is checked.
+# - A host that sends a block longer than the largest it announced in
+#   setupProcessing made the wrapper copy the block into scratch buffers of the
+#   announced length, writing past them: the buffers grow to the block (an
+#   allocation on the audio thread, once, and only for such a host), and the
+#   processor takes the block in pieces of its prepared size.
+# - Switching a MIDI bus on or off only sets a flag, which is safe at any time,
+#   but the wrapper asserted that the plug-in is inactive first; hosts that
+#   switch the MIDI buses off while tearing an active plug-in down (Ardour 7)
+#   logged a failed assertion at every close. The assertion stays for audio
+#   buses, whose switch changes the layout.
 # - The shared VST3 channel-mapping code copies each input bus's mapping by value
 #   in every process call (a heap allocation and free on the audio thread for a
 #   plug-in with an input bus): the wrapper includes a copy of that header that
@@ -31,6 +41,49 @@ if(_at EQUAL -1)
     message(FATAL_ERROR "The VST3 wrapper's state-size code changed; review cmake/TessalyVst3Wrapper.cmake")
 endif()
 string(REPLACE "${_unchecked}" "${_checked}" _wrapper "${_wrapper}")
+
+set(_unsized "        // If all of these are zero, the host is attempting to flush parameters without processing audio.
+        if (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0)
+        {")
+set(_sized "        // If all of these are zero, the host is attempting to flush parameters without processing audio.
+        if (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0)
+        {
+            // A block longer than the host announced: the buffers grow to it instead of overflowing.
+            if (processSetup.maxSamplesPerBlock > 0 && data.numSamples > processSetup.maxSamplesPerBlock)
+            {
+                processSetup.maxSamplesPerBlock = data.numSamples;
+                bufferMapper.prepare ((int) data.numSamples);
+            }
+")
+string(FIND "${_wrapper}" "${_unsized}" _at)
+if(_at EQUAL -1)
+    message(FATAL_ERROR "The VST3 wrapper's process code changed; review cmake/TessalyVst3Wrapper.cmake")
+endif()
+string(REPLACE "${_unsized}" "${_sized}" _wrapper "${_wrapper}")
+set(_bus_assert "        // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+        jassert (! active);
+
+        if (type == Vst::kEvent)
+        {")
+set(_event_bus "        if (type == Vst::kEvent)
+        {")
+set(_audio_bus "        if (type == Vst::kAudio)
+        {
+            const auto numInputBuses  = getNumAudioBuses (true);")
+set(_audio_bus_asserted "        if (type == Vst::kAudio)
+        {
+            // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+            jassert (! active);
+
+            const auto numInputBuses  = getNumAudioBuses (true);")
+string(FIND "${_wrapper}" "${_bus_assert}" _at)
+string(FIND "${_wrapper}" "${_audio_bus}" _at_audio)
+if(_at EQUAL -1 OR _at_audio EQUAL -1)
+    message(FATAL_ERROR "The VST3 wrapper's bus activation changed; review cmake/TessalyVst3Wrapper.cmake")
+endif()
+string(REPLACE "${_bus_assert}" "${_event_bus}" _wrapper "${_wrapper}")
+string(REPLACE "${_audio_bus}" "${_audio_bus_asserted}" _wrapper "${_wrapper}")
+
 set(_common_source "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
 set(_common_checked "${CMAKE_BINARY_DIR}/juce_checked/juce_VST3Common_checked.h")
 file(READ "${_common_source}" _common)

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Debian 12 packages needed to build and test Tessaly (run as root or with sudo).
 set -eu
+# The font packages and fontTools serve tools/resources/make_fonts.sh, which
+# regenerates resources/fonts/ (the build copies the committed files).
 PACKAGES="build-essential cmake ninja-build pkg-config ccache clang-format
     juce-modules-source juce-modules-source-data fst-dev
     libfftw3-dev libsoxr-dev nlohmann-json3-dev libsqlite3-dev libsqlitecpp-dev
@@ -9,7 +11,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache clang-format
     libfreetype-dev libfontconfig1-dev libcurl4-gnutls-dev libgl-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libcpp-httplib-dev openssl
-    xvfb xauth imagemagick valgrind"
+    xvfb xauth imagemagick valgrind
+    fonts-inter-variable fonts-dejavu-core fonts-mplus python3-fonttools"
 
 # With --if-missing, do nothing when every package is already installed.
 if [ "${1:-}" = "--if-missing" ]; then

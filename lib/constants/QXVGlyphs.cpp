@@ -22,6 +22,7 @@ struct Group
     juce::String privateE131 = glyph(0xe131);
     juce::String degree = glyph(0x00b0);
     juce::String infinity = glyph(0x221e);
+    juce::String plusMinus = glyph(0x00b1);
     juce::String arrowLeft = glyph(0x2190);
     juce::String arrowUp = glyph(0x2191);
     juce::String arrowRight = glyph(0x2192);
@@ -52,6 +53,7 @@ const juce::String& sun()                { return group().sun; }
 const juce::String& privateE131()        { return group().privateE131; }
 const juce::String& degree()             { return group().degree; }
 const juce::String& infinity()           { return group().infinity; }
+const juce::String& plusMinus()          { return group().plusMinus; }
 const juce::String& arrowLeft()          { return group().arrowLeft; }
 const juce::String& arrowUp()            { return group().arrowUp; }
 const juce::String& arrowRight()         { return group().arrowRight; }

@@ -12,6 +12,7 @@ const juce::String& sun();                // U+2600
 const juce::String& privateE131();        // U+E131 (private use)
 const juce::String& degree();             // U+00B0
 const juce::String& infinity();           // U+221E
+const juce::String& plusMinus();          // U+00B1
 const juce::String& arrowLeft();          // U+2190
 const juce::String& arrowUp();            // U+2191
 const juce::String& arrowRight();         // U+2192

@@ -21,8 +21,7 @@ QXVConstructionCounter builds[numGroups];
 // Builds a group on its first use and counts the build.
 template <typename Texts> const Texts& buildOnce(int group)
 {
-    static const Texts texts = (builds[group - 1].count(), Texts{});
-    return texts;
+    return buildCountedOnce<Texts>(builds[group - 1]);
 }
 
 // The five options that both distortion-type texts list, after their heads.

@@ -97,6 +97,14 @@ private:
     std::atomic<int> builds{0};
 };
 
+// A constant group built on the first call for its type (a function-local
+// static, destroyed at unload), the build counted.
+template <typename Group> const Group& buildCountedOnce(QXVConstructionCounter& builds)
+{
+    static const Group group = (builds.count(), Group{});
+    return group;
+}
+
 // Defines get() and constructionCount() inside a group's namespace over the
 // function that builds the group.
 #define QXV_DEFINE_NODE_KIND_ACCESSORS(buildFunction)                                                        \

@@ -6,6 +6,9 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVDspUnitConstants.h"
+#include "constants/QXVEditorGrids.h"
+#include "constants/QXVEffectDescriptions.h"
+#include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVEnvelopeKeys.h"
 #include "constants/QXVGlyphs.h"
@@ -30,6 +33,12 @@ void initSharedConstants()
     QXVNodeStateIds::legacyGlideKey();
     QXVOptionLists::mainViewPanelBounds();
     QXVHelpTexts::initHelpTexts();
+    // The editor's grids and texts, after the glyphs and the catalogue: the
+    // display grids, the effect descriptions, the effect views' help texts.
+    // The fonts wait for their first use (QXVFonts).
+    QXVEditorGrids::eqLevelsSmall();
+    QXVEffectDescriptions::effectDescriptions();
+    QXVEffectHelpTexts::initEffectHelpTexts();
     QXVConverterNames::converterNameKeys();
     QXVNotePatterns::noteNameWithOctavePattern();
     QXVNotePatterns::noteNamePattern();

@@ -127,6 +127,22 @@ bool createFolderPath(const juce::File& folder)
     return folder.isDirectory();
 }
 
+bool moveToDesktopTrash(const juce::File& item)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework moves to "~/.Trash" or "~/.local/share/Trash/files" and
+    // gives up when neither exists; the second is the home trash, made here.
+    const juce::File legacyTrash("~/.Trash");
+    const juce::File homeTrash("~/.local/share/Trash");
+    if (item.exists() && !legacyTrash.isDirectory() && !homeTrash.getChildFile("files").isDirectory())
+    {
+        createFolderPath(homeTrash.getChildFile("files"));
+        createFolderPath(homeTrash.getChildFile("info"));
+    }
+#endif
+    return item.moveToTrash();
+}
+
 bool checkDirectoryAccess(const juce::File& target)
 {
     const auto parent = target.getParentDirectory();

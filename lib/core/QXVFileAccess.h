@@ -38,6 +38,11 @@ bool checkFileAccess(const juce::File& item, bool isParent);
 // there afterwards. Any thread.
 bool createFolderPath(const juce::File& folder);
 
+// Moves a file or folder to the user's desktop trash, making the home trash
+// folder when there is none. False when it could not be moved: the item then
+// stays where it is. Never deletes anything. Any thread.
+bool moveToDesktopTrash(const juce::File& item);
+
 // True when the target may be written: its parent is an existing folder that
 // passes checkFileAccess, and so does the target when something is there.
 // Creates nothing and never throws. Any thread.

@@ -59,7 +59,7 @@ public:
     {
         juce::WeakReference<QXVSafeListenerList> weak(this);
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && mm->isThisTheMessageThread())
+        if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
         {
             callBody(weak, excluded, callback);
             return;

@@ -43,3 +43,25 @@ inline void addNoteOffsOnAllChannels(juce::MidiBuffer& midi, int note, int sampl
         midi.addEvent(bytes, 3, sample);
     }
 }
+
+// Advances a block-rate modulator through a block whose note-ons (velocity
+// above 0) restart it at their sample: advance(samples) runs up to each of
+// them, restart() at each, and the last advance reaches the block's end, whose
+// value is returned. The MIDI is read in place: nothing is copied or allocated.
+template <typename Advance, typename Restart>
+float advanceWithNoteOnRestarts(const juce::MidiBuffer& midi, int numSamples, Advance&& advance,
+                                Restart&& restart) noexcept
+{
+    int at = 0;
+    for (const auto m : midi)
+    {
+        if (m.numBytes < 3 || (m.data[0] & 0xf0) != 0x90 || m.data[2] == 0)
+            continue;
+        const int position = std::clamp(m.samplePosition, at, std::max(at, numSamples));
+        if (position > at)
+            advance(position - at);
+        restart();
+        at = position;
+    }
+    return advance(std::max(0, numSamples - at));
+}

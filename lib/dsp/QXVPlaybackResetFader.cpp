@@ -14,7 +14,7 @@ QXVGlobalInfo* settingsOf(QXVProcessorInterface* processorInterface)
 bool onMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 } // namespace
 

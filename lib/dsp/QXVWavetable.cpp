@@ -91,6 +91,20 @@ void QXVWavetable::copyWorkingTable(float* destination) const noexcept
               destination);
 }
 
+void QXVWavetable::copyWorkingTableFrom(const QXVWavetable& other) noexcept
+{
+    if (&other == this)
+        return;
+    // Both locks in one order, whichever core copies from which.
+    const bool thisFirst = this < &other;
+    const OptionalLock first(thisFirst ? frameLock : other.frameLock,
+                             thisFirst ? frameLockEnabled : other.frameLockEnabled);
+    const OptionalLock second(thisFirst ? other.frameLock : frameLock,
+                              thisFirst ? other.frameLockEnabled : frameLockEnabled);
+    const float* source = other.workingTable.buffer.getReadPointer(0);
+    std::copy(source, source + tableSize, workingTable.buffer.getWritePointer(0));
+}
+
 bool QXVWavetable::inputsChanged(const QXVWavetableRenderState& state) const noexcept
 {
     return differs(state.position, cached.position) || differs(state.timeWarp, cached.timeWarp) ||

@@ -95,6 +95,9 @@ public:
     void setFrameLockEnabled(bool enabled) noexcept { frameLockEnabled = enabled; }
     // Copies the 2048 samples of the playing table under the frame lock.
     void copyWorkingTable(float* destination) const noexcept;
+    // Takes another core's playing table (a legato hand-over), under the frame
+    // locks that are enabled, so that the drawing thread never reads half of it.
+    void copyWorkingTableFrom(const QXVWavetable& other) noexcept;
 
     // Where a rebuilt table that is not finite is reported (null: counted only).
     void setProcessor(QXVProcessorInterface* processorToReport) noexcept { processor = processorToReport; }

@@ -392,8 +392,7 @@ void QXVWavetableOscillator::copyRunningStateFrom(const QXVWavetableOscillator& 
         return;
     voiceState.phases = other.voiceState.phases;
     wavetable.cached.frequency = other.wavetable.cached.frequency;
-    const float* source = other.wavetable.workingTable.buffer.getReadPointer(0);
-    std::copy(source, source + QXVWavetable::tableSize, wavetable.workingTable.buffer.getWritePointer(0));
+    wavetable.copyWorkingTableFrom(other.wavetable);
     wavetable.modFlavour = other.wavetable.modFlavour;
     wavetable.voiceOutput = other.wavetable.voiceOutput;
     wavetable.voiceOutputRight = other.wavetable.voiceOutputRight;

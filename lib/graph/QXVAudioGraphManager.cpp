@@ -7,6 +7,7 @@
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -37,6 +38,18 @@ QXVProcessorNodeBase* QXVAudioGraphManager::getNode(int moduleNumber)
     if (auto* node = getNodeForId(toNodeID(moduleNumber)))
         return node->getNodeBase();
     return nullptr;
+}
+
+float QXVAudioGraphManager::getModulationOffset(int moduleNumber, int row)
+{
+    // The row's flag follows the connections at once; the sum follows at the
+    // node's next block. A removed routing thus reads 0 straight away.
+    auto* node = getNode(moduleNumber);
+    auto* handler = node != nullptr ? node->parameterHandler.get() : nullptr;
+    if (handler == nullptr || !handler->isRowModulated(row))
+        return 0.0f;
+    const float offset = handler->getModulationSum(row);
+    return std::isfinite(offset) ? offset : 0.0f;
 }
 
 juce::Array<QXVProcessorNodeBase*> QXVAudioGraphManager::getAllNodes()

@@ -56,6 +56,7 @@ public:
     // QXVAudioGraphManagerInterface
     QXVProcessorNodeBase* getNode(int moduleNumber) override;
     juce::Array<QXVProcessorNodeBase*> getAllNodes() override;
+    float getModulationOffset(int moduleNumber, int row) override;
     using AudioProcessorGraph::addConnection;
     using AudioProcessorGraph::isConnected;
     using AudioProcessorGraph::removeConnection;

@@ -19,7 +19,7 @@ namespace
 bool isOnMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
 // The realtime audio path never prepares, releases or rebuilds.

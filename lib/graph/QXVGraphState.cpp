@@ -138,6 +138,19 @@ void QXVAudioGraphManager::setGraphState(juce::ValueTree state)
                                       reason))
                 report.skip(describe(child) + ": " + reason, warn);
         }
+        // The MIDI path of the fixed wiring is no user's choice: a state that
+        // holds one, stored before a feed of it existed, gets that feed too.
+        bool storedMidiPath = false;
+        for (const auto& c : getConnections())
+            storedMidiPath = storedMidiPath || c.destination.isMIDI();
+        for (const auto& c : defaultWiring)
+            if (storedMidiPath && c.destination.isMIDI() && !isConnected(c))
+            {
+                juce::String reason;
+                if (!_addStoredConnection(c, reason))
+                    report.skip("the fixed MIDI feed of module " + juce::String(c.destination.nodeID) + ": " + reason,
+                                warn);
+            }
     }
     report.finish(warn);
 

@@ -66,11 +66,16 @@ int QXVProcessorNodeBase::getResetRangeIndex(const QXVParameter& parameter) cons
 void QXVProcessorNodeBase::resetState()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // The node's bypass belongs to the graph, which keeps it across the reset:
+    // the tree keeps saying so, or a save would not hold what plays.
+    const auto bypassed = nodeState.getProperty(QXVNodeStateIds::bypassed());
     for (int i = nodeState.getNumChildren(); --i >= 0;)
         nodeState.removeChild(i, nullptr);
     for (int i = nodeState.getNumProperties(); --i >= 0;)
         nodeState.removeProperty(nodeState.getPropertyName(i), nullptr);
     nodeState.setProperty(QXVNodeStateIds::subPresetName(), "DEFAULT", nullptr);
+    if (!bypassed.isVoid())
+        nodeState.setProperty(QXVNodeStateIds::bypassed(), bypassed, nullptr);
 
     bindCachedState();
     const auto parameters = parameterHandler->parameters;

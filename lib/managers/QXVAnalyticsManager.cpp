@@ -26,7 +26,7 @@ QXVAnalyticsManager::EventObserver& eventObserver()
 bool isOnMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 } // namespace
 
@@ -185,9 +185,16 @@ std::shared_ptr<QXVNewSessionFunnel> QXVAnalyticsManager::_getSessionFunnel()
 
 void QXVAnalyticsManager::endSessionFunnel(int exitPoint)
 {
-    jassert(isOnMessageThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr);
     if (sessionFunnel == nullptr)
         return;
+    // The funnel's timer runs on the message thread: it is ended there, or by a
+    // thread that holds the message thread's lock (a host's teardown does).
+    if (!isOnMessageThread() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        writeLogLineDirect("The session funnel is not ended off the message thread; its end is not reported",
+                           QXVLogLevel::DEBUG);
+        return;
+    }
     const auto funnel = std::move(sessionFunnel);
     sessionFunnel = nullptr;
     funnel->exitPoint = exitPoint;

@@ -14,6 +14,7 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <algorithm>
 #include <filesystem>
 
 template <typename T>
@@ -141,6 +142,18 @@ template <typename T> void QXVBackendContent<T>::onContentDownloaded(const T& re
 {
     this->refreshPackDownloadedCounts({record.pack_id});
     dismissMissingFactoryContentIssue<T>(this->processorInterface, record);
+}
+
+template <typename T> void QXVBackendContent<T>::onContentDownloaded(const std::vector<T>& records)
+{
+    std::vector<std::string> packs;
+    for (const auto& record : records)
+        if (std::find(packs.begin(), packs.end(), record.pack_id) == packs.end())
+            packs.push_back(record.pack_id);
+    if (!packs.empty())
+        this->refreshPackDownloadedCounts(packs);
+    for (const auto& record : records)
+        dismissMissingFactoryContentIssue<T>(this->processorInterface, record);
 }
 
 template class QXVBackendContent<QXVDBWavetable>;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     // The bookkeeping after a record's content file was stored: its pack's
     // downloaded count and its missing-factory issue. Any thread.
     virtual void onContentDownloaded(const T& record) { juce::ignoreUnused(record); }
+    // The same for many records: each pack's count is refreshed once.
+    virtual void onContentDownloaded(const std::vector<T>& records)
+    {
+        for (const auto& record : records)
+            onContentDownloaded(record);
+    }
 };
 
 // What every content kind (T is QXVDBSample, QXVDBWavetable or QXVDBPreset)
@@ -101,6 +108,7 @@ public:
                                                     int assetType,
                                                     const juce::String& dispatchMessage) override;
     void onContentDownloaded(const T& record) override;
+    void onContentDownloaded(const std::vector<T>& records) override;
 
     // Whether a record or pack uuid must stay in the library: a reserved
     // uuid, or a pack that exists, has downloaded records and all of them
@@ -109,18 +117,20 @@ public:
     bool isProtectedFromRemoval(const std::string& uuid);
 
     // Remove one record, or a pack with all of its records, from the library.
-    // The protection test runs here; everything else (database, files,
-    // cached results, counts and messages, in that order) runs afterwards in
-    // one job on pool type 5. Factory records stay known with `downloaded`
-    // 0; user records, their taggings and an emptied user pack's row go. Files
-    // are removed only inside the content folders. Message thread.
+    // The protection test runs here; everything else (a user's files to the
+    // trash, database, factory files, cached results, counts and messages, in
+    // that order) runs afterwards in one job on pool type 5. Factory records
+    // stay known with `downloaded` 0; user records, their taggings and an
+    // emptied user pack's row go. Files are removed only inside the content
+    // folders; a user's file that cannot go to the trash stays, with its
+    // record, and the user is told by a notice. Message thread.
     void removeFromLibrary(T record);
     void removePackFromLibrary(const std::string& packUuid);
 
     // How a deletion treats its target file F.
     enum class FileDeletionType
     {
-        MoveToTrash = 0,      // F to the desktop trash; deleted when that fails
+        MoveToTrash = 0,      // F to the desktop trash; it stays when that fails
         ContainingFolder = 1, // the folder holding F, with everything in it
         Recursive = 2         // F, a folder, with everything in it
     };
@@ -136,7 +146,8 @@ public:
 
     // Runs one deletion on the calling thread; a target outside its folder is
     // left with one WARN, a missing one counts as deleted. Never follows links.
-    static void performFileDeletion(QXVProcessorInterface* processor, const FileDeletion& deletion);
+    // False only when a file to go to the trash could not (it stays, with a WARN).
+    static bool performFileDeletion(QXVProcessorInterface* processor, const FileDeletion& deletion);
 
 private:
     // The removal job's body; `weakSelf` reaches this object from the message thread.
@@ -146,9 +157,11 @@ private:
     void _queueRemovalJob(std::function<void()> work);
     // Queues one "FileRemovalJob" on pool type 5 for the deletions and returns at once.
     void _deleteFileAsync(std::vector<FileDeletion> deletions);
-    // The file deletions of the records (step after the database writes).
-    void _collectRecordFileDeletions(const std::vector<T>& records, bool factory,
-                                     std::vector<FileDeletion>& deletions);
+    // The downloaded files of factory records (after the database writes).
+    void _collectFactoryFileDeletions(const std::vector<T>& records, std::vector<FileDeletion>& deletions);
+    // Where a user record's file goes: the trash when it lies in one of the
+    // content folders by its kind's rule; nothing for a file of the user's own.
+    static std::optional<FileDeletion> _userFileDeletion(const T& record);
 
     std::shared_ptr<QXVRequestBase> _queueDownload(const juce::String& name, const juce::String& uuid,
                                                    int assetType, const juce::String& dispatchMessage);

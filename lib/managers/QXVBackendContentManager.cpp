@@ -297,6 +297,11 @@ bool QXVBackendContentManager::isFactoryFolderMissing()
     return folder == juce::File() || !folder.exists();
 }
 
+bool QXVBackendContentManager::moveUserFileToTrash(const juce::File& item)
+{
+    return trashMove != nullptr ? trashMove(item) : moveToDesktopTrash(item);
+}
+
 bool QXVBackendContentManager::setFactoryFolder(const juce::File& folder)
 {
     auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVFileAccess.h"
 #include "managers/QXVBackendContent.h"
 #include "managers/QXVMessageManager.h"
 
@@ -18,6 +19,10 @@ class QXVBackendContentManagerInterface
 public:
     virtual ~QXVBackendContentManagerInterface() = default;
     virtual void ensureDefaultUserPack() = 0;
+
+    // Moves a user's content file or folder to the desktop trash; false when
+    // it could not be moved, and then it stays where it is. Any thread.
+    virtual bool moveUserFileToTrash(const juce::File& item) { return moveToDesktopTrash(item); }
 
     // True when the factory content folder's path is empty or names nothing on
     // disk (looked up with getFactoryFolder, so a miss raises its issue).
@@ -206,6 +211,10 @@ public:
     explicit QXVBackendContentManager(QXVProcessorInterface* processorInterface);
     ~QXVBackendContentManager() override;
     void ensureDefaultUserPack() override {}
+    bool moveUserFileToTrash(const juce::File& item) override;
+    // Replaces the trash move (null: the desktop trash again). Tests set it
+    // while no removal runs.
+    void setTrashMoveForTesting(std::function<bool(const juce::File&)> move) { trashMove = std::move(move); }
 
     bool isFactoryFolderMissing() override;
     juce::File getFactoryFolder() override;
@@ -279,6 +288,8 @@ private:
     std::unique_ptr<QXVBackendContent<QXVDBSample>> sampleContent;
     std::unique_ptr<QXVBackendContent<QXVDBWavetable>> wavetableContent;
     std::unique_ptr<QXVBackendContent<QXVDBPreset>> presetContent;
+
+    std::function<bool(const juce::File&)> trashMove;
 
     // The open "Locate" dialog; it goes (without calling back) with the manager.
     std::unique_ptr<juce::FileChooser> chooser;

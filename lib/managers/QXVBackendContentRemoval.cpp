@@ -7,6 +7,8 @@
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
+#include "core/QXVFileAccess.h"
+#include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVContentDownloadRequest.h"
 #include "managers/QXVMessageManager.h"
@@ -58,6 +60,30 @@ bool resolvesInside(const juce::File& target, const juce::File& folder)
     if (error)
         return false;
     return juce::File(juce::String(realTarget.string())).isAChildOf(juce::File(juce::String(realFolder.string())));
+}
+
+// Tells the user, through the issue queue, of the files a removal left in place.
+void reportKeptFiles(QXVProcessorInterface* processor, const juce::StringArray& files)
+{
+    auto* issues = processor != nullptr ? processor->getActionableIssueManager() : nullptr;
+    if (issues == nullptr || files.isEmpty())
+        return;
+    constexpr int listed = 5;
+    juce::StringArray lines;
+    for (int i = 0; i < juce::jmin(listed, files.size()); ++i)
+        lines.add(files[i]);
+    if (files.size() > listed)
+        lines.add("and " + juce::String(files.size() - listed) + " more");
+    const bool one = files.size() == 1;
+    issues->addIssue(std::make_shared<QXVIssues::Notification>(
+                         processor, one ? "File kept" : "Files kept",
+                         juce::String(one ? "This file could not be moved to the trash, so it stays where it is "
+                                            "and in your library:\n"
+                                          : "These files could not be moved to the trash, so they stay where "
+                                            "they are and in your library:\n") +
+                             lines.joinIntoString("\n"),
+                         "Remove it yourself if you no longer need it.", QXVIssues::warningTriangleIcon()),
+                     true, true);
 }
 
 template <typename T> constexpr const char* kindFolderName()
@@ -161,14 +187,59 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
                                              isProtectedFromRemoval(record.uuid));
                                  }),
                   records.end());
-    const bool someKept = records.size() != before;
+    bool someKept = records.size() != before;
     if (someKept && records.empty())
         return;
 
     // 2. Factory or user content.
     const bool factory = isPackRemoval ? pack.factory : records.front().factory;
 
-    // 3. Database: factory records stay known, user records go.
+    // 3. A user's files go to the desktop trash before anything else changes.
+    // One that cannot go stays where it is, and so does its record; the user
+    // is told which.
+    juce::StringArray keptFiles;
+    if (!factory)
+    {
+        if (QXVDownloadKind<T>::preset && isPackRemoval && !someKept)
+        {
+            // An emptied user preset pack goes as its folder.
+            const auto name = juce::String::fromUTF8(pack.name.c_str());
+            const auto folder = getUserPresetPackFolder(name);
+            if (folder == juce::File())
+                processor->log() << QXVLogLevel::WARN
+                                 << "Library removal: the user pack's name is no folder name; its folder stays ("
+                                 << name.length() << " characters)";
+            else if (!performFileDeletion(processor, {folder, FileDeletionType::MoveToTrash, getPresetsFolder()}))
+                keptFiles.add(folder.getFullPathName());
+            if (!keptFiles.isEmpty())
+            {
+                reportKeptFiles(processor, keptFiles);
+                return;
+            }
+        }
+        else
+        {
+            records.erase(std::remove_if(records.begin(), records.end(),
+                                         [&](const T& record)
+                                         {
+                                             const auto deletion = _userFileDeletion(record);
+                                             if (!deletion.has_value() || performFileDeletion(processor, *deletion))
+                                                 return false;
+                                             keptFiles.add(deletion->file.getFullPathName());
+                                             return true;
+                                         }),
+                          records.end());
+            if (!keptFiles.isEmpty())
+            {
+                reportKeptFiles(processor, keptFiles);
+                someKept = true;
+                if (records.empty())
+                    return;
+            }
+        }
+    }
+
+    // 4. Database: factory records stay known, user records go.
     if (auto* service = recordsOf(processor))
     {
         if (factory)
@@ -185,22 +256,13 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
         }
     }
 
-    // 4 and 5. Files: an emptied user preset pack goes as its folder, else each record's file.
-    std::vector<FileDeletion> deletions;
-    if (QXVDownloadKind<T>::preset && isPackRemoval && !someKept && !factory)
+    // 5. A factory record's downloaded files go as their folder, on a job of their own.
+    if (factory)
     {
-        const auto name = juce::String::fromUTF8(pack.name.c_str());
-        const auto folder = getUserPresetPackFolder(name);
-        if (folder == juce::File())
-            processor->log() << QXVLogLevel::WARN
-                             << "Library removal: the user pack's name is no folder name; its folder stays ("
-                             << name.length() << " characters)";
-        else
-            deletions.push_back({folder, FileDeletionType::Recursive, getPresetsFolder()});
+        std::vector<FileDeletion> deletions;
+        _collectFactoryFileDeletions(records, deletions);
+        _deleteFileAsync(std::move(deletions));
     }
-    else
-        _collectRecordFileDeletions(records, factory, deletions);
-    _deleteFileAsync(std::move(deletions));
 
     // 6. Cached content results, record by record.
     for (const auto& record : records)
@@ -253,72 +315,70 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
 }
 
 template <typename T>
-void QXVBackendContent<T>::_collectRecordFileDeletions(const std::vector<T>& records, bool factory,
-                                                       std::vector<FileDeletion>& deletions)
+void QXVBackendContent<T>::_collectFactoryFileDeletions(const std::vector<T>& records,
+                                                        std::vector<FileDeletion>& deletions)
 {
     auto* processor = this->processorInterface;
-    if (factory)
+    auto* content = processor->getBackendContentManager();
+    if (content == nullptr || records.empty())
+        return;
+    if (content->isFactoryFolderMissing())
     {
-        auto* content = processor->getBackendContentManager();
-        if (content == nullptr || records.empty())
-            return;
-        if (content->isFactoryFolderMissing())
-        {
-            // Without it every path would lead somewhere else.
-            processor->log() << QXVLogLevel::WARN
-                             << "Library removal: the factory folder is missing; no factory file is removed";
-            return;
-        }
-        const auto factoryFolder = content->getFactoryFolder();
-        const auto kindFolder = factoryFolder.getChildFile(kindFolderName<T>());
-        for (const auto& record : records)
-        {
-            const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
-            if (!isContentUuid(record.uuid))
-            {
-                processor->log() << QXVLogLevel::WARN
-                                 << "Library removal: a factory record's uuid is no content uuid; no file is removed ("
-                                 << uuid.length() << " characters)";
-                continue;
-            }
-            // The folder is looked up once for the whole list.
-            juce::File file;
-            if constexpr (QXVDownloadKind<T>::preset)
-                file = QXVContentFiles::buildPresetFactoryFile(factoryFolder, uuid, QXVContentAssetType::content);
-            else
-                file = QXVContentFiles::buildFactoryFile(factoryFolder, QXVDownloadKind<T>::wavetable, uuid,
-                                                         QXVContentAssetType::content);
-            if (file != juce::File())
-                deletions.push_back({file, FileDeletionType::ContainingFolder, kindFolder});
-        }
+        // Without it every path would lead somewhere else.
+        processor->log() << QXVLogLevel::WARN
+                         << "Library removal: the factory folder is missing; no factory file is removed";
         return;
     }
-
-    const auto bundled = getBundledContentFolder();
+    const auto factoryFolder = content->getFactoryFolder();
+    const auto kindFolder = factoryFolder.getChildFile(kindFolderName<T>());
     for (const auto& record : records)
     {
-        const auto file = QXVContentFiles::userFileAt(record.path);
-        if (file == juce::File())
+        const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
+        if (!isContentUuid(record.uuid))
+        {
+            processor->log() << QXVLogLevel::WARN
+                             << "Library removal: a factory record's uuid is no content uuid; no file is removed ("
+                             << uuid.length() << " characters)";
             continue;
-        juce::File inside;
-        if constexpr (QXVDownloadKind<T>::wavetable)
-        {
-            const auto imported = getImportedWavetablesFolder();
-            if (file.isAChildOf(imported) && file.getFileExtension() == ".rz_table")
-                inside = imported;
         }
-        else if constexpr (QXVDownloadKind<T>::preset)
-        {
-            const auto presetsFolder = getPresetsFolder();
-            if (file.isAChildOf(presetsFolder) && file.getFileExtension() == ".xml")
-                inside = presetsFolder;
-        }
-        if (inside == juce::File() && file.isAChildOf(bundled))
-            inside = bundled;
-        // Anywhere else the file is the user's own: only the record leaves the library.
-        if (inside != juce::File())
-            deletions.push_back({file, FileDeletionType::MoveToTrash, inside});
+        // The folder is looked up once for the whole list.
+        juce::File file;
+        if constexpr (QXVDownloadKind<T>::preset)
+            file = QXVContentFiles::buildPresetFactoryFile(factoryFolder, uuid, QXVContentAssetType::content);
+        else
+            file = QXVContentFiles::buildFactoryFile(factoryFolder, QXVDownloadKind<T>::wavetable, uuid,
+                                                     QXVContentAssetType::content);
+        if (file != juce::File())
+            deletions.push_back({file, FileDeletionType::ContainingFolder, kindFolder});
     }
+}
+
+template <typename T>
+std::optional<typename QXVBackendContent<T>::FileDeletion>
+QXVBackendContent<T>::_userFileDeletion(const T& record)
+{
+    const auto file = QXVContentFiles::userFileAt(record.path);
+    if (file == juce::File())
+        return std::nullopt;
+    juce::File inside;
+    if constexpr (QXVDownloadKind<T>::wavetable)
+    {
+        const auto imported = getImportedWavetablesFolder();
+        if (file.isAChildOf(imported) && file.getFileExtension() == ".rz_table")
+            inside = imported;
+    }
+    else if constexpr (QXVDownloadKind<T>::preset)
+    {
+        const auto presetsFolder = getPresetsFolder();
+        if (file.isAChildOf(presetsFolder) && file.getFileExtension() == ".xml")
+            inside = presetsFolder;
+    }
+    if (inside == juce::File() && file.isAChildOf(getBundledContentFolder()))
+        inside = getBundledContentFolder();
+    // Anywhere else the file is the user's own: only the record leaves the library.
+    if (inside == juce::File())
+        return std::nullopt;
+    return FileDeletion{file, FileDeletionType::MoveToTrash, inside};
 }
 
 template <typename T> void QXVBackendContent<T>::_deleteFileAsync(std::vector<FileDeletion> deletions)
@@ -340,7 +400,7 @@ template <typename T> void QXVBackendContent<T>::_deleteFileAsync(std::vector<Fi
 }
 
 template <typename T>
-void QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface* processor, const FileDeletion& deletion)
+bool QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface* processor, const FileDeletion& deletion)
 {
     juce::File target;
     switch (deletion.type)
@@ -353,40 +413,46 @@ void QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface* processor,
         target = deletion.file.getParentDirectory();
         break;
     default:
-        return;
+        return true;
     }
     if (target == juce::File() || !isPresent(target))
-        return; // nothing there: counts as deleted
+        return true; // nothing there: counts as deleted
     if (!resolvesInside(target, deletion.insideFolder))
     {
         if (processor != nullptr)
             processor->log() << QXVLogLevel::WARN << "Library removal: " << target.getFullPathName()
                              << " does not lie inside " << deletion.insideFolder.getFullPathName()
                              << "; it stays";
-        return;
+        return true;
     }
     if (deletion.type == FileDeletionType::MoveToTrash)
     {
-        if (!target.moveToTrash())
-            target.deleteFile();
-        return;
+        // A user's file is never deleted: one that will not go to the trash stays.
+        auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr;
+        const bool moved = content != nullptr ? content->moveUserFileToTrash(target) : moveToDesktopTrash(target);
+        if (!moved && processor != nullptr)
+            processor->log() << QXVLogLevel::WARN << "Library removal: " << target.getFullPathName()
+                             << " could not be moved to the trash; it stays, and so does its record";
+        return moved;
     }
     target.deleteRecursively(false);
+    return true;
 }
 
 #define QXV_REMOVAL_INSTANCE(T)                                                                              \
     template bool QXVBackendContent<T>::isProtectedFromRemoval(const std::string&);                          \
     template void QXVBackendContent<T>::removeFromLibrary(T);                                                \
     template void QXVBackendContent<T>::removePackFromLibrary(const std::string&);                           \
-    template void QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface*, const FileDeletion&);    \
+    template bool QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface*, const FileDeletion&);    \
     template void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>&, bool, Pack,               \
                                                                   juce::WeakReference<QXVBackendContent<T>>); \
     template void QXVBackendContent<T>::_runPackRemoval(const std::string&,                                   \
                                                         juce::WeakReference<QXVBackendContent<T>>);           \
     template void QXVBackendContent<T>::_queueRemovalJob(std::function<void()>);                             \
     template void QXVBackendContent<T>::_deleteFileAsync(std::vector<FileDeletion>);                         \
-    template void QXVBackendContent<T>::_collectRecordFileDeletions(const std::vector<T>&, bool,             \
-                                                                    std::vector<FileDeletion>&);
+    template void QXVBackendContent<T>::_collectFactoryFileDeletions(const std::vector<T>&,                  \
+                                                                     std::vector<FileDeletion>&);            \
+    template std::optional<QXVBackendContent<T>::FileDeletion> QXVBackendContent<T>::_userFileDeletion(const T&);
 QXV_REMOVAL_INSTANCE(QXVDBWavetable)
 QXV_REMOVAL_INSTANCE(QXVDBSample)
 QXV_REMOVAL_INSTANCE(QXVDBPreset)

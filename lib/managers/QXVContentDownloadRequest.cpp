@@ -343,14 +343,26 @@ void issueStaleEtagRedownload(QXVProcessorInterface* processor, const T& stored,
     requests->addRequest(request);
 }
 
+namespace
+{
+// One detail answer on its way into the database: what was read from it, and
+// what was decided against the rows as they were before any write.
+template <typename T> struct QXVDetailWork
+{
+    QXVDBContentEntry<T> entry;
+    std::vector<QXVDBTagging> taggings;
+    const nlohmann::json* object = nullptr;
+    std::vector<T> stalePrimary, stalePreview;
+    std::vector<typename QXVContentKind<T>::Pack> stalePacks;
+    std::vector<typename QXVContentKind<T>::Author> staleAuthors;
+};
+
+// Reads one answer; empty (with a WARN) for one of the wrong shape.
 template <typename T>
-std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterface* processor,
-                                                             const nlohmann::json& object,
-                                                             QXVDetailOptions options)
+std::optional<QXVDetailWork<T>> readDetail(QXVProcessorInterface* processor, const nlohmann::json& object,
+                                           QXVDetailOptions options)
 {
     using Keys = QXVDetailKeys<T>;
-    if (processor == nullptr)
-        return std::nullopt;
     if (const auto* key = malformedContentKey<T>(object))
     {
         const auto id = object.is_object() ? object.find("id") : object.end();
@@ -364,7 +376,9 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
         return std::nullopt;
     }
 
-    QXVDBContentEntry<T> entry;
+    QXVDetailWork<T> work;
+    work.object = &object;
+    auto& entry = work.entry;
     auto& record = entry.record;
     const auto& packObject = object[Keys::pack];
     const auto& authorObject = packObject[Keys::author];
@@ -400,78 +414,90 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
             for (const auto* element : jsonListMembers(object, key, shaped))
                 entry.presetContent.push_back(
                     {record.uuid, record.taggable_type, (*element)["id"].template get<std::string>(), key});
-    std::vector<QXVDBTagging> taggings;
     for (const auto& tag : entry.tags)
-        taggings.push_back({tag.uuid, record.uuid, record.taggable_type});
-
-    auto* database = processor->getDatabaseManager();
-    auto* records = database != nullptr ? database->getRecords() : nullptr;
-    if (records == nullptr)
-        return entry;
+        work.taggings.push_back({tag.uuid, record.uuid, record.taggable_type});
 
     // What is stale is decided against the rows as they were before this call.
-    std::vector<T> stalePrimary, stalePreview;
-    std::vector<typename QXVContentKind<T>::Pack> stalePacks;
-    std::vector<typename QXVContentKind<T>::Author> staleAuthors;
-    if (auto* search = options.queueRequests ? database->getSearch() : nullptr)
+    auto* database = processor->getDatabaseManager();
+    if (auto* search = database != nullptr && options.queueRequests ? database->getSearch() : nullptr)
     {
         const std::vector<T> received{record};
-        stalePrimary = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(received);
-        stalePreview = search->getRecordsWithStaleEtag<QXVEtagColumn::previewAsset>(received);
-        stalePacks = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+        work.stalePrimary = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(received);
+        work.stalePreview = search->getRecordsWithStaleEtag<QXVEtagColumn::previewAsset>(received);
+        work.stalePacks = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
             std::vector<typename QXVContentKind<T>::Pack>{entry.pack});
-        staleAuthors = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+        work.staleAuthors = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
             std::vector<typename QXVContentKind<T>::Author>{entry.author});
     }
+    return work;
+}
 
-    juce::ignoreUnused(records->removeRecordTaggings(record));
-    juce::ignoreUnused(records->upsertRecord(record));
+// Writes the answer's rows; the database alone (the caller may hold a transaction).
+template <typename T>
+void storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, const QXVDetailWork<T>& work)
+{
+    const auto& entry = work.entry;
+    const auto& record = entry.record;
+    juce::ignoreUnused(records.removeRecordTaggings(record));
+    juce::ignoreUnused(records.upsertRecord(record));
     // A file whose redownload failed in this session keeps its tag empty.
-    if (auto* manager = processor->getBackendContentManager())
+    auto* manager = processor->getBackendContentManager();
+    if (manager != nullptr)
         for (const int asset : {QXVContentAssetType::content, QXVContentAssetType::preview})
             if (manager->hasFailedStaleRedownload(QXVDownloadKind<T>::number, record.uuid, asset))
-                juce::ignoreUnused(records->clearAssetEtag<T>(record.uuid, asset == QXVContentAssetType::preview));
-    juce::ignoreUnused(records->upsertRecord(entry.pack));
-    juce::ignoreUnused(records->upsertRecord(entry.author));
+                juce::ignoreUnused(records.clearAssetEtag<T>(record.uuid, asset == QXVContentAssetType::preview));
+    juce::ignoreUnused(records.upsertRecord(entry.pack));
+    juce::ignoreUnused(records.upsertRecord(entry.author));
     // So does a picture.
-    if (auto* manager = processor->getBackendContentManager())
+    if (manager != nullptr)
     {
         using Pack = typename QXVContentKind<T>::Pack;
         using Author = typename QXVContentKind<T>::Author;
         if (manager->hasFailedStaleRedownload(QXVImageKind<Pack>::number, entry.pack.uuid,
                                               QXVImageKind<Pack>::asset))
-            juce::ignoreUnused(records->clearImageEtag<Pack>(entry.pack.uuid));
+            juce::ignoreUnused(records.clearImageEtag<Pack>(entry.pack.uuid));
         if (manager->hasFailedStaleRedownload(QXVImageKind<Author>::number, entry.author.uuid,
                                               QXVImageKind<Author>::asset))
-            juce::ignoreUnused(records->clearImageEtag<Author>(entry.author.uuid));
+            juce::ignoreUnused(records.clearImageEtag<Author>(entry.author.uuid));
     }
-    juce::ignoreUnused(records->upsertRecords(entry.tags));
-    juce::ignoreUnused(records->upsertRecords(taggings));
-    if constexpr (Keys::preset)
-        juce::ignoreUnused(records->upsertRecords(entry.presetContent));
+    juce::ignoreUnused(records.upsertRecords(entry.tags));
+    juce::ignoreUnused(records.upsertRecords(work.taggings));
+    if constexpr (QXVDetailKeys<T>::preset)
+        juce::ignoreUnused(records.upsertRecords(entry.presetContent));
+}
 
+// After the rows are written, with no database lock held: the favourite mark
+// (it takes locks of its own before the database's) and the requests.
+template <typename T>
+void finishDetail(QXVProcessorInterface* processor, QXVDatabaseManager& database, const QXVDetailWork<T>& work,
+                  QXVDetailOptions options)
+{
+    const auto& object = *work.object;
+    const auto& entry = work.entry;
+    const auto& record = entry.record;
     if (object["favorited"].template get<bool>())
-        if (auto* favorites = database->getFavorites())
+        if (auto* favorites = database.getFavorites())
             favorites->setFavorite(record, true, false);
 
     if (!options.queueRequests)
-        return entry;
+        return;
 
     // Queued after the rows are written, so that a failed redownload's emptied
     // tag is what stays stored.
-    for (const auto& stale : stalePrimary)
+    for (const auto& stale : work.stalePrimary)
         issueStaleEtagRedownload<T>(processor, stale, QXVContentAssetType::content);
-    for (const auto& stale : stalePreview)
+    for (const auto& stale : work.stalePreview)
         issueStaleEtagRedownload<T>(processor, stale, QXVContentAssetType::preview);
-    for (const auto& stale : stalePacks)
+    for (const auto& stale : work.stalePacks)
         redownloadStalePicture(processor, stale);
-    for (const auto& stale : staleAuthors)
+    for (const auto& stale : work.staleAuthors)
         redownloadStalePicture(processor, stale);
-    requestBrowserImage(processor, entry.pack,
-                        assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
+    const auto& packObject = object[QXVDetailKeys<T>::pack];
+    requestBrowserImage(processor, entry.pack, assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
     requestBrowserImage(processor, entry.author,
-                        assetUrlFromJson<T>(authorObject, QXVContentAssetType::authorImage));
+                        assetUrlFromJson<T>(packObject[QXVDetailKeys<T>::author], QXVContentAssetType::authorImage));
 
+    const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
     if (options.queueMissingPreview &&
         !hasNonEmptyFile(contentFile<T>(processor, uuid, QXVContentAssetType::preview)))
         if (auto* requests = processor->getRequestManager())
@@ -481,7 +507,26 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
             preview->affectsConnectionState = false;
             requests->addRequest(preview);
         }
-    return entry;
+}
+} // namespace
+
+template <typename T>
+std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterface* processor,
+                                                             const nlohmann::json& object,
+                                                             QXVDetailOptions options)
+{
+    if (processor == nullptr)
+        return std::nullopt;
+    auto work = readDetail<T>(processor, object, options);
+    if (!work.has_value())
+        return std::nullopt;
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (records == nullptr)
+        return std::move(work->entry);
+    storeDetail(processor, *records, *work);
+    finishDetail(processor, *database, *work, options);
+    return std::move(work->entry);
 }
 
 template <typename T>
@@ -489,27 +534,60 @@ std::vector<QXVDBContentEntry<T>> processContentCollectionJson(QXVProcessorInter
                                                                const nlohmann::json& collection, size_t maxItems)
 {
     std::vector<QXVDBContentEntry<T>> entries;
-    if (collection.is_null() || maxItems == 0)
+    if (processor == nullptr || collection.is_null() || maxItems == 0)
         return entries;
-    const auto store = [&](const nlohmann::json& object)
+    std::vector<QXVDetailWork<T>> works;
+    const auto read = [&](const nlohmann::json& object)
     {
-        if (auto entry = processContentDetailJson<T>(processor, object))
-            entries.push_back(std::move(*entry));
+        if (auto work = readDetail<T>(processor, object, {}))
+            works.push_back(std::move(*work));
     };
     if (!collection.is_array() && !collection.is_object())
+        read(collection);
+    else
     {
-        store(collection);
-        return entries;
+        works.reserve(std::min(collection.size(), maxItems));
+        size_t count = 0;
+        // nlohmann's objects iterate in name order.
+        for (const auto& element : collection)
+        {
+            if (count++ == maxItems)
+                break;
+            read(element);
+        }
     }
-    entries.reserve(std::min(collection.size(), maxItems));
-    size_t read = 0;
-    // nlohmann's objects iterate in name order.
-    for (const auto& element : collection)
+
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (records != nullptr)
     {
-        if (read++ == maxItems)
-            break;
-        store(element);
+        // The page's rows in one transaction: one commit reaches the disk
+        // instead of several per record. Without one, each row is written alone.
+        const auto storeAll = [&]
+        {
+            for (const auto& work : works)
+                storeDetail(processor, *records, work);
+        };
+        auto* access = records->getAccess();
+        const auto storeInTransaction = [&]
+        {
+            auto& storage = access->storage();
+            if (storage.isInTransaction())
+                return storeAll();
+            QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            storeAll();
+            transaction.commit();
+        };
+        const bool stored =
+            access != nullptr && !works.empty() && access->safeOperation(storeInTransaction).has_value();
+        if (!stored)
+            storeAll();
+        for (const auto& work : works)
+            finishDetail(processor, *database, work, {});
     }
+    entries.reserve(works.size());
+    for (auto& work : works)
+        entries.push_back(std::move(work.entry));
     return entries;
 }
 
@@ -817,10 +895,12 @@ template <typename T> void QXVContentDownloadRequest<T>::_finishPrimary()
     auto* database = processorInterface->getDatabaseManager();
     auto* records = database != nullptr ? database->getRecords() : nullptr;
     T record;
-    if (records != nullptr && records->getRecord(contentUuid.toStdString(), record))
+    const auto uuid = contentUuid.toStdString();
+    // Only the flag is written: a whole record read and written back would
+    // undo an answer stored between the two steps.
+    if (records != nullptr && records->template markDownloaded<T>(uuid).value_or(false) &&
+        records->getRecord(uuid, record))
     {
-        record.downloaded = true;
-        juce::ignoreUnused(records->upsertRecord(record));
         if (auto* manager = processorInterface->getBackendContentManager())
             if (auto* content = manager->getBackendContent<T>())
                 content->onContentDownloaded(record);

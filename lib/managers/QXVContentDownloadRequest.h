@@ -72,11 +72,13 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
                                                              const nlohmann::json& object,
                                                              QXVDetailOptions options = {});
 
-// The entries of a back-end collection (a page's "collection"), one
-// processContentDetailJson each: array elements in order, object members in
-// name order, nothing for null, any other value once; at most `maxItems` of
-// them are read. A refused element is logged by the detail road and left
-// out. Takes no lock of its own. Pool threads; never the audio thread.
+// The entries of a back-end collection (a page's "collection"), each read
+// as processContentDetailJson reads one: array elements in order, object
+// members in name order, nothing for null, any other value once; at most
+// `maxItems` of them are read. A refused element is logged by the detail road
+// and left out. The page's rows are written in one transaction, and only
+// then the favourite marks and the requests of every entry. Pool threads;
+// never the audio thread.
 template <typename T>
 std::vector<QXVDBContentEntry<T>> processContentCollectionJson(QXVProcessorInterface* processor,
                                                                const nlohmann::json& collection,

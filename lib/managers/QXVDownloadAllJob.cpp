@@ -242,14 +242,21 @@ template <typename T> juce::ThreadPoolJob::JobStatus QXVDownloadAllJob<T>::runJo
                                   << "\nTotal records: " << totalCount << "\nDownloading page " << page << " of "
                                   << pageLimit;
 
-        juce::ignoreUnused(processContentCollectionJson<T>(processorInterface, *collection));
+        const auto stored = _storePage(*collection);
         processorInterface->log() << QXVLogLevel::DEBUG
                                   << "Batch records found: " << static_cast<int>(collection->size());
 
+        // The records whose file is there already are announced together at the page's end.
+        std::vector<T> present;
+        bool stopped = false;
         for (const auto& object : *collection)
-            if (!_handleRecord(object))
-                return jobHasFinished;
-        if (shouldExit())
+            if (!_handleRecord(object, stored, present))
+            {
+                stopped = true;
+                break;
+            }
+        _announcePresent(present);
+        if (stopped || shouldExit())
             return jobHasFinished;
         ++page;
         // A page without records is the last one, whatever the count says.
@@ -260,7 +267,32 @@ template <typename T> juce::ThreadPoolJob::JobStatus QXVDownloadAllJob<T>::runJo
     return jobHasFinished;
 }
 
-template <typename T> bool QXVDownloadAllJob<T>::_handleRecord(const nlohmann::json& object)
+template <typename T>
+std::map<std::string, T> QXVDownloadAllJob<T>::_storePage(const nlohmann::json& collection)
+{
+    // The collection road writes the whole page in one transaction.
+    std::map<std::string, T> byUuid;
+    for (auto& entry : processContentCollectionJson<T>(processorInterface, collection))
+        byUuid[entry.record.uuid] = std::move(entry.record);
+    return byUuid;
+}
+
+template <typename T> void QXVDownloadAllJob<T>::_announcePresent(const std::vector<T>& present)
+{
+    if (present.empty())
+        return;
+    if (auto* content = processorInterface->getBackendContentManager())
+        if (auto* kind = content->template getBackendContent<T>())
+            kind->onContentDownloaded(present);
+    if (auto* bus = processorInterface->getMessageManager())
+        for (const auto& record : present)
+            bus->postMessage(QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, juce::String::fromUTF8(record.uuid.c_str()),
+                             QXVDownloadKind<T>::number, 0, {});
+}
+
+template <typename T>
+bool QXVDownloadAllJob<T>::_handleRecord(const nlohmann::json& object, const std::map<std::string, T>& stored,
+                                         std::vector<T>& present)
 {
     if (shouldExit())
         return false;
@@ -291,17 +323,13 @@ template <typename T> bool QXVDownloadAllJob<T>::_handleRecord(const nlohmann::j
     {
         if (file.getSize() > 0)
         {
-            auto* database = processorInterface->getDatabaseManager();
-            auto* recordsService = database != nullptr ? database->getRecords() : nullptr;
-            QXVDBContentEntry<T> entry;
-            if (recordsService != nullptr && recordsService->getRecord(uuid.toStdString(), entry.record))
-            {
-                if (auto* kind = content->template getBackendContent<T>())
-                    kind->onContentDownloaded(entry.record);
-                if (auto* bus = processorInterface->getMessageManager())
-                    bus->postMessage(QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, uuid, QXVDownloadKind<T>::number,
-                                     0, {});
-            }
+            // The page's stored record; one that was refused is read as stored before.
+            if (const auto found = stored.find(uuid.toStdString()); found != stored.end())
+                present.push_back(found->second);
+            else if (auto* database = processorInterface->getDatabaseManager())
+                if (auto* recordsService = database->getRecords())
+                    if (T record; recordsService->getRecord(uuid.toStdString(), record))
+                        present.push_back(std::move(record));
             return true;
         }
         if (!file.isSymbolicLink())

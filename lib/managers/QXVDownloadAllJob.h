@@ -5,7 +5,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The GraphQL texts that page through one pack's presets, wavetables or
@@ -56,8 +58,15 @@ public:
     int pageSize = 25;
 
 private:
-    // One record of a page; false when the job was asked to stop.
-    bool _handleRecord(const nlohmann::json& object);
+    // Stores a page's records (one transaction); the stored records by uuid.
+    std::map<std::string, T> _storePage(const nlohmann::json& collection);
+    // One record of a page; false when the job was asked to stop. A record
+    // whose file is there already joins `present`.
+    bool _handleRecord(const nlohmann::json& object, const std::map<std::string, T>& stored,
+                       std::vector<T>& present);
+    // The page's records already on disk: one refresh of their packs' counts,
+    // their issues dismissed, one success message each.
+    void _announcePresent(const std::vector<T>& present);
     void _logUnprocessed(const nlohmann::json& object);
     void _waitForDownloads();
 };

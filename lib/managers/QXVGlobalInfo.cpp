@@ -122,7 +122,7 @@ public:
     static bool onMessageThread()
     {
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->isThisTheMessageThread();
+        return mm == nullptr || mm->currentThreadHasLockedMessageManager();
     }
 
     void load()

@@ -60,7 +60,7 @@ void QXVMessageManager::postMessageIgnoringListener(QXVMessageListener* ignored,
                        std::move(value4)};
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
+    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
     {
         deliver(message, ignored);
         return;

@@ -109,25 +109,38 @@ bool QXVModulationManager::landsOnMidiChannel(const QXVParameter& parameter, int
     return true;
 }
 
-void QXVModulationManager::writeSetting(int parameterIndex, int kind, int k, const juce::var& value)
+bool QXVModulationManager::findSetting(int parameterIndex, int kind, int k, juce::ValueTree& tree,
+                                       juce::Identifier& id)
 {
     auto* parameter = routableParameter(parameterIndex, nullptr, k, k);
     if (parameter == nullptr)
-        return;
-    const auto id = parameter->getModulationPropertyId(kind, k);
-    auto tree = settingsTree(*parameter);
-    if (id.isValid() && tree.isValid())
+        return false;
+    id = parameter->getModulationPropertyId(kind, k);
+    tree = settingsTree(*parameter);
+    return id.isValid() && tree.isValid();
+}
+
+void QXVModulationManager::writeSetting(int parameterIndex, int kind, int k, const juce::var& value)
+{
+    juce::ValueTree tree;
+    juce::Identifier id;
+    if (findSetting(parameterIndex, kind, k, tree, id))
         tree.setProperty(id, value, nullptr);
+}
+
+void QXVModulationManager::clearSetting(int parameterIndex, int kind, int k)
+{
+    juce::ValueTree tree;
+    juce::Identifier id;
+    if (findSetting(parameterIndex, kind, k, tree, id))
+        tree.removeProperty(id, nullptr);
 }
 
 juce::var QXVModulationManager::readSetting(int parameterIndex, int kind, int k)
 {
-    auto* parameter = routableParameter(parameterIndex, nullptr, k, k);
-    if (parameter == nullptr)
-        return {};
-    const auto id = parameter->getModulationPropertyId(kind, k);
-    const auto tree = settingsTree(*parameter);
-    return id.isValid() && tree.isValid() ? tree.getProperty(id) : juce::var();
+    juce::ValueTree tree;
+    juce::Identifier id;
+    return findSetting(parameterIndex, kind, k, tree, id) ? tree.getProperty(id) : juce::var();
 }
 
 // clang-format off
@@ -227,10 +240,10 @@ QXVModulationManager::ModulationInfo QXVModulationManager::removeModulation(int 
         record.depth = removeDepthRouting(*parameter, source, j, k);
     }
 
-    setModAmount(parameterIndex, k, 0.0f);
-    setModBypass(parameterIndex, k, false);
-    setModBiPolar(parameterIndex, k, false);
-    setModRemapSkew(parameterIndex, k, 0.0f);
+    // The settings go from the node state (absent reads as 0 and false), so
+    // that adding and removing routings leaves the saved state as it was.
+    for (const int kind : {amountKind, bypassKind, biPolarKind, remapSkewKind, depthRangeKind})
+        clearSetting(parameterIndex, kind, k);
     graph->removeConnection(sourceModule(k), 0, module, parameter->getModInputChannel() + k, false);
     parameter->sendModulatorConnectionChangedMessage(k);
     highlightState->sanitizeModulationHighlightState(k);
@@ -305,7 +318,7 @@ QXVModulationManager::DepthModulationInfo QXVModulationManager::removeDepthRouti
 
     // The depth range folds back into the amount: taken whole from 0, added
     // when both point the same way, dropped when they point against each other.
-    setDepthModRange(parameterIndex, k, 0.0f);
+    clearSetting(parameterIndex, depthRangeKind, k);
     float amount = a;
     if (a == 0.0f)
         amount = r;

@@ -131,7 +131,11 @@ protected:
     bool landsOnMidiChannel(const QXVParameter& parameter, int channel, const juce::String& what);
 
 private:
+    // The node state and property name of a routing's setting; false when there is none.
+    bool findSetting(int parameterIndex, int kind, int k, juce::ValueTree& tree, juce::Identifier& id);
     void writeSetting(int parameterIndex, int kind, int k, const juce::var& value);
+    // Removes the setting's property from the node state.
+    void clearSetting(int parameterIndex, int kind, int k);
     // A valid record with the indexes and the four settings of the routing.
     ModulationInfo readRouting(int parameterIndex, int k);
     juce::var readSetting(int parameterIndex, int kind, int k);

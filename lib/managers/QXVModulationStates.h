@@ -27,7 +27,7 @@ bool isModulatorConnectedTo(QXVProcessorInterface* processorInterface, int p, in
 template <typename Owner> bool postToMessageThread(Owner* owner, std::function<void(Owner&)> change)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread())
+    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
         return false;
     juce::MessageManager::callAsync(
         [weak = juce::WeakReference<Owner>(owner), change = std::move(change)]

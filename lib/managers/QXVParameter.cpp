@@ -38,7 +38,7 @@ float limit01(float value) noexcept
 bool isMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
 QXVParameterDefinition withAtLeastOneMapping(QXVParameterDefinition definition)

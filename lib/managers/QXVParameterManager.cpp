@@ -3,7 +3,9 @@
 #include "constants/QXVModuleIds.h"
 #include "core/QXVJuceCompat.h"
 #include "managers/QXVSessionInfo.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "parameters/QXVParameterTable.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -54,8 +56,7 @@ const std::vector<QXVParameter*>& noParameters()
 } // namespace
 
 QXVParameterManager::QXVParameterManager(QXVProcessorInterface* processorInterface)
-    : QXVProcessorAccess(processorInterface), parameters(static_cast<size_t>(numParameters), nullptr),
-      noNodeState("NodeState")
+    : QXVProcessorAccess(processorInterface), parameters(static_cast<size_t>(numParameters), nullptr)
 {
     startTimer(changeDeliveryIntervalMs);
 }
@@ -153,18 +154,19 @@ bool QXVParameterManager::isParameterLocked(const QXVParameter& parameter) const
     return session != nullptr && ::isParameterLocked(*session, parameter.getParameterID());
 }
 
-float QXVParameterManager::getNodeModulationOffset(const QXVParameter&) const
+float QXVParameterManager::getNodeModulationOffset(const QXVParameter& parameter) const
 {
-    return 0.0f;
+    // The node's handler publishes the sum of the parameter's routings once per block.
+    auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
+    if (graph == nullptr || !parameter.isModulatable())
+        return 0.0f;
+    return graph->getModulationOffset(parameter.getModuleNumber(), parameter.getLocalIndex());
 }
 
-juce::ValueTree& QXVParameterManager::getNodeState(int moduleNumber)
+juce::ValueTree QXVParameterManager::getNodeState(int moduleNumber)
 {
-    juce::ignoreUnused(moduleNumber);
-    // No node exists yet: every caller gets the same empty tree, emptied again.
-    noNodeState.removeAllChildren(nullptr);
-    noNodeState.removeAllProperties(nullptr);
-    return noNodeState;
+    auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
+    return graph != nullptr ? graph->getNodeStateTree(moduleNumber) : juce::ValueTree();
 }
 
 //==============================================================================

@@ -35,8 +35,9 @@ public:
     virtual void setState(const juce::ValueTree& state, bool overrideLocks) = 0;
     // Applies a module tree (children matched by local name) to a module.
     virtual void setModuleState(const juce::ValueTree& state, int moduleNumber) = 0;
-    // The state tree of the module's node.
-    virtual juce::ValueTree& getNodeState(int moduleNumber) = 0;
+    // A handle on the module's node state tree itself (not a copy); invalid
+    // for a module without a node.
+    virtual juce::ValueTree getNodeState(int moduleNumber) = 0;
 };
 
 // Holds the 1,533 host parameters and finds them by table index, by parameter
@@ -75,7 +76,7 @@ public:
     juce::ValueTree getModuleState(int moduleNumber) const override;
     void setState(const juce::ValueTree& state, bool overrideLocks) override;
     void setModuleState(const juce::ValueTree& state, int moduleNumber) override;
-    juce::ValueTree& getNodeState(int moduleNumber) override;
+    juce::ValueTree getNodeState(int moduleNumber) override;
 
     // Delivers flagged value changes now (the timer does this on its own).
     void deliverPendingChanges();
@@ -84,8 +85,8 @@ protected:
     // Whether the session tree holds a lock on the parameter (message thread).
     // Nothing is locked without a session.
     virtual bool isParameterLocked(const QXVParameter& parameter) const;
-    // The normalised modulation offset the parameter's node holds for it; 0
-    // while the parameter has no node.
+    // The normalised modulation offset the parameter's node published for it
+    // at its last block (through the graph manager); 0 without a routing or a node.
     virtual float getNodeModulationOffset(const QXVParameter& parameter) const;
 
 private:
@@ -110,5 +111,4 @@ private:
     std::array<std::vector<QXVParameter*>, 176> byModule;
     std::vector<std::unique_ptr<QXVParameter>> owned;
     std::atomic<bool> anyChangePending{false};
-    juce::ValueTree noNodeState;
 };

@@ -139,7 +139,7 @@ juce::ValueTree QXVPresetActions::readPresetFile(const juce::File& file, const j
 
 void QXVPresetActions::loadDiskBasedPresetFile(const juce::File& file, const juce::String& pack)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto path = file.getFullPathName();
     auto tree = readPresetFile(file, "Preset file not found: " + path, "Failed to parse disk preset: " + path,
                                file.getFileName());
@@ -153,7 +153,7 @@ void QXVPresetActions::loadDiskBasedPresetFile(const juce::File& file, const juc
 
 void QXVPresetActions::loadDatabasePresetFile(const QXVDBPreset& record, const QXVDBPresetPack& pack)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
     const auto name = juce::String::fromUTF8(record.name.c_str());
     const auto packName = juce::String::fromUTF8(pack.name.c_str());
@@ -172,9 +172,9 @@ void QXVPresetActions::loadDatabasePresetFile(const QXVDBPreset& record, const Q
 //==============================================================================
 void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoad, const juce::String& path,
                                         const juce::String& name, const juce::String& uid,
-                                        const juce::String& pack)
+                                        const juce::String& pack, bool keepSoundingNotes)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* processor = processorInterface;
     auto* presets = processor->getPresetManager();
     auto* graph = processor->getAudioGraphManager();
@@ -198,7 +198,8 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
     }
 
     post(processor, QXVMessageNames::PRESET_LOAD_STARTED);
-    processor->fadeOutOutput();
+    if (!keepSoundingNotes)
+        processor->fadeOutOutput();
     graph->setRebuildEnabled(false);
 
     if (processor->hasBundledContentManager())
@@ -216,7 +217,8 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
     applySections(tree.getChildWithName(appStateKey), isSessionLoad);
 
     graph->setRebuildEnabled(true);
-    graph->resetGraph();
+    if (!keepSoundingNotes)
+        graph->resetGraph();
 
     post(processor, QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS, isSessionLoad);
     record.version = versionNumberText;
@@ -224,7 +226,8 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
     if (!isSessionLoad)
         if (auto* analytics = processor->getAnalyticsManager())
             analytics->recordSessionActivity(QXVSessionActivity::PresetLoaded);
-    processor->fadeInOutput();
+    if (!keepSoundingNotes)
+        processor->fadeInOutput();
 }
 
 void QXVPresetActions::removeUnknownContentIssues()
@@ -302,7 +305,7 @@ void QXVPresetActions::applyGlobalProperties(const juce::ValueTree& stored)
 //==============================================================================
 void QXVPresetActions::loadDefaultPreset(const juce::String& name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto fileName = name.contains(".xml") ? name : name + ".xml";
     const auto folder = getOrCreateFolder(getPresetsFolder().getChildFile("User"), true);
     if (isPlainBaseName(fileName))

@@ -35,8 +35,11 @@ public:
     // properties, connections; then every node is reset. isSessionLoad is set
     // for a plug-in state restore. The messages PRESET_LOAD_STARTED,
     // PERFORM_PRESET_LOAD_STATE_VALIDATIONS and PRESET_LOAD_FINISHED frame it.
+    // keepSoundingNotes (a plug-in state that lands after the host's call)
+    // leaves out the fade and the reset, so that nothing started since is cut.
     void applyPresetState(juce::ValueTree& tree, bool isSessionLoad, const juce::String& path,
-                          const juce::String& name, const juce::String& uid, const juce::String& pack);
+                          const juce::String& name, const juce::String& uid, const juce::String& pack,
+                          bool keepSoundingNotes = false);
 
     // Loads a preset of the user folder ("Presets" / "User") by plain file name,
     // ".xml" added when missing, then resets the preset record so that no

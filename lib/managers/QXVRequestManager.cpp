@@ -108,7 +108,7 @@ void QXVRequestManager::_startTimer()
 {
     // The timer belongs to the message thread; from elsewhere it is started there.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
+    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
     {
         startTimer(100);
         return;

@@ -23,7 +23,7 @@ void warn(const QXVSessionInfo& session, const juce::String& text)
 bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->isThisTheMessageThread();
+    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
 }
 
 juce::Identifier parameterLockKey(const juce::String& parameterID)

@@ -140,7 +140,7 @@ QXVSubPresetActions::~QXVSubPresetActions()
 bool QXVSubPresetActions::saveSubPreset(juce::ValueTree& tree, const juce::File& file,
                                         const juce::String& kind)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto name = file.getFileName().trim();
     const auto root = resolvedPath(getSubPresetsFolder());
     const auto folder = juce::File(resolvedPath(file.getParentDirectory()));
@@ -204,7 +204,7 @@ bool QXVSubPresetActions::saveSubPreset(juce::ValueTree& tree, const juce::File&
 bool QXVSubPresetActions::loadSubPreset(const juce::File& file, const LoadFunction& load,
                                         const juce::String& kind, bool withFade)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto path = file.getFullPathName();
     if (path.isEmpty() || !file.exists() || !load)
         return false;
@@ -460,7 +460,7 @@ void QXVSubPresetActions::handleSubPresetMenuResult(int result, const juce::Stri
 void QXVSubPresetActions::showSubPresetMenu(const juce::String& folderName, LoadFunction load,
                                             juce::Button* button)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (button == nullptr)
         return;
     auto filesById = std::make_shared<std::map<int, juce::String>>();

@@ -1,8 +1,19 @@
 #include "QXVThreadPoolManager.h"
 
 #include "core/QXVCrashHandler.h"
+#include "core/QXVProcessExit.h"
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
+
+#include <algorithm>
+#include <mutex>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define QXV_HAS_VALGRIND_HEADER 1
+#else
+#define QXV_HAS_VALGRIND_HEADER 0
+#endif
 
 QXVThreadPoolJobLambda::QXVThreadPoolJobLambda(const juce::String& name, std::function<void()> work,
                                                QXVThreadPoolType type)
@@ -16,9 +27,192 @@ juce::ThreadPoolJob::JobStatus QXVThreadPoolJobLambda::runJob()
     return jobHasFinished;
 }
 
+// The threads of one pool, as its introduction jobs (one per thread) found them.
+struct QXVPoolThreads
+{
+    std::mutex lock;
+    std::vector<juce::Thread*> threads; // distinct; owned by the pool
+    std::atomic<int> started{0};
+
+    size_t known()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return threads.size();
+    }
+};
+
+namespace
+{
+// The first job of every thread of a new pool: it notes its thread (and gives
+// it a signal stack for crash reports), then waits until every thread of the
+// pool runs one, so that each thread is met once. Never removed by a stop.
+class PoolThreadIntroduction : public juce::ThreadPoolJob
+{
+public:
+    PoolThreadIntroduction(std::shared_ptr<QXVPoolThreads> record, int total, bool crashReports)
+        : juce::ThreadPoolJob("Pool Thread Introduction"), threads(std::move(record)), expected(total),
+          prepareCrashReports(crashReports)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        if (prepareCrashReports)
+            crashHandlerPrepareThread();
+        if (auto* thread = juce::Thread::getCurrentThread())
+        {
+            const std::lock_guard<std::mutex> guard(threads->lock);
+            if (std::find(threads->threads.begin(), threads->threads.end(), thread) == threads->threads.end())
+                threads->threads.push_back(thread);
+        }
+        threads->started.fetch_add(1);
+        // No time limit: a thread that finished its introduction early could
+        // take a second one, and a thread that starts late (a slow or loaded
+        // machine) would then never be met, so its pool could never be known to
+        // have ended. Every thread of the pool does start; a thread told to end
+        // leaves at once.
+        while (threads->started.load() < expected && !shouldExit() && !juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep(1);
+        return jobHasFinished;
+    }
+
+private:
+    std::shared_ptr<QXVPoolThreads> threads;
+    int expected;
+    bool prepareCrashReports;
+};
+
+// Selects this manager's own jobs: a stop never removes a pool's introductions.
+struct OwnJobs : juce::ThreadPool::JobSelector
+{
+    bool isJobSuitable(juce::ThreadPoolJob* job) override
+    {
+        return dynamic_cast<QXVThreadPoolJobBase*>(job) != nullptr;
+    }
+};
+} // namespace
+
+namespace
+{
+// Under a memory checker every thread runs many times slower, and a thread left
+// running keeps the library loaded: the threads' wait grows there.
+int underMemoryChecker(int milliseconds)
+{
+#if QXV_HAS_VALGRIND_HEADER
+    if (RUNNING_ON_VALGRIND != 0)
+        return 20 * milliseconds;
+#endif
+    return milliseconds;
+}
+} // namespace
+
 QXVThreadPoolManager::QXVThreadPoolManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface)
 {
+}
+
+QXVThreadPoolManager::Pool QXVThreadPoolManager::makePool(int numThreads)
+{
+    Pool made;
+    made.numThreads = numThreads;
+    made.threads = std::make_shared<QXVPoolThreads>();
+    made.pool = std::make_unique<juce::ThreadPool>(numThreads, 0, juce::Thread::Priority::normal);
+    const bool crashReports = isCrashHandlerInstalled();
+    for (int i = 0; i < numThreads; ++i)
+        made.pool->addJob(new PoolThreadIntroduction(made.threads, numThreads, crashReports), true);
+    return made;
+}
+
+void QXVThreadPoolManager::signalThreadsToEnd(const Pool& pool)
+{
+    const std::lock_guard<std::mutex> guard(pool.threads->lock);
+    for (auto* thread : pool.threads->threads)
+    {
+        thread->signalThreadShouldExit();
+        thread->notify();
+    }
+}
+
+bool QXVThreadPoolManager::haveThreadsEnded(const Pool& pool)
+{
+    const std::lock_guard<std::mutex> guard(pool.threads->lock);
+    if (static_cast<int>(pool.threads->threads.size()) < pool.numThreads)
+        return false;
+    return std::none_of(pool.threads->threads.begin(), pool.threads->threads.end(),
+                        [](juce::Thread* thread) { return thread->isThreadRunning(); });
+}
+
+bool QXVThreadPoolManager::stopPoolThreads(juce::uint32 deadline)
+{
+    std::vector<Pool> all;
+    {
+        const juce::ScopedLock sl(lock);
+        for (auto& pool : pools)
+            if (pool.pool != nullptr)
+                all.push_back(std::move(pool));
+        for (auto& pool : retired)
+            all.push_back(std::move(pool));
+        retired.clear();
+    }
+    const auto beforeDeadline = [deadline] { return juce::Time::getMillisecondCounter() < deadline; };
+
+    // Every thread must be known before it can be told to end: a new pool's
+    // introductions may still be running.
+    for (auto& pool : all)
+        while (static_cast<int>(pool.threads->known()) < pool.numThreads && beforeDeadline())
+            juce::Thread::sleep(1);
+    for (auto& pool : all)
+        signalThreadsToEnd(pool);
+
+    // Threads that are still ending (a slow machine, a memory checker) extend
+    // the wait, by the bound from the last one that ended, up to a cap; threads
+    // that make no progress for the bound are left.
+    const auto cap = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(underMemoryChecker(threadExitCapMs));
+    int lastRunning = -1;
+    const auto stillWaiting = [&]
+    {
+        int running = 0;
+        for (auto& pool : all)
+        {
+            // A pool already left running (below) has handed its record over.
+            if (pool.threads == nullptr)
+                continue;
+            const std::lock_guard<std::mutex> guard(pool.threads->lock);
+            for (auto* thread : pool.threads->threads)
+                running += thread->isThreadRunning() ? 1 : 0;
+        }
+        const auto now = juce::Time::getMillisecondCounter();
+        if (lastRunning >= 0 && running < lastRunning)
+            deadline = juce::jmin(
+                cap, juce::jmax(deadline, now + static_cast<juce::uint32>(underMemoryChecker(threadExitTimeoutMs))));
+        lastRunning = running;
+        return now < deadline;
+    };
+
+    bool allDeleted = true;
+    for (auto& pool : all)
+    {
+        while (!haveThreadsEnded(pool) && stillWaiting())
+            juce::Thread::sleep(1);
+        if (haveThreadsEnded(pool))
+        {
+            // Its threads have ended: the framework's own stop finds nothing to kill.
+            pool.pool.reset();
+            {
+                // The thread objects went with the pool.
+                const std::lock_guard<std::mutex> guard(pool.threads->lock);
+                pool.threads->threads.clear();
+            }
+            pool.numThreads = 0;
+            continue;
+        }
+        allDeleted = false;
+        writeLogLineDirect("A thread pool's threads did not end in time; the pool was left running at shutdown",
+                           QXVLogLevel::WARN);
+        const juce::ScopedLock sl(lock);
+        abandonPool(pool);
+    }
+    return allDeleted;
 }
 
 QXVThreadPoolManager::~QXVThreadPoolManager()
@@ -33,17 +227,11 @@ QXVThreadPoolManager::~QXVThreadPoolManager()
     }
     stopTimer();
     // A pool still running a job after the wait is abandoned, never destroyed:
-    // destroying it would kill the job's thread by force.
+    // destroying it would kill the job's thread by force. So is one whose
+    // threads do not end within the bound.
     stopAllJobs();
-    for (int type = numThreadPoolTypes; --type >= 0;)
-    {
-        std::unique_ptr<juce::ThreadPool> idle;
-        {
-            const juce::ScopedLock sl(lock);
-            idle = std::move(pools[static_cast<size_t>(type)]);
-        }
-        idle.reset();
-    }
+    stopPoolThreads(juce::Time::getMillisecondCounter() +
+                    static_cast<juce::uint32>(underMemoryChecker(threadExitTimeoutMs)));
 }
 
 int QXVThreadPoolManager::threadCountFor(QXVThreadPoolType type, int logicalProcessors)
@@ -72,21 +260,19 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
         if (auto* bus = processorInterface->getMessageManager())
             bus->postMessage(startMessage, {}, {}, {}, {});
 
-    if (pools[type] == nullptr)
+    if (pools[type].pool == nullptr)
     {
         const int threads = threadCountOverrides[type] > 0
                                 ? threadCountOverrides[type]
                                 : threadCountFor(static_cast<int>(type), juce::SystemStats::getNumCpus());
-        pools[type] = std::make_unique<juce::ThreadPool>(threads, 0, juce::Thread::Priority::normal);
+        pools[type] = makePool(threads);
         poolThreadCounts[type] = threads;
-        if (isCrashHandlerInstalled())
-            prepareThreadsForCrashReports(*pools[type], threads);
     }
-    pools[type]->addJob(job.get(), false);
+    pools[type].pool->addJob(job.get(), false);
 
     // The timer belongs to the message thread; from elsewhere start it there.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
+    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
     {
         startTimer(100);
     }
@@ -102,34 +288,6 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
     }
 }
 
-void QXVThreadPoolManager::prepareThreadsForCrashReports(juce::ThreadPool& pool, int numThreads)
-{
-    // One short job per thread, each waiting until all have started, so that every
-    // thread of the new pool gets its own signal stack before real work arrives.
-    struct Preparation : juce::ThreadPoolJob
-    {
-        explicit Preparation(std::shared_ptr<std::atomic<int>> counter, int total)
-            : juce::ThreadPoolJob("Prepare Pool Thread"), started(std::move(counter)), expected(total)
-        {
-        }
-        JobStatus runJob() override
-        {
-            crashHandlerPrepareThread();
-            started->fetch_add(1);
-            const auto end = juce::Time::getMillisecondCounter() + 200;
-            while (started->load() < expected && juce::Time::getMillisecondCounter() < end && !shouldExit())
-                juce::Thread::sleep(1);
-            return jobHasFinished;
-        }
-        std::shared_ptr<std::atomic<int>> started;
-        int expected;
-    };
-
-    auto counter = std::make_shared<std::atomic<int>>(0);
-    for (int i = 0; i < numThreads; ++i)
-        pool.addJob(new Preparation(counter, numThreads), true);
-}
-
 void QXVThreadPoolManager::setPoolThreadCount(QXVThreadPoolType type, int threads)
 {
     if (type < 0 || type >= numThreadPoolTypes)
@@ -143,7 +301,7 @@ bool QXVThreadPoolManager::containsJob(const std::shared_ptr<QXVThreadPoolJobBas
     // addJob may create a pool on another thread meanwhile.
     const juce::ScopedLock sl(lock);
     for (auto& pool : pools)
-        if (pool != nullptr && pool->contains(job.get()))
+        if (pool.pool != nullptr && pool.pool->contains(job.get()))
             return true;
     return false;
 }
@@ -157,7 +315,7 @@ void QXVThreadPoolManager::removeJobs(QXVThreadPoolType type,
     juce::ThreadPool* pool = nullptr;
     {
         const juce::ScopedLock sl(lock);
-        pool = pools[static_cast<size_t>(type)].get();
+        pool = pools[static_cast<size_t>(type)].pool.get();
     }
     if (pool == nullptr)
         return;
@@ -183,9 +341,16 @@ void QXVThreadPoolManager::removeJobs(QXVThreadPoolType type,
 
 void QXVThreadPoolManager::removeAllJobs()
 {
-    for (auto& pool : pools)
+    std::array<juce::ThreadPool*, numThreadPoolTypes> current{};
+    {
+        const juce::ScopedLock sl(lock);
+        for (size_t type = 0; type < pools.size(); ++type)
+            current[type] = pools[type].pool.get();
+    }
+    OwnJobs own;
+    for (auto* pool : current)
         if (pool != nullptr)
-            pool->removeAllJobs(true, 5500);
+            pool->removeAllJobs(true, 5500, &own);
 
     const juce::ScopedLock sl(lock);
     jobs.clear();
@@ -202,13 +367,14 @@ bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
         const juce::ScopedLock sl(lock);
         closing = true;
         for (size_t type = 0; type < pools.size(); ++type)
-            current[type] = pools[type].get();
+            current[type] = pools[type].pool.get();
     }
 
     // Signal every running job of every pool first, so all of them wind down in parallel.
+    OwnJobs own;
     for (auto* pool : current)
         if (pool != nullptr)
-            pool->removeAllJobs(true, 0);
+            pool->removeAllJobs(true, 0, &own);
 
     const auto deadline =
         juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(juce::jmax(0, timeoutMs));
@@ -220,12 +386,13 @@ bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
             continue;
         const auto now = juce::Time::getMillisecondCounter();
         const int remaining = now < deadline ? static_cast<int>(deadline - now) : 0;
-        if (!pool->removeAllJobs(true, remaining))
+        if (!pool->removeAllJobs(true, remaining, &own))
         {
             allStopped = false;
             for (auto& name : pool->getNamesOfAllJobs(true))
                 writeLogLineDirect("Job did not stop in time and was abandoned at shutdown: " + name,
                                    QXVLogLevel::ERROR);
+            const juce::ScopedLock sl(lock);
             abandonPool(pools[type]);
         }
     }
@@ -236,17 +403,24 @@ bool QXVThreadPoolManager::stopAllJobs(int timeoutMs)
     return allStopped;
 }
 
-void QXVThreadPoolManager::abandonPool(std::unique_ptr<juce::ThreadPool>& pool)
+void QXVThreadPoolManager::abandonPool(Pool& pool)
 {
-    // A job that ignores the stop request cannot be joined or killed safely. Its
-    // pool and the job objects it still runs are left alive on purpose, so the
-    // thread never touches freed memory and teardown waits no longer.
-    static auto* keptAlive = new std::vector<std::shared_ptr<QXVThreadPoolJobBase>>();
-    const juce::ScopedLock sl(lock);
+    // A job that ignores the stop request, or a thread that does not end,
+    // cannot be joined or killed safely. The pool, its thread record and the
+    // job objects it still runs are left alive on purpose, so the thread never
+    // touches freed memory and teardown waits no longer.
+    // Nor may the library be unloaded under the thread that goes on running.
+    qxv::keepLibraryLoaded();
+    static auto* keptJobs = new std::vector<std::shared_ptr<QXVThreadPoolJobBase>>();
+    static auto* keptThreads = new std::vector<std::shared_ptr<QXVPoolThreads>>();
+    static std::mutex keptLock;
+    const std::lock_guard<std::mutex> guard(keptLock);
     for (auto& entry : jobs)
-        if (pool->contains(entry.job.get()))
-            keptAlive->push_back(entry.job);
-    juce::ignoreUnused(pool.release());
+        if (pool.pool->contains(entry.job.get()))
+            keptJobs->push_back(entry.job);
+    keptThreads->push_back(pool.threads);
+    juce::ignoreUnused(pool.pool.release());
+    pool = Pool();
 }
 
 void QXVThreadPoolManager::timerCallback()
@@ -270,18 +444,28 @@ void QXVThreadPoolManager::timerCallback()
                 bus->postMessage(finish, {}, {}, {}, {});
     }
 
+    // An idle pool is told to end and retired; it is deleted once its threads
+    // have ended (the message thread never waits for them).
     bool busyPoolRemains = false;
     for (size_t type = 0; type < pools.size(); ++type)
     {
-        if (pools[type] == nullptr)
+        auto& pool = pools[type];
+        if (pool.pool == nullptr)
             continue;
-        if (pools[type]->getNumJobs() == 0)
-            pools[type].reset();
+        if (pool.pool->getNumJobs() == 0 && static_cast<int>(pool.threads->known()) == pool.numThreads)
+        {
+            signalThreadsToEnd(pool);
+            retired.push_back(std::move(pool));
+            pool = Pool();
+        }
         else
             busyPoolRemains = true;
     }
+    for (auto i = retired.size(); i-- > 0;)
+        if (haveThreadsEnded(retired[i]))
+            retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(i));
 
-    if (jobs.empty() && !busyPoolRemains)
+    if (jobs.empty() && !busyPoolRemains && retired.empty())
         stopTimer();
 }
 
@@ -294,7 +478,7 @@ int QXVThreadPoolManager::getNumJobs() const
 bool QXVThreadPoolManager::hasPool(QXVThreadPoolType type) const
 {
     const juce::ScopedLock sl(lock);
-    return type >= 0 && type < numThreadPoolTypes && pools[static_cast<size_t>(type)] != nullptr;
+    return type >= 0 && type < numThreadPoolTypes && pools[static_cast<size_t>(type)].pool != nullptr;
 }
 
 int QXVThreadPoolManager::getNumThreadsOfPool(QXVThreadPoolType type) const

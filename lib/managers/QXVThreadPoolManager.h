@@ -51,6 +51,14 @@ public:
 
 // Keeps one worker pool per pool type, keeps jobs alive until they finish and
 // announces their start and finish on the bus.
+//
+// Pools are stopped by this manager, never by the framework's fixed stop
+// (which kills a thread that has not ended within 500 ms, and a killed thread
+// aborts the process): each pool's threads are known from its first jobs,
+// told to end, and waited for against one deadline. A pool whose threads have
+// all ended is deleted; one whose threads have not is left alive (with a log
+// line), so that no thread is ever killed. The watch retires an idle pool
+// without waiting and deletes it once its threads have ended.
 class QXVThreadPoolManager : public QXVThreadPoolManagerInterface,
                              public QXVProcessorAccess,
                              private juce::Timer
@@ -87,6 +95,16 @@ public:
     // Whether the 100 ms watch over the jobs and pools is running.
     bool isWatchingJobs() const { return isTimerRunning(); }
 
+    // The bound of the wait for the pools' threads to end at teardown (after
+    // their jobs have stopped), for all pools together; while threads go on
+    // ending it is counted anew from the last one, up to the cap.
+    static constexpr int threadExitTimeoutMs = 250;
+    static constexpr int threadExitCapMs = 2000;
+    // Tells every pool's threads to end and waits for them until the deadline
+    // (getMillisecondCounter); deletes the pools whose threads all ended and
+    // leaves the others alive. True when every pool was deleted. Teardown only.
+    bool stopPoolThreads(juce::uint32 deadline);
+
     // Thread count for a pool type on a machine with the given logical processor count.
     static int threadCountFor(QXVThreadPoolType type, int logicalProcessors);
     // Gives pools of the type created from now on this many threads (0: the
@@ -94,9 +112,22 @@ public:
     void setPoolThreadCount(QXVThreadPoolType type, int threads);
 
 private:
+    // A pool with the threads it runs on, as its first jobs found them.
+    struct Pool
+    {
+        std::unique_ptr<juce::ThreadPool> pool;
+        int numThreads = 0;
+        std::shared_ptr<struct QXVPoolThreads> threads;
+    };
+
     void timerCallback() override;
-    void abandonPool(std::unique_ptr<juce::ThreadPool>& pool);
-    static void prepareThreadsForCrashReports(juce::ThreadPool& pool, int numThreads);
+    // Under the lock.
+    void abandonPool(Pool& pool);
+    // Makes a pool and learns its threads (and prepares them for crash reports).
+    static Pool makePool(int numThreads);
+    // Tells the pool's threads to end (without waiting); whether they all have.
+    static void signalThreadsToEnd(const Pool& pool);
+    static bool haveThreadsEnded(const Pool& pool);
 
     struct JobEntry
     {
@@ -106,7 +137,9 @@ private:
 
     juce::CriticalSection lock;
     std::vector<JobEntry> jobs;
-    std::array<std::unique_ptr<juce::ThreadPool>, numThreadPoolTypes> pools;
+    std::array<Pool, numThreadPoolTypes> pools;
+    // Idle pools the watch told to end, deleted once their threads have.
+    std::vector<Pool> retired;
     std::array<int, numThreadPoolTypes> poolThreadCounts{};
     std::array<int, numThreadPoolTypes> threadCountOverrides{};
     bool closing = false;    // under the lock: stopAllJobs ran; the watch leaves the pools alone

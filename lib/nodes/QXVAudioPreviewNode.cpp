@@ -13,7 +13,7 @@ namespace
 bool onMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
 QXVMessageManager* busOf(QXVProcessorInterface* processor) noexcept

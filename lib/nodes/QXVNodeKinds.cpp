@@ -27,7 +27,9 @@ struct KindSource
     }
 
 // By node type number. The MIDI modulators take MIDI and the lift node passes
-// it on; the keyboard state and the manipulator pass it on; the synth takes it.
+// it on; the keyboard state and the manipulator pass it on; the synth takes it,
+// and so do the drawn curve and the LFO (a note-on restarts them while no
+// voice plays).
 const KindSource& sourceFor(int nodeType)
 {
     static const std::array<KindSource, QXVNodeKinds::numNodeTypes> sources{{
@@ -44,11 +46,11 @@ const KindSource& sourceFor(int nodeType)
         QXV_KIND(QXVCompressorKeys, false, false),               // 10
         QXV_KIND(QXVEQKeys, false, false),                       // 11
         QXV_KIND(QXVFilterKeys, false, false),                   // 12
-        QXV_KIND(QXVDrawnEnvelopeKeys, false, false),            // 13
+        QXV_KIND(QXVDrawnEnvelopeKeys, true, false),             // 13
         QXV_KIND(QXVFollowerKeys, false, false),                 // 14
         QXV_KIND(QXVEnvelopeKeys, false, false),                 // 15
         QXV_KIND(QXVMacroKeys, false, false),                    // 16
-        QXV_KIND(QXVMorphingLfoKeys, false, false),              // 17
+        QXV_KIND(QXVMorphingLfoKeys, true, false),               // 17
         QXV_KIND(QXVMidiModKeyTrackKeys, true, false),           // 18
         QXV_KIND(QXVMidiModStrikeVelocityKeys, true, false),     // 19
         QXV_KIND(QXVMidiModSlideModWheelKeys, true, false),      // 20

@@ -91,11 +91,18 @@ void QXVRootKeyboardStateNode::onReset(bool positionJumped)
 void QXVRootKeyboardStateNode::prepareNode(double, int)
 {
     controllersUnknown = true;
+    // 128 note-offs and a full block of host events.
+    releaseScratch.ensureSize(16384);
 }
 
 //==============================================================================
 void QXVRootKeyboardStateNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
+    // A reset ends the keys held until now, ahead of everything of this block:
+    // notes that start in it (right after a state load, say) sound.
+    if (keyReleasePending.load(std::memory_order_relaxed) && keyReleasePending.exchange(false))
+        releaseHeldKeys(midi);
+
     bool sawPitchbend = false, sawModWheel = false;
     takeControllers(midi, sawPitchbend, sawModWheel);
     const bool force =
@@ -105,20 +112,22 @@ void QXVRootKeyboardStateNode::renderBlock(juce::AudioBuffer<float>& buffer, juc
     // The host's notes are shown on the on-screen keyboard and kept for a reset.
     trackNotes(midi);
 
-    if (keyReleasePending.load(std::memory_order_relaxed) && keyReleasePending.exchange(false))
-    {
-        for (int note = 0; note < 128; ++note)
-        {
-            if (!heldKeys[static_cast<size_t>(note)])
-                continue;
-            const auto off = juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(0));
-            midi.addEvent(off, 0);
-            seenNotes.push(shortMessageOf(off.getRawData()));
-        }
-        heldKeys.reset();
-    }
-
     injectScreenNotes(midi, buffer.getNumSamples());
+}
+
+void QXVRootKeyboardStateNode::releaseHeldKeys(juce::MidiBuffer& midi) noexcept
+{
+    if (heldKeys.none())
+        return;
+    // Events at one position keep the order they were added in: the note-offs go first.
+    releaseScratch.clear();
+    for (int note = 0; note < 128; ++note)
+        if (heldKeys[static_cast<size_t>(note)])
+            releaseScratch.addEvent(juce::MidiMessage::noteOff(1, note, static_cast<juce::uint8>(0)), 0);
+    heldKeys.reset();
+    releaseScratch.addEvents(midi, 0, -1, 0);
+    midi.clear();
+    midi.addEvents(releaseScratch, 0, -1, 0);
 }
 
 void QXVRootKeyboardStateNode::takeControllers(const juce::MidiBuffer& midi, bool& sawPitchbend,

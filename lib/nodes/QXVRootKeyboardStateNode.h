@@ -70,6 +70,8 @@ private:
     void takeControllers(const juce::MidiBuffer& midi, bool& sawPitchbend, bool& sawModWheel) noexcept;
     void injectControllers(juce::MidiBuffer& midi, bool sawPitchbend, bool sawModWheel, bool force) noexcept;
     void trackNotes(const juce::MidiBuffer& midi) noexcept;
+    // A reset's note-offs for the keys held before this block, ahead of the block's own events.
+    void releaseHeldKeys(juce::MidiBuffer& midi) noexcept;
     void injectScreenNotes(juce::MidiBuffer& midi, int numSamples) noexcept;
     void noteHeldKey(const juce::MidiMessage& message) noexcept;
     // The value a row sends: the host value as set, without its glide, or the
@@ -88,4 +90,5 @@ private:
     // Audio thread: the values last sent or passed on channel 1, and the keys held there.
     int lastPitchbend = -1, lastModWheel = -1;
     std::bitset<128> heldKeys;
+    juce::MidiBuffer releaseScratch; // reserved at prepare
 };

@@ -2,6 +2,7 @@
 
 #include "core/QXVLog.h"
 #include "dsp/QXVHostPositionSync.h"
+#include "dsp/QXVMidiBlock.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
@@ -109,11 +110,17 @@ void QXVSynthClickableEnvelopeNode::syncPhaseToHost() noexcept
         voice.phase = at;
 }
 
-void QXVSynthClickableEnvelopeNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+void QXVSynthClickableEnvelopeNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     const int n = buffer.getNumSamples();
     updateCurveSettings();
-    const float value = curve.advance(n);
+    // With no voice playing, the block's note-ons restart the global curve at
+    // their sample (while voices play, their note starts do it).
+    const bool restarts = getTriggerMode() != freeRunning && voicedModsHandler->voiceOrder.empty();
+    const float value = restarts ? advanceWithNoteOnRestarts(
+                                       midi, n, [this](int samples) { return curve.advance(samples); },
+                                       [this] { curve.phase = 0.0; })
+                                 : curve.advance(n);
     curve.displayPhase.store(curve.phase, std::memory_order_relaxed);
     if (float* out = outputChannel(buffer, 0))
         juce::FloatVectorOperations::fill(out, value, n);

@@ -1,5 +1,6 @@
 #include "QXVSynthMorphingLFONode.h"
 
+#include "dsp/QXVMidiBlock.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
 #include "nodes/QXVVoiceAssert.h"
@@ -129,11 +130,19 @@ void QXVSynthMorphingLFONode::prepareNode(double sampleRate, int maximumBlockSiz
     globalLfo.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
 }
 
-void QXVSynthMorphingLFONode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+void QXVSynthMorphingLFONode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     const int n = buffer.getNumSamples();
     updateLfoSettings();
-    const float value = globalLfo.advance(n);
+    // With no voice playing, the block's note-ons restart the global LFO at
+    // their sample (while voices play, their note starts do it).
+    const int mode = getTriggerMode();
+    const bool restarts = mode != freeRunning && voicedModsHandler->voiceOrder.empty();
+    const float value =
+        restarts ? advanceWithNoteOnRestarts(
+                       midi, n, [this](int samples) { return globalLfo.advance(samples); },
+                       [this] { globalLfo.retrigger(); })
+                 : globalLfo.advance(n);
     if (float* out = outputChannel(buffer, 0))
         juce::FloatVectorOperations::fill(out, value, n);
     pushOutputLevel(0, value, n);

@@ -107,17 +107,6 @@ void switchResonanceMapping(QXVParameter& parameter, juce::ValueTree state, cons
     parameter.setPlainValue(plain);
 }
 
-// A node's settings back to their defaults; its bypass, which the graph
-// keeps, stays as it is.
-void resetKeepingBypass(QXVProcessorNodeBase& node)
-{
-    const auto key = QXVNodeStateIds::bypassed();
-    const auto bypassed = node.nodeState.getProperty(key);
-    node.resetState();
-    if (!bypassed.isVoid())
-        node.nodeState.setProperty(key, bypassed, nullptr);
-}
-
 QXVParameter* rowParameter(QXVProcessorNodeBase& node, size_t row)
 {
     auto* handler = node.parameterHandler.get();
@@ -434,7 +423,7 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
     // 7. Shifters of older states start from their defaults.
     if (isOlder("1.4.0") && resetsApply())
         for (auto* shifter : nodesOfType<QXVGraddoShifterNode>(allNodes()))
-            resetKeepingBypass(*shifter);
+            shifter->resetState();
 
     // 8. Envelope followers and shifters get their sidechain input, in one rebuild.
     if (isOlder("2.1.0") && graph != nullptr)
@@ -454,7 +443,7 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
     // 9. Flangers of older states start from their defaults.
     if (isOlder("2.2.0") && resetsApply())
         for (auto* flanger : nodesOfType<QXVSarnetFlangerNode>(allNodes()))
-            resetKeepingBypass(*flanger);
+            flanger->resetState();
 
     // 10. Always.
     processor->updateMidiOutputRouting();

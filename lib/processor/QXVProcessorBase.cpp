@@ -6,6 +6,8 @@
 #include "constants/QXVTopBarConstants.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVJson.h"
+#include "core/QXVMessageThread.h"
+#include "core/QXVProcessExit.h"
 #include "core/QXVSafeXml.h"
 #include "dsp/QXVFunctionalFadeOut.h"
 #include "dsp/QXVInMemorySample.h"
@@ -125,6 +127,10 @@ QXVProcessorBase::QXVProcessorBase()
 
     getGlobalProperties()->onSettingsChanged = [this] { applyGlobalPropertyChanges(); };
 
+    // A process that ends with this instance loaded quiets it first.
+    processExitToken = qxv::processExit::addQuieting([this] { quietForProcessExit(); });
+    qxv::processExit::armHandler();
+
     startBackgroundJobs();
 
     getGraph()->setPlayConfigDetails(getTotalNumInputChannels(), getTotalNumOutputChannels(), 44100.0, 512);
@@ -135,7 +141,10 @@ QXVProcessorBase::QXVProcessorBase()
 
 QXVProcessorBase::~QXVProcessorBase()
 {
+    qxv::processExit::removeQuieting(processExitToken);
     stopBackgroundWork();
+    holdMessageThreadForTeardown();
+    forgetDeferredHostState();
     pump.stopTimer();
     if (auto* props = getGlobalProperties())
         props->onSettingsChanged = nullptr;
@@ -183,6 +192,22 @@ void QXVProcessorBase::prepareToPlay(double sampleRate, int blockSize)
     parkAudioThread();
     prepareAll(sampleRate, blockSize);
     unparkAudioThread();
+    // The first prepare made more of the library's static objects; the exit handler must run before they go.
+    if (!exitHandlerArmedAtPrepare)
+    {
+        exitHandlerArmedAtPrepare = true;
+        qxv::processExit::armHandler();
+    }
+}
+
+void QXVProcessorBase::quietForProcessExit()
+{
+    // The block in flight ends (the next returns at once), then the jobs are told to stop.
+    const auto start = juce::Time::getMillisecondCounter();
+    while (audioInBlock.load() && juce::Time::getMillisecondCounter() - start < 100)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (auto* pools = getThreadPoolManager())
+        pools->stopAllJobs(100);
 }
 
 void QXVProcessorBase::prepareAll(double sampleRate, int blockSize)
@@ -357,8 +382,13 @@ void QXVProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
 
     audioInBlock.store(true);
-    if (reconfiguring.load() || !audioPrepared.load())
+    if (reconfiguring.load() || !audioPrepared.load() || qxv::processExit::isExiting())
     {
+        if (qxv::processExit::isExiting())
+        {
+            buffer.clear();
+            midi.clear();
+        }
         audioInBlock.store(false);
         processingStarted = true;
         buffer.clear();
@@ -403,6 +433,9 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     const int n = buffer.getNumSamples();
 
     processingStarted = true;
+    lastProcessCallMs.store(juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+    if (const double rate = getSampleRate(); rate > 0.0)
+        lastBlockMs.store(1000.0 * n / rate, std::memory_order_relaxed);
     positionJumped = false;
     processedSinceBypass = true;
 
@@ -663,10 +696,14 @@ void QXVProcessorBase::countAudibleTime(const juce::AudioBuffer<float>& buffer)
 {
     const int n = buffer.getNumSamples();
     if (buffer.getNumChannels() <= 0 || buffer.hasBeenCleared() || n <= 0)
+    {
+        lastOutputPeak.store(0.0f, std::memory_order_relaxed);
         return;
+    }
     float peak = 0.0f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, n));
+    lastOutputPeak.store(peak, std::memory_order_relaxed);
     const double rate = getSampleRate();
     if (peak > 0.0f && rate > 0.0)
         if (auto* analytics = getAnalyticsManager())
@@ -690,8 +727,13 @@ void QXVProcessorBase::processBlockBypassed(juce::AudioBuffer<float>& buffer, ju
     const QXVRealtimeScope realtime;
     juce::ignoreUnused(midi);
     audioInBlock.store(true);
-    if (reconfiguring.load() || !audioPrepared.load())
+    if (reconfiguring.load() || !audioPrepared.load() || qxv::processExit::isExiting())
     {
+        if (qxv::processExit::isExiting())
+        {
+            buffer.clear();
+            midi.clear();
+        }
         audioInBlock.store(false);
         return;
     }
@@ -751,21 +793,44 @@ void QXVProcessorBase::fadeInOutput()
     outputFade->startFadeIn();
 }
 
+bool QXVProcessorBase::isHostProcessing() const noexcept
+{
+    const double window = juce::jmax(50.0, 4.0 * lastBlockMs.load(std::memory_order_relaxed));
+    return juce::Time::getMillisecondCounterHiRes() - lastProcessCallMs.load(std::memory_order_relaxed) <
+           window;
+}
+
 void QXVProcessorBase::fadeOutOutput()
 {
+    // Only a host that processes plays anything, and only audible output needs
+    // a fade: a stopped host would never finish one, and silence cannot click.
+    if (!isHostProcessing() || lastOutputPeak.load(std::memory_order_relaxed) <= 0.0f)
+        return;
     {
         const juce::ScopedLock sl(getCallbackLock());
         auto& fade = *outputFade;
-        if (!fade.isMuted())
-        {
-            fade.startFadeOut();
-            // A signal left over from an earlier, unwaited fade must not end this wait early.
-            fadeFinishedEvent.reset();
-        }
+        if (fade.isMuted())
+            return;
+        fade.startFadeOut();
+        // A signal left over from an earlier, unwaited fade must not end this wait early.
+        fadeFinishedEvent.reset();
     }
+    if (QXVRealtimeScope::isActive())
+        return;
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread() && processingStarted.load())
-        fadeFinishedEvent.wait(fadeOutWaitMs);
+    // The ramp plays out while the host goes on processing; a host that stops
+    // ends the wait, and it never lasts longer than fadeOutWaitMs in all.
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + fadeOutWaitMs;
+    for (;;)
+    {
+        const double left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            return;
+        if (fadeFinishedEvent.wait(juce::jmin(5, static_cast<int>(std::ceil(left)))))
+            return;
+        if (!isHostProcessing())
+            return;
+    }
 }
 
 float QXVProcessorBase::getCpuLoad()
@@ -782,7 +847,7 @@ void QXVProcessorBase::setProfilingEnabled(bool enabled)
 
 void QXVProcessorBase::updateMidiOutputRouting()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* graph = getAudioGraphManager();
     if (graph == nullptr)
         return;
@@ -826,15 +891,35 @@ void QXVProcessorBase::startBackgroundJobs()
 //==============================================================================
 void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
 {
-    // Hosts may ask on any thread; the trees belong to the message thread.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && !mm->isThisTheMessageThread())
-    {
-        const juce::MessageManagerLock lock;
-        writeStateBlob(destData);
+    if (qxv::processExit::isExiting())
         return;
+    {
+        // A state the host set that still waits for the message thread is the state.
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        if (deferredHostState != nullptr)
+        {
+            destData = deferredHostState->blob;
+            return;
+        }
+    }
+    // Hosts may ask on any thread; the trees belong to the message thread, whose lock this thread takes.
+    const qxv::QXVBoundedMessageLock lock(stateLockTimeoutMs.load());
+    if (!lock.isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        if (lastHostStateBlob.getSize() > 0)
+        {
+            log() << QXVLogLevel::WARN << "Plug-in state asked for while the message thread does not answer;"
+                                          " the last state written is given";
+            destData = lastHostStateBlob;
+            return;
+        }
+        log() << QXVLogLevel::WARN << "Plug-in state asked for while the message thread does not answer;"
+                                      " written without its lock";
     }
     writeStateBlob(destData);
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    lastHostStateBlob = destData;
 }
 
 void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
@@ -862,25 +947,85 @@ void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
 
 void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || qxv::processExit::isExiting())
         return;
-    // Hosts may call on any thread: the state is applied on the message thread.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && !mm->isThisTheMessageThread())
-    {
-        juce::MemoryBlock copy(data, static_cast<size_t>(sizeInBytes));
-        juce::MessageManager::callAsync(
-            [weak = juce::WeakReference<QXVProcessorBase>(this), copy]
-            {
-                if (auto* self = weak.get())
-                    self->restoreStateBlob(copy.getData(), copy.getSize());
-            });
-        return;
-    }
-    restoreStateBlob(data, static_cast<size_t>(sizeInBytes));
+    // Hosts may call on any thread. The state is applied before this returns,
+    // under the message thread's lock, so that the host reads the restored
+    // values at once and what it sets afterwards stands.
+    const qxv::QXVBoundedMessageLock lock(stateLockTimeoutMs.load());
+    if (lock.isLocked() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        applyHostState(data, static_cast<size_t>(sizeInBytes));
+    else
+        deferHostState(data, static_cast<size_t>(sizeInBytes));
 }
 
-void QXVProcessorBase::restoreStateBlob(const void* data, size_t size)
+void QXVProcessorBase::applyHostState(const void* data, size_t size)
+{
+    // A state still waiting for the message thread is older than this one.
+    forgetDeferredHostState();
+    restoreStateBlob(data, size, false);
+    {
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        lastHostStateBlob.reset();
+    }
+    // The values were set without a notice per parameter: one notice tells a
+    // host that reads lazily that every value may have changed.
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged(true));
+}
+
+void QXVProcessorBase::deferHostState(const void* data, size_t size)
+{
+    log() << QXVLogLevel::WARN << "Plug-in state set while the message thread does not answer within "
+          << stateLockTimeoutMs.load() << " ms; it is applied there when it does";
+    auto pending = std::make_unique<DeferredHostState>();
+    pending->blob = juce::MemoryBlock(data, size);
+    for (auto* parameter : getParameters())
+        pending->valuesAtCall.push_back(parameter->getValue());
+    juce::uint64 generation = 0;
+    {
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        deferredHostState = std::move(pending);
+        generation = ++hostStateGeneration;
+    }
+    // Only the latest state applies: an earlier call finds a newer generation and does nothing.
+    juce::MessageManager::callAsync(
+        [weak = juce::WeakReference<QXVProcessorBase>(this), generation]
+        {
+            if (auto* self = weak.get())
+                self->applyDeferredHostState(generation);
+        });
+}
+
+void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
+{
+    std::unique_ptr<DeferredHostState> pending;
+    {
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        if (generation != hostStateGeneration || deferredHostState == nullptr)
+            return;
+        pending = std::move(deferredHostState);
+    }
+    // What the host set after its call is newer than the state and stays;
+    // notes that sound now are left alone (no fade, no reset).
+    const auto& parameters = getParameters();
+    std::vector<std::pair<int, float>> setSince;
+    for (int i = 0; i < parameters.size() && i < static_cast<int>(pending->valuesAtCall.size()); ++i)
+        if (const float value = parameters[i]->getValue(); value != pending->valuesAtCall[static_cast<size_t>(i)])
+            setSince.emplace_back(i, value);
+    restoreStateBlob(pending->blob.getData(), pending->blob.getSize(), true);
+    for (const auto& [index, value] : setSince)
+        parameters[index]->setValueNotifyingHost(value);
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged(true));
+}
+
+void QXVProcessorBase::forgetDeferredHostState()
+{
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    deferredHostState.reset();
+    ++hostStateGeneration;
+}
+
+void QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
 {
     auto xml = readStateBlob(data, size);
     if (xml == nullptr)
@@ -923,7 +1068,7 @@ void QXVProcessorBase::restoreStateBlob(const void* data, size_t size)
         name = juce::File(path).getFileNameWithoutExtension();
 
     auto tree = QXVSafeXml::toValueTree(*xml);
-    getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack);
+    getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack, keepSoundingNotes);
 }
 
 std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateBlob(const void* data, size_t size)

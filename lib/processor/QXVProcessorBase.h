@@ -128,8 +128,16 @@ public:
     // Runs the message-thread duties at once (normally a timer does, every 20 ms).
     void runMessageThreadDuties();
 
-    // Longest time the message thread waits for a fade-out, in milliseconds.
+    // Longest time a fade-out is waited for, in milliseconds.
     static constexpr int fadeOutWaitMs = 200;
+    // Longest wait for the message manager's lock before a state call from a
+    // host thread takes its other road (a host whose message thread waits for
+    // that very thread would otherwise hang).
+    static constexpr int defaultStateLockTimeoutMs = 5000;
+    static int getStateLockTimeoutMs() noexcept { return stateLockTimeoutMs.load(); }
+    static void setStateLockTimeoutMsForTesting(int ms) noexcept { stateLockTimeoutMs = ms; }
+    // Whether the host called processBlock within the last few blocks' time.
+    bool isHostProcessing() const noexcept;
     // Longest preset path a plug-in state may carry.
     static constexpr int maxPresetPathLength = 4096;
 
@@ -172,9 +180,16 @@ private:
     void resizeBypassLine(int latency, bool allowAllocation);
     void applyGlobalPropertyChanges();
     void writeStateBlob(juce::MemoryBlock& destData);
-    void restoreStateBlob(const void* data, size_t size);
+    void restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes);
+    // A host's state applied now (the message thread's lock is held), or kept
+    // for the message thread when the lock cannot be had.
+    void applyHostState(const void* data, size_t size);
+    void deferHostState(const void* data, size_t size);
+    void applyDeferredHostState(juce::uint64 generation);
+    void forgetDeferredHostState();
     void parkAudioThread();
     void unparkAudioThread();
+    void quietForProcessExit();
 
     juce::WaitableEvent fadeFinishedEvent{false};
     std::unique_ptr<QXVProcessorTestAudio> testAudio;
@@ -203,8 +218,30 @@ private:
     std::atomic<int> reportedLatency{0};
     int latencyReportedToHost = -1;
     std::atomic<bool> outputBusChangedPending{false};
+
+    // The host's process calls, as the fade reads them: when the last one came
+    // (Time::getMillisecondCounterHiRes), its length and its output's peak.
+    std::atomic<double> lastProcessCallMs{-1.0e9};
+    std::atomic<double> lastBlockMs{0.0};
+    std::atomic<float> lastOutputPeak{0.0f};
+
+    // A state the host set while the message thread could not be reached: the
+    // latest one only, with the parameter values at the time of the call.
+    struct DeferredHostState
+    {
+        juce::MemoryBlock blob;
+        std::vector<float> valuesAtCall;
+    };
+    std::mutex hostStateMutex;
+    std::unique_ptr<DeferredHostState> deferredHostState;
+    juce::uint64 hostStateGeneration = 0;
+    // The last state written or restored, for a save that cannot reach the message thread.
+    juce::MemoryBlock lastHostStateBlob;
     std::atomic<bool> bypassResetPending{false};
     Pump pump{*this};
+    static inline std::atomic<int> stateLockTimeoutMs{defaultStateLockTimeoutMs};
+    int processExitToken = 0;
+    bool exitHandlerArmedAtPrepare = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVProcessorBase)
 };

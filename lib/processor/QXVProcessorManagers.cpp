@@ -166,9 +166,21 @@ void QXVProcessorManagers::stopBackgroundWork()
         threadPoolManager->stopAllJobs();
 }
 
+void QXVProcessorManagers::holdMessageThreadForTeardown()
+{
+    if (teardownLock != nullptr)
+        return;
+    teardownLock = std::make_unique<qxv::QXVBoundedMessageLock>(lifecycleLockTimeoutMs);
+    if (!teardownLock->isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        writeLogLineDirect("Teardown goes on without the message thread's lock: it did not answer within " +
+                               juce::String(lifecycleLockTimeoutMs) + " ms",
+                           QXVLogLevel::WARN);
+}
+
 QXVProcessorManagers::~QXVProcessorManagers()
 {
     stopBackgroundWork();
+    holdMessageThreadForTeardown();
 
     if (realtimeLog != nullptr)
         realtimeLog->drain();

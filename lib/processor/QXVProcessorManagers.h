@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVMessageThread.h"
 #include "core/QXVRealtime.h"
 #include "processor/QXVProcessorOverrides.h"
 #include "services/QXVProcessorInterface.h"
@@ -70,6 +71,14 @@ public:
     // job. Runs once; the managers' own destructor runs it otherwise.
     void stopBackgroundWork();
 
+    // Teardown's second step: from here to the end of the managers' teardown
+    // this thread holds the message thread's lock (taken with a bounded wait),
+    // so that no timer or queued call of the instance runs on the message
+    // thread while its parts go. Hosts delete a plug-in on threads of their
+    // own. Runs once.
+    void holdMessageThreadForTeardown();
+    static constexpr int lifecycleLockTimeoutMs = 500;
+
     // Observes the creation and destruction of the members (by member name).
     using LifecycleObserver = void (*)(bool created, const char* member);
     static void setLifecycleObserver(LifecycleObserver observer);
@@ -80,6 +89,9 @@ protected:
 private:
     template <typename T> void create(std::unique_ptr<T>& member, std::unique_ptr<T> value, const char* name);
     template <typename T> void destroy(std::unique_ptr<T>& member, const char* name);
+
+    // Released after every other member has gone.
+    std::unique_ptr<qxv::QXVBoundedMessageLock> teardownLock;
 
     // Declaration order is the teardown order, reversed.
     std::unique_ptr<QXVGlobalInfo> globalInfo;

@@ -33,6 +33,11 @@ public:
     virtual QXVProcessorNodeBase* getNode(int moduleNumber) = 0;
     // Every processing node by ascending module number.
     virtual juce::Array<QXVProcessorNodeBase*> getAllNodes() = 0;
+    // The normalised modulation offset that the module's node last published
+    // for its parameter row (the sum of its routings at the last block); 0 for
+    // a row without a connected routing and for a module without a node. Any
+    // thread, without a lock.
+    virtual float getModulationOffset(int moduleNumber, int row) = 0;
 
     // With stereo set, the next channel on both sides is connected as well.
     virtual void addConnection(int sourceModule, int sourceChannel, int destinationModule,

@@ -1,3 +1,4 @@
+#include "HelpTextForm.h"
 #include "HelpTextIndex.h"
 
 #include "TessalyAudioProcessor.h"
@@ -23,33 +24,14 @@ using tessaly::test::HelpTextKind;
 
 namespace
 {
-const std::string bulletUtf8 = "\xE2\x80\xA2";
-const std::string sunUtf8 = "\xE2\x98\x80";
+using tessaly::test::bulletUtf8;
+using tessaly::test::decodeUtf8;
+using tessaly::test::linesOf;
+using tessaly::test::startsWith;
+using tessaly::test::sunUtf8;
+using tessaly::test::utf8;
+
 const std::string privateE131Utf8 = "\xEE\x84\xB1";
-
-std::string utf8(const juce::String& s)
-{
-    return s.toStdString();
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string::size_type start = 0;
-    for (;;)
-    {
-        const auto end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return lines;
-        start = end + 1;
-    }
-}
-
-bool startsWith(const std::string& s, const std::string& prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
 
 bool isOptionLine(const std::string& line)
 {
@@ -59,43 +41,6 @@ bool isOptionLine(const std::string& line)
 bool isContinuationLine(const std::string& line)
 {
     return startsWith(line, "   ");
-}
-
-// Decodes UTF-8 strictly (shortest forms, no surrogates); false on any fault.
-bool decodeUtf8(const std::string& bytes, std::vector<char32_t>& codePoints)
-{
-    codePoints.clear();
-    for (size_t i = 0; i < bytes.size();)
-    {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        int extra = 0;
-        char32_t value = 0;
-        if (lead < 0x80)
-            value = lead;
-        else if ((lead & 0xE0) == 0xC0)
-            extra = 1, value = lead & 0x1F;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, value = lead & 0x0F;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, value = lead & 0x07;
-        else
-            return false;
-        if (i + static_cast<size_t>(extra) >= bytes.size())
-            return false;
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (value < smallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        codePoints.push_back(value);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
 }
 
 // The option entries of a text: each entry's name (the words between the
@@ -139,10 +84,7 @@ std::vector<const HelpTextEntry*> textEntries()
 
 const HelpTextEntry& entryTitled(int group, const std::string& title)
 {
-    for (const auto& entry : helpTextIndex())
-        if (entry.group == group && title == entry.title)
-            return entry;
-    throw std::out_of_range(title);
+    return tessaly::test::entryTitled(helpTextIndex(), group, title);
 }
 
 // The titles of the catalogue as the listings give them, in catalogue order.
@@ -421,11 +363,7 @@ TEST(HelpTextCatalogue, ExactTexts)
     const auto& bullet = QXVGlyphs::bullet();
     const auto& indent = QXVGlyphs::indent();
     const auto& sun = QXVGlyphs::sun();
-    const struct
-    {
-        const juce::String& actual;
-        juce::String expected;
-    } cases[] = {
+    const tessaly::test::ExactText cases[] = {
         {frequencyShifter().fmAmount,
          "FM Amount\n\nSet the amount of frequency modulation applied to the internal oscillators."},
         {frequencyShifter().stereoMode, "Stereo Mode\n\nChoose between stereo and mid-side modes."},

@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <thread>
 #include <vector>
 
 using namespace tessaly::test::wavetable;
@@ -499,6 +501,48 @@ TEST(WavetableOscillator, LegatoCopiesRunningStateAndCapturesPresentValues)
     const int ramp = smoothedParameterRampLength(44100.0f);
     EXPECT_NEAR(captured.position, 100.0 / ramp, 1e-5);
     EXPECT_NEAR(captured.pitch, 3.0 + 2.0 * 100.0 / ramp, 1e-4);
+}
+
+// A legato hand-over into the display voice's oscillator while the drawing
+// thread copies its table: every copy is one whole table.
+TEST(WavetableOscillator, ALegatoCopyIntoTheDisplaysOscillatorNeverShowsHalfATable)
+{
+    Oscillator low(44100.0f, {sawFrame()});
+    Oscillator high(44100.0f, {squareFrame()});
+    low.render(600);
+    high.render(600);
+    std::vector<float> lowTable(frameSize), highTable(frameSize);
+    low.osc.wavetable.copyWorkingTable(lowTable.data());
+    high.osc.wavetable.copyWorkingTable(highTable.data());
+    ASSERT_NE(lowTable, highTable);
+    QXVWavetableOscillator display(true);
+    display.prepare(44100.0f, 512.0f);
+    display.copyRunningStateFrom(low.osc);
+
+    std::atomic<bool> started{false}, done{false};
+    std::atomic<int> copies{0}, torn{0};
+    std::thread drawing(
+        [&]
+        {
+            std::vector<float> table(frameSize);
+            started.store(true);
+            while (!done.load())
+            {
+                display.wavetable.copyWorkingTable(table.data());
+                if (table != lowTable && table != highTable)
+                    torn.fetch_add(1);
+                copies.fetch_add(1);
+            }
+        });
+    while (!started.load())
+        std::this_thread::yield();
+    // By counts: at least 20,000 hand-overs and 20,000 copies during them.
+    for (int n = 0; n < 20000 || (copies.load() < 20000 && n < 50000000); ++n)
+        display.copyRunningStateFrom(n % 2 == 0 ? high.osc : low.osc);
+    done.store(true);
+    drawing.join();
+    EXPECT_GE(copies.load(), 20000);
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(WavetableOscillator, ModulationLanesAlignOddSourcesToEvenTargets)

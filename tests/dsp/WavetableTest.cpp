@@ -416,39 +416,77 @@ TEST(Wavetable, RebuildingOnEverySampleAllocatesNothing)
     EXPECT_TRUE(std::isfinite(sum));
 }
 
-TEST(Wavetable, TheDisplayReadsWholeTablesUnderTheFrameLock)
+namespace
+{
+// The drawing thread copies the playing table while the render thread
+// rebuilds it between two frames, by counts on both sides: the render goes on
+// until the display has made `copies` copies since the first rebuild (and at
+// least `rebuilds` rebuilds ran), the display until the render stops. Each
+// copy must be one whole table: the silent one before the first rebuild, then
+// a or b. Returns the copies that were not; stops early at `stopAtTorn` of them.
+int tornDisplayReads(bool frameLock, int rebuilds, int copies, int stopAtTorn)
 {
     const auto a = levelFrame(0), b = levelFrame(1);
     QXVWavetable wavetable;
-    wavetable.setFrameLockEnabled(true);
+    wavetable.setFrameLockEnabled(frameLock);
     wavetable.prepare(44100.0f, 44100.0f, 1);
     wavetable.setFrames(framesOf({a, b}));
     QXVWavetableRenderState state;
     state.spectralWarpMode = untouched;
-    std::atomic<bool> done{false};
-    std::atomic<int> torn{0};
+    std::atomic<bool> started{false}, rebuilt{false}, done{false};
+    std::atomic<int> torn{0}, copiesSinceRebuild{0};
     std::thread display(
         [&]
         {
-            // Whole tables only: the silent one before the first rebuild, then a or b.
             const std::vector<float> silent(frameSize, 0.0f);
             std::vector<float> table(frameSize);
+            started.store(true);
             while (!done.load())
             {
+                const bool afterRebuild = rebuilt.load();
                 wavetable.copyWorkingTable(table.data());
                 const float level = table[0];
                 if (table != (level == 0.0f ? silent : level < 1.5f ? a : b))
                     torn.fetch_add(1);
+                if (afterRebuild)
+                    copiesSinceRebuild.fetch_add(1);
             }
         });
-    for (int n = 0; n < 5000; ++n)
+    while (!started.load())
+        std::this_thread::yield();
+    int made = 0;
+    for (long n = 0; n < 50000000L && (made < rebuilds || copiesSinceRebuild.load() < copies) &&
+                     torn.load() < stopAtTorn;
+         ++n)
     {
         state.position = n % 2 == 0 ? 0.0f : 1.0f;
         wavetable.rebuildPermitted = true;
         float left = 0.0f, right = 0.0f;
         wavetable.renderSample(state, left, right);
+        if (wavetable.samplesSinceRebuild == 1)
+        {
+            ++made;
+            rebuilt.store(true);
+        }
     }
     done.store(true);
     display.join();
-    EXPECT_EQ(torn.load(), 0);
+    if (torn.load() < stopAtTorn)
+        EXPECT_GE(made, rebuilds);
+    return torn.load();
 }
+} // namespace
+
+TEST(Wavetable, TheDisplayReadsWholeTablesUnderTheFrameLock)
+{
+    EXPECT_EQ(tornDisplayReads(true, 20000, 20000, 1), 0);
+}
+
+#if !defined(__SANITIZE_THREAD__)
+// The same loop without the lock (a deliberate race, left out of thread-sanitizer
+// builds) sees torn tables: the loop above is long enough to show the race.
+TEST(Wavetable, WithoutTheFrameLockTheDisplayLoopSeesTornTables)
+{
+    EXPECT_GT(tornDisplayReads(false, 20000, 200000, 1), 0);
+}
+#endif

@@ -135,11 +135,17 @@ TEST(EngineModules, MidiSidesSuitTheMidiPath)
     Engine e;
     for (int module = 44; module <= 52; ++module)
         EXPECT_TRUE(e.node(module)->acceptsMidi()) << module;
+    // A slot's LFO and drawn curve take MIDI (a note-on restarts them while no voice plays).
+    for (int module : {9, 10, 41, 42})
+    {
+        EXPECT_TRUE(e.node(module)->acceptsMidi()) << module;
+        EXPECT_FALSE(e.node(module)->producesMidi()) << module;
+    }
     for (int module : {49, 50, 51})
         EXPECT_TRUE(e.node(module)->producesMidi()) << module;
     for (int module : {44, 45, 46, 47, 48, 52})
         EXPECT_FALSE(e.node(module)->producesMidi()) << module;
-    for (int module : {3, 7, 9, 53, 56, 172, 173})
+    for (int module : {3, 7, 11, 53, 56, 172, 173})
     {
         EXPECT_FALSE(e.node(module)->acceptsMidi()) << module;
         EXPECT_FALSE(e.node(module)->producesMidi()) << module;
@@ -358,7 +364,7 @@ TEST(EngineStartState, EveryNodeHasItsStateKeysAtTheirDefaults)
 }
 
 //==============================================================================
-TEST(EngineConnections, FortyTwoStereoPairsAndTenMidiLinksAsPlanned)
+TEST(EngineConnections, FortyTwoStereoPairsAndTwentyEightMidiLinksAsPlanned)
 {
     Engine e;
     ASSERT_EQ(e.processor.getTotalNumInputChannels(), 2);
@@ -370,7 +376,7 @@ TEST(EngineConnections, FortyTwoStereoPairsAndTenMidiLinksAsPlanned)
     for (const auto& c : connections)
         (c.source.isMIDI() ? midiLinks : audio) += 1;
     EXPECT_EQ(audio, 84);
-    EXPECT_EQ(midiLinks, 10);
+    EXPECT_EQ(midiLinks, 28) << "the ten of the MIDI path and one into each LFO and drawn curve";
     // Exactly one of the host MIDI output's two possible sources.
     EXPECT_TRUE(e.graph().isConnected(51, midi, 175, midi));
     EXPECT_FALSE(e.graph().isConnected(2, midi, 175, midi));
@@ -423,4 +429,22 @@ TEST(EngineConnections, WithoutPluginInputsTheInputLinksAreRefusedAndLoggedAndTh
     EXPECT_EQ(linesContaining(log, "connection 1:1 -> 168:3 was refused").size(), 1u) << log;
     EXPECT_EQ(graph.getNumNodes(), 175);
     EXPECT_EQ(graph.getLastRegistrationReport().registered, 1533);
+}
+
+// A state stored before the LFOs and drawn curves had their MIDI feed (its
+// MIDI path holds the other links) gets the feeds back; the rest is as stored.
+TEST(EngineConnections, AStoredMidiPathWithoutTheModulatorFeedsGetsThem)
+{
+    Engine e;
+    auto& graph = e.graph();
+    for (int module : {9, 10, 42})
+        graph.removeConnection(2, midi, module, midi, false);
+    graph.removeConnection(52, 0, 53, 0, true);
+    const auto stored = graph.getGraphState("Connections");
+    graph.setGraphState(graph.getGraphState("Connections"));
+    graph.setGraphState(stored);
+    for (int module : {9, 10, 42})
+        EXPECT_TRUE(graph.isConnected(2, midi, module, midi)) << module;
+    EXPECT_FALSE(graph.isConnected(52, 0, 53, 0)) << "an audio link stays as stored";
+    EXPECT_EQ(linksOf(graph.getConnections()).size(), plannedLinks().size() - 2);
 }

@@ -175,6 +175,10 @@ inline std::set<Link> plannedLinks(bool withPluginInput = true)
         links.insert({50, midi, module, midi});
     links.insert({49, midi, 51, midi});
     links.insert({51, midi, 52, midi});
+    // The host's MIDI into every slot's LFO and drawn curve.
+    for (int slot = 1; slot <= 9; ++slot)
+        for (int module : {4 * slot + 5, 4 * slot + 6})
+            links.insert({2, midi, module, midi});
     links.insert({51, midi, 175, midi});
     return links;
 }

@@ -76,13 +76,16 @@ TEST(NodeStateReset, LeavesTheDefaultNameTheResetRangesAndTheRemovedRoutingsZero
 
     node.resetState();
     EXPECT_EQ(node.nodeState.getNumChildren(), 0);
-    // Shape has a choice of ranges too, so its reset range is written.
-    const std::set<juce::String> expected{"SubPresetName",     "RateTessalyMapping", "RateModAmount0",
+    // Shape has a choice of ranges too, so its reset range is written. The
+    // bypass, which the graph keeps across a reset, stays in the tree.
+    const std::set<juce::String> expected{"Bypassed",          "SubPresetName",
+                                          "RateTessalyMapping", "RateModAmount0",
                                           "RateModRemapSkew0", "RateModBypass0",     "RateModBiPolar0",
                                           "ShapeModAmount4",   "ShapeModRemapSkew4", "ShapeModBypass4",
                                           "ShapeModBiPolar4",  "ShapeTessalyMapping"};
     EXPECT_EQ(propertyNames(node.nodeState), expected);
     EXPECT_EQ(node.nodeState["SubPresetName"].toString(), "DEFAULT");
+    EXPECT_TRUE(static_cast<bool>(node.nodeState["Bypassed"]));
     EXPECT_EQ(static_cast<int>(node.nodeState["RateTessalyMapping"]), 1);
     EXPECT_EQ(rate.getActiveRangeIndex(), 1);
     EXPECT_EQ(static_cast<float>(node.nodeState["RateModAmount0"]), 0.0f);

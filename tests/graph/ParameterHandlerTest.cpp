@@ -240,6 +240,44 @@ TEST(HandlerValue, AfterTheLastModulationGoesTheNextRefreshPublishesSumZeroAndTh
     EXPECT_NEAR(rig.handler().getModulatedValue(0), 0.3f, tolerance);
 }
 
+// What the parameter manager reports: the value plus the offset the node
+// published at its last block, limited to 0..1, and its plain value snapped.
+TEST(HandlerValue, TheParameterManagerAddsTheOffsetTheNodePublished)
+{
+    const struct
+    {
+        const char* label;
+        float amount; // 0: no routing
+        float expected;
+    } cases[] = {{"adds 0.3", 0.3f, 1.0f}, {"subtracts 0.5", -0.5f, 0.4f}, {"no routing", 0.0f, 0.9f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        HandlerRig rig;
+        auto& manager = rig.services.parameters;
+        const int index = rig.attack().getGlobalIndex();
+        rig.attack().setValueNotifyingHost(0.9f);
+        if (c.amount != 0.0f)
+        {
+            rig.set(0, 0, c.amount);
+            rig.connect(0);
+        }
+        rig.block(0, 1.0f);
+        EXPECT_NEAR(manager.getModulatedValue(index), c.expected, tolerance);
+        const auto& range = rig.attack().getActiveRange().range;
+        const float plain = manager.getModulatedPlainValue(index);
+        EXPECT_NEAR(plain, static_cast<float>(range.convertFrom0to1(c.expected)),
+                    1.0e-4f * static_cast<float>(range.end - range.start));
+        EXPECT_EQ(plain, static_cast<float>(range.snapToLegalValue(plain))) << "a legal value";
+        EXPECT_FLOAT_EQ(rig.attack().getValue(), 0.9f) << "the parameter's own value stays";
+        if (c.amount == 0.0f)
+            continue;
+        // A removed routing adds nothing from then on, before the node's next block.
+        rig.services.modulation.removeModulation(index, 0);
+        EXPECT_NEAR(manager.getModulatedValue(index), 0.9f, tolerance);
+    }
+}
+
 TEST(HandlerValue, AnEmptyRowOrOneOutsideTheNodeGivesZero)
 {
     HandlerRig rig;

@@ -52,7 +52,11 @@ const std::vector<std::pair<const char*, const char*>> cleanTree{
      "#pragma once\n#include \"constants/QXVKeys.h\"\n#include \"QXVOther.h\"\n"},
     {"lib/managers/QXVOther.h", "#pragma once\n"},
     {"lib/nodes/QXVNode.cpp", "#include \"managers/QXVService.h\"\n#include \"dsp/QXVNotYetWritten.h\"\n"},
-    {"apps/flagship/tessaly/Product.h", "#pragma once\n#include \"nodes/QXVNode.h\"\n"},
+    // The editor's area folders are one layer: they may include each other.
+    {"lib/ui/toolkit/QXVWidget.h", "#pragma once\n#include \"managers/QXVService.h\"\n"},
+    {"lib/ui/shell/QXVFrame.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
+    {"lib/ui/toolkit/QXVWidget.cpp", "#include \"QXVWidget.h\"\n#include \"ui/shell/QXVFrame.h\"\n"},
+    {"apps/flagship/tessaly/Product.h", "#pragma once\n#include \"nodes/QXVNode.h\"\n#include \"ui/shell/QXVFrame.h\"\n"},
     {"apps/flagship/tessaly/Product.cpp", "#include \"Product.h\"\n#include \"platform/Layer.h\"\n"},
     {"apps/flagship/tessaly/platform/Layer.h", "#pragma once\n"},
     {"tests/core/AnythingTest.cpp", "#include \"ui/QXVView.h\"\n#include \"Product.h\"\n"},
@@ -114,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "#include \"Product.h\"\n",
                        "lib/graph/QXVGraph.cpp:1: includes \"Product.h\": layer graph may not use the higher "
                        "layer apps"},
+        PlantedInclude{"NodesUseAnEditorAreaFolder", "lib/nodes/QXVView.cpp",
+                       "#include \"ui/toolkit/QXVWidget.h\"\n",
+                       "lib/nodes/QXVView.cpp:1: includes \"ui/toolkit/QXVWidget.h\": layer nodes may not use the "
+                       "higher layer ui"},
         PlantedInclude{"AppsUsesTools", "apps/flagship/tessaly/Editor.cpp",
                        "#include \"IsolatedFolders.h\"\n", "layer apps may not use the higher layer tools"},
         PlantedInclude{"FolderWithoutALayer", "lib/extras/QXVThing.h", "#pragma once\n",

@@ -138,6 +138,45 @@ TEST_F(ContentDownload, AKnownAddressIsFetchedWithoutAuthorizationScrambledStore
     }
 }
 
+// A second writer stores an answer for the same record just before the
+// download marks it downloaded: both writes are kept.
+TEST_F(ContentDownload, AnAnswerWrittenWhileThePrimaryFinishesIsKept)
+{
+    fake.route("GET", "/files/kick.wav", FakeAnswer::bytes(wavFixture(480)));
+    auto record = sampleRecord(uuid1, "Kick", true);
+    record.downloaded = false;
+    ASSERT_TRUE(records().upsertRecord(record).value_or(false));
+
+    const auto testThread = std::this_thread::get_id();
+    std::atomic<bool> written{false};
+    QXVDatabaseTestHooks::setStatementTextTrace(
+        [&](const std::string& sql)
+        {
+            const bool writes = sql.rfind("UPDATE", 0) == 0 || sql.rfind("REPLACE", 0) == 0 ||
+                                sql.rfind("INSERT", 0) == 0;
+            if (!writes || sql.find("downloaded") == std::string::npos ||
+                std::this_thread::get_id() == testThread || written.exchange(true))
+                return;
+            // The other writer, at the worst moment: between the download's read and its write.
+            processor->database->getAccess().safeOperation(
+                [&]
+                {
+                    return processor->database->getAccess().storage().update<QXVDBSample>(
+                        "SET display_name = 'Renamed' WHERE uuid = ?"_sql, {std::string(uuid1)});
+                });
+        });
+    auto request = makeDownload<QXVDBSample>(uuid1, 0, {}, fake.url("/files/kick.wav"));
+    EXPECT_TRUE(performOffThread(*request).isSuccessful());
+    QXVDatabaseTestHooks::setStatementTextTrace(nullptr);
+    settle();
+
+    ASSERT_TRUE(written.load());
+    QXVDBSample after;
+    ASSERT_TRUE(records().getRecord(uuid1, after));
+    EXPECT_TRUE(after.downloaded);
+    EXPECT_EQ(after.display_name, "Renamed");
+}
+
 TEST_F(ContentDownload, APictureIsStoredAsReceivedAndTouchesNoRecord)
 {
     fake.route("GET", "/p.png", FakeAnswer::bytes("PNGDATA"));

@@ -204,6 +204,62 @@ TEST_F(DownloadAllJob, PresentFilesAreAnnouncedEmptyOnesRedownloadedAndRowlessOn
     EXPECT_EQ(fake.exchangesTo("/files/samples/" + rowless).size(), 0u);
 }
 
+TEST_F(DownloadAllJob, APageOfTwoHundredRecordsIsStoredInOneTransactionWithOneCountRefresh)
+{
+    auto& pack = packs.addPack(FakePackKind::sample, 21, 200);
+    for (const auto& record : pack.records)
+        for (const int asset : {0, 1})
+        {
+            const auto file = processor->content->getSampleContentFile(idOf(record), asset);
+            ASSERT_TRUE(file.getParentDirectory().createDirectory());
+            ASSERT_TRUE(file.replaceWithText("RIFF present"));
+        }
+
+    std::mutex lock;
+    std::vector<std::string> statements;
+    std::thread::id jobThread;
+    QXVDatabaseTestHooks::setStatementTextTrace(
+        [&](const std::string& sql)
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (std::this_thread::get_id() == jobThread)
+                statements.push_back(sql);
+        });
+    std::thread worker(
+        [&]
+        {
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                jobThread = std::this_thread::get_id();
+            }
+            QXVDownloadAllJob<QXVDBSample> job(pi(), juce::String(pack.uuid));
+            job.pageSize = 200;
+            job.runJob();
+        });
+    worker.join();
+    QXVDatabaseTestHooks::setStatementTextTrace(nullptr);
+    runMessageLoopFor(50);
+
+    const auto counted = [&](const char* needle, bool atStart)
+    {
+        return std::count_if(statements.begin(), statements.end(), [&](const std::string& sql)
+                             { return atStart ? sql.rfind(needle, 0) == 0 : sql.find(needle) != std::string::npos; });
+    };
+    ASSERT_EQ(batchesOf(pack.uuid).size(), 1u);
+    EXPECT_EQ(counted("BEGIN", true), 1) << "one transaction for the page";
+    EXPECT_EQ(counted("COMMIT", true), 1);
+    // One refresh: the content search's read and the pack search's read.
+    EXPECT_EQ(counted("SUM(", false), 2);
+    for (const auto& record : pack.records)
+    {
+        QXVDBSample stored;
+        ASSERT_TRUE(records().getRecord(idOf(record), stored));
+        EXPECT_TRUE(stored.downloaded);
+    }
+    EXPECT_EQ(messagesNamed(Names::CONTENT_DOWNLOAD_SUCCESS, 0).size(), 200u);
+    EXPECT_EQ(startedDownloads<QXVDBSample>(), 0);
+}
+
 TEST_F(DownloadAllJob, ARecordWithoutItsAddressIsLoggedAndSkipped)
 {
     auto& pack = packs.addPack(FakePackKind::sample, 21, 3);

@@ -354,26 +354,74 @@ TEST_F(LibraryRemoval, UserFilesGoOnlyFromTheContentFoldersAndByTheirKindsRule)
     }
 }
 
-TEST_F(LibraryRemoval, AFileThatGoesToTheTrashIsInTheTrashWhenThereIsOneAndGoneWhenThereIsNone)
+TEST_F(LibraryRemoval, AFileThatGoesToTheTrashIsInTheTrashWhetherOrNotThereWasOne)
 {
     for (const bool withTrash : {true, false})
     {
-        SCOPED_TRACE(withTrash ? "with a trash" : "without a trash");
+        SCOPED_TRACE(withTrash ? "with a trash" : "without a trash: it is made");
         if (withTrash)
             ASSERT_TRUE(trashFolder().createDirectory());
         else
             ASSERT_TRUE(trashFolder().getParentDirectory().deleteRecursively());
-        const auto file = getImportedWavetablesFolder().getChildFile(withTrash ? "t1.rz_table" : "t2.rz_table");
+        const auto name = juce::String(withTrash ? "t1" : "t2") + ".rz_table";
+        const auto file = getImportedWavetablesFolder().getChildFile(name);
         const auto record =
             addRecord<QXVDBWavetable>(withTrash ? itemA : itemB, "USER", false, true, file);
         kind<QXVDBWavetable>().removeFromLibrary(record);
         finishJobs();
         EXPECT_FALSE(file.exists());
-        if (withTrash)
-        {
-            EXPECT_TRUE(trashFolder().getChildFile("t1.rz_table").existsAsFile());
-        }
+        EXPECT_TRUE(trashFolder().getChildFile(name).existsAsFile());
+        EXPECT_EQ(row<QXVDBWavetable>(record.uuid), nullptr);
     }
+}
+
+TEST_F(LibraryRemoval, AUserFileThatWillNotGoToTheTrashStaysWithItsRecordAndTheUserIsTold)
+{
+    std::vector<juce::File> asked;
+    processor->content->setTrashMoveForTesting(
+        [&asked](const juce::File& item)
+        {
+            asked.push_back(item);
+            return false;
+        });
+    const auto issuesBefore = processor->issues->getNumIssues();
+    const auto file = getImportedWavetablesFolder().getChildFile("kept table.rz_table");
+    const auto record = addRecord<QXVDBWavetable>(itemA, "USER", false, true, file);
+    addTagging(itemA, "wavetable");
+    listInContentResults(record);
+    kind<QXVDBWavetable>().removeFromLibrary(record);
+    finishJobs();
+
+    EXPECT_EQ(asked, std::vector<juce::File>{file});
+    EXPECT_TRUE(file.existsAsFile()) << "never deleted";
+    EXPECT_NE(row<QXVDBWavetable>(itemA), nullptr);
+    EXPECT_EQ(taggingsOf(itemA, "wavetable"), 1);
+    EXPECT_EQ(contentRows<QXVDBWavetable>().size(), 1u);
+    EXPECT_TRUE(messageLines().empty());
+    EXPECT_TRUE(logTexts("INFO", "Removed from library").empty());
+    EXPECT_EQ(logTexts("WARN", "could not be moved to the trash").size(), 1u);
+    ASSERT_EQ(processor->issues->getNumIssues(), issuesBefore + 1);
+    const auto notice = processor->issues->getIssues().back();
+    EXPECT_TRUE(notice->getDescription().contains(file.getFullPathName())) << notice->getDescription();
+
+    // A pack of two user samples, one of which will not go: that one stays with its record and the pack.
+    processor->content->setTrashMoveForTesting([&](const juce::File& item)
+                                               { return !item.getFileName().startsWith("stays") && item.moveToTrash(); });
+    ASSERT_TRUE(trashFolder().createDirectory());
+    addPack<QXVDBSamplePack>(packA, "Mine", false);
+    const auto bundled = getBundledContentFolder();
+    addRecord<QXVDBSample>(itemB, packA, false, true, bundled.getChildFile("goes.wav"));
+    addRecord<QXVDBSample>(itemC, packA, false, true, bundled.getChildFile("stays.wav"));
+    kind<QXVDBSample>().removePackFromLibrary(packA);
+    finishJobs();
+    EXPECT_FALSE(bundled.getChildFile("goes.wav").exists());
+    EXPECT_EQ(row<QXVDBSample>(itemB), nullptr);
+    EXPECT_TRUE(bundled.getChildFile("stays.wav").existsAsFile());
+    EXPECT_NE(row<QXVDBSample>(itemC), nullptr);
+    EXPECT_NE(row<QXVDBSamplePack>(packA), nullptr) << "a pack that keeps a record stays";
+    EXPECT_EQ(processor->issues->getNumIssues(), issuesBefore + 2);
+    EXPECT_TRUE(processor->issues->getIssues().back()->getDescription().contains("stays.wav"));
+    processor->content->setTrashMoveForTesting(nullptr);
 }
 
 TEST_F(LibraryRemoval, RemovingTheLoadedPresetResetsItsMetaAndAnotherPresetLeavesIt)

@@ -456,3 +456,46 @@ TEST_F(Modulation, TheQuickViewFollowsANewRouting)
     runMessageLoopFor(20);
     EXPECT_EQ(shown.values, std::vector<int>{6});
 }
+
+TEST_F(Modulation, AddingAndRemovingRoutingsLeavesTheSavedStateNoLarger)
+{
+    const auto savedSize = [this]
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        return state.getSize();
+    };
+    const auto before = savedSize();
+
+    // 1,000 routings of distinct parameters and sources, each with every setting changed.
+    std::vector<std::pair<int, int>> routings;
+    graph().setRebuildEnabled(false);
+    for (int p = 0; p < 1533 && routings.size() < 1000; ++p)
+    {
+        auto* candidate = processor.getParameterManager()->getParameter(p);
+        if (candidate == nullptr || !candidate->isModulatable())
+            continue;
+        for (int k = 0; k < 4 && routings.size() < 1000; ++k)
+            if (manager().canAddModulation(p, k))
+            {
+                manager().addModulation(p, k, false);
+                manager().addDepthModulation(p, (k + 1) % 4, k, true, false);
+                manager().setModBypass(p, k, true);
+                manager().setModBiPolar(p, k, true);
+                manager().setModRemapSkew(p, k, 0.5f);
+                routings.emplace_back(p, k);
+            }
+    }
+    graph().setRebuildEnabled(true);
+    ASSERT_EQ(routings.size(), 1000u);
+    EXPECT_GT(savedSize(), before) << "the routings are saved while they exist";
+
+    graph().setRebuildEnabled(false);
+    for (const auto& [p, k] : routings)
+        manager().removeModulation(p, k);
+    graph().setRebuildEnabled(true);
+    for (const auto& [p, k] : routings)
+        for (int kind = 0; kind < 5; ++kind)
+            ASSERT_TRUE(setting(p, kind, k).isVoid()) << p << " " << k << " " << kind;
+    EXPECT_LE(savedSize(), before);
+}

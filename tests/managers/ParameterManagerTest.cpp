@@ -257,12 +257,9 @@ TEST_F(ParameterManager, ModulatedValueAddsTheNodeOffset)
     EXPECT_EQ(manager.getModulatedValue(numParameters), 0.0f);
 }
 
-TEST_F(ParameterManager, WithoutNodesTheNodeStateIsEmpty)
+TEST_F(ParameterManager, WithoutAGraphNoNodeStateIsHandedOut)
 {
-    auto& state = manager.getNodeState(52);
-    EXPECT_TRUE(state.isValid());
-    state.setProperty("Stray", 1, nullptr);
-    EXPECT_EQ(manager.getNodeState(7).getNumProperties(), 0);
+    EXPECT_FALSE(manager.getNodeState(52).isValid());
 }
 
 TEST_F(ParameterManager, MalformedStatesAreValidated)

@@ -1,6 +1,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVModuleIds.h"
 #include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/ScopedTestFolders.h"
 
@@ -57,4 +58,27 @@ TEST(ProcessorParameters, Vst3IdsAreDistinctAndFreeOfTheWrappersOwn)
         EXPECT_FALSE(hash >= 0x6d636d00u && hash < 0x6d636d00u + 16 * 130) << id;
     }
     EXPECT_EQ(seen.size(), 1533u);
+}
+
+TEST(ProcessorParameters, NodeStateIsTheNodesOwnTree)
+{
+    ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    auto* manager = processor->getParameterManager();
+    auto* graph = processor->getAudioGraphManager();
+    ASSERT_NE(graph, nullptr);
+
+    // A property written through the handle is on the node's tree, and the
+    // other way round.
+    auto state = manager->getNodeState(52);
+    ASSERT_TRUE(state.isValid());
+    state.setProperty("WrittenThroughTheManager", 7, nullptr);
+    EXPECT_EQ(graph->getNodeStateTree(52).getProperty("WrittenThroughTheManager"), juce::var(7));
+    graph->getNodeStateTree(52).setProperty("WrittenOnTheNode", 3, nullptr);
+    EXPECT_EQ(manager->getNodeState(52).getProperty("WrittenOnTheNode"), juce::var(3));
+    EXPECT_FALSE(manager->getNodeState(7).hasProperty("WrittenThroughTheManager"));
+
+    // Modules without a node give no tree to bind to.
+    for (int module : {0, -1, 176})
+        EXPECT_FALSE(manager->getNodeState(module).isValid()) << module;
 }

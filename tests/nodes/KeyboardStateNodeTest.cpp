@@ -172,9 +172,18 @@ TEST_F(KeyboardStateNode, AResetThatIsNoJumpReleasesTheKeysHeldOnChannelOne)
          {juce::MidiMessage::noteOn(2, 50, 0.5f), 4}});
 
     node.onReset(false);
-    // The controllers are sent again too, so the synth's state is known.
-    EXPECT_EQ(run(), (std::vector<Event>{centredBend, wheelAtZero, {{0x80, 60, 0}, 0}, {{0x80, 67, 0}, 0}}));
+    // The note-offs come first, then the controllers, sent again so the synth's state is known.
+    EXPECT_EQ(run(), (std::vector<Event>{{{0x80, 60, 0}, 0}, {{0x80, 67, 0}, 0}, centredBend, wheelAtZero}));
     EXPECT_TRUE(run().empty());
+
+    // A note that starts in the block of the reset is not ended by it.
+    run({{juce::MidiMessage::noteOn(1, 62, 0.5f), 0}});
+    node.onReset(false);
+    EXPECT_EQ(run({{juce::MidiMessage::noteOn(1, 65, 0.5f), 0}}),
+              (std::vector<Event>{{{0x80, 62, 0}, 0}, {{0x90, 65, 64}, 0}, centredBend, wheelAtZero}));
+    node.onReset(false);
+    EXPECT_EQ(run(), (std::vector<Event>{{{0x80, 65, 0}, 0}, centredBend, wheelAtZero}))
+        << "it is held, and the next reset ends it";
 
     // A position jump leaves the keys alone.
     run({{juce::MidiMessage::noteOn(1, 70, 0.5f), 0}});

@@ -3,6 +3,7 @@
 // be damaged.
 
 #include "TessalyAudioProcessor.h"
+#include "constants/QXVModuleIds.h"
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -279,29 +281,29 @@ TEST_F(PluginState, TheSessionTreeIsKeptWithoutAStoredOneAndFollowsTheValueRules
     EXPECT_FALSE(session.tree.hasProperty("Marker")) << "a stored session replaces the present one";
 }
 
-TEST_F(PluginState, StatesFromOtherThreadsAreAppliedOnTheMessageThread)
+TEST_F(PluginState, StatesFromOtherThreadsAreAppliedBeforeTheCallReturns)
 {
     synthState(processor).setProperty("Marker", "threaded", nullptr);
     const auto blob = stateOf(processor);
     synthState(processor).removeProperty("Marker", nullptr);
 
-    std::thread setter([&]
-                       { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); });
-    setter.join();
-    EXPECT_FALSE(synthState(processor).hasProperty("Marker")) << "not applied on the calling thread";
-    ASSERT_TRUE(dispatchUntil([&] { return synthState(processor).hasProperty("Marker"); }, 5000));
-
-    // A read on another thread waits for the message thread's lock.
-    juce::MemoryBlock fromWorker;
+    // The calling thread takes the message thread's lock (the message thread
+    // dispatches meanwhile, as the plug-in's does inside a host) and applies
+    // the state itself; a read on another thread does the same.
     std::atomic<bool> done{false};
-    std::thread getter(
+    bool appliedOnReturn = false;
+    juce::MemoryBlock fromWorker;
+    std::thread host(
         [&]
         {
+            processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+            appliedOnReturn = synthState(processor).hasProperty("Marker");
             processor.getStateInformation(fromWorker);
             done = true;
         });
-    ASSERT_TRUE(dispatchUntil([&] { return done.load(); }, 5000));
-    getter.join();
+    ASSERT_TRUE(dispatchUntil([&] { return done.load(); }, 10000));
+    host.join();
+    EXPECT_TRUE(appliedOnReturn);
     EXPECT_EQ(fromWorker, blob);
 }
 
@@ -352,4 +354,49 @@ TEST_F(PluginState, MutatedBlobsNeverCrashAndRefusedOnesChangeNothing)
         }
     }
     EXPECT_GT(refused, 1000);
+}
+
+// A node reset clears its whole state, "Bypassed" with it; the graph keeps the
+// node as it was until a state says otherwise. A later state load sets the
+// bypass of every node from that state, also of a node reset before.
+TEST_F(PluginState, ANodeResetBeforeALoadTakesTheLoadedBypass)
+{
+    auto& graph = *processor.getGraph();
+    // A node whose bypass only its property sets (the effect rack's slots and
+    // the unrouted modulators choose their nodes' bypass themselves).
+    constexpr int manipulator = 51;
+    ASSERT_EQ(QXVModuleIds::moduleIdForNumber(manipulator), "QXVMidiManipulatorNode_Main");
+    for (const bool storedBypass : {true, false})
+    {
+        SCOPED_TRACE(storedBypass ? "stored bypassed" : "stored playing");
+        graph.setNodeBypassed(manipulator, storedBypass);
+        const auto blob = stateOf(processor);
+        for (const bool bypassBeforeReset : {true, false})
+        {
+            graph.setNodeBypassed(manipulator, bypassBeforeReset);
+            graph.getNode(manipulator)->resetState();
+            load(blob);
+            EXPECT_EQ(graph.isNodeBypassed(manipulator), storedBypass);
+            EXPECT_EQ(graph.getNodeForId(static_cast<juce::uint32>(manipulator))->isBypassed(), storedBypass)
+                << "the graph follows the property";
+        }
+    }
+}
+
+// What plays is what a save holds: a node reset while bypassed stays bypassed
+// in the graph, and the next saved state says so.
+TEST_F(PluginState, ANodeResetWhileBypassedIsSavedBypassed)
+{
+    auto& graph = *processor.getGraph();
+    constexpr int manipulator = 51;
+    graph.setNodeBypassed(manipulator, true);
+    graph.getNode(manipulator)->resetState();
+    ASSERT_TRUE(graph.getNodeForId(static_cast<juce::uint32>(manipulator))->isBypassed());
+    EXPECT_TRUE(graph.isNodeBypassed(manipulator));
+
+    const auto blob = stateOf(processor);
+    TessalyAudioProcessor restored;
+    restored.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_TRUE(restored.getGraph()->isNodeBypassed(manipulator));
+    EXPECT_TRUE(restored.getGraph()->getNodeForId(static_cast<juce::uint32>(manipulator))->isBypassed());
 }

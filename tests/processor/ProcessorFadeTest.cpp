@@ -1,6 +1,6 @@
 // The output fade that other threads use to silence the plug-in cleanly:
 // its ramps as heard at the output, the suspension after a fade-out, and how
-// long fadeOutOutput waits on the message thread.
+// long fadeOutOutput waits.
 
 #include "dsp/QXVFunctionalFadeOut.h"
 #include "support/AudioMeasure.h"
@@ -30,10 +30,19 @@ ProcessorRig::Setup fadeSetup(int nodeLatency = 0)
     return setup;
 }
 
-// Calls from a thread that is not the message thread, which never waits.
+// Calls from a thread that is not the message thread (it waits only while the host processes).
 void fadeOutFromAnotherThread(QXVProcessorBase& processor)
 {
     std::thread([&processor] { processor.fadeOutOutput(); }).join();
+}
+
+// A fade-out asked for on the message thread or on another one.
+void fadeOutOn(bool messageThread, QXVProcessorBase& processor)
+{
+    if (messageThread)
+        processor.fadeOutOutput();
+    else
+        fadeOutFromAnotherThread(processor);
 }
 
 double millisecondsOf(const std::function<void()>& action)
@@ -140,9 +149,8 @@ TEST(OutputFade, FadeOutWhileFadingInRestartsFromFullGain)
 }
 
 //==============================================================================
-// How long fadeOutOutput waits on the message thread. A wait that is not
-// taken is told from the 200 ms one with a wide margin, since the tests run on
-// a loaded machine.
+// How long fadeOutOutput waits. A wait that is not taken is told from the
+// 200 ms one with a wide margin, since the tests run on a loaded machine.
 
 TEST(OutputFadeWait, BeforeAnyBlockReturnsAtOnce)
 {
@@ -154,20 +162,44 @@ TEST(OutputFadeWait, BeforeAnyBlockReturnsAtOnce)
     EXPECT_LT(millisecondsOf([&] { unprepared.fadeOutOutput(); }), 150.0);
 }
 
-TEST(OutputFadeWait, OnOtherThreadsNeverWaits)
+// Silence cannot click: a host that processes silence is not faded at all, so
+// that what starts right after (the first notes after a state load) plays at
+// full level.
+TEST(OutputFadeWait, SilentOutputIsNotFaded)
 {
     ProcessorRig rig(fadeSetup());
+    rig.host.input = [](int, juce::int64) { return 0.0f; };
     rig.host.runBlock(block);
-    EXPECT_LT(millisecondsOf([&] { fadeOutFromAnotherThread(rig.processor); }), 150.0);
+    EXPECT_LT(millisecondsOf([&] { rig.processor.fadeOutOutput(); }), 150.0);
+    EXPECT_TRUE(rig.processor.getOutputFade().isOpen());
 }
 
-TEST(OutputFadeWait, WhenNothingProcessesGivesUpAfter200Milliseconds)
+// A host that has stopped processing never finishes a fade: there is nothing
+// to wait for and nothing to fade.
+TEST(OutputFadeWait, AHostThatStoppedIsNotWaitedFor)
 {
     ProcessorRig rig(fadeSetup());
-    rig.host.runBlock(block);
-    const double waited = millisecondsOf([&] { rig.processor.fadeOutOutput(); });
-    EXPECT_GE(waited, 195.0);
-    EXPECT_LT(waited, 600.0);
+    rig.host.input = [](int, juce::int64) { return level; };
+    rig.host.run(4 * block);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120)); // more than four blocks' time
+    EXPECT_FALSE(rig.processor.isHostProcessing());
+    EXPECT_LT(millisecondsOf([&] { rig.processor.fadeOutOutput(); }), 150.0);
+    EXPECT_TRUE(rig.processor.getOutputFade().isOpen());
+}
+
+// A host that stops in the middle of the ramp ends the wait within a few
+// blocks' time, on the message thread as on any other.
+TEST(OutputFadeWait, AHostThatStopsDuringTheRampEndsTheWait)
+{
+    for (const bool onMessageThread : {true, false})
+    {
+        ProcessorRig rig(fadeSetup());
+        rig.host.input = [](int, juce::int64) { return level; };
+        rig.host.runBlock(block);
+        const double waited = millisecondsOf([&] { fadeOutOn(onMessageThread, rig.processor); });
+        EXPECT_LT(waited, 150.0) << (onMessageThread ? "message thread" : "other thread");
+        EXPECT_FALSE(rig.processor.getOutputFade().isOpen()) << "the fade was started";
+    }
 }
 
 class OutputFadeWhilePlaying : public ::testing::Test
@@ -184,22 +216,29 @@ protected:
     ProcessorRig rig;
 };
 
-TEST_F(OutputFadeWhilePlaying, ReturnsWhenTheFadeHasFinished)
+// While the host plays, every thread waits for the ramp (a host restoring a
+// state on a thread of its own fades out as the message thread does).
+TEST_F(OutputFadeWhilePlaying, ReturnsWhenTheFadeHasFinishedOnAnyThread)
 {
-    const double waited = millisecondsOf([&] { rig.processor.fadeOutOutput(); });
-    EXPECT_TRUE(suspendedOnceTheBlockIsOver(rig.processor));
-    // The ramp plays out in real time; the wait ends with it, well before the limit.
-    EXPECT_GE(waited, 10.0);
-    EXPECT_LT(waited, 180.0);
+    for (const bool onMessageThread : {true, false})
+    {
+        const double waited = millisecondsOf([&] { fadeOutOn(onMessageThread, rig.processor); });
+        EXPECT_TRUE(suspendedOnceTheBlockIsOver(rig.processor));
+        // The ramp plays out in real time; the wait ends with it, well before the limit.
+        EXPECT_GE(waited, 10.0);
+        EXPECT_LT(waited, 180.0);
+        rig.processor.fadeInOutput();
+        ASSERT_TRUE(rig.host.waitForBlocks(8));
+    }
 }
 
-TEST_F(OutputFadeWhilePlaying, SecondConsecutiveFadeOutWaitsTheFull200Milliseconds)
+TEST_F(OutputFadeWhilePlaying, ASecondFadeOutOfAMutedOutputReturnsAtOnce)
 {
     rig.processor.fadeOutOutput();
     ASSERT_TRUE(suspendedOnceTheBlockIsOver(rig.processor));
 
     const double waited = millisecondsOf([&] { rig.processor.fadeOutOutput(); });
-    EXPECT_GE(waited, 195.0) << "the suspended processor signals nothing more";
+    EXPECT_LT(waited, 150.0) << "a muted output has nothing to wait for";
     EXPECT_TRUE(rig.processor.getOutputFade().isMuted());
 }
 
@@ -207,14 +246,14 @@ TEST_F(OutputFadeWhilePlaying, SecondConsecutiveFadeOutWaitsTheFull200Millisecon
 // fade-out, after a fade-in, must still wait for its own ramp.
 TEST_F(OutputFadeWhilePlaying, FadeOutAfterAnUnwaitedOneWaitsForItsOwnRamp)
 {
-    fadeOutFromAnotherThread(rig.processor);
+    rig.processor.getOutputFade().requestFadeOut();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!suspendedOnceTheBlockIsOver(rig.processor) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(suspendedOnceTheBlockIsOver(rig.processor));
 
     rig.processor.fadeInOutput();
-    ASSERT_TRUE(rig.host.waitForBlocks(2));
+    ASSERT_TRUE(rig.host.waitForBlocks(8));
 
     const double waited = millisecondsOf([&] { rig.processor.fadeOutOutput(); });
     EXPECT_TRUE(suspendedOnceTheBlockIsOver(rig.processor)) << "returned after " << waited << " ms";

@@ -119,21 +119,28 @@ void renderOneBlock(vst2::AEffect* effect, RawVst2Info& info)
 
 void readChunk(vst2::AEffect* effect, RawVst2Info& info)
 {
-    void* data = nullptr;
-    const auto size = dispatch(effect, vst2::effGetChunk, 0, 0, &data);
-    if (size <= 0 || data == nullptr)
-        return;
-    const std::string first(static_cast<const char*>(data), static_cast<std::size_t>(size));
-    info.chunkSize = first.size();
-    info.chunkMagic = first.substr(0, 4);
+    // The instance's start-up work may still change its state once (the first
+    // audible block starts the usage session, which clears the session's "new"
+    // flag a moment later): a read, set and read again that differ are tried
+    // again, up to three times.
+    for (int attempt = 0; attempt < 3 && !info.chunkReadBackIdentical; ++attempt)
+    {
+        void* data = nullptr;
+        const auto size = dispatch(effect, vst2::effGetChunk, 0, 0, &data);
+        if (size <= 0 || data == nullptr)
+            return;
+        const std::string first(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        info.chunkSize = first.size();
+        info.chunkMagic = first.substr(0, 4);
 
-    std::string copy = first; // the plug-in owns `data`; hand it a host copy
-    dispatch(effect, vst2::effSetChunk, 0, static_cast<vst2::VstIntPtr>(copy.size()), copy.data());
+        std::string copy = first; // the plug-in owns `data`; hand it a host copy
+        dispatch(effect, vst2::effSetChunk, 0, static_cast<vst2::VstIntPtr>(copy.size()), copy.data());
 
-    void* again = nullptr;
-    const auto againSize = dispatch(effect, vst2::effGetChunk, 0, 0, &again);
-    info.chunkReadBackIdentical = againSize == size && again != nullptr &&
-                                  std::memcmp(again, first.data(), static_cast<std::size_t>(size)) == 0;
+        void* again = nullptr;
+        const auto againSize = dispatch(effect, vst2::effGetChunk, 0, 0, &again);
+        info.chunkReadBackIdentical = againSize == size && again != nullptr &&
+                                      std::memcmp(again, first.data(), static_cast<std::size_t>(size)) == 0;
+    }
 }
 
 void askEffect(vst2::AEffect* effect, RawVst2Info& info)

@@ -12,10 +12,13 @@
 
 #include "CostReport.h"
 #include "EffectLatency.h"
+#include "HostReport.h"
+#include "HostThreadChecks.h"
 #include "IsolatedFolders.h"
 #include "ParameterChecks.h"
 #include "RawModule.h"
 #include "RawVst2Module.h"
+#include "SmartSubPitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,143 +45,11 @@
 
 namespace
 {
-//==============================================================================
-// Results
-
-class Report
-{
-public:
-    void pass(const juce::String& name, const juce::String& detail = {})
-    {
-        line("PASS", name, detail, passed);
-    }
-    void fail(const juce::String& name, const juce::String& detail = {})
-    {
-        line("FAIL", name, detail, failed);
-    }
-    void skip(const juce::String& name, const juce::String& detail = {})
-    {
-        line("SKIP", name, detail, skipped);
-    }
-    void warn(const juce::String& name, const juce::String& detail = {})
-    {
-        line("WARN", name, detail, warned);
-    }
-    void info(const juce::String& name, const juce::String& detail = {})
-    {
-        line("INFO", name, detail, infos);
-    }
-
-    bool expect(bool ok, const juce::String& name, const juce::String& detail = {})
-    {
-        ok ? pass(name, detail) : fail(name, detail);
-        return ok;
-    }
-
-    template <typename T> bool expectEqual(const T& actual, const T& expected, const juce::String& name)
-    {
-        const auto a = juce::String(actual);
-        const auto e = juce::String(expected);
-        return expect(actual == expected, name, actual == expected ? a : "got " + a + ", expected " + e);
-    }
-
-    int failures() const { return failed; }
-
-    void summary(double seconds) const
-    {
-        std::printf("\ntessaly_host: %d passed, %d failed, %d skipped, %d warnings (%.1f s)\n", passed,
-                    failed, skipped, warned, seconds);
-        std::printf("%s\n", failed == 0 ? "RESULT: PASS" : "RESULT: FAIL");
-        std::fflush(stdout);
-    }
-
-private:
-    static void line(const char* tag, const juce::String& name, const juce::String& detail, int& counter)
-    {
-        ++counter;
-        if (detail.isEmpty())
-            std::printf("[%s] %s\n", tag, name.toRawUTF8());
-        else
-            std::printf("[%s] %s: %s\n", tag, name.toRawUTF8(), detail.toRawUTF8());
-        std::fflush(stdout);
-    }
-
-    int passed = 0, failed = 0, skipped = 0, warned = 0, infos = 0;
-};
-
-//==============================================================================
-// Stages: a crash names the stage it happened in, and a stage that stops making
-// progress ends the run instead of waiting for the test runner's timeout.
-
-char crashStage[256] = "start-up";
-
+using tessaly::host::Report;
+using tessaly::host::Watchdog;
+using tessaly::host::onFatalSignal;
 // X protocol errors seen while the editor was open (counted, not fatal).
 std::atomic<int> xErrorCount{0};
-
-void onFatalSignal(int sig)
-{
-    const char* prefix = "\n[FAIL] crashed (signal) during stage: ";
-    [[maybe_unused]] auto r1 = ::write(STDOUT_FILENO, prefix, std::strlen(prefix));
-    [[maybe_unused]] auto r2 = ::write(STDOUT_FILENO, crashStage, strnlen(crashStage, sizeof(crashStage)));
-    [[maybe_unused]] auto r3 = ::write(STDOUT_FILENO, "\n", 1);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-class Watchdog
-{
-public:
-    explicit Watchdog(int limitSeconds) : limit(limitSeconds)
-    {
-        if (limit > 0)
-            thread = std::thread([this] { watch(); });
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        if (thread.joinable())
-            thread.join();
-    }
-
-    void enter(const juce::String& stage)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        current = stage.toStdString();
-        started = std::chrono::steady_clock::now();
-        std::snprintf(crashStage, sizeof(crashStage), "%s", current.c_str());
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!stopping)
-        {
-            wake.wait_for(lock, std::chrono::seconds(1));
-            const auto elapsed = std::chrono::steady_clock::now() - started;
-            if (!stopping && elapsed > std::chrono::seconds(limit))
-            {
-                std::printf("\n[FAIL] stage '%s' made no progress for %d s (hang); aborting\n",
-                            current.c_str(), limit);
-                std::fflush(stdout);
-                std::_Exit(3);
-            }
-        }
-    }
-
-    const int limit;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::string current = "start-up";
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    bool stopping = false;
-    std::thread thread;
-};
 
 //==============================================================================
 // Message thread helpers
@@ -714,6 +585,13 @@ public:
                 checkState(*plugin);
                 if (auto fresh = createInstance("notes.instance"))
                     checkNotes(*fresh);
+                // The smart sub alone after a state restore plays its note's pitch.
+                if (auto fresh = createInstance("smart-sub.instance"))
+                {
+                    stage("notes.smart-sub");
+                    tessaly::host::checkSmartSubPitchAfterRestore(*fresh, smartSubHost(*fresh),
+                                                                  tessaly::host::sinkFor(report));
+                }
                 checkEditor(*plugin);
                 stage("instance.destroy");
                 plugin.reset();
@@ -730,6 +608,15 @@ public:
 
 private:
     void stage(const juce::String& name) { watchdog.enter(name); }
+
+    tessaly::host::StateAndRender smartSubHost(juce::AudioPluginInstance& plugin)
+    {
+        return {[this](const juce::MemoryBlock& blob) { return pluginStateOf(blob); },
+                [this](const juce::MemoryBlock& blob, const juce::MemoryBlock& state)
+                { return withPluginState(blob, state); },
+                [&plugin](double rate, double seconds, const std::vector<std::pair<int, juce::MidiMessage>>& events)
+                { return renderNotes(plugin, rate, seconds, events); }};
+    }
 
     bool isVst3() const { return options.format == Format::vst3; }
     // The name JUCE's hosting gives the format, and the one the plug-in's log uses.
@@ -2859,7 +2746,11 @@ int usage()
         "  --memory-check    only load, render, carry the state and unload (for memory checkers)\n"
         "  --stage-timeout   seconds one stage may take before the run is aborted (0: never;"
         " default 120)\n"
-        "  --soak-seconds    length of the random performance at 48 kHz (default 60, 4 with --quick)\n");
+        "  --soak-seconds    length of the random performance at 48 kHz (default 60, 4 with --quick)\n"
+        "       tessaly_host host-thread <plug-in> [--stage-timeout=SECONDS]\n"
+        "                    state, parameter and teardown checks called from a host thread\n"
+        "       tessaly_host exit-live <plug-in> [<plug-in> ...]\n"
+        "                    plays every plug-in, then exits without unloading them\n");
     return 2;
 }
 
@@ -2898,12 +2789,47 @@ juce::File isolateSupportFolders()
     tessaly::isolation::useFoldersBelow(root, false);
     return root;
 }
+// The host-thread checks and the exit with live instances, each in its own process.
+int runOtherModes(int argc, char** argv)
+{
+    const juce::String mode = juce::String::fromUTF8(argv[1]);
+    const auto fileOf = [](const char* arg)
+    { return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(arg)); };
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(sig, onFatalSignal);
+    const auto root = isolateSupportFolders();
+    int result = 1;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        if (mode == "host-thread")
+        {
+            int timeout = 120;
+            for (int i = 3; i < argc; ++i)
+                if (juce::String arg = juce::String::fromUTF8(argv[i]); arg.startsWith("--stage-timeout="))
+                    timeout = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
+            const auto plugin = fileOf(argv[2]);
+            result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout);
+        }
+        else
+        {
+            juce::StringArray plugins;
+            for (int i = 2; i < argc; ++i)
+                plugins.add(fileOf(argv[i]).getFullPathName());
+            result = tessaly::host::runExitWithLiveInstances(plugins);
+        }
+    }
+    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
+        root.deleteRecursively();
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "cost") == 0)
         return runCostReport(argc, argv);
+    if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
+        return runOtherModes(argc, argv);
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
     if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
         return usage();

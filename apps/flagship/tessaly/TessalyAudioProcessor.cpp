@@ -11,8 +11,10 @@ TessalyAudioProcessor::TessalyAudioProcessor()
 
 TessalyAudioProcessor::~TessalyAudioProcessor()
 {
-    // Before any part of the processor goes: pool threads may still call into it.
+    // Before any part of the processor goes: pool threads may still call into
+    // it, and then the message thread may (its timers and queued calls).
     stopBackgroundWork();
+    holdMessageThreadForTeardown();
 }
 
 juce::AudioProcessorEditor* TessalyAudioProcessor::createEditor()
@@ -23,5 +25,9 @@ juce::AudioProcessorEditor* TessalyAudioProcessor::createEditor()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // Hosts construct plug-ins on threads of their own while the plug-in's
+    // message thread runs: the timers and queued calls the construction starts
+    // wait until the processor is whole.
+    const qxv::QXVBoundedMessageLock lock(QXVProcessorManagers::lifecycleLockTimeoutMs);
     return new TessalyAudioProcessor();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/QXVEditorBase.h"
-#include "ui/QXVTessalyMainView.h"
+#include "ui/shell/QXVEditorBase.h"
+#include "ui/shell/QXVTessalyMainView.h"
 
 #include <memory>
 

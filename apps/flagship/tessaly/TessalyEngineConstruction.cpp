@@ -268,6 +268,12 @@ void QXVAudioGraphManager::_buildEngineGraph()
     connect(49, midi, 51, midi, false);
     connect(51, midi, 52, midi, false);
     connect(51, midi, 175, midi, false);
+    // The host's MIDI also reaches every slot's LFO and drawn curve, whose
+    // global outputs restart at a note-on while no voice plays. (From the
+    // graph's input, so that no node they modulate feeds them.)
+    for (int slot = 1; slot <= 9; ++slot)
+        for (int module : {4 * slot + 5, 4 * slot + 6})
+            connect(2, midi, module, midi, false);
     // Audio: the synth's mix into the rack, its direct-out pair past it, the
     // rack into the output stage, the output stage and the preview to the host.
     connect(52, 0, 53, 0, true);

@@ -78,7 +78,7 @@ bool runOnMessageThread(std::function<void()> work, const std::function<bool()>&
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr)
         return false;
-    if (messageManager->isThisTheMessageThread())
+    if (messageManager->currentThreadHasLockedMessageManager())
     {
         work();
         return true;

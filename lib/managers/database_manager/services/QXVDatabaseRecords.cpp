@@ -96,6 +96,12 @@ template <typename T> std::optional<bool> QXVDatabaseRecords::clearAssetEtag(con
         });
 }
 
+template <typename T> std::optional<bool> QXVDatabaseRecords::markDownloaded(const std::string& uuid)
+{
+    return access->safeOperation(
+        [&] { return access->storage().update<T>("SET downloaded = 1 WHERE uuid = ?"_sql, {uuid}) > 0; });
+}
+
 template <typename T> std::optional<bool> QXVDatabaseRecords::clearImageEtag(const std::string& uuid)
 {
     return access->safeOperation(
@@ -242,7 +248,8 @@ template std::vector<QXVDBWavetablePack> QXVDatabaseRecords::getDownloadedPacks<
     QXV_RECORDS_UPSERT(T)                                                                                    \
     QXV_RECORDS_UPSERT_MANY(T)                                                                               \
     QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_MANY(T) QXV_RECORDS_REMOVE_TAGGINGS(T) QXV_RECORDS_COUNTS(T)      \
-    template std::optional<bool> QXVDatabaseRecords::clearAssetEtag<T>(const std::string&, bool);
+    template std::optional<bool> QXVDatabaseRecords::clearAssetEtag<T>(const std::string&, bool);         \
+    template std::optional<bool> QXVDatabaseRecords::markDownloaded<T>(const std::string&);
 QXV_RECORDS_CONTENT(QXVDBPreset)
 QXV_RECORDS_CONTENT(QXVDBSample)
 QXV_RECORDS_CONTENT(QXVDBWavetable)

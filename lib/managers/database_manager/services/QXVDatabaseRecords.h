@@ -40,6 +40,9 @@ public:
     // Content kinds: empties the stored tag of the record's primary file
     // (`preview` false) or preview, nothing else; true when a row changed.
     template <typename T> std::optional<bool> clearAssetEtag(const std::string& uuid, bool preview);
+    // Content kinds: sets the record's `downloaded` and nothing else, in one
+    // statement (what another writer stored meanwhile stays); true when a row changed.
+    template <typename T> std::optional<bool> markDownloaded(const std::string& uuid);
     // Pack and author kinds: empties the stored tag of the record's picture,
     // nothing else; true when a row changed.
     template <typename T> std::optional<bool> clearImageEtag(const std::string& uuid);

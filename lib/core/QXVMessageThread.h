@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace qxv
+{
+// True on the message thread and on a thread that holds the message manager's
+// lock: while the lock is held the message thread waits, and the holder acts
+// for it (a host's own thread restoring a state does). False without a message
+// manager.
+bool isMessageThreadOrLocked() noexcept;
+
+// The message manager's lock, taken with a bounded wait. A host may call from a
+// thread whose lock would never come (its message thread waiting on that very
+// thread); after `timeoutMs` the wait ends without the lock and the caller
+// takes another road. A thread that already holds the lock (or is the message
+// thread) holds it at once.
+class QXVBoundedMessageLock
+{
+public:
+    explicit QXVBoundedMessageLock(int timeoutMs);
+    ~QXVBoundedMessageLock();
+
+    bool isLocked() const noexcept { return held; }
+
+    QXVBoundedMessageLock(const QXVBoundedMessageLock&) = delete;
+    QXVBoundedMessageLock& operator=(const QXVBoundedMessageLock&) = delete;
+
+private:
+    juce::MessageManager::Lock lock;
+    bool entered = false;
+    bool held = false;
+};
+} // namespace qxv

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "managers/QXVMessageManager.h"
+#include "services/QXVProcessorAccess.h"
+#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/shell/QXVTooltipWindow.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <optional>
+
+class QXVGlobalInfo;
+
+// The base of the plug-in's editor window: the shared look-and-feel, the
+// tooltip window with its shadow, the renderer settings and the window's
+// scale (design size, limits, fixed aspect, the remembered scale and its fit
+// to the display). Message thread only.
+//
+// The derived editor builds itself in this order: this constructor; its main
+// view at the design size; setBaseSize; its first size from getScaleFactor;
+// fitToDisplay; finishCreation. Only after finishCreation does a resize store
+// the scale.
+class QXVEditorBase : public juce::AudioProcessorEditor,
+                      public QXVProcessorAccess,
+                      public juce::DragAndDropContainer,
+                      public QXVMessageListener
+{
+public:
+    static constexpr juce::uint32 backgroundColour = 0xff1c1f24;
+    static constexpr int tooltipDelayMs = 750;
+    // Black at alpha 0x66, radius 10, offset (0, 2).
+    static juce::DropShadow tooltipShadow();
+
+    QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterface* processorInterface);
+    ~QXVEditorBase() override;
+
+    // The stored "EDITOR_SCALE_FACTOR" (limited to 0.5 .. 2); when it is absent
+    // or unusable, the fitting scale nearest to 1.0 is stored first.
+    double getScaleFactor();
+    // Among the scale items, the one nearest to the target at which the editor
+    // fits the display under its centre (the smaller on a tie); 0.5 when none fits.
+    double getFittingScale(double target) const;
+    // The editor at that scale fits within 99 % of the width and 95 % of the
+    // height of the user area of the display under its centre; without a
+    // display, scales up to 2 fit.
+    bool scaleFitsDisplay(double scale) const;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void handleMessage(const QXVMessage* message) override;
+
+    // Reads "TOOLTIP_STATE" (false when absent) into the tooltip window.
+    void updateTooltipState();
+    bool areTooltipsEnabled() const noexcept { return tooltipsEnabled; }
+
+    int getBaseWidth() const noexcept { return baseWidth; }
+    int getBaseHeight() const noexcept { return baseHeight; }
+    bool isCreationFinished() const noexcept { return creationFinished; }
+    QXVTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    QXVLookAndFeel& getSharedLookAndFeel() const noexcept;
+    const juce::OpenGLPixelFormat& getOpenGLPixelFormat() const noexcept { return openGLPixelFormat; }
+
+    // The user area of the display under the editor's centre; nothing without displays.
+    std::optional<juce::Rectangle<int>> getUserAreaUnderCentre() const;
+
+protected:
+    // The design size at scale 1: the constrainer's fixed aspect and limits
+    // (half to four times the size).
+    void setBaseSize(int width, int height);
+    // Shrinks the editor to the fitting scale when it is too big for its display.
+    void fitToDisplay();
+    // From now on a resize stores the scale; stores the present one.
+    void finishCreation();
+    // The design size times the scale (halves rounded up), keeping the position.
+    void setScaledSize(double scale);
+
+private:
+    class LookAndFeelShare;
+
+    QXVGlobalInfo* settings() const;
+    void storeScaleOfPresentSize();
+
+    std::unique_ptr<LookAndFeelShare> lookAndFeelShare;
+    QXVTooltipWindow tooltipWindow;
+    juce::DropShadower tooltipShadower;
+    juce::OpenGLPixelFormat openGLPixelFormat;
+    bool tooltipsEnabled = false;
+    int baseWidth = 0;
+    int baseHeight = 0;
+    bool creationFinished = false;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVEditorBase)
+};

@@ -1,0 +1,73 @@
+#include "QXVComponent.h"
+
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVGlobalInfo.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVCachedComponent.h"
+#include "ui/shell/QXVEditorBase.h"
+
+QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
+    : QXVMessageListener(processorInterface), QXVProcessorAccess(processorInterface),
+      shadow(std::make_unique<QXVComponentShadow>(processorInterface))
+{
+    shadow->attachTo(*this);
+}
+
+QXVComponent::~QXVComponent()
+{
+    vBlankAttachment.reset();
+    shadow.reset();
+}
+
+void QXVComponent::setCallVBlankCallback(bool on)
+{
+    if (on == callVBlankCallback)
+        return;
+    callVBlankCallback = on;
+    if (on)
+        vBlankAttachment = std::make_unique<juce::VBlankAttachment>(
+            this, [this] { handleFrame(juce::Time::getMillisecondCounterHiRes() / 1000.0); });
+    else
+        vBlankAttachment.reset();
+}
+
+void QXVComponent::vBlankCallback(double) {}
+
+void QXVComponent::handleFrame(double timestampSeconds)
+{
+    if (!isFrameDue(timestampSeconds, lastVBlankTime, getFrameIntervalMs()))
+        return;
+    vBlankCallback(timestampSeconds);
+    lastVBlankTime = timestampSeconds;
+}
+
+double QXVComponent::getFrameIntervalMs() const
+{
+    if (processorInterface != nullptr)
+        if (auto* settings = processorInterface->getGlobalInfo())
+            return settings->getFrameIntervalMs();
+    return 1000.0 / QXVSettingRules::frameRates[QXVSettingRules::defaultFrameRateIndex];
+}
+
+void QXVComponent::enablementChanged()
+{
+    // isEnabled is false when this component or any of its parents is disabled.
+    setAlpha(isEnabled() ? 1.0f : disabledAlpha);
+}
+
+juce::Rectangle<float> QXVComponent::getEditorArea() const
+{
+    auto* editor = findParentComponentOfClass<QXVEditorBase>();
+    if (editor == nullptr)
+        return {};
+    const auto area = editor->getLocalArea(this, getLocalBounds().toFloat());
+    const auto scale = static_cast<float>(editor->getScaleFactor());
+    return {-area.getX(), -area.getY(), area.getWidth() * scale, area.getHeight() * scale};
+}
+
+void QXVComponent::setCachedImageEnabled(juce::Component& component, bool enabled)
+{
+    if (enabled == (component.getCachedComponentImage() != nullptr))
+        return;
+    component.setCachedComponentImage(enabled ? new QXVCachedComponent(component) : nullptr);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "managers/QXVMessageManager.h"
+#include "services/QXVProcessorAccess.h"
+#include "ui/toolkit/QXVComponentShadow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The base of every editor component: the processor interface, a receiver on
+// the message bus, a drop-shadow companion, dimming while disabled and a frame
+// callback limited to the user's frame rate.
+class QXVComponent : public juce::Component, public QXVMessageListener, public QXVProcessorAccess
+{
+public:
+    static constexpr float disabledAlpha = 0.75f;
+
+    explicit QXVComponent(QXVProcessorInterface* processorInterface);
+    ~QXVComponent() override;
+
+    // Switches the frame callback on (an attachment to the display's frames)
+    // or off; the value already set changes nothing.
+    void setCallVBlankCallback(bool on);
+    bool isCallingVBlankCallback() const noexcept { return callVBlankCallback; }
+    const juce::VBlankAttachment* getVBlankAttachment() const noexcept { return vBlankAttachment.get(); }
+
+    // Called at most once per frame interval of the user's frame rate, with the
+    // frame's time stamp in seconds. Animating components override it.
+    virtual void vBlankCallback(double timestampSeconds);
+
+    // One frame at the given time: calls vBlankCallback when the interval
+    // since the last call has passed. The attachment calls it on every frame.
+    void handleFrame(double timestampSeconds);
+    double getLastVBlankTime() const noexcept { return lastVBlankTime; }
+
+    // Whether a frame at `now` is due after one at `last`, for an interval in
+    // milliseconds (2 ms of slack for frames that arrive a little early).
+    static bool isFrameDue(double nowSeconds, double lastSeconds, double intervalMs) noexcept
+    {
+        return nowSeconds - lastSeconds > intervalMs * 0.001 - 0.002;
+    }
+
+    // The frame interval of the user's setting (60 frames per second without settings).
+    double getFrameIntervalMs() const;
+
+    void enablementChanged() override;
+
+    // The component's area as the parameter context menu hands it on: its
+    // bounds in the editor's space with the size multiplied by the editor's
+    // scale and the position negated; empty outside an editor.
+    juce::Rectangle<float> getEditorArea() const;
+
+    QXVComponentShadow& getShadow() noexcept { return *shadow; }
+
+    // Buffers any component's rendering in a QXVCachedComponent (on), or drops
+    // its cached image (off). A component that already has a cached image of
+    // any kind keeps it when switched on; one without any changes nothing when
+    // switched off. Installing or dropping repaints the whole component.
+    static void setCachedImageEnabled(juce::Component& component, bool enabled);
+
+private:
+    std::unique_ptr<QXVComponentShadow> shadow;
+    std::unique_ptr<juce::VBlankAttachment> vBlankAttachment;
+    bool callVBlankCallback = false;
+    double lastVBlankTime = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVComponent)
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "services/QXVProcessorAccess.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The drop shadow of another component (its target): a sibling directly
+// behind the target that follows its bounds (grown by the margin), parent and
+// visibility, and paints the target's shadow in a numbered style. It ignores
+// the mouse and draws nothing until its owner enables drawing.
+class QXVComponentShadow : public juce::Component, public juce::ComponentListener, public QXVProcessorAccess
+{
+public:
+    static constexpr int defaultMargin = 20;
+    static constexpr int defaultStyle = 10;
+
+    explicit QXVComponentShadow(QXVProcessorInterface* processorInterface);
+    ~QXVComponentShadow() override;
+
+    // Follows the target from now on and takes its bounds, parent and visibility.
+    void attachTo(juce::Component& newTarget);
+    juce::Component* getTarget() const noexcept { return target; }
+
+    // A custom outline in the target's coordinates; an equal one keeps the cache.
+    void setShadowPath(juce::Path outline);
+    void setDrawingEnabled(bool enabled, bool hideWhenDisabled);
+    void setStyle(int newStyle);
+
+    bool isDrawingEnabled() const noexcept { return drawingEnabled; }
+    bool hidesWhenDisabled() const noexcept { return hideWhenDisabled; }
+    int getStyle() const noexcept { return style; }
+    int getMargin() const noexcept { return margin; }
+    const QXVShadowRenderer& getRenderer() const noexcept { return *renderer; }
+    // The custom outline, and whether it is used instead of the target's bounds.
+    const juce::Path& getShadowPath() const noexcept { return customOutline; }
+    bool usesShadowPath() const noexcept { return useCustomOutline; }
+
+    void paint(juce::Graphics& g) override;
+
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentVisibilityChanged(juce::Component& component) override;
+    void componentParentHierarchyChanged(juce::Component& component) override;
+    void componentEnablementChanged(juce::Component& component) override;
+
+private:
+    void followBounds();
+    void followParent();
+
+    juce::Component* target = nullptr;
+    std::unique_ptr<QXVShadowRenderer> renderer;
+    juce::Path customOutline;
+    bool useCustomOutline = false;
+    bool drawingEnabled = false;
+    bool hideWhenDisabled = false;
+    int margin = defaultMargin;
+    int style = defaultStyle;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVComponentShadow)
+};

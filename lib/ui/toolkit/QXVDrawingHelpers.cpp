@@ -1,0 +1,237 @@
+#include "QXVDrawingHelpers.h"
+
+#include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
+#include "ui/shell/QXVEditorBase.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+void drawGradientPanel(juce::Graphics& g, const juce::Rectangle<int>& area, float cornerSize)
+{
+    const auto a = area.toFloat();
+    const juce::Point<float> top(a.getX(), a.getY()), bottom(a.getX(), a.getY() + a.getHeight());
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey6, top, QXVPalette::grey8, bottom, false));
+    g.fillRoundedRectangle(a, cornerSize);
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, top, QXVPalette::grey7, bottom, false));
+    g.drawRoundedRectangle(a.getX() + 0.5f, a.getY() + 0.5f, juce::jmax(0.0f, a.getWidth() - 1.0f),
+                           juce::jmax(0.0f, a.getHeight() - 1.0f), cornerSize, 1.0f);
+}
+
+void drawShadowForShape(juce::Graphics& g, juce::Path shape, juce::Colour colour, int radius,
+                        juce::Point<int> offset)
+{
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(shape);
+    const auto bounds = shape.getBounds();
+    juce::Path band(shape);
+    band.addRectangle(bounds.getX() - 10.0f, bounds.getY() - 10.0f, juce::jmax(0.0f, bounds.getWidth() + 20.0f),
+                      juce::jmax(0.0f, bounds.getHeight() + 20.0f));
+    band.setUsingNonZeroWinding(false);
+    juce::DropShadow(colour, radius, offset).drawForPath(g, band);
+}
+
+int conicGradientTableSize(const juce::ColourGradient& gradient)
+{
+    const int length = static_cast<int>(3.0f * gradient.point1.getDistanceFrom(gradient.point2));
+    const int most = juce::jmax(1, 256 * (gradient.getNumColours() - 1));
+    return juce::jlimit(1, most, length);
+}
+
+void renderConicGradientImage(juce::Graphics& g, const juce::ColourGradient& gradient,
+                              const juce::Rectangle<int>& area, float rotation)
+{
+    if (area.isEmpty())
+        return;
+    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    {
+        juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+        const int cx = area.getX() + area.getWidth() / 2, cy = area.getY() + area.getHeight() / 2;
+        const int n = conicGradientTableSize(gradient);
+        juce::HeapBlock<juce::PixelARGB> table(static_cast<size_t>(n));
+        gradient.createLookupTable(table, n);
+        constexpr float pi = juce::MathConstants<float>::pi;
+        constexpr float inverseTurn = 1.0f / (2.0f * pi);
+        constexpr float belowOne = 0.99999988f;
+        for (int j = 0; j < area.getHeight(); ++j)
+        {
+            const float dy = static_cast<float>(area.getY() + j - cy);
+            for (int i = 0; i < area.getWidth(); ++i)
+            {
+                const float dx = static_cast<float>(area.getX() + i - cx);
+                float t = (std::atan2(dy, dx) + pi) * inverseTurn + 0.8f * rotation;
+                t = juce::jlimit(0.0f, belowOne, t - std::floor(t));
+                // The table holds premultiplied pixels, which the image stores as they are.
+                *reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(i, j)) =
+                    table[juce::roundToInt(t * static_cast<float>(n - 1))];
+            }
+        }
+    }
+    if (!g.isClipEmpty())
+        g.drawImageAt(image, area.getX(), area.getY());
+}
+
+void drawSeparatorLine(juce::Graphics& g, float y, float x1, float x2, juce::Colour endColour)
+{
+    juce::ColourGradient gradient(endColour, x1, y, endColour, x2, y, false);
+    gradient.addColour(0.4, QXVPalette::grey5);
+    gradient.addColour(0.6, QXVPalette::grey5);
+    g.setGradientFill(gradient);
+    g.drawLine(x1, y, x2, y, 1.0f);
+}
+
+juce::Font accidentalSymbolFont(const juce::Font& font)
+{
+    // JUCE 7 keeps a font's height in pixels; its point height is that height
+    // times the face's height-to-points factor, the point height it was made with.
+    const float pointHeight = font.getHeightInPoints() / 3.0f * 2.0f;
+    // Labels ask for a few sizes over and over: the last one is kept (per thread).
+    thread_local std::optional<std::pair<float, juce::Font>> last;
+    if (!last.has_value() || last->first != pointHeight)
+        last.emplace(pointHeight, juce::Font(QXVFonts::roundedSymbolTypeface()).withPointHeight(pointHeight));
+    return last->second;
+}
+
+namespace
+{
+bool isAccidentalSign(juce::juce_wchar c) noexcept
+{
+    return c == 0x266f || c == 0x266d;
+}
+} // namespace
+
+juce::AttributedString makeTextWithAccidentals(const juce::String& text, const juce::Font& font,
+                                               juce::Colour colour)
+{
+    juce::AttributedString result;
+    std::optional<juce::Font> symbolFont;
+    // Runs of plain characters are appended whole (the string merges equal runs anyway).
+    auto run = text.getCharPointer();
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto here = p;
+        const auto c = p.getAndAdvance();
+        if (!isAccidentalSign(c))
+            continue;
+        if (here != run)
+            result.append(juce::String(run, here), font, colour);
+        if (!symbolFont.has_value())
+            symbolFont = accidentalSymbolFont(font);
+        result.append(juce::String::charToString(c), *symbolFont, colour);
+        run = p;
+    }
+    if (!run.isEmpty())
+        result.append(juce::String(run), font, colour);
+    return result;
+}
+
+juce::String normaliseAccidentals(const juce::String& text)
+{
+    juce::String result;
+    result.preallocateBytes(text.getNumBytesAsUTF8() + 8);
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        switch (const auto c = p.getAndAdvance())
+        {
+        case 0x266f:
+            result << '#';
+            break;
+        case 0x266d:
+            result << 'b';
+            break;
+        case 0x1d12a:
+            result << "##";
+            break;
+        case 0x1d12b:
+            result << "bb";
+            break;
+        default:
+            result += c;
+            break;
+        }
+    }
+    return result;
+}
+
+juce::Path makeCrescentPath(float centreX, float centreY, float innerHalfWidth, float radius, float angle)
+{
+    constexpr float step = 0.06283186f; // 2 pi / 100
+    juce::Path path;
+    path.startNewSubPath(0.0f, radius);
+    for (int i = 1; i <= 49; ++i)
+    {
+        const float a = static_cast<float>(i) * step;
+        path.lineTo(innerHalfWidth * std::sin(a), radius * std::cos(a));
+    }
+    for (int i = 0; i <= 49; ++i)
+    {
+        const float a = juce::MathConstants<float>::pi - static_cast<float>(i) * step;
+        path.lineTo(radius * std::sin(a), radius * std::cos(a));
+    }
+    path.closeSubPath();
+    path.applyTransform(juce::AffineTransform::rotation(angle).translated(centreX, centreY));
+    return path;
+}
+
+juce::Point<float> pointOnPathAtXFraction(float fraction, const juce::Path& path)
+{
+    const auto bounds = path.getBounds();
+    const float target = bounds.getX() + bounds.getWidth() * fraction;
+    juce::Point<float> last;
+    juce::PathFlatteningIterator segments(path, juce::AffineTransform(), 0.5f);
+    while (segments.next())
+    {
+        last = {segments.x2, segments.y2};
+        if (segments.x1 <= target && target <= segments.x2)
+        {
+            if (segments.x1 == segments.x2)
+                return last;
+            const float along = (target - segments.x1) / (segments.x2 - segments.x1);
+            return {segments.x1 + (segments.x2 - segments.x1) * along, segments.y1 + (segments.y2 - segments.y1) * along};
+        }
+    }
+    return last;
+}
+
+namespace
+{
+void appendDescendants(juce::Component& component, std::vector<juce::Component*>& out)
+{
+    for (auto* child : component.getChildren())
+    {
+        appendDescendants(*child, out);
+        out.push_back(child);
+    }
+}
+} // namespace
+
+std::vector<juce::Component*> collectDescendants(juce::Component& component)
+{
+    std::vector<juce::Component*> result;
+    appendDescendants(component, result);
+    return result;
+}
+
+float snapshotDragScale(juce::Component& component)
+{
+    if (auto* editor = component.findParentComponentOfClass<QXVEditorBase>())
+        return static_cast<float>(editor->getScaleFactor());
+    return 1.0f;
+}
+
+void startSnapshotDrag(juce::Component& component, const juce::var& description, const juce::MouseEvent& event)
+{
+    const float s = snapshotDragScale(component);
+    auto snapshot = component.createComponentSnapshot(component.getLocalBounds(), true, 2.0f * s)
+                        .convertedToFormat(juce::Image::ARGB);
+    if (snapshot.isValid())
+        snapshot.multiplyAllAlphas(0.667f);
+
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor(&component);
+    if (container == nullptr)
+        return;
+    const auto p = component.getLocalPoint(event.eventComponent, event.mouseDownPosition);
+    const juce::Point<int> offset(juce::roundToInt(-(s * std::round(p.x))), juce::roundToInt(-(s * std::round(p.y))));
+    container->startDragging(description, &component, juce::ScaledImage(snapshot, 2.0), false, &offset, nullptr);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// Drawing functions shared by the editor's widgets. Message thread, inside a
+// widget's paint, layout or mouse handler.
+
+// A raised panel: a vertical fill 0xFF4E5765 to 0xFF353D47 over the area's
+// rounded rectangle, outlined (1 px, half a pixel inside) with 0xFF6F788A to
+// 0xFF434C5A.
+void drawGradientPanel(juce::Graphics& g, const juce::Rectangle<int>& area, float cornerSize);
+
+// An inner shadow: the shadow that a band around the shape casts into it,
+// clipped to the shape (the knob faces use 0x40000000, radius 3, offset (0, 1)).
+void drawShadowForShape(juce::Graphics& g, juce::Path shape, juce::Colour colour, int radius,
+                        juce::Point<int> offset);
+
+// A sweep gradient over the area about its centre: position 0 of the
+// gradient lies left of the centre and positions grow clockwise on screen;
+// a rotation of 1.25 turns the pattern once round. The colours come from a
+// table of 3 entries per pixel of the gradient's length (1 to 256 per colour
+// step). An empty area draws nothing.
+void renderConicGradientImage(juce::Graphics& g, const juce::ColourGradient& gradient,
+                              const juce::Rectangle<int>& area, float rotation);
+// The number of table entries the sweep gradient uses for a gradient.
+int conicGradientTableSize(const juce::ColourGradient& gradient);
+
+// A 1 px horizontal line from x1 to x2 at y: the end colour at both ends,
+// 0xFF6F788A from 40 % to 60 % of the way.
+void drawSeparatorLine(juce::Graphics& g, float y, float x1, float x2, juce::Colour endColour);
+
+// The text in the font and colour, with every sharp (U+266F) and flat
+// (U+266D) sign in the symbol face at two thirds of the font's point height
+// (only that face has them). Double sharps and flats keep the given font.
+juce::AttributedString makeTextWithAccidentals(const juce::String& text, const juce::Font& font,
+                                               juce::Colour colour);
+// The symbol font that makeTextWithAccidentals gives the signs for a font.
+juce::Font accidentalSymbolFont(const juce::Font& font);
+
+// The text with sharps as "#", flats as "b", double sharps "##" and double flats "bb".
+juce::String normaliseAccidentals(const juce::String& text);
+
+// The region between the right half of an ellipse of half width
+// innerHalfWidth and the right half of a circle of the radius, both of the
+// circle's height, turned by the angle and centred on (centreX, centreY).
+juce::Path makeCrescentPath(float centreX, float centreY, float innerHalfWidth, float radius, float angle);
+
+// The point of the path at a fraction of its horizontal extent, on the first
+// left-to-right segment that spans it; the end of the path when none does;
+// (0, 0) for an empty path.
+juce::Point<float> pointOnPathAtXFraction(float fraction, const juce::Path& path);
+
+// Every descendant of the component, each child's own descendants before the
+// child; the component itself is not included.
+std::vector<juce::Component*> collectDescendants(juce::Component& component);
+
+// Starts a drag of the component from its nearest drag-and-drop container,
+// showing a snapshot of it at twice the editor's scale, two-thirds opaque,
+// with the grabbed point under the mouse. Without a container nothing starts.
+// Call it from a mouse-down or mouse-drag handler.
+void startSnapshotDrag(juce::Component& component, const juce::var& description, const juce::MouseEvent& event);
+// The editor scale that startSnapshotDrag uses for a component (1 outside an editor).
+float snapshotDragScale(juce::Component& component);

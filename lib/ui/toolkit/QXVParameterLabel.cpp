@@ -1,0 +1,139 @@
+#include "QXVParameterLabel.h"
+
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
+
+QXVParameterLabel::QXVParameterLabel(QXVProcessorInterface* processorInterface)
+    : QXVLabel(processorInterface), QXVParameterControlBase(processorInterface)
+{
+    setEditable(true, false, false);
+    setJustificationType(juce::Justification::centred);
+    setWantsKeyboardFocus(false);
+}
+
+QXVParameterLabel::~QXVParameterLabel() = default;
+
+float QXVParameterLabel::modulationAmountFor(int modulator) const
+{
+    const auto* p = getBoundParameter();
+    auto* processor = getParameterProcessor();
+    if (p == nullptr || processor == nullptr)
+        return 0.0f;
+    auto* modulation = processor->getModulationManager();
+    if (modulation == nullptr)
+        return 0.0f;
+    auto* graph = processor->getAudioGraphManager();
+    const bool depthModulated =
+        p->isModulatable() && graph != nullptr &&
+        graph->isInputConnected(p->getModuleNumber(),
+                                p->getModInputChannel() + QXVParameter::numModulationSources + modulator);
+    return depthModulated ? modulation->getDepthModRange(getParameterIndex(), modulator)
+                          : modulation->getModAmount(getParameterIndex(), modulator);
+}
+
+bool QXVParameterLabel::isLocked() const
+{
+    auto* processor = getParameterProcessor();
+    auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
+    return session != nullptr && isParameterLocked(*session, getOwnParameterId());
+}
+
+juce::String QXVParameterLabel::textForMode(int mode, int modulator, float factor, bool& changeText) const
+{
+    const auto* p = getBoundParameter();
+    switch (mode)
+    {
+    case 1:
+        if (p != nullptr)
+            return p->getText(p->getValue(), 1);
+        break;
+    case 2:
+    case 3:
+        if (modulator >= 0 && p != nullptr)
+        {
+            const float amount = modulationAmountFor(modulator) * (mode == 3 ? factor : 1.0f);
+            return p->getText(juce::jlimit(0.0f, 1.0f, p->getValue() + amount), 1);
+        }
+        break;
+    case 4:
+        if (randomisationSource == nullptr)
+        {
+            changeText = false;
+            return {};
+        }
+        return juce::String(juce::roundToIntAccurate(randomisationSource->getAmount() * 100.0f)) + "% Random";
+    default:
+        break;
+    }
+    if (customText.isNotEmpty())
+        return customText;
+    return p != nullptr ? p->getShortName() : juce::String();
+}
+
+void QXVParameterLabel::updateText(int mode, int modulator, float factor)
+{
+    if (useFixedMode)
+        mode = fixedMode;
+    displayMode = mode;
+    bool changeText = true;
+    auto text = textForMode(mode, modulator, factor, changeText);
+    if (!changeText)
+        return;
+    const bool bracketed = mode < 2 || mode > 4;
+    if (bracketed && isLocked())
+        text = "[" + text + "]";
+    setText(text.trim(), juce::dontSendNotification);
+}
+
+void QXVParameterLabel::onParameterValueChanged(float, float)
+{
+    updateText(displayMode);
+}
+
+void QXVParameterLabel::onParameterMappingChanged()
+{
+    updateText(displayMode);
+}
+
+void QXVParameterLabel::onLockStateChanged()
+{
+    updateText(displayMode);
+}
+
+void QXVParameterLabel::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    textWasChanged();
+}
+
+void QXVParameterLabel::textWasChanged()
+{
+    auto* editor = getCurrentTextEditor();
+    if (editor == nullptr)
+        return;
+    const auto typed = editor->getText();
+    // The in-place editor covers the label, so the pointer is over one of the
+    // two; asked now, before the write closes the editor.
+    const bool pointerOver = isMouseOver(true);
+    if (auto* p = getBoundParameter())
+    {
+        const float value = p->getValueForText(typed);
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(value);
+        p->endChangeGesture();
+    }
+    updateText(pointerOver ? 1 : 0);
+}
+
+void QXVParameterLabel::editorShown(juce::TextEditor* editor)
+{
+    if (editor != nullptr)
+    {
+        editor->setJustification(juce::Justification::centred);
+        editor->applyFontToAllText(getFont());
+        editor->setText(normaliseAccidentals(editor->getText()), false);
+    }
+    QXVLabel::editorShown(editor);
+}

@@ -1,0 +1,191 @@
+#include "QXVShadowRenderer.h"
+
+#include "ui/toolkit/QXVStackBlur.h"
+
+#include <array>
+
+namespace
+{
+struct LayerRow
+{
+    juce::uint32 argb; // 0: no layer
+    int x, y, blur;
+    bool inner;
+};
+
+struct StyleRow
+{
+    LayerRow first, second;
+};
+
+constexpr LayerRow none{0, 0, 0, 0, false};
+constexpr LayerRow drop(juce::uint32 argb, int x, int y, int blur)
+{
+    return {argb, x, y, blur, false};
+}
+constexpr LayerRow inner(juce::uint32 argb, int x, int y, int blur)
+{
+    return {argb, x, y, blur, true};
+}
+
+// clang-format off
+constexpr std::array<StyleRow, QXVShadowRenderer::numStyles> styles{{
+    /*  0 */ {drop(0x40606170, 3, 3, 6), drop(0xFFFFFFFF, -3, -3, 4)},
+    /*  1 */ {drop(0x40606170, 2, 2, 4), drop(0xFFFFFFFF, -2, -2, 4)},
+    /*  2 */ {inner(0x52606170, 0, 1, 4), none},
+    /*  3 */ {drop(0x29606170, 0, 1, 2), drop(0x1428293D, 0, 0, 1)},
+    /*  4 */ {drop(0x29606170, 0, 2, 4), drop(0x0A28293D, 0, 0, 1)},
+    /*  5 */ {drop(0x29606170, 0, 4, 8), drop(0x0A28293D, 0, 0, 2)},
+    /*  6 */ {drop(0x29606170, 0, 8, 16), drop(0x0A28293D, 0, 2, 4)},
+    /*  7 */ {drop(0x29606170, 0, 16, 24), drop(0x0A28293D, 0, 2, 8)},
+    /*  8 */ {drop(0x29606170, 0, 20, 32), drop(0x0A28293D, 0, 2, 8)},
+    /*  9 */ {drop(0xBF434B55, -2, -2, 10), drop(0x45060809, 3, 3, 10)},
+    /* 10 */ {drop(0xCC434B55, -4, -4, 11), drop(0x40060809, 4, 5, 11)},
+    /* 11 */ {drop(0x75060809, 5, 8, 20), drop(0x0AFFFFFF, -8, -6, 24)},
+    /* 12 */ {drop(0xFF535B69, -2, -2, 10), drop(0x4C060809, 3, 3, 10)},
+    /* 13 */ {drop(0xCC535B69, -5, -5, 11), drop(0x42060809, 5, 6, 11)},
+    /* 14 */ {drop(0xFF535B69, -8, -6, 24), drop(0x7A060809, 5, 8, 20)},
+    /* 15 */ {drop(0x876C788C, -2, -2, 4), drop(0x59272C33, 2, 2, 4)},
+    /* 16 */ {inner(0x52000000, 0, 1, 4), none},
+    /* 17 */ {inner(0x52000000, 0, 1, 1), none},
+    /* 18 */ {drop(0x52000000, 0, 1, 2), drop(0x1428293D, 0, 0, 1)},
+    /* 19 */ {drop(0x52000000, 0, 2, 4), drop(0x0A000000, 0, 0, 1)},
+    /* 20 */ {drop(0x52000000, 0, 4, 8), drop(0x0A000000, 0, 0, 2)},
+    /* 21 */ {drop(0x52000000, 0, 8, 16), drop(0x0A000000, 0, 2, 4)},
+    /* 22 */ {drop(0x52000000, 0, 16, 24), drop(0x0A000000, 0, 2, 8)},
+    /* 23 */ {drop(0x52000000, 0, 20, 32), drop(0x0A000000, 0, 2, 8)},
+    /* 24 */ {drop(0x29000000, 0, 2, 4), drop(0x29000000, 0, -2, 4)},
+    /* 25 */ {drop(0x33000000, 1, 0, 4), none},
+    /* 26 */ {inner(0x52000000, 0, -2, 2), inner(0x52000000, 0, 2, 2)},
+    /* 27 */ {drop(0xBF535B69, -1, -1, 4), drop(0x540A0B0D, 2, 2, 4)},
+    /* 28 */ {drop(0xBF535B69, -1, -1, 4), drop(0x540A0B0D, 1, 1, 5)},
+    /* 29 */ {drop(0x66535B69, -2, -2, 3), drop(0x5C090A0C, 3, 3, 4)},
+    /* 30 */ {drop(0x66535B69, -1, -1, 4), drop(0x5C090A0C, 2, 2, 5)},
+    /* 31 */ {drop(0xA1000000, 0, 1, 2), none},
+}};
+// clang-format on
+
+QXVShadowLayer toLayer(const LayerRow& row)
+{
+    QXVShadowLayer layer;
+    layer.colour = juce::Colour(row.argb);
+    layer.xOffset = row.x;
+    layer.yOffset = row.y;
+    layer.blurRadius = row.blur;
+    layer.spread = 0;
+    layer.inner = row.inner;
+    return layer;
+}
+
+// A layer's outline with the spread applied (no style has one): scaled about
+// the region's centre, outwards for a drop layer and inwards for an inner one.
+juce::Path spreadOutline(juce::Path outline, const QXVShadowLayer& layer, juce::Rectangle<int> region)
+{
+    if (layer.spread == 0 || region.isEmpty())
+        return outline;
+    const float sign = layer.inner ? -1.0f : 1.0f;
+    const float sx = 1.0f + sign * static_cast<float>(layer.spread) / static_cast<float>(region.getWidth());
+    const float sy = 1.0f + sign * static_cast<float>(layer.spread) / static_cast<float>(region.getHeight());
+    const auto centre = region.withZeroOrigin().toFloat().getCentre();
+    outline.applyTransform(juce::AffineTransform::scale(sx, sy, centre.x, centre.y));
+    return outline;
+}
+} // namespace
+
+juce::Array<QXVShadowLayer> QXVShadowRenderer::layersOfStyle(int style)
+{
+    juce::Array<QXVShadowLayer> result;
+    if (style < 0 || style >= numStyles)
+        return result;
+    const auto& row = styles[static_cast<size_t>(style)];
+    for (const auto* layer : {&row.first, &row.second})
+        if (layer->argb != 0)
+            result.add(toLayer(*layer));
+    return result;
+}
+
+void QXVShadowRenderer::setStyle(int newStyle)
+{
+    if (newStyle == style)
+        return;
+    layers = layersOfStyle(newStyle);
+    style = newStyle;
+    cacheValid = false;
+}
+
+void QXVShadowRenderer::setMargin(int x, int y) noexcept
+{
+    marginX = x;
+    marginY = y;
+}
+
+bool QXVShadowRenderer::outlinesEqual(const juce::Path& a, const juce::Path& b) noexcept
+{
+    return a == b;
+}
+
+void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline)
+{
+    // An image of no size cannot exist: an empty area draws nothing.
+    if (area.isEmpty())
+    {
+        lastOutline = std::move(outline);
+        return;
+    }
+    if (!cacheValid)
+        renderLayers(area, outline);
+
+    g.drawImage(cachedImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
+                cachedImage.getWidth(), cachedImage.getHeight());
+    lastOutline = std::move(outline);
+}
+
+void QXVShadowRenderer::renderLayers(const juce::Rectangle<int>& area, const juce::Path& outline)
+{
+    ++renderCount;
+    if (cachedImage.isValid() && cachedImage.getWidth() == area.getWidth() &&
+        cachedImage.getHeight() == area.getHeight())
+        cachedImage.clear(cachedImage.getBounds());
+    else
+        cachedImage = juce::Image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+
+    juce::Path moved(outline);
+    moved.applyTransform(
+        juce::AffineTransform::translation(static_cast<float>(marginX), static_cast<float>(marginY)));
+    const auto bounds = moved.getBounds().getSmallestIntegerContainer();
+
+    juce::Graphics target(cachedImage);
+    for (const auto& layer : layers)
+    {
+        const int grow = layer.blurRadius + 1;
+        const auto region = bounds.translated(layer.xOffset, layer.yOffset)
+                                .expanded(grow)
+                                .getIntersection(cachedImage.getBounds().expanded(grow));
+        if (region.getWidth() <= 2 || region.getHeight() <= 2)
+            continue;
+
+        juce::Image mask(juce::Image::SingleChannel, region.getWidth(), region.getHeight(), true);
+        {
+            juce::Graphics maskGraphics(mask);
+            maskGraphics.setColour(juce::Colours::white);
+            juce::Path shape(moved);
+            shape.applyTransform(
+                juce::AffineTransform::translation(static_cast<float>(layer.xOffset - region.getX()),
+                                                   static_cast<float>(layer.yOffset - region.getY())));
+            shape = spreadOutline(std::move(shape), layer, region);
+            if (layer.inner)
+                maskGraphics.strokePath(shape,
+                                        juce::PathStrokeType(static_cast<float>(2 * layer.spread + 1)));
+            else
+                maskGraphics.fillPath(shape);
+        }
+        QXVStackBlur::blurSingleChannel(mask, layer.blurRadius);
+
+        const juce::Graphics::ScopedSaveState saved(target);
+        if (layer.inner)
+            target.reduceClipRegion(moved);
+        target.setColour(layer.colour);
+        target.drawImageAt(mask, region.getX(), region.getY(), true);
+    }
+    cacheValid = true;
+}

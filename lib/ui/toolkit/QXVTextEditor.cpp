@@ -1,0 +1,85 @@
+#include "QXVTextEditor.h"
+
+#include "constants/QXVFonts.h"
+
+QXVTextEditor::QXVTextEditor(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface), editor(juce::String())
+{
+    setCachedImageEnabled(*this, true);
+    getShadow().setDrawingEnabled(true, false);
+    editor.setColour(juce::TextEditor::textColourId, juce::Colour(textColour));
+    editor.setSelectAllWhenFocused(true);
+    editor.setJustification(juce::Justification::centred);
+    editor.applyFontToAllText(QXVFonts::inter10());
+    editor.setMultiLine(false, false);
+    editor.setWantsKeyboardFocus(false);
+    // No caret (and so no caret timer) while the field is not being edited.
+    editor.setCaretVisible(false);
+    editor.addListener(this);
+    editor.setIndents(0, 0);
+    addAndMakeVisible(editor);
+    addMouseListener(this, true);
+}
+
+QXVTextEditor::~QXVTextEditor()
+{
+    editor.removeListener(this);
+    stopListeningToDesktop();
+    removeMouseListener(this);
+}
+
+void QXVTextEditor::stopListeningToDesktop()
+{
+    if (listeningToDesktop)
+        juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    listeningToDesktop = false;
+}
+
+void QXVTextEditor::mouseDown(const juce::MouseEvent& e)
+{
+    auto* clicked = e.originalComponent;
+    if (clicked == &editor || editor.isParentOf(clicked))
+    {
+        if (!listeningToDesktop)
+            juce::Desktop::getInstance().addGlobalMouseListener(this);
+        listeningToDesktop = true;
+        editor.setWantsKeyboardFocus(true);
+        editor.setCaretVisible(true);
+        editor.grabKeyboardFocus();
+        return;
+    }
+    stopListeningToDesktop();
+    endEditing();
+}
+
+void QXVTextEditor::endEditing()
+{
+    editor.setWantsKeyboardFocus(false);
+    editor.setCaretVisible(false);
+    if (editor.hasKeyboardFocus(true))
+        editor.giveAwayKeyboardFocus();
+}
+
+void QXVTextEditor::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    endEditing();
+}
+
+void QXVTextEditor::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    endEditing();
+}
+
+void QXVTextEditor::textEditorFocusLost(juce::TextEditor&)
+{
+    endEditing();
+}
+
+void QXVTextEditor::resized()
+{
+    editor.setBounds(getLocalBounds());
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    juce::Path pill;
+    pill.addRoundedRectangle(0.0f, 0.0f, w, h, h / 2.0f);
+    getShadow().setShadowPath(pill);
+}

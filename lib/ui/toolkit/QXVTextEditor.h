@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/toolkit/QXVComponent.h"
+
+// The editor's single-line text field: a styled juce::TextEditor in a pill
+// shadow that takes keystrokes only after a click into it, and gives the
+// focus back at the next click anywhere else (it listens to every click of
+// the desktop while it holds the focus), on Return, on Escape and when it
+// loses the focus. The owner reads and writes `editor` directly. Message thread.
+class QXVTextEditor : public QXVComponent, public juce::TextEditor::Listener
+{
+public:
+    static constexpr juce::uint32 textColour = 0xff6f788a;
+
+    explicit QXVTextEditor(QXVProcessorInterface* processorInterface);
+    ~QXVTextEditor() override;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void resized() override;
+
+    void textEditorReturnKeyPressed(juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor&) override;
+    void textEditorFocusLost(juce::TextEditor&) override;
+    void textEditorTextChanged(juce::TextEditor&) override {}
+
+    // Whether the field listens to the desktop's clicks now.
+    bool isListeningToDesktop() const noexcept { return listeningToDesktop; }
+
+    juce::TextEditor editor;
+
+private:
+    void endEditing();
+    void stopListeningToDesktop();
+
+    bool listeningToDesktop = false;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVTextEditor)
+};

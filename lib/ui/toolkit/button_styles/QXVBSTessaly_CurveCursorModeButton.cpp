@@ -1,0 +1,23 @@
+#include "QXVBSTessaly_CurveCursorModeButton.h"
+
+#include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
+
+QXVBSTessaly_CurveCursorModeButton::QXVBSTessaly_CurveCursorModeButton(QXVButton* o) : QXVButtonStyleBase(o)
+{
+    colourOff = juce::Colour(0xff353d47);
+    colourOffOver = juce::Colour(0xff8d7aff);
+    attachShadow(true, true, 19);
+}
+
+QXVBSTessaly_CurveCursorModeButton::~QXVBSTessaly_CurveCursorModeButton() = default;
+
+void QXVBSTessaly_CurveCursorModeButton::paint(juce::Graphics& g, bool highlighted, bool)
+{
+    const float w = static_cast<float>(width()), h = static_cast<float>(height());
+    const auto body = QXVButtonStyleDrawing::insetRoundedRectangle(w, h, 5.0f);
+    g.setColour(juce::Colour(0xff282c33));
+    g.fillPath(body);
+    QXVButtonStyleDrawing::stroke(g, body, highlighted ? colourOffOver : colourOff);
+    icon.setColour(juce::Colour(isOn() ? 0xff8d7affu : 0xffe4e4ebu));
+    drawIconCentredOn(g, icon, w / 2.0f, h / 2.0f);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 25: the curve editor's small rounded icon button with a drop shadow
+// (style 19).
+class QXVBSTessaly_CurveCursorModeButton : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBSTessaly_CurveCursorModeButton(QXVButton* owner);
+    ~QXVBSTessaly_CurveCursorModeButton() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+};

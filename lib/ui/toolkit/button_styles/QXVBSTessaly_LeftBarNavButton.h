@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 23: an entry of the left navigation bar, with a violet selection bar
+// at its left edge while on; no shadow and no buffered drawing.
+class QXVBSTessaly_LeftBarNavButton : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBSTessaly_LeftBarNavButton(QXVButton* owner);
+    ~QXVBSTessaly_LeftBarNavButton() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+};

@@ -1,0 +1,17 @@
+#include "QXVBS_FlatSVGBackplate.h"
+
+QXVBS_FlatSVGBackplate::QXVBS_FlatSVGBackplate(QXVButton* o) : QXVButtonStyleBase(o)
+{
+    colourOff = juce::Colour(0x004e5765);
+    colourOffOver = juce::Colour(0xff282c33);
+    colourOn = juce::Colour(0xff4e5765);
+}
+
+QXVBS_FlatSVGBackplate::~QXVBS_FlatSVGBackplate() = default;
+
+void QXVBS_FlatSVGBackplate::paint(juce::Graphics& g, bool highlighted, bool)
+{
+    g.setColour(isOn() ? colourOn : highlighted ? colourOffOver : colourOff);
+    g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(width()), static_cast<float>(height()), 4.0f);
+    drawIconCentredOn(g, icon, static_cast<float>(width()) / 2.0f, static_cast<float>(height()) / 2.0f);
+}

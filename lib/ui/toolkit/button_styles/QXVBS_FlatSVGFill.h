@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 5: an icon on a disc filling the button, darker while on.
+class QXVBS_FlatSVGFill : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBS_FlatSVGFill(QXVButton* owner);
+    ~QXVBS_FlatSVGFill() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+
+    juce::Colour fillOff{0xff282c33};
+    juce::Colour fillOn{0xff1c1f24};
+};

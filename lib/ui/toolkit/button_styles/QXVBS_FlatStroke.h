@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 9: an outlined pill or rounded button (corner at most 7 and half the
+// height) with an optional icon and text.
+class QXVBS_FlatStroke : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBS_FlatStroke(QXVButton* owner);
+    ~QXVBS_FlatStroke() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+
+    juce::Colour contentColour{0xffe4e4eb};
+    float iconOffsetX = 0.0f;
+    float iconOffsetY = 0.0f;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 10: a raised circle with a drop shadow (style 10) and its icon; the
+// pressed state draws as the highlighted one.
+class QXVBS_NeumorphicSVG : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBS_NeumorphicSVG(QXVButton* owner);
+    ~QXVBS_NeumorphicSVG() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+    void buttonResized() override;
+
+    juce::Path outline;
+};

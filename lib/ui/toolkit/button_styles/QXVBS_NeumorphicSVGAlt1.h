@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 11: a raised pill (inset 1) with a drop shadow (style 15) and its
+// icon, which turns white while the button is on.
+class QXVBS_NeumorphicSVGAlt1 : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBS_NeumorphicSVGAlt1(QXVButton* owner);
+    ~QXVBS_NeumorphicSVGAlt1() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+    void buttonResized() override;
+
+    juce::Path outline;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 0, every new button's: a raised pill (inset 0.5) with a drop shadow
+// (style 10) and its text; violet while pressed or on.
+class QXVBS_NeumorphicText : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBS_NeumorphicText(QXVButton* owner);
+    ~QXVBS_NeumorphicText() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+    void buttonResized() override;
+
+    juce::Path outline;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 19: a pack card with a drop shadow (style 19), the pack's icon and
+// its title in title case ('MP - ' keeps its capitals).
+class QXVBS_PackBrowserRow : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBS_PackBrowserRow(QXVButton* owner);
+    ~QXVBS_PackBrowserRow() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+    void buttonResized() override;
+};

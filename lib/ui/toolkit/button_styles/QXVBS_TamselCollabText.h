@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
+
+// Style 34: the collaboration skin's upper-case text button, faint while on.
+class QXVBS_TamselCollabText : public QXVButtonStyleBase
+{
+public:
+    explicit QXVBS_TamselCollabText(QXVButton* owner);
+    ~QXVBS_TamselCollabText() override;
+
+    void paint(juce::Graphics& g, bool highlighted, bool down) override;
+};

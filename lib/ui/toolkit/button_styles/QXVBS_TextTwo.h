@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ui/toolkit/button_styles/QXVBS_TextOne.h"
+
+// Style 14: the text button in its second palette.
+class QXVBS_TextTwo : public QXVBS_TextOne
+{
+public:
+    explicit QXVBS_TextTwo(QXVButton* owner);
+    ~QXVBS_TextTwo() override;
+};

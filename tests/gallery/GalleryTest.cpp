@@ -1,0 +1,107 @@
+#include "GallerySheets.h"
+#include "TessalyAudioProcessor.h"
+#include "WidgetSheets.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLabel.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+// Renders each sheet at scale 1 and 2 into <build>/gallery/<sheet>@1x.png and
+// @2x.png; a sheet that throws, asserts (the harness fails the test) or comes
+// out blank fails.
+namespace
+{
+juce::File galleryFolder()
+{
+    return juce::File(juce::String::fromUTF8(TESSALY_GALLERY_DIR));
+}
+
+void renderSheet(juce::Component& sheet, const juce::String& name)
+{
+    ASSERT_TRUE(galleryFolder().createDirectory());
+    for (int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        const auto image = sheet.createComponentSnapshot(sheet.getLocalBounds(), true, static_cast<float>(scale));
+        ASSERT_EQ(image.getWidth(), sheet.getWidth() * scale);
+        ASSERT_EQ(image.getHeight(), sheet.getHeight() * scale);
+        int drawn = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                drawn += image.getPixelAt(x, y).getARGB() != tessaly::gallery::sheetBackground;
+        EXPECT_GT(drawn, 0) << "the sheet is blank";
+
+        const auto file = galleryFolder().getChildFile(name + "@" + juce::String(scale) + "x.png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        ASSERT_TRUE(stream.openedOk()) << file.getFullPathName();
+        juce::PNGImageFormat png;
+        ASSERT_TRUE(png.writeImageToStream(image, stream));
+    }
+}
+} // namespace
+
+TEST(Gallery, Icons)
+{
+    tessaly::gallery::IconSheet sheet;
+    renderSheet(sheet, "icons");
+}
+
+TEST(Gallery, Fonts)
+{
+    tessaly::gallery::FontSheet sheet;
+    renderSheet(sheet, "fonts");
+}
+
+namespace
+{
+// A plug-in instance for the widgets, with its own support folder.
+struct GalleryInstance
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+};
+} // namespace
+
+TEST(Gallery, Labels)
+{
+    GalleryInstance instance;
+    tessaly::gallery::LabelSheet sheet(&instance.processor);
+    renderSheet(sheet, "labels");
+}
+
+TEST(Gallery, TextField)
+{
+    GalleryInstance instance;
+    tessaly::gallery::TextFieldSheet sheet(&instance.processor);
+    renderSheet(sheet, "text field");
+}
+
+TEST(Gallery, Buttons)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ButtonSheet sheet(&instance.processor);
+    renderSheet(sheet, "buttons");
+}
+
+// The widget sheets built and destroyed a hundred times leave no label,
+// button or button style behind (a LeakSanitizer build checks the memory).
+TEST(Gallery, WidgetSheetsLeaveNothingBehind)
+{
+    GalleryInstance instance;
+    const int labels = QXVLabel::getNumInstances(), buttons = QXVButton::getNumInstances(),
+              styles = QXVButtonStyleBase::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::LabelSheet labelSheet(&instance.processor);
+        tessaly::gallery::TextFieldSheet fieldSheet(&instance.processor);
+        tessaly::gallery::ButtonSheet buttonSheet(&instance.processor);
+        ASSERT_EQ(QXVButton::getNumInstances(), buttons + buttonSheet.getNumButtons());
+        ASSERT_EQ(QXVLabel::getNumInstances(), labels + labelSheet.getNumLabels());
+    }
+    EXPECT_EQ(QXVLabel::getNumInstances(), labels);
+    EXPECT_EQ(QXVButton::getNumInstances(), buttons);
+    EXPECT_EQ(QXVButtonStyleBase::getNumInstances(), styles);
+    EXPECT_EQ(labels + buttons + styles, 0);
+}

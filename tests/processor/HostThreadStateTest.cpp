@@ -1,0 +1,260 @@
+// A host's state calls from a thread of its own, as a Linux host makes them
+// while no editor is open: the state is applied before the call returns, what
+// the host does right after it stands, and a state that cannot reach the
+// message thread is applied there later without undoing the host's values.
+
+#include "TessalyAudioProcessor.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "support/AudioMeasure.h"
+#include "support/HostSimulator.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace tessaly::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    return blob;
+}
+
+void restore(juce::AudioProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
+// Runs `call` on a host thread while this (the message) thread dispatches, as
+// the plug-in's own message thread does inside a host.
+void onHostThread(const std::function<void()>& call)
+{
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            call();
+            done = true;
+        });
+    dispatchUntil([&] { return done.load(); }, 30000);
+    host.join();
+}
+
+// Runs `call` on a host thread while the message thread is busy elsewhere
+// (here: waiting for that very thread, as a deadlocked host's would).
+void onHostThreadWhileTheMessageThreadWaits(const std::function<void()>& call)
+{
+    std::thread(call).join();
+}
+
+std::vector<float> valuesOf(juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back(parameter->getValue());
+    return values;
+}
+
+juce::AudioProcessorParameter* parameterNamed(juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName(100) == name)
+            return parameter;
+    return nullptr;
+}
+
+// Every 7th parameter moved away from its default, as a host restoring a project would find them.
+void moveParameters(juce::AudioProcessor& processor, float offset)
+{
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); i += 7)
+        parameters[i]->setValue(std::fmod(parameters[i]->getDefaultValue() + offset, 1.0f));
+}
+
+juce::MidiBuffer chord()
+{
+    juce::MidiBuffer midi;
+    for (const int note : {48, 52, 55, 59, 60, 64, 67, 71})
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+    return midi;
+}
+
+// The left output of `blocks` blocks with `midi` in the first.
+std::vector<float> play(HostSimulator& host, const juce::MidiBuffer& midi, int blocks)
+{
+    std::vector<float> out;
+    for (int b = 0; b < blocks; ++b)
+    {
+        host.midi().clear();
+        if (b == 0)
+            host.midi().addEvents(midi, 0, block, 0);
+        host.runBlock(block);
+        const auto& last = host.lastBlock();
+        const auto* left = last.getReadPointer(last.getNumChannels() - 2);
+        out.insert(out.end(), left, left + block);
+    }
+    return out;
+}
+
+double decibelsBetween(double level, double reference)
+{
+    return 20.0 * std::log10(std::max(level, 1.0e-9) / std::max(reference, 1.0e-9));
+}
+
+class HostThreadState : public ::testing::Test
+{
+protected:
+    ~HostThreadState() override
+    {
+        QXVProcessorBase::setStateLockTimeoutMsForTesting(QXVProcessorBase::defaultStateLockTimeoutMs);
+    }
+
+    ScopedTestFolders folders;
+};
+} // namespace
+
+TEST_F(HostThreadState, TheStateHoldsWhenTheCallReturnsAndWhatTheHostSetsNextStands)
+{
+    TessalyAudioProcessor first;
+    moveParameters(first, 0.37f);
+    const auto saved = valuesOf(first);
+    const auto blob = stateOf(first);
+
+    TessalyAudioProcessor second;
+    std::vector<float> readAtOnce;
+    juce::MemoryBlock savedAfterwards;
+    auto* octave = parameterNamed(second, "Osc A Octave");
+    ASSERT_NE(octave, nullptr);
+    onHostThread(
+        [&]
+        {
+            restore(second, blob);
+            readAtOnce = valuesOf(second);
+            octave->setValue(5.0f / 8.0f); // +1
+        });
+    int differing = 0;
+    for (size_t i = 0; i < saved.size(); ++i)
+        differing += std::abs(readAtOnce[i] - saved[i]) > 1.0e-6f ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "of " << saved.size() << " parameters, read on the host thread right after the call";
+
+    // Nothing lands later to undo the host's edit, and the next save holds it.
+    runMessageLoopFor(300);
+    EXPECT_FLOAT_EQ(octave->getValue(), 5.0f / 8.0f);
+    onHostThread([&] { savedAfterwards = stateOf(second); });
+    TessalyAudioProcessor third;
+    restore(third, savedAfterwards);
+    EXPECT_EQ(parameterNamed(third, "Osc A Octave")->getText(parameterNamed(third, "Osc A Octave")->getValue(), 20),
+              "+1");
+}
+
+// The reset after a restore ends the notes that sounded before it, never the
+// ones that start in the first block after it, whichever thread restored.
+TEST_F(HostThreadState, AChordRightAfterARestoreSoundsFromItsFirstBlock)
+{
+    juce::MemoryBlock defaults;
+    std::vector<float> expected;
+    {
+        // Osc A starts every note at the same phase: two renders compare block by block.
+        TessalyAudioProcessor fresh;
+        parameterNamed(fresh, "Osc A Random Phase")->setValue(0.0f);
+        defaults = stateOf(fresh);
+        HostSimulator host(fresh, rate, block);
+        host.prepare();
+        expected = play(host, chord(), 24);
+    }
+    const double reference = measure::rms(expected, 0, block);
+    ASSERT_GT(reference, 1.0e-3);
+
+    for (const bool fromHostThread : {true, false})
+    {
+        SCOPED_TRACE(fromHostThread ? "restored on a host thread" : "restored on the message thread");
+        TessalyAudioProcessor processor;
+        HostSimulator host(processor, rate, block);
+        host.prepare();
+        // The host has been running (silently) before it restores.
+        play(host, {}, 8);
+        if (fromHostThread)
+            onHostThread([&] { restore(processor, defaults); });
+        else
+            restore(processor, defaults);
+        const auto out = play(host, chord(), 24);
+
+        // A fade-in over the first block would take some 17 dB.
+        EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, 0, block), reference)), 1.0) << "the first block";
+        for (size_t begin = 0; begin + 2048 <= out.size(); begin += 2048)
+            EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, begin, begin + 2048),
+                                               measure::rms(expected, begin, begin + 2048))),
+                      1.0)
+                << "at sample " << begin;
+    }
+}
+
+// A host whose message thread waits for the calling thread: the call returns
+// after the bounded wait, a save meanwhile returns the state the host set, and
+// the message thread applies only the latest one, keeping what the host set
+// after its call.
+TEST_F(HostThreadState, AStateTheMessageThreadCannotTakeIsAppliedThereLaterAndKeepsTheHostsLaterValues)
+{
+    QXVProcessorBase::setStateLockTimeoutMsForTesting(100);
+    TessalyAudioProcessor source;
+    auto* attack = parameterNamed(source, "Amp Env Attack");
+    auto* octave = parameterNamed(source, "Osc A Octave");
+    ASSERT_TRUE(attack != nullptr && octave != nullptr);
+    attack->setValue(0.6f);
+    const auto older = stateOf(source);
+    attack->setValue(0.7f);
+    octave->setValue(6.0f / 8.0f);
+    const auto newer = stateOf(source);
+
+    TessalyAudioProcessor processor;
+    auto* ownAttack = parameterNamed(processor, "Amp Env Attack");
+    auto* ownOctave = parameterNamed(processor, "Osc A Octave");
+    const float defaultAttack = ownAttack->getValue();
+    juce::MemoryBlock savedMeanwhile;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    onHostThreadWhileTheMessageThreadWaits(
+        [&]
+        {
+            restore(processor, older);
+            restore(processor, newer);
+            // The host moves Osc A after its call; the state's value must not undo that.
+            ownOctave->setValue(2.0f / 8.0f);
+            savedMeanwhile = stateOf(processor);
+        });
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << "two bounded waits, no hang";
+    EXPECT_EQ(savedMeanwhile, newer) << "a save returns the state waiting to be applied";
+    EXPECT_FLOAT_EQ(ownAttack->getValue(), defaultAttack) << "not applied yet";
+
+    runMessageLoopFor(200);
+    EXPECT_NEAR(ownAttack->getValue(), 0.7f, 1.0e-6f) << "the latest state applied";
+    EXPECT_NEAR(ownOctave->getValue(), 2.0f / 8.0f, 1.0e-6f) << "the host's later value kept";
+    EXPECT_NE(stateOf(processor), newer) << "saves are written from the engine again";
+}
+
+TEST_F(HostThreadState, ADeletedProcessorDropsAStateStillWaiting)
+{
+    QXVProcessorBase::setStateLockTimeoutMsForTesting(50);
+    juce::MemoryBlock blob;
+    {
+        TessalyAudioProcessor source;
+        blob = stateOf(source);
+    }
+    {
+        auto processor = std::make_unique<TessalyAudioProcessor>();
+        onHostThreadWhileTheMessageThreadWaits([&] { restore(*processor, blob); });
+        processor.reset();
+    }
+    runMessageLoopFor(100); // the queued call finds nothing to apply
+    SUCCEED();
+}

@@ -1,0 +1,366 @@
+#include "ui/UiTestSupport.h"
+
+#include "constants/QXVMessageNames.h"
+#include "ui/shell/QXVLookAndFeel.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace tessaly::test::ui;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+// The rows of the opening table: a stored EDITOR_SCALE_FACTOR (as the file
+// holds it; none for absent) on a screen ("none" without a display).
+struct OpeningCase
+{
+    const char* name;
+    const char* stored;
+    const char* screen;
+    int width;
+    int height;
+    double storedAfter;
+};
+
+const OpeningCase openingCases[] = {
+    {"absent", nullptr, "none", 1100, 720, 1.0},
+    {"1.5 on a 3840 x 2160 screen", "1.5", "3840x2160", 1650, 1080, 1.5},
+    {"1.5 on a 1280 x 800 screen", "1.5", "1280x800", 1100, 720, 1.0},
+    {"2.0 on a 1920 x 1080 screen", "2.0", "1920x1080", 1375, 900, 1.25},
+    {"NaN", "nan", "none", 1100, 720, 1.0},
+    {"0", "0", "none", 1100, 720, 1.0},
+    {"-1", "-1", "none", 1100, 720, 1.0},
+    {"abc", "abc", "none", 1100, 720, 1.0},
+    {"9.0", "9.0", "none", 2200, 1440, 2.0},
+};
+
+// Opens an editor for every row of the screen the run has. The settings file
+// is written after the processor has read it: the editor reads it again.
+void openOnThisScreen()
+{
+    const auto screen = actualScreen();
+    if (expectedScreen().isNotEmpty())
+    {
+        ASSERT_EQ(screen, expectedScreen()) << "the run was started for another screen";
+    }
+
+    int rows = 0;
+    for (const auto& c : openingCases)
+    {
+        if (screen != c.screen)
+            continue;
+        ++rows;
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders folders;
+        Instance instance;
+        writeSettingsFile(c.stored != nullptr ? juce::String("EDITOR_SCALE_FACTOR=\"") + c.stored + "\""
+                                              : "");
+        auto& editor = instance.openEditor();
+
+        EXPECT_EQ(editor.getWidth(), c.width);
+        EXPECT_EQ(editor.getHeight(), c.height);
+        EXPECT_EQ(instance.settings().getEditorScaleFactor(), c.storedAfter);
+        ASSERT_TRUE(
+            tessaly::test::dispatchUntil([&] { return !instance.settings().hasDeferredWrite(); }, 3000));
+        const auto inFile = storedAttribute("EDITOR_SCALE_FACTOR");
+        ASSERT_TRUE(inFile.has_value());
+        EXPECT_EQ(inFile->getDoubleValue(), c.storedAfter);
+    }
+    if (rows == 0)
+        GTEST_SKIP() << "no row for the screen " << screen;
+}
+
+// A fixture with one instance whose editor is open at scale 1 (no stored scale).
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeSettingsFile("TOOLTIP_STATE=\"0\"");
+        instance = std::make_unique<Instance>();
+        editor = &instance->openEditor();
+    }
+
+    void TearDown() override { instance.reset(); }
+
+    juce::Image snapshot() const
+    {
+        return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    }
+
+    ScopedTestFolders folders;
+    std::unique_ptr<Instance> instance;
+    TessalyAudioProcessorEditor* editor = nullptr;
+};
+
+// A component with a tooltip, for asking the tooltip window.
+struct TipClient : juce::Component, juce::SettableTooltipClient
+{
+};
+} // namespace
+
+TEST(EditorOpens, AtTheRememberedScaleWithoutADisplay)
+{
+    if (actualScreen() != "none")
+        GTEST_SKIP() << "needs a run without a display";
+    openOnThisScreen();
+}
+
+TEST(EditorOpensOnScreen, AtTheRememberedScaleFittedToTheScreen)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    openOnThisScreen();
+}
+
+TEST_F(EditorTest, HostResizeStoresTheScaleAndScalesTheMainView)
+{
+    editor->setBoundsConstrained({0, 0, 2200, 1440});
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 2200, 1440));
+    EXPECT_EQ(instance->settings().getEditorScaleFactor(), 2.0);
+
+    auto* mainView = editor->getMainView();
+    ASSERT_NE(mainView, nullptr);
+    EXPECT_EQ(mainView->getBounds(), juce::Rectangle<int>(0, 0, 1100, 720));
+    EXPECT_EQ(mainView->getTransform(), juce::AffineTransform::scale(2.0f));
+    EXPECT_TRUE(editor->getTransform().isIdentity()) << "only the main view is transformed";
+
+    // The scale is the window's: the stored value is limited to 2.
+    editor->setBoundsConstrained({0, 0, 4400, 2880});
+    EXPECT_EQ(mainView->getTransform(), juce::AffineTransform::scale(4.0f));
+    EXPECT_EQ(instance->settings().getEditorScaleFactor(), 2.0);
+}
+
+TEST_F(EditorTest, ResizeRequestsStayWithinTheLimitsAndKeepTheAspect)
+{
+    const struct
+    {
+        int width, height, expectedWidth, expectedHeight;
+    } limits[] = {{500, 300, 550, 360}, {5000, 3000, 4400, 2880}};
+    for (const auto& c : limits)
+    {
+        editor->setBoundsConstrained({0, 0, c.width, c.height});
+        EXPECT_EQ(editor->getWidth(), c.expectedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(editor->getHeight(), c.expectedHeight) << c.width << " x " << c.height;
+    }
+
+    const juce::Rectangle<int> requests[] = {{0, 0, 1300, 700}, {0, 0, 900, 900},   {0, 0, 3000, 1000},
+                                             {0, 0, 1234, 567}, {0, 0, 2000, 2000}, {0, 0, 600, 2900}};
+    for (const auto& request : requests)
+    {
+        editor->setBoundsConstrained(request);
+        const double ratio = editor->getWidth() / static_cast<double>(editor->getHeight());
+        // One pixel of rounding either way.
+        EXPECT_NEAR(ratio, 1100.0 / 720.0, 1100.0 / 720.0 / editor->getHeight() + 1e-9) << request.toString();
+        EXPECT_GE(editor->getWidth(), 550);
+        EXPECT_LE(editor->getWidth(), 4400);
+        EXPECT_GE(editor->getHeight(), 360);
+        EXPECT_LE(editor->getHeight(), 2880);
+    }
+}
+
+TEST_F(EditorTest, PaintsItsBackgroundAndHasTheCornerResizer)
+{
+    ASSERT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 1100, 720));
+    EXPECT_TRUE(editor->isOpaque());
+    juce::ResizableCornerComponent* corner = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* c = dynamic_cast<juce::ResizableCornerComponent*>(child))
+        {
+            EXPECT_EQ(corner, nullptr) << "one resizer";
+            corner = c;
+        }
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->getBounds(), juce::Rectangle<int>(1082, 702, 18, 18));
+    EXPECT_TRUE(corner->isAlwaysOnTop());
+    EXPECT_TRUE(corner->isVisible());
+    EXPECT_TRUE(editor->isResizable());
+
+    // Around the resizer's grip the background reaches every edge.
+    auto image = snapshot();
+    for (const auto& p : {juce::Point<int>(5, 5), juce::Point<int>(1094, 5), juce::Point<int>(5, 714),
+                          juce::Point<int>(1081, 714), juce::Point<int>(1094, 701)})
+        EXPECT_EQ(pixelAt(image, p.x, p.y), 0xff1c1f24u) << p.toString();
+    // The grip's lines cover (1094, 714); beneath them the editor paints its background.
+    corner->setVisible(false);
+    image = snapshot();
+    EXPECT_EQ(pixelAt(image, 1094, 714), 0xff1c1f24u);
+    EXPECT_EQ(pixelAt(image, 1099, 719), 0xff1c1f24u);
+}
+
+TEST_F(EditorTest, TooltipWindowIsAChildThatFollowsTheTooltipSetting)
+{
+    QXVTooltipWindow* tooltip = nullptr;
+    for (auto* c : editor->getChildren())
+        if (c->getName() == "tooltip")
+            tooltip = dynamic_cast<QXVTooltipWindow*>(c);
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tooltip, &editor->getTooltipWindow());
+    EXPECT_EQ(tooltip->getMillisecondsBeforeTip(), 750);
+    EXPECT_FALSE(tooltip->isOpaque());
+    EXPECT_TRUE(tooltip->isAlwaysOnTop());
+
+    const auto shadow = QXVEditorBase::tooltipShadow();
+    EXPECT_EQ(shadow.colour, juce::Colour(0x66000000));
+    EXPECT_EQ(shadow.radius, 10);
+    EXPECT_EQ(shadow.offset, juce::Point<int>(0, 2));
+
+    TipClient client;
+    client.setTooltip("Tip");
+    EXPECT_FALSE(editor->areTooltipsEnabled());
+    EXPECT_EQ(tooltip->getTipFor(client), "");
+
+    // The setting is read again on the message, and the framework's rule decides.
+    instance->settings().setProperty("TOOLTIP_STATE", true);
+    EXPECT_FALSE(editor->areTooltipsEnabled()) << "read only on the message";
+    instance->processor->getMessageManager()->postMessage(QXVMessageNames::TOOLTIP_STATE_CHANGED, {}, {}, {},
+                                                          {});
+    EXPECT_TRUE(editor->areTooltipsEnabled());
+    EXPECT_EQ(tooltip->getTipFor(client), tooltip->juce::TooltipWindow::getTipFor(client));
+
+    instance->settings().setProperty("TOOLTIP_STATE", false);
+    instance->processor->getMessageManager()->postMessage(QXVMessageNames::TOOLTIP_STATE_CHANGED, {}, {}, {},
+                                                          {});
+    EXPECT_EQ(tooltip->getTipFor(client), "");
+}
+
+TEST_F(EditorTest, ListensForItsFiveMessagesUntilItIsClosed)
+{
+    const juce::StringArray five{"TOOLTIP_STATE_CHANGED", "PRESET_LOAD_FINISHED",
+                                 "EDITOR_SCALE_FACTOR_CHANGED", "ENABLE_OPEN_GL_CHANGED",
+                                 "TAKE_UI_SCREENSHOT"};
+    juce::StringArray listened;
+    for (const auto& name : editor->getListenedNames())
+        listened.add(name);
+    EXPECT_EQ(listened, five);
+
+    auto* bus = dynamic_cast<QXVMessageManager*>(instance->processor->getMessageManager());
+    ASSERT_NE(bus, nullptr);
+    std::vector<int> whileOpen;
+    for (const auto& name : five)
+        whileOpen.push_back(bus->getNumRegistrations(name));
+
+    // The scale messages resize it to the stored scale, keeping its position.
+    editor->setTopLeftPosition(30, 40);
+    for (const char* name :
+         {QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED, QXVMessageNames::PRESET_LOAD_FINISHED})
+    {
+        SCOPED_TRACE(name);
+        editor->setSize(1100, 720);
+        instance->settings().setProperty("EDITOR_SCALE_FACTOR", 1.25);
+        bus->postMessage(name, {}, {}, {}, {});
+        EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(30, 40, 1375, 900));
+    }
+    // The renderer and screenshot messages change nothing here.
+    bus->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {}, {});
+    bus->postMessage(QXVMessageNames::TAKE_UI_SCREENSHOT, {}, {}, {}, {});
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(30, 40, 1375, 900));
+
+    instance->closeEditor();
+    for (int i = 0; i < five.size(); ++i)
+    {
+        EXPECT_EQ(bus->getNumRegistrations(five[i]), whileOpen[static_cast<size_t>(i)] - 1) << five[i];
+        bus->postMessage(five[i], {}, {}, {}, {});
+    }
+}
+
+TEST_F(EditorTest, MarksTheProcessorAndKeepsTheOpenGLDefaults)
+{
+    EXPECT_TRUE(instance->processor->editorCreated);
+    EXPECT_TRUE(instance->processor->editorOpen.load());
+    const auto& format = editor->getOpenGLPixelFormat();
+    EXPECT_EQ(format.redBits, 8);
+    EXPECT_EQ(format.greenBits, 8);
+    EXPECT_EQ(format.blueBits, 8);
+    EXPECT_EQ(format.alphaBits, 8);
+    EXPECT_EQ(format.depthBufferBits, 16);
+    EXPECT_EQ(format.stencilBufferBits, 0);
+    EXPECT_EQ(format.accumulationBufferRedBits, 0);
+    EXPECT_EQ(format.multisamplingLevel, 0);
+
+    instance->closeEditor();
+    EXPECT_TRUE(instance->processor->editorCreated) << "kept for the processor's life";
+    EXPECT_FALSE(instance->processor->editorOpen.load()) << "cleared when the editor goes";
+}
+
+TEST(EditorBeforeOpening, ProcessorIsNotMarked)
+{
+    ScopedTestFolders folders;
+    Instance instance;
+    EXPECT_FALSE(instance.processor->editorCreated);
+    EXPECT_FALSE(instance.processor->editorOpen.load());
+}
+
+TEST(EditorLookAndFeel, IsSharedByOpenEditorsAndEndsWithTheLast)
+{
+    ScopedTestFolders folders;
+    writeSettingsFile("");
+    Instance a, b;
+    ASSERT_EQ(QXVLookAndFeel::getNumInstances(), 0);
+
+    auto& editorA = a.openEditor();
+    auto& editorB = b.openEditor();
+    auto* shared = &editorA.getSharedLookAndFeel();
+    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 1);
+    EXPECT_EQ(&editorB.getSharedLookAndFeel(), shared);
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
+    EXPECT_EQ(&editorA.getLookAndFeel(), shared);
+    EXPECT_EQ(shared->processorInterface, b.processor.get()) << "the editor opened last";
+
+    a.closeEditor();
+    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 1);
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
+    EXPECT_EQ(shared->processorInterface, b.processor.get());
+
+    b.closeEditor();
+    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 0);
+    EXPECT_EQ(dynamic_cast<QXVLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
+        << "the framework's own look is the default again";
+
+    auto& again = a.openEditor();
+    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 1) << "a new one";
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &again.getSharedLookAndFeel());
+    EXPECT_EQ(again.getSharedLookAndFeel().processorInterface, a.processor.get());
+    a.closeEditor();
+    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 0);
+}
+
+TEST(EditorLookAndFeel, MovesToALiveEditorWhenTheLastOpenedOneAndItsProcessorGo)
+{
+    ScopedTestFolders folders;
+    writeSettingsFile("");
+    Instance a;
+    auto b = std::make_unique<Instance>();
+    auto& editorA = a.openEditor();
+    b->openEditor();
+    auto& shared = editorA.getSharedLookAndFeel();
+    ASSERT_EQ(shared.processorInterface, b->processor.get());
+
+    b->closeEditor();
+    b.reset();
+    ASSERT_EQ(shared.processorInterface, a.processor.get());
+
+    // A repaint of A's editor reaches the look-and-feel, and what the
+    // look-and-feel holds is alive (a dangling one fails under AddressSanitizer).
+    const auto image = editorA.createComponentSnapshot(editorA.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(pixelAt(image, 5, 5), 0xff1c1f24u);
+    auto* bus = shared.processorInterface->getMessageManager();
+    ASSERT_NE(bus, nullptr);
+    bus->postMessage(QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED, {}, {}, {}, {});
+    EXPECT_EQ(editorA.getWidth(), 1100);
+}
+
+TEST(EditorSettings, AReReadOfAnUnreadableFileKeepsTheRunningSettings)
+{
+    ScopedTestFolders folders;
+    writeSettingsFile("EDITOR_SCALE_FACTOR=\"1.25\" TOOLTIP_STATE=\"1\"");
+    Instance instance;
+    ASSERT_TRUE(settingsFile().replaceWithText("EDITOR_SCALE_FACTOR=0.5 is no settings file"));
+    auto& editor = instance.openEditor();
+
+    EXPECT_EQ(editor.getWidth(), 1375);
+    EXPECT_TRUE(editor.areTooltipsEnabled());
+    EXPECT_TRUE(settingsFile().getSiblingFile("global.settings.bak").existsAsFile());
+}

@@ -1,0 +1,791 @@
+// The host-thread mode: the checks of a host that calls the plug-in from its
+// own thread, as a Linux host does while no plug-in editor is open. The
+// process's main thread only runs the host's message loop (plug-in creation
+// and deletion go there, as the hosting layer asks); everything else, state,
+// parameters and audio, comes from a separate host thread, and the audio of the
+// fuzzing case from a separate audio thread.
+
+#include "HostThreadChecks.h"
+
+#include "HostReport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace tessaly::host
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double deleteLimitMs = 1000.0;
+
+using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct TimedEvent
+{
+    int sample;
+    juce::MidiMessage message;
+};
+
+// The left output of `blocks` blocks with the events at their whole-render
+// sample positions. Paced renders deliver blocks at the audio rate, as a host's
+// audio callback does, so that work the plug-in defers in wall time lands
+// inside the render. `finite` turns false on a non-finite or huge sample.
+std::vector<float> render(juce::AudioPluginInstance& plugin, int blocks, const std::vector<TimedEvent>& events,
+                          bool paced, bool* finite = nullptr, int samplesPerBlock = blockSize)
+{
+    const int channels = juce::jmax(2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, samplesPerBlock);
+    juce::MidiBuffer midi;
+    std::vector<float> left;
+    left.reserve(static_cast<size_t>(blocks * samplesPerBlock));
+    const auto start = Clock::now();
+    const double blockMs = 1000.0 * samplesPerBlock / sampleRate;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (paced)
+        {
+            const auto due = start + std::chrono::microseconds(static_cast<long long>(b * blockMs * 1000.0));
+            std::this_thread::sleep_until(due);
+        }
+        buffer.clear();
+        midi.clear();
+        const int first = b * samplesPerBlock;
+        for (const auto& e : events)
+            if (e.sample >= first && e.sample < first + samplesPerBlock)
+                midi.addEvent(e.message, e.sample - first);
+        plugin.processBlock(buffer, midi);
+        const auto* data = buffer.getReadPointer(0);
+        for (int i = 0; i < samplesPerBlock; ++i)
+        {
+            if (finite != nullptr && (!std::isfinite(data[i]) || std::abs(data[i]) > 16.0f))
+                *finite = false;
+            left.push_back(data[i]);
+        }
+    }
+    return left;
+}
+
+double rmsOf(const std::vector<float>& x, size_t begin, size_t end)
+{
+    end = std::min(end, x.size());
+    if (end <= begin)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / static_cast<double>(end - begin));
+}
+
+double decibels(double ratio)
+{
+    return 20.0 * std::log10(std::max(ratio, 1.0e-12));
+}
+
+// The fundamental of [begin, end): the mean period between upward crossings of
+// the mean, with the crossing points interpolated between samples. The default
+// patch's saw crosses its mean upwards once per period.
+double pitchOf(const std::vector<float>& x, size_t begin, size_t end)
+{
+    end = std::min(end, x.size());
+    if (end <= begin + 2)
+        return 0.0;
+    double mean = 0.0;
+    for (size_t i = begin; i < end; ++i)
+        mean += x[i];
+    mean /= static_cast<double>(end - begin);
+    double firstCrossing = -1.0, lastCrossing = -1.0;
+    int crossings = 0;
+    for (size_t i = begin + 1; i < end; ++i)
+    {
+        const double a = x[i - 1] - mean, b = x[i] - mean;
+        if (a < 0.0 && b >= 0.0)
+        {
+            const double t = static_cast<double>(i - 1) + a / (a - b);
+            if (firstCrossing < 0.0)
+                firstCrossing = t;
+            lastCrossing = t;
+            ++crossings;
+        }
+    }
+    if (crossings < 2)
+        return 0.0;
+    return sampleRate * (crossings - 1) / (lastCrossing - firstCrossing);
+}
+
+juce::String hz(double f)
+{
+    return juce::String(f, 2) + " Hz";
+}
+
+class HostThreadChecks
+{
+public:
+    HostThreadChecks(const juce::File& file, bool vst3, int stageTimeoutSeconds)
+        : pluginFile(file), isVst3(vst3), watchdog(stageTimeoutSeconds)
+    {
+        if (isVst3)
+            formats.addFormat(new juce::VST3PluginFormat());
+        else
+            formats.addFormat(new juce::VSTPluginFormat());
+    }
+
+    // Message thread: finds the plug-in, then runs the checks on the host thread
+    // while this thread dispatches the host's messages.
+    int run()
+    {
+        // The plug-in's framework reports failed assertions on the standard
+        // error stream; it is kept in a file and read at the end.
+        captureStandardError();
+        const auto started = Clock::now();
+        std::printf("tessaly_host: host-thread checks of %s\n", pluginFile.getFullPathName().toRawUTF8());
+        watchdog.enter("description");
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat(0)->findAllTypesForFile(types, pluginFile.getFullPathName());
+        if (!report.expect(types.size() == 1, "host-thread.description",
+                           juce::String(types.size()) + " plug-in type(s)"))
+        {
+            report.summary(msSince(started) / 1000.0);
+            return 1;
+        }
+        description = *types[0];
+
+        std::atomic<bool> done{false};
+        std::thread host(
+            [&]
+            {
+                runOnHostThread();
+                done = true;
+            });
+        while (!done.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        host.join();
+        // What the instances left to the message loop (deferred work of theirs) runs out.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+        watchdog.enter("log");
+        checkLog();
+        checkAssertions();
+        watchdog.enter("shutdown");
+        report.summary(msSince(started) / 1000.0);
+        return report.failures() == 0 ? 0 : 1;
+    }
+
+private:
+    void runOnHostThread()
+    {
+        const auto defaults = defaultState();
+        if (defaults.getSize() == 0)
+            return;
+        checkRestoredRows();
+        checkSetRightAfterRestore(defaults);
+        checkSaveRightAfterRestore(defaults);
+        checkChordRightAfterRestore(defaults);
+        checkRandomisedRoundTrip();
+        checkDeleteAfterStateLoads(defaults);
+        checkDeleteAfterFuzzing();
+        checkDeleteAfterLargeBlock();
+    }
+
+    //==========================================================================
+    Instance make(const juce::String& stage)
+    {
+        watchdog.enter(stage);
+        juce::String error;
+        // Off the message thread the hosting layer creates the instance there and waits.
+        auto plugin = formats.createPluginInstance(description, sampleRate, blockSize, error);
+        if (plugin == nullptr)
+        {
+            report.fail(stage, "createPluginInstance failed: " + error);
+            return nullptr;
+        }
+        plugin->enableAllBuses();
+        plugin->prepareToPlay(sampleRate, blockSize);
+        return plugin;
+    }
+
+    // Deletes the instance and reports how long the host waited for it.
+    void timedDelete(Instance& plugin, const juce::String& check)
+    {
+        watchdog.enter(check);
+        plugin->releaseResources();
+        const auto start = Clock::now();
+        plugin.reset();
+        const auto ms = msSince(start);
+        report.expect(ms < deleteLimitMs, check, juce::String(ms, 1) + " ms (limit 1000 ms)");
+    }
+
+    static juce::MemoryBlock stateOf(juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock blob;
+        plugin.getStateInformation(blob);
+        return blob;
+    }
+
+    static void restore(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+    {
+        plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    }
+
+    // The host's own message thread catches up with what the restore asked of
+    // it: the VST3 plug-in's controller asks the host to read every value again
+    // (a restart with "values changed"), which the hosting layer does later on
+    // its message thread, writing over a value the host thread set meanwhile
+    // without a notice. A host that makes both calls on one thread never sees
+    // that interleaving.
+    static void settleHost()
+    {
+        std::atomic<bool> done{false};
+        juce::MessageManager::callAsync([&done] { done = true; });
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // The plug-in's own parameters, as the host lists them first.
+    static juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInstance& plugin)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+        for (auto* p : plugin.getParameters())
+            if (result.size() < numOwnParameters)
+                result.add(p);
+        return result;
+    }
+
+    static std::vector<float> readValues(juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> values;
+        for (auto* p : ownParameters(plugin))
+            values.push_back(p->getValue());
+        return values;
+    }
+
+    static juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* p : ownParameters(plugin))
+            if (p->getName(100) == name)
+                return p;
+        return nullptr;
+    }
+
+    // Half a normalised step of a stepped parameter, else a small tolerance.
+    static float toleranceOf(const juce::AudioProcessorParameter& p)
+    {
+        const int steps = p.getNumSteps();
+        if (steps > 1 && steps < 0x7fffffff)
+            return 0.5f / static_cast<float>(steps - 1) + 1.0e-5f;
+        return 1.0e-4f;
+    }
+
+    // How many of `expected` the host reads differently, and the first few by name.
+    juce::String describeMismatches(juce::AudioPluginInstance& plugin, const std::vector<float>& expected,
+                                    int& count)
+    {
+        count = 0;
+        juce::String names;
+        const auto parameters = ownParameters(plugin);
+        for (int i = 0; i < parameters.size() && i < static_cast<int>(expected.size()); ++i)
+        {
+            const float value = parameters[i]->getValue();
+            if (std::abs(value - expected[static_cast<size_t>(i)]) > toleranceOf(*parameters[i]))
+            {
+                if (++count <= 4)
+                    names << parameters[i]->getName(60) << " reads " << juce::String(value, 4) << ", saved "
+                          << juce::String(expected[static_cast<size_t>(i)], 4) << "; ";
+            }
+        }
+        return names;
+    }
+
+    juce::MemoryBlock defaultState()
+    {
+        auto plugin = make("host-thread.default-state");
+        if (plugin == nullptr)
+            return {};
+        report.expect(plugin->getParameters().size() >= numOwnParameters, "host-thread.parameters",
+                      juce::String(plugin->getParameters().size()) + " host parameters, the first " +
+                          juce::String(numOwnParameters) + " the plug-in's own");
+        auto blob = stateOf(*plugin);
+        report.expect(blob.getSize() > 0, "host-thread.default-state", juce::String(blob.getSize()) + " bytes");
+        timedDelete(plugin, "host-thread.delete-fresh");
+        return blob;
+    }
+
+    //==========================================================================
+    // 57 rows of the amp envelope, Osc A, glide, both filters and two effect
+    // slots, saved and restored into a second instance.
+    void checkRestoredRows()
+    {
+        auto first = make("restore.rows.first");
+        if (first == nullptr)
+            return;
+        // Groups in turn, each up to its share, the last one filling up to 57 rows;
+        // levels and gains stay, so that both instances are heard.
+        const std::vector<std::pair<juce::String, int>> groups = {
+            {"Amp Env ", 10},   {"Global Glide", 1},    {"Filter 1 ", 6},       {"Filter 2 ", 6},
+            {"Tarvo Chorus A ", 10}, {"Nimbrel Delay B ", 10}, {"Osc A ", 57}, {"Osc B ", 57}};
+        const auto audible = [](const juce::String& name)
+        {
+            for (const char* word : {"Level", "Sustain", "Gain", "Volume", "Input", "Output", "Mix", "Cutoff"})
+                if (name.contains(word))
+                    return false;
+            return true;
+        };
+        int changed = 0;
+        for (const auto& [prefix, wanted] : groups)
+        {
+            int taken = 0;
+            for (auto* p : ownParameters(*first))
+            {
+                const auto name = p->getName(100);
+                if (taken >= wanted || changed >= 57 || !name.startsWith(prefix) || !audible(name))
+                    continue;
+                // A moderate step away from the default, towards the middle.
+                const float golden = std::fmod(0.618034f * static_cast<float>(changed + 1), 1.0f);
+                const float step = 0.08f + 0.1f * golden;
+                const float base = p->getDefaultValue();
+                p->setValue(base < 0.5f ? base + step : base - step);
+                ++taken;
+                ++changed;
+            }
+        }
+        // Every note at the same start phase, so that the two instances' audio can be compared.
+        for (const char* name : {"Osc A Random Phase", "Osc B Random Phase"})
+            if (auto* random = parameterNamed(*first, name))
+                random->setValue(0.0f);
+        render(*first, 2, {}, false);
+        const auto saved = readValues(*first);
+        const auto blob = stateOf(*first);
+
+        auto second = make("restore.rows.second");
+        if (second == nullptr)
+            return;
+        watchdog.enter("restore.rows");
+        restore(*second, blob);
+        int mismatches = 0;
+        auto detail = describeMismatches(*second, saved, mismatches);
+        report.expect(changed == 57 && mismatches == 0, "restore.rows.at-once",
+                      juce::String(changed) + " rows changed; " + juce::String(mismatches) + " of " +
+                          juce::String(saved.size()) + " parameters read otherwise right after the restore" +
+                          (detail.isEmpty() ? juce::String() : ": " + detail));
+
+        // Two seconds later (the host's message loop and the plug-in's running)
+        // the values still hold.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        detail = describeMismatches(*second, saved, mismatches);
+        report.expect(mismatches == 0, "restore.rows.after-2s",
+                      juce::String(mismatches) + " parameters read otherwise" +
+                          (detail.isEmpty() ? juce::String() : ": " + detail));
+
+        // Both instances play the same note alike.
+        const std::vector<TimedEvent> note = {{0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}};
+        const auto a = render(*first, 48, note, false);
+        const auto b = render(*second, 48, note, false);
+        const double levelA = rmsOf(a, 2048, a.size()), levelB = rmsOf(b, 2048, b.size());
+        const double difference = std::abs(decibels(levelA) - decibels(levelB));
+        report.expect(levelA > 1.0e-3 && difference < 1.0, "restore.rows.audio",
+                      "level " + juce::String(decibels(levelA), 2) + " dBFS against " +
+                          juce::String(decibels(levelB), 2) + " dBFS in the restored instance");
+        timedDelete(second, "restore.rows.delete-second");
+        timedDelete(first, "restore.rows.delete-first");
+    }
+
+    // A value the host sets right after a restore stands: Osc A an octave up
+    // plays note 69 at 880 Hz.
+    void checkSetRightAfterRestore(const juce::MemoryBlock& defaults)
+    {
+        auto plugin = make("restore.then-octave");
+        if (plugin == nullptr)
+            return;
+        auto* octave = parameterNamed(*plugin, "Osc A Octave");
+        if (!report.expect(octave != nullptr, "restore.then-octave.parameter", "\"Osc A Octave\""))
+            return;
+        restore(*plugin, defaults);
+        settleHost();
+        octave->setValue(5.0f / 8.0f); // -4 ... 4 in steps of 1: +1
+        const juce::String text = octave->getCurrentValueAsText();
+        // Half a second paced as a host's audio callback, the note held throughout.
+        const auto out = render(*plugin, 48, {{0, juce::MidiMessage::noteOn(1, 69, static_cast<juce::uint8>(100))}},
+                                true);
+        const double pitch = pitchOf(out, out.size() - 9600, out.size());
+        report.expect(std::abs(pitch - 880.0) < 880.0 * 0.01, "restore.then-octave",
+                      "Osc A Octave reads \"" + text + "\"; note 69 plays " + hz(pitch) +
+                          " over the last 200 ms (880 Hz expected)");
+        timedDelete(plugin, "restore.then-octave.delete");
+    }
+
+    // A value the host sets right after a restore is what the next save holds.
+    void checkSaveRightAfterRestore(const juce::MemoryBlock& defaults)
+    {
+        auto plugin = make("restore.then-attack");
+        if (plugin == nullptr)
+            return;
+        auto* attack = parameterNamed(*plugin, "Amp Env Attack");
+        if (!report.expect(attack != nullptr, "restore.then-attack.parameter", "\"Amp Env Attack\""))
+            return;
+        restore(*plugin, defaults);
+        settleHost();
+        // The value that shows "5.00 ms", found as a host's user finds it: by moving the control.
+        const auto shownMs = [&](float v)
+        {
+            attack->setValue(v);
+            const auto text = attack->getCurrentValueAsText() + " " + attack->getLabel();
+            return text.getDoubleValue() * (text.contains("ms") ? 1.0 : 1000.0);
+        };
+        float low = 0.0f, high = 1.0f;
+        for (int i = 0; i < 40; ++i)
+        {
+            const float middle = 0.5f * (low + high);
+            (shownMs(middle) < 5.0 ? low : high) = middle;
+        }
+        if (std::abs(shownMs(high) - 5.0) > 1.0e-3)
+            shownMs(low);
+        const auto shown = attack->getCurrentValueAsText();
+        render(*plugin, 8, {}, true);
+        const auto saved = stateOf(*plugin);
+
+        auto reader = make("restore.then-attack.reader");
+        if (reader == nullptr)
+            return;
+        restore(*reader, saved);
+        auto* readBack = parameterNamed(*reader, "Amp Env Attack");
+        const auto text = readBack != nullptr ? readBack->getCurrentValueAsText() : juce::String();
+        report.expect(shown.startsWith("5.00") && text == shown, "restore.then-attack",
+                      "the host shows \"" + shown + "\"; the saved state restores \"" + text + "\"");
+        timedDelete(reader, "restore.then-attack.delete-reader");
+        timedDelete(plugin, "restore.then-attack.delete");
+    }
+
+    // A chord started right after a restore plays at full level from its first block.
+    void checkChordRightAfterRestore(const juce::MemoryBlock& defaults)
+    {
+        std::vector<TimedEvent> chord;
+        for (const int note : {48, 52, 55, 59, 60, 64, 67, 71})
+            chord.push_back({0, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100))});
+
+        // Osc A starts every note at the same phase, so that two renders of the
+        // chord can be compared block by block.
+        const auto withFixedPhase = [this](juce::AudioPluginInstance& p)
+        {
+            if (auto* random = parameterNamed(p, "Osc A Random Phase"))
+                random->setValue(0.0f);
+        };
+        auto reference = make("restore.then-chord.reference");
+        if (reference == nullptr)
+            return;
+        restore(*reference, defaults);
+        withFixedPhase(*reference);
+        render(*reference, 2, {}, false);
+        const auto fixedPhase = stateOf(*reference);
+        const auto expected = render(*reference, 48, chord, false);
+        timedDelete(reference, "restore.then-chord.delete-reference");
+
+        auto plugin = make("restore.then-chord");
+        if (plugin == nullptr)
+            return;
+        // The host has been running: the restore comes between audio blocks.
+        render(*plugin, 8, {}, true);
+        restore(*plugin, fixedPhase);
+        const auto out = render(*plugin, 48, chord, true);
+
+        // Block by block (the first one alone), then in 50 ms windows.
+        juce::String detail;
+        double worst = 0.0;
+        const auto compare = [&](size_t begin, size_t end, const juce::String& what)
+        {
+            const double ref = rmsOf(expected, begin, end), got = rmsOf(out, begin, end);
+            const double db = decibels(got) - decibels(ref);
+            if (std::abs(db) > std::abs(worst))
+                worst = db;
+            // A fade-in over the first block would take some 17 dB.
+            if (std::abs(db) > 1.0 && detail.length() < 200)
+                detail << what << " " << juce::String(db, 2) << " dB; ";
+        };
+        compare(0, static_cast<size_t>(blockSize), "first block");
+        for (size_t begin = 0; begin + 2400 <= out.size(); begin += 2400)
+            compare(begin, begin + 2400, "at " + juce::String(static_cast<int>(begin / 48)) + " ms");
+        report.expect(rmsOf(expected, 0, static_cast<size_t>(blockSize)) > 1.0e-3 && detail.isEmpty(),
+                      "restore.then-chord",
+                      detail.isEmpty() ? "8 notes at the level of a fresh instance from the first block (worst " +
+                                             juce::String(worst, 2) + " dB)"
+                                       : detail);
+        timedDelete(plugin, "restore.then-chord.delete");
+    }
+
+    // Every parameter randomised, saved, randomised again and restored.
+    void checkRandomisedRoundTrip()
+    {
+        auto plugin = make("state.randomised");
+        if (plugin == nullptr)
+            return;
+        juce::Random rng(62);
+        const auto randomise = [&]
+        {
+            for (auto* p : ownParameters(*plugin))
+                p->setValue(rng.nextFloat());
+        };
+        randomise();
+        const auto saved = readValues(*plugin);
+        const auto blob = stateOf(*plugin);
+        randomise();
+        restore(*plugin, blob);
+        settleHost();
+        int mismatches = 0;
+        const auto detail = describeMismatches(*plugin, saved, mismatches);
+        report.expect(mismatches == 0, "state.randomised",
+                      juce::String(mismatches) + " of " + juce::String(saved.size()) +
+                          " parameters read otherwise than saved" +
+                          (detail.isEmpty() ? juce::String() : ": " + detail));
+        timedDelete(plugin, "state.randomised.delete");
+    }
+
+    // 200 state loads while the host does not process (it had before), then delete.
+    void checkDeleteAfterStateLoads(const juce::MemoryBlock& defaults)
+    {
+        auto plugin = make("teardown.state-loads");
+        if (plugin == nullptr)
+            return;
+        render(*plugin, 8, {{0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}}, true);
+        const auto start = Clock::now();
+        for (int i = 0; i < 200; ++i)
+            restore(*plugin, defaults);
+        report.info("teardown.state-loads.time",
+                    "200 loads without processing took " + juce::String(msSince(start), 0) + " ms");
+        timedDelete(plugin, "teardown.state-loads");
+    }
+
+    // Every parameter set ten times while audio runs on its own thread, then delete.
+    void checkDeleteAfterFuzzing()
+    {
+        auto plugin = make("teardown.fuzz");
+        if (plugin == nullptr)
+            return;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> finite{true};
+        std::thread audio(
+            [&]
+            {
+                bool ok = true;
+                std::vector<TimedEvent> notes = {
+                    {0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))},
+                    {100, juce::MidiMessage::noteOn(1, 67, static_cast<juce::uint8>(90))}};
+                while (!stop.load())
+                    render(*plugin, 1, notes, false, &ok);
+                finite = ok;
+            });
+        juce::Random rng(6210);
+        const auto parameters = ownParameters(*plugin);
+        for (int round = 0; round < 10; ++round)
+            for (auto* p : parameters)
+                p->setValue(rng.nextFloat());
+        stop = true;
+        audio.join();
+        report.expect(finite.load(), "teardown.fuzz.audio", finite.load() ? "finite output" : "bad samples");
+        timedDelete(plugin, "teardown.fuzz");
+    }
+
+    // One block of twice the prepared size, then delete.
+    void checkDeleteAfterLargeBlock()
+    {
+        auto plugin = make("teardown.large-block");
+        if (plugin == nullptr)
+            return;
+        bool finite = true;
+        const auto out = render(*plugin, 1, {{0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}},
+                                false, &finite, blockSize * 2);
+        report.expect(finite && rmsOf(out, 0, out.size()) > 1.0e-4, "teardown.large-block.audio",
+                      "a block of " + juce::String(blockSize * 2) + " samples rendered, level " +
+                          juce::String(decibels(rmsOf(out, 0, out.size())), 1) + " dBFS");
+        timedDelete(plugin, "teardown.large-block");
+    }
+
+    //==========================================================================
+    // The plug-in's log holds no ERROR line.
+    void checkLog()
+    {
+        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
+        const auto logFile = juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
+                                 .getChildFile("Logs/Tessaly.log");
+        juce::StringArray lines;
+        lines.addLines(logFile.loadFileAsString());
+        // Requests to the content back-end fail here (the run reaches no other
+        // machine) and say so at ERROR; they are counted apart.
+        juce::StringArray bad;
+        int unreachable = 0;
+        juce::String unreachableEntry; // the time and tag of the entry's lines
+        for (const auto& line : lines)
+        {
+            const bool error = line.contains("[ERROR]");
+            const auto head = line.upToFirstOccurrenceOf("[ERROR]", false, false);
+            if (error && line.contains(" post failure: name="))
+                unreachableEntry = head;
+            else if (!error || head != unreachableEntry)
+                unreachableEntry.clear();
+            if (unreachableEntry.isNotEmpty())
+            {
+                ++unreachable;
+                continue;
+            }
+            if (error)
+                bad.add(line);
+        }
+        report.expect(lines.size() > 0 && bad.isEmpty(), "host-thread.log",
+                      lines.isEmpty() ? "no log at " + logFile.getFullPathName()
+                      : bad.isEmpty() ? juce::String(lines.size()) + " lines, no ERROR (" +
+                                            juce::String(unreachable) + " lines of unreachable back-end requests)"
+                                      : juce::String(bad.size()) + " lines, the first: " + bad[0]);
+    }
+
+    void captureStandardError()
+    {
+        errorCapture = juce::File::createTempFile("stderr");
+        std::fflush(stderr);
+        savedStandardError = ::dup(STDERR_FILENO);
+        const int fd = ::open(errorCapture.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0)
+        {
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
+    }
+
+    // No framework assertion of the plug-in's. The host's own hosting layer
+    // asserts that it is called on its message thread, which this mode does
+    // not do on purpose; those lines are counted apart.
+    void checkAssertions()
+    {
+        std::fflush(stderr);
+        if (savedStandardError >= 0)
+        {
+            ::dup2(savedStandardError, STDERR_FILENO);
+            ::close(savedStandardError);
+            savedStandardError = -1;
+        }
+        juce::StringArray lines;
+        lines.addLines(errorCapture.loadFileAsString());
+        errorCapture.deleteFile();
+        juce::StringArray plugin;
+        int hostSide = 0;
+        for (const auto& line : lines)
+        {
+            if (!line.contains("JUCE Assertion failure in "))
+                continue;
+            if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
+                ++hostSide;
+            else
+                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false));
+        }
+        report.expect(plugin.isEmpty(), "host-thread.assertions",
+                      plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) +
+                                             " of the host's hosting layer, called off its message thread)"
+                                       : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
+    }
+
+    static constexpr int numOwnParameters = 1533;
+    juce::File errorCapture;
+    int savedStandardError = -1;
+
+    juce::File pluginFile;
+    bool isVst3;
+    Watchdog watchdog;
+    Report report;
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+};
+} // namespace
+
+int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds)
+{
+    HostThreadChecks checks(plugin, isVst3, stageTimeoutSeconds);
+    return checks.run();
+}
+
+int runExitWithLiveInstances(const juce::StringArray& plugins)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat(new juce::VST3PluginFormat());
+    formats.addFormat(new juce::VSTPluginFormat());
+    // Deliberately never deleted: the process ends with them loaded.
+    auto* live = new std::vector<Instance>();
+    for (const auto& path : plugins)
+    {
+        const bool vst3 = path.endsWithIgnoreCase(".vst3");
+        auto* format = formats.getFormat(vst3 ? 0 : 1);
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile(types, path);
+        if (types.size() != 1)
+        {
+            std::printf("[FAIL] exit-live: no plug-in in %s\n", path.toRawUTF8());
+            return 1;
+        }
+        juce::String error;
+        auto plugin = formats.createPluginInstance(*types[0], sampleRate, blockSize, error);
+        if (plugin == nullptr)
+        {
+            std::printf("[FAIL] exit-live: %s\n", error.toRawUTF8());
+            return 1;
+        }
+        plugin->prepareToPlay(sampleRate, blockSize);
+        std::vector<TimedEvent> chord;
+        for (const int note : {48, 55, 60, 64})
+            chord.push_back({0, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100))});
+        bool finite = true;
+        const auto out = render(*plugin, 20, chord, false, &finite);
+        if (!finite || rmsOf(out, 0, out.size()) < 1.0e-4)
+        {
+            std::printf("[FAIL] exit-live: %s played no sound\n", path.toRawUTF8());
+            return 1;
+        }
+        live->push_back(std::move(plugin));
+    }
+    // The host's audio thread goes on rendering (as a host's engine does when
+    // its process is told to end), and background work of the instances
+    // (content jobs, timers, their message thread) still runs.
+    std::thread([live]
+                {
+                    for (;;)
+                        for (auto& plugin : *live)
+                            render(*plugin, 1, {}, true);
+                })
+        .detach();
+    // The host's own thread moves a control and saves the project, then the
+    // host exits (its audio thread still running).
+    std::atomic<bool> saved{false};
+    std::thread saver(
+        [live, &saved]
+        {
+            for (int round = 0; round < 3; ++round)
+                for (auto& plugin : *live)
+                {
+                    if (auto* p = plugin->getParameters()[round])
+                        p->setValue(static_cast<float>(round + 2) / 7.0f);
+                    juce::MemoryBlock blob;
+                    plugin->getStateInformation(blob);
+                }
+            saved = true;
+        });
+    while (!saved.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    saver.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    std::printf("[PASS] exit-live: %d instance(s) playing; exiting without unloading\n",
+                static_cast<int>(live->size()));
+    std::fflush(stdout);
+    std::exit(0);
+}
+} // namespace tessaly::host

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tessaly::host
+{
+// Drives the built plug-in as a Linux host without an open editor does: every
+// call comes from a host thread that is neither the host's message thread nor
+// the plug-in's, and parameters are read through the host interface right after
+// each call. Returns the process exit status (0 when every check passed).
+int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds);
+
+// Loads every given plug-in, plays a chord on each and leaves the process with
+// `std::exit(0)` while the instances are still loaded, as a host that quits
+// without unloading does. Returns only on a failure before the exit.
+int runExitWithLiveInstances(const juce::StringArray& plugins);
+} // namespace tessaly::host
