@@ -1,6 +1,8 @@
 // The voices' rendering on the product's engine beside a plain voice written
 // here (phase accumulator, linear read of a 2048-sample table, linear ADSR,
-// gain) in the same run: one voice of the default patch with oscillator A at
+// gain) in the same run; the cost goals against the kit's PolyBLEP saw through
+// an envelope and a gain, eight voices against one, each part alone and each
+// silent part against the default voice; one voice of the default patch with oscillator A at
 // 1, 4 and 16 unison voices per block size and control rate; 1, 8 and 32
 // sounding voices and the full pool with steal fades; one voice of each
 // source alone (wavetable, granular at 8 layers, smart sub at 8 partials,
@@ -11,6 +13,9 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVParameterNames.h"
+#include "dsp/QXVADSR.h"
+#include "dsp/QXVGain.h"
+#include "dsp/kit/QXVPolyBLEP.h"
 #include "dsp/QXVInMemorySample.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
@@ -44,6 +49,18 @@ struct Engine
         midi.ensureSize(4096);
     }
     QXVTessalyNode& synth() { return *dynamic_cast<QXVTessalyNode*>(processor.getGraph()->getNode(52)); }
+    void setNormalised(const char* name, float normalised)
+    {
+        int row = 0;
+        for (const auto& parameter : QXVParameterNames::synth)
+        {
+            if (std::strcmp(parameter.name, name) == 0)
+                break;
+            ++row;
+        }
+        synth().parameterHandler->parameters[static_cast<size_t>(row)]->setValue(normalised);
+    }
+    void set(const char* key, const juce::var& value) { synth().nodeState.setProperty(key, value, nullptr); }
     void setParameter(const char* name, float plain)
     {
         int row = 0;
@@ -127,6 +144,175 @@ struct PlainVoice
     float attackStep = 1.0f / 4800.0f;
     float gain = 0.1667f;
 };
+
+// The reference of the voice-cost goals: the kit's PolyBLEP saw through an
+// amp envelope (attack 10 ms, full sustain) and a smoothed output gain.
+struct ReferenceVoice
+{
+    ReferenceVoice()
+    {
+        saw.setShape(PolyBLEP::saw);
+        saw.setSampleRate(rate);
+        saw.setFrequencyHz(440.0);
+        envelope.prepare(static_cast<float>(rate), 512.0f);
+        QXVADSRSettings settings;
+        settings.attack = 0.01f;
+        settings.sustain = 1.0f;
+        envelope.setParameters(settings, true);
+        envelope.noteOn(true);
+        gain.prepare(static_cast<float>(rate), 512.0f);
+        gain.setGain(-6.0f, true);
+    }
+    void render(float* left, float* right, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float level = envelope.updateParameters(1);
+            float l = static_cast<float>(saw.next()) * level, r = l;
+            gain.processSample(l, r);
+            left[i] += l;
+            right[i] += r;
+        }
+    }
+    PolyBLEP saw;
+    QXVADSR envelope;
+    QXVGain gain;
+};
+
+// Starts `notes` held notes (from note 69 up) and lets them settle.
+void holdNotes(Engine& e, int notes)
+{
+    e.block();
+    for (int v = 0; v < notes; ++v)
+        e.midi.addEvent(juce::MidiMessage::noteOn(1, 69 + v, 0.8f), 0);
+    for (int i = 0; i < 20; ++i)
+        e.block();
+}
+
+// One voice of the default patch in 512-sample blocks against the reference
+// voice, with the goals beside the figures.
+void BM_DefaultVoiceAgainstReference(benchmark::State& state)
+{
+    Engine e(512);
+    holdNotes(e, 1);
+    ReferenceVoice reference;
+    std::vector<float> left(512), right(512);
+    Clock::duration engine{}, plain{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        e.block();
+        const auto t1 = Clock::now();
+        reference.render(left.data(), right.data(), 512);
+        plain += Clock::now() - t1;
+        engine += t1 - t0;
+        benchmark::DoNotOptimize(left.data());
+    }
+    const double perSample = nanosecondsPer(engine, state.iterations()) / 512.0;
+    state.counters["us_per_voice_sample"] = perSample / 1000.0;
+    state.counters["goal_us_at_most"] = 0.06;
+    state.counters["ratio_to_reference"] = perSample / (nanosecondsPer(plain, state.iterations()) / 512.0);
+    state.counters["goal_ratio_at_most"] = 4.0;
+}
+BENCHMARK(BM_DefaultVoiceAgainstReference);
+
+// Eight held voices of the default patch through the engine against one, block by block in one run.
+void BM_EightVoicesAgainstOne(benchmark::State& state)
+{
+    Engine one(512), eight(512);
+    holdNotes(one, 1);
+    holdNotes(eight, 8);
+    Clock::duration oneTime{}, eightTime{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        one.block();
+        const auto t1 = Clock::now();
+        eight.block();
+        eightTime += Clock::now() - t1;
+        oneTime += t1 - t0;
+    }
+    state.counters["eight_voice_block_us"] = nanosecondsPer(eightTime, state.iterations()) / 1000.0;
+    state.counters["ratio_to_one_voice"] =
+        nanosecondsPer(eightTime, state.iterations()) / nanosecondsPer(oneTime, state.iterations());
+    state.counters["goal_ratio_at_most"] = 8.5;
+}
+BENCHMARK(BM_EightVoicesAgainstOne);
+
+// A variant of the default patch. Parts alone: 0 wavetable B alone, 1 granular
+// at 8 layers, 2 sampler in 4-voice unison, 3 smart sub at 8 partials, 4
+// filter 1 on oscillator A, 5 filter 2 on oscillator A, 6 oscillator A in 16
+// unison voices. Silent parts: 10 oscillator B on at minus infinity, 11
+// filter 1 routed but off, 12 oscillator A's modulation input taken from a
+// source that does not play.
+void applyVariant(Engine& e, int variant)
+{
+    switch (variant)
+    {
+    case 0:
+        e.set("Wavetable1Active", false);
+        e.set("Wavetable2Active", true);
+        break;
+    case 1:
+        e.playOnly(2);
+        break;
+    case 2:
+        e.playOnly(4);
+        break;
+    case 3:
+        e.playOnly(3);
+        break;
+    case 4:
+    case 5:
+    {
+        const bool first = variant == 4;
+        e.set(first ? "Filter1Active" : "Filter2Active", true);
+        e.set(first ? "Filter1_ProcessTable1" : "Filter2_ProcessTable1", true);
+        break;
+    }
+    case 6:
+        e.setParameter("Wavetable1UnisonCount", 16.0f);
+        break;
+    case 10:
+        e.set("Wavetable2Active", true);
+        e.setNormalised("Wavetable2Level", 0.0f);
+        break;
+    case 11:
+        e.set("Filter1Active", false);
+        e.set("Filter1_ProcessTable1", true);
+        break;
+    case 12:
+        e.set("Wavetable1ModSource", 5);
+        break;
+    default:
+        break;
+    }
+}
+
+// One voice of a variant against one voice of the default patch, block by block in one run.
+void BM_VariantAgainstDefaultVoice(benchmark::State& state)
+{
+    const int variant = static_cast<int>(state.range(0));
+    Engine base(512), changed(512);
+    applyVariant(changed, variant);
+    holdNotes(base, 1);
+    holdNotes(changed, 1);
+    Clock::duration baseTime{}, changedTime{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        base.block();
+        const auto t1 = Clock::now();
+        changed.block();
+        changedTime += Clock::now() - t1;
+        baseTime += t1 - t0;
+    }
+    state.counters["ratio_to_default_voice"] =
+        nanosecondsPer(changedTime, state.iterations()) / nanosecondsPer(baseTime, state.iterations());
+    if (variant >= 10)
+        state.counters["goal_ratio_at_most"] = 1.05;
+}
+BENCHMARK(BM_VariantAgainstDefaultVoice)->DenseRange(0, 6)->DenseRange(10, 12);
 
 // args: unison voices, block size, control-rate index.
 void BM_VoiceOfTheDefaultPatch(benchmark::State& state)
@@ -247,6 +433,8 @@ void BM_IdleEngineBlock(benchmark::State& state)
         engine += t1 - t0;
     }
     state.counters["idle_block_us"] = nanosecondsPer(engine, state.iterations()) / 1000.0;
+    if (state.range(0) == 0)
+        state.counters["goal_idle_block_us_at_most"] = 8.8;
     state.counters["ratio_to_one_plain_voice"] =
         nanosecondsPer(engine, state.iterations()) / nanosecondsPer(reference, state.iterations());
 }

@@ -82,6 +82,13 @@ public:
     void stop() noexcept;
 
     bool isIdle() const noexcept { return segment == idle; }
+    // In the gated sustain, with no setting gliding or waiting to be read: every
+    // further step gives the same value, and one step of n samples leaves the
+    // envelope as n steps of one do.
+    bool holdsSustain() const noexcept
+    {
+        return segment == sustain && lastSegment == sustain && settings.mode == 0 && !ramping && !settingsChanged;
+    }
 
     // The curve: maps 0..1 onto 0..1, straight for c = 0, (e^(kx) - 1)/(e^k - 1)
     // with k = -10 c (2 + |c|) otherwise. x and c are limited to their ranges.

@@ -43,7 +43,11 @@ void QXVSimpleCombFilter::prepare(float newSampleRate, float newBlockSize)
     QXVDSPBase<4>::prepare(newSampleRate, newBlockSize);
     const float samples = newSampleRate / lowestCutoff * 1.125f;
     delayLength = std::isfinite(samples) && samples > 0.0f ? static_cast<int>(samples) + 1 : 0;
-    delayLine.assign(static_cast<size_t>(2 * delayLength), 0.0f);
+    const auto size = static_cast<size_t>(2 * delayLength);
+    if (delayLine.size() != size)
+        delayLine = std::vector<float, QXVZeroPageAllocator<float>>(size);
+    else if (!delayLineClear)
+        std::fill(delayLine.begin(), delayLine.end(), 0.0f);
     delayLineClear = true;
     writePosition = 0;
     lastWritePosition = 0;
@@ -164,6 +168,11 @@ void QXVSimpleCombFilter::reset() noexcept
     delayLineClear = true;
 }
 
+void QXVSimpleCombFilter::commitLine() noexcept
+{
+    qxv::zeropages::commitZeroPages(delayLine.data(), delayLine.size() * sizeof(float));
+}
+
 void QXVSimpleCombFilter::copyStateFrom(const QXVSimpleCombFilter& other) noexcept
 {
     lowestCutoff = other.lowestCutoff;
@@ -183,7 +192,9 @@ void QXVSimpleCombFilter::copyStateFrom(const QXVSimpleCombFilter& other) noexce
     const auto otherLength = static_cast<size_t>(other.delayLength);
     if (length == otherLength)
     {
-        std::copy(other.delayLine.begin(), other.delayLine.end(), delayLine.begin());
+        // Two clear lines stay as they are (an untouched line keeps taking no memory).
+        if (!(delayLineClear && other.delayLineClear))
+            std::copy(other.delayLine.begin(), other.delayLine.end(), delayLine.begin());
         writePosition = other.writePosition;
         lastWritePosition = other.lastWritePosition;
     }

@@ -2,6 +2,7 @@
 
 #include "dsp/QXVDSPBase.h"
 #include "dsp/QXVMultiFilter.h"
+#include "dsp/QXVZeroPageAllocator.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,7 +24,8 @@ public:
     QXVSimpleCombFilter& operator=(const QXVSimpleCombFilter&) = delete;
 
     // Base steps; sizes the delay line for the lowest frequency with 12.5 % to
-    // spare (allocates) and clears it; both frequencies 20 kHz and feedback 0 at once.
+    // spare (allocates; a new line is zero pages that take memory only once
+    // written or committed) and clears it; both frequencies 20 kHz and feedback 0 at once.
     void prepare(float newSampleRate, float newBlockSize) override;
 
     // Frequencies are held to lowestCutoff .. Nyquist; the level in dB applies in
@@ -39,6 +41,8 @@ public:
 
     // Zeroes the delay line unless it is still clear; positions stay.
     void reset() noexcept;
+    // Off the audio thread: makes the line's memory resident ahead of use (its content stays).
+    void commitLine() noexcept;
 
     // Takes over another comb's rate, values, positions and delay line. With
     // lines of equal length the line is copied as it stands; otherwise this
@@ -50,7 +54,7 @@ public:
 
     float lowestCutoff = 8.17f;
     bool responseChanged = false;
-    std::vector<float> delayLine; // left channel, then right, delayLength samples each
+    std::vector<float, QXVZeroPageAllocator<float>> delayLine; // left channel, then right, delayLength samples each
     bool delayLineClear = true;
     int writePosition = 0;
     int lastWritePosition = 0;
@@ -108,6 +112,12 @@ public:
 
     // Clears both delay lines and the bank filters' states.
     void reset() noexcept;
+    // Off the audio thread: both delay lines resident ahead of use.
+    void commitLines() noexcept
+    {
+        combA.commitLine();
+        combB.commitLine();
+    }
 
     void processSample(float& left, float& right) noexcept;
 

@@ -36,14 +36,6 @@ float QXVGain::getNextGainValue() noexcept
     return linearGain;
 }
 
-void QXVGain::processSample(float& left, float& right) noexcept
-{
-    updateLinearGain(parameters[0].getNextValue());
-    isRamping = parameters[0].isSmoothing();
-    left *= linearGain;
-    right *= linearGain;
-}
-
 void QXVGain::processStereo(float* left, float* right, int numSamples) noexcept
 {
     if (numSamples <= 0)

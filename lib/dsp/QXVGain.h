@@ -16,7 +16,29 @@ public:
     void setGain(float decibels, bool immediate) noexcept;
 
     // One sample of the per-sample path on a stereo pair.
-    void processSample(float& left, float& right) noexcept;
+    void processSample(float& left, float& right) noexcept
+    {
+        const float decibels = parameters[0].getNextValue();
+        // Also true for an unordered pair, so a NaN never sticks.
+        if (!(decibels == lastDecibels))
+            updateLinearGain(decibels);
+        isRamping = parameters[0].isSmoothing();
+        left *= linearGain;
+        right *= linearGain;
+    }
+    // For a block: while the gain does not ramp, takes up its value as the
+    // per-sample path's next call would and gives true; linearGain is then the
+    // factor of every sample of the block. False (nothing changed) while it ramps.
+    bool settleForBlock() noexcept
+    {
+        if (parameters[0].isSmoothing())
+            return false;
+        const float decibels = parameters[0].getNextValue();
+        if (!(decibels == lastDecibels))
+            updateLinearGain(decibels);
+        isRamping = false;
+        return true;
+    }
     // Channels 0 and 1 (channel 0 only for a mono buffer); other channels are left alone.
     void process(juce::AudioBuffer<float>& buffer) noexcept;
     void processStereo(float* left, float* right, int numSamples) noexcept;

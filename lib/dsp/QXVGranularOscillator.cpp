@@ -110,13 +110,27 @@ void QXVGranularGrain::start(QXVGranularGrainRequest& request, bool fresh) noexc
 
 //==============================================================================
 QXVGranularOscillator::QXVGranularOscillator()
-    : pool(std::make_unique<std::array<QXVGranularGrain, numGrains>>()), grains(*pool)
 {
     random.setSeedRandomly();
-    for (auto& g : grains)
-        g.owner = this;
     for (int i = 0; i < maxLayers; ++i)
         layerOffset[static_cast<size_t>(i)] = 0.0f;
+}
+
+void QXVGranularOscillator::provideGrainPool()
+{
+    if (ownedPool != nullptr)
+        return;
+    ownedPool = std::make_unique<GrainPool>();
+    for (auto& g : *ownedPool)
+        g.owner = this;
+    publishedPool.store(ownedPool.get(), std::memory_order_release);
+}
+
+const QXVGranularGrain& QXVGranularOscillator::grain(int index) const noexcept
+{
+    static const QXVGranularGrain unused;
+    const auto* grains = pool();
+    return grains != nullptr ? (*grains)[static_cast<size_t>(index)] : unused;
 }
 
 void QXVGranularOscillator::prepare(float newSampleRate, float newBlockSize)
@@ -336,7 +350,11 @@ void QXVGranularOscillator::noteStart(bool reset) noexcept
 
 void QXVGranularOscillator::resetGrains() noexcept
 {
-    for (auto& g : grains)
+    activeCount = finishedCount = scheduledCount = 0;
+    auto* grains = pool();
+    if (grains == nullptr)
+        return;
+    for (auto& g : *grains)
     {
         g.inUse = false;
         g.started = false;
@@ -367,7 +385,7 @@ void QXVGranularOscillator::setSample(std::shared_ptr<QXVSampleBase> sample) noe
 
 void QXVGranularOscillator::startGrain(int index) noexcept
 {
-    auto& g = grains[static_cast<size_t>(index)];
+    auto& g = (*pool())[static_cast<size_t>(index)];
     const int j = g.layer;
     const int length = sampleLength(settings);
     const auto frames = static_cast<double>(length);
@@ -455,10 +473,12 @@ void QXVGranularOscillator::startGrain(int index) noexcept
 
 void QXVGranularOscillator::processSample(float& left, float& right) noexcept
 {
-    // 1. Gate.
+    // 1. Gate (no grain plays before the pool has come).
     const int length = sampleLength(settings);
-    if (length <= 0 || !(running || activeCount > 0))
+    auto* pooled = pool();
+    if (length <= 0 || !(running || activeCount > 0) || pooled == nullptr)
         return;
+    auto& grains = *pooled;
     const auto frames = static_cast<double>(length);
 
     // 2, 3. The tick and its layers.
@@ -692,11 +712,17 @@ void QXVGranularOscillator::copyRunningStateFrom(const QXVGranularOscillator& ot
     copyModulationFrom(other);
 
     resetGrains();
+    auto* mine = pool();
+    auto* theirs = other.pool();
+    if (mine == nullptr || theirs == nullptr)
+        return;
+    auto& grains = *mine;
+    const auto& otherGrains = *theirs;
     // The started grains in the other's list order, so that the sum runs alike.
     for (int a = 0; a < other.activeCount; ++a)
     {
         const auto index = other.active[static_cast<size_t>(a)];
-        const auto& from = other.grains[static_cast<size_t>(index)];
+        const auto& from = otherGrains[static_cast<size_t>(index)];
         auto& to = grains[static_cast<size_t>(index)];
         QXVGranularGrainRequest request;
         request.settings = from.settings;
@@ -730,7 +756,7 @@ void QXVGranularOscillator::copyRunningStateFrom(const QXVGranularOscillator& ot
     {
         const auto entry = other.scheduled[static_cast<size_t>(s)];
         auto& to = grains[static_cast<size_t>(entry.grain)];
-        const auto& from = other.grains[static_cast<size_t>(entry.grain)];
+        const auto& from = otherGrains[static_cast<size_t>(entry.grain)];
         to.inUse = true;
         to.started = false;
         to.layer = from.layer;

@@ -12,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -131,7 +132,17 @@ public:
 
     int activeGrainCount() const noexcept { return activeCount; }
     int scheduledGrainCount() const noexcept { return scheduledCount; }
-    const QXVGranularGrain& grain(int index) const noexcept { return grains[static_cast<size_t>(index)]; }
+    // A grain of the pool (an unused grain while there is no pool yet).
+    const QXVGranularGrain& grain(int index) const noexcept;
+
+    using GrainPool = std::array<QXVGranularGrain, numGrains>;
+    // Off the audio thread: makes the grain pool when there is none yet (the
+    // granular source was switched on, or is on at a prepare). The render
+    // thread takes it up lock-free at its next sample; until then the
+    // oscillator starts no grain and stays silent. The pool lives as long as
+    // the oscillator.
+    void provideGrainPool();
+    bool hasGrainPool() const noexcept { return pool() != nullptr; }
 
     QXVGranularModuleSettings settings;
     QXVMultiFilter<0, QXVIIRFilter> filter;
@@ -175,8 +186,9 @@ private:
     void rebuildLayerOffsets(int newLayers, int newMode, int requestedLayers) noexcept;
     double syncedSeconds(float value) const noexcept;
 
-    std::unique_ptr<std::array<QXVGranularGrain, numGrains>> pool;
-    std::array<QXVGranularGrain, numGrains>& grains;
+    GrainPool* pool() const noexcept { return publishedPool.load(std::memory_order_acquire); }
+    std::unique_ptr<GrainPool> ownedPool;
+    std::atomic<GrainPool*> publishedPool{nullptr};
     std::array<std::int16_t, numGrains> active{};
     int activeCount = 0;
     std::array<std::int16_t, numGrains> finished{};

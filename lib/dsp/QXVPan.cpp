@@ -23,9 +23,3 @@ void QXVPan::updateGains(float pan) noexcept
     rightGain = std::sin(angle);
 }
 
-void QXVPan::processSample(float& left, float& right) noexcept
-{
-    updateGains(parameters[0].getNextValue());
-    left *= leftGain;
-    right *= rightGain;
-}

@@ -13,7 +13,26 @@ public:
     void setPan(float pan, bool immediate) noexcept;
 
     // Advances the smoothed pan one sample and applies the gains to the pair.
-    void processSample(float& left, float& right) noexcept;
+    void processSample(float& left, float& right) noexcept
+    {
+        const float pan = parameters[0].getNextValue();
+        if (!(pan == lastPan))
+            updateGains(pan);
+        left *= leftGain;
+        right *= rightGain;
+    }
+
+    // For a block: while the pan does not ramp, takes up its value as
+    // processSample would and gives true; the two gains then hold for the block.
+    bool settleForBlock() noexcept
+    {
+        if (parameters[0].isSmoothing())
+            return false;
+        const float pan = parameters[0].getNextValue();
+        if (!(pan == lastPan))
+            updateGains(pan);
+        return true;
+    }
 
     float leftGain = 0.70710677f;
     float rightGain = 0.70710677f;

@@ -51,11 +51,64 @@ void QXVSampleOscillator::prepare(float newSampleRate, float newBlockSize)
     innerGain.prepare(newSampleRate, newBlockSize);
     unison.prepare(newSampleRate, newBlockSize);
     parameters[0].setValueAndTarget(settings.modAmount);
-    flexProcessor->maxSpeed = maxFlexSpeed;
-    flexProcessor->maxPitchRatio = maxFlexPitchRatio;
-    if (flexProcessor->prepare(static_cast<double>(newSampleRate), 2))
-        flexProcessor->setStretchType(activeFlexProcessingMode);
+    preparedRate = newSampleRate;
+    // A stretcher still waiting for the render thread is taken here (it runs not now).
+    if (auto* pending = pendingFlex.exchange(nullptr, std::memory_order_acq_rel))
+        flexProcessor.reset(pending);
+    collectRetiredFlex();
+    if (flexWanted.load(std::memory_order_acquire) || flexProcessor->isPrepared())
+        prepareStretcher(*flexProcessor, newSampleRate, activeFlexProcessingMode);
     resetFlex();
+}
+
+QXVSampleOscillator::~QXVSampleOscillator()
+{
+    delete pendingFlex.exchange(nullptr);
+    collectRetiredFlex();
+}
+
+void QXVSampleOscillator::prepareStretcher(QXVTimeStretcher& stretcher, float rate, int mode)
+{
+    stretcher.maxSpeed = maxFlexSpeed;
+    stretcher.maxPitchRatio = maxFlexPitchRatio;
+    if (stretcher.prepare(static_cast<double>(rate), 2))
+        stretcher.setStretchType(mode);
+}
+
+void QXVSampleOscillator::provideFlex(bool inPlace)
+{
+    if (flexWanted.exchange(true, std::memory_order_acq_rel) || !isPrepared)
+        return;
+    if (inPlace)
+    {
+        prepareStretcher(*flexProcessor, preparedRate, activeFlexProcessingMode);
+        resetFlex();
+        return;
+    }
+    // The processing mode is set again at the hand-over, where the render thread's own value is read.
+    auto stretcher = std::make_unique<QXVTimeStretcher>();
+    prepareStretcher(*stretcher, preparedRate, 0);
+    delete pendingFlex.exchange(stretcher.release(), std::memory_order_acq_rel);
+}
+
+void QXVSampleOscillator::adoptPendingFlex() noexcept
+{
+    if (pendingFlex.load(std::memory_order_relaxed) == nullptr)
+        return;
+    auto* stretcher = pendingFlex.exchange(nullptr, std::memory_order_acq_rel);
+    if (stretcher == nullptr)
+        return;
+    // The unprepared one goes to the retired slot, which is empty (a stretcher
+    // is provided once per oscillator): nothing is freed here.
+    retiredFlex.store(flexProcessor.release(), std::memory_order_release);
+    flexProcessor.reset(stretcher);
+    flexProcessor->setStretchType(activeFlexProcessingMode);
+    resetFlex();
+}
+
+void QXVSampleOscillator::collectRetiredFlex() noexcept
+{
+    delete retiredFlex.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void QXVSampleOscillator::resetFlex() noexcept
@@ -425,8 +478,12 @@ void QXVSampleOscillator::copyRunningStateFrom(QXVSampleOscillator& other) noexc
     flexStartOffset = other.flexStartOffset;
     flexRatio = other.flexRatio;
     flexPitchRatio = other.flexPitchRatio;
-    // The running vocoder moves to this voice, this voice's to the other.
-    std::swap(flexProcessor, other.flexProcessor);
+    // The running vocoder moves to this voice, this voice's to the other (an
+    // unprepared one, which has no running state, does not displace a prepared one).
+    if (other.flexProcessor->isPrepared() || !flexProcessor->isPrepared())
+        std::swap(flexProcessor, other.flexProcessor);
+    else
+        flexProcessor->reset();
     flexHistory = other.flexHistory;
     flexPhase = other.flexPhase;
     playing = other.playing;

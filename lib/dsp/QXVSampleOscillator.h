@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 // The sample oscillator of a voice: one shared sample played between a start,
@@ -31,9 +32,26 @@ public:
     static constexpr double maxFlexSpeed = 8.001;
 
     QXVSampleOscillator();
+    ~QXVSampleOscillator() override;
 
-    // Also prepares the flex path's vocoder for every processing mode (allocates).
+    // Also prepares the flex path's vocoder for every processing mode
+    // (allocates), once the flex path is wanted (provideFlex); until then the
+    // vocoder stays unprepared and takes no memory.
     void prepare(float newSampleRate, float newBlockSize) override;
+
+    // Memory follows use. Off the audio thread: the flex path is wanted (warp
+    // is on). Before the first prepare this only marks it; afterwards a
+    // stretcher is prepared here and handed over to the render thread at its
+    // next adoptPendingFlex, which allocates and frees nothing (the stretcher
+    // it replaces is deleted off the audio thread, by collectRetiredFlex or
+    // the destructor). inPlace: the caller is the render thread's own thread
+    // (the display voice), so the stretcher is prepared where it is.
+    void provideFlex(bool inPlace);
+    bool isFlexProvided() const noexcept { return flexWanted.load(std::memory_order_acquire); }
+    // Render thread, before the voice renders.
+    void adoptPendingFlex() noexcept;
+    // Off the audio thread: deletes a stretcher the render thread has replaced.
+    void collectRetiredFlex() noexcept;
 
     // A settings record: stored with its clamps; warp and flex mode switched,
     // the unison laid out, the playheads re-armed, the region recomputed and
@@ -81,6 +99,10 @@ public:
     // hand-over), the resampler's last four vocoder samples per channel and
     // its position between the second and third of them.
     std::unique_ptr<QXVTimeStretcher> flexProcessor;
+    std::atomic<bool> flexWanted{false};
+    std::atomic<QXVTimeStretcher*> pendingFlex{nullptr};
+    std::atomic<QXVTimeStretcher*> retiredFlex{nullptr};
+    float preparedRate = 0.0f;
     std::array<std::array<float, 4>, 2> flexHistory{};
     double flexPhase = 0.0;
     float regionGain = 1.0f;
@@ -88,6 +110,7 @@ public:
     std::array<float, maxUnisonVoices> readLeft{}, readRight{}, increment{}, gainLeft{}, gainRight{};
 
 private:
+    static void prepareStretcher(QXVTimeStretcher& stretcher, float rate, int mode);
     struct Region
     {
         int start = 0, end = 0, loop = 0;

@@ -267,8 +267,14 @@ QXVSpectralWarp::~QXVSpectralWarp() = default;
 void QXVSpectralWarp::prepare(float processingRate, float bandLimitRate)
 {
     presentRate = processingRate;
-    if (fft == nullptr)
-        fft = std::make_unique<QXVFFT>(11);
+    if (sharedFft != nullptr)
+        fft = sharedFft;
+    else
+    {
+        if (ownFft == nullptr)
+            ownFft = std::make_unique<QXVFFT>(11);
+        fft = ownFft.get();
+    }
     referenceRate = bandLimitRate > 0.0f ? bandLimitRate : processingRate;
     slope.setSlope(slope.slope, slope.referenceFrequency, processingRate);
 }

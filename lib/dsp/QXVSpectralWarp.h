@@ -44,6 +44,10 @@ public:
     // first call.
     void prepare(float processingRate, float bandLimitRate);
     bool isPrepared() const noexcept { return fft != nullptr && fft->isValid(); }
+    // Before prepare: the transform (and its work buffers) to use instead of an
+    // own one, shared with other warps whose frames are processed on the same
+    // thread one after another (the pool voices' oscillators). It outlives them.
+    void shareTransform(QXVFFT* shared) noexcept { sharedFft = shared; }
 
     // The highest bin the band limit keeps for a frequency in Hz: the number of
     // whole harmonics below half the reference rate (one exactly at it is not
@@ -89,7 +93,10 @@ public:
     float presentRate = 44100.0f;
     float referenceRate = 0.0f;
     bool fundamentalOn = true;
-    std::unique_ptr<QXVFFT> fft;
+    // The transform in use: the shared one, or ownFft.
+    QXVFFT* fft = nullptr;
+    std::unique_ptr<QXVFFT> ownFft;
+    QXVFFT* sharedFft = nullptr;
     // Over 1025 bins; its slope stays 0 here, so it never changes a bin.
     QXVSpectralSlope slope;
     const bool captureMagnitudes;

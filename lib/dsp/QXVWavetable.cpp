@@ -188,11 +188,8 @@ void QXVWavetable::rebuild(const QXVWavetableRenderState& state) noexcept
     tableBuilt = true;
 }
 
-void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, float& right) noexcept
+void QXVWavetable::takeInputs(const QXVWavetableRenderState& state) noexcept
 {
-    if (!hasFrames())
-        return;
-
     // Change test: a frequency change alone matters only when it moves the band limit.
     const bool changed = inputsChanged(state);
     if (changed || differs(state.frequency, cached.frequency))
@@ -204,6 +201,23 @@ void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, flo
                   state.secondWarp,       state.windowShape,  state.interpolateFrames, state.timeWarpMode,
                   state.spectralWarpMode, state.fundamentalOn};
     }
+}
+
+bool QXVWavetable::playsOnUnchanged(const QXVWavetableRenderState& state) noexcept
+{
+    if (!hasFrames())
+        return false;
+    takeInputs(state);
+    const bool fading = crossfadeOn && samplesSinceRebuild <= crossfadeLength;
+    return !rebuildNeeded && !fading && !(state.modAmount > 0.0f);
+}
+
+void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, float& right) noexcept
+{
+    if (!hasFrames())
+        return;
+
+    takeInputs(state);
 
     // A rebuild never cuts the previous crossfade short.
     const bool crossfadeDone = !crossfadeOn || !tableBuilt || samplesSinceRebuild >= crossfadeLength;

@@ -85,6 +85,12 @@ public:
     // outputs and the counters stay as they are.
     void renderSample(QXVWavetableRenderState& state, float& left, float& right) noexcept;
 
+    // The change test of renderSample on its own (a settled state passes it
+    // once); then whether the table plays on as it is for as long as the state
+    // holds: frames present, no rebuild due, no crossfade under way and no
+    // modulation amount. A block can then be read without the per-sample steps.
+    bool playsOnUnchanged(const QXVWavetableRenderState& state) noexcept;
+
     // The display's drawing thread reads the tables: the rebuild then holds the frame lock.
     void setFrameLockEnabled(bool enabled) noexcept { frameLockEnabled = enabled; }
     // Copies the 2048 samples of the playing table under the frame lock.
@@ -134,6 +140,7 @@ public:
     CachedInputs cached;
 
 private:
+    void takeInputs(const QXVWavetableRenderState& state) noexcept;
     bool inputsChanged(const QXVWavetableRenderState& state) const noexcept;
     void rebuild(const QXVWavetableRenderState& state) noexcept;
     void writeFrame(const QXVWavetableRenderState& state) noexcept;

@@ -56,6 +56,16 @@ public:
     // Unprepared or without frames nothing happens, outputs and state untouched.
     void processSample(float& left, float& right) noexcept;
 
+    // The block path. prepareSettledBlock takes what the next per-sample step
+    // would take first (settled values, pitch, the core's change test) and says
+    // whether nothing then moves per sample: no setting ramps, no unison width
+    // glide, no modulation amount, no rebuild due and no crossfade under way.
+    // Only then may renderSettledBlock render n samples (outputs set, as
+    // processSample gives them for one voice; the weighted sums for several),
+    // with the same arithmetic as n calls of processSample.
+    bool prepareSettledBlock() noexcept;
+    void renderSettledBlock(float* left, float* right, int n) noexcept;
+
     // Samples between table rebuilds at 44.1 kHz (256 by default; 1 rebuilds
     // every sample). Once prepared the interval in use follows at once.
     void setUpdateInterval44k(int samplesAt44k) noexcept;
@@ -119,6 +129,9 @@ public:
     int updateCounter = 0;
     // Set whenever the interval in use may have changed.
     bool intervalChanged = false;
+    // None of the seven smoothed settings moves and the render state holds
+    // their values: the per-sample step skips them.
+    bool settingsSettled = false;
     // The start-phase generator of this oscillator.
     juce::Random random;
 

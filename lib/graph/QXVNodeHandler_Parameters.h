@@ -112,6 +112,13 @@ public:
     // the voice's note-on); nothing is published and the ramp stays.
     float getParameterValueForVoice(int row, int voice) noexcept;
     float getParameterValueForVoiceStart(int row, int voice) noexcept;
+    // Whether the two above depend on the voice (a modulated row); any other
+    // row gives every voice the same value.
+    bool isRowModulatedForVoices(int row) const noexcept
+    {
+        QXVParameter* parameter = nullptr;
+        return _isModulatedRow(row, parameter);
+    }
     // A random spread of a plain value: within ±amount/2 in normalised units,
     // limited to 0..1, not snapped. An amount not above 0 changes nothing and
     // draws nothing. The handler's generator serves the audio thread only;

@@ -63,9 +63,9 @@ void QXVLevelHistory::prepare(int newCapacity)
 {
     capacity = juce::jmax(0, newCapacity);
     channels = 1;
-    entries.reset(capacity > 0 ? new std::atomic<float>[static_cast<size_t>(capacity)] : nullptr);
-    for (int i = 0; i < capacity; ++i)
-        entries[static_cast<size_t>(i)].store(0.0f, std::memory_order_relaxed);
+    // Fresh zero pages read as 0.0f entries without being written.
+    decltype(entries) fresh(static_cast<size_t>(capacity));
+    entries.swap(fresh);
     writeIndex = 0;
     unreadCount.store(0, std::memory_order_release);
     filledCount = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QXVFixedOrder.h"
+#include "dsp/QXVZeroPageAllocator.h"
 #include "graph/QXVAudioProcessorGraph.h"
 #include "services/QXVProcessorAccess.h"
 
@@ -100,13 +101,14 @@ public:
     std::atomic<int> unreadCount{0};
     int filledCount = 0;
 
-    // Room for newCapacity entries, all 0 (allocates: prepare only).
+    // Room for newCapacity entries, all 0 (allocates: prepare only). The
+    // entries are fresh zero pages, which take memory only as they are written.
     void prepare(int newCapacity);
     void append(float value) noexcept;
     float getEntry(int index) const noexcept;
 
 private:
-    std::unique_ptr<std::atomic<float>[]> entries;
+    std::vector<std::atomic<float>, QXVZeroPageAllocator<std::atomic<float>>> entries;
 };
 
 // The per-voice side of a modulator node: the synth voices call its callbacks

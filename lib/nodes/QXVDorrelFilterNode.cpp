@@ -54,6 +54,8 @@ void QXVDorrelFilterNode::prepareEffect(double sampleRate, int maximumBlockSize)
     freshBank->setMaxNumBands(2);
     freshBank->prepare(rate, block);
     freshFilter->prepare(rate, block);
+    // The node is prepared only when it plays: its comb lines become resident here, not on the audio thread.
+    freshFilter->combBank.commitLines();
     freshFollower->prepare(rate);
     filter = std::move(freshFilter);
     bank = std::move(freshBank);

@@ -90,6 +90,7 @@ void QXVEffectNode::prepareNode(double sampleRate, int maximumBlockSize)
     if (resetFader != nullptr)
         resetFader->prepare(rate, block);
     quietSamples = 0;
+    settingsJumpPending = true;
     resting.store(false, std::memory_order_relaxed);
 }
 
@@ -165,10 +166,11 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         meters[3]->store(blockMagnitude(right, n), std::memory_order_relaxed);
         writeLevelHistories();
         updateRest(inputSilent, peak, n);
+        settingsJumpPending = false;
         return;
     }
 
-    applyFrameSettings(false);
+    applyFrameSettings(settingsJumpPending);
     io.processInput(buffer);
     meters[0]->store(inputClear ? 0.0f : blockMagnitude(left, n), std::memory_order_relaxed);
     meters[1]->store(inputClear ? 0.0f : blockMagnitude(right, n), std::memory_order_relaxed);
@@ -194,6 +196,7 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     writeLevelHistories();
     updateRest(inputSilent, wetPeak, n);
+    settingsJumpPending = false;
 }
 
 void QXVEffectNode::setEffectLatency(int samples)

@@ -104,6 +104,10 @@ protected:
     // The frame's settings for the block from the parameter values; immediate
     // sets the gains and the mix at once.
     void applyFrameSettings(bool immediate) noexcept;
+    // True during the first block after a prepare (a slot switched on, a new
+    // rate): the frame's and the effect's settings then start at their targets
+    // instead of ramping from their prepared values.
+    bool settingsJumpThisBlock() const noexcept { return settingsJumpPending; }
 
     // The first step of resyncToHost: the effect cleared (through the fader
     // when it has one) when "NODE_START_RESET" is on or the request is latched.
@@ -142,6 +146,7 @@ private:
     // INPUT_AMP_LEFT, INPUT_AMP_RIGHT, OUTPUT_AMP_LEFT, OUTPUT_AMP_RIGHT.
     std::array<std::atomic<float>*, 4> meters{};
     int quietSamples = 0;
+    bool settingsJumpPending = false;
     std::atomic<bool> resting{false};
     QXVLatencyLine dryDelay; // of the dry copy, by the effect's latency
 };

@@ -17,6 +17,7 @@ QXVEngineNode::QXVEngineNode(int module, int type, QXVProcessorInterface* proces
       kind(QXVNodeKinds::get(type)), cachedState(kind.stateKeys())
 {
     parameterValues.assign(static_cast<size_t>(parameterHandler->getNumRows()), 0.0f);
+    voiceModulatedRows.reserve(parameterValues.size());
 }
 
 QXVEngineNode::~QXVEngineNode() = default;
@@ -68,8 +69,21 @@ void QXVEngineNode::refreshParameterValuesForVoiceStart(int voice)
 void QXVEngineNode::refreshParameterValuesForVoice(int voice)
 {
     auto& handler = *parameterHandler;
+    if (voiceRefreshCached && !voiceRowsStale)
+    {
+        for (const int row : voiceModulatedRows)
+            parameterValues[static_cast<size_t>(row)] = handler.getParameterValueForVoice(row, voice);
+        return;
+    }
+    voiceModulatedRows.clear();
     for (size_t i = 0; i < parameterValues.size(); ++i)
-        parameterValues[i] = handler.getParameterValueForVoice(static_cast<int>(i), voice);
+    {
+        const int row = static_cast<int>(i);
+        parameterValues[i] = handler.getParameterValueForVoice(row, voice);
+        if (handler.isRowModulatedForVoices(row))
+            voiceModulatedRows.push_back(row);
+    }
+    voiceRowsStale = false;
 }
 
 void QXVEngineNode::bindCachedState()

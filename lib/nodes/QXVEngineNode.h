@@ -68,7 +68,23 @@ protected:
     // Zeros output channels [first, outputs); from 0, the block wrote silence.
     void clearOutputs(juce::AudioBuffer<float>& buffer, int first = 0) noexcept;
 
+    // Called by a node's block before its voices refresh: the first voice
+    // refresh of the block then computes every row, the following ones only
+    // the rows that modulation reaches (the others give every voice the same
+    // value within a block). Nodes that never call it refresh every row each time.
+    void startVoiceRefreshBlock() noexcept
+    {
+        voiceRefreshCached = true;
+        voiceRowsStale = true;
+    }
+
     const QXVNodeKind& kind;
     std::vector<float> parameterValues;
     QXVCachedStateSet cachedState;
+
+private:
+    bool voiceRefreshCached = false;
+    bool voiceRowsStale = true;
+    // The rows a voice refresh computes after the block's first (reserved for every row).
+    std::vector<int> voiceModulatedRows;
 };

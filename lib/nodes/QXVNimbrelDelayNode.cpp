@@ -93,7 +93,7 @@ void QXVNimbrelDelayNode::updateBlock(int n) noexcept
         delay.reset();
     }
 
-    if (delay.smoothingEnabled)
+    if (delay.smoothingEnabled && !settingsJumpThisBlock())
     {
         delay.parameters[0].setTargetValue(getParameterValueArrayEntry(feedback));
         delay.parameters[1].setTargetValue(getParameterValueArrayEntry(crossfeed));

@@ -274,6 +274,8 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     // Installed content reaches the pool voices before anything of the block plays.
     contentHandler->applyPendingContent();
+    voiceHandler->adoptPendingModuleMemory();
+    startVoiceRefreshBlock();
     if (!midi.isEmpty())
         recordMidi(midi);
     blocks.fetch_add(1, std::memory_order_relaxed);

@@ -147,6 +147,9 @@ public:
         levelSums[static_cast<size_t>(meter)] += value;
         ++levelCounts[static_cast<size_t>(meter)];
     }
+    // The same collections for a voice's block path, which adds a span's values in order.
+    auto& levelSumsForVoices() noexcept { return levelSums; }
+    auto& levelCountsForVoices() noexcept { return levelCounts; }
     float publishedLevel(int meter) const noexcept
     {
         return publishedLevels[static_cast<size_t>(2 + meter)]->load(std::memory_order_relaxed);

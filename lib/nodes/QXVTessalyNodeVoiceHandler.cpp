@@ -46,9 +46,12 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
     zoneLayout.setUpperZone(0, 48, 2);
     instrument->setZoneLayout(zoneLayout);
 
+    poolWarpTransform = std::make_unique<QXVFFT>(11);
     for (int i = 0; i < numPoolVoices; ++i)
     {
         auto voice = std::make_unique<QXVTessalySynthVoice>(processor, i, false);
+        for (auto* module : {&voice->wavetable1Module, &voice->wavetable2Module})
+            module->oscillator.wavetable.getSpectralWarp().shareTransform(poolWarpTransform.get());
         voice->setNodeLookup(&lookup);
         voices[static_cast<size_t>(i)] = voice.get();
         synthesiser->addVoice(std::move(voice));
@@ -85,11 +88,76 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
             source->voicedModsHandler->setVoiceCount(numVoiceSlots);
     }
 
+    moduleSwitchWatch.watched = node->nodeState;
+    moduleSwitchWatch.watched.addListener(&moduleSwitchWatch);
+
     startTimer(1000);
+}
+
+void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(juce::ValueTree& tree,
+                                                                              const juce::Identifier& property)
+{
+    // The tree's value, not the cached one: the cache's own listener may come after this one.
+    static const juce::Identifier granularActive("GranularActive");
+    static const juce::Identifier filter1Active("Filter1Active");
+    static const juce::Identifier filter2Active("Filter2Active");
+    static const juce::Identifier samplerWarpMode("SamplerWarpMode");
+    if (!static_cast<bool>(tree.getProperty(property)))
+        return;
+    if (property == granularActive)
+        handler.provideGrainPools();
+    else if (property == samplerWarpMode)
+        handler.provideSamplerFlex();
+    else if (property == filter1Active || property == filter2Active)
+        handler.commitFilterLines(property == filter1Active ? 1 : 2);
+}
+
+void QXVTessalyNode_VoiceHandler::commitFilterLines(int filter)
+{
+    forEachVoice([filter](QXVTessalySynthVoice& voice)
+                 { (filter == 1 ? voice.filter1Module : voice.filter2Module).filter.combBank.commitLines(); });
+}
+
+void QXVTessalyNode_VoiceHandler::provideGrainPools()
+{
+    forEachVoice([](QXVTessalySynthVoice& voice) { voice.granularModule.oscillator.provideGrainPool(); });
+}
+
+void QXVTessalyNode_VoiceHandler::provideSamplerFlex()
+{
+    for (auto* voice : voices)
+        voice->samplerModule.oscillator.provideFlex(false);
+    displayVoice->samplerModule.oscillator.provideFlex(true);
+}
+
+void QXVTessalyNode_VoiceHandler::adoptPendingModuleMemory() noexcept
+{
+    for (auto* voice : voices)
+        voice->samplerModule.oscillator.adoptPendingFlex();
+}
+
+void QXVTessalyNode_VoiceHandler::provideMemoryForActiveModules()
+{
+    if (node->getStateBool(QXVSynthKeys::GranularActive) && !displayVoice->granularModule.oscillator.hasGrainPool())
+        provideGrainPools();
+    if (node->getStateInt(QXVSynthKeys::SamplerWarpMode) != 0 &&
+        !displayVoice->samplerModule.oscillator.isFlexProvided())
+        provideSamplerFlex();
+    for (auto* voice : voices)
+        voice->samplerModule.oscillator.collectRetiredFlex();
+}
+
+void QXVTessalyNode_VoiceHandler::commitLinesOfActiveFilters()
+{
+    if (node->getStateBool(QXVSynthKeys::Filter1Active))
+        commitFilterLines(1);
+    if (node->getStateBool(QXVSynthKeys::Filter2Active))
+        commitFilterLines(2);
 }
 
 QXVTessalyNode_VoiceHandler::~QXVTessalyNode_VoiceHandler()
 {
+    moduleSwitchWatch.watched.removeListener(&moduleSwitchWatch);
     stopTimer();
 }
 
@@ -113,6 +181,7 @@ QXVTessalyNode_VoiceHandler::FlangerScale QXVTessalyNode_VoiceHandler::getFlange
 
 void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize)
 {
+    provideMemoryForActiveModules();
     for (auto* voice : voices)
         voice->prepare(static_cast<float>(sampleRate), blockSize);
     displayRefreshInterval =
@@ -130,6 +199,8 @@ void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize
             }
     gatherKeyModHandlers();
     synthesiser->setCurrentPlaybackSampleRate(sampleRate);
+    // The voice filters' comb lines, made at the voices' prepare, become resident only for a filter that is on.
+    commitLinesOfActiveFilters();
 }
 
 void QXVTessalyNode_VoiceHandler::gatherKeyModHandlers()
@@ -300,6 +371,9 @@ void QXVTessalyNode_VoiceHandler::installGranularSample(const std::shared_ptr<QX
 
 void QXVTessalyNode_VoiceHandler::timerCallback()
 {
+    // A module switched on by a path no listener saw still gets its memory.
+    provideMemoryForActiveModules();
+
     const auto drops = heldNotes.getNumDropped();
     if (drops != reportedDrops && processorInterface != nullptr)
         processorInterface->log() << QXVLogLevel::WARN

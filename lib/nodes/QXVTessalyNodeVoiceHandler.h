@@ -106,6 +106,21 @@ public:
     // synthesiser's rate (which stops every voice). Not on the audio thread.
     void prepareToPlay(double sampleRate, int blockSize);
 
+    // Memory follows use: the large per-voice parts of a module (the granular
+    // source's grain pools, the sampler's flex vocoders) are made only once the module is on, at a prepare
+    // or when the setting is switched on (the node state's listener), never on
+    // the audio thread, which takes them up lock-free. Not on the audio thread.
+    // (and the voice filters' comb lines, which their prepare makes as untouched
+    // zero pages, are made resident once their filter is on).
+    void provideMemoryForActiveModules();
+    void provideGrainPools();
+    // The sampler's flex path (its phase vocoders) once warp is on.
+    void provideSamplerFlex();
+    // Audio thread, at the node's block start: the voices take up what was provided for them.
+    void adoptPendingModuleMemory() noexcept;
+    void commitFilterLines(int filter);
+    void commitLinesOfActiveFilters();
+
     // Brings the number of active pool voices down to the voice limit
     // ("MaxNumVoices" held to 1..32): the oldest notes first, a voice whose
     // note has not rendered yet cleared at once, the others steal-faded. Each
@@ -169,7 +184,24 @@ public:
 
     QXVProcessorInterface* const processorInterface;
     QXVTessalyNode* const node;
+
+private:
+    // Watches the node state for a module switched on.
+    struct ModuleSwitchWatch final : juce::ValueTree::Listener
+    {
+        explicit ModuleSwitchWatch(QXVTessalyNode_VoiceHandler& owner) : handler(owner) {}
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override;
+        QXVTessalyNode_VoiceHandler& handler;
+        juce::ValueTree watched;
+    };
+    ModuleSwitchWatch moduleSwitchWatch{*this};
+
+public:
     QXVNodeLookup lookup;
+
+    // The pool voices render one after another on the audio thread: their
+    // wavetables' spectral warps share one transform (the display voice's keep their own).
+    std::unique_ptr<QXVFFT> poolWarpTransform;
 
     std::shared_ptr<QXVMPEInstrument> instrument;
     // Plays the instrument's notes; destroyed before the instrument.

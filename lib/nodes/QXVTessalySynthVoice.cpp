@@ -149,8 +149,22 @@ void QXVTessalySynthVoice::prepare(float sampleRate, int blockSize)
 }
 
 //==============================================================================
+void QXVTessalySynthVoice::flushFeedbackCopy(int source) noexcept
+{
+    auto& pending = feedbackCopyPending[static_cast<size_t>(source)];
+    if (!pending)
+        return;
+    pending = false;
+    auto& core = (source == 0 ? wavetable1Module : wavetable2Module).oscillator.wavetable;
+    core.modInputLeft = core.voiceOutput;
+    core.modInputRight = core.voiceOutputRight;
+}
+
 void QXVTessalySynthVoice::takeOverModules(QXVTessalySynthVoice& previous, bool mono, bool legato) noexcept
 {
+    // What the previous voice's wavetables take as their input next is handed over as it stands.
+    previous.flushFeedbackCopy(0);
+    previous.flushFeedbackCopy(1);
     const auto takeOver = [](auto& mine, auto& theirs)
     {
         mine.copyStateFrom(&theirs);
@@ -481,7 +495,7 @@ float QXVTessalySynthVoice::snapshotValue(int row) const noexcept
 float QXVTessalySynthVoice::tunedFrequency(int source, float glidedHz) const noexcept
 {
     const auto& rows = tuningRows()[static_cast<size_t>(source)];
-    switch (synthNode->getStateInt(rows.mode))
+    switch (renderSettings.tuningMode[static_cast<size_t>(source)])
     {
     case 1:
         return QXVTuningTables::noteFrequency(tableIndex(snapshotValue(rows.freeNote), 0, 135)) * bendRatio;
@@ -536,7 +550,7 @@ void QXVTessalySynthVoice::setScale(const QXVScale* scale) noexcept
 float QXVTessalySynthVoice::tunedNote(int source, float glidedNote) const noexcept
 {
     const auto& rows = tuningRows()[static_cast<size_t>(source)];
-    switch (synthNode->getStateInt(rows.mode))
+    switch (renderSettings.tuningMode[static_cast<size_t>(source)])
     {
     case 1:
         return static_cast<float>(tableIndex(snapshotValue(rows.freeNote), 0, 135)) + bendSemitones;
@@ -557,6 +571,58 @@ float QXVTessalySynthVoice::tunedNote(int source, float glidedNote) const noexce
 
 int QXVTessalySynthVoice::unisonCountOf(int source) const noexcept
 {
+    return source >= 0 && source < numSourceModules ? unisonCounts[static_cast<size_t>(source)] : 1;
+}
+
+void QXVTessalySynthVoice::refreshUnisonCounts() noexcept
+{
+    for (int source = 0; source < numSourceModules; ++source)
+        unisonCounts[static_cast<size_t>(source)] = unisonCountFromSettings(source);
+}
+
+void QXVTessalySynthVoice::takeRenderSettings() noexcept
+{
+    // The modulation sources a control tick advances are gathered again at the first tick of this call.
+    tickSourcesStale = true;
+    if (synthNode == nullptr)
+        return;
+    const auto& node = *synthNode;
+    auto& r = renderSettings;
+    for (size_t s = 0; s < static_cast<size_t>(numSourceModules); ++s)
+    {
+        const auto& keys = sourceKeys[s];
+        r.active[s] = node.getStateBool(keys.active);
+        r.directOut[s] = node.getStateBool(keys.directOut);
+        r.toFilter1[s] = node.getStateBool(keys.filter1);
+        r.toFilter2[s] = node.getStateBool(keys.filter2);
+        r.modTypeWide[s] = node.getStateBool(keys.modType);
+        r.modSource[s] = node.getStateInt(keys.modSource);
+        r.tuningMode[s] = node.getStateInt(tuningRows()[s].mode);
+    }
+    r.filter1Active = node.getStateBool(Keys::Filter1Active);
+    r.filter2Active = node.getStateBool(Keys::Filter2Active);
+    r.filtersParallel = node.getStateBool(Keys::VoiceFiltersParallel);
+    r.anyDirectOut = std::find(r.directOut.begin(), r.directOut.end(), true) != r.directOut.end();
+    r.anyFilter = r.filter1Active || r.filter2Active;
+    r.mono = node.getStateInt(Keys::MaxNumVoices) <= 1;
+    r.legato = node.getStateBool(Keys::LegatoModeActive);
+    r.samplerWarped = node.getStateInt(Keys::SamplerWarpMode) != 0;
+    for (int source : {wavetable1Source, wavetable2Source})
+    {
+        bool read = false;
+        // Modulation choices 2 and 3 take wavetable 1 and 2 as their input.
+        for (size_t other = 0; other < static_cast<size_t>(numSourceModules); ++other)
+            read = read || (r.active[other] && r.modSource[other] == 2 + source &&
+                            static_cast<int>(other) != source);
+        // Follower sources 6 and 7 listen to wavetable 1 and 2 before their level.
+        for (size_t slot = 0; slot < envelopeFollowerNodes.size() && slot < followerSources.size(); ++slot)
+            read = read || followerSources[slot] == 6 + source;
+        r.heardOnlyThroughLevel[static_cast<size_t>(source)] = !read;
+    }
+}
+
+int QXVTessalySynthVoice::unisonCountFromSettings(int source) const noexcept
+{
     const int wavetable1Count = unisonRows()[0];
     const int wavetable2Count = unisonRows()[1];
     const int samplerCount = unisonRows()[2];
@@ -568,7 +634,7 @@ int QXVTessalySynthVoice::unisonCountOf(int source) const noexcept
     case wavetable2Source:
         return count(wavetable2Count);
     case samplerSource:
-        return synthNode->getStateInt(Keys::SamplerWarpMode) != 0 ? 1 : count(samplerCount);
+        return renderSettings.samplerWarped ? 1 : count(samplerCount);
     default:
         return 1;
     }
@@ -593,9 +659,14 @@ QXVFMAMBase& QXVTessalySynthVoice::modulationBlockOf(int source) noexcept
 
 void QXVTessalySynthVoice::setModulationInput(int source) noexcept
 {
+    setModulationInputOf(source, false);
+}
+
+void QXVTessalySynthVoice::setModulationInputOf(int source, bool deferFeedback) noexcept
+{
     auto& target = modulationBlockOf(source);
-    const auto& keys = sourceKeys[source];
-    const auto& node = *synthNode;
+    const auto s = static_cast<size_t>(source);
+    const auto& settings = renderSettings;
     const int t = unisonCountOf(source);
     const auto fill = [&target](float left, float right)
     {
@@ -603,9 +674,17 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
         target.modInputRight.fill(right);
         target.modFlavour = 0;
     };
-    switch (node.getStateInt(keys.modSource))
+    if (s < feedbackCopyPending.size())
+        feedbackCopyPending[s] = false;
+    switch (settings.modSource[s])
     {
     case 1:
+        if (deferFeedback && s < feedbackCopyPending.size())
+        {
+            feedbackCopyPending[s] = true;
+            target.modFlavour = 1;
+            return;
+        }
         target.modInputLeft = target.voiceOutput;
         target.modInputRight = target.voiceOutputRight;
         target.modFlavour = 1;
@@ -613,21 +692,21 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
     case 2:
     case 3:
     {
-        const int from = node.getStateInt(keys.modSource) == 2 ? wavetable1Source : wavetable2Source;
+        const int from = settings.modSource[s] == 2 ? wavetable1Source : wavetable2Source;
         const auto& lanes = modulationBlockOf(from);
         target.setModulationLanes(lanes.voiceOutput.data(), lanes.voiceOutputRight.data(), t,
-                                  unisonCountOf(from), node.getStateBool(sourceKeys[from].active));
+                                  unisonCountOf(from), settings.active[static_cast<size_t>(from)]);
         return;
     }
     case 4:
-        if (node.getStateBool(Keys::GranularActive))
+        if (settings.active[granularSource])
             fill(2.0f * granularModule.oscillator.voiceOutput[0],
                  2.0f * granularModule.oscillator.voiceOutputRight[0]);
         else
             fill(0.0f, 0.0f);
         return;
     case 5:
-        if (node.getStateBool(Keys::SmartSubActive))
+        if (settings.active[smartSubSource])
             fill(smartSubModule.oscillator.voiceOutput[0], smartSubModule.oscillator.voiceOutputRight[0]);
         else
             fill(0.0f, 0.0f);
@@ -641,13 +720,12 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
             right[j] = 2.0f * samplerModule.oscillator.voiceOutputRight[j];
         }
         const int count = std::max(1, tableIndex(snapshotValue(unisonRows()[2]), 1, 16));
-        target.setModulationLanes(left.data(), right.data(), t, count,
-                                  node.getStateBool(Keys::SamplerActive));
+        target.setModulationLanes(left.data(), right.data(), t, count, settings.active[samplerSource]);
         return;
     }
     case 7:
     {
-        const bool wide = node.getStateBool(keys.modType);
+        const bool wide = settings.modTypeWide[s];
         for (int j = 0; j < t; ++j)
         {
             const float u = noiseState.nextFloat();
@@ -657,13 +735,13 @@ void QXVTessalySynthVoice::setModulationInput(int source) noexcept
         return;
     }
     case 8:
-        if (node.getStateBool(Keys::Filter1Active))
+        if (settings.filter1Active)
             fill(filter1Module.lastLeft, filter1Module.lastRight);
         else
             fill(0.0f, 0.0f);
         return;
     case 9:
-        if (node.getStateBool(Keys::Filter2Active))
+        if (settings.filter2Active)
             fill(filter2Module.lastLeft, filter2Module.lastRight);
         else
             fill(0.0f, 0.0f);
@@ -692,6 +770,13 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
     if (envelope != nullptr)
     {
         const float v = envelope->lastValue;
+        // The map runs a power: a held value maps once.
+        if (!(v == lastEnvelopeValue))
+        {
+            lastEnvelopeValue = v;
+            lastEnvelopeGain = mappedGain(v);
+        }
+        const float mapped = lastEnvelopeGain;
         const bool inAttack = envelope->lastSegment == QXVADSR::attack;
         if (inAttack || envelope->segmentAtRelease == QXVADSR::attack)
         {
@@ -705,20 +790,20 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
             const int length = inAttack ? envelope->attackSamples : envelope->attackSamplesAtRelease;
             const float t = static_cast<float>(length) / rate;
             if (t >= 0.1f)
-                w = mappedGain(v);
+                w = mapped;
             else if (t > 0.025f)
             {
                 const float y = std::log10((1.0f / t - 10.0f) / 30.0f * 999.0f + 1.0f) / 3.0f;
-                w = y * (w - mappedGain(v)) + mappedGain(v);
+                w = y * (w - mapped) + mapped;
             }
         }
         else
-            w = mappedGain(v);
+            w = mapped;
     }
 
     auto& fade = outputGainModule.fade;
-    const bool mono = synthNode != nullptr && synthNode->getStateInt(Keys::MaxNumVoices) <= 1;
-    const bool legato = synthNode != nullptr && synthNode->getStateBool(Keys::LegatoModeActive);
+    const bool mono = synthNode != nullptr && renderSettings.mono;
+    const bool legato = synthNode != nullptr && renderSettings.legato;
     if (mono && !legato)
     {
         // A fade over the envelope's attack when that is shorter, shaped by its attack curve.
@@ -759,29 +844,48 @@ float QXVTessalySynthVoice::nextAmpLevel() noexcept
     return outputGainModule.ampLevel;
 }
 
-void QXVTessalySynthVoice::controlTick() noexcept
+void QXVTessalySynthVoice::gatherTickSources() noexcept
 {
-    QXVNoteLevelModulationInfo info;
-    info.numSamples = controlInterval;
-    info.note = getCurrentlyPlayingNote();
+    tickSourcesStale = false;
+    numTickSources = 0;
     for (int k = 0; k < numModulationSources; ++k)
     {
         auto* source = modulationSources[static_cast<size_t>(k)];
         if (k == ampEnvelopeSource || !isPrepared(source) || !source->voicedModsHandler->onAdvanceVoice)
             continue;
-        if (!source->advancesForVoices())
+        TickSource entry;
+        entry.source = source;
+        entry.hold = !source->advancesForVoices();
+        for (size_t slot = 0; slot < envelopeFollowerNodes.size(); ++slot)
+            if (static_cast<QXVProcessorNodeBase*>(envelopeFollowerNodes[slot]) == source)
+                entry.followerSlot = static_cast<int>(slot);
+        tickSources[static_cast<size_t>(numTickSources++)] = entry;
+    }
+}
+
+void QXVTessalySynthVoice::controlTick() noexcept
+{
+    QXVNoteLevelModulationInfo info;
+    info.numSamples = controlInterval;
+    info.note = getCurrentlyPlayingNote();
+    if (tickSourcesStale)
+        gatherTickSources();
+    for (int t = 0; t < numTickSources; ++t)
+    {
+        const auto& entry = tickSources[static_cast<size_t>(t)];
+        auto& mods = *entry.source->voicedModsHandler;
+        if (entry.hold)
         {
-            source->voicedModsHandler->holdVoiceAtZero(voiceIndex);
+            mods.holdVoiceAtZero(voiceIndex);
             continue;
         }
         info.followerLeft = info.followerRight = 0.0f;
-        for (size_t slot = 0; slot < envelopeFollowerNodes.size(); ++slot)
-            if (static_cast<QXVProcessorNodeBase*>(envelopeFollowerNodes[slot]) == source)
-            {
-                info.followerLeft = followerLeftLevels.read(static_cast<int>(slot));
-                info.followerRight = followerRightLevels.read(static_cast<int>(slot));
-            }
-        source->voicedModsHandler->onAdvanceVoice(voiceIndex, info);
+        if (entry.followerSlot >= 0)
+        {
+            info.followerLeft = followerLeftLevels.read(entry.followerSlot);
+            info.followerRight = followerRightLevels.read(entry.followerSlot);
+        }
+        mods.onAdvanceVoice(voiceIndex, info);
     }
 
     auto* voices = handler();
@@ -807,6 +911,7 @@ void QXVTessalySynthVoice::controlTick() noexcept
         }
         synthNode->refreshParameterValuesForVoice(voiceIndex);
         applyAll(false);
+        refreshUnisonCounts();
 
         const bool latest = voices->noteOrder.empty() ? voiceIndex == 0 : voices->noteOrder.back() == this;
         if (latest)
@@ -837,7 +942,27 @@ void QXVTessalySynthVoice::renderWavetable(int source) noexcept
 {
     auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
     auto& pair = sourceSamples[static_cast<size_t>(source)];
+    const auto silentAtRest = [](const QXVGain& gain)
+    { return gain.linearGain == 0.0f && !gain.parameters[0].isSmoothing() && !gain.isRamping; };
+    if (renderSettings.heardOnlyThroughLevel[static_cast<size_t>(source)] &&
+        (silentAtRest(module.level) || silentAtRest(module.soloGain)))
+    {
+        // Held at silence and heard nowhere else: only the glide and the meters move on.
+        module.glide.getNextValue();
+        synthNode->addLevel(2 * source, 0.0f);
+        synthNode->addLevel(2 * source + 1, 0.0f);
+        return;
+    }
     module.setPitch(tunedFrequency(source, module.glide.getNextValue()), noteNumber);
+    auto& pending = feedbackCopyPending[static_cast<size_t>(source)];
+    if (pending)
+    {
+        // The output of the last sample, which nothing has overwritten since,
+        // becomes the input of this one where a modulation amount reads it.
+        const auto& amount = module.oscillator.parameters[QXVWavetableOscillator::modAmountParameter];
+        if (!(amount.getCurrentValue() == 0.0f && amount.getTargetValue() == 0.0f))
+            flushFeedbackCopy(source);
+    }
     if (module.active)
     {
         float left = 0.0f, right = 0.0f;
@@ -850,7 +975,7 @@ void QXVTessalySynthVoice::renderWavetable(int source) noexcept
         module.oscillator.wavetable.voiceOutput.fill(0.0f);
         module.oscillator.wavetable.voiceOutputRight.fill(0.0f);
     }
-    setModulationInput(source);
+    setModulationInputOf(source, true);
     finishSource(source, module.level, module.soloGain);
 }
 
@@ -934,12 +1059,22 @@ void QXVTessalySynthVoice::runFilter(QXVDorrelFilterVoiceModule& module, std::ar
 
 std::array<float, 2> QXVTessalySynthVoice::filterAndSum() noexcept
 {
-    const auto& node = *synthNode;
+    const auto& settings = renderSettings;
     for (auto* module : {&filter1Module, &filter2Module})
         module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
 
-    const bool active1 = node.getStateBool(Keys::Filter1Active);
-    const bool active2 = node.getStateBool(Keys::Filter2Active);
+    const bool active1 = settings.filter1Active;
+    const bool active2 = settings.filter2Active;
+    if (!settings.anyFilter)
+    {
+        std::array<float, 2> sum{0.0f, 0.0f};
+        for (const auto& pair : sourceSamples)
+        {
+            sum[0] += pair[0];
+            sum[1] += pair[1];
+        }
+        return sum;
+    }
     std::array<float, 2> a1{}, a2{};
     const auto take = [](std::array<float, 2>& into, std::array<float, 2>& pair, bool clear)
     {
@@ -948,19 +1083,19 @@ std::array<float, 2> QXVTessalySynthVoice::filterAndSum() noexcept
         if (clear)
             pair = {0.0f, 0.0f};
     };
-    if (!node.getStateBool(Keys::VoiceFiltersParallel))
+    if (!settings.filtersParallel)
     {
         if (active1)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter1))
+                if (settings.toFilter1[static_cast<size_t>(s)])
                     take(a1, sourceSamples[static_cast<size_t>(s)], true);
             runFilter(filter1Module, a1);
         }
         if (active2)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter2))
+                if (settings.toFilter2[static_cast<size_t>(s)])
                     take(a1, sourceSamples[static_cast<size_t>(s)], true);
             runFilter(filter2Module, a1);
         }
@@ -969,21 +1104,21 @@ std::array<float, 2> QXVTessalySynthVoice::filterAndSum() noexcept
     {
         if (active1 && active2)
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter1) && node.getStateBool(sourceKeys[s].filter2))
+                if (settings.toFilter1[static_cast<size_t>(s)] && settings.toFilter2[static_cast<size_t>(s)])
                     for (auto& x : sourceSamples[static_cast<size_t>(s)])
                         x *= 0.5f;
         if (active1)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter1))
+                if (settings.toFilter1[static_cast<size_t>(s)])
                     take(a1, sourceSamples[static_cast<size_t>(s)],
-                         !(node.getStateBool(sourceKeys[s].filter2) && active2));
+                         !(settings.toFilter2[static_cast<size_t>(s)] && active2));
             runFilter(filter1Module, a1);
         }
         if (active2)
         {
             for (int s = 0; s < numSourceModules; ++s)
-                if (node.getStateBool(sourceKeys[s].filter2))
+                if (settings.toFilter2[static_cast<size_t>(s)])
                     take(a2, sourceSamples[static_cast<size_t>(s)], true);
             runFilter(filter2Module, a2);
         }
@@ -1067,6 +1202,315 @@ void QXVTessalySynthVoice::publishSamplerHead() noexcept
     headPartnerGain.store(reading.partnerGain, std::memory_order_relaxed);
 }
 
+bool QXVTessalySynthVoice::noteEndsAfter(float ampLevel) const noexcept
+{
+    if (ampLevel != 0.0f)
+        return false;
+    const auto* envelope = getAmpEnvelope();
+    const bool envelopeIdle = envelope == nullptr || envelope->isIdle() ||
+                              !ampEnvelopeNode->prepared.load(std::memory_order_relaxed);
+    return outputGainModule.fade.fadeDone || envelopeIdle;
+}
+
+void QXVTessalySynthVoice::renderSampleAfterTick(std::array<float*, 4>& channels, int w, float ampLevel,
+                                                 float g) noexcept
+{
+    const auto& settings = renderSettings;
+    for (auto& pair : sourceSamples)
+        pair = {0.0f, 0.0f};
+    outputSample = {0.0f, 0.0f};
+    followerLeftLevels.clear();
+    followerRightLevels.clear();
+
+    if (settings.active[wavetable1Source])
+        renderWavetable(wavetable1Source);
+    if (settings.active[wavetable2Source])
+        renderWavetable(wavetable2Source);
+    for (int source : {smartSubSource, samplerSource, granularSource})
+        if (settings.active[static_cast<size_t>(source)])
+            renderOtherSource(source);
+
+    const bool intervalEnds = controlCounter == controlInterval - 1;
+    if (intervalEnds)
+        storeFollowerLevels(false);
+
+    const auto at = static_cast<size_t>(w);
+    addDirectOuts(channels, w, g);
+
+    const auto sum = filterAndSum();
+    outputSample = {g * sum[0], g * sum[1]};
+
+    const float a = std::abs((channels[2] != nullptr ? channels[2][at] : 0.0f) + outputSample[0]);
+    const float b = std::abs((channels[3] != nullptr ? channels[3][at] : 0.0f) + outputSample[1]);
+    peak(peakLevels[20], a);
+    peak(peakLevels[21], b);
+    synthNode->addLevel(10, a / headroom);
+    synthNode->addLevel(11, b / headroom);
+    if (intervalEnds)
+        storeFollowerLevels(true);
+
+    if (channels[0] != nullptr)
+        channels[0][at] += outputSample[0];
+    if (channels[1] != nullptr)
+        channels[1][at] += outputSample[1];
+
+    controlCounter = controlCounter + 1 < controlInterval ? controlCounter + 1 : 0;
+
+    if (noteEndsAfter(ampLevel))
+        clearNote();
+}
+
+void QXVTessalySynthVoice::addDirectOuts(std::array<float*, 4>& channels, int w, float g) noexcept
+{
+    const auto& settings = renderSettings;
+    const auto at = static_cast<size_t>(w);
+    for (int s = 0; s < numSourceModules && settings.anyDirectOut; ++s)
+    {
+        if (!settings.directOut[static_cast<size_t>(s)])
+            continue;
+        auto& pair = sourceSamples[static_cast<size_t>(s)];
+        if (channels[2] != nullptr)
+            channels[2][at] += pair[0] * g;
+        if (channels[3] != nullptr)
+            channels[3][at] += pair[1] * g;
+        pair = {0.0f, 0.0f};
+    }
+}
+
+bool QXVTessalySynthVoice::wavetableSpanReady(int source) noexcept
+{
+    auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
+    if (!module.active || module.glide.isSmoothing())
+        return false;
+    // A wavetable held at silence takes the per-sample path's silent step for the whole span.
+    spanSilent[static_cast<size_t>(source)] = heldSilent(source);
+    if (spanSilent[static_cast<size_t>(source)])
+        return true;
+    if (!module.level.settleForBlock() || !module.soloGain.settleForBlock() || !module.pan.settleForBlock())
+        return false;
+    // The first steps of the per-sample path, which a held glide and a steady bend repeat unchanged.
+    module.setPitch(tunedFrequency(source, module.glide.getNextValue()), noteNumber);
+    return module.oscillator.prepareSettledBlock();
+}
+
+bool QXVTessalySynthVoice::heldSilent(int source) const noexcept
+{
+    const auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
+    const auto silentAtRest = [](const QXVGain& gain)
+    { return gain.linearGain == 0.0f && !gain.parameters[0].isSmoothing() && !gain.isRamping; };
+    return renderSettings.heardOnlyThroughLevel[static_cast<size_t>(source)] &&
+           (silentAtRest(module.level) || silentAtRest(module.soloGain));
+}
+
+void QXVTessalySynthVoice::renderWavetableSpan(int source, float* left, float* right, int n) noexcept
+{
+    auto& module = source == wavetable1Source ? wavetable1Module : wavetable2Module;
+    const auto s = static_cast<size_t>(source);
+    auto& sums = synthNode->levelSumsForVoices();
+    auto& counts = synthNode->levelCountsForVoices();
+    const auto meter = static_cast<size_t>(2 * source);
+    if (spanSilent[s])
+    {
+        std::fill(left, left + n, 0.0f);
+        std::fill(right, right + n, 0.0f);
+        counts[meter] += n;
+        counts[meter + 1] += n;
+        return;
+    }
+
+    module.oscillator.renderSettledBlock(left, right, n);
+    setModulationInputOf(source, true);
+
+    // Pan, the meters before the level, level and solo gains, the meters after them.
+    const float panLeft = module.pan.leftGain, panRight = module.pan.rightGain;
+    const float level = module.level.linearGain, solo = module.soloGain.linearGain;
+    float preLeft = peakLevels[2 * s], preRight = peakLevels[2 * s + 1];
+    float postLeft = peakLevels[10 + 2 * s], postRight = peakLevels[10 + 2 * s + 1];
+    double sumLeft = sums[meter], sumRight = sums[meter + 1];
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = left[i] * panLeft, r = right[i] * panRight;
+        preLeft = std::max(preLeft, std::abs(l));
+        preRight = std::max(preRight, std::abs(r));
+        const float outLeft = l * level * solo, outRight = r * level * solo;
+        sumLeft += std::abs(outLeft);
+        sumRight += std::abs(outRight);
+        postLeft = std::max(postLeft, std::abs(outLeft));
+        postRight = std::max(postRight, std::abs(outRight));
+        left[i] = outLeft;
+        right[i] = outRight;
+    }
+    peakLevels[2 * s] = preLeft;
+    peakLevels[2 * s + 1] = preRight;
+    peakLevels[10 + 2 * s] = postLeft;
+    peakLevels[10 + 2 * s + 1] = postRight;
+    sums[meter] = sumLeft;
+    sums[meter + 1] = sumRight;
+    counts[meter] += n;
+    counts[meter + 1] += n;
+}
+
+int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel,
+                                            float g) noexcept
+{
+    const auto& settings = renderSettings;
+    // What a span covers: the wavetables alone and a steady bend. Direct outs and
+    // voice filters run per sample inside it; without them the filters' glides
+    // are set once, so they must hold.
+    const bool routedPerSample = settings.anyFilter || settings.anyDirectOut;
+    if (!settledSpansEnabled || synthNode == nullptr || pitchBendSmoother.isSmoothing() ||
+        settings.active[granularSource] || settings.active[smartSubSource] || settings.active[samplerSource] ||
+        (!routedPerSample && (filter1Module.glide.isSmoothing() || filter2Module.glide.isSmoothing())))
+        return 0;
+    const int limit = std::min({end - w, controlInterval - controlCounter, spanCapacity});
+    if (limit < 2)
+        return 0;
+    for (int source : {wavetable1Source, wavetable2Source})
+        if (settings.active[static_cast<size_t>(source)] && !wavetableSpanReady(source))
+            return 0;
+
+    // The amp of every sample of the span, up to the one after which the note ends.
+    auto& gains = spanScratch.gains;
+    gains[0] = g;
+    int n = limit;
+    bool ends = false;
+    // Once the amp envelope holds its sustain (and no fade or gain ramp runs),
+    // every further sample has the amp of the last: the envelope takes them in one step.
+    const auto ampHeld = [this]
+    {
+        const auto* envelope = getAmpEnvelope();
+        return envelope != nullptr && envelope->holdsSustain() && !outputGainModule.fade.fadeActive &&
+               !outputGainModule.outputGain.isRamping &&
+               ampEnvelopeNode->prepared.load(std::memory_order_relaxed) &&
+               ampEnvelopeNode->voicedModsHandler->onAdvanceVoice;
+    };
+    for (int j = 0;; ++j)
+    {
+        if (noteEndsAfter(j == 0 ? ampLevel : outputGainModule.ampLevel))
+        {
+            n = j + 1;
+            ends = true;
+            break;
+        }
+        if (j + 1 == limit)
+            break;
+        if (ampHeld())
+        {
+            auto& reading = outputGainModule.ampReading;
+            reading.numSamples = limit - 1 - j;
+            reading.note = getCurrentlyPlayingNote();
+            ampEnvelopeNode->voicedModsHandler->onAdvanceVoice(voiceIndex, reading);
+            reading.numSamples = 1;
+            std::fill(gains.begin() + j + 1, gains.begin() + limit, gains[static_cast<size_t>(j)]);
+            break;
+        }
+        const float a = nextAmpLevel();
+        gains[static_cast<size_t>(j + 1)] = a * outputGainModule.outputGain.getNextGainValue();
+    }
+
+    for (auto& pair : sourceSamples)
+        pair = {0.0f, 0.0f};
+    followerLeftLevels.clear();
+    followerRightLevels.clear();
+    auto& left = spanScratch.left;
+    auto& right = spanScratch.right;
+    std::fill(left.begin(), left.begin() + n, 0.0f);
+    std::fill(right.begin(), right.begin() + n, 0.0f);
+    const bool routed = routedPerSample;
+    for (int source : {wavetable1Source, wavetable2Source})
+    {
+        if (!settings.active[static_cast<size_t>(source)])
+            continue;
+        auto& sourceLeft = spanScratch.sourceLeft[static_cast<size_t>(source)];
+        auto& sourceRight = spanScratch.sourceRight[static_cast<size_t>(source)];
+        renderWavetableSpan(source, sourceLeft.data(), sourceRight.data(), n);
+        if (!routed)
+            for (int i = 0; i < n; ++i)
+            {
+                left[static_cast<size_t>(i)] += sourceLeft[static_cast<size_t>(i)];
+                right[static_cast<size_t>(i)] += sourceRight[static_cast<size_t>(i)];
+            }
+        sourceSamples[static_cast<size_t>(source)] = {sourceLeft[static_cast<size_t>(n - 1)],
+                                                      sourceRight[static_cast<size_t>(n - 1)]};
+    }
+
+    const bool intervalEnds = n == controlInterval - controlCounter;
+    if (intervalEnds)
+        storeFollowerLevels(false);
+
+    if (routed)
+    {
+        // Direct outs and the voice filters sample by sample, as the per-sample path runs them.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<size_t>(i);
+            for (int source = 0; source < numSourceModules; ++source)
+            {
+                const auto at = static_cast<size_t>(source);
+                sourceSamples[at] = source <= wavetable2Source && settings.active[at]
+                                        ? std::array<float, 2>{spanScratch.sourceLeft[at][k],
+                                                               spanScratch.sourceRight[at][k]}
+                                        : std::array<float, 2>{0.0f, 0.0f};
+            }
+            addDirectOuts(channels, w + i, gains[k]);
+            const auto sum = filterAndSum();
+            left[k] = sum[0];
+            right[k] = sum[1];
+        }
+    }
+    else
+    {
+        for (auto* module : {&filter1Module, &filter2Module})
+            module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
+    }
+
+    float peakLeft = peakLevels[20], peakRight = peakLevels[21];
+    auto& sums = synthNode->levelSumsForVoices();
+    auto& counts = synthNode->levelCountsForVoices();
+    double sumLeft = sums[10], sumRight = sums[11];
+    // Each output is added to once; the direct outs of the other voices count into its meters.
+    float* const outLeftChannel = channels[0] != nullptr ? channels[0] + w : nullptr;
+    float* const outRightChannel = channels[1] != nullptr ? channels[1] + w : nullptr;
+    const float* const directLeft = channels[2] != nullptr ? channels[2] + w : nullptr;
+    const float* const directRight = channels[3] != nullptr ? channels[3] + w : nullptr;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        left[k] = gains[k] * left[k];
+        right[k] = gains[k] * right[k];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        const float a = std::abs((directLeft != nullptr ? directLeft[i] : 0.0f) + left[k]);
+        const float b = std::abs((directRight != nullptr ? directRight[i] : 0.0f) + right[k]);
+        peakLeft = std::max(peakLeft, a);
+        peakRight = std::max(peakRight, b);
+        sumLeft += a / headroom;
+        sumRight += b / headroom;
+    }
+    if (outLeftChannel != nullptr)
+        for (int i = 0; i < n; ++i)
+            outLeftChannel[i] += left[static_cast<size_t>(i)];
+    if (outRightChannel != nullptr)
+        for (int i = 0; i < n; ++i)
+            outRightChannel[i] += right[static_cast<size_t>(i)];
+    outputSample = {left[static_cast<size_t>(n - 1)], right[static_cast<size_t>(n - 1)]};
+    peakLevels[20] = peakLeft;
+    peakLevels[21] = peakRight;
+    sums[10] = sumLeft;
+    sums[11] = sumRight;
+    counts[10] += n;
+    counts[11] += n;
+    if (intervalEnds)
+        storeFollowerLevels(true);
+
+    controlCounter = controlCounter + n < controlInterval ? controlCounter + n : 0;
+    if (ends)
+        clearNote();
+    return n;
+}
+
 void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     std::array<float*, 4> channels{};
@@ -1076,8 +1520,10 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
     pitchBendSmoother.setTargetValue(static_cast<float>(getCurrentlyPlayingNote().totalPitchbendInSemitones));
     if (numSamples < 1)
         return;
+    takeRenderSettings();
 
-    for (int w = startSample; w < startSample + numSamples; ++w)
+    const int end = startSample + numSamples;
+    for (int w = startSample; w < end;)
     {
         const bool bending = pitchBendSmoother.isSmoothing();
         bendSemitones = pitchBendSmoother.getNextValue();
@@ -1088,6 +1534,7 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
             // A voice that holds a note it cannot play (never prepared) lets it go.
             if (isActive() && synthNode == nullptr)
                 clearCurrentNote();
+            ++w;
             continue;
         }
         const float ampLevel = nextAmpLevel();
@@ -1095,62 +1542,15 @@ void QXVTessalySynthVoice::renderNextBlock(juce::AudioBuffer<float>& output, int
         if (controlCounter == 0)
             controlTick();
 
-        for (auto& pair : sourceSamples)
-            pair = {0.0f, 0.0f};
-        outputSample = {0.0f, 0.0f};
-        followerLeftLevels.clear();
-        followerRightLevels.clear();
-
-        const auto& node = *synthNode;
-        if (node.getStateBool(Keys::Wavetable1Active))
-            renderWavetable(wavetable1Source);
-        if (node.getStateBool(Keys::Wavetable2Active))
-            renderWavetable(wavetable2Source);
-        for (int source : {smartSubSource, samplerSource, granularSource})
-            if (node.getStateBool(sourceKeys[source].active))
-                renderOtherSource(source);
-
-        const bool intervalEnds = controlCounter == controlInterval - 1;
-        if (intervalEnds)
-            storeFollowerLevels(false);
-
-        const auto at = static_cast<size_t>(w);
-        for (int s = 0; s < numSourceModules; ++s)
+        // Where nothing moves per sample but the amp, the span renders block-wise.
+        const int done = renderSettledSpan(channels, w, end, ampLevel, g);
+        if (done > 0)
         {
-            if (!node.getStateBool(sourceKeys[s].directOut))
-                continue;
-            auto& pair = sourceSamples[static_cast<size_t>(s)];
-            if (channels[2] != nullptr)
-                channels[2][at] += pair[0] * g;
-            if (channels[3] != nullptr)
-                channels[3][at] += pair[1] * g;
-            pair = {0.0f, 0.0f};
+            w += done;
+            continue;
         }
-
-        const auto sum = filterAndSum();
-        outputSample = {g * sum[0], g * sum[1]};
-
-        const float a = std::abs((channels[2] != nullptr ? channels[2][at] : 0.0f) + outputSample[0]);
-        const float b = std::abs((channels[3] != nullptr ? channels[3][at] : 0.0f) + outputSample[1]);
-        peak(peakLevels[20], a);
-        peak(peakLevels[21], b);
-        synthNode->addLevel(10, a / headroom);
-        synthNode->addLevel(11, b / headroom);
-        if (intervalEnds)
-            storeFollowerLevels(true);
-
-        if (channels[0] != nullptr)
-            channels[0][at] += outputSample[0];
-        if (channels[1] != nullptr)
-            channels[1][at] += outputSample[1];
-
-        controlCounter = controlCounter + 1 < controlInterval ? controlCounter + 1 : 0;
-
-        const auto* envelope = getAmpEnvelope();
-        const bool envelopeIdle = envelope == nullptr || envelope->isIdle() ||
-                                  !ampEnvelopeNode->prepared.load(std::memory_order_relaxed);
-        if (ampLevel == 0.0f && (outputGainModule.fade.fadeDone || envelopeIdle))
-            clearNote();
+        renderSampleAfterTick(channels, w, ampLevel, g);
+        ++w;
     }
     publishSamplerHead();
 }

@@ -191,6 +191,38 @@ public:
     // Per follower slot its source setting (0..12), refreshed by the node's block.
     std::array<int, QXVFollowerLevelTable::maxFollowers> followerSources{};
 
+    // The node's settings that the render reads for every sample, taken once
+    // at the start of each render call (they change only between blocks).
+    struct RenderSettings
+    {
+        std::array<bool, numSourceModules> active{};
+        std::array<bool, numSourceModules> directOut{};
+        std::array<bool, numSourceModules> toFilter1{};
+        std::array<bool, numSourceModules> toFilter2{};
+        std::array<bool, numSourceModules> modTypeWide{};
+        std::array<int, numSourceModules> modSource{};
+        std::array<int, numSourceModules> tuningMode{};
+        bool filter1Active = false;
+        bool filter2Active = false;
+        bool filtersParallel = false;
+        bool anyDirectOut = false;
+        bool anyFilter = false;
+        bool mono = false;
+        bool legato = false;
+        bool samplerWarped = false;
+        // Per wavetable: nothing reads its signal before its level (no other
+        // source's modulation input, no envelope follower), so while its level
+        // or solo gain holds it at silence it need not render.
+        std::array<bool, 2> heardOnlyThroughLevel{};
+    };
+    // Spans where only the amp moves per sample render block-wise (the same
+    // arithmetic as the per-sample path); tests turn it off to compare the two.
+    bool settledSpansEnabled = true;
+
+    // Re-reads the render settings from the node (the render call does this).
+    void takeRenderSettings() noexcept;
+    const RenderSettings& getRenderSettings() const noexcept { return renderSettings; }
+
     // Fills the modulation input of source 0..4 (wavetable 1, wavetable 2,
     // granular, smart sub, sampler) from its configured modulation source.
     void setModulationInput(int source) noexcept;
@@ -206,9 +238,67 @@ public:
     static void prepareRenderTables() noexcept;
 
 private:
+    RenderSettings renderSettings;
+    // Unison counts of the sources as the voice's last control tick left the settings.
+    std::array<int, numSourceModules> unisonCounts{1, 1, 1, 1, 1};
+    // The wavetables' own output is their modulation input (feedback): the copy
+    // waits until a sample reads it, which only a modulation amount above 0 does.
+    std::array<bool, 2> feedbackCopyPending{};
+    // The amp envelope's last value and the gain it maps to.
+    float lastEnvelopeValue = -1.0f;
+    float lastEnvelopeGain = 0.0f;
+
+    // The block path: up to this many samples of a control interval render
+    // block-wise when only the amp moves per sample.
+    static constexpr int spanCapacity = 256;
+    struct SpanScratch
+    {
+        std::array<float, spanCapacity> gains{};
+        std::array<float, spanCapacity> left{};
+        std::array<float, spanCapacity> right{};
+        // Per wavetable.
+        std::array<std::array<float, spanCapacity>, 2> sourceLeft{};
+        std::array<std::array<float, spanCapacity>, 2> sourceRight{};
+    };
+    SpanScratch spanScratch;
+    // Per wavetable: the span takes the silent step (decided before its gains settle).
+    std::array<bool, 2> spanSilent{};
+    // After sample w's amp and control tick: renders the samples from w on
+    // block-wise while the sources are wavetables whose settings, gains,
+    // glides and table hold, with no filter, direct out or moving bend; gives
+    // the samples done (0: the per-sample path renders sample w).
+    int renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel, float g) noexcept;
+    bool wavetableSpanReady(int source) noexcept;
+    void renderWavetableSpan(int source, float* left, float* right, int n) noexcept;
+    // A wavetable held at silence by its level or solo gain that nothing else reads.
+    bool heldSilent(int source) const noexcept;
+    // Adds the direct-out sources of sample w, at output gain g, to channels 2 and 3 and takes them out of the sum.
+    void addDirectOuts(std::array<float*, 4>& channels, int w, float g) noexcept;
+    // The rest of sample w on the per-sample path.
+    void renderSampleAfterTick(std::array<float*, 4>& channels, int w, float ampLevel, float g) noexcept;
+    // Whether the note ends after a sample of this amp level.
+    bool noteEndsAfter(float ampLevel) const noexcept;
+    void refreshUnisonCounts() noexcept;
+    // The modulation sources a control tick advances (prepared, with a voice
+    // callback; held at zero while they feed nothing), gathered once per
+    // render call, with the follower slot each listens through.
+    struct TickSource
+    {
+        QXVProcessorNodeBase* source = nullptr;
+        int followerSlot = -1;
+        bool hold = false;
+    };
+    std::array<TickSource, numModulationSources> tickSources{};
+    int numTickSources = 0;
+    bool tickSourcesStale = true;
+    void gatherTickSources() noexcept;
+    // Makes a pending feedback copy of wavetable 0 or 1.
+    void flushFeedbackCopy(int source) noexcept;
+    void setModulationInputOf(int source, bool deferFeedback) noexcept;
     QXVTessalyNode_VoiceHandler* handler() const noexcept;
     float snapshotValue(int row) const noexcept;
     int unisonCountOf(int source) const noexcept;
+    int unisonCountFromSettings(int source) const noexcept;
     QXVFMAMBase& modulationBlockOf(int source) noexcept;
     void renderWavetable(int source) noexcept;
     void renderOtherSource(int source) noexcept;

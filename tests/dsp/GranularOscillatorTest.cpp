@@ -65,6 +65,7 @@ std::unique_ptr<QXVGranularOscillator> started(const QXVGranularModuleSettings& 
                                                float rate = 48000.0f)
 {
     auto osc = std::make_unique<QXVGranularOscillator>();
+    osc->provideGrainPool();
     osc->prepare(rate, 512.0f);
     osc->setParameters(settings, true);
     osc->granularGain.setGain(0.0f, true);
@@ -130,6 +131,7 @@ TEST(GranularOscillator, IntervalAndGrainLengthFollowRateAndSize)
         noteSettings.rateAsNote = true;
         noteSettings.rate = 69.0f;
         auto noteOsc = std::make_unique<QXVGranularOscillator>();
+        noteOsc->provideGrainPool();
         noteOsc->prepare(44100.0f, 512.0f);
         noteOsc->setParameters(noteSettings, true);
         noteOsc->pitchNote = c.note; // root 0: note 60 plays at ratio 1, 72 at ratio 2
@@ -306,6 +308,7 @@ TEST(GranularOscillator, HandOverContinuesSampleForSample)
         step(*reference);
 
     auto next = std::make_unique<QXVGranularOscillator>();
+    next->provideGrainPool();
     next->prepare(48000.0f, 512.0f);
     next->pitchNote = reference->pitchNote;
     // As a voice does: the running state, then the captured settings at the next update.

@@ -59,6 +59,7 @@ QXVSamplerModuleSettings baseSettings(std::shared_ptr<QXVSampleBase> sample)
 std::unique_ptr<QXVSampleOscillator> started(const QXVSamplerModuleSettings& settings, float note = 60.0f)
 {
     auto osc = std::make_unique<QXVSampleOscillator>();
+    osc->provideFlex(true);
     osc->prepare(static_cast<float>(rate), 512.0f);
     osc->setParameters(settings, true);
     osc->innerGain.setGain(0.0f, true);
@@ -417,6 +418,7 @@ TEST(SampleFlexHandOver, TheNewVoiceTakesTheRunningVocoder)
     const auto* running = old->flexProcessor.get();
 
     auto next = std::make_unique<QXVSampleOscillator>();
+    next->provideFlex(true);
     next->prepare(static_cast<float>(rate), 512.0f);
     next->setParameters(settings, true);
     next->innerGain.setGain(0.0f, true);

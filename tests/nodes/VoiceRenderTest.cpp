@@ -21,9 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 using namespace tessaly::test;
 using namespace tessaly::test::spectrum;
@@ -926,3 +932,171 @@ TEST(SynthBlock, TheSamplerLoopStartFollowsAMovedStartPhaseOnce)
     EXPECT_NEAR(loopStartValue(), 0.3f, 1e-6f);
 }
 } // namespace
+
+// A wavetable held at silence by its level renders only while another source's
+// modulation input reads it; once its level rises it plays again.
+TEST(VoiceRender, ASilencedWavetableRendersOnlyWhileAnotherSourceReadsIt)
+{
+    for (const bool read : {false, true})
+    {
+        SCOPED_TRACE(read);
+        Rig rig;
+        rig.set("Wavetable2Active", true);
+        rig.setParameter("Wavetable2Level", -48.0f);
+        if (read)
+            rig.set("Wavetable1ModSource", 3);
+        rig.noteOn(60);
+        rig.render(4800);
+        auto& voice = *rig.handler().noteOrder.back();
+        auto& lanes = voice.wavetable2Module.oscillator.wavetable.voiceOutput;
+        lanes.fill(7.0f);
+        rig.render(512);
+        EXPECT_EQ(lanes[0] != 7.0f, read);
+
+        rig.setParameter("Wavetable2Level", 0.0f);
+        rig.render(4800);
+        EXPECT_NE(lanes[0], 7.0f);
+    }
+}
+
+// The block-wise render of settled spans gives exactly the per-sample path's
+// output: two rigs play the same notes and changes, one with the spans off.
+TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Rig&)> setUp;
+        std::function<void(Rig&)> during;
+    };
+    const std::vector<Case> cases{
+        {"default frame", [](Rig& r) { r.setParameter("Wavetable1Pos", 0.0f); }, nullptr},
+        {"unison 4", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 4.0f); }, nullptr},
+        {"unison 16 spread", [](Rig& r)
+         {
+             r.setParameter("Wavetable1UnisonCount", 16.0f);
+             r.setParameter("Wavetable1UnisonDetune", 0.4f);
+             r.setParameter("Wavetable1UnisonSpread", 1.0f);
+         },
+         nullptr},
+        {"two wavetables", [](Rig& r)
+         {
+             r.set("Wavetable2Active", true);
+             r.setParameter("Wavetable2PhaseRandom", 0.0f);
+         },
+         nullptr},
+        {"second silent", [](Rig& r)
+         {
+             r.set("Wavetable2Active", true);
+             r.setParameter("Wavetable2PhaseRandom", 0.0f);
+             r.setParameter("Wavetable2Level", -48.0f);
+         },
+         nullptr},
+        {"level, pan and position move", nullptr, [](Rig& r)
+         {
+             r.setParameter("Wavetable1Level", -12.0f);
+             r.setParameter("Wavetable1Pan", 0.5f);
+             r.setParameter("Wavetable1Pos", 0.3f);
+         }},
+        {"pitch bend", nullptr, [](Rig& r) { r.pitchWheel(1, 12000); }},
+        {"second note", nullptr, [](Rig& r) { r.noteOn(67); }},
+        {"filter 1 on oscillator A", [](Rig& r)
+         {
+             r.set("Filter1Active", true);
+             r.set("Filter1_ProcessTable1", true);
+         },
+         nullptr},
+        {"both filters in parallel", [](Rig& r)
+         {
+             r.set("Filter1Active", true);
+             r.set("Filter2Active", true);
+             r.set("VoiceFiltersParallel", true);
+             r.set("Filter1_ProcessTable1", true);
+             r.set("Filter2_ProcessTable1", true);
+         },
+         nullptr},
+        {"direct out", [](Rig& r) { r.set("Wavetable1DirectOutActive", true); }, nullptr},
+        {"sustain at half", [](Rig& r) { r.setEnvelope(0.01f, 0.5f, 0.05f); }, nullptr},
+        {"control rate 0", [](Rig& r) { r.set("VoiceControlRate", 0); }, nullptr},
+        {"modulation amount", [](Rig& r) { r.setParameter("Wavetable1ModAmount", 0.5f); }, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::array<std::unique_ptr<Rig>, 2> rigs{std::make_unique<Rig>(), std::make_unique<Rig>()};
+        for (auto& voice : rigs[1]->handler().voices)
+            voice->settledSpansEnabled = false;
+        for (auto& rig : rigs)
+        {
+            if (c.setUp)
+                c.setUp(*rig);
+            rig->noteOn(60);
+            rig->render(4800, 480);
+            if (c.during)
+                c.during(*rig);
+            rig->render(4800, 333);
+            rig->noteOff(60);
+            rig->noteOff(67);
+            rig->render(9600, 512);
+        }
+        for (size_t channel = 0; channel < 4; ++channel)
+        {
+            const auto& a = rigs[0]->out[channel];
+            const auto& b = rigs[1]->out[channel];
+            ASSERT_EQ(a.size(), b.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                differing += a[i] == b[i] ? 0 : 1;
+            EXPECT_EQ(differing, 0u) << channel;
+        }
+        // A direct out plays on channels 2 and 3.
+        EXPECT_GT(std::max(rigs[0]->maxAbs(0, 0, 4800), rigs[0]->maxAbs(2, 0, 4800)), 0.01f);
+        EXPECT_EQ(rigs[0]->activeVoices(), 0);
+        EXPECT_EQ(rigs[1]->activeVoices(), 0);
+    }
+}
+
+// The voice filters' comb lines take memory only once their filter is on: off,
+// no page of them is resident; switched on while a note plays, every page is
+// (made resident by the switching thread), and the blocks after it allocate nothing.
+TEST(VoiceRender, VoiceFilterLinesBecomeResidentOnlyWhenTheFilterIsOn)
+{
+    Rig rig;
+    const auto residentShare = [&rig]
+    {
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        size_t resident = 0, pages = 0;
+        for (auto* voice : rig.handler().voices)
+            for (auto* comb : {&voice->filter1Module.filter.combBank.combA, &voice->filter1Module.filter.combBank.combB})
+            {
+                const size_t count = (comb->delayLine.size() * sizeof(float) + page - 1) / page;
+                std::vector<unsigned char> flags(count);
+                if (count == 0 || ::mincore(comb->delayLine.data(), count * page, flags.data()) != 0)
+                    continue;
+                pages += count;
+                for (const auto flag : flags)
+                    resident += (flag & 1) != 0 ? 1 : 0;
+            }
+        return pages == 0 ? -1.0 : static_cast<double>(resident) / static_cast<double>(pages);
+    };
+    rig.noteOn(60);
+    rig.render(4800);
+    EXPECT_EQ(residentShare(), 0.0);
+
+    rig.set("Filter1Active", true);
+    rig.set("Filter1_ProcessTable1", true);
+    EXPECT_EQ(residentShare(), 1.0);
+    juce::AudioBuffer<float> buffer(rig.synth().getTotalNumOutputChannels(), 512);
+    std::size_t allocations = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int block = 0; block < 10; ++block)
+        {
+            buffer.clear();
+            rig.synth().processBlock(buffer, rig.midi);
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(buffer.getMagnitude(0, 0, buffer.getNumSamples()), 0.01f);
+}

@@ -563,3 +563,98 @@ TEST(DisplayVoiceSampler, TakesTheSettingsAndTheSampleAtThePoll)
     EXPECT_EQ(s.sample, rig.synth().getContentHandler().samplerSample);
     EXPECT_NE(s.sample, nullptr);
 }
+
+// Memory follows use: no voice holds a grain pool while the granular source is
+// off; switched on while a note plays, the pools are made on the switching
+// thread, and the blocks after it play grains without allocating.
+TEST(GranularSource, GrainPoolsAreMadeOnlyWhenTheSourceIsSwitchedOn)
+{
+    Rig rig;
+    SampleFiles files;
+    rig.synth().getContentHandler().installSample(Target::granular, files.sine(1000.0, 96000));
+    const auto pools = [&rig]
+    {
+        int count = 0;
+        rig.handler().forEachVoice([&count](QXVTessalySynthVoice& voice)
+                                   { count += voice.granularModule.oscillator.hasGrainPool() ? 1 : 0; });
+        return count;
+    };
+    rig.noteOn(60);
+    rig.render(4800);
+    EXPECT_EQ(pools(), 0);
+
+    rig.set("GranularActive", true);
+    EXPECT_EQ(pools(), QXVTessalyNode_VoiceHandler::numPoolVoices + 1);
+    rig.noteOn(64);
+    rig.render(512);
+    juce::AudioBuffer<float> buffer(rig.synth().getTotalNumOutputChannels(), 512);
+    bool finite = true;
+    float loudest = 0.0f;
+    std::size_t allocations = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int block = 0; block < 20; ++block)
+        {
+            buffer.clear();
+            rig.synth().processBlock(buffer, rig.midi);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                finite = finite && std::isfinite(buffer.getSample(0, i));
+                loudest = std::max(loudest, std::abs(buffer.getSample(0, i)));
+            }
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(finite);
+    EXPECT_GT(loudest, 0.01f);
+    int grains = 0;
+    for (auto* voice : rig.handler().voices)
+        grains += voice->granularModule.oscillator.activeGrainCount();
+    EXPECT_GT(grains, 0);
+}
+
+
+// Memory follows use: the sampler's flex vocoders stay unprepared (no memory)
+// while warp is off; switched on while a note plays, the switching thread
+// prepares them and the audio thread takes them up without allocating, and
+// the warped note sounds.
+TEST(SamplerFlexVoice, VocodersArePreparedOnlyWhenWarpIsSwitchedOn)
+{
+    Rig rig;
+    SampleFiles files;
+    playOnly(rig, "SamplerActive");
+    rig.set("SamplerFilterMode", 0);
+    rig.setParameter("SamplerStartPhaseSpray", 0.0f);
+    rig.synth().getContentHandler().installSample(Target::sampler, files.sine(1000.0, 96000));
+    const auto prepared = [&rig]
+    {
+        int count = 0;
+        for (auto* voice : rig.handler().voices)
+            count += voice->samplerModule.oscillator.flexProcessor->isPrepared() ? 1 : 0;
+        return count;
+    };
+    rig.noteOn(60);
+    rig.render(4800);
+    EXPECT_EQ(prepared(), 0);
+
+    rig.set("SamplerWarpMode", 1);
+    juce::AudioBuffer<float> buffer(rig.synth().getTotalNumOutputChannels(), 512);
+    float loudest = 0.0f;
+    std::size_t allocations = 0, frees = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int block = 0; block < 40; ++block)
+        {
+            buffer.clear();
+            rig.synth().processBlock(buffer, rig.midi);
+            loudest = std::max(loudest, buffer.getMagnitude(0, 0, buffer.getNumSamples()));
+        }
+        allocations = counter.count();
+        frees = counter.frees();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_EQ(prepared(), QXVTessalyNode_VoiceHandler::numPoolVoices);
+    EXPECT_GT(loudest, 0.01f);
+}

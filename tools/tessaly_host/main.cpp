@@ -10,6 +10,7 @@
 // `check` takes the format from the path: a .vst3 bundle is the VST3 plug-in,
 // anything else the VST2-compatible shared object.
 
+#include "CostReport.h"
 #include "EffectLatency.h"
 #include "HostReport.h"
 #include "HostThreadChecks.h"
@@ -2738,6 +2739,7 @@ int usage()
         stderr,
         "usage: tessaly_host check <path/to/Tessaly.vst3 | path/to/Tessaly.so> [options]\n"
         "       tessaly_host check-vst2 <path/to/Tessaly.so> [options]\n"
+        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]\n"
         "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
         "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
         "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
@@ -2824,6 +2826,8 @@ int runOtherModes(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "cost") == 0)
+        return runCostReport(argc, argv);
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
         return runOtherModes(argc, argv);
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;

@@ -1,0 +1,226 @@
+#include "CostReport.h"
+
+#include "IsolatedFolders.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+constexpr int heldNoteCounts[] = {0, 1, 8, 16};
+constexpr int runs = 5;
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct Figures
+{
+    juce::String name;
+    std::vector<double> cpuMsPerSecond; // by heldNoteCounts
+    double oneInstanceMiB = 0.0;
+    double fourInstancesMiB = 0.0;
+};
+
+class Loader
+{
+public:
+    explicit Loader(const juce::File& file) : path(file.getFullPathName())
+    {
+        if (file.hasFileExtension("vst3"))
+            formats.addFormat(new juce::VST3PluginFormat());
+        else
+            formats.addFormat(new juce::VSTPluginFormat());
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat(0)->findAllTypesForFile(types, path);
+        if (!types.isEmpty())
+            description = *types[0];
+    }
+
+    bool found() const { return description.fileOrIdentifier.isNotEmpty(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        juce::String error;
+        auto plugin = formats.createPluginInstance(description, rate, block, error);
+        if (plugin == nullptr)
+        {
+            std::fprintf(stderr, "tessaly_host cost: %s does not load: %s\n", path.toRawUTF8(),
+                         error.toRawUTF8());
+            return nullptr;
+        }
+        plugin->enableAllBuses();
+        plugin->setRateAndBufferSizeDetails(rate, block);
+        plugin->prepareToPlay(rate, block);
+        return plugin;
+    }
+
+    juce::PluginDescription description;
+
+private:
+    juce::String path;
+    juce::AudioPluginFormatManager formats;
+};
+
+// Renders `seconds` of audio with the notes held from the first block; the render thread's CPU ms per second.
+double renderCost(juce::AudioPluginInstance& plugin, int notes, double seconds)
+{
+    const int channels = std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(std::max(2, channels), block);
+    juce::MidiBuffer midi;
+    const auto run = [&](int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            plugin.processBlock(buffer, midi);
+            midi.clear();
+        }
+    };
+    for (int n = 0; n < notes; ++n)
+        midi.addEvent(juce::MidiMessage::noteOn(1, 48 + n, 0.8f), 0);
+    run(40);
+    const int blocks = static_cast<int>(seconds * rate / block);
+    const double start = threadCpuSeconds();
+    run(blocks);
+    const double audioSeconds = static_cast<double>(blocks) * block / rate;
+    return 1000.0 * (threadCpuSeconds() - start) / audioSeconds;
+}
+
+bool measure(const juce::File& file, double seconds, Figures& figures)
+{
+    Loader loader(file);
+    if (!loader.found())
+    {
+        std::fprintf(stderr, "tessaly_host cost: no plug-in in %s\n", file.getFullPathName().toRawUTF8());
+        return false;
+    }
+    figures.name = loader.description.name + " (" + loader.description.pluginFormatName + ")";
+
+    // Memory first, before earlier instances' freed memory could be reused.
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    const double before = residentMiB();
+    for (int i = 0; i < 4; ++i)
+    {
+        auto plugin = loader.create();
+        if (plugin == nullptr)
+            return false;
+        renderCost(*plugin, 0, 1.0);
+        instances.push_back(std::move(plugin));
+        if (i == 0)
+            figures.oneInstanceMiB = residentMiB() - before;
+    }
+    figures.fourInstancesMiB = residentMiB() - before;
+    for (auto& plugin : instances)
+        plugin->releaseResources();
+    instances.clear();
+    for (const int notes : heldNoteCounts)
+    {
+        std::vector<double> results;
+        for (int r = 0; r < runs; ++r)
+        {
+            auto plugin = loader.create();
+            if (plugin == nullptr)
+                return false;
+            results.push_back(renderCost(*plugin, notes, seconds));
+            plugin->releaseResources();
+        }
+        std::sort(results.begin(), results.end());
+        figures.cpuMsPerSecond.push_back(results[results.size() / 2]);
+    }
+
+    return true;
+}
+
+void print(const Figures& f, const Figures* reference)
+{
+    std::printf("%s\n", f.name.toRawUTF8());
+    for (size_t i = 0; i < f.cpuMsPerSecond.size(); ++i)
+    {
+        std::printf("  %2d held notes: %8.2f ms of render-thread CPU per second of audio", heldNoteCounts[i],
+                    f.cpuMsPerSecond[i]);
+        if (reference != nullptr && reference->cpuMsPerSecond[i] > 0.0)
+            std::printf("  (%.2f x %s%s)", f.cpuMsPerSecond[i] / reference->cpuMsPerSecond[i],
+                        reference->name.toRawUTF8(), heldNoteCounts[i] == 0 ? "; goal at most 3 x" : "");
+        std::printf("\n");
+    }
+    if (f.cpuMsPerSecond.size() == 4)
+        std::printf("  each voice from 8 to 16 notes: %.2f ms/s\n",
+                    (f.cpuMsPerSecond[3] - f.cpuMsPerSecond[2]) / 8.0);
+    std::printf("  resident memory: 1 instance %.1f MiB, 4 instances %.1f MiB (each further %.1f MiB)\n",
+                f.oneInstanceMiB, f.fourInstancesMiB, (f.fourInstancesMiB - f.oneInstanceMiB) / 3.0);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]\n"
+                         "  the render-thread CPU per second of audio of 0, 1, 8 and 16 held notes\n"
+                         "  (median of 5 runs of N seconds, default 10) and the resident memory of\n"
+                         "  1 and 4 instances, at 48 kHz in 512-sample blocks\n");
+    return 2;
+}
+} // namespace
+
+int runCostReport(int argc, char** argv)
+{
+    std::vector<juce::File> files;
+    double seconds = 10.0;
+    for (int i = 2; i < argc; ++i)
+    {
+        const auto arg = juce::String::fromUTF8(argv[i]);
+        if (arg.startsWith("--seconds="))
+            seconds = juce::jlimit(0.1, 600.0, arg.fromFirstOccurrenceOf("=", false, false).getDoubleValue());
+        else if (arg.startsWith("--"))
+            return usage();
+        else
+            files.push_back(juce::File::getCurrentWorkingDirectory().getChildFile(arg));
+    }
+    if (files.empty() || files.size() > 2)
+        return usage();
+
+    auto root = tessaly::isolation::makePrivateFolder("tessaly-host-cost");
+    tessaly::isolation::useFoldersBelow(root, false);
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        std::vector<Figures> figures(files.size());
+        for (size_t i = 0; i < files.size() && result == 0; ++i)
+            if (!measure(files[i], seconds, figures[i]))
+                result = 1;
+        if (result == 0)
+        {
+            std::printf("tessaly_host cost: 48 kHz, %d-sample blocks, median of %d runs of %.1f s\n", block,
+                        runs, seconds);
+            print(figures[0], figures.size() > 1 ? &figures[1] : nullptr);
+            if (figures.size() > 1)
+                print(figures[1], nullptr);
+        }
+    }
+    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
+        root.deleteRecursively();
+    return result;
+}
