@@ -1,6 +1,7 @@
 #include "QXVTessalyNodeMessageHandler.h"
 
 #include "constants/QXVContentFileNames.h"
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
 #include "constants/QXVSynthKeys.h"
@@ -301,6 +302,8 @@ void QXVTessalyNode_MessageHandler::reloadContentFromState()
         const auto name = state.getText(oscillator == 1 ? Keys::Wavetable1Name : Keys::Wavetable2Name);
         if (uuid.isEmpty())
             content.setWavetableByUuid(oscillator, true);
+        else if (uuid == QXVDefaultContent::defaultWavetableUuid())
+            content.setWavetableByUuid(oscillator, false); // built in: nothing to fetch
         else if (wavetables != nullptr)
             wavetables->dispatchContent(name, uuid, QXVContentAssetType::content,
                                         oscillator == 1 ? names::PRESET_DISPATCH_WAVETABLE_TO_WAVETABLE_1

@@ -75,6 +75,11 @@ void QXVTessalyNode::upgradeState(bool fromHostState)
             set("OutputProcessedMidi", !(fromHostState && olderThan("2.1.0")));
     }
 
+    // The content the state names: without this a project or preset playing another
+    // wavetable or sample than the one loaded before would play the old one on.
+    if (messageHandler != nullptr)
+        messageHandler->reloadContentFromState();
+
     applyControlRateFromState();
     _syncParameterRangesFromState();
 }

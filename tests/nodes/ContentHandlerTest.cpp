@@ -7,6 +7,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVIssues.h"
@@ -438,4 +439,39 @@ TEST(ContentHandler, InstallsWhilePlayingNeitherAllocateOnTheAudioThreadNorSilen
     EXPECT_EQ(silent, 0);
     runMessageLoopFor(300);
     EXPECT_LE(rig.content().getNumRetiredSamples(), 4) << "replaced content is freed off the audio thread";
+}
+
+// A saved project plays the wavetable it was saved with: the restore installs
+// what the state names, and a state naming the default wavetable gets it back
+// without fetching anything.
+TEST(ContentHandler, ARestoredStateInstallsTheWavetableItNames)
+{
+    Rig rig;
+    rig.prepare(48000.0);
+    const auto defaultFrames = rig.content().getInstalledFrames(1);
+    const auto record = rig.userTable("Pad.rz_table", 5);
+    ASSERT_TRUE(rig.records().upsertRecord(record).value_or(false));
+    ASSERT_TRUE(rig.content().setDBWavetable(record, 1, true));
+    juce::MemoryBlock withPad;
+    rig.processor->getStateInformation(withPad);
+
+    rig.content().setWavetableByUuid(1, true);
+    ASSERT_EQ(rig.state("Wavetable1UUID").toString(), QXVDefaultContent::defaultWavetableUuid());
+    juce::MemoryBlock withDefault;
+    rig.processor->getStateInformation(withDefault);
+
+    rig.processor->setStateInformation(withPad.getData(), static_cast<int>(withPad.getSize()));
+    auto frames = rig.content().getInstalledFrames(1);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(frames->getNumFrames(), 5) << "the restore plays the saved wavetable";
+    EXPECT_EQ(rig.content().getRecords().wavetable1.uuid, userUuid);
+    rig.render(1);
+    EXPECT_EQ(rig.voices().voices[0]->wavetable1Module.oscillator.getFrames(), frames);
+
+    rig.processor->setStateInformation(withDefault.getData(), static_cast<int>(withDefault.getSize()));
+    frames = rig.content().getInstalledFrames(1);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(frames->getNumFrames(), defaultFrames != nullptr ? defaultFrames->getNumFrames() : frames->getNumFrames());
+    EXPECT_EQ(rig.content().getRecords().wavetable1.uuid, QXVDefaultContent::defaultWavetableUuid().toStdString());
+    EXPECT_EQ(rig.state("Wavetable1UUID").toString(), QXVDefaultContent::defaultWavetableUuid());
 }
