@@ -8,6 +8,7 @@
 #include "core/LogTestSupport.h"
 #include "dsp/QXVRawWavetableFrames.h"
 #include "dsp/QXVWaveSlicer.h"
+#include "dsp/WaveSlicerReference.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVContentDownloadRequest.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
@@ -905,45 +906,6 @@ TEST_F(WaveSlicerTest, NoiseWithAGivenPitchFinishesAndStopsPromptly)
 }
 
 //==============================================================================
-namespace
-{
-// The chain search as first described: a forward walk from every crossing.
-std::vector<std::vector<int>> literalChains(const std::vector<int>& crossings, int period)
-{
-    std::vector<char> used(crossings.size(), 0);
-    std::vector<std::vector<int>> chains;
-    for (size_t i = 0; i < crossings.size(); ++i)
-    {
-        if (used[i])
-            continue;
-        std::vector<int> chain{crossings[i]};
-        used[i] = 1;
-        size_t last = i;
-        while (last + 1 < crossings.size())
-        {
-            const double target = crossings[last] + static_cast<double>(period);
-            size_t candidate = last + 1;
-            while (candidate + 1 < crossings.size() &&
-                   std::abs(crossings[candidate + 1] - target) < std::abs(crossings[candidate] - target))
-                ++candidate;
-            if (!(std::abs(crossings[candidate] - target) < 0.25 * period))
-                break;
-            chain.push_back(crossings[candidate]);
-            used[candidate] = 1;
-            last = candidate;
-        }
-        chains.push_back(std::move(chain));
-    }
-    std::stable_sort(chains.begin(), chains.end(),
-                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    if (chains.empty() || chains.front().size() <= 2)
-        return {};
-    const auto longest = chains.front().size();
-    while (chains.back().size() != longest)
-        chains.pop_back();
-    return chains;
-}
-} // namespace
 
 TEST(WaveSlicerChains, TheFastSearchFindsTheChainsOfTheForwardWalk)
 {
@@ -962,11 +924,11 @@ TEST(WaveSlicerChains, TheFastSearchFindsTheChainsOfTheForwardWalk)
         for (const int period : {3, 8, 20, 57})
         {
             SCOPED_TRACE(testing::Message() << "trial " << trial << " period " << period);
-            ASSERT_EQ(Slicer::findCrossingChains(crossings, period), literalChains(crossings, period));
+            ASSERT_EQ(Slicer::findCrossingChains(crossings, period), tessaly::test::literalChains(crossings, period));
         }
     }
     // Ties take the earlier crossing: 0 -> 10 (not 14) with the target 12.
-    EXPECT_EQ(Slicer::findCrossingChains({0, 10, 14, 22, 34}, 12), literalChains({0, 10, 14, 22, 34}, 12));
+    EXPECT_EQ(Slicer::findCrossingChains({0, 10, 14, 22, 34}, 12), tessaly::test::literalChains({0, 10, 14, 22, 34}, 12));
     EXPECT_EQ(Slicer::findCrossingChains({0, 10, 14, 22, 34}, 12).front(), (std::vector<int>{0, 10, 22, 34}));
     EXPECT_TRUE(Slicer::findCrossingChains({0, 100}, 100).empty()) << "two crossings make no chain";
 }
