@@ -372,6 +372,21 @@ int QXVWaveSlicer_Tessaly::_detectPitch()
     return roundHalfAway(estimates[static_cast<size_t>(unvoiced + voiced / 2)]);
 }
 
+float QXVWaveSlicer_Tessaly::suggestPitch()
+{
+    try
+    {
+        _analyseLevels(defaultLevelSettings);
+    }
+    catch (const QXVWaveSlicerSilenceException&)
+    {
+        return -1.0f;
+    }
+    const int detected = _detectPitch();
+    const double sr = reader != nullptr ? reader->sampleRate : 0.0;
+    return detected < 1 ? -1.0f : static_cast<float>(sr / detected);
+}
+
 //==============================================================================
 std::vector<std::vector<int>> QXVWaveSlicer_Tessaly::findCrossingChains(const std::vector<int>& crossings,
                                                                         int period,
@@ -474,7 +489,7 @@ bool QXVWaveSlicer_Tessaly::slice(int mode, juce::String& outputPath, float pitc
 {
     const double sr = reader != nullptr ? reader->sampleRate : 0.0;
     // A pitch that gives no usable period is refused before any work.
-    if (mode == WithPitch && !(std::isfinite(pitchHz) && pitchHz > 0.0f && sr / pitchHz >= 2.0))
+    if (mode == WithPitch && !(std::isfinite(pitchHz) && pitchHz > 0.0f && (sr <= 0.0 || sr / pitchHz >= 2.0)))
         throw QXVWaveSlicerNoPitchFoundException();
 
     report = {};

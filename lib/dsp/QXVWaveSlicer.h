@@ -120,6 +120,11 @@ public:
     // (not loaded, too short, no period, asked to stop).
     int _detectPitch();
 
+    // The pitch offered for the mode WithPitch: the level trim, then the
+    // source rate divided by the detected period, in Hz; -1 for a silent
+    // sound or no period. Trims the working audio as _analyseLevels does.
+    float suggestPitch();
+
     // What the last _detectPitch derived and how many frames it evaluated.
     struct PitchSizes
     {

@@ -490,6 +490,29 @@ TEST_F(WaveSlicerTest, LevelTrimAndPitchDetection)
     }
 }
 
+TEST_F(WaveSlicerTest, TheSuggestedPitchIsTheRateOverThePeriod)
+{
+    const struct
+    {
+        const char* name;
+        juce::AudioBuffer<float> audio;
+        float pitch;
+    } cases[] = {
+        {"440 Hz sine", tone(44100.0, 1.0, sine(440.0)), 441.0f},
+        {"silence", tone(44100.0, 1.0, [](double) { return 0.0f; }), -1.0f},
+        {"0.15 s tone", tone(44100.0, 0.15, sine(440.0)), -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Slicer slicer(&processor);
+        ASSERT_TRUE(load(slicer, writeWav(source("p.wav"), c.audio)));
+        float pitch = 0.0f;
+        onPool([&](juce::ThreadPoolJob&) { pitch = slicer.suggestPitch(); });
+        EXPECT_FLOAT_EQ(pitch, c.pitch);
+    }
+}
+
 TEST_F(WaveSlicerTest, TheTrimKeepsOneHopBeforeTheFirstLoudFrame)
 {
     const int toneStart = 8820; // 0.2 s of silence
