@@ -20,12 +20,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -797,6 +799,32 @@ TEST_F(WaveSlicerTest, ADeniedFolderWritesNothingAndQueuesTheIssue)
     EXPECT_TRUE(out.path.isEmpty());
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true).size(), 0) << "no file, no temporary file";
     EXPECT_EQ(processor.issues.getNumIssues(), 1);
+}
+
+TEST_F(WaveSlicerTest, AFailedWriteLeavesNothingUnderTheFinalName)
+{
+    // The process may write no file beyond 16 KB while the slicer writes
+    // (the file is about 75 KB): the short write is caught before the rename.
+    Slicer slicer(&processor);
+    ASSERT_TRUE(load(slicer, writeWav(source("tone.wav"), tone(44100.0, 0.1, sine(441.0)))));
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto out = slice(slicer, Slicer::WithPitch, 441.0f,
+                           [](juce::ThreadPoolJob&)
+                           {
+                               rlimit limited{16384, RLIM_INFINITY};
+                               ::setrlimit(RLIMIT_FSIZE, &limited);
+                           });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.title, processTitle);
+    EXPECT_EQ(out.message, writeMessage);
+    const auto folder = folders.productFolder().getChildFile("Wavetables/Imported/Import - tone");
+    EXPECT_FALSE(folder.getChildFile("tone - With Pitch_A3.rz_table").exists());
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true).size(), 0) << "no temporary file either";
 }
 
 TEST_F(WaveSlicerTest, OtherExceptionsAreReportedAsAWriteFailure)
