@@ -7,6 +7,7 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/QXVContentDownloadRequest.h"
 #include "managers/QXVDiskPermissions.h"
 #include "managers/QXVEmbeddedContent.h"
 #include "managers/QXVGlobalInfo.h"
@@ -139,7 +140,7 @@ std::vector<juce::File> QXVBundledContentManager::getContentFolders() const
 {
     const auto product = getProductSupportFolderPath();
     std::vector<juce::File> folders{product.getChildFile("Factory"), product.getChildFile("Bundled Content"),
-                                    product.getChildFile("WaveSlicer_Wavetables")};
+                                    product.getChildFile("WaveSlicer_Wavetables"), getImportedWavetablesFolder()};
     if (auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr)
     {
         const auto factory = settings->getProperty(globalSettingsKeys().FACTORY_FOLDER_PATH, {}).toString();

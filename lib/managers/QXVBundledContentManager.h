@@ -81,8 +81,9 @@ public:
     bool unbundleContentFromPreset(const juce::String& path);
 
     // The folders whose files may be embedded: the product support folder's
-    // "Factory", "Bundled Content" and "WaveSlicer_Wavetables", and the
-    // factory folder of the settings.
+    // "Factory", "Bundled Content" and "WaveSlicer_Wavetables", the imported
+    // wavetables (the wave slicer's output) and the factory folder of the
+    // settings.
     std::vector<juce::File> getContentFolders() const;
 
     const juce::File& getCacheRoot() const noexcept { return cacheRoot; }
