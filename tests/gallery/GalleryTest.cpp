@@ -1,9 +1,10 @@
 #include "GallerySheets.h"
+#include "KnobSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
+#include "support/ScopedTestFolders.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLabel.h"
-#include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ void renderSheet(juce::Component& sheet, const juce::String& name)
     for (int scale : {1, 2})
     {
         SCOPED_TRACE(scale);
-        const auto image = sheet.createComponentSnapshot(sheet.getLocalBounds(), true, static_cast<float>(scale));
+        const auto image =
+            sheet.createComponentSnapshot(sheet.getLocalBounds(), true, static_cast<float>(scale));
         ASSERT_EQ(image.getWidth(), sheet.getWidth() * scale);
         ASSERT_EQ(image.getHeight(), sheet.getHeight() * scale);
         int drawn = 0;
@@ -83,6 +85,21 @@ TEST(Gallery, Buttons)
     GalleryInstance instance;
     tessaly::gallery::ButtonSheet sheet(&instance.processor);
     renderSheet(sheet, "buttons");
+}
+
+TEST(Gallery, Knobs)
+{
+    GalleryInstance instance;
+    tessaly::gallery::KnobSheet sheet(&instance.processor);
+    ASSERT_GT(sheet.getNumContainers(), 0);
+    renderSheet(sheet, "knobs");
+}
+
+TEST(Gallery, ModulationControls)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ModulationControlsSheet sheet(&instance.processor);
+    renderSheet(sheet, "modulation controls");
 }
 
 // The widget sheets built and destroyed a hundred times leave no label,

@@ -1,0 +1,241 @@
+#include "KnobSheets.h"
+
+#include "GallerySheets.h"
+#include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVParameterManager.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVModulationSlider.h"
+#include "ui/toolkit/QXVRandomizationSlider.h"
+
+namespace tessaly::gallery
+{
+namespace
+{
+constexpr int margin = 16;
+constexpr int captionHeight = 18;
+constexpr int headerHeight = 24;
+constexpr int displayed = 3; // the displayed modulator
+constexpr int other = 4;     // a routing that is not displayed
+constexpr int depthSource = 5;
+
+void caption(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
+{
+    g.setColour(QXVPalette::grey5);
+    g.setFont(QXVFonts::inter10());
+    g.drawText(text, area, juce::Justification::centred, true);
+}
+
+QXVModulationManager& modulationOf(QXVProcessorInterface* processor)
+{
+    return *processor->getModulationManager();
+}
+
+// Routes k into p in one of the sheet's routing kinds (see the column captions).
+void route(QXVProcessorInterface* processor, int p, int column)
+{
+    auto& modulation = modulationOf(processor);
+    switch (column)
+    {
+    case 3:
+        modulation.addModulation(p, displayed, false);
+        modulation.setModAmount(p, displayed, 0.3f);
+        break;
+    case 4:
+        modulation.addModulation(p, other, false);
+        modulation.setModAmount(p, other, 0.3f);
+        break;
+    case 5:
+        modulation.addModulation(p, displayed, false);
+        modulation.setModAmount(p, displayed, 0.25f);
+        modulation.setModBiPolar(p, displayed, true);
+        break;
+    case 6:
+        modulation.addModulation(p, displayed, false);
+        modulation.addDepthModulation(p, depthSource, displayed, true, false);
+        modulation.setModAmount(p, displayed, 0.1f);
+        modulation.setDepthModRange(p, displayed, 0.3f);
+        break;
+    case 7:
+        modulation.addModulation(p, displayed, false);
+        modulation.setModAmount(p, displayed, 0.3f);
+        modulation.setModBypass(p, displayed, true);
+        break;
+    default:
+        break;
+    }
+}
+
+const char* const columnNames[KnobSheet::numColumns] = {"minimum",         "middle",  "maximum", "unipolar",
+                                                        "other modulator", "bipolar", "depth",   "bypassed"};
+} // namespace
+
+std::vector<int> modulatableParameters(QXVProcessorInterface* processor)
+{
+    std::vector<int> found;
+    auto* parameters = processor->getParameterManager();
+    auto& modulation = modulationOf(processor);
+    for (int i = 0; i < 1533; ++i)
+        if (auto* p = parameters->getParameter(i))
+            if (p->isModulatable() && modulation.canAddModulation(i, displayed) &&
+                modulation.canAddModulation(i, other) && modulation.canAddModulation(i, depthSource) &&
+                p->getModuleNumber() != depthSource + 3 && p->getModuleNumber() != displayed + 3 &&
+                p->getModuleNumber() != other + 3)
+                found.push_back(i);
+    return found;
+}
+
+KnobSheet::KnobSheet(QXVProcessorInterface* processor)
+{
+    modulationOf(processor).getHighlightState().setSelectedModulator(displayed);
+    const auto parameters = modulatableParameters(processor);
+    size_t next = 0;
+    for (int style = 0; style < QXVKnobContainer::numStyles; ++style)
+    {
+        auto probe = std::make_unique<QXVKnobContainer>(processor);
+        probe->setStyle(style);
+        if (probe->getStyle() != style)
+            continue;
+        styles.push_back(style);
+        columnWidth = juce::jmax(columnWidth, probe->getWidth() + 12);
+        rowHeight = juce::jmax(rowHeight, probe->getHeight() + captionHeight);
+    }
+    setSize(2 * margin + 60 + numColumns * columnWidth,
+            2 * margin + headerHeight + static_cast<int>(styles.size()) * rowHeight);
+    for (size_t row = 0; row < styles.size(); ++row)
+        for (int column = 0; column < numColumns; ++column)
+        {
+            if (next >= parameters.size())
+                break;
+            const int p = parameters[next++];
+            auto* parameter = processor->getParameterManager()->getParameter(p);
+            parameter->setValueNotifyingHost(column == 0 ? 0.0f : column == 2 ? 1.0f : 0.5f);
+            route(processor, p, column);
+            auto container = std::make_unique<QXVKnobContainer>(processor);
+            container->setStyle(styles[row]);
+            container->attachToParameter(p);
+            const int x = margin + 60 + column * columnWidth,
+                      y = margin + headerHeight + static_cast<int>(row) * rowHeight;
+            container->setTopLeftPosition(x + (columnWidth - container->getWidth()) / 2,
+                                          y + (rowHeight - captionHeight - container->getHeight()) / 2);
+            addAndMakeVisible(*container);
+            containers.push_back(std::move(container));
+        }
+}
+
+KnobSheet::~KnobSheet()
+{
+    containers.clear();
+}
+
+void KnobSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    for (int column = 0; column < numColumns; ++column)
+        caption(g, columnNames[column],
+                {margin + 60 + column * columnWidth, margin, columnWidth, headerHeight});
+    for (size_t row = 0; row < styles.size(); ++row)
+    {
+        const int y = margin + headerHeight + static_cast<int>(row) * rowHeight;
+        caption(g, "style " + juce::String(styles[row]), {margin, y, 60, rowHeight});
+        g.setColour(QXVPalette::grey9);
+        g.drawHorizontalLine(y + rowHeight - 1, static_cast<float>(margin),
+                             static_cast<float>(getWidth() - margin));
+    }
+}
+
+//==============================================================================
+ModulationControlsSheet::ModulationControlsSheet(QXVProcessorInterface* processor)
+{
+    auto& modulation = modulationOf(processor);
+    modulation.getHighlightState().setSelectedModulator(displayed);
+    const auto parameters = modulatableParameters(processor);
+    size_t next = 0;
+    int x = margin;
+    const auto place = [&](juce::Component& c, int w, int h, const juce::String& text)
+    {
+        const int cellWidth = juce::jmax(w + 16, 92);
+        c.setBounds(x + (cellWidth - w) / 2, margin + (60 - h) / 2, w, h);
+        cells.push_back({text, {x, margin + 60, cellWidth, captionHeight}});
+        x += cellWidth;
+    };
+    const struct
+    {
+        const char* text;
+        int column, size;
+        float amount;
+    } sliderCases[] = {{"unipolar 0.5", 3, 15, 0.5f}, {"unipolar 0.5", 3, 30, 0.5f},
+                       {"negative", 3, 30, -0.6f},    {"bipolar 0.5", 5, 30, 0.5f},
+                       {"other", 4, 30, 0.5f},        {"depth", 6, 30, 0.4f},
+                       {"bypassed", 7, 30, 0.5f}};
+    for (const auto& c : sliderCases)
+    {
+        const int p = parameters[next++];
+        route(processor, p, c.column);
+        const int k = c.column == 4 ? other : displayed;
+        modulation.setModAmount(p, k, c.amount);
+        auto slider = std::make_unique<QXVModulationSlider>(processor, nullptr);
+        slider->modulator = k;
+        slider->parameterIndex = p;
+        addAndMakeVisible(*slider);
+        place(*slider, c.size, c.size, c.text);
+        sliders.push_back(std::move(slider));
+    }
+    for (bool enabled : {true, false})
+    {
+        auto dropdown = std::make_unique<QXVModulationAssignmentDropdown>(processor);
+        addAndMakeVisible(*dropdown);
+        dropdown->setEnabled(enabled);
+        place(*dropdown, 15, 15, enabled ? "dropdown" : "dropdown, disabled");
+        dropdowns.push_back(std::move(dropdown));
+    }
+    const struct
+    {
+        const char* text;
+        float amount, modulation;
+        bool routed, enabled;
+    } barCases[] = {{"bar 0.3", 0.3f, 0.0f, false, true},
+                    {"bar, mod +0.4", 0.3f, 0.4f, true, true},
+                    {"bar, mod -0.4", 0.6f, -0.4f, true, true},
+                    {"bar, disabled", 0.3f, 0.0f, false, false}};
+    for (const auto& c : barCases)
+    {
+        // Randomisation amounts run 0..1.
+        while (next < parameters.size())
+        {
+            const auto& range =
+                processor->getParameterManager()->getParameter(parameters[next])->getActiveRange();
+            if (range.start == 0.0f && range.end == 1.0f)
+                break;
+            ++next;
+        }
+        if (next >= parameters.size())
+            break;
+        const int p = parameters[next++];
+        processor->getParameterManager()->getParameter(p)->setValueNotifyingHost(c.amount);
+        if (c.routed)
+        {
+            route(processor, p, 3);
+            modulation.setModAmount(p, displayed, c.modulation);
+        }
+        auto bar = std::make_unique<QXVRandomizationSlider>(processor);
+        bar->attachToParameter(p);
+        bar->setEnabled(c.enabled);
+        addAndMakeVisible(*bar);
+        place(*bar, 40, 12, c.text);
+        bars.push_back(std::move(bar));
+    }
+    setSize(x + margin, 2 * margin + 60 + captionHeight);
+}
+
+ModulationControlsSheet::~ModulationControlsSheet() = default;
+
+void ModulationControlsSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    for (const auto& cell : cells)
+        caption(g, cell.caption, cell.area);
+}
+} // namespace tessaly::gallery
