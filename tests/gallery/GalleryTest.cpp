@@ -4,7 +4,9 @@
 #include "WidgetSheets.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVRandomizationSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,14 @@ TEST(Gallery, Knobs)
     renderSheet(sheet, "knobs");
 }
 
+TEST(Gallery, Meters)
+{
+    GalleryInstance instance;
+    ASSERT_GE(tessaly::gallery::MeterSheet::meteredParameter(&instance.processor), 0);
+    tessaly::gallery::MeterSheet sheet(&instance.processor);
+    renderSheet(sheet, "meters");
+}
+
 TEST(Gallery, ModulationControls)
 {
     GalleryInstance instance;
@@ -121,4 +131,26 @@ TEST(Gallery, WidgetSheetsLeaveNothingBehind)
     EXPECT_EQ(QXVButton::getNumInstances(), buttons);
     EXPECT_EQ(QXVButtonStyleBase::getNumInstances(), styles);
     EXPECT_EQ(labels + buttons + styles, 0);
+}
+
+// The knob sheet built and destroyed a hundred times leaves no container,
+// look, layer or randomisation bar behind.
+TEST(Gallery, KnobSheetLeavesNothingBehind)
+{
+    GalleryInstance instance;
+    const int containers = QXVKnobContainer::getNumInstances(),
+              groups = QXVKnobLayerGroupBase::getNumInstances(), layers = QXVKnobLayerBase::getNumInstances(),
+              bars = QXVRandomizationSlider::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::KnobSheet sheet(&instance.processor);
+        ASSERT_EQ(QXVKnobContainer::getNumInstances(), containers + sheet.getNumContainers());
+        if (i == 0)
+            (void)sheet.createComponentSnapshot(sheet.getLocalBounds());
+    }
+    EXPECT_EQ(QXVKnobContainer::getNumInstances(), containers);
+    EXPECT_EQ(QXVKnobLayerGroupBase::getNumInstances(), groups);
+    EXPECT_EQ(QXVKnobLayerBase::getNumInstances(), layers);
+    EXPECT_EQ(QXVRandomizationSlider::getNumInstances(), bars);
+    EXPECT_EQ(containers + groups + layers + bars, 0);
 }

@@ -3,12 +3,15 @@
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVModulationSlider.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
+#include "ui/toolkit/QXVSliderLooks.h"
 
 namespace tessaly::gallery
 {
@@ -237,5 +240,77 @@ void ModulationControlsSheet::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(sheetBackground));
     for (const auto& cell : cells)
         caption(g, cell.caption, cell.area);
+}
+//==============================================================================
+int MeterSheet::meteredParameter(QXVProcessorInterface* processor)
+{
+    auto* parameters = processor->getParameterManager();
+    auto* graph = processor->getAudioGraphManager();
+    int fallback = -1;
+    for (int i = 0; i < 1533; ++i)
+        if (auto* p = parameters->getParameter(i))
+            if (auto* node = graph->getNode(p->getModuleNumber());
+                node != nullptr && node->hasAmplitudeKey("OUTPUT_AMP_LEFT"))
+            {
+                const auto& range = p->getActiveRange();
+                if (range.end == 0.0f && range.start <= -24.0f)
+                    return i;
+                if (fallback < 0 && range.start < range.end)
+                    fallback = i;
+            }
+    return fallback;
+}
+
+MeterSheet::MeterSheet(QXVProcessorInterface* processor)
+{
+    const int index = meteredParameter(processor);
+    const float peaks[] = {0.0f, juce::Decibels::decibelsToGain(-12.0f), 1.0f};
+    const char* const names[] = {"silent", "-12 dB", "clipping"};
+    setSize(2 * margin + 60 + 3 * 200, 2 * margin + headerHeight + 40 + 190);
+    int row = 0;
+    for (int style : {10, 11})
+    {
+        for (int column = 0; column < 3 && index >= 0; ++column)
+        {
+            auto container = std::make_unique<QXVKnobContainer>(processor);
+            container->setStyle(style);
+            container->attachToParameter(index);
+            const int y = margin + headerHeight + (row == 0 ? 0 : 40);
+            container->setTopLeftPosition(margin + 60 + column * 200 + (200 - container->getWidth()) / 2, y);
+            addAndMakeVisible(*container);
+            auto* group = dynamic_cast<QXVSliderLayerGroup*>(container->getKnob().getLayerGroup());
+            auto* track = group != nullptr ? dynamic_cast<QXVSliderMeterTrack*>(group->track) : nullptr;
+            auto* node = processor->getAudioGraphManager()->getNode(
+                processor->getParameterManager()->getParameter(index)->getModuleNumber());
+            if (track != nullptr && node != nullptr)
+            {
+                // The clip light shows at its brightest a few frames after the clip.
+                const int frames = column == 2 ? 3 : 60;
+                for (int frame = 0; frame < frames; ++frame)
+                {
+                    node->setAmplitude("OUTPUT_AMP_LEFT", peaks[column]);
+                    node->setAmplitude("OUTPUT_AMP_RIGHT", peaks[column] * (column == 1 ? 0.5f : 1.0f));
+                    track->meter->step(true);
+                }
+                node->setAmplitude("OUTPUT_AMP_LEFT", 0.0f);
+                node->setAmplitude("OUTPUT_AMP_RIGHT", 0.0f);
+            }
+            containers.push_back(std::move(container));
+            juce::ignoreUnused(names);
+        }
+        ++row;
+    }
+}
+
+MeterSheet::~MeterSheet() = default;
+
+void MeterSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    const char* const names[] = {"silent", "-12 dB (right -18 dB)", "clipping"};
+    for (int column = 0; column < 3; ++column)
+        caption(g, names[column], {margin + 60 + column * 200, margin, 200, headerHeight});
+    caption(g, "style 10", {margin, margin + headerHeight, 60, 30});
+    caption(g, "style 11", {margin, margin + headerHeight + 40, 60, 176});
 }
 } // namespace tessaly::gallery

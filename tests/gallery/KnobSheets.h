@@ -60,4 +60,19 @@ private:
     std::vector<std::unique_ptr<QXVRandomizationSlider>> bars;
     std::vector<Cell> cells;
 };
+// The meter sliders (styles 10 and 11) silent, at -12 dB and clipping, each
+// stepped through a second of frames at that level.
+class MeterSheet : public juce::Component
+{
+public:
+    explicit MeterSheet(QXVProcessorInterface* processor);
+    ~MeterSheet() override;
+    void paint(juce::Graphics& g) override;
+
+    // A parameter whose node publishes the output peaks, ranging up to 0 dB (-1 when none).
+    static int meteredParameter(QXVProcessorInterface* processor);
+
+private:
+    std::vector<std::unique_ptr<QXVKnobContainer>> containers;
+};
 } // namespace tessaly::gallery

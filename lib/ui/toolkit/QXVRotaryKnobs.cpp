@@ -116,3 +116,151 @@ void QXVRotaryGearKnob::paint(juce::Graphics& g)
 
     strokePointer(g, centre, angle, 10.0f, 6.0f, 2.5f);
 }
+
+//==============================================================================
+QXVRotaryMacroKnob::QXVRotaryMacroKnob(QXVParameterKnob& knob, const Look& l)
+    : QXVKnobLayerBase(knob), look(l)
+{
+}
+
+QXVRotaryMacroSmallKnob::QXVRotaryMacroSmallKnob(QXVParameterKnob& knob)
+    : QXVRotaryMacroKnob(knob, {0xff4c5563, 54.0f, 44.0f, 42.0f, 46.0f, 17.0f, 13.5f, 3.0f, false})
+{
+    centre = {52.0f, 53.0f};
+    diameter = 60.0f;
+    faceShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 1, 3, 5, 0, false}});
+    faceCastShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 12, 2, 9, 0, false}});
+    capShadow.setLayers({QXVShadowLayer{juce::Colour(0xd9000000), 2, 2, 6, 0, false}});
+}
+
+QXVRotaryMacroLargeKnob::QXVRotaryMacroLargeKnob(QXVParameterKnob& knob)
+    : QXVRotaryMacroKnob(knob, {0xff4e5766, 83.0f, 67.0f, 62.0f, 66.0f, 27.0f, 21.5f, 4.0f, true})
+{
+    centre = {79.0f, 78.0f};
+    diameter = 92.0f;
+    faceShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 1, 3, 5, 0, false}});
+    faceCastShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 12, 4, 12, 0, false}});
+    capShadow.setLayers({QXVShadowLayer{juce::Colour(0xd9000000), 2, 2, 6, 0, false}});
+}
+
+void QXVRotaryMacroKnob::paint(juce::Graphics& g)
+{
+    proportion = QXVKnobLayerBase::proportion();
+    angle = angleOf(proportion);
+    const float cx = centre.x, cy = centre.y, d = diameter;
+
+    const float t = static_cast<float>(owner.getWidth()) * 0.005f;
+    const float inset = juce::jmax(d - 2.0f * t, 0.0f);
+    juce::Path shadowCircle;
+    shadowCircle.addEllipse(cx - d / 2.0f + t, cy - d / 2.0f + t, inset, inset);
+    faceShadow.render(g, getLocalBounds(), shadowCircle);
+    faceCastShadow.render(g, getLocalBounds(), shadowCircle);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(look.faceTop), cx, cy - d / 2.0f,
+                                           juce::Colour(0xff39404a), cx, cy + d / 2.0f, false));
+    g.fillPath(circle(centre, d));
+
+    const float w = look.wellDiameter;
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2b3038), cx, cy - w / 2.0f,
+                                           juce::Colour(0xff2b2f36), cx, cy + w / 2.0f, false));
+    g.fillPath(circle(centre, w));
+
+    const float c = look.capDiameter;
+    const auto cap = circle(centre, c);
+    capShadow.render(g, getLocalBounds(), cap);
+    const juce::ColourGradient capGradient(juce::Colour(0xff424750), cx - c / 4.0f, cy,
+                                           juce::Colour(0xff17191b), cx + c / 4.0f, cy + c / 2.0f, false);
+    if (look.crescentRim)
+    {
+        g.setGradientFill(capGradient);
+        g.fillPath(cap);
+        g.setColour(juce::Colour(0xb29280fe));
+        g.fillPath(
+            makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f, juce::MathConstants<float>::pi / 4.0f));
+        g.setColour(juce::Colour(0xffa3aec2));
+        g.fillPath(makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f,
+                                    5.0f * juce::MathConstants<float>::pi / 4.0f));
+    }
+    else
+    {
+        g.setColour(juce::Colour(0xb29280fe));
+        g.fillPath(cap, juce::AffineTransform::translation(0.5f, 0.5f));
+        g.setColour(juce::Colour(0xffa3aec2));
+        g.fillPath(cap, juce::AffineTransform::translation(-0.5f, -0.5f));
+        g.setGradientFill(capGradient);
+        g.fillPath(cap);
+    }
+
+    // The dial: sweep stops over the dial, the image a little larger than it.
+    const float r = look.dialDiameter / 2.0f, half = look.sweepSize / 2.0f;
+    juce::ColourGradient dial(juce::Colour(0xff282c33), cx - r, cy, juce::Colour(0xff282c33), cx + r, cy,
+                              false);
+    dial.addColour(0.25, juce::Colour(0xff434c5a));
+    dial.addColour(0.5, juce::Colour(0xff282c33));
+    dial.addColour(0.75, juce::Colour(0xff434c5a));
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(circle(centre, look.dialDiameter));
+        renderConicGradientImage(g, dial,
+                                 {juce::roundToInt(cx - half), juce::roundToInt(cy - half),
+                                  juce::roundToInt(look.sweepSize), juce::roundToInt(look.sweepSize)},
+                                 (1.0f - proportion) * 0.9f);
+    }
+    strokePointer(g, centre, angle, look.pointerOuter, look.pointerInner, look.pointerThickness);
+}
+
+//==============================================================================
+QXVRotarySteelMiniKnob::QXVRotarySteelMiniKnob(QXVParameterKnob& knob, juce::uint32 dark, juce::uint32 light)
+    : QXVKnobLayerBase(knob), capDark(dark), capLight(light)
+{
+    outerShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 3, 5, 5, 0, false}});
+    wideShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 4, 6, 9, 0, false}});
+    capShadow.setLayers({QXVShadowLayer{juce::Colour(0xa6000000), 2, 2, 6, 0, false}});
+}
+
+void QXVRotarySteelMiniKnob::paint(juce::Graphics& g)
+{
+    value = proportion();
+    valueAngle = angleOf(value);
+    const float d = diameter, cx = centre.x, cy = centre.y;
+    const float e = static_cast<float>(owner.getWidth()) * 0.005f;
+    juce::Path inset;
+    inset.addEllipse(cx - d / 2.0f + e, cy - d / 2.0f + e, juce::jmax(d - 2.0f * e, 0.0f),
+                     juce::jmax(d - 2.0f * e, 0.0f));
+    outerShadow.render(g, getLocalBounds(), inset);
+    wideShadow.render(g, getLocalBounds(), inset);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff99a7be), cx, cy - d / 2.0f,
+                                           juce::Colour(0xff656f81), cx, cy + d / 2.0f, false));
+    g.fillPath(circle(centre, d));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4b5461), cx, cy - 14.0f, juce::Colour(0xff1d2127),
+                                           cx, cy + 14.0f, false));
+    g.fillPath(circle(centre, 28.0f));
+
+    const auto cap = circle(centre, 20.0f);
+    capShadow.render(g, getLocalBounds(), cap);
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(cap);
+        juce::ColourGradient pattern(juce::Colour(capDark), cx - 10.0f, cy, juce::Colour(capDark), cx + 10.0f,
+                                     cy, false);
+        pattern.addColour(0.25, juce::Colour(capLight));
+        pattern.addColour(0.5, juce::Colour(capDark));
+        pattern.addColour(0.75, juce::Colour(capLight));
+        capRotation = (1.0f - value) * 0.9f;
+        renderConicGradientImage(
+            g, pattern, {juce::roundToInt(cx - 12.0f), juce::roundToInt(cy - 12.0f), 24, 24}, capRotation);
+    }
+    g.setColour(juce::Colour(0xb29280fe));
+    g.fillPath(makeCrescentPath(cx, cy, 9.0f, 10.0f, juce::MathConstants<float>::pi / 4.0f));
+    g.setColour(juce::Colour(0xffa3aec2));
+    g.fillPath(makeCrescentPath(cx, cy, 9.5f, 10.0f, 5.0f * juce::MathConstants<float>::pi / 4.0f));
+
+    const float a = valueAngle - juce::MathConstants<float>::halfPi;
+    juce::Path pointer;
+    pointer.startNewSubPath(cx + 9.0f * std::cos(a), cy + 9.0f * std::sin(a));
+    pointer.lineTo(cx + 5.5f * std::cos(a), cy + 5.5f * std::sin(a));
+    g.setColour(juce::Colour(0xffc9c9d2));
+    g.strokePath(pointer,
+                 juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+}
