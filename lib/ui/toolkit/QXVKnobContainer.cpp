@@ -787,7 +787,7 @@ void QXVKnobContainer::refreshSnapshot()
 
 void QXVKnobContainer::vBlankCallback(double)
 {
-    if (!isShowing() || !isEnabled())
+    if (!isShownInWindow(*this) || !isEnabled())
         return;
     if (!isListening())
     {

@@ -229,7 +229,7 @@ void QXVRandomizationSlider::resized()
 
 void QXVRandomizationSlider::vBlankCallback(double)
 {
-    if (!isShowing() || !isEnabled())
+    if (!isShownInWindow(*this) || !isEnabled())
         return;
     repaint();
 }

@@ -139,7 +139,7 @@ void QXVSliderMeter::resized()
 
 void QXVSliderMeter::vBlankCallback(double)
 {
-    step(isShowing());
+    step(isShownInWindow(*this));
 }
 
 void QXVSliderMeter::step(bool showing)

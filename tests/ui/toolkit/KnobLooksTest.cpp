@@ -103,7 +103,9 @@ TEST_F(KnobLooksTest, EveryStyleLaysOutItsContainer)
             EXPECT_FLOAT_EQ(rotary->rings->ringRadius, s.ringRadius);
         }
         else
+        {
             EXPECT_NE(dynamic_cast<QXVSliderLayerGroup*>(&group()), nullptr);
+        }
     }
     // Special label places: the steel knobs', the tiny slider's, the meters' (never seen), the dry/wet one's.
     container->setStyle(4);
@@ -221,7 +223,9 @@ TEST_F(KnobLooksTest, SteelFacesDifferOnlyInTheirCap)
             const bool differs = !coloursMatch(pixelAt(dark, x, y), pixelAt(light, x, y), 1);
             const float distance = juce::Point<float>(x + 0.5f, y + 0.5f).getDistanceFrom(centre);
             if (distance > 10.5f)
+            {
                 EXPECT_FALSE(differs) << x << ", " << y;
+            }
             insideDiffers += differs ? 1 : 0;
         }
     EXPECT_GT(insideDiffers, 50);
