@@ -105,6 +105,14 @@ TEST(Gallery, Meters)
     renderSheet(sheet, "meters");
 }
 
+TEST(Gallery, Menus)
+{
+    GalleryInstance instance;
+    tessaly::gallery::MenuSheet sheet(&instance.processor);
+    EXPECT_EQ(sheet.getNumMenus(), 3);
+    renderSheet(sheet, "menus");
+}
+
 TEST(Gallery, ModulationControls)
 {
     GalleryInstance instance;

@@ -3,13 +3,16 @@
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "core/QXVMenus.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVModulationSlider.h"
+#include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
 #include "ui/toolkit/QXVSliderLooks.h"
 
@@ -312,5 +315,87 @@ void MeterSheet::paint(juce::Graphics& g)
         caption(g, names[column], {margin + 60 + column * 200, margin, 200, headerHeight});
     caption(g, "style 10", {margin, margin + headerHeight, 60, 30});
     caption(g, "style 11", {margin, margin + headerHeight + 40, 60, 176});
+}
+//==============================================================================
+struct MenuSheet::Menu
+{
+    juce::String caption;
+    std::vector<QXVMenus::Item> items;
+};
+
+MenuSheet::MenuSheet(QXVProcessorInterface* processor)
+{
+    auto& modulation = modulationOf(processor);
+    modulation.setModMatrixAvailable(true);
+    const auto parameters = modulatableParameters(processor);
+    const int p = parameters.front();
+    modulation.addModulation(p, displayed, true);
+    modulation.addModulation(p, other, true);
+    modulation.getHighlightState().setSelectedModulator(displayed);
+    modulation.getQuickViewState().quickViewModulators = {displayed};
+
+    QXVKnobContainer container(processor);
+    container.attachToParameter(p);
+    juce::String caption;
+    const auto previous = QXVMenus::setChooserForTesting(
+        [this, &caption](std::vector<QXVMenus::Item> items, QXVMenus::Answer answer)
+        {
+            menus.push_back(std::make_unique<Menu>(Menu{caption, std::move(items)}));
+            answer(0);
+        });
+    caption = "parameter menu";
+    QXVParameterContextMenu(container, true).showAndApply(container, juce::Point<int>(55, 42));
+    caption = "modulation slider";
+    container.getModulationSlider().showMenu({7, 7});
+    caption = "dropdown";
+    auto& dropdown = container.getAssignmentDropdown();
+    QXVMenus::showAsync(dropdown.buildMenu(), {}, &dropdown,
+                        [&dropdown](int id) { dropdown.applyMenuResult(id); });
+    QXVMenus::setChooserForTesting(previous);
+    modulation.setModMatrixAvailable(false);
+    setSize(2 * margin + 3 * 640, 2 * margin + headerHeight + 26 * 21);
+}
+
+MenuSheet::~MenuSheet() = default;
+
+void MenuSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    QXVLookAndFeel look;
+    constexpr int itemWidth = 200, itemHeight = 21, separatorHeight = 8;
+    const auto drawMenu = [&](const std::vector<QXVMenus::Item>& items, int x, int y, auto& self) -> void
+    {
+        int height = 0;
+        for (const auto& item : items)
+            height += item.separator ? separatorHeight : itemHeight;
+        g.saveState();
+        g.setOrigin(x, y);
+        g.reduceClipRegion(0, 0, itemWidth, height); // the background fills the whole clip
+        look.drawPopupMenuBackground(g, itemWidth, height);
+        int top = 0;
+        for (const auto& item : items)
+        {
+            const int h = item.separator ? separatorHeight : itemHeight;
+            look.drawPopupMenuItem(g, {0, top, itemWidth, h}, item.separator, item.enabled, false,
+                                   item.ticked, item.hasSubMenu, item.text, {}, nullptr, nullptr);
+            top += h;
+        }
+        g.restoreState();
+        // Each sub-menu in a column of its own beside its parent.
+        top = 0;
+        int column = 1;
+        for (const auto& item : items)
+        {
+            if (item.hasSubMenu)
+                self(item.subMenu, x + column++ * (itemWidth + 4), y + top, self);
+            top += item.separator ? separatorHeight : itemHeight;
+        }
+    };
+    for (size_t i = 0; i < menus.size(); ++i)
+    {
+        const int x = margin + static_cast<int>(i) * 640;
+        caption(g, menus[i]->caption, {x, margin, itemWidth, headerHeight});
+        drawMenu(menus[i]->items, x, margin + headerHeight, drawMenu);
+    }
 }
 } // namespace tessaly::gallery

@@ -75,4 +75,20 @@ public:
 private:
     std::vector<std::unique_ptr<QXVKnobContainer>> containers;
 };
+// The knob's menus as the menu hook records them (the parameter context menu
+// with routings, the modulation slider's and the dropdown's), drawn item by
+// item with the editor's look-and-feel, sub-menus beside their parents.
+class MenuSheet : public juce::Component
+{
+public:
+    explicit MenuSheet(QXVProcessorInterface* processor);
+    ~MenuSheet() override;
+    void paint(juce::Graphics& g) override;
+
+    int getNumMenus() const noexcept { return static_cast<int>(menus.size()); }
+
+private:
+    struct Menu;
+    std::vector<std::unique_ptr<Menu>> menus;
+};
 } // namespace tessaly::gallery

@@ -364,3 +364,36 @@ TEST_F(KnobContainerOnScreen, AWheelOverTheLabelScrollsTheView)
     content.removeChildComponent(container.get());
     window.removeChildComponent(&viewport);
 }
+
+namespace
+{
+struct DragSourceHolder : juce::Component, juce::DragAndDropContainer
+{
+};
+} // namespace
+
+TEST_F(KnobContainerOnScreen, AModulationSourceDraggedOverAContainerThatGoes)
+{
+    DragSourceHolder holder;
+    juce::Component source;
+    holder.setBounds(300, 200, 60, 60);
+    source.setBounds(10, 10, 40, 40);
+    holder.addAndMakeVisible(source);
+    window.addAndMakeVisible(holder);
+    const auto k2 = juce::var(juce::Array<juce::var>{"modulation source", k});
+
+    driver->press(source, UiDriver::centreOf(source));
+    holder.startDragging(k2, &source);
+    ASSERT_TRUE(holder.isDragAndDropActive());
+    // Over the knob: the container is the target under the pointer.
+    driver->drag(knob(), at(55.0f, 42.0f));
+    UiDriver::settle(60);
+    const auto there = UiDriver::centreOf(window);
+    container.reset();
+    driver->drag(window, there);
+    UiDriver::settle(60);
+    driver->release(window, there);
+    UiDriver::settle(60);
+    EXPECT_FALSE(modulation().getModulation(index, k).valid) << "nothing was dropped";
+    EXPECT_EQ(QXVKnobContainer::getNumInstances(), 0);
+}
