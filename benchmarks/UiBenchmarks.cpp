@@ -5,14 +5,21 @@
 #include "constants/QXVGlyphs.h"
 #include "constants/QXVModuleIds.h"
 #include "gallery/GallerySheets.h"
+#include "gallery/KnobSheets.h"
 #include "gallery/WidgetSheets.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVCachedComponent.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
+#include "ui/toolkit/QXVSliderLooks.h"
 #include "ui/toolkit/QXVStackBlur.h"
 #include "ui/toolkit/QXVSvg.h"
 
@@ -444,7 +451,7 @@ void BM_ConicGradient(benchmark::State& state)
     }
     reportRatio(state, sweep, linear);
 }
-BENCHMARK(BM_ConicGradient)->Arg(66)->Arg(46)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConicGradient)->Arg(66)->Arg(46)->Arg(40)->Arg(26)->Unit(benchmark::kMicrosecond);
 
 // The inner shadow of a 40 x 40 square, against filling the square.
 void BM_InnerShadow(benchmark::State& state)
@@ -578,4 +585,255 @@ void BM_IdleSheetsWindow(benchmark::State& state)
     state.counters["empty_window_cpu_ms_per_s"] = emptyCpu * 1e3;
 }
 BENCHMARK(BM_IdleSheetsWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A container of the style painted whole at the scale, redrawn (no buffer)
+// and through its buffer when that hits, against filling an image of its size.
+void BM_KnobContainerPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    const int style = static_cast<int>(state.range(0));
+    const auto scale = static_cast<float>(state.range(1));
+    juce::Component parent;
+    QXVKnobContainer container(&processor);
+    container.setStyle(style);
+    container.attachToParameter(tessaly::gallery::modulatableParameters(&processor).front());
+    parent.setSize(container.getWidth(), container.getHeight());
+    parent.addAndMakeVisible(container);
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(container.getWidth() * scale),
+                      juce::roundToInt(container.getHeight() * scale), true, juce::SoftwareImageType());
+    // Painted as its parent paints it: through the buffer when it has one.
+    const auto paint = [&]
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        parent.paintEntireComponent(g, false);
+    };
+    const bool buffered = container.getCachedComponentImage() != nullptr;
+    Clock::duration redraws{}, hits{}, fills{};
+    double bufferBytes = 0.0;
+    for (auto _ : state)
+    {
+        QXVComponent::setCachedImageEnabled(container, false);
+        auto start = Clock::now();
+        paint();
+        redraws += Clock::now() - start;
+        QXVComponent::setCachedImageEnabled(container, true);
+        paint(); // builds the buffer
+        start = Clock::now();
+        paint();
+        hits += Clock::now() - start;
+        if (auto* cache = dynamic_cast<QXVCachedComponent*>(container.getCachedComponentImage()))
+            bufferBytes =
+                static_cast<double>(cache->getImage().getWidth()) * cache->getImage().getHeight() * 4.0;
+        start = Clock::now();
+        image.clear(image.getBounds(), juce::Colour(0xff1c1f24));
+        fills += Clock::now() - start;
+    }
+    reportRatio(state, redraws, fills);
+    state.counters["redraw_ms"] = nanosecondsPer(redraws, state.iterations()) * 1e-6;
+    state.counters["buffered_ms"] = nanosecondsPer(hits, state.iterations()) * 1e-6;
+    state.counters["buffer_bytes"] = bufferBytes;
+    state.counters["look_buffers"] = buffered ? 1.0 : 0.0;
+}
+BENCHMARK(BM_KnobContainerPaint)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 14, 1), {1, 2}})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole knob sheet painted at scale 1, against filling it.
+void BM_KnobSheetPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    tessaly::gallery::KnobSheet sheet(&processor);
+    juce::Image image(juce::Image::ARGB, sheet.getWidth(), sheet.getHeight(), true,
+                      juce::SoftwareImageType());
+    Clock::duration paints{}, fills{};
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        {
+            juce::Graphics g(image);
+            sheet.paintEntireComponent(g, false);
+        }
+        paints += Clock::now() - start;
+        start = Clock::now();
+        image.clear(image.getBounds(), juce::Colour(0xff1c1f24));
+        fills += Clock::now() - start;
+    }
+    reportRatio(state, paints, fills);
+}
+BENCHMARK(BM_KnobSheetPaint)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// 200 gear knobs in a grid on the window, each bound to a modulatable parameter.
+std::vector<std::unique_ptr<QXVKnobContainer>> addKnobGrid(juce::Component& window, TessalyAudioProcessor& processor)
+{
+    const auto parameters = tessaly::gallery::modulatableParameters(&processor);
+    window.setSize(1000, 600);
+    std::vector<std::unique_ptr<QXVKnobContainer>> containers;
+    for (int i = 0; i < 200; ++i)
+    {
+        auto c = std::make_unique<QXVKnobContainer>(&processor);
+        c->attachToParameter(parameters[static_cast<size_t>(i) % parameters.size()]);
+        c->setTopLeftPosition((i % 20) * 50, (i / 20) * 60);
+        window.addAndMakeVisible(*c);
+        containers.push_back(std::move(c));
+    }
+    return containers;
+}
+
+// The frame callback of 200 gear knobs in a window, of which 0, 20 or 200
+// carry a routing whose amount changes every frame (their repaints are
+// processed in the measured time), against 200 empty frame callbacks. Needs
+// a display: frame callbacks return at once while nothing shows.
+void BM_KnobFrames200(benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+        return;
+    }
+    XSetErrorHandler(ignoreXError);
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    auto& modulation = *processor.getModulationManager();
+    const int modulated = static_cast<int>(state.range(0));
+    juce::Component window;
+    auto containers = addKnobGrid(window, processor);
+    for (int i = 0; i < modulated; ++i)
+        modulation.addModulation(containers[static_cast<size_t>(i)]->getParameterIndex(), 3, true);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    double t = juce::Time::getMillisecondCounterHiRes() / 1000.0 + 1000.0;
+    Clock::duration frames{}, callbacks{}, empty{};
+    int frame = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < modulated; ++i)
+            modulation.setModAmount(containers[static_cast<size_t>(i)]->getParameterIndex(), 3,
+                                    0.1f + 0.01f * static_cast<float>(frame % 50));
+        ++frame;
+        t += 1.0 / 60.0;
+        auto start = Clock::now();
+        for (auto& c : containers)
+            c->handleFrame(t);
+        const auto called = Clock::now();
+        window.getPeer()->performAnyPendingRepaintsNow();
+        frames += Clock::now() - start;
+        callbacks += called - start;
+        start = Clock::now();
+        for (auto& c : containers)
+            c->QXVComponent::vBlankCallback(t);
+        empty += Clock::now() - start;
+    }
+    reportRatio(state, frames, empty);
+    state.counters["frame_ms"] = nanosecondsPer(frames, state.iterations()) * 1e-6;
+    state.counters["callbacks_ms"] = nanosecondsPer(callbacks, state.iterations()) * 1e-6;
+    window.removeFromDesktop();
+}
+BENCHMARK(BM_KnobFrames200)->Arg(0)->Arg(20)->Arg(200)->Iterations(120)->Unit(benchmark::kMillisecond);
+
+// 20 meter sliders' frame step and paint at a level that moves every frame,
+// against 20 fills of a meter's size.
+void BM_Meters20(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    const int index = tessaly::gallery::MeterSheet::meteredParameter(&processor);
+    std::vector<std::unique_ptr<QXVKnobContainer>> containers;
+    std::vector<QXVSliderMeter*> meters;
+    for (int i = 0; i < 20; ++i)
+    {
+        auto c = std::make_unique<QXVKnobContainer>(&processor);
+        c->setStyle(i % 2 == 0 ? 10 : 11);
+        c->attachToParameter(index);
+        auto* group = dynamic_cast<QXVSliderLayerGroup*>(c->getKnob().getLayerGroup());
+        meters.push_back(dynamic_cast<QXVSliderMeterTrack&>(*group->track).meter.get());
+        containers.push_back(std::move(c));
+    }
+    auto* node = processor.getAudioGraphManager()->getNode(
+        processor.getParameterManager()->getParameter(index)->getModuleNumber());
+    juce::Image image(juce::Image::ARGB, 160, 160, true, juce::SoftwareImageType());
+    Clock::duration steps{}, fills{};
+    int frame = 0;
+    for (auto _ : state)
+    {
+        const float peak = 0.2f + 0.3f * static_cast<float>(frame++ % 7) / 7.0f;
+        node->setAmplitude("OUTPUT_AMP_LEFT", peak);
+        node->setAmplitude("OUTPUT_AMP_RIGHT", peak * 0.5f);
+        auto start = Clock::now();
+        for (auto* meter : meters)
+        {
+            meter->step(true);
+            juce::Graphics g(image);
+            meter->paint(g);
+        }
+        steps += Clock::now() - start;
+        start = Clock::now();
+        for (int i = 0; i < 20; ++i)
+            image.clear({0, 0, 156, 30}, juce::Colour(0xff1c1f24));
+        fills += Clock::now() - start;
+    }
+    reportRatio(state, steps, fills);
+}
+BENCHMARK(BM_Meters20)->Unit(benchmark::kMicrosecond);
+
+// Building the parameter context menu of a modulatable parameter (47 sources
+// checked), against building a menu of 47 plain items.
+void BM_ContextMenuBuild(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    QXVKnobContainer container(&processor);
+    container.attachToParameter(tessaly::gallery::modulatableParameters(&processor).front());
+    Clock::duration builds{}, plain{};
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        {
+            QXVParameterContextMenu menu(container, true);
+            benchmark::DoNotOptimize(menu.getNumItems());
+        }
+        builds += Clock::now() - start;
+        start = Clock::now();
+        {
+            juce::PopupMenu menu;
+            for (int k = 0; k < 47; ++k)
+                menu.addItem(k + 4, "Source " + juce::String(k));
+            benchmark::DoNotOptimize(menu.getNumItems());
+        }
+        plain += Clock::now() - start;
+    }
+    reportRatio(state, builds, plain);
+}
+BENCHMARK(BM_ContextMenuBuild)->Unit(benchmark::kMicrosecond);
+
+// The idle cost of a window with 200 gear knobs for 10 s, against an empty
+// window of the same size (CPU per second). Needs a display.
+void BM_IdleKnobsWindow(benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+        return;
+    }
+    XSetErrorHandler(ignoreXError);
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    double knobsCpu = 0.0, emptyCpu = 0.0;
+    for (auto _ : state)
+    {
+        juce::Component window;
+        const auto containers = addKnobGrid(window, processor);
+        knobsCpu = idleCpuPerSecond(window, 10);
+        juce::Component empty;
+        empty.setSize(1000, 600);
+        emptyCpu = idleCpuPerSecond(empty, 10);
+    }
+    state.counters["knobs_cpu_ms_per_s"] = knobsCpu * 1e3;
+    state.counters["empty_window_cpu_ms_per_s"] = emptyCpu * 1e3;
+}
+BENCHMARK(BM_IdleKnobsWindow)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

@@ -1,9 +1,12 @@
 #include "GallerySheets.h"
+#include "KnobSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
-#include "ui/toolkit/QXVButton.h"
-#include "ui/toolkit/QXVLabel.h"
 #include "support/ScopedTestFolders.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVRandomizationSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +26,8 @@ void renderSheet(juce::Component& sheet, const juce::String& name)
     for (int scale : {1, 2})
     {
         SCOPED_TRACE(scale);
-        const auto image = sheet.createComponentSnapshot(sheet.getLocalBounds(), true, static_cast<float>(scale));
+        const auto image =
+            sheet.createComponentSnapshot(sheet.getLocalBounds(), true, static_cast<float>(scale));
         ASSERT_EQ(image.getWidth(), sheet.getWidth() * scale);
         ASSERT_EQ(image.getHeight(), sheet.getHeight() * scale);
         int drawn = 0;
@@ -85,6 +89,37 @@ TEST(Gallery, Buttons)
     renderSheet(sheet, "buttons");
 }
 
+TEST(Gallery, Knobs)
+{
+    GalleryInstance instance;
+    tessaly::gallery::KnobSheet sheet(&instance.processor);
+    ASSERT_GT(sheet.getNumContainers(), 0);
+    renderSheet(sheet, "knobs");
+}
+
+TEST(Gallery, Meters)
+{
+    GalleryInstance instance;
+    ASSERT_GE(tessaly::gallery::MeterSheet::meteredParameter(&instance.processor), 0);
+    tessaly::gallery::MeterSheet sheet(&instance.processor);
+    renderSheet(sheet, "meters");
+}
+
+TEST(Gallery, Menus)
+{
+    GalleryInstance instance;
+    tessaly::gallery::MenuSheet sheet(&instance.processor);
+    EXPECT_EQ(sheet.getNumMenus(), 3);
+    renderSheet(sheet, "menus");
+}
+
+TEST(Gallery, ModulationControls)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ModulationControlsSheet sheet(&instance.processor);
+    renderSheet(sheet, "modulation controls");
+}
+
 // The widget sheets built and destroyed a hundred times leave no label,
 // button or button style behind (a LeakSanitizer build checks the memory).
 TEST(Gallery, WidgetSheetsLeaveNothingBehind)
@@ -104,4 +139,26 @@ TEST(Gallery, WidgetSheetsLeaveNothingBehind)
     EXPECT_EQ(QXVButton::getNumInstances(), buttons);
     EXPECT_EQ(QXVButtonStyleBase::getNumInstances(), styles);
     EXPECT_EQ(labels + buttons + styles, 0);
+}
+
+// The knob sheet built and destroyed a hundred times leaves no container,
+// look, layer or randomisation bar behind.
+TEST(Gallery, KnobSheetLeavesNothingBehind)
+{
+    GalleryInstance instance;
+    const int containers = QXVKnobContainer::getNumInstances(),
+              groups = QXVKnobLayerGroupBase::getNumInstances(), layers = QXVKnobLayerBase::getNumInstances(),
+              bars = QXVRandomizationSlider::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::KnobSheet sheet(&instance.processor);
+        ASSERT_EQ(QXVKnobContainer::getNumInstances(), containers + sheet.getNumContainers());
+        if (i == 0)
+            (void)sheet.createComponentSnapshot(sheet.getLocalBounds());
+    }
+    EXPECT_EQ(QXVKnobContainer::getNumInstances(), containers);
+    EXPECT_EQ(QXVKnobLayerGroupBase::getNumInstances(), groups);
+    EXPECT_EQ(QXVKnobLayerBase::getNumInstances(), layers);
+    EXPECT_EQ(QXVRandomizationSlider::getNumInstances(), bars);
+    EXPECT_EQ(containers + groups + layers + bars, 0);
 }

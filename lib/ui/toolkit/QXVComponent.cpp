@@ -3,8 +3,8 @@
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVCachedComponent.h"
 #include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVCachedComponent.h"
 
 QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
     : QXVMessageListener(processorInterface), QXVProcessorAccess(processorInterface),
@@ -39,6 +39,18 @@ void QXVComponent::handleFrame(double timestampSeconds)
         return;
     vBlankCallback(timestampSeconds);
     lastVBlankTime = timestampSeconds;
+}
+
+bool QXVComponent::isShownInWindow(const juce::Component& component) noexcept
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (!c->isVisible())
+            return false;
+        if (c->getParentComponent() == nullptr)
+            return c->isOnDesktop();
+    }
+    return false;
 }
 
 double QXVComponent::getFrameIntervalMs() const

@@ -41,6 +41,11 @@ public:
         return nowSeconds - lastSeconds > intervalMs * 0.001 - 0.002;
     }
 
+    // Whether the component and all its parents are visible on a window: the
+    // frame callbacks' test. Unlike juce::Component::isShowing it asks the
+    // window system nothing (no round trip per component and frame).
+    static bool isShownInWindow(const juce::Component& component) noexcept;
+
     // The frame interval of the user's setting (60 frames per second without settings).
     double getFrameIntervalMs() const;
 

@@ -113,6 +113,13 @@ void QXVShadowRenderer::setStyle(int newStyle)
     cacheValid = false;
 }
 
+void QXVShadowRenderer::setLayers(juce::Array<QXVShadowLayer> newLayers)
+{
+    layers = std::move(newLayers);
+    style = noStyle;
+    cacheValid = false;
+}
+
 void QXVShadowRenderer::setMargin(int x, int y) noexcept
 {
     marginX = x;

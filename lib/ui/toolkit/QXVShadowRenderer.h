@@ -35,6 +35,8 @@ public:
     // Loads the style's layers; the loaded style again changes nothing.
     void setStyle(int style);
     int getStyle() const noexcept { return style; }
+    // Loads layers of its own (no numbered style); the cache goes stale.
+    void setLayers(juce::Array<QXVShadowLayer> newLayers);
     const juce::Array<QXVShadowLayer>& getLayers() const noexcept { return layers; }
 
     // The outline is moved by the margin before it is rendered.

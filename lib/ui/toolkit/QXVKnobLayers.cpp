@@ -1,0 +1,446 @@
+#include "QXVKnobLayers.h"
+
+#include "constants/QXVFonts.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVModulationSlider.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<int> layerCount{0};
+std::atomic<int> groupCount{0};
+
+QXVAudioGraphManagerInterface* graphOf(QXVProcessorInterface* processor)
+{
+    return processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+}
+
+QXVModulationManager* modulationOf(QXVProcessorInterface* processor)
+{
+    return processor != nullptr ? processor->getModulationManager() : nullptr;
+}
+
+float modulatedValueOf(QXVProcessorInterface* processor, int index)
+{
+    auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;
+    return parameters != nullptr ? parameters->getModulatedValue(index) : 0.0f;
+}
+
+// The container's selected modulator when it is routed into the knob's parameter; else -1.
+int routedModulatorOf(const QXVParameterKnob& knob)
+{
+    const auto* p = knob.getBoundParameter();
+    if (p == nullptr || !p->isModulatable())
+        return -1;
+    const int u = knob.getContainer().getModulationSlider().modulator;
+    auto* graph = graphOf(knob.getProcessorInterface());
+    if (u < 0 || graph == nullptr)
+        return -1;
+    return graph->isConnected(u + 3, 0, p->getModuleNumber(), p->getModInputChannel() + u) ? u : -1;
+}
+
+// The randomisation amount R of a linked bar in its own range.
+float randomisationSpan(const QXVParameterKnob& knob)
+{
+    auto* bar = knob.randomisationControl.getComponent();
+    const auto* p = bar != nullptr ? bar->getBoundParameter() : nullptr;
+    if (p == nullptr)
+        return 0.0f;
+    const auto normalised = modulatedValueOf(knob.getProcessorInterface(), bar->getParameterIndex());
+    return static_cast<float>(
+        p->getActiveRange().range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, normalised)));
+}
+} // namespace
+
+//==============================================================================
+namespace QXVKnobModulation
+{
+bool hasDepthModulation(QXVProcessorInterface* processor, const QXVParameter& p, int k)
+{
+    auto* graph = graphOf(processor);
+    return p.isModulatable() && k >= 0 && graph != nullptr &&
+           graph->isInputConnected(p.getModuleNumber(),
+                                   p.getModInputChannel() + QXVParameter::numModulationSources + k);
+}
+
+int depthModulatorOf(QXVProcessorInterface* processor, const QXVParameter& p, int k)
+{
+    if (!hasDepthModulation(processor, p, k))
+        return -1;
+    const int module = graphOf(processor)->getInputSource(
+        p.getModuleNumber(), p.getModInputChannel() + QXVParameter::numModulationSources + k);
+    return module >= 3 && module <= 49 ? module - 3 : -1;
+}
+
+bool anyInputConnected(QXVProcessorInterface* processor, const QXVParameter& p)
+{
+    auto* graph = graphOf(processor);
+    if (!p.isModulatable() || graph == nullptr)
+        return false;
+    for (int i = 0; i < QXVParameter::numModulationSources; ++i)
+        if (graph->isInputConnected(p.getModuleNumber(), p.getModInputChannel() + i))
+            return true;
+    return false;
+}
+
+float liveAmount(QXVProcessorInterface* processor, const QXVParameter& p, int k)
+{
+    auto* graph = graphOf(processor);
+    auto* node = graph != nullptr ? graph->getNode(p.getModuleNumber()) : nullptr;
+    if (node == nullptr || node->parameterHandler == nullptr)
+        return 0.0f;
+    return node->parameterHandler->getEffectiveAmount(p.getLocalIndex(), k);
+}
+} // namespace QXVKnobModulation
+
+//==============================================================================
+QXVKnobLayerBase::QXVKnobLayerBase(QXVParameterKnob& knob)
+    : QXVComponent(knob.getProcessorInterface()), owner(knob)
+{
+    ++layerCount;
+    setInterceptsMouseClicks(false, false);
+}
+
+QXVKnobLayerBase::~QXVKnobLayerBase()
+{
+    --layerCount;
+}
+
+int QXVKnobLayerBase::getNumInstances() noexcept
+{
+    return layerCount.load();
+}
+
+float QXVKnobLayerBase::proportion() const
+{
+    return static_cast<float>(juce::jlimit(0.0, 1.0, owner.valueToProportionOfLength(owner.getValue())));
+}
+
+float QXVKnobLayerBase::angleOf(float p) const
+{
+    const auto rotary = owner.getRotaryParameters();
+    return juce::jlimit(rotary.startAngleRadians, rotary.endAngleRadians,
+                        rotary.startAngleRadians + (rotary.endAngleRadians - rotary.startAngleRadians) * p);
+}
+
+//==============================================================================
+QXVKnobLayerGroupBase::QXVKnobLayerGroupBase()
+{
+    ++groupCount;
+    setInterceptsMouseClicks(false, false);
+}
+
+QXVKnobLayerGroupBase::~QXVKnobLayerGroupBase()
+{
+    // Top to bottom, as the layers were stacked.
+    while (!layers.empty())
+        layers.pop_back();
+    --groupCount;
+}
+
+int QXVKnobLayerGroupBase::getNumInstances() noexcept
+{
+    return groupCount.load();
+}
+
+void QXVKnobLayerGroupBase::repaintAllLayers()
+{
+    for (auto& layer : layers)
+        layer->repaint();
+}
+
+juce::Font QXVKnobLayerGroupBase::getLabelFont() const
+{
+    return QXVFonts::inter10();
+}
+
+void QXVKnobLayerGroupBase::resized()
+{
+    for (auto& layer : layers)
+        layer->setBounds(getLocalBounds());
+}
+
+//==============================================================================
+QXVRotaryModulationRings::QXVRotaryModulationRings(QXVParameterKnob& knob)
+    : QXVKnobLayerBase(knob), QXVModulationManager::Listener(knob.getProcessorInterface()),
+      QXVModulationHighlightState::Listener(knob.getProcessorInterface())
+{
+}
+
+QXVRotaryModulationRings::~QXVRotaryModulationRings() = default;
+
+int QXVRotaryModulationRings::routedSelectedModulator() const
+{
+    return routedModulatorOf(owner);
+}
+
+void QXVRotaryModulationRings::connectionBypassChanged(int parameterIndex, int modulatorIndex)
+{
+    if (parameterIndex == owner.getParameterIndex() &&
+        modulatorIndex == owner.getContainer().getModulationSlider().modulator)
+        repaint();
+}
+
+void QXVRotaryModulationRings::modulationHighlightChanged()
+{
+    const int u = owner.getContainer().getModulationSlider().modulator;
+    bool now = false;
+    if (u >= 0)
+        if (auto* modulation = modulationOf(owner.getProcessorInterface()))
+            now = modulation->getHighlightState().getPreferredModulator() == u;
+    if (now != highlighted)
+    {
+        highlighted = now;
+        repaint();
+    }
+}
+
+void QXVRotaryModulationRings::strokeArc(juce::Graphics& g, float from, float to, float radius,
+                                         float thickness, juce::Colour colour, bool roundedEnds)
+{
+    if (from == to)
+        return;
+    trackPath.clear();
+    trackPath.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, angleOf(from), angleOf(to), true);
+    g.setColour(colour);
+    g.strokePath(trackPath, juce::PathStrokeType(thickness, juce::PathStrokeType::mitered,
+                                                 roundedEnds ? juce::PathStrokeType::rounded
+                                                             : juce::PathStrokeType::butt));
+}
+
+void QXVRotaryModulationRings::paint(juce::Graphics& g)
+{
+    ++paintCount;
+    auto* processor = owner.getProcessorInterface();
+    const auto* p = owner.getBoundParameter();
+    const float value = proportion();
+    const float modulated = p != nullptr ? modulatedValueOf(processor, owner.getParameterIndex()) : value;
+    lastValueAngle = angleOf(value);
+    lastModulatedAngle = angleOf(modulated);
+    ringRadius = knobDiameter / 2.0f + ringGap + ringThickness / 2.0f;
+
+    // The ring of the displayed routing.
+    auto* modulation = modulationOf(processor);
+    const int u = routedSelectedModulator();
+    if (p != nullptr && u >= 0 && modulation != nullptr)
+    {
+        const int index = owner.getParameterIndex();
+        highlighted = modulation->getHighlightState().getPreferredModulator() == u;
+        const bool bipolar = modulation->getModBiPolar(index, u);
+        const float a = modulation->getModAmount(index, u) * (bipolar ? 2.0f : 1.0f);
+        const auto amountArc = [&](float span, juce::Colour colour)
+        {
+            const float start = bipolar ? value - span / 2.0f : value;
+            strokeArc(g, start, start + span, ringRadius, ringThickness, colour, false);
+        };
+        const auto marks = [&](float span)
+        {
+            const juce::Colour markColour(0x801e1e1e);
+            if (bipolar)
+            {
+                strokeArc(g, value + span / 2.0f, value + span / 2.0f + 0.01f, ringRadius, ringThickness,
+                          markColour, false);
+                strokeArc(g, value - span / 2.0f, value - span / 2.0f + 0.01f, ringRadius, ringThickness,
+                          markColour, false);
+            }
+            else
+                strokeArc(g, value + span, value + span + 0.01f, ringRadius, ringThickness, markColour,
+                          false);
+        };
+        if (!QXVKnobModulation::hasDepthModulation(processor, *p, u))
+            amountArc(a, modulation->getModulationColours(index, u).first);
+        else
+        {
+            const float d = modulation->getDepthModRange(index, u) * (bipolar ? 2.0f : 1.0f);
+            const float live = QXVKnobModulation::liveAmount(processor, *p, u);
+            const auto pair = highlighted
+                                  ? modulation->getModulationColours(index, u)
+                                  : modulation->getModulationColoursFor(
+                                        index, u, QXVKnobModulation::depthModulatorOf(processor, *p, u));
+            amountArc(a, pair.first);
+            if (bipolar)
+            {
+                strokeArc(g, value + a / 2.0f, value + a / 2.0f + d / 2.0f, ringRadius, ringThickness,
+                          pair.second, false);
+                strokeArc(g, value - a / 2.0f, value - a / 2.0f - d / 2.0f, ringRadius, ringThickness,
+                          pair.second, false);
+                strokeArc(g, value + a / 2.0f, value + live / 2.0f, ringRadius, ringThickness, pair.first,
+                          false);
+                strokeArc(g, value - a / 2.0f, value - live / 2.0f, ringRadius, ringThickness, pair.first,
+                          false);
+            }
+            else
+            {
+                strokeArc(g, value + a, value + a + d, ringRadius, ringThickness, pair.second, false);
+                strokeArc(g, value + a, value + live, ringRadius, ringThickness, pair.first, false);
+            }
+            marks(a);
+            marks(a + d);
+        }
+    }
+
+    // The value track follows the modulated value, the pointer the knob's own.
+    strokeArc(g, modulated, 1.0f, trackRadius, trackThickness, juce::Colour(0xff6f788a), true);
+    strokeArc(g, 0.0f, modulated, trackRadius, trackThickness, juce::Colour(0xffc9c9d2), true);
+
+    const float pointerAngle = lastValueAngle - juce::MathConstants<float>::halfPi;
+    const float inner = knobDiameter / 2.0f, outer = trackRadius + trackThickness / 2.0f;
+    juce::Path pointer;
+    pointer.startNewSubPath(centre.x + inner * std::cos(pointerAngle),
+                            centre.y + inner * std::sin(pointerAngle));
+    pointer.lineTo(centre.x + outer * std::cos(pointerAngle), centre.y + outer * std::sin(pointerAngle));
+    g.setColour(juce::Colour(0xffc9c9d2));
+    g.strokePath(pointer, juce::PathStrokeType(trackThickness, juce::PathStrokeType::mitered,
+                                               juce::PathStrokeType::butt));
+
+    if (owner.randomisationControl != nullptr)
+    {
+        const float r = randomisationSpan(owner);
+        if (r != 0.0f)
+            strokeArc(g, modulated - r / 2.0f, modulated + r / 2.0f, trackRadius, trackThickness,
+                      juce::Colour(0xfff2f2f5).withAlpha(static_cast<juce::uint8>(0xe6)), true);
+    }
+}
+
+//==============================================================================
+QXVSliderModulationLines::QXVSliderModulationLines(QXVParameterKnob& knob) : QXVKnobLayerBase(knob) {}
+
+juce::Rectangle<float> QXVSliderModulationLines::barFor(float from, float span) const
+{
+    const auto& t = trackArea;
+    if (!vertical)
+    {
+        const float y = centredBar ? t.getCentreY() - barThickness / 2.0f : t.getY() - 2.0f - barThickness;
+        const float x0 = t.getX() + from * t.getWidth();
+        const float length = std::abs(span) * t.getWidth();
+        return {span < 0.0f ? x0 - length : x0, y, length, barThickness};
+    }
+    const float x = t.getRight() + 2.0f;
+    const float y0 = t.getBottom() - from * t.getHeight();
+    const float length = std::abs(span) * t.getHeight();
+    return {x, span < 0.0f ? y0 : y0 - length, barThickness, length};
+}
+
+void QXVSliderModulationLines::paint(juce::Graphics& g)
+{
+    ++paintCount;
+    const auto* p = owner.getBoundParameter();
+    if (p == nullptr)
+        return;
+    auto* processor = owner.getProcessorInterface();
+    const float value = proportion();
+    lastValue = value;
+    const float fill = QXVKnobModulation::anyInputConnected(processor, *p)
+                           ? modulatedValueOf(processor, owner.getParameterIndex())
+                           : p->getValue();
+
+    {
+        auto fillArea = trackArea;
+        if (!vertical)
+            fillArea.setWidth(fill * trackArea.getWidth());
+        else
+            fillArea = trackArea.withTop(trackArea.getBottom() - fill * trackArea.getHeight());
+        const juce::Graphics::ScopedSaveState saved(g);
+        juce::Path clip;
+        clip.addRoundedRectangle(trackArea.expanded(0.5f), trackCornerRadius);
+        g.reduceClipRegion(clip);
+        g.setColour(valueFillColour);
+        if (roundedValueFill)
+            g.fillRoundedRectangle(fillArea, trackCornerRadius);
+        else
+            g.fillRect(fillArea);
+    }
+
+    auto* modulation = modulationOf(processor);
+    const int u = routedModulatorOf(owner);
+    if (u < 0 || modulation == nullptr)
+        return;
+    const int index = owner.getParameterIndex();
+    const bool bipolar = modulation->getModBiPolar(index, u);
+    const bool depth = QXVKnobModulation::hasDepthModulation(processor, *p, u);
+    const float live = QXVKnobModulation::liveAmount(processor, *p, u);
+
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        if (clipAlongAxisOnly)
+            g.reduceClipRegion(vertical ? juce::Rectangle<float>(trackArea.getX(), trackArea.getY(),
+                                                                 static_cast<float>(getWidth()),
+                                                                 trackArea.getHeight())
+                                              .getSmallestIntegerContainer()
+                                        : juce::Rectangle<float>(trackArea.getX(), 0.0f, trackArea.getWidth(),
+                                                                 static_cast<float>(getHeight()))
+                                              .getSmallestIntegerContainer());
+        else
+        {
+            juce::Path clip;
+            clip.addRoundedRectangle(trackArea, trackCornerRadius);
+            g.reduceClipRegion(clip);
+        }
+        const float corner = juce::jmin(barCornerRadius, barThickness / 2.0f);
+        float span = 0.0f;
+        if (!modulation->getModBypass(index, u))
+            span = depth ? live : modulation->getModAmount(index, u) * (bipolar ? 2.0f : 1.0f);
+        const auto amountBar = barFor(bipolar ? value - span / 2.0f : value, span);
+
+        if (!depth)
+        {
+            g.setColour(modulation->getModulationColours(index, u).first);
+            g.fillRoundedRectangle(amountBar, corner);
+        }
+        else
+        {
+            const float a = modulation->getModAmount(index, u);
+            const float d = modulation->getDepthModRange(index, u);
+            const auto pair = modulation->getModulationColoursFor(
+                index, u, QXVKnobModulation::depthModulatorOf(processor, *p, u));
+            const auto depthBar = barFor(value + a, d);
+            auto backdrop = depthBar.getUnion(barFor(value, a));
+            juce::Rectangle<float> mirror;
+            if (bipolar)
+            {
+                mirror = barFor(value - a, -d);
+                backdrop = depthBar.getUnion(mirror);
+            }
+            juce::Path backdropPath;
+            backdropPath.addRoundedRectangle(backdrop, corner);
+            g.setColour(pair.second);
+            g.fillPath(backdropPath);
+            g.reduceClipRegion(backdropPath);
+            g.setColour(pair.first);
+            g.fillRect(amountBar);
+            g.setColour(juce::Colour(0x801e1e1e));
+            for (const auto& bar : {depthBar, mirror})
+            {
+                if (bar.isEmpty() && !bipolar)
+                    continue;
+                if (!vertical)
+                {
+                    g.drawLine(bar.getX(), bar.getY(), bar.getX(), bar.getBottom(), 1.0f);
+                    g.drawLine(bar.getRight(), bar.getY(), bar.getRight(), bar.getBottom(), 1.0f);
+                }
+                else
+                {
+                    g.drawLine(bar.getX(), bar.getY(), bar.getRight(), bar.getY(), 1.0f);
+                    g.drawLine(bar.getX(), bar.getBottom(), bar.getRight(), bar.getBottom(), 1.0f);
+                }
+            }
+        }
+    }
+
+    if (!clipAlongAxisOnly)
+    {
+        const juce::Graphics::ScopedSaveState outlineState(g);
+        juce::Path track;
+        track.addRoundedRectangle(trackArea, trackCornerRadius);
+        g.reduceClipRegion(track);
+        g.setColour(juce::Colour(0xff282c33));
+        g.strokePath(track, juce::PathStrokeType(1.0f, juce::PathStrokeType::curved));
+    }
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVModulationStates.h"
+#include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class QXVParameterKnob;
+class QXVParameter;
+
+// One drawing layer of a knob or slider look: a transparent component that
+// fills its group (and so the slider) and never takes the mouse, so every
+// click and drag reaches the slider beneath. Message thread.
+class QXVKnobLayerBase : public QXVComponent
+{
+public:
+    explicit QXVKnobLayerBase(QXVParameterKnob& owner);
+    ~QXVKnobLayerBase() override;
+
+    static int getNumInstances() noexcept;
+
+    QXVParameterKnob& owner;
+
+protected:
+    // The slider's value as a proportion of its length, 0..1.
+    float proportion() const;
+    // The rotary angle of a proportion, limited to the slider's start..end.
+    float angleOf(float proportion) const;
+};
+
+// The look of a knob or slider: one mouse-transparent child of the slider
+// holding its drawing layers, bottom to top, each filling the group, and
+// answering the container's layout questions. Rectangles are in the
+// container's coordinates. Message thread.
+class QXVKnobLayerGroupBase : public juce::Component
+{
+public:
+    QXVKnobLayerGroupBase();
+    ~QXVKnobLayerGroupBase() override;
+
+    static int getNumInstances() noexcept;
+
+    // Repaints the layer that shows the modulation (the container's frame
+    // callback calls it when the live values changed).
+    virtual void repaintModulationLayer() = 0;
+    virtual void repaintAllLayers();
+    virtual juce::Slider::SliderStyle getSliderStyle() const = 0;
+    virtual juce::Rectangle<int> getContainerBounds() const = 0;
+    virtual juce::Rectangle<int> getSliderBounds() const = 0;
+    virtual juce::Rectangle<int> getModulationSliderBounds() const = 0;
+    virtual juce::Rectangle<int> getModulationDropdownBounds() const = 0;
+    virtual juce::Colour getAlternateLabelColour() const { return juce::Colour(0xff434c5a); }
+    virtual juce::Colour getLabelColour() const { return juce::Colour(0xffe4e4eb); }
+    virtual bool resizesContainer() const { return true; }
+    virtual bool usesBufferedRendering() const { return true; }
+    virtual bool showsValueLabel() const { return true; }
+    virtual float getLabelWidthFactor() const = 0;
+    // 0: the default placement (container height - 20, 16 high).
+    virtual int getLabelTop() const { return 0; }
+    virtual juce::Font getLabelFont() const;
+    virtual juce::Justification getLabelJustification() const { return juce::Justification::centredBottom; }
+    // 0 centred in the container, 1 centred under the slider, else at x 0.
+    virtual int getLabelPlacement() const { return 0; }
+
+    // Adds a layer on top of the others (owned, visible, mouse-transparent).
+    template <typename Layer> Layer& addLayer(std::unique_ptr<Layer> layer)
+    {
+        auto& added = *layer;
+        addAndMakeVisible(added);
+        layers.push_back(std::move(layer));
+        return added;
+    }
+    int getNumLayers() const noexcept { return static_cast<int>(layers.size()); }
+    QXVKnobLayerBase& getLayer(int index) const { return *layers[static_cast<size_t>(index)]; }
+
+    void resized() override;
+
+private:
+    std::vector<std::unique_ptr<QXVKnobLayerBase>> layers;
+};
+
+// Around a rotary knob: the value track with its pointer, the ring of the
+// routing the container's modulation slider shows, and the randomisation
+// arc of a linked randomisation bar.
+class QXVRotaryModulationRings : public QXVKnobLayerBase,
+                                 private QXVModulationManager::Listener,
+                                 private QXVModulationHighlightState::Listener
+{
+public:
+    explicit QXVRotaryModulationRings(QXVParameterKnob& owner);
+    ~QXVRotaryModulationRings() override;
+
+    juce::Point<float> centre;
+    float ringThickness = 3.0f;
+    float ringGap = 1.0f;
+    float trackThickness = 2.0f;
+    float knobDiameter = 42.0f;
+    float trackRadius = 27.0f;
+
+    float ringRadius = 0.0f;
+    float lastValueAngle = 0.0f;
+    float lastModulatedAngle = 0.0f;
+    bool highlighted = false;
+
+    void paint(juce::Graphics& g) override;
+
+    // How often the layer painted (tests).
+    int getPaintCount() const noexcept { return paintCount; }
+
+private:
+    void connectionBypassChanged(int parameterIndex, int modulatorIndex) override;
+    void modulationHighlightChanged() override;
+    // The container's selected modulator when it is routed into the parameter; else -1.
+    int routedSelectedModulator() const;
+    void strokeArc(juce::Graphics& g, float from, float to, float radius, float thickness,
+                   juce::Colour colour, bool roundedEnds);
+
+    juce::Path trackPath;
+    int paintCount = 0;
+};
+
+// Over a linear slider: the filled value part of the track and the bar of
+// the routing the container's modulation slider shows.
+class QXVSliderModulationLines : public QXVKnobLayerBase
+{
+public:
+    explicit QXVSliderModulationLines(QXVParameterKnob& owner);
+
+    juce::Rectangle<float> trackArea;
+    float barThickness = 2.0f;
+    float barCornerRadius = 1.0f;
+    float trackCornerRadius = 0.0f;
+    bool clipAlongAxisOnly = false;
+    bool vertical = false;
+    bool centredBar = true;
+    bool roundedValueFill = true;
+    juce::Colour valueFillColour{0xff282c33};
+
+    float lastValue = 0.0f;
+
+    void paint(juce::Graphics& g) override;
+
+    int getPaintCount() const noexcept { return paintCount; }
+
+private:
+    // A bar of the layer's thickness and placement from proportion `from`
+    // spanning `span` (negative: towards the start).
+    juce::Rectangle<float> barFor(float from, float span) const;
+    int paintCount = 0;
+};
+
+// Shared pieces of the modulation layers.
+namespace QXVKnobModulation
+{
+// The depth modulator of the routing from k into parameter p: the source
+// feeding its depth input, -1 when none (or not a modulation source).
+int depthModulatorOf(QXVProcessorInterface* processor, const QXVParameter& p, int k);
+// Whether the routing's depth input is connected.
+bool hasDepthModulation(QXVProcessorInterface* processor, const QXVParameter& p, int k);
+// Whether any of the parameter's 47 modulation inputs is connected.
+bool anyInputConnected(QXVProcessorInterface* processor, const QXVParameter& p);
+// The routing's live amount as the engine applied it last (0 without a node).
+float liveAmount(QXVProcessorInterface* processor, const QXVParameter& p, int k);
+} // namespace QXVKnobModulation

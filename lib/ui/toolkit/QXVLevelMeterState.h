@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+class QXVComponent;
+class QXVProcessorNodeBase;
+
+// The model of a two-bar level meter: it turns a node's block peaks into
+// smoothed dB levels (half the distance to the target each frame, falling at
+// most 90 dB per second), a slower second level (45 dB per second) and a
+// clip light per bar that fades over one second. The owner calls update once
+// per frame and repaints while needsRepaint is set. A peak that is no finite
+// number (a node whose filter blew up) counts as a clip and leaves the
+// average alone. Message thread; the peaks are relaxed atomics that the
+// audio thread writes.
+struct QXVLevelMeterState
+{
+    explicit QXVLevelMeterState(QXVComponent* owner);
+
+    // Shows the node's peaks of the two channel names (one per bar).
+    void setMeterSources(QXVProcessorNodeBase* node, const juce::String& firstChannel,
+                         const juce::String& secondChannel);
+    // One frame step; nothing without a node.
+    void update();
+    // Back to silence (a meter that stopped showing), repaint requested.
+    void reset();
+
+    float minDb = -60.0f;
+    float maxDb = 0.0f;
+    float clipThreshold = 1.0f;
+    std::array<float, 2> levelDb{-60.0f, -60.0f};
+    std::array<float, 2> slowLevelDb{-60.0f, -60.0f};
+    std::array<float, 2> averagedPeak{0.0f, 0.0f};
+    std::array<float, 2> clipAlpha{0.0f, 0.0f};
+    std::array<float, 2> clipAge{1.0f, 1.0f};
+    std::array<juce::StringArray, 2> channelNames;
+    QXVProcessorNodeBase* node = nullptr;
+    QXVComponent* owner = nullptr;
+    bool needsRepaint = true;
+};
