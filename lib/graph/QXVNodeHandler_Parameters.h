@@ -59,10 +59,49 @@ struct QXVModulationRouting
 };
 
 // The names of one modulatable short name: list t holds, by source k, the
-// pooled name of setting kind t.
+// pooled name of setting kind t; bySource holds the same names by source and
+// kind, as the parameters take them. Made once per process and never changed.
 struct QXVModulationIdLists
 {
     std::array<std::vector<juce::Identifier>, 5> lists;
+    std::shared_ptr<const std::vector<std::array<juce::Identifier, 5>>> bySource;
+};
+
+// The 47 routings of one modulatable row. They take memory only once they can
+// differ from unconnected routings at their defaults: when one of the row's
+// inputs is connected, one of its settings is written into the node state, or
+// a caller looks one up. A row with a connected input always has them. The
+// routings are made on the message thread (never by the audio thread) and
+// stay until the row is registered again or the handler goes.
+class QXVRowRoutings
+{
+public:
+    static constexpr int numRoutings = 47;
+
+    QXVRowRoutings() = default;
+    ~QXVRowRoutings();
+
+    // 47 for a registered modulatable row, else 0.
+    size_t size() const noexcept { return names != nullptr ? static_cast<size_t>(numRoutings) : 0; }
+    bool empty() const noexcept { return names == nullptr; }
+    // Routing k, made with the row's others when missing (not on the audio
+    // thread); null past size().
+    QXVModulationRouting* operator[](size_t k) const;
+    // The row's routings when they are made, else null (any thread).
+    QXVModulationRouting* made() const noexcept { return block.load(std::memory_order_acquire); }
+
+private:
+    friend class QXVNodeHandler_Parameters;
+    // Makes the routings when missing: unconnected, settings at their defaults.
+    QXVModulationRouting* make() const;
+    // Back to an unregistered row (the routings freed; not while the audio thread reads them).
+    void reset() noexcept;
+
+    const QXVModulationIdLists* names = nullptr;
+    int modInputChannel = 0;
+    mutable std::atomic<QXVModulationRouting*> block{nullptr};
+
+    JUCE_DECLARE_NON_COPYABLE(QXVRowRoutings)
 };
 
 // The names of a registration pass, keyed by the ModAmount base ID, so that
@@ -163,8 +202,9 @@ public:
     float getModulatedValue(int row) const noexcept;
     float getModulationSum(int row) const noexcept;
     float getEffectiveAmount(int row, int source) const noexcept;
-    // Null for a row without routings.
-    QXVModulationRouting* getRouting(int row, int source) const noexcept;
+    // Null for a row without routings. Makes the row's routings when they are
+    // not made yet: not on the audio thread.
+    QXVModulationRouting* getRouting(int row, int source) const;
 
     // Memory that the routings and their name lookup take, in bytes.
     size_t getRoutingMemoryBytes() const noexcept;
@@ -186,7 +226,7 @@ public:
     std::vector<std::atomic<float>> modulationSums;
     std::vector<std::atomic<bool>> modulatedRows;
     std::vector<std::atomic<float>> effectiveAmounts;
-    std::vector<std::vector<std::unique_ptr<QXVModulationRouting>>> routings;
+    std::vector<QXVRowRoutings> routings;
     QXVProcessorNodeBase& node;
     juce::Random random;
 
@@ -231,7 +271,8 @@ private:
     void _readSetting(QXVModulationRouting& routing, int kind);
     void _rereadSettings();
     void _selectRange(int row, const juce::Identifier& property);
-    QXVModulationRouting* _findRoutingForInput(int inputChannel, bool& isDepthInput) const noexcept;
+    // The row and source whose ModIn or depth input a channel is, or false.
+    bool _findRoutingForInput(int inputChannel, size_t& row, int& source, bool& isDepthInput) const noexcept;
 
     std::shared_ptr<SlotTable> propertySlots = std::make_shared<SlotTable>();
     std::atomic<int> damagedSettings{0};

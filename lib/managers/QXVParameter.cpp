@@ -518,10 +518,10 @@ juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIn
 {
     if (kind < 0 || kind >= numModulationSettings || !definition.isModulatable)
         return {};
-    if (modulatorIndex >= 0 && modulatorIndex < static_cast<int>(modulatorPropertyIds.size()))
+    const auto& ids = getModulatorPropertyIds();
+    if (modulatorIndex >= 0 && modulatorIndex < static_cast<int>(ids.size()))
     {
-        const auto& registered =
-            modulatorPropertyIds[static_cast<size_t>(modulatorIndex)][static_cast<size_t>(kind)];
+        const auto& registered = ids[static_cast<size_t>(modulatorIndex)][static_cast<size_t>(kind)];
         if (registered.isValid())
             return registered;
     }
@@ -531,10 +531,20 @@ juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIn
     return juce::Identifier(*bases[kind] + juce::String(modulatorIndex));
 }
 
-void QXVParameter::setModulatorPropertyIds(
-    std::vector<std::array<juce::Identifier, numModulationSettings>> ids)
+void QXVParameter::setModulatorPropertyIds(std::shared_ptr<const ModulatorPropertyIds> ids)
 {
     modulatorPropertyIds = std::move(ids);
+}
+
+void QXVParameter::setModulatorPropertyIds(ModulatorPropertyIds ids)
+{
+    setModulatorPropertyIds(std::make_shared<const ModulatorPropertyIds>(std::move(ids)));
+}
+
+const QXVParameter::ModulatorPropertyIds& QXVParameter::getModulatorPropertyIds() const noexcept
+{
+    static const ModulatorPropertyIds none;
+    return modulatorPropertyIds != nullptr ? *modulatorPropertyIds : none;
 }
 
 void QXVParameter::sendModulatorConnectionChangedMessage(int modulatorIndex)

@@ -110,12 +110,11 @@ public:
     // followed by the source number. Null for another kind or an unmodulatable parameter.
     juce::Identifier getModulationPropertyId(int kind, int modulatorIndex) const;
     // Registration of the per-source names (source k, setting kind); empty until then.
-    void setModulatorPropertyIds(std::vector<std::array<juce::Identifier, numModulationSettings>> ids);
-    const std::vector<std::array<juce::Identifier, numModulationSettings>>&
-    getModulatorPropertyIds() const noexcept
-    {
-        return modulatorPropertyIds;
-    }
+    // The lists are immutable and shared by every parameter with the same names.
+    using ModulatorPropertyIds = std::vector<std::array<juce::Identifier, numModulationSettings>>;
+    void setModulatorPropertyIds(std::shared_ptr<const ModulatorPropertyIds> ids);
+    void setModulatorPropertyIds(ModulatorPropertyIds ids);
+    const ModulatorPropertyIds& getModulatorPropertyIds() const noexcept;
 
     void sendModulatorConnectionChangedMessage(int modulatorIndex);
     void sendLockStateChangedMessage();
@@ -204,7 +203,7 @@ private:
     std::atomic<std::atomic<bool>*> managerChangeFlag{nullptr};
 
     std::unique_ptr<QXVSafeListenerList<Listener>> listeners;
-    std::vector<std::array<juce::Identifier, numModulationSettings>> modulatorPropertyIds;
+    std::shared_ptr<const ModulatorPropertyIds> modulatorPropertyIds;
 
     std::recursive_mutex mappingLock;
     MappingRecord mappingRecord;
