@@ -50,6 +50,18 @@ QXVParameterDefinition withAtLeastOneMapping(QXVParameterDefinition definition)
     return definition;
 }
 
+// A shared definition that needs the fix-up above is copied first; a missing one is the empty record.
+std::shared_ptr<const QXVParameterDefinition> withAtLeastOneMapping(
+    std::shared_ptr<const QXVParameterDefinition> definition)
+{
+    if (definition == nullptr)
+        return std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(QXVParameterDefinition{}));
+    if (!definition->mappings.isEmpty() && definition->defaultMappingIndex >= 0 &&
+        definition->defaultMappingIndex < definition->mappings.size())
+        return definition;
+    return std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(*definition));
+}
+
 // A pooled key of a text; the table's own keys when the text is the table's.
 juce::Identifier keyFor(const juce::String& text, const juce::Identifier* tableKey)
 {
@@ -109,11 +121,19 @@ double noteOfFrequency(double hertz)
 
 QXVParameter::QXVParameter(QXVProcessorInterface* processorInterface, int index,
                            QXVParameterDefinition definitionToUse)
+    : QXVParameter(processorInterface, index,
+                   std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(std::move(definitionToUse))))
+{
+}
+
+QXVParameter::QXVParameter(QXVProcessorInterface* processorInterface, int index,
+                           std::shared_ptr<const QXVParameterDefinition> definitionToUse)
     : juce::AudioProcessorParameterWithID(
-          juce::ParameterID(definitionToUse.parameterID, static_cast<int>(definitionToUse.versionHint)),
-          definitionToUse.displayName),
+          juce::ParameterID(definitionToUse != nullptr ? definitionToUse->parameterID : juce::String(),
+                            definitionToUse != nullptr ? static_cast<int>(definitionToUse->versionHint) : 0),
+          definitionToUse != nullptr ? definitionToUse->displayName : juce::String()),
       QXVProcessorAccess(processorInterface), globalIndex(index),
-      definition(withAtLeastOneMapping(std::move(definitionToUse))),
+      sharedDefinition(withAtLeastOneMapping(std::move(definitionToUse))), definition(*sharedDefinition),
       idKey(keyFor(definition.parameterID, tableIdKey(index))),
       localNameKey(keyFor(definition.localName, tableLocalNameKey(index)))
 {

@@ -54,6 +54,9 @@ public:
     // The definition is moved in; one without mappings gets a 0..1 "Percent" range.
     QXVParameter(QXVProcessorInterface* processorInterface, int globalIndex,
                  QXVParameterDefinition definition);
+    // Shares a definition nobody changes (the parameter table's, one per process).
+    QXVParameter(QXVProcessorInterface* processorInterface, int globalIndex,
+                 std::shared_ptr<const QXVParameterDefinition> definition);
     ~QXVParameter() override;
 
     // juce::AudioProcessorParameter
@@ -180,7 +183,8 @@ private:
     double hostBpm() const;
 
     const int globalIndex;
-    QXVParameterDefinition definition;
+    const std::shared_ptr<const QXVParameterDefinition> sharedDefinition;
+    const QXVParameterDefinition& definition;
     juce::Identifier idKey, localNameKey;
 
     std::atomic<float> plainValue{0.0f};
