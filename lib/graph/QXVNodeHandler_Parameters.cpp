@@ -629,6 +629,46 @@ bool QXVNodeHandler_Parameters::shareNameTable(const QXVNodeHandler_Parameters& 
     return true;
 }
 
+namespace
+{
+// The name tables that registration passes left, by node type. Never
+// destroyed, and holding a reference to each table, so that no table in it is
+// ever changed in place (see assignSlot).
+struct ProcessNameTables
+{
+    std::mutex lock;
+    std::map<int, std::shared_ptr<void>> byType;
+};
+
+ProcessNameTables& processNameTables()
+{
+    static ProcessNameTables& tables = *new ProcessNameTables;
+    return tables;
+}
+} // namespace
+
+bool QXVNodeHandler_Parameters::shareProcessNameTable()
+{
+    if (propertySlots->size() != 0)
+        return false;
+    auto& tables = processNameTables();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    const auto found = tables.byType.find(node.nodeType);
+    if (found == tables.byType.end())
+        return false;
+    propertySlots = std::static_pointer_cast<SlotTable>(found->second);
+    return true;
+}
+
+void QXVNodeHandler_Parameters::leaveProcessNameTable()
+{
+    if (propertySlots->size() == 0)
+        return;
+    auto& tables = processNameTables();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    tables.byType.emplace(node.nodeType, propertySlots);
+}
+
 void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* parameter,
                                                   QXVModulationIdCache& cache)
 {

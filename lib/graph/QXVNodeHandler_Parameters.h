@@ -181,6 +181,13 @@ public:
     // that names otherwise copies the table first. False (nothing shared) for
     // another type or a handler that has names already.
     bool shareNameTable(const QXVNodeHandler_Parameters& other);
+    // The same across instances: the first handler of a node type in a
+    // registration pass takes the table that an earlier pass of the process
+    // left for the type (false when there is none, or the handler has names
+    // already), and after its pass leaves its own when none is there. A left
+    // table is never changed again: a registration that names otherwise copies it.
+    bool shareProcessNameTable();
+    void leaveProcessNameTable();
     bool sharesNameTableWith(const QXVNodeHandler_Parameters& other) const noexcept
     {
         return propertySlots == other.propertySlots;

@@ -1,4 +1,4 @@
-// What instances share: each parameter's definition and modulation names are
+// What instances share: each parameter's definition, modulation names and name tables are
 // made once per process and held by every instance, whichever thread makes or
 // deletes them and in whatever order; a row's routings are made only for use.
 
@@ -69,6 +69,12 @@ TEST(ProcessorSharedData, InstancesMadeAndDeletedOnHostThreadsShareOneDefinition
             EXPECT_EQ(&a.getModulatorPropertyIds(), &b.getModulatorPropertyIds()) << index;
         }
     }
+
+    // Nodes of one type in two instances share one name table.
+    for (const int module : {7, 52, 56, 69})
+        EXPECT_TRUE(first->getGraph()->getNode(module)->parameterHandler->sharesNameTableWith(
+            *kept->getGraph()->getNode(module)->parameterHandler))
+            << module;
 
     // The instance made first goes first; the shared data lives on with the
     // other, which a new instance shares again.
