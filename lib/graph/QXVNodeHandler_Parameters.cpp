@@ -473,11 +473,16 @@ void QXVNodeHandler_Parameters::_rereadSettings()
     // row's would read their defaults.
     for (int i = 0; i < node.nodeState.getNumProperties(); ++i)
     {
+        const auto name = node.nodeState.getPropertyName(i);
         std::uint32_t slot = 0;
-        if (!propertySlots->find(node.nodeState.getPropertyName(i), slot) || (slot & 7u) == mappingKind)
+        if (!propertySlots->find(name, slot))
             continue;
-        if (const auto row = static_cast<size_t>(slot >> 9); row < routings.size() && !routings[row].empty())
-            routings[row].make();
+        const int row = static_cast<int>(slot >> 9);
+        const int source = static_cast<int>((slot >> 3) & 63u);
+        const int kind = static_cast<int>(slot & 7u);
+        if (_namesRouting(row, source, kind, name) &&
+            _holdsMoreThanTheDefault(kind, node.nodeState.getProperty(name)))
+            routings[static_cast<size_t>(row)].make();
     }
     for (auto& rowRoutings : routings)
         if (auto* made = rowRoutings.made())
@@ -836,9 +841,33 @@ void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
         return;
     }
     // A row registered again with other names leaves old entries behind; they match nothing.
-    auto* routing = getRouting(row, source);
-    if (routing != nullptr && routing->propertyIds[static_cast<size_t>(kind)] == property)
+    if (!_namesRouting(row, source, kind, property))
+        return;
+    auto& rowRoutings = routings[static_cast<size_t>(row)];
+    // Unmade routings read their defaults: a usable default leaves them so.
+    if (rowRoutings.made() == nullptr && !_holdsMoreThanTheDefault(kind, node.nodeState.getProperty(property)))
+        return;
+    if (auto* routing = getRouting(row, source))
         _readSetting(*routing, kind);
+}
+
+bool QXVNodeHandler_Parameters::_namesRouting(int row, int source, int kind,
+                                              const juce::Identifier& property) const noexcept
+{
+    if (static_cast<size_t>(row) >= routings.size() || source < 0 || source >= numSources || kind < 0 ||
+        kind >= numSettingKinds)
+        return false;
+    const auto* names = routings[static_cast<size_t>(row)].names;
+    return names != nullptr && names->lists[static_cast<size_t>(kind)][static_cast<size_t>(source)] == property;
+}
+
+bool QXVNodeHandler_Parameters::_holdsMoreThanTheDefault(int kind, const juce::var& value)
+{
+    if (!isUsableSetting(value))
+        return true; // read, so that it counts as damaged
+    if (kind == modBypass || kind == modBiPolar)
+        return QXVSettingRules::boolValue(value, false);
+    return settingAsFloat(value) != 0.0f;
 }
 
 void QXVNodeHandler_Parameters::valueTreeRedirected(juce::ValueTree& tree)

@@ -276,6 +276,10 @@ private:
     float _inputSample(const juce::AudioBuffer<float>& buffer, int channel) const noexcept;
     bool _isModulatedRow(int row, QXVParameter*& parameter) const noexcept;
     void _readSetting(QXVModulationRouting& routing, int kind);
+    // Whether a property is setting `kind` of (row, source) by its registered name.
+    bool _namesRouting(int row, int source, int kind, const juce::Identifier& property) const noexcept;
+    // Whether a setting's stored value reads as other than an unmade routing's (or is damaged).
+    static bool _holdsMoreThanTheDefault(int kind, const juce::var& value);
     void _rereadSettings();
     void _selectRange(int row, const juce::Identifier& property);
     // The row and source whose ModIn or depth input a channel is, or false.

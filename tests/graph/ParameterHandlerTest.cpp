@@ -413,8 +413,16 @@ TEST(HandlerSettings, RoutingsAreMadeByAConnectionASettingOrARereadAndOnlyThen)
     EXPECT_NEAR(rig.block(2, 1.0f), 0.5f, 1e-5f);
     EXPECT_GT(handler.getRoutingMemoryBytes(), unmadeBytes);
 
-    // A setting written into the tree makes its row's routings with it.
+    // Settings written at their defaults (as a preset writes them) make nothing.
     auto& decay = rig.services.parameterOf(7, 1);
+    handler.takeDamagedSettingCount();
+    for (int kind = 0; kind < 5; ++kind)
+        rig.target().nodeState.setProperty(decay.getModulationPropertyId(kind, 9),
+                                           kind == 1 || kind == 2 ? juce::var(false) : juce::var(0.0f), nullptr);
+    EXPECT_EQ(handler.routings[1].made(), nullptr);
+    EXPECT_EQ(handler.takeDamagedSettingCount(), 0);
+
+    // A setting written into the tree makes its row's routings with it.
     rig.target().nodeState.setProperty(decay.getModulationPropertyId(0, 9), 0.25f, nullptr);
     ASSERT_NE(handler.routings[1].made(), nullptr);
     EXPECT_FLOAT_EQ(handler.routings[1].made()[9].amount.load(), 0.25f);
@@ -431,6 +439,14 @@ TEST(HandlerSettings, RoutingsAreMadeByAConnectionASettingOrARereadAndOnlyThen)
     EXPECT_EQ(handler.routings[1].made()[9].modInChannel, decay.getModInputChannel() + 9);
     for (size_t row = 2; row < rows; ++row)
         EXPECT_EQ(handler.routings[row].made(), nullptr) << row;
+
+    // A damaged setting is read (and counted) whether or not the routings were made.
+    auto& third = rig.services.parameterOf(7, 2);
+    handler.takeDamagedSettingCount();
+    rig.target().nodeState.setProperty(third.getModulationPropertyId(0, 4), "loud", nullptr);
+    EXPECT_EQ(handler.takeDamagedSettingCount(), 1);
+    ASSERT_NE(handler.routings[2].made(), nullptr);
+    EXPECT_EQ(handler.routings[2].made()[4].amount.load(), 0.0f);
 
     // Registered again while connected, the row's routings are made at once with the connection.
     handler.registerParameter(0, &rig.attack(), cache);
