@@ -500,7 +500,9 @@ void QXVNodeHandler_Parameters::prepare()
             continue;
         const int base = parameter->getModInputChannel();
         auto& rowRoutings = routings[row];
-        rowRoutings.modInputChannel = base;
+        // Written only when it changes: a thread making the row's routings reads it.
+        if (rowRoutings.modInputChannel != base)
+            rowRoutings.modInputChannel = base;
         auto* made = rowRoutings.made();
         for (int k = 0; made != nullptr && k < numSources; ++k)
         {
