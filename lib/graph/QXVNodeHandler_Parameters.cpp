@@ -573,7 +573,7 @@ QXVNodeHandler_Parameters::sourceSuffixPositions()
     return positions;
 }
 
-const QXVModulationIdLists&
+std::shared_ptr<const QXVModulationIdLists>
 QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definition)
 {
     const juce::String* bases[numSettingKinds] = {&definition.modAmountID, &definition.modBypassID,
@@ -582,10 +582,10 @@ QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definit
     // The lists made so far in this process, by their five bases: a later pass
     // (another instance) copies references instead of asking the string pool
     // again, whose look-ups dominate a pass.
-    // Never destroyed: parameters and routings of instances that outlive the
-    // process's static objects still point into it.
-    static std::mutex& madeLock = *new std::mutex;
-    static std::map<juce::String, QXVModulationIdLists>& made = *new std::map<juce::String, QXVModulationIdLists>;
+    // The rows and parameters hold their own references, which outlive these
+    // (a plug-in library may be unloaded and loaded again: nothing here may leak).
+    static std::mutex madeLock;
+    static std::map<juce::String, std::shared_ptr<const QXVModulationIdLists>> made;
     juce::String key;
     for (const auto* base : bases)
         key << *base << '\n';
@@ -614,7 +614,7 @@ QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definit
         }
     }
     lists.bySource = std::move(bySource);
-    return made.emplace(key, std::move(lists)).first->second;
+    return made.emplace(key, std::make_shared<const QXVModulationIdLists>(std::move(lists))).first->second;
 }
 
 void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::uint32_t slot)
@@ -638,9 +638,9 @@ bool QXVNodeHandler_Parameters::shareNameTable(const QXVNodeHandler_Parameters& 
 
 namespace
 {
-// The name tables that registration passes left, by node type. Never
-// destroyed, and holding a reference to each table, so that no table in it is
-// ever changed in place (see assignSlot).
+// The name tables that registration passes left, by node type. It holds a
+// reference to each table, so that no table in it is changed in place (see
+// assignSlot); the handlers hold their own, which outlive it.
 struct ProcessNameTables
 {
     std::mutex lock;
@@ -649,7 +649,7 @@ struct ProcessNameTables
 
 ProcessNameTables& processNameTables()
 {
-    static ProcessNameTables& tables = *new ProcessNameTables;
+    static ProcessNameTables tables;
     return tables;
 }
 } // namespace
@@ -700,7 +700,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
 
     auto entry = cache.find(definition.modAmountID);
     if (entry == cache.end())
-        entry = cache.emplace(definition.modAmountID, &pooledNameLists(definition)).first;
+        entry = cache.emplace(definition.modAmountID, pooledNameLists(definition)).first;
     const auto& lists = entry->second->lists;
 
     const int base = definition.modInputChannel;
@@ -859,7 +859,7 @@ bool QXVNodeHandler_Parameters::_namesRouting(int row, int source, int kind,
     if (static_cast<size_t>(row) >= routings.size() || source < 0 || source >= numSources || kind < 0 ||
         kind >= numSettingKinds)
         return false;
-    const auto* names = routings[static_cast<size_t>(row)].names;
+    const auto& names = routings[static_cast<size_t>(row)].names;
     return names != nullptr && names->lists[static_cast<size_t>(kind)][static_cast<size_t>(source)] == property;
 }
 

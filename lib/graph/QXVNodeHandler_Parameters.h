@@ -97,7 +97,7 @@ private:
     // Back to an unregistered row (the routings freed; not while the audio thread reads them).
     void reset() noexcept;
 
-    const QXVModulationIdLists* names = nullptr;
+    std::shared_ptr<const QXVModulationIdLists> names;
     int modInputChannel = 0;
     mutable std::atomic<QXVModulationRouting*> block{nullptr};
 
@@ -107,7 +107,7 @@ private:
 // The names of a registration pass, keyed by the ModAmount base ID, so that
 // each short name's 235 names are looked up once. The lists themselves are
 // made once per process and kept until it ends.
-using QXVModulationIdCache = std::map<juce::String, const QXVModulationIdLists*>;
+using QXVModulationIdCache = std::map<juce::String, std::shared_ptr<const QXVModulationIdLists>>;
 
 // A node's host parameters by row, one modulation routing per pair of
 // modulatable row and modulation source, and the values published for the
@@ -265,7 +265,7 @@ private:
     static std::uint32_t makeSlot(int row, int source, int kind) noexcept;
 
     // The pooled names of a modulatable definition's five settings, by source.
-    static const QXVModulationIdLists& pooledNameLists(const QXVParameterDefinition& definition);
+    static std::shared_ptr<const QXVModulationIdLists> pooledNameLists(const QXVParameterDefinition& definition);
     void assignSlot(const juce::Identifier& name, std::uint32_t slot);
 
     float _computeModulatedValue(int row, QXVParameter& parameter, bool publish, int numSamples) noexcept;

@@ -146,14 +146,13 @@ std::shared_ptr<const QXVParameterDefinition> getSharedParameterDefinition(int i
 {
     if (index < 0 || index >= QXVModuleIds::numParameters)
         return std::make_shared<const QXVParameterDefinition>(getParameterDefinition(index));
-    // Never destroyed: an instance that outlives the process's static objects
-    // still reads its definitions (it holds its own references as well).
+    // The parameters hold their own references, which outlive the store.
     struct Store
     {
         std::mutex lock;
         std::vector<std::shared_ptr<const QXVParameterDefinition>> made;
     };
-    static Store& store = *new Store;
+    static Store store;
     const std::lock_guard<std::mutex> guard(store.lock);
     if (store.made.empty())
         store.made.resize(static_cast<size_t>(QXVModuleIds::numParameters));
