@@ -101,3 +101,40 @@ void BM_ResidentMemoryWithNineDelaySlots(benchmark::State& state)
 }
 BENCHMARK(BM_ResidentMemoryWithNineDelaySlots)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+// Where a further instance's memory goes: what constructing it, preparing it
+// and running it for a second add to the resident set and to the heap in use
+// (one instance made before, so shared data is already there).
+void BM_ResidentMemoryOfFurtherInstanceByPhase(benchmark::State& state)
+{
+    double constructed = 0.0, prepared = 0.0, ran = 0.0;
+    double heapConstructed = 0.0, heapPrepared = 0.0, heapRan = 0.0;
+    for (auto _ : state)
+    {
+        auto first = makeInstance();
+        ::malloc_trim(0);
+        const double before = tessaly::bench::residentMiB();
+        const double heapBefore = static_cast<double>(tessaly::bench::heapInUseBytes()) / (1024.0 * 1024.0);
+        auto heap = [&] { return static_cast<double>(tessaly::bench::heapInUseBytes()) / (1024.0 * 1024.0) - heapBefore; };
+        auto processor = std::make_unique<TessalyAudioProcessor>();
+        constructed = tessaly::bench::residentMiB() - before;
+        heapConstructed = heap();
+        processor->setPlayConfigDetails(2, 2, rate, block);
+        processor->prepareToPlay(rate, block);
+        prepared = tessaly::bench::residentMiB() - before;
+        heapPrepared = heap();
+        run(*processor, 1.0);
+        ran = tessaly::bench::residentMiB() - before;
+        heapRan = heap();
+    }
+    state.counters["constructed_MiB"] = constructed;
+    state.counters["prepared_MiB"] = prepared;
+    state.counters["ran_1s_MiB"] = ran;
+    state.counters["heap_constructed_MiB"] = heapConstructed;
+    state.counters["heap_prepared_MiB"] = heapPrepared;
+    state.counters["heap_ran_1s_MiB"] = heapRan;
+}
+BENCHMARK(BM_ResidentMemoryOfFurtherInstanceByPhase)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace

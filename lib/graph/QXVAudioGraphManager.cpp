@@ -163,7 +163,11 @@ void QXVAudioGraphManager::_updateConnectionRecord(QXVProcessorNodeBase& node, b
     // A channel without a record (negative, or beyond the node's channels) is left alone.
     if (channel < 0 || channel >= static_cast<int>(records.size()))
         return;
-    auto& record = records[static_cast<size_t>(channel)];
+    // Removing from a channel without connections makes no record for it.
+    ChannelConnectionRecord unconnected;
+    auto& record = remove && !records[static_cast<size_t>(channel)].hasConnections
+                       ? unconnected
+                       : records.recordToChange(static_cast<size_t>(channel));
     if (remove)
     {
         if (auto found = std::find(record.peers.begin(), record.peers.end(), peer);
@@ -480,12 +484,7 @@ bool QXVAudioGraphManager::hasConnections(int moduleNumber)
     auto* node = getNode(moduleNumber);
     if (node == nullptr)
         return false;
-    const auto any = [](const std::vector<ChannelConnectionRecord>& records)
-    {
-        return std::any_of(records.begin(), records.end(),
-                           [](const ChannelConnectionRecord& record) { return record.hasConnections; });
-    };
-    return any(node->outputConnectionRecords) || any(node->inputConnectionRecords);
+    return node->outputConnectionRecords.anyConnected() || node->inputConnectionRecords.anyConnected();
 }
 
 int QXVAudioGraphManager::getNodeProcessorGroup(int moduleNumber)

@@ -49,6 +49,49 @@ QXVRoutingSource::Peer QXVRoutingSource::load() const noexcept
 }
 
 //==============================================================================
+static_assert(QXVRowRoutings::numRoutings == QXVNodeHandler_Parameters::numModulationSources);
+
+QXVRowRoutings::~QXVRowRoutings()
+{
+    reset();
+}
+
+void QXVRowRoutings::reset() noexcept
+{
+    delete[] block.exchange(nullptr, std::memory_order_acq_rel);
+    names = nullptr;
+}
+
+QXVModulationRouting* QXVRowRoutings::make() const
+{
+    if (auto* existing = made())
+        return existing;
+    if (names == nullptr)
+        return nullptr;
+    auto fresh = std::make_unique<QXVModulationRouting[]>(static_cast<size_t>(numRoutings));
+    for (int k = 0; k < numRoutings; ++k)
+    {
+        auto& routing = fresh[static_cast<size_t>(k)];
+        routing.modInChannel = modInputChannel + k;
+        routing.depthInChannel = modInputChannel + numRoutings + k;
+        for (size_t t = 0; t < routing.propertyIds.size(); ++t)
+            routing.propertyIds[t] = names->lists[t][static_cast<size_t>(k)];
+    }
+    // Two threads making them at once keep the first.
+    QXVModulationRouting* expected = nullptr;
+    if (block.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
+        return fresh.release();
+    return expected;
+}
+
+QXVModulationRouting* QXVRowRoutings::operator[](size_t k) const
+{
+    if (k >= size())
+        return nullptr;
+    return make() + k;
+}
+
+//==============================================================================
 size_t QXVNodeHandler_Parameters::SlotTable::hashOf(const void* key) noexcept
 {
     auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
@@ -128,7 +171,7 @@ QXVNodeHandler_Parameters::QXVNodeHandler_Parameters(QXVProcessorNodeBase& owner
     modulationSums = std::vector<std::atomic<float>>(rows);
     modulatedRows = std::vector<std::atomic<bool>>(rows);
     effectiveAmounts = std::vector<std::atomic<float>>(rows * numSources);
-    routings.resize(rows);
+    routings = std::vector<QXVRowRoutings>(rows);
     node.nodeState.addListener(this);
 }
 
@@ -141,7 +184,7 @@ QXVNodeHandler_Parameters::~QXVNodeHandler_Parameters()
 bool QXVNodeHandler_Parameters::isRowModulated(int row) const noexcept
 {
     return static_cast<size_t>(row) < modulatedRows.size() &&
-           modulatedRows[static_cast<size_t>(row)].load(std::memory_order_relaxed);
+           modulatedRows[static_cast<size_t>(row)].load(std::memory_order_acquire);
 }
 
 float QXVNodeHandler_Parameters::getModulatedValue(int row) const noexcept
@@ -166,22 +209,19 @@ float QXVNodeHandler_Parameters::getEffectiveAmount(int row, int source) const n
         std::memory_order_relaxed);
 }
 
-QXVModulationRouting* QXVNodeHandler_Parameters::getRouting(int row, int source) const noexcept
+QXVModulationRouting* QXVNodeHandler_Parameters::getRouting(int row, int source) const
 {
-    if (static_cast<size_t>(row) >= routings.size())
+    if (static_cast<size_t>(row) >= routings.size() || source < 0)
         return nullptr;
-    const auto& rowRoutings = routings[static_cast<size_t>(row)];
-    if (static_cast<size_t>(source) >= rowRoutings.size())
-        return nullptr;
-    return rowRoutings[static_cast<size_t>(source)].get();
+    return routings[static_cast<size_t>(row)][static_cast<size_t>(source)];
 }
 
 size_t QXVNodeHandler_Parameters::getRoutingMemoryBytes() const noexcept
 {
     size_t bytes = routings.capacity() * sizeof(routings[0]) + effectiveAmounts.capacity() * sizeof(float);
     for (const auto& rowRoutings : routings)
-        bytes += rowRoutings.capacity() * sizeof(rowRoutings[0]) +
-                 rowRoutings.size() * sizeof(QXVModulationRouting);
+        if (rowRoutings.made() != nullptr)
+            bytes += numSources * sizeof(QXVModulationRouting);
     // A table shared by the nodes of one type counts in equal parts.
     return bytes +
            propertySlots->getMemoryBytes() / static_cast<size_t>(juce::jmax(1L, propertySlots.use_count()));
@@ -191,19 +231,20 @@ size_t QXVNodeHandler_Parameters::getRoutingMemoryBytes() const noexcept
 bool QXVNodeHandler_Parameters::_isModulatedRow(int row, QXVParameter*& parameter) const noexcept
 {
     parameter = static_cast<size_t>(row) < parameters.size() ? parameters[static_cast<size_t>(row)] : nullptr;
+    // A modulated row has a connected input, so its routings are made.
     return parameter != nullptr && parameter->isModulatable() && isRowModulated(row) &&
-           routings[static_cast<size_t>(row)].size() == static_cast<size_t>(numSources);
+           routings[static_cast<size_t>(row)].made() != nullptr;
 }
 
 float QXVNodeHandler_Parameters::_computeModulatedValue(int row, QXVParameter& parameter, bool publish,
                                                         int numSamples) noexcept
 {
-    const auto& rowRoutings = routings[static_cast<size_t>(row)];
+    const auto* rowRoutings = routings[static_cast<size_t>(row)].made();
     auto* published = effectiveAmounts.data() + static_cast<size_t>(row) * numSources;
     float sum = 0.0f;
     for (int k = 0; k < numSources; ++k)
     {
-        const auto& m = *rowRoutings[static_cast<size_t>(k)];
+        const auto& m = rowRoutings[k];
         float a = m.amount.load(std::memory_order_relaxed);
         if (m.modInSource.isConnected())
         {
@@ -306,7 +347,8 @@ float QXVNodeHandler_Parameters::getParameterValue(int row) noexcept
     if (!modulated)
         return _plainValueWithoutModulation(row, *parameter, 0);
 
-    for (const auto& routing : routings[static_cast<size_t>(row)])
+    auto* rowRoutings = routings[static_cast<size_t>(row)].made();
+    for (auto* routing = rowRoutings; routing != rowRoutings + numSources; ++routing)
     {
         const auto peer = routing->modInSource.load();
         if (!peer.isConnected())
@@ -330,7 +372,8 @@ float QXVNodeHandler_Parameters::getParameterValueForBlock(int row,
     if (!modulated)
         return _plainValueWithoutModulation(row, *parameter, numSamples);
 
-    for (const auto& routing : routings[static_cast<size_t>(row)])
+    auto* rowRoutings = routings[static_cast<size_t>(row)].made();
+    for (auto* routing = rowRoutings; routing != rowRoutings + numSources; ++routing)
     {
         if (!routing->modInSource.isConnected())
             continue;
@@ -346,7 +389,8 @@ float QXVNodeHandler_Parameters::_valueForVoice(int row, int voice, bool atStart
     QXVParameter* parameter = nullptr;
     if (!_isModulatedRow(row, parameter))
         return parameter != nullptr ? parameter->getNextSmoothedValue(0) : 0.0f;
-    for (const auto& routing : routings[static_cast<size_t>(row)])
+    auto* rowRoutings = routings[static_cast<size_t>(row)].made();
+    for (auto* routing = rowRoutings; routing != rowRoutings + numSources; ++routing)
     {
         const auto peer = routing->modInSource.load();
         if (!peer.isConnected())
@@ -425,10 +469,26 @@ void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int 
 
 void QXVNodeHandler_Parameters::_rereadSettings()
 {
+    // A row whose settings stand in the tree gets its routings; every other
+    // row's would read their defaults.
+    for (int i = 0; i < node.nodeState.getNumProperties(); ++i)
+    {
+        const auto name = node.nodeState.getPropertyName(i);
+        std::uint32_t slot = 0;
+        if (!propertySlots->find(name, slot))
+            continue;
+        const int row = static_cast<int>(slot >> 9);
+        const int source = static_cast<int>((slot >> 3) & 63u);
+        const int kind = static_cast<int>(slot & 7u);
+        if (_namesRouting(row, source, kind, name) &&
+            _holdsMoreThanTheDefault(kind, node.nodeState.getProperty(name)))
+            routings[static_cast<size_t>(row)].make();
+    }
     for (auto& rowRoutings : routings)
-        for (auto& routing : rowRoutings)
-            for (int kind = 0; kind < numSettingKinds; ++kind)
-                _readSetting(*routing, kind);
+        if (auto* made = rowRoutings.made())
+            for (int k = 0; k < numSources; ++k)
+                for (int kind = 0; kind < numSettingKinds; ++kind)
+                    _readSetting(made[k], kind);
 }
 
 void QXVNodeHandler_Parameters::prepare()
@@ -440,10 +500,14 @@ void QXVNodeHandler_Parameters::prepare()
             continue;
         const int base = parameter->getModInputChannel();
         auto& rowRoutings = routings[row];
-        for (int k = 0; k < static_cast<int>(rowRoutings.size()); ++k)
+        // Written only when it changes: a thread making the row's routings reads it.
+        if (rowRoutings.modInputChannel != base)
+            rowRoutings.modInputChannel = base;
+        auto* made = rowRoutings.made();
+        for (int k = 0; made != nullptr && k < numSources; ++k)
         {
             // Written only when they change: the audio thread reads them.
-            auto& r = *rowRoutings[static_cast<size_t>(k)];
+            auto& r = made[k];
             if (r.modInChannel != base + k)
                 r.modInChannel = base + k;
             if (r.depthInChannel != base + numSources + k)
@@ -509,7 +573,7 @@ QXVNodeHandler_Parameters::sourceSuffixPositions()
     return positions;
 }
 
-const QXVModulationIdLists&
+std::shared_ptr<const QXVModulationIdLists>
 QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definition)
 {
     const juce::String* bases[numSettingKinds] = {&definition.modAmountID, &definition.modBypassID,
@@ -518,8 +582,10 @@ QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definit
     // The lists made so far in this process, by their five bases: a later pass
     // (another instance) copies references instead of asking the string pool
     // again, whose look-ups dominate a pass.
+    // The rows and parameters hold their own references, which outlive these
+    // (a plug-in library may be unloaded and loaded again: nothing here may leak).
     static std::mutex madeLock;
-    static std::map<juce::String, QXVModulationIdLists> made;
+    static std::map<juce::String, std::shared_ptr<const QXVModulationIdLists>> made;
     juce::String key;
     for (const auto* base : bases)
         key << *base << '\n';
@@ -532,6 +598,7 @@ QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definit
     const auto& sorted = sortedSourceSuffixes();
     const auto& positions = sourceSuffixPositions();
     QXVModulationIdLists lists;
+    auto bySource = std::make_shared<std::vector<std::array<juce::Identifier, numSettingKinds>>>(numSources);
     for (int t = 0; t < numSettingKinds; ++t)
     {
         std::vector<juce::Identifier> interned;
@@ -541,9 +608,13 @@ QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definit
         auto& list = lists.lists[static_cast<size_t>(t)];
         list.resize(numSources);
         for (int k = 0; k < numSources; ++k)
+        {
             list[static_cast<size_t>(k)] = interned[static_cast<size_t>(positions[static_cast<size_t>(k)])];
+            (*bySource)[static_cast<size_t>(k)][static_cast<size_t>(t)] = list[static_cast<size_t>(k)];
+        }
     }
-    return made.emplace(key, std::move(lists)).first->second;
+    lists.bySource = std::move(bySource);
+    return made.emplace(key, std::make_shared<const QXVModulationIdLists>(std::move(lists))).first->second;
 }
 
 void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::uint32_t slot)
@@ -563,6 +634,46 @@ bool QXVNodeHandler_Parameters::shareNameTable(const QXVNodeHandler_Parameters& 
         return false;
     propertySlots = other.propertySlots;
     return true;
+}
+
+namespace
+{
+// The name tables that registration passes left, by node type. It holds a
+// reference to each table, so that no table in it is changed in place (see
+// assignSlot); the handlers hold their own, which outlive it.
+struct ProcessNameTables
+{
+    std::mutex lock;
+    std::map<int, std::shared_ptr<void>> byType;
+};
+
+ProcessNameTables& processNameTables()
+{
+    static ProcessNameTables tables;
+    return tables;
+}
+} // namespace
+
+bool QXVNodeHandler_Parameters::shareProcessNameTable()
+{
+    if (propertySlots->size() != 0)
+        return false;
+    auto& tables = processNameTables();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    const auto found = tables.byType.find(node.nodeType);
+    if (found == tables.byType.end())
+        return false;
+    propertySlots = std::static_pointer_cast<SlotTable>(found->second);
+    return true;
+}
+
+void QXVNodeHandler_Parameters::leaveProcessNameTable()
+{
+    if (propertySlots->size() == 0)
+        return;
+    auto& tables = processNameTables();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    tables.byType.emplace(node.nodeType, propertySlots);
 }
 
 void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* parameter,
@@ -589,78 +700,93 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
 
     auto entry = cache.find(definition.modAmountID);
     if (entry == cache.end())
-        entry = cache.emplace(definition.modAmountID, &pooledNameLists(definition)).first;
+        entry = cache.emplace(definition.modAmountID, pooledNameLists(definition)).first;
     const auto& lists = entry->second->lists;
 
     const int base = definition.modInputChannel;
     auto& rowRoutings = routings[r];
-    rowRoutings.clear();
-    rowRoutings.resize(numSources);
-    std::vector<std::array<juce::Identifier, numSettingKinds>> ids(numSources);
-    const auto& inputs = node.inputConnectionRecords;
-    const auto sourceOf = [&inputs](int channel)
-    {
-        QXVRoutingSource::Peer peer;
-        if (channel >= 0 && channel < static_cast<int>(inputs.size()))
-        {
-            const auto& record = inputs[static_cast<size_t>(channel)];
-            if (record.hasConnections && !record.peers.empty())
-                peer = {static_cast<int>(record.peers.front().nodeID), record.peers.front().channelIndex};
-        }
-        return peer;
-    };
+    // New routings: unconnected with their settings at the defaults until
+    // something makes them (see QXVRowRoutings).
+    rowRoutings.reset();
+    rowRoutings.names = entry->second;
+    rowRoutings.modInputChannel = base;
     for (int k = 0; k < numSources; ++k)
-    {
-        auto routing = std::make_unique<QXVModulationRouting>();
-        routing->modInChannel = base + k;
-        routing->depthInChannel = base + numSources + k;
         for (int t = 0; t < numSettingKinds; ++t)
+            assignSlot(lists[static_cast<size_t>(t)][static_cast<size_t>(k)], makeSlot(row, k, t));
+    const auto& inputs = node.inputConnectionRecords;
+    if (base >= 0 && inputs.anyConnectedIn(static_cast<size_t>(base), 2 * numSources))
+    {
+        const auto sourceOf = [&inputs](int channel)
         {
-            const auto& name = lists[static_cast<size_t>(t)][static_cast<size_t>(k)];
-            routing->propertyIds[static_cast<size_t>(t)] = name;
-            ids[static_cast<size_t>(k)][static_cast<size_t>(t)] = name;
-            assignSlot(name, makeSlot(row, k, t));
+            QXVRoutingSource::Peer peer;
+            if (channel >= 0 && channel < static_cast<int>(inputs.size()))
+            {
+                const auto& record = inputs[static_cast<size_t>(channel)];
+                if (record.hasConnections && !record.peers.empty())
+                    peer = {static_cast<int>(record.peers.front().nodeID), record.peers.front().channelIndex};
+            }
+            return peer;
+        };
+        auto* made = rowRoutings.make();
+        for (int k = 0; made != nullptr && k < numSources; ++k)
+        {
+            made[k].modInSource.store(sourceOf(made[k].modInChannel));
+            made[k].depthInSource.store(sourceOf(made[k].depthInChannel));
         }
-        routing->modInSource.store(sourceOf(routing->modInChannel));
-        routing->depthInSource.store(sourceOf(routing->depthInChannel));
-        rowRoutings[static_cast<size_t>(k)] = std::move(routing);
     }
-    parameter->setModulatorPropertyIds(std::move(ids));
+    parameter->setModulatorPropertyIds(entry->second->bySource);
     // The new routings read their settings at the next prepare.
     settingsStale = true;
 }
 
 //==============================================================================
-QXVModulationRouting* QXVNodeHandler_Parameters::_findRoutingForInput(int inputChannel,
-                                                                      bool& isDepthInput) const noexcept
+bool QXVNodeHandler_Parameters::_findRoutingForInput(int inputChannel, size_t& row, int& source,
+                                                     bool& isDepthInput) const noexcept
 {
-    for (size_t row = 0; row < parameters.size(); ++row)
+    for (row = 0; row < parameters.size(); ++row)
     {
         const auto* parameter = parameters[row];
-        if (parameter == nullptr || !parameter->isModulatable() ||
-            routings[row].size() != static_cast<size_t>(numSources))
+        if (parameter == nullptr || !parameter->isModulatable() || routings[row].empty())
             continue;
         const int offset = inputChannel - parameter->getModInputChannel();
         if (offset >= 0 && offset < 2 * numSources)
         {
             isDepthInput = offset >= numSources;
-            return routings[row][static_cast<size_t>(offset % numSources)].get();
+            source = offset % numSources;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 void QXVNodeHandler_Parameters::connectionRecordChanged(int inputChannel,
                                                         const ChannelConnectionRecord& record) noexcept
 {
+    size_t row = 0;
+    int source = 0;
     bool isDepthInput = false;
-    auto* routing = _findRoutingForInput(inputChannel, isDepthInput);
-    if (routing == nullptr)
+    if (!_findRoutingForInput(inputChannel, row, source, isDepthInput))
         return;
     QXVRoutingSource::Peer peer;
     if (record.hasConnections && !record.peers.empty())
         peer = {static_cast<int>(record.peers.front().nodeID), record.peers.front().channelIndex};
-    (isDepthInput ? routing->depthInSource : routing->modInSource).store(peer);
+    // Unmade routings are unconnected already.
+    auto* made = routings[row].made();
+    if (made == nullptr && !peer.isConnected())
+        return;
+    try
+    {
+        if (made == nullptr)
+            made = routings[row].make();
+    }
+    catch (const std::bad_alloc&)
+    {
+        jassertfalse;
+    }
+    if (made == nullptr)
+        return;
+    auto& routing = made[source];
+    (isDepthInput ? routing.depthInSource : routing.modInSource).store(peer);
 }
 
 void QXVNodeHandler_Parameters::recomputeModulatedRows() noexcept
@@ -669,14 +795,15 @@ void QXVNodeHandler_Parameters::recomputeModulatedRows() noexcept
     {
         const auto* parameter = parameters[row];
         bool modulated = false;
-        if (parameter != nullptr && parameter->isModulatable())
-            for (const auto& routing : routings[row])
-                if (routing->modInSource.isConnected())
+        if (const auto* made = routings[row].made(); parameter != nullptr && parameter->isModulatable() && made)
+            for (int k = 0; k < numSources; ++k)
+                if (made[k].modInSource.isConnected())
                 {
                     modulated = true;
                     break;
                 }
-        modulatedRows[row].store(modulated, std::memory_order_relaxed);
+        // Release: the routings made before are seen by whoever sees the row modulated.
+        modulatedRows[row].store(modulated, std::memory_order_release);
     }
 }
 
@@ -716,9 +843,33 @@ void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
         return;
     }
     // A row registered again with other names leaves old entries behind; they match nothing.
-    auto* routing = getRouting(row, source);
-    if (routing != nullptr && routing->propertyIds[static_cast<size_t>(kind)] == property)
+    if (!_namesRouting(row, source, kind, property))
+        return;
+    auto& rowRoutings = routings[static_cast<size_t>(row)];
+    // Unmade routings read their defaults: a usable default leaves them so.
+    if (rowRoutings.made() == nullptr && !_holdsMoreThanTheDefault(kind, node.nodeState.getProperty(property)))
+        return;
+    if (auto* routing = getRouting(row, source))
         _readSetting(*routing, kind);
+}
+
+bool QXVNodeHandler_Parameters::_namesRouting(int row, int source, int kind,
+                                              const juce::Identifier& property) const noexcept
+{
+    if (static_cast<size_t>(row) >= routings.size() || source < 0 || source >= numSources || kind < 0 ||
+        kind >= numSettingKinds)
+        return false;
+    const auto& names = routings[static_cast<size_t>(row)].names;
+    return names != nullptr && names->lists[static_cast<size_t>(kind)][static_cast<size_t>(source)] == property;
+}
+
+bool QXVNodeHandler_Parameters::_holdsMoreThanTheDefault(int kind, const juce::var& value)
+{
+    if (!isUsableSetting(value))
+        return true; // read, so that it counts as damaged
+    if (kind == modBypass || kind == modBiPolar)
+        return QXVSettingRules::boolValue(value, false);
+    return settingAsFloat(value) != 0.0f;
 }
 
 void QXVNodeHandler_Parameters::valueTreeRedirected(juce::ValueTree& tree)

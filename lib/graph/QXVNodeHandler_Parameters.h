@@ -59,16 +59,55 @@ struct QXVModulationRouting
 };
 
 // The names of one modulatable short name: list t holds, by source k, the
-// pooled name of setting kind t.
+// pooled name of setting kind t; bySource holds the same names by source and
+// kind, as the parameters take them. Made once per process and never changed.
 struct QXVModulationIdLists
 {
     std::array<std::vector<juce::Identifier>, 5> lists;
+    std::shared_ptr<const std::vector<std::array<juce::Identifier, 5>>> bySource;
+};
+
+// The 47 routings of one modulatable row. They take memory only once they can
+// differ from unconnected routings at their defaults: when one of the row's
+// inputs is connected, one of its settings is written into the node state, or
+// a caller looks one up. A row with a connected input always has them. The
+// routings are made on the message thread (never by the audio thread) and
+// stay until the row is registered again or the handler goes.
+class QXVRowRoutings
+{
+public:
+    static constexpr int numRoutings = 47;
+
+    QXVRowRoutings() = default;
+    ~QXVRowRoutings();
+
+    // 47 for a registered modulatable row, else 0.
+    size_t size() const noexcept { return names != nullptr ? static_cast<size_t>(numRoutings) : 0; }
+    bool empty() const noexcept { return names == nullptr; }
+    // Routing k, made with the row's others when missing (not on the audio
+    // thread); null past size().
+    QXVModulationRouting* operator[](size_t k) const;
+    // The row's routings when they are made, else null (any thread).
+    QXVModulationRouting* made() const noexcept { return block.load(std::memory_order_acquire); }
+
+private:
+    friend class QXVNodeHandler_Parameters;
+    // Makes the routings when missing: unconnected, settings at their defaults.
+    QXVModulationRouting* make() const;
+    // Back to an unregistered row (the routings freed; not while the audio thread reads them).
+    void reset() noexcept;
+
+    std::shared_ptr<const QXVModulationIdLists> names;
+    int modInputChannel = 0;
+    mutable std::atomic<QXVModulationRouting*> block{nullptr};
+
+    JUCE_DECLARE_NON_COPYABLE(QXVRowRoutings)
 };
 
 // The names of a registration pass, keyed by the ModAmount base ID, so that
 // each short name's 235 names are looked up once. The lists themselves are
 // made once per process and kept until it ends.
-using QXVModulationIdCache = std::map<juce::String, const QXVModulationIdLists*>;
+using QXVModulationIdCache = std::map<juce::String, std::shared_ptr<const QXVModulationIdLists>>;
 
 // A node's host parameters by row, one modulation routing per pair of
 // modulatable row and modulation source, and the values published for the
@@ -142,6 +181,13 @@ public:
     // that names otherwise copies the table first. False (nothing shared) for
     // another type or a handler that has names already.
     bool shareNameTable(const QXVNodeHandler_Parameters& other);
+    // The same across instances: the first handler of a node type in a
+    // registration pass takes the table that an earlier pass of the process
+    // left for the type (false when there is none, or the handler has names
+    // already), and after its pass leaves its own when none is there. A left
+    // table is never changed again: a registration that names otherwise copies it.
+    bool shareProcessNameTable();
+    void leaveProcessNameTable();
     bool sharesNameTableWith(const QXVNodeHandler_Parameters& other) const noexcept
     {
         return propertySlots == other.propertySlots;
@@ -163,8 +209,9 @@ public:
     float getModulatedValue(int row) const noexcept;
     float getModulationSum(int row) const noexcept;
     float getEffectiveAmount(int row, int source) const noexcept;
-    // Null for a row without routings.
-    QXVModulationRouting* getRouting(int row, int source) const noexcept;
+    // Null for a row without routings. Makes the row's routings when they are
+    // not made yet: not on the audio thread.
+    QXVModulationRouting* getRouting(int row, int source) const;
 
     // Memory that the routings and their name lookup take, in bytes.
     size_t getRoutingMemoryBytes() const noexcept;
@@ -186,7 +233,7 @@ public:
     std::vector<std::atomic<float>> modulationSums;
     std::vector<std::atomic<bool>> modulatedRows;
     std::vector<std::atomic<float>> effectiveAmounts;
-    std::vector<std::vector<std::unique_ptr<QXVModulationRouting>>> routings;
+    std::vector<QXVRowRoutings> routings;
     QXVProcessorNodeBase& node;
     juce::Random random;
 
@@ -218,7 +265,7 @@ private:
     static std::uint32_t makeSlot(int row, int source, int kind) noexcept;
 
     // The pooled names of a modulatable definition's five settings, by source.
-    static const QXVModulationIdLists& pooledNameLists(const QXVParameterDefinition& definition);
+    static std::shared_ptr<const QXVModulationIdLists> pooledNameLists(const QXVParameterDefinition& definition);
     void assignSlot(const juce::Identifier& name, std::uint32_t slot);
 
     float _computeModulatedValue(int row, QXVParameter& parameter, bool publish, int numSamples) noexcept;
@@ -229,9 +276,14 @@ private:
     float _inputSample(const juce::AudioBuffer<float>& buffer, int channel) const noexcept;
     bool _isModulatedRow(int row, QXVParameter*& parameter) const noexcept;
     void _readSetting(QXVModulationRouting& routing, int kind);
+    // Whether a property is setting `kind` of (row, source) by its registered name.
+    bool _namesRouting(int row, int source, int kind, const juce::Identifier& property) const noexcept;
+    // Whether a setting's stored value reads as other than an unmade routing's (or is damaged).
+    static bool _holdsMoreThanTheDefault(int kind, const juce::var& value);
     void _rereadSettings();
     void _selectRange(int row, const juce::Identifier& property);
-    QXVModulationRouting* _findRoutingForInput(int inputChannel, bool& isDepthInput) const noexcept;
+    // The row and source whose ModIn or depth input a channel is, or false.
+    bool _findRoutingForInput(int inputChannel, size_t& row, int& source, bool& isDepthInput) const noexcept;
 
     std::shared_ptr<SlotTable> propertySlots = std::make_shared<SlotTable>();
     std::atomic<int> damagedSettings{0};

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bitset>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -87,6 +88,83 @@ struct ChannelConnectionRecord
 {
     bool hasConnections = false;
     std::vector<BrenvikAudio::NodeAndChannel> peers;
+};
+
+// The connection records of one side of a node, one per channel. An engine
+// node has up to thousands of channels, nearly all never connected: only a
+// channel that has had a connection holds a record; every other one reads as
+// an empty record. Kept by the graph manager under its edit lock.
+class QXVConnectionRecords
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ChannelConnectionRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ChannelConnectionRecord*;
+        using reference = const ChannelConnectionRecord&;
+
+        const_iterator(const QXVConnectionRecords& owner, size_t channel) : records(&owner), index(channel) {}
+        reference operator*() const { return (*records)[index]; }
+        pointer operator->() const { return &(*records)[index]; }
+        const_iterator& operator++()
+        {
+            ++index;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            auto before = *this;
+            ++index;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return index == other.index; }
+        bool operator!=(const const_iterator& other) const { return index != other.index; }
+
+    private:
+        const QXVConnectionRecords* records;
+        size_t index;
+    };
+
+    // Channels [0, count), all without connections.
+    void resize(size_t count)
+    {
+        numChannels = count;
+        touched.clear();
+    }
+    size_t size() const noexcept { return numChannels; }
+    // The record of a channel below size(); an empty one when it never had a connection.
+    const ChannelConnectionRecord& operator[](size_t channel) const noexcept
+    {
+        const auto found = touched.find(channel);
+        return found != touched.end() ? found->second : empty();
+    }
+    // The record of a channel below size() to change (made when missing).
+    ChannelConnectionRecord& recordToChange(size_t channel) { return touched[channel]; }
+    // Whether any channel in [first, first + count) has a connection.
+    bool anyConnectedIn(size_t first, size_t count) const noexcept
+    {
+        for (auto it = touched.lower_bound(first); it != touched.end() && it->first < first + count; ++it)
+            if (it->second.hasConnections)
+                return true;
+        return false;
+    }
+    bool anyConnected() const noexcept { return anyConnectedIn(0, numChannels); }
+
+    const_iterator begin() const { return {*this, 0}; }
+    const_iterator end() const { return {*this, numChannels}; }
+
+private:
+    static const ChannelConnectionRecord& empty() noexcept
+    {
+        static const ChannelConnectionRecord record;
+        return record;
+    }
+
+    size_t numChannels = 0;
+    std::map<size_t, ChannelConnectionRecord> touched;
 };
 
 // One ring of level entries that a node writes on the audio thread and readers
@@ -321,8 +399,8 @@ public:
     //==============================================================================
     // Read directly by the graph manager, the parameter handler, the processor
     // groups and the editor.
-    std::vector<ChannelConnectionRecord> inputConnectionRecords;
-    std::vector<ChannelConnectionRecord> outputConnectionRecords;
+    QXVConnectionRecords inputConnectionRecords;
+    QXVConnectionRecords outputConnectionRecords;
     std::unique_ptr<QXVNodeHandler_Parameters> parameterHandler;
     std::unique_ptr<QXVNodeHandler_VoicedMods> voicedModsHandler;
 

@@ -50,6 +50,18 @@ QXVParameterDefinition withAtLeastOneMapping(QXVParameterDefinition definition)
     return definition;
 }
 
+// A shared definition that needs the fix-up above is copied first; a missing one is the empty record.
+std::shared_ptr<const QXVParameterDefinition> withAtLeastOneMapping(
+    std::shared_ptr<const QXVParameterDefinition> definition)
+{
+    if (definition == nullptr)
+        return std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(QXVParameterDefinition{}));
+    if (!definition->mappings.isEmpty() && definition->defaultMappingIndex >= 0 &&
+        definition->defaultMappingIndex < definition->mappings.size())
+        return definition;
+    return std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(*definition));
+}
+
 // A pooled key of a text; the table's own keys when the text is the table's.
 juce::Identifier keyFor(const juce::String& text, const juce::Identifier* tableKey)
 {
@@ -109,11 +121,19 @@ double noteOfFrequency(double hertz)
 
 QXVParameter::QXVParameter(QXVProcessorInterface* processorInterface, int index,
                            QXVParameterDefinition definitionToUse)
+    : QXVParameter(processorInterface, index,
+                   std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(std::move(definitionToUse))))
+{
+}
+
+QXVParameter::QXVParameter(QXVProcessorInterface* processorInterface, int index,
+                           std::shared_ptr<const QXVParameterDefinition> definitionToUse)
     : juce::AudioProcessorParameterWithID(
-          juce::ParameterID(definitionToUse.parameterID, static_cast<int>(definitionToUse.versionHint)),
-          definitionToUse.displayName),
+          juce::ParameterID(definitionToUse != nullptr ? definitionToUse->parameterID : juce::String(),
+                            definitionToUse != nullptr ? static_cast<int>(definitionToUse->versionHint) : 0),
+          definitionToUse != nullptr ? definitionToUse->displayName : juce::String()),
       QXVProcessorAccess(processorInterface), globalIndex(index),
-      definition(withAtLeastOneMapping(std::move(definitionToUse))),
+      sharedDefinition(withAtLeastOneMapping(std::move(definitionToUse))), definition(*sharedDefinition),
       idKey(keyFor(definition.parameterID, tableIdKey(index))),
       localNameKey(keyFor(definition.localName, tableLocalNameKey(index)))
 {
@@ -518,10 +538,10 @@ juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIn
 {
     if (kind < 0 || kind >= numModulationSettings || !definition.isModulatable)
         return {};
-    if (modulatorIndex >= 0 && modulatorIndex < static_cast<int>(modulatorPropertyIds.size()))
+    const auto& ids = getModulatorPropertyIds();
+    if (modulatorIndex >= 0 && modulatorIndex < static_cast<int>(ids.size()))
     {
-        const auto& registered =
-            modulatorPropertyIds[static_cast<size_t>(modulatorIndex)][static_cast<size_t>(kind)];
+        const auto& registered = ids[static_cast<size_t>(modulatorIndex)][static_cast<size_t>(kind)];
         if (registered.isValid())
             return registered;
     }
@@ -531,10 +551,20 @@ juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIn
     return juce::Identifier(*bases[kind] + juce::String(modulatorIndex));
 }
 
-void QXVParameter::setModulatorPropertyIds(
-    std::vector<std::array<juce::Identifier, numModulationSettings>> ids)
+void QXVParameter::setModulatorPropertyIds(std::shared_ptr<const ModulatorPropertyIds> ids)
 {
     modulatorPropertyIds = std::move(ids);
+}
+
+void QXVParameter::setModulatorPropertyIds(ModulatorPropertyIds ids)
+{
+    setModulatorPropertyIds(std::make_shared<const ModulatorPropertyIds>(std::move(ids)));
+}
+
+const QXVParameter::ModulatorPropertyIds& QXVParameter::getModulatorPropertyIds() const noexcept
+{
+    static const ModulatorPropertyIds none;
+    return modulatorPropertyIds != nullptr ? *modulatorPropertyIds : none;
 }
 
 void QXVParameter::sendModulatorConnectionChangedMessage(int modulatorIndex)

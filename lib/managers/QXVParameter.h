@@ -54,6 +54,9 @@ public:
     // The definition is moved in; one without mappings gets a 0..1 "Percent" range.
     QXVParameter(QXVProcessorInterface* processorInterface, int globalIndex,
                  QXVParameterDefinition definition);
+    // Shares a definition nobody changes (the parameter table's, one per process).
+    QXVParameter(QXVProcessorInterface* processorInterface, int globalIndex,
+                 std::shared_ptr<const QXVParameterDefinition> definition);
     ~QXVParameter() override;
 
     // juce::AudioProcessorParameter
@@ -110,12 +113,11 @@ public:
     // followed by the source number. Null for another kind or an unmodulatable parameter.
     juce::Identifier getModulationPropertyId(int kind, int modulatorIndex) const;
     // Registration of the per-source names (source k, setting kind); empty until then.
-    void setModulatorPropertyIds(std::vector<std::array<juce::Identifier, numModulationSettings>> ids);
-    const std::vector<std::array<juce::Identifier, numModulationSettings>>&
-    getModulatorPropertyIds() const noexcept
-    {
-        return modulatorPropertyIds;
-    }
+    // The lists are immutable and shared by every parameter with the same names.
+    using ModulatorPropertyIds = std::vector<std::array<juce::Identifier, numModulationSettings>>;
+    void setModulatorPropertyIds(std::shared_ptr<const ModulatorPropertyIds> ids);
+    void setModulatorPropertyIds(ModulatorPropertyIds ids);
+    const ModulatorPropertyIds& getModulatorPropertyIds() const noexcept;
 
     void sendModulatorConnectionChangedMessage(int modulatorIndex);
     void sendLockStateChangedMessage();
@@ -181,7 +183,8 @@ private:
     double hostBpm() const;
 
     const int globalIndex;
-    QXVParameterDefinition definition;
+    const std::shared_ptr<const QXVParameterDefinition> sharedDefinition;
+    const QXVParameterDefinition& definition;
     juce::Identifier idKey, localNameKey;
 
     std::atomic<float> plainValue{0.0f};
@@ -204,7 +207,7 @@ private:
     std::atomic<std::atomic<bool>*> managerChangeFlag{nullptr};
 
     std::unique_ptr<QXVSafeListenerList<Listener>> listeners;
-    std::vector<std::array<juce::Identifier, numModulationSettings>> modulatorPropertyIds;
+    std::shared_ptr<const ModulatorPropertyIds> modulatorPropertyIds;
 
     std::recursive_mutex mappingLock;
     MappingRecord mappingRecord;

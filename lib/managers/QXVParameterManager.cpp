@@ -78,7 +78,7 @@ template <typename AddToHost> void QXVParameterManager::create(AddToHost&& addTo
         if (parameters[static_cast<size_t>(index)] != nullptr)
             continue;
         auto parameter =
-            std::make_unique<QXVParameter>(processorInterface, index, getParameterDefinition(index));
+            std::make_unique<QXVParameter>(processorInterface, index, getSharedParameterDefinition(index));
         auto* raw = parameter.get();
         raw->attachChangeFlag(&anyChangePending);
         addToHost(std::move(parameter));

@@ -7,6 +7,9 @@
 #include "parameters/QXVSynthOscillatorRows.h"
 #include "parameters/QXVSynthVoiceRows.h"
 
+#include <mutex>
+#include <vector>
+
 namespace
 {
 // The slot of a module, as its ID ends: the letter of an effect slot
@@ -137,4 +140,24 @@ QXVParameterDefinition getParameterDefinition(int index)
     QXVParameterDefinition definition;
     buildParameterDefinition(index, findParameterRow(index), definition);
     return definition;
+}
+
+std::shared_ptr<const QXVParameterDefinition> getSharedParameterDefinition(int index)
+{
+    if (index < 0 || index >= QXVModuleIds::numParameters)
+        return std::make_shared<const QXVParameterDefinition>(getParameterDefinition(index));
+    // The parameters hold their own references, which outlive the store.
+    struct Store
+    {
+        std::mutex lock;
+        std::vector<std::shared_ptr<const QXVParameterDefinition>> made;
+    };
+    static Store store;
+    const std::lock_guard<std::mutex> guard(store.lock);
+    if (store.made.empty())
+        store.made.resize(static_cast<size_t>(QXVModuleIds::numParameters));
+    auto& entry = store.made[static_cast<size_t>(index)];
+    if (entry == nullptr)
+        entry = std::make_shared<const QXVParameterDefinition>(getParameterDefinition(index));
+    return entry;
 }

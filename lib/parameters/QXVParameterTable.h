@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "parameters/QXVParameterDefinition.h"
 
 #include <vector>
@@ -50,6 +52,10 @@ struct QXVParameterRowBlock
 // The definition of an index (0..1532); any other index gives the record with
 // every field at its default and no mappings.
 QXVParameterDefinition getParameterDefinition(int index);
+
+// The same definition made once per process on its first request and shared,
+// never changed, by every instance's parameter (any thread).
+std::shared_ptr<const QXVParameterDefinition> getSharedParameterDefinition(int index);
 
 // Fills a fresh record for an index from its layout and a row record (null for
 // a placeholder). Does nothing for an index without a layout.

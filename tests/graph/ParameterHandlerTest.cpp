@@ -388,6 +388,72 @@ TEST(HandlerSettings, NewRoutingsReadTheTreeAtPrepareAndFollowItFromThen)
     EXPECT_EQ(r.remapSkew.load(), -1.0f) << "skew is limited to -1..1";
 }
 
+// A row's routings take memory only once they can differ from unconnected
+// defaults, and a row made late behaves as one made at registration.
+TEST(HandlerSettings, RoutingsAreMadeByAConnectionASettingOrARereadAndOnlyThen)
+{
+    HandlerRig rig;
+    auto& handler = rig.handler();
+    const auto rows = static_cast<size_t>(handler.getNumRows());
+    for (size_t row = 0; row < rows; ++row)
+        EXPECT_EQ(handler.routings[row].made(), nullptr) << row;
+    const auto unmadeBytes = handler.getRoutingMemoryBytes();
+
+    // Removing a connection that was never there makes nothing.
+    rig.graph.removeConnection(3, 0, 7, attackBase + 2, false);
+    EXPECT_EQ(handler.routings[0].made(), nullptr);
+
+    // A connection (from macro 3) makes its row's routings, connected, and the row modulated.
+    rig.set(0, 2, 0.5f);
+    rig.connect(2);
+    ASSERT_NE(handler.routings[0].made(), nullptr);
+    EXPECT_TRUE(handler.isRowModulated(0));
+    EXPECT_TRUE(handler.routings[0].made()[2].modInSource.isConnected());
+    EXPECT_FALSE(handler.routings[0].made()[1].modInSource.isConnected());
+    EXPECT_NEAR(rig.block(2, 1.0f), 0.5f, 1e-5f);
+    EXPECT_GT(handler.getRoutingMemoryBytes(), unmadeBytes);
+
+    // Settings written at their defaults (as a preset writes them) make nothing.
+    auto& decay = rig.services.parameterOf(7, 1);
+    handler.takeDamagedSettingCount();
+    for (int kind = 0; kind < 5; ++kind)
+        rig.target().nodeState.setProperty(decay.getModulationPropertyId(kind, 9),
+                                           kind == 1 || kind == 2 ? juce::var(false) : juce::var(0.0f), nullptr);
+    EXPECT_EQ(handler.routings[1].made(), nullptr);
+    EXPECT_EQ(handler.takeDamagedSettingCount(), 0);
+
+    // A setting written into the tree makes its row's routings with it.
+    rig.target().nodeState.setProperty(decay.getModulationPropertyId(0, 9), 0.25f, nullptr);
+    ASSERT_NE(handler.routings[1].made(), nullptr);
+    EXPECT_FLOAT_EQ(handler.routings[1].made()[9].amount.load(), 0.25f);
+    EXPECT_FALSE(handler.isRowModulated(1));
+
+    // Registered again, the row's routings go; the next prepare finds the
+    // setting still in the tree and makes them with it.
+    QXVModulationIdCache cache;
+    handler.registerParameter(1, &decay, cache);
+    EXPECT_EQ(handler.routings[1].made(), nullptr);
+    handler.prepare();
+    ASSERT_NE(handler.routings[1].made(), nullptr);
+    EXPECT_FLOAT_EQ(handler.routings[1].made()[9].amount.load(), 0.25f);
+    EXPECT_EQ(handler.routings[1].made()[9].modInChannel, decay.getModInputChannel() + 9);
+    for (size_t row = 2; row < rows; ++row)
+        EXPECT_EQ(handler.routings[row].made(), nullptr) << row;
+
+    // A damaged setting is read (and counted) whether or not the routings were made.
+    auto& third = rig.services.parameterOf(7, 2);
+    handler.takeDamagedSettingCount();
+    rig.target().nodeState.setProperty(third.getModulationPropertyId(0, 4), "loud", nullptr);
+    EXPECT_EQ(handler.takeDamagedSettingCount(), 1);
+    ASSERT_NE(handler.routings[2].made(), nullptr);
+    EXPECT_EQ(handler.routings[2].made()[4].amount.load(), 0.0f);
+
+    // Registered again while connected, the row's routings are made at once with the connection.
+    handler.registerParameter(0, &rig.attack(), cache);
+    ASSERT_NE(handler.routings[0].made(), nullptr);
+    EXPECT_TRUE(handler.routings[0].made()[2].modInSource.isConnected());
+}
+
 TEST(HandlerSettings, AChildTreesPropertyOfTheSameNameChangesNothing)
 {
     HandlerRig rig;

@@ -176,7 +176,10 @@ void QXVAudioGraphManager::_registerParameters()
             {
                 auto*& first = firstOfType[static_cast<size_t>(node->nodeType)];
                 if (first == nullptr)
+                {
                     first = node;
+                    node->parameterHandler->shareProcessNameTable();
+                }
                 else if (first != node)
                     node->parameterHandler->shareNameTable(*first->parameterHandler);
             }
@@ -199,6 +202,10 @@ void QXVAudioGraphManager::_registerParameters()
         ++registrationReport.registered;
     }
     registrationReport.namesBuilt = static_cast<int>(cache.size());
+    // Later instances take these tables instead of building their own.
+    for (auto* first : firstOfType)
+        if (first != nullptr)
+            first->parameterHandler->leaveProcessNameTable();
 }
 
 void QXVAudioGraphManager::_buildEngineGraph()
