@@ -398,7 +398,11 @@ TEST_F(ServicesTest, TheLatestFavouriteChangeWinsWhateverOrderTheAnswersArriveIn
         const auto before = fake.countExchanges(addPath) + fake.countExchanges(removePath);
         for (const auto& step : c.steps)
             favorites->setFavorite(sample, step.favorite, step.send);
-        ASSERT_TRUE(dispatchUntil([&] { return processor.requests->getQueuedRequests().empty(); }, 10000));
+        // A request leaves the queue before its answer's handler has run on the message thread.
+        ASSERT_TRUE(dispatchUntil([&] {
+            return processor.requests->getQueuedRequests().empty() &&
+                   favorites->getChangeOrder().trackedRecords() == 0u;
+        }, 10000));
         EXPECT_EQ(fake.countExchanges(addPath) + fake.countExchanges(removePath), before + c.exchanges);
         EXPECT_EQ(favorites->isFavorite(sample), c.marked);
         EXPECT_EQ(favoriteRows().size(), c.marked ? 1u : 0u);
