@@ -185,6 +185,9 @@ void QXVMidiManipulatorNode::endOwedNotes(juce::MidiBuffer& midi) noexcept
 void QXVMidiManipulatorNode::scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released,
                                        bool post) noexcept
 {
+    // No events: no key changes.
+    if (midi.isEmpty())
+        return;
     std::array<std::uint16_t, 128> ons{};
     QXVNoteBits offs;
     QXVMessageManager* bus = nullptr;
