@@ -225,6 +225,7 @@ void QXVParameter::setValueIgnoringListener(float normalised, Listener* excluded
     storeValue(limit01(normalised));
     notifyValueChanged(excluded);
     valueDirty.store(true, std::memory_order_release);
+    countChange();
 }
 
 void QXVParameter::keepStoredPlainValue(float plain) noexcept
@@ -301,11 +302,19 @@ void QXVParameter::publishTarget(float normalised, bool jump) noexcept
                                                   std::memory_order_release, std::memory_order_relaxed))
     {
     }
+    countChange();
+}
+
+std::atomic<std::uint32_t>& QXVParameter::changeCount() noexcept
+{
+    static std::atomic<std::uint32_t> count{0};
+    return count;
 }
 
 void QXVParameter::setRampLength(int steps) noexcept
 {
     rampLength.store(steps, std::memory_order_relaxed);
+    countChange();
 }
 
 void QXVParameter::jumpSmootherToValue() noexcept
@@ -449,6 +458,7 @@ bool QXVParameter::selectRange(int rangeIndex)
     const float oldPlain = getPlainValue();
     const float normalised = getValue();
     activeRangeIndex.store(index, std::memory_order_release);
+    countChange();
     mappingNoticePending = true;
 
     // A value that moves with the switch is stored now; its listeners and the
@@ -457,6 +467,7 @@ bool QXVParameter::selectRange(int rangeIndex)
     {
         storeValue(toNormalised(to, plain));
         valueDirty.store(true, std::memory_order_release);
+        countChange();
         valueNoticePending = true;
     };
 
@@ -540,6 +551,7 @@ void QXVParameter::setModulatorPropertyIds(
 void QXVParameter::sendModulatorConnectionChangedMessage(int modulatorIndex)
 {
     valueDirty.store(true, std::memory_order_release);
+    countChange();
     if (listeners != nullptr)
         listeners->call([this, modulatorIndex](Listener& l)
                         { l.modulatorConnectionChanged(paramID, modulatorIndex); });

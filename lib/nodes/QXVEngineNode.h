@@ -4,6 +4,7 @@
 #include "nodes/QXVCachedStateSet.h"
 #include "nodes/QXVNodeKinds.h"
 
+#include <cstdint>
 #include <vector>
 
 // The common frame of the engine's nodes: the bus layout, MIDI sides and state
@@ -83,6 +84,10 @@ protected:
     QXVCachedStateSet cachedState;
 
 private:
+    // parameterValues hold the block values of a pass that found every row at
+    // rest, taken at this parameter change count.
+    bool blockValuesCurrent = false;
+    std::uint32_t blockValuesChangeCount = 0;
     bool voiceRefreshCached = false;
     bool voiceRowsStale = true;
     // The rows a voice refresh computes after the block's first (reserved for every row).
