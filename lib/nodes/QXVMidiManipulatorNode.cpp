@@ -266,7 +266,7 @@ void QXVMidiManipulatorNode::updateEngines(int numSamples) noexcept
     float stepSeconds = parameterValues[rateRow];
     if (parameterHandler != nullptr && parameterHandler->parameters.size() > rateRow
         && parameterHandler->parameters[rateRow] != nullptr)
-        stepSeconds = static_cast<float>(mappedValueToSeconds(
+        stepSeconds = static_cast<float>(stepSecondsMemo(
             stepSeconds, parameterHandler->parameters[rateRow]->getActiveRange().converterName,
             static_cast<double>(getScaledBpm())));
     rhythm.build(stepSeconds, sampleRate, parameterValues[noteLengthRow], cachedState.getInt(arpPatternMode),

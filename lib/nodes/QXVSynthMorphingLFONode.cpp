@@ -47,8 +47,7 @@ float QXVSynthMorphingLFONode::getRateHz() noexcept
                           : nullptr;
     const juce::Identifier converter =
         parameter != nullptr ? parameter->getActiveRange().converterName : juce::Identifier("Hz");
-    const double seconds =
-        mappedValueToSeconds(getParameterValueArrayEntry(rateRow), converter, getScaledBpm());
+    const double seconds = rateSeconds(getParameterValueArrayEntry(rateRow), converter, getScaledBpm());
     return static_cast<float>(1.0 / seconds);
 }
 

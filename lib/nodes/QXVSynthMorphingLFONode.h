@@ -4,6 +4,7 @@
 #include "dsp/QXVNoteLevelModulationInfo.h"
 #include "dsp/QXVVoiceNoteOnState.h"
 #include "nodes/QXVEngineNode.h"
+#include "parameters/QXVValueConversions.h"
 
 #include <array>
 
@@ -92,5 +93,6 @@ private:
         }
     };
     AppliedSettings voiceSettings;
+    QXVSecondsMemo rateSeconds;
     bool voiceSettingsStale = true;
 };
