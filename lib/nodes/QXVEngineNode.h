@@ -78,6 +78,9 @@ protected:
         voiceRefreshCached = true;
         voiceRowsStale = true;
     }
+    // A node that rewrites entries of parameterValues in place calls this, so
+    // that the next block reads every row again.
+    void markParameterValuesRewritten() noexcept { blockValuesCurrent = false; }
 
     const QXVNodeKind& kind;
     std::vector<float> parameterValues;

@@ -376,7 +376,7 @@ void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce:
     // another channel than its note-on) and ends on the block's last sample.
     const bool idle = inputHeld.none() && routedHeld.none() && arpeggiator->soundingCount() == 0
                       && !chordGenerator->anySounding();
-    if (idle && soundingOutputNotes() > 0)
+    if (idle && std::any_of(ledger.begin(), ledger.end(), [](const auto& channel) { return channel.any(); }))
         endLedgerNotes(midi, std::max(numSamples - 1, 0));
 
     inputReleased.clear();
