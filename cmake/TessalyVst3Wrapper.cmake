@@ -1,5 +1,5 @@
 # JUCE 7.0.5's VST3 wrapper is compiled from a copy made at configure time with
-# four mends; nothing of it is kept in the tree, and the configure step fails if
+# five mends; nothing of it is kept in the tree, and the configure step fails if
 # the code to mend is not found, so a framework update cannot drop a mend
 # silently. Moving to a framework version with all of them fixed makes this
 # file unnecessary.
@@ -20,6 +20,12 @@
 #   in every process call (a heap allocation and free on the audio thread for a
 #   plug-in with an input bus): the wrapper includes a copy of that header that
 #   takes the mapping by reference, as the output path already does.
+# - The wrapper reports the parameters the plug-in changed by taking every word
+#   of a flag cache with a locked exchange and testing each of its 32 flags, in
+#   every process call: 113 locked exchanges and 3,614 tests per block for our
+#   parameters while nothing changes. The wrapper includes a copy of that
+#   header that reads a word first and takes only one with a flag set (a flag
+#   set meanwhile is taken next block, as it would be anyway).
 
 set(_wrapper_source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 set(_wrapper_checked "${CMAKE_BINARY_DIR}/juce_checked/juce_audio_plugin_client_VST3_checked.cpp")
@@ -96,6 +102,28 @@ endif()
 string(REPLACE "${_mapping_copy}" "${_mapping_reference}" _common "${_common}")
 file(CONFIGURE OUTPUT "${_common_checked}" CONTENT "${_common}" @ONLY)
 
+set(_flags_source "${JUCE_MODULES_DIR}/juce_audio_processors/utilities/juce_FlagCache.h")
+set(_flags_checked "${CMAKE_BINARY_DIR}/juce_checked/juce_FlagCache_checked.h")
+file(READ "${_flags_source}" _flags)
+set(_flags_taken "            const auto prevFlags = flags[flagIndex].exchange (0, std::memory_order_acq_rel);")
+set(_flags_tested "            if (flags[flagIndex].load (std::memory_order_relaxed) == 0)
+                continue;
+
+            const auto prevFlags = flags[flagIndex].exchange (0, std::memory_order_acq_rel);")
+string(FIND "${_flags}" "${_flags_taken}" _at)
+if(_at EQUAL -1)
+    message(FATAL_ERROR "The flag cache's scan changed; review cmake/TessalyVst3Wrapper.cmake")
+endif()
+string(REPLACE "${_flags_taken}" "${_flags_tested}" _flags "${_flags}")
+file(CONFIGURE OUTPUT "${_flags_checked}" CONTENT "${_flags}" @ONLY)
+
+set(_flags_include "#include <juce_audio_processors/utilities/juce_FlagCache.h>")
+string(FIND "${_wrapper}" "${_flags_include}" _at)
+if(_at EQUAL -1)
+    message(FATAL_ERROR "The VST3 wrapper no longer includes juce_FlagCache.h; review cmake/TessalyVst3Wrapper.cmake")
+endif()
+string(REPLACE "${_flags_include}" "#include \"juce_FlagCache_checked.h\"" _wrapper "${_wrapper}")
+
 set(_common_include "#include <juce_audio_processors/format_types/juce_VST3Common.h>")
 string(FIND "${_wrapper}" "${_common_include}" _at)
 if(_at EQUAL -1)
@@ -110,4 +138,4 @@ string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\"" "#include <j
 file(CONFIGURE OUTPUT "${_wrapper_checked}" CONTENT "${_wrapper}" @ONLY)
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${_wrapper_checked}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_wrapper_source}" "${_common_source}"
-                                                                "${CMAKE_CURRENT_LIST_FILE}")
+                                                                "${_flags_source}" "${CMAKE_CURRENT_LIST_FILE}")

@@ -188,6 +188,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode(std::unique_ptr<juce
         lastNodeID = nodeID;
 
     processor->setPlayHead(getPlayHead());
+    processor->setNonRealtime(isNonRealtime());
     Node::Ptr node(new Node(nodeID, std::move(processor)));
     {
         const juce::ScopedLock sl(getCallbackLock());
@@ -585,6 +586,10 @@ void AudioProcessorGraph::reset()
 
 void AudioProcessorGraph::setNonRealtime(bool isNonRealtime) noexcept
 {
+    // Hosts repeat the mode with every block; only a change visits the nodes
+    // (which take the graph's mode when they are added).
+    if (isNonRealtime == juce::AudioProcessor::isNonRealtime())
+        return;
     const juce::ScopedLock sl(getCallbackLock());
     juce::AudioProcessor::setNonRealtime(isNonRealtime);
     for (const auto& node : nodes)

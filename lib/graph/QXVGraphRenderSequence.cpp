@@ -138,7 +138,9 @@ void ProcessOp::bindChannels(float* const* audioBuffers, int numSamples)
 {
     for (int i = 0; i < totalChans; ++i)
         channelPointers[static_cast<size_t>(i)] = audioBuffers[audioChannelsToUse[static_cast<size_t>(i)]];
-    processBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, numSamples);
+    fullBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, numSamples);
+    partBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, numSamples);
+    processBuffer = &fullBuffer;
     silentBuffer = audioBuffers[0];
 
     const int numInputs = processor.getTotalNumInputChannels();
@@ -173,8 +175,19 @@ void ProcessOp::perform(const RenderContext& context)
     }
     const int n = context.numSamples;
     jassert(channelsBound);
-    if (processBuffer.getNumSamples() != n)
-        processBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, n);
+    if (processBuffer->getNumSamples() != n)
+    {
+        // Host blocks longer than the prepared one alternate between the two
+        // lengths: each keeps its own buffer instead of pointing one anew.
+        if (fullBuffer.getNumSamples() == n)
+            processBuffer = &fullBuffer;
+        else
+        {
+            if (partBuffer.getNumSamples() != n)
+                partBuffer.setDataToReferTo(channelPointers.data(), numBufferChannels, n);
+            processBuffer = &partBuffer;
+        }
+    }
 
     if (processor.isSuspended())
     {
@@ -202,7 +215,7 @@ void ProcessOp::perform(const RenderContext& context)
                 // at the start of its first bypassed block.
                 const NodeLockGuard lock(node->getProcessorLock(), context.realtime);
                 if (lock.isLocked())
-                    processor.processBlockBypassed(processBuffer, midi);
+                    processor.processBlockBypassed(*processBuffer, midi);
             }
             return;
         }
@@ -231,9 +244,9 @@ void ProcessOp::perform(const RenderContext& context)
     if (nodeBase != nullptr)
         processNode(midi, n);
     else if (bypassed)
-        processor.processBlockBypassed(processBuffer, midi);
+        processor.processBlockBypassed(*processBuffer, midi);
     else
-        processor.processBlock(processBuffer, midi);
+        processor.processBlock(*processBuffer, midi);
     markOutputs(context, nodeBase != nullptr && nodeBase->wroteSilence());
 }
 
@@ -266,7 +279,7 @@ void ProcessOp::markOutputs(const RenderContext& context, bool silent) noexcept
 void ProcessOp::processNode(juce::MidiBuffer& midi, int numSamples)
 {
     nodeBase->setChannelTable(channelPointers.data(), totalChans);
-    processor.processBlock(processBuffer, midi);
+    processor.processBlock(*processBuffer, midi);
     nodeBase->setChannelTable(nullptr, 0);
 #if JUCE_DEBUG
     // Nodes write only their outputs; the silent buffer must stay silent.

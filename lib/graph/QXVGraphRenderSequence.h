@@ -112,7 +112,10 @@ public:
     QXVProcessorNodeBase* const nodeBase;
     std::vector<int> audioChannelsToUse;
     std::vector<float*> channelPointers;
-    juce::AudioBuffer<float> processBuffer;
+    // The buffer for a block of the prepared length, one for a shorter block
+    // (the last piece of a longer host block), and the one in use.
+    juce::AudioBuffer<float> fullBuffer, partBuffer;
+    juce::AudioBuffer<float>* processBuffer = &fullBuffer;
     const int totalChans;
     const int midiBufferIndex;
 

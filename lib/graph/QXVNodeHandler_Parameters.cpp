@@ -685,6 +685,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
     const auto r = static_cast<size_t>(row);
 
     modulatedRows[r].store(false, std::memory_order_relaxed);
+    QXVParameter::changeCount().fetch_add(1, std::memory_order_acq_rel);
     // Stored before the mapping write: the tree's listeners include this handler.
     parameters[r] = parameter;
 
@@ -787,10 +788,12 @@ void QXVNodeHandler_Parameters::connectionRecordChanged(int inputChannel,
         return;
     auto& routing = made[source];
     (isDepthInput ? routing.depthInSource : routing.modInSource).store(peer);
+    QXVParameter::changeCount().fetch_add(1, std::memory_order_acq_rel);
 }
 
 void QXVNodeHandler_Parameters::recomputeModulatedRows() noexcept
 {
+    int count = 0;
     for (size_t row = 0; row < parameters.size(); ++row)
     {
         const auto* parameter = parameters[row];
@@ -804,7 +807,10 @@ void QXVNodeHandler_Parameters::recomputeModulatedRows() noexcept
                 }
         // Release: the routings made before are seen by whoever sees the row modulated.
         modulatedRows[row].store(modulated, std::memory_order_release);
+        count += modulated ? 1 : 0;
     }
+    modulatedRowCount.store(count, std::memory_order_release);
+    QXVParameter::changeCount().fetch_add(1, std::memory_order_acq_rel);
 }
 
 //==============================================================================

@@ -206,6 +206,8 @@ public:
 
     // Published values (any thread).
     bool isRowModulated(int row) const noexcept;
+    // Some row may be modulated (a row's mark may have been cleared since it was counted).
+    bool anyRowModulated() const noexcept { return modulatedRowCount.load(std::memory_order_acquire) > 0; }
     float getModulatedValue(int row) const noexcept;
     float getModulationSum(int row) const noexcept;
     float getEffectiveAmount(int row, int source) const noexcept;
@@ -232,6 +234,7 @@ public:
     std::vector<std::atomic<float>> modulatedValues;
     std::vector<std::atomic<float>> modulationSums;
     std::vector<std::atomic<bool>> modulatedRows;
+    std::atomic<int> modulatedRowCount{0};
     std::vector<std::atomic<float>> effectiveAmounts;
     std::vector<QXVRowRoutings> routings;
     QXVProcessorNodeBase& node;

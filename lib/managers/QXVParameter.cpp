@@ -245,6 +245,7 @@ void QXVParameter::setValueIgnoringListener(float normalised, Listener* excluded
     storeValue(limit01(normalised));
     notifyValueChanged(excluded);
     valueDirty.store(true, std::memory_order_release);
+    countChange();
 }
 
 void QXVParameter::keepStoredPlainValue(float plain) noexcept
@@ -321,11 +322,19 @@ void QXVParameter::publishTarget(float normalised, bool jump) noexcept
                                                   std::memory_order_release, std::memory_order_relaxed))
     {
     }
+    countChange();
+}
+
+std::atomic<std::uint32_t>& QXVParameter::changeCount() noexcept
+{
+    static std::atomic<std::uint32_t> count{0};
+    return count;
 }
 
 void QXVParameter::setRampLength(int steps) noexcept
 {
     rampLength.store(steps, std::memory_order_relaxed);
+    countChange();
 }
 
 void QXVParameter::jumpSmootherToValue() noexcept
@@ -469,6 +478,7 @@ bool QXVParameter::selectRange(int rangeIndex)
     const float oldPlain = getPlainValue();
     const float normalised = getValue();
     activeRangeIndex.store(index, std::memory_order_release);
+    countChange();
     mappingNoticePending = true;
 
     // A value that moves with the switch is stored now; its listeners and the
@@ -477,6 +487,7 @@ bool QXVParameter::selectRange(int rangeIndex)
     {
         storeValue(toNormalised(to, plain));
         valueDirty.store(true, std::memory_order_release);
+        countChange();
         valueNoticePending = true;
     };
 
@@ -570,6 +581,7 @@ const QXVParameter::ModulatorPropertyIds& QXVParameter::getModulatorPropertyIds(
 void QXVParameter::sendModulatorConnectionChangedMessage(int modulatorIndex)
 {
     valueDirty.store(true, std::memory_order_release);
+    countChange();
     if (listeners != nullptr)
         listeners->call([this, modulatorIndex](Listener& l)
                         { l.modulatorConnectionChanged(paramID, modulatorIndex); });

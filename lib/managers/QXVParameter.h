@@ -92,6 +92,13 @@ public:
     void setRampLength(int steps) noexcept;
     // The smoother goes straight to the present value (at prepare).
     void jumpSmootherToValue() noexcept;
+    // Audio thread: the smoother is still gliding towards its target.
+    bool isSmoothing() const noexcept { return stepsRemaining > 0; }
+
+    // Counts every change of any parameter's value, target, range, ramp or
+    // modulation connections, in every instance: a reader that saw the same
+    // count before and after knows that nothing it read has moved since.
+    static std::atomic<std::uint32_t>& changeCount() noexcept;
 
     // Makes a mapping active (the index is limited to the ones there are). With
     // convertValueOnMappingChange, a value moving between time- and
@@ -178,6 +185,7 @@ private:
     void storeValue(float normalisedValue) noexcept;
     void notifyValueChanged(Listener* excluded);
     void publishTarget(float normalisedValue, bool jump) noexcept;
+    static void countChange() noexcept { changeCount().fetch_add(1, std::memory_order_acq_rel); }
     float mappingChangeValue(const QXVParameterRange& from, const QXVParameterRange& to, float oldPlain,
                              float normalised) const;
     double hostBpm() const;

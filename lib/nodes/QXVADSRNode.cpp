@@ -44,6 +44,8 @@ void QXVADSRNode::updateEnvelopeSettings(bool force) noexcept
         auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
         if (parameter == nullptr || parameter->getActiveRangeIndex() <= 0)
             continue;
+        // The row's value becomes seconds in place: the next block reads the rows afresh.
+        markParameterValuesRewritten();
         auto& value = parameterValues[static_cast<size_t>(row)];
         const int k = static_cast<int>(std::lround(value));
         value = k <= 0 ? 0.0f

@@ -1,6 +1,7 @@
 #include "QXVEngineNode.h"
 
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/QXVParameter.h"
 
 QXVEngineNode::BusesProperties QXVEngineNode::busLayoutOf(const QXVNodeKind& kind)
 {
@@ -47,6 +48,7 @@ void QXVEngineNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 //==============================================================================
 void QXVEngineNode::refreshParameterValues()
 {
+    blockValuesCurrent = false;
     auto& handler = *parameterHandler;
     for (size_t i = 0; i < parameterValues.size(); ++i)
         parameterValues[i] = handler.getParameterValue(static_cast<int>(i));
@@ -55,12 +57,26 @@ void QXVEngineNode::refreshParameterValues()
 void QXVEngineNode::refreshParameterValuesForBlock(const juce::AudioBuffer<float>& buffer)
 {
     auto& handler = *parameterHandler;
+    // Rows at rest give what they gave last block: with no parameter changed
+    // anywhere, none gliding and none modulated, the values stand.
+    const auto changes = QXVParameter::changeCount().load(std::memory_order_acquire);
+    const bool modulated = handler.anyRowModulated();
+    if (blockValuesCurrent && changes == blockValuesChangeCount && !modulated)
+        return;
+    bool gliding = false;
     for (size_t i = 0; i < parameterValues.size(); ++i)
+    {
         parameterValues[i] = handler.getParameterValueForBlock(static_cast<int>(i), buffer);
+        if (const auto* parameter = handler.parameters[i]; parameter != nullptr && parameter->isSmoothing())
+            gliding = true;
+    }
+    blockValuesCurrent = !gliding && !modulated;
+    blockValuesChangeCount = changes;
 }
 
 void QXVEngineNode::refreshParameterValuesForVoiceStart(int voice)
 {
+    blockValuesCurrent = false;
     auto& handler = *parameterHandler;
     for (size_t i = 0; i < parameterValues.size(); ++i)
         parameterValues[i] = handler.getParameterValueForVoiceStart(static_cast<int>(i), voice);
@@ -68,6 +84,7 @@ void QXVEngineNode::refreshParameterValuesForVoiceStart(int voice)
 
 void QXVEngineNode::refreshParameterValuesForVoice(int voice)
 {
+    blockValuesCurrent = false;
     auto& handler = *parameterHandler;
     if (voiceRefreshCached && !voiceRowsStale)
     {

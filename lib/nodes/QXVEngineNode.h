@@ -4,6 +4,7 @@
 #include "nodes/QXVCachedStateSet.h"
 #include "nodes/QXVNodeKinds.h"
 
+#include <cstdint>
 #include <vector>
 
 // The common frame of the engine's nodes: the bus layout, MIDI sides and state
@@ -77,12 +78,19 @@ protected:
         voiceRefreshCached = true;
         voiceRowsStale = true;
     }
+    // A node that rewrites entries of parameterValues in place calls this, so
+    // that the next block reads every row again.
+    void markParameterValuesRewritten() noexcept { blockValuesCurrent = false; }
 
     const QXVNodeKind& kind;
     std::vector<float> parameterValues;
     QXVCachedStateSet cachedState;
 
 private:
+    // parameterValues hold the block values of a pass that found every row at
+    // rest, taken at this parameter change count.
+    bool blockValuesCurrent = false;
+    std::uint32_t blockValuesChangeCount = 0;
     bool voiceRefreshCached = false;
     bool voiceRowsStale = true;
     // The rows a voice refresh computes after the block's first (reserved for every row).

@@ -185,6 +185,9 @@ void QXVMidiManipulatorNode::endOwedNotes(juce::MidiBuffer& midi) noexcept
 void QXVMidiManipulatorNode::scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released,
                                        bool post) noexcept
 {
+    // No events: no key changes.
+    if (midi.isEmpty())
+        return;
     std::array<std::uint16_t, 128> ons{};
     QXVNoteBits offs;
     QXVMessageManager* bus = nullptr;
@@ -263,7 +266,7 @@ void QXVMidiManipulatorNode::updateEngines(int numSamples) noexcept
     float stepSeconds = parameterValues[rateRow];
     if (parameterHandler != nullptr && parameterHandler->parameters.size() > rateRow
         && parameterHandler->parameters[rateRow] != nullptr)
-        stepSeconds = static_cast<float>(mappedValueToSeconds(
+        stepSeconds = static_cast<float>(stepSecondsMemo(
             stepSeconds, parameterHandler->parameters[rateRow]->getActiveRange().converterName,
             static_cast<double>(getScaledBpm())));
     rhythm.build(stepSeconds, sampleRate, parameterValues[noteLengthRow], cachedState.getInt(arpPatternMode),
@@ -373,7 +376,7 @@ void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce:
     // another channel than its note-on) and ends on the block's last sample.
     const bool idle = inputHeld.none() && routedHeld.none() && arpeggiator->soundingCount() == 0
                       && !chordGenerator->anySounding();
-    if (idle && soundingOutputNotes() > 0)
+    if (idle && std::any_of(ledger.begin(), ledger.end(), [](const auto& channel) { return channel.any(); }))
         endLedgerNotes(midi, std::max(numSamples - 1, 0));
 
     inputReleased.clear();

@@ -5,6 +5,7 @@
 #include "dsp/QXVChordGenerator.h"
 #include "dsp/QXVScale.h"
 #include "nodes/QXVEngineNode.h"
+#include "parameters/QXVValueConversions.h"
 
 #include <array>
 #include <atomic>
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<QXVArpeggiator> arpeggiator;
     std::unique_ptr<QXVChordGenerator> chordGenerator;
     QXVArpeggiator::Settings arpSettings;
+    QXVSecondsMemo stepSecondsMemo;
 
     QXVNoteBits inputHeld, routedHeld;
     ReleasedList inputReleased, routedReleased;

@@ -47,8 +47,7 @@ float QXVSynthMorphingLFONode::getRateHz() noexcept
                           : nullptr;
     const juce::Identifier converter =
         parameter != nullptr ? parameter->getActiveRange().converterName : juce::Identifier("Hz");
-    const double seconds =
-        mappedValueToSeconds(getParameterValueArrayEntry(rateRow), converter, getScaledBpm());
+    const double seconds = rateSeconds(getParameterValueArrayEntry(rateRow), converter, getScaledBpm());
     return static_cast<float>(1.0 / seconds);
 }
 
@@ -98,8 +97,23 @@ void QXVSynthMorphingLFONode::updateLfoSettings() noexcept
     const bool picked = shape != nullptr && shape->getActiveRangeIndex() > 0;
     const int mode = getTriggerMode();
     applySettings(globalLfo, rate, fade, picked, mode);
+
+    // The voices' LFOs hold what was applied last; they take the settings again
+    // only when one of them changed or a voice LFO was reset or overwritten.
+    const AppliedSettings now{rate,
+                              fade,
+                              getParameterValueArrayEntry(shapeRow),
+                              getParameterValueArrayEntry(randomizeRow),
+                              getParameterValueArrayEntry(levelRow),
+                              cachedState.getFloat(phaseOffsetRow),
+                              mode,
+                              picked};
+    if (!voiceSettingsStale && now == voiceSettings)
+        return;
     for (int v = 0; v < voiceLfoCount; ++v)
         applySettings(voiceLfos[static_cast<size_t>(v)], rate, fade, picked, mode);
+    voiceSettings = now;
+    voiceSettingsStale = false;
 }
 
 void QXVSynthMorphingLFONode::syncPhaseToHost() noexcept
@@ -127,6 +141,7 @@ float QXVSynthMorphingLFONode::globalValue() const noexcept
 //==============================================================================
 void QXVSynthMorphingLFONode::prepareNode(double sampleRate, int maximumBlockSize)
 {
+    voiceSettingsStale = true;
     globalLfo.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
 }
 
@@ -178,11 +193,13 @@ void QXVSynthMorphingLFONode::installVoiceCallbacks()
         for (auto& lfo : voiceLfos)
             lfo = QXVMorphingLFO();
         voiceLfoCount = n;
+        voiceSettingsStale = true;
     };
     voices.onResetVoices = [this]
     {
         for (auto& lfo : voiceLfos)
             lfo.prepare(globalLfo.sampleRate, globalLfo.blockSize);
+        voiceSettingsStale = true;
     };
     voices.onNoteStarted = [this](int voice, const juce::MPENote&, const QXVVoiceNoteOnState& state)
     { noteStarted(voice, state); };
@@ -251,4 +268,5 @@ void QXVSynthMorphingLFONode::copyVoiceState(int from, int to) noexcept
     target.fadeCounter = source.fadeCounter;
     target.fadeGain = source.fadeGain;
     target.copyStateFrom(source);
+    voiceSettingsStale = true;
 }

@@ -4,6 +4,7 @@
 #include "dsp/QXVNoteLevelModulationInfo.h"
 #include "dsp/QXVVoiceNoteOnState.h"
 #include "nodes/QXVEngineNode.h"
+#include "parameters/QXVValueConversions.h"
 
 #include <array>
 
@@ -76,4 +77,22 @@ private:
     void copyVoiceState(int from, int to) noexcept;
 
     int triggerModeRow = -1, phaseOffsetRow = -1, triggerFadeRow = -1;
+
+    // What updateLfoSettings last gave the voices' LFOs.
+    struct AppliedSettings
+    {
+        float rate = 0.0f;
+        double fade = 0.0;
+        float shape = 0.0f, randomize = 0.0f, level = 0.0f, phaseOffset = 0.0f;
+        int mode = 0;
+        bool picked = false;
+        bool operator==(const AppliedSettings& o) const noexcept
+        {
+            return rate == o.rate && fade == o.fade && shape == o.shape && randomize == o.randomize &&
+                   level == o.level && phaseOffset == o.phaseOffset && mode == o.mode && picked == o.picked;
+        }
+    };
+    AppliedSettings voiceSettings;
+    QXVSecondsMemo rateSeconds;
+    bool voiceSettingsStale = true;
 };

@@ -62,6 +62,30 @@ void fillGrainWindow(float* destination, int numPoints, float shape, float skew)
 // +1e-5), and no number gives 0 s.
 double mappedValueToSeconds(double value, const juce::Identifier& converterName, double bpm) noexcept;
 
+// mappedValueToSeconds for a caller that asks every block: the last answer is
+// kept and given again while the value, the converter and the tempo stand.
+class QXVSecondsMemo
+{
+public:
+    double operator()(double value, const juce::Identifier& converterName, double bpm) noexcept
+    {
+        if (!(valid && value == lastValue && bpm == lastBpm && converterName == lastConverter))
+        {
+            lastSeconds = mappedValueToSeconds(value, converterName, bpm);
+            lastValue = value;
+            lastBpm = bpm;
+            lastConverter = converterName;
+            valid = true;
+        }
+        return lastSeconds;
+    }
+
+private:
+    double lastValue = 0.0, lastBpm = 0.0, lastSeconds = 0.0;
+    juce::Identifier lastConverter;
+    bool valid = false;
+};
+
 // Scales a buffer so that its peak is 1 when the peak (largest magnitude)
 // exceeds the threshold; otherwise leaves it as it is. Samples that are no
 // finite number count as 0 and are written as 0. For audio that users bring

@@ -296,6 +296,27 @@ TEST(EnvelopeNode, SyncedTimesAreLengthsAtTheTempo)
     EXPECT_NEAR(rig.node.settings.decay, 0.5f, 1e-6f);
 }
 
+// Blocks in which no parameter changes reuse the rows' values: a synced time,
+// which the node turns into seconds in place, must stay a length at the tempo,
+// and a change after such blocks is taken at the next block.
+TEST(EnvelopeNode, BlocksAtRestKeepSyncedTimesAndTakeTheNextChange)
+{
+    EnvelopeRig rig(8);
+    rig.parameter(QXVADSRNode::decayRow).setTessalyMappingSkipModel(1);
+    rig.set(QXVADSRNode::decayRow, 16.0f); // "1/4"
+    rig.set(QXVADSRNode::sustainRow, 0.5f);
+    for (int b = 0; b < 6; ++b)
+    {
+        rig.block();
+        ASSERT_NEAR(rig.node.settings.decay, 0.5f, 1e-6f) << "block " << b;
+        ASSERT_EQ(rig.node.settings.sustain, 0.5f) << "block " << b;
+    }
+    rig.set(QXVADSRNode::sustainRow, 0.25f);
+    rig.block();
+    EXPECT_EQ(rig.node.settings.sustain, 0.25f);
+    EXPECT_NEAR(rig.node.settings.decay, 0.5f, 1e-6f);
+}
+
 TEST(EnvelopeNode, DisplayNames)
 {
     EXPECT_EQ(EnvelopeRig(7).node.getModuleDisplayName(), "Amp Envelope");

@@ -16,7 +16,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-constexpr int heldNoteCounts[] = {0, 1, 8, 16};
+constexpr int allHeldNoteCounts[] = {0, 1, 8, 16};
+std::vector<int> heldNoteCounts(std::begin(allHeldNoteCounts), std::end(allHeldNoteCounts));
 constexpr int runs = 5;
 
 double threadCpuSeconds()
@@ -168,7 +169,7 @@ void print(const Figures& f, const Figures* reference)
                         reference->name.toRawUTF8(), heldNoteCounts[i] == 0 ? "; goal at most 3 x" : "");
         std::printf("\n");
     }
-    if (f.cpuMsPerSecond.size() == 4)
+    if (f.cpuMsPerSecond.size() == 4 && heldNoteCounts[2] == 8 && heldNoteCounts[3] == 16)
         std::printf("  each voice from 8 to 16 notes: %.2f ms/s\n",
                     (f.cpuMsPerSecond[3] - f.cpuMsPerSecond[2]) / 8.0);
     std::printf("  resident memory: 1 instance %.1f MiB, 4 instances %.1f MiB (each further %.1f MiB)\n",
@@ -177,8 +178,9 @@ void print(const Figures& f, const Figures* reference)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]\n"
+    std::fprintf(stderr, "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..]\n"
                          "  the render-thread CPU per second of audio of 0, 1, 8 and 16 held notes\n"
+                         "  (or the counts given, at most 16; 0 alone profiles the idle block)\n"
                          "  (median of 5 runs of N seconds, default 10) and the resident memory of\n"
                          "  1 and 4 instances, at 48 kHz in 512-sample blocks\n");
     return 2;
@@ -194,6 +196,17 @@ int runCostReport(int argc, char** argv)
         const auto arg = juce::String::fromUTF8(argv[i]);
         if (arg.startsWith("--seconds="))
             seconds = juce::jlimit(0.1, 600.0, arg.fromFirstOccurrenceOf("=", false, false).getDoubleValue());
+        else if (arg.startsWith("--notes="))
+        {
+            heldNoteCounts.clear();
+            juce::StringArray counts;
+            counts.addTokens(arg.fromFirstOccurrenceOf("=", false, false), ",", "");
+            for (const auto& count : counts)
+                if (count.trim().isNotEmpty())
+                    heldNoteCounts.push_back(juce::jlimit(0, 16, count.trim().getIntValue()));
+            if (heldNoteCounts.empty())
+                return usage();
+        }
         else if (arg.startsWith("--"))
             return usage();
         else
