@@ -1,0 +1,160 @@
+#include "ControlSheets.h"
+
+#include "GallerySheets.h"
+#include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
+#include "core/QXVMenus.h"
+#include "managers/QXVSessionInfo.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVThreeStateButton.h"
+#include "ui/toolkit/QXVTwoOptionRadioButton.h"
+
+#include <QXVBinaryData.h>
+
+namespace tessaly::gallery
+{
+namespace
+{
+constexpr int margin = 16;
+constexpr int headerHeight = 24;
+constexpr int nameWidth = 150;
+constexpr int rowHeight = 40;
+const juce::Identifier lockedProperty{"GALLERY_LOCKED_CHOICE"};
+
+void caption(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
+{
+    g.setColour(QXVPalette::grey5);
+    g.setFont(QXVFonts::inter10());
+    g.drawText(text, area, juce::Justification::centredLeft, true);
+}
+
+void fill(QXVDropdownBase& box)
+{
+    const char* const names[] = {"Sine", "Triangle", "Saw", "Square", "Noise"};
+    for (int i = 0; i < 5; ++i)
+        box.addItem(names[i], i + 1);
+    box.setSelectedId(3, juce::dontSendNotification);
+}
+
+const char* const styleNames[] = {"DarkPrimary", "LightPrimary", "FlatText", "FlatTextWithLabel",
+                                  "FlatTextCentered", "DarkMini"};
+} // namespace
+
+DropdownSheet::DropdownSheet(QXVProcessorInterface* p) : processor(p)
+{
+    for (int style = 0; style < 6; ++style)
+        for (int column = 0; column < 2; ++column)
+        {
+            auto d = std::make_unique<QXVDropdown>(processor);
+            d->setStyle(style);
+            if (style == QXVDropdown::FlatTextWithLabel)
+            {
+                d->getStyle().labelText = "Wave";
+                d->getStyle().labelColour = juce::Colour(0xff8d7aff);
+                d->_updateLookAndFeel();
+            }
+            fill(d->getDropdownBase());
+            if (column == 1)
+            {
+                // Bound to a node property that the session locks: the text shows brackets.
+                d->getDropdownBase().useItemIds = true;
+                d->getDropdownBase().attachToProperty(52, lockedProperty);
+                d->getDropdownBase().setSelectedId(4, juce::dontSendNotification);
+                if (auto* session = processor->getSessionInfo())
+                    setNodePropertyLocked(*session, 52, lockedProperty, true);
+            }
+            d->setBounds(margin + nameWidth + column * 240, margin + headerHeight + style * rowHeight,
+                         style == QXVDropdown::DarkMini ? 120 : 200, 24);
+            addAndMakeVisible(*d);
+            dropdowns.push_back(std::move(d));
+        }
+    setSize(2 * margin + nameWidth + 2 * 240 + 260, 2 * margin + headerHeight + 6 * rowHeight + 40);
+}
+
+DropdownSheet::~DropdownSheet()
+{
+    if (auto* session = processor->getSessionInfo())
+        setNodePropertyLocked(*session, 52, lockedProperty, false);
+}
+
+void DropdownSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    caption(g, "selected", {margin + nameWidth, margin, 200, headerHeight});
+    caption(g, "property locked", {margin + nameWidth + 240, margin, 200, headerHeight});
+    caption(g, "popup list", {margin + nameWidth + 480, margin, 240, headerHeight});
+    for (int style = 0; style < 6; ++style)
+        caption(g, juce::String(style) + " " + styleNames[style],
+                {margin, margin + headerHeight + style * rowHeight, nameWidth, 24});
+
+    // The popup of the first dropdown, item by item as the framework lists them.
+    QXVLookAndFeel look;
+    const auto items = QXVMenus::describe(*dropdowns.front()->getDropdownBase().getRootMenu());
+    constexpr int itemWidth = 240, itemHeight = 21;
+    const int height = static_cast<int>(items.size()) * itemHeight;
+    g.saveState();
+    g.setOrigin(margin + nameWidth + 480, margin + headerHeight);
+    g.reduceClipRegion(0, 0, itemWidth, height);
+    look.drawPopupMenuBackground(g, itemWidth, height);
+    const int selected = dropdowns.front()->getDropdownBase().getSelectedId();
+    int top = 0;
+    for (const auto& item : items)
+    {
+        look.drawPopupMenuItem(g, {0, top, itemWidth, itemHeight}, item.separator, item.enabled, item.id == selected,
+                               item.id == selected, item.hasSubMenu, item.text, {}, nullptr, nullptr);
+        top += itemHeight;
+    }
+    g.restoreState();
+}
+
+SwitchSheet::SwitchSheet(QXVProcessorInterface* processor)
+{
+    const char* const names[][2] = {{"LFO", "ENV"}, {"LP", "HP"}, {"Free", "Sync"}, {"Off", "On"}};
+    for (int style = 0; style < 4; ++style)
+        for (int on = 0; on < 2; ++on)
+        {
+            auto s = std::make_unique<QXVTwoOptionRadioButton>(processor);
+            s->setStyle(style);
+            s->setOptionTexts(names[style][0], names[style][1]);
+            s->setToggleState(on == 1, juce::dontSendNotification);
+            const bool stacked = style < 2;
+            s->setBounds(margin + nameWidth + style * 130 + on * 60, margin + headerHeight, stacked ? 40 : 100,
+                         stacked ? 100 : 30);
+            if (!stacked)
+                s->setBounds(margin + nameWidth + 2 * 130 + (style - 2) * 230, margin + headerHeight + on * 50, 100,
+                             30);
+            addAndMakeVisible(*s);
+            switches.push_back(std::move(s));
+        }
+    for (int icon = 0; icon < 2; ++icon)
+        for (int state = 0; state < 3; ++state)
+        {
+            auto b = std::make_unique<QXVThreeStateButton>(processor);
+            b->localState = state;
+            if (icon == 1)
+            {
+                b->useIcon = true;
+                b->icon = QXVSvg(QXVBinaryData::FX_Power_Button_svg,
+                                 static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
+            }
+            b->setTopLeftPosition(margin + nameWidth + state * 50, margin + 2 * headerHeight + 110 + icon * 40);
+            addAndMakeVisible(*b);
+            buttons.push_back(std::move(b));
+        }
+    setSize(2 * margin + nameWidth + 760, 2 * margin + 2 * headerHeight + 200);
+}
+
+SwitchSheet::~SwitchSheet() = default;
+
+void SwitchSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    caption(g, "switch: 0 Vertical, 1 VerticalText (off, on); 2 Horizontal, 3 HorizontalGreyFill (off above, on below)",
+            {margin, margin, 700, headerHeight});
+    caption(g, "three-state", {margin, margin + 2 * headerHeight + 110, nameWidth, 24});
+    caption(g, "as icon", {margin, margin + 2 * headerHeight + 150, nameWidth, 24});
+    caption(g, "states 0, 1, 2", {margin + nameWidth, margin + 2 * headerHeight + 86, 200, 24});
+}
+} // namespace tessaly::gallery

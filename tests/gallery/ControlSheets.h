@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class QXVDropdown;
+class QXVProcessorInterface;
+class QXVThreeStateButton;
+class QXVTwoOptionRadioButton;
+
+namespace tessaly::gallery
+{
+// The dropdown in its six styles (rows) with a selection, unbound and bound
+// to a locked property, and the popup list of a dropdown with sub-menus as
+// its items stand, drawn with the editor's look-and-feel.
+class DropdownSheet : public juce::Component
+{
+public:
+    explicit DropdownSheet(QXVProcessorInterface* processor);
+    ~DropdownSheet() override;
+    void paint(juce::Graphics& g) override;
+
+    int getNumDropdowns() const noexcept { return static_cast<int>(dropdowns.size()); }
+
+private:
+    QXVProcessorInterface* processor = nullptr;
+    std::vector<std::unique_ptr<QXVDropdown>> dropdowns;
+};
+
+// The two-option switch in its four looks, off and on, and the three-state
+// button in its three states as a circle and as an icon.
+class SwitchSheet : public juce::Component
+{
+public:
+    explicit SwitchSheet(QXVProcessorInterface* processor);
+    ~SwitchSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::vector<std::unique_ptr<QXVTwoOptionRadioButton>> switches;
+    std::vector<std::unique_ptr<QXVThreeStateButton>> buttons;
+};
+} // namespace tessaly::gallery
