@@ -10,6 +10,7 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVThreeStateButton.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
+#include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
 
@@ -22,6 +23,7 @@ constexpr int headerHeight = 24;
 constexpr int nameWidth = 150;
 constexpr int rowHeight = 40;
 const juce::Identifier lockedProperty{"GALLERY_LOCKED_CHOICE"};
+const juce::Identifier lockedReadout{"GALLERY_LOCKED_READOUT"};
 
 void caption(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
@@ -109,7 +111,7 @@ void DropdownSheet::paint(juce::Graphics& g)
     g.restoreState();
 }
 
-SwitchSheet::SwitchSheet(QXVProcessorInterface* processor)
+SwitchSheet::SwitchSheet(QXVProcessorInterface* p) : processor(p)
 {
     const char* const names[][2] = {{"LFO", "ENV"}, {"LP", "HP"}, {"Free", "Sync"}, {"Off", "On"}};
     for (int style = 0; style < 4; ++style)
@@ -143,10 +145,41 @@ SwitchSheet::SwitchSheet(QXVProcessorInterface* processor)
             addAndMakeVisible(*b);
             buttons.push_back(std::move(b));
         }
-    setSize(2 * margin + nameWidth + 760, 2 * margin + 2 * headerHeight + 200);
+    const struct
+    {
+        const char* caption;
+        bool valueFirst, background, locked;
+    } looks[] = {{"", false, false, false}, {"Rate", false, false, false}, {"Hz", true, false, false},
+                 {"Voices", false, true, false}, {"Rate", false, false, true}, {"", false, true, true}};
+    int column = 0;
+    for (const auto& look : looks)
+    {
+        auto r = std::make_unique<QXVValueReadoutSlider>(processor);
+        r->getSlider().setNormalisableRange({0.0, 100.0, 0.5});
+        r->setTextConverters([](float v, bool) { return juce::String(v, 1); }, {});
+        r->getLookAndFeelOfSlider().caption = look.caption;
+        r->getLookAndFeelOfSlider().captionColour = juce::Colour(0xff6f788a);
+        r->getLookAndFeelOfSlider().valueFirst = look.valueFirst;
+        r->drawBackground = look.background;
+        if (look.locked)
+        {
+            r->attachToProperty(52, lockedReadout);
+            if (auto* session = processor->getSessionInfo())
+                setNodePropertyLocked(*session, 52, lockedReadout, true);
+        }
+        r->getSlider().setValue(42.5, juce::dontSendNotification);
+        r->setBounds(margin + nameWidth + column++ * 110, margin + 2 * headerHeight + 200, 96, 20);
+        addAndMakeVisible(*r);
+        readouts.push_back(std::move(r));
+    }
+    setSize(2 * margin + nameWidth + 760, 2 * margin + 2 * headerHeight + 240);
 }
 
-SwitchSheet::~SwitchSheet() = default;
+SwitchSheet::~SwitchSheet()
+{
+    if (auto* session = processor->getSessionInfo())
+        setNodePropertyLocked(*session, 52, lockedReadout, false);
+}
 
 void SwitchSheet::paint(juce::Graphics& g)
 {
@@ -156,5 +189,8 @@ void SwitchSheet::paint(juce::Graphics& g)
     caption(g, "three-state", {margin, margin + 2 * headerHeight + 110, nameWidth, 24});
     caption(g, "as icon", {margin, margin + 2 * headerHeight + 150, nameWidth, 24});
     caption(g, "states 0, 1, 2", {margin + nameWidth, margin + 2 * headerHeight + 86, 200, 24});
+    caption(g, "readouts", {margin, margin + 2 * headerHeight + 198, nameWidth, 24});
+    caption(g, "plain, caption, value first, background, locked, locked on background",
+            {margin + nameWidth, margin + 2 * headerHeight + 176, 600, 24});
 }
 } // namespace tessaly::gallery

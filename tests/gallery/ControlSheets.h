@@ -9,6 +9,7 @@ class QXVDropdown;
 class QXVProcessorInterface;
 class QXVThreeStateButton;
 class QXVTwoOptionRadioButton;
+class QXVValueReadoutSlider;
 
 namespace tessaly::gallery
 {
@@ -30,7 +31,8 @@ private:
 };
 
 // The two-option switch in its four looks, off and on, and the three-state
-// button in its three states as a circle and as an icon.
+// button in its three states as a circle and as an icon, and value readouts
+// (plain, captioned, value first, on a background, locked).
 class SwitchSheet : public juce::Component
 {
 public:
@@ -41,5 +43,7 @@ public:
 private:
     std::vector<std::unique_ptr<QXVTwoOptionRadioButton>> switches;
     std::vector<std::unique_ptr<QXVThreeStateButton>> buttons;
+    std::vector<std::unique_ptr<QXVValueReadoutSlider>> readouts;
+    QXVProcessorInterface* processor = nullptr;
 };
 } // namespace tessaly::gallery
