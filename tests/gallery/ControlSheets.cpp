@@ -4,9 +4,13 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
+#include "managers/QXVGlobalInfo.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVLookAndFeel.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVCPUMeter.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVThreeStateButton.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
@@ -192,5 +196,122 @@ void SwitchSheet::paint(juce::Graphics& g)
     caption(g, "readouts", {margin, margin + 2 * headerHeight + 198, nameWidth, 24});
     caption(g, "plain, caption, value first, background, locked, locked on background",
             {margin + nameWidth, margin + 2 * headerHeight + 176, 600, 24});
+}
+
+//==============================================================================
+namespace
+{
+// A blend line along a gentle curve, drawn from violet to yellow.
+struct CurveBlendLine : QXVBlendLines
+{
+    using QXVBlendLines::QXVBlendLines;
+    float blend = 0.0f;
+    void paint(juce::Graphics& g) override
+    {
+        juce::Path path;
+        const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+        path.startNewSubPath(0.0f, h - 2.0f);
+        path.cubicTo(w * 0.3f, h - 2.0f, w * 0.7f, 2.0f, w, 2.0f);
+        drawBlendLine(g, path, {0.0f, h - 2.0f}, {w, 2.0f}, juce::Colour(0xfffbcb15), juce::Colour(0xff8d7aff),
+                      blend);
+    }
+};
+} // namespace
+
+// The meter draws the load of its processor: each cell shows a fixed load.
+struct DisplaySheet::Meter
+{
+    float load = 0.0f;
+    std::unique_ptr<QXVCPUMeter> meter;
+};
+
+DisplaySheet::DisplaySheet(QXVProcessorInterface* processor)
+{
+    const float loads[] = {0.3f, 0.875f, 1.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto m = std::make_unique<Meter>();
+        m->load = loads[i];
+        m->meter = std::make_unique<QXVCPUMeter>(processor);
+        m->meter->setBounds(margin + nameWidth + i * 90, margin + headerHeight, 60, 16);
+        meters.push_back(std::move(m));
+    }
+    // The menu as the hook records it.
+    const auto previous = QXVMenus::setChooserForTesting(
+        [this](std::vector<QXVMenus::Item> items, QXVMenus::Answer answer)
+        {
+            for (const auto& item : items)
+                menuTexts.push_back(item.separator ? juce::String("-") : item.text);
+            answer(0);
+        });
+    QXVMenus::showAsync(meters.front()->meter->buildMenu(), {}, meters.front()->meter.get(), [](int) {});
+    QXVMenus::setChooserForTesting(previous);
+
+    panel = std::make_unique<juce::Component>();
+    panel->setBounds(margin + nameWidth, margin + 2 * headerHeight + 140, 220, 80);
+    addAndMakeVisible(*panel);
+    overlay = std::make_unique<QXVBypassOverlay>(processor);
+    overlay->setBounds(panel->getLocalBounds());
+    overlay->getButton().setButtonText("Turn on");
+    overlay->getButton().setBounds(70, 28, 80, 24);
+    panel->addAndMakeVisible(*overlay);
+
+    const float blends[] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto line = std::make_unique<CurveBlendLine>(processor);
+        line->blend = blends[i];
+        line->setBounds(margin + nameWidth + i * 90, margin + 3 * headerHeight + 230, 80, 30);
+        addAndMakeVisible(*line);
+        lines.push_back(std::move(line));
+    }
+    setSize(2 * margin + nameWidth + 560, 2 * margin + 3 * headerHeight + 290);
+}
+
+DisplaySheet::~DisplaySheet() = default;
+
+void DisplaySheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    caption(g, "CPU meter", {margin, margin + headerHeight, nameWidth, 16});
+    caption(g, "0.3, 0.875, 1.0", {margin + nameWidth, margin, 270, headerHeight});
+    // Each meter's drawing at its load, as profiling shows it.
+    for (const auto& m : meters)
+    {
+        g.saveState();
+        g.setOrigin(m->meter->getPosition());
+        QXVCPUMeter::paintLoad(g, m->meter->getWidth(), m->meter->getHeight(), m->load, false);
+        g.restoreState();
+    }
+    caption(g, "menu", {margin + nameWidth + 290, margin, 200, headerHeight});
+    QXVLookAndFeel look;
+    int height = 0;
+    for (const auto& text : menuTexts)
+        height += text == "-" ? 8 : 21;
+    g.saveState();
+    g.setOrigin(margin + nameWidth + 290, margin + headerHeight);
+    g.reduceClipRegion(0, 0, 240, height);
+    look.drawPopupMenuBackground(g, 240, height);
+    int top = 0;
+    for (const auto& text : menuTexts)
+    {
+        const bool separator = text == "-";
+        const int h = separator ? 8 : 21;
+        look.drawPopupMenuItem(g, {0, top, 240, h}, separator, false, false, false, false, text, {}, nullptr,
+                               nullptr);
+        top += h;
+    }
+    g.restoreState();
+
+    caption(g, "bypass overlay", {margin, margin + 2 * headerHeight + 140, nameWidth, 24});
+    // The switched-off panel under the overlay: a knob face and a caption.
+    const auto area = panel->getBounds();
+    g.setColour(juce::Colour(0xff353d47));
+    g.fillRoundedRectangle(area.toFloat(), 6.0f);
+    g.setColour(juce::Colour(0xff8d7aff));
+    g.fillEllipse(area.getX() + 12.0f, area.getY() + 20.0f, 40.0f, 40.0f);
+    caption(g, "Sampler", area.withTrimmedLeft(170).withHeight(20));
+    caption(g, "blend lines", {margin, margin + 3 * headerHeight + 230, nameWidth, 30});
+    caption(g, "0, 0.5, 1", {margin + nameWidth, margin + 3 * headerHeight + 206, 270, headerHeight});
 }
 } // namespace tessaly::gallery

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+class QXVBlendLines;
+class QXVBypassOverlay;
+class QXVCPUMeter;
 class QXVDropdown;
 class QXVProcessorInterface;
 class QXVThreeStateButton;
@@ -45,5 +48,22 @@ private:
     std::vector<std::unique_ptr<QXVThreeStateButton>> buttons;
     std::vector<std::unique_ptr<QXVValueReadoutSlider>> readouts;
     QXVProcessorInterface* processor = nullptr;
+};
+// The small displays: the CPU meter at loads 0.3, 0.875 and 1.0 with its
+// menu, the bypass overlay over a panel, and blend lines at 0, 0.5 and 1.
+class DisplaySheet : public juce::Component
+{
+public:
+    explicit DisplaySheet(QXVProcessorInterface* processor);
+    ~DisplaySheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    struct Meter;
+    std::vector<std::unique_ptr<Meter>> meters;
+    std::unique_ptr<juce::Component> panel;
+    std::unique_ptr<QXVBypassOverlay> overlay;
+    std::vector<std::unique_ptr<QXVBlendLines>> lines;
+    std::vector<juce::String> menuTexts;
 };
 } // namespace tessaly::gallery

@@ -137,6 +137,14 @@ TEST(Gallery, SwitchesAndReadouts)
     renderSheet(sheet, "switches and readouts");
 }
 
+TEST(Gallery, Displays)
+{
+    GalleryInstance instance;
+    instance.processor.setRateAndBufferSizeDetails(48000.0, 512); // as a host runs it, for the meter's menu
+    tessaly::gallery::DisplaySheet sheet(&instance.processor);
+    renderSheet(sheet, "displays");
+}
+
 // The control sheets built and destroyed a hundred times leave no combo box
 // or button behind.
 TEST(Gallery, ControlSheetsLeaveNothingBehind)
@@ -148,6 +156,7 @@ TEST(Gallery, ControlSheetsLeaveNothingBehind)
     {
         tessaly::gallery::DropdownSheet dropdowns(&instance.processor);
         tessaly::gallery::SwitchSheet switches(&instance.processor);
+        tessaly::gallery::DisplaySheet displays(&instance.processor);
         ASSERT_EQ(QXVDropdownBase::getNumInstances(), boxes + 12);
     }
     EXPECT_EQ(QXVDropdownBase::getNumInstances(), boxes);

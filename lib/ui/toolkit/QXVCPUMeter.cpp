@@ -70,22 +70,29 @@ void QXVCPUMeter::paint(juce::Graphics& g)
 {
     if (!profilingEnabled)
         return;
-    const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    // Peak hold for one paint: a drop shows once at the old height.
+    const auto m = juce::jmax(presentLoad, previousLoad);
+    previousLoad = presentLoad;
+    lastText = paintLoad(g, getWidth(), getHeight(), m, isMouseOver(false));
+}
+
+juce::String QXVCPUMeter::paintLoad(juce::Graphics& g, int width, int height, float m, bool hovered)
+{
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
     juce::Graphics::ScopedSaveState saved(g);
     juce::Path clip;
     clip.addRoundedRectangle(0.0f, 0.0f, w, h, 4.0f);
     g.reduceClipRegion(clip);
     g.fillAll(juce::Colour(0xff282c33));
-    const auto m = juce::jmax(presentLoad, previousLoad);
-    previousLoad = presentLoad;
     g.setColour(barColour(m));
     g.fillRect(0.0f, 0.0f, w * m, h);
-    if (isMouseOver(false))
+    if (hovered)
         g.fillAll(juce::Colour(0xffe4e4eb).withAlpha(juce::uint8(0x1a)));
-    lastText = juce::String(juce::roundToInt(m * 100.0f)) + "%";
+    const auto text = juce::String(juce::roundToInt(m * 100.0f)) + "%";
     g.setFont(QXVFonts::inter10());
     g.setColour(juce::Colour(0xffe4e4eb));
-    g.drawText(lastText, getLocalBounds(), juce::Justification::centred, true);
+    g.drawText(text, juce::Rectangle<int>(0, 0, width, height), juce::Justification::centred, true);
+    return text;
 }
 
 juce::String QXVCPUMeter::formatName(juce::AudioProcessor::WrapperType type)

@@ -32,6 +32,8 @@ public:
     juce::PopupMenu buildMenu() const;
     // The wrapper's name, "" for a value outside the framework's list.
     static juce::String formatName(juce::AudioProcessor::WrapperType type);
+    // The meter's drawing of a shown load over (0, 0, w, h); returns the text.
+    static juce::String paintLoad(juce::Graphics& g, int width, int height, float load, bool hovered);
     // The bar's colour at a shown load.
     static juce::Colour barColour(float load);
 
