@@ -12,6 +12,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVCPUMeter.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLoadingAnimation.h"
 #include "ui/toolkit/QXVThreeStateButton.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
@@ -265,10 +266,61 @@ DisplaySheet::DisplaySheet(QXVProcessorInterface* processor)
         addAndMakeVisible(*line);
         lines.push_back(std::move(line));
     }
-    setSize(2 * margin + nameWidth + 560, 2 * margin + 3 * headerHeight + 290);
+    const int animationTop = margin + 4 * headerHeight + 270;
+    const float phases[] = {0.0f, 250.0f, 500.0f, 750.0f};
+    for (int i = 0; i < 5; ++i)
+    {
+        auto a = std::make_unique<QXVLoadingAnimation>(processor);
+        if (i < 4)
+        {
+            a->phaseMs = phases[i];
+            a->setBounds(margin + nameWidth + i * 50, animationTop, 40, 40);
+        }
+        else
+        {
+            // The light in the middle of its sweep; it shows while the frame callback runs.
+            a->mode = 1;
+            a->phaseMs = 400.0f;
+            a->setBounds(margin + nameWidth + 220, animationTop + 17, 160, 6);
+            a->setCallVBlankCallback(true);
+        }
+        addAndMakeVisible(*a);
+        animations.push_back(std::move(a));
+    }
+    loadingButton = std::make_unique<QXVLoadingButton>(processor);
+    loadingButton->setBounds(margin + nameWidth, animationTop + 60, 160, 30);
+    loadingButton->setText("Download", "Loading");
+    loadingButton->startLoading();
+    addAndMakeVisible(*loadingButton);
+
+    // A strip of 8 frames of a growing violet bar, shown at frame 5 at half size.
+    juce::Image frames(juce::Image::ARGB, 80, 8 * 40, true);
+    {
+        juce::Graphics g(frames);
+        for (int i = 0; i < 8; ++i)
+        {
+            g.setColour(juce::Colour(0xff8d7aff));
+            g.fillRoundedRectangle(4.0f, i * 40.0f + 12.0f, 8.0f + i * 9.0f, 16.0f, 8.0f);
+        }
+    }
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(frames, out);
+    strip = out.getMemoryBlock();
+    sprite = std::make_unique<QXVAnimatedSpriteSheet>();
+    sprite->imageData = strip.getData();
+    sprite->imageDataSize = static_cast<int>(strip.getSize());
+    sprite->numFrames = 8;
+    sprite->frameIndex = 5;
+    sprite->setBounds(margin + nameWidth + 220, animationTop + 60, 60, 30);
+    addAndMakeVisible(*sprite);
+    setSize(2 * margin + nameWidth + 560, animationTop + 110 + margin);
 }
 
-DisplaySheet::~DisplaySheet() = default;
+DisplaySheet::~DisplaySheet()
+{
+    for (auto& a : animations)
+        a->setCallVBlankCallback(false);
+}
 
 void DisplaySheet::paint(juce::Graphics& g)
 {
@@ -313,5 +365,9 @@ void DisplaySheet::paint(juce::Graphics& g)
     caption(g, "Sampler", area.withTrimmedLeft(170).withHeight(20));
     caption(g, "blend lines", {margin, margin + 3 * headerHeight + 230, nameWidth, 30});
     caption(g, "0, 0.5, 1", {margin + nameWidth, margin + 3 * headerHeight + 206, 270, headerHeight});
+    const int animationTop = margin + 4 * headerHeight + 270;
+    caption(g, "spinner at 0, 250, 500, 750 ms; light", {margin + nameWidth, animationTop - 24, 400, headerHeight});
+    caption(g, "loading", {margin, animationTop, nameWidth, 40});
+    caption(g, "loading button; sprite frame 5", {margin, animationTop + 60, nameWidth, 30});
 }
 } // namespace tessaly::gallery

@@ -9,6 +9,9 @@ class QXVBlendLines;
 class QXVBypassOverlay;
 class QXVCPUMeter;
 class QXVDropdown;
+class QXVAnimatedSpriteSheet;
+class QXVLoadingAnimation;
+class QXVLoadingButton;
 class QXVProcessorInterface;
 class QXVThreeStateButton;
 class QXVTwoOptionRadioButton;
@@ -50,7 +53,9 @@ private:
     QXVProcessorInterface* processor = nullptr;
 };
 // The small displays: the CPU meter at loads 0.3, 0.875 and 1.0 with its
-// menu, the bypass overlay over a panel, and blend lines at 0, 0.5 and 1.
+// menu, the bypass overlay over a panel, blend lines at 0, 0.5 and 1, the
+// spinner at four phases, the sweeping light, a loading button while loading
+// and a frame of a sprite strip the sheet makes.
 class DisplaySheet : public juce::Component
 {
 public:
@@ -65,5 +70,9 @@ private:
     std::unique_ptr<QXVBypassOverlay> overlay;
     std::vector<std::unique_ptr<QXVBlendLines>> lines;
     std::vector<juce::String> menuTexts;
+    std::vector<std::unique_ptr<QXVLoadingAnimation>> animations;
+    std::unique_ptr<QXVLoadingButton> loadingButton;
+    juce::MemoryBlock strip;
+    std::unique_ptr<QXVAnimatedSpriteSheet> sprite;
 };
 } // namespace tessaly::gallery
