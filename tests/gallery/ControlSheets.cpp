@@ -11,6 +11,8 @@
 #include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVCPUMeter.h"
+#include "dsp/QXVInMemorySample.h"
+#include "ui/toolkit/QXVAudioThumbnail.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVLoadingAnimation.h"
 #include "ui/toolkit/QXVThreeStateButton.h"
@@ -313,6 +315,27 @@ DisplaySheet::DisplaySheet(QXVProcessorInterface* processor)
     sprite->frameIndex = 5;
     sprite->setBounds(margin + nameWidth + 220, animationTop + 60, 60, 30);
     addAndMakeVisible(*sprite);
+    // A decaying stereo tone with a little beat, for the thumbnails.
+    juce::AudioBuffer<float> audio(2, 48000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float envelope = std::exp(-3.0f * i / 48000.0f) * (0.7f + 0.3f * std::sin(i / 2400.0f));
+            audio.setSample(c, i, envelope * std::sin(juce::MathConstants<float>::twoPi * i * (c == 0 ? 0.01f : 0.013f)));
+        }
+    sample = std::make_shared<QXVInMemorySample>(nullptr);
+    sample->setAudio(std::move(audio), 48000.0f);
+    for (int style = 0; style < 2; ++style)
+    {
+        auto t = std::make_unique<QXVCachedAudioThumbnail>();
+        t->drawStyle = style;
+        t->source = sample;
+        t->highlightArea = {60.0f, 0.0f, 80.0f, 70.0f};
+        t->setBounds(margin + nameWidth + 290, margin + headerHeight + 200 + style * 80, 240, 70);
+        t->refresh();
+        addAndMakeVisible(*t);
+        thumbnails.push_back(std::move(t));
+    }
     setSize(2 * margin + nameWidth + 560, animationTop + 110 + margin);
 }
 
@@ -369,5 +392,7 @@ void DisplaySheet::paint(juce::Graphics& g)
     caption(g, "spinner at 0, 250, 500, 750 ms; light", {margin + nameWidth, animationTop - 24, 400, headerHeight});
     caption(g, "loading", {margin, animationTop, nameWidth, 40});
     caption(g, "loading button; sprite frame 5", {margin, animationTop + 60, nameWidth, 30});
+    caption(g, "thumbnail: outline with highlight, bars", {margin + nameWidth + 290, margin + headerHeight + 176, 270,
+                                                           headerHeight});
 }
 } // namespace tessaly::gallery

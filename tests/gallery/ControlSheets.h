@@ -9,6 +9,8 @@ class QXVBlendLines;
 class QXVBypassOverlay;
 class QXVCPUMeter;
 class QXVDropdown;
+class QXVCachedAudioThumbnail;
+class QXVInMemorySample;
 class QXVAnimatedSpriteSheet;
 class QXVLoadingAnimation;
 class QXVLoadingButton;
@@ -55,7 +57,8 @@ private:
 // The small displays: the CPU meter at loads 0.3, 0.875 and 1.0 with its
 // menu, the bypass overlay over a panel, blend lines at 0, 0.5 and 1, the
 // spinner at four phases, the sweeping light, a loading button while loading
-// and a frame of a sprite strip the sheet makes.
+// and a frame of a sprite strip the sheet makes, and a thumbnail in outline
+// and bar style with a highlight.
 class DisplaySheet : public juce::Component
 {
 public:
@@ -74,5 +77,7 @@ private:
     std::unique_ptr<QXVLoadingButton> loadingButton;
     juce::MemoryBlock strip;
     std::unique_ptr<QXVAnimatedSpriteSheet> sprite;
+    std::shared_ptr<QXVInMemorySample> sample;
+    std::vector<std::unique_ptr<QXVCachedAudioThumbnail>> thumbnails;
 };
 } // namespace tessaly::gallery
