@@ -21,6 +21,14 @@ std::shared_ptr<QXVInMemorySample> makeSample(int channels, int length, float le
     return sample;
 }
 
+// The whole sample shown at a size.
+void show(QXVCachedAudioThumbnail& t, const std::shared_ptr<QXVInMemorySample>& sample, int width, int height)
+{
+    t.setSize(width, height);
+    t.source = sample;
+    t.refresh();
+}
+
 juce::Image draw(QXVCachedAudioThumbnail& t)
 {
     juce::Image image(juce::Image::ARGB, t.getWidth(), t.getHeight(), true);
@@ -63,9 +71,7 @@ TEST(AudioThumbnail, AStereoSampleGivesTwoBandsWithCentreLines)
 {
     auto sample = makeSample(2, 20000);
     QXVCachedAudioThumbnail t;
-    t.setSize(200, 80);
-    t.source = sample;
-    t.refresh();
+    show(t, sample, 200, 80);
     const auto image = draw(t);
     // Each band's wave reaches about 0.8 / 2.05 of its 40-pixel height from its centre.
     for (int band = 0; band < 2; ++band)
@@ -83,9 +89,7 @@ TEST(AudioThumbnail, FewerSamplesThanPixelsCollapseOntoTheCentreLine)
 {
     auto sample = makeSample(1, 50);
     QXVCachedAudioThumbnail t;
-    t.setSize(200, 40);
-    t.source = sample;
-    t.refresh();
+    show(t, sample, 200, 40);
     const auto painted = paintedBounds(draw(t), 16);
     EXPECT_LE(painted.getHeight(), 2);
     EXPECT_NEAR(painted.getCentreY(), 20, 1);
@@ -101,9 +105,7 @@ TEST(AudioThumbnail, BarsOfNegativeWindowsAreOnePixelAndBarsEndWithTheData)
     sample->setAudio(std::move(audio), 48000.0f);
     QXVCachedAudioThumbnail t;
     t.drawStyle = 1;
-    t.setSize(100, 40);
-    t.source = sample;
-    t.refresh();
+    show(t, sample, 100, 40);
     auto image = draw(t);
     const auto left = paintedBounds(image.getClippedImage({0, 0, 40, 40}), 64);
     EXPECT_LE(left.getHeight(), 2) << "negative windows: 1-pixel bars";
@@ -131,9 +133,7 @@ TEST(AudioThumbnail, TheHighlightTakesTheAccentAndReversedMirrors)
     auto sample = std::make_shared<QXVInMemorySample>(nullptr);
     sample->setAudio(std::move(audio), 48000.0f);
     QXVCachedAudioThumbnail t;
-    t.setSize(200, 40);
-    t.source = sample;
-    t.refresh();
+    show(t, sample, 200, 40);
     auto image = draw(t);
     EXPECT_FALSE(columnHasColour(image, 50, QXVCachedAudioThumbnail::accentColour)) << "no highlight, no accent";
     EXPECT_TRUE(columnHasColour(image, 50, QXVCachedAudioThumbnail::waveColour));
