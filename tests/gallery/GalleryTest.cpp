@@ -1,9 +1,11 @@
+#include "ControlSheets.h"
 #include "GallerySheets.h"
 #include "KnobSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
@@ -118,6 +120,47 @@ TEST(Gallery, ModulationControls)
     GalleryInstance instance;
     tessaly::gallery::ModulationControlsSheet sheet(&instance.processor);
     renderSheet(sheet, "modulation controls");
+}
+
+TEST(Gallery, Dropdowns)
+{
+    GalleryInstance instance;
+    tessaly::gallery::DropdownSheet sheet(&instance.processor);
+    EXPECT_EQ(sheet.getNumDropdowns(), 12);
+    renderSheet(sheet, "dropdowns");
+}
+
+TEST(Gallery, SwitchesAndReadouts)
+{
+    GalleryInstance instance;
+    tessaly::gallery::SwitchSheet sheet(&instance.processor);
+    renderSheet(sheet, "switches and readouts");
+}
+
+TEST(Gallery, Displays)
+{
+    GalleryInstance instance;
+    instance.processor.setRateAndBufferSizeDetails(48000.0, 512); // as a host runs it, for the meter's menu
+    tessaly::gallery::DisplaySheet sheet(&instance.processor);
+    renderSheet(sheet, "displays");
+}
+
+// The control sheets built and destroyed a hundred times leave no combo box
+// or button behind.
+TEST(Gallery, ControlSheetsLeaveNothingBehind)
+{
+    GalleryInstance instance;
+    const int boxes = QXVDropdownBase::getNumInstances();
+    const int buttons = QXVButton::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::DropdownSheet dropdowns(&instance.processor);
+        tessaly::gallery::SwitchSheet switches(&instance.processor);
+        tessaly::gallery::DisplaySheet displays(&instance.processor);
+        ASSERT_EQ(QXVDropdownBase::getNumInstances(), boxes + 12);
+    }
+    EXPECT_EQ(QXVDropdownBase::getNumInstances(), boxes);
+    EXPECT_EQ(QXVButton::getNumInstances(), buttons);
 }
 
 // The widget sheets built and destroyed a hundred times leave no label,

@@ -13,6 +13,7 @@ struct ParameterShapes
     // comes, a 0..1 row of another module, which a button writes with 0 and 1.
     int twoStates = -1;
     int another = -1; // a second modulatable 0..1 parameter of module 52
+    int steppedChoice = -1; // a choice from 0 in steps of 1, at least six values
 };
 
 inline const ParameterShapes& parameterShapes()
@@ -34,6 +35,8 @@ inline const ParameterShapes& parameterShapes()
                 if (d.moduleNumber == 52 && d.isModulatable && r.start == 0.0f && r.end == 1.0f &&
                     r.interval == 0.0f && kind == "Percent")
                     (found.modulatable < 0 ? found.modulatable : found.another) = i;
+            if (found.steppedChoice < 0 && r.start == 0.0f && r.end >= 5.0f && r.end <= 8.0f && r.interval == 1.0f)
+                found.steppedChoice = i;
             if (found.decibels < 0 && kind.startsWith("Decibel"))
                 found.decibels = i;
             if (!twoStated && r.start == 0.0f && r.end == 1.0f && r.interval == 1.0f)

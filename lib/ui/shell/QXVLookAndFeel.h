@@ -14,6 +14,10 @@ public:
     QXVLookAndFeel();
     ~QXVLookAndFeel() override;
 
+    // A combo box's popup: against the box, its selected item visible, at
+    // least 1.2 times the box's width, one column, 21-pixel items.
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label) override;
+
     // Not owned; the editor that installs the look-and-feel sets it.
     QXVProcessorInterface* processorInterface = nullptr;
 

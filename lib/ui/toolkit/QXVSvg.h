@@ -51,6 +51,8 @@ public:
     bool isParsePending() const noexcept { return parsePending; }
     // Whether the icon was given any data to draw.
     bool hasData() const noexcept { return rawData != nullptr && rawSize > 0; }
+    const void* getRawData() const noexcept { return rawData; }
+    size_t getRawSize() const noexcept { return rawSize; }
     const juce::String& getSvgText() const noexcept { return svgText; }
     const juce::Drawable* getDrawable() const noexcept { return drawable.get(); }
     // Parses now when the parse is pending (as the first draw does).

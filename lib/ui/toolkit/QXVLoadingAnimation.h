@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ui/toolkit/QXVComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QXVButton;
+
+// A spinner of eight dots (mode 0) or a light sweeping along a thin line
+// (mode 1), advanced by the frame interval on every frame while showing.
+class QXVLoadingAnimation : public QXVComponent
+{
+public:
+    static constexpr juce::uint32 brightColour = 0xffe4e4eb;
+    static constexpr juce::uint32 dimColour = 0xff6f788a;
+
+    explicit QXVLoadingAnimation(QXVProcessorInterface* processorInterface);
+    ~QXVLoadingAnimation() override;
+
+    void vBlankCallback(double timestampSeconds) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // The lead dot at the present phase, and a dot's colour.
+    int getLeadDot() const noexcept;
+    juce::Colour dotColour(int k) const noexcept;
+    const juce::Rectangle<float>& getDotBounds(int k) const { return dotBounds[static_cast<size_t>(k)]; }
+
+    float dotSize = 12.0f;
+    float phaseMs = 0.0f;
+    int mode = 0;
+
+private:
+    std::array<juce::Rectangle<float>, 8> dotBounds;
+};
+
+// A button that shows the spinner and a loading text while the work its
+// click started runs; the owner calls stopLoading when it has finished.
+class QXVLoadingButton : public QXVComponent
+{
+public:
+    explicit QXVLoadingButton(QXVProcessorInterface* processorInterface);
+    ~QXVLoadingButton() override;
+
+    void setText(const juce::String& buttonText, const juce::String& loadingText);
+    // The click enters loading, then runs the function; an empty function
+    // makes the click do nothing.
+    void setOnClick(std::function<void()> onClick);
+    void startLoading();
+    void stopLoading();
+
+    bool isLoadingNow() const noexcept { return isLoading; }
+    QXVButton& getButton() noexcept { return *button; }
+    QXVLoadingAnimation& getAnimation() noexcept { return *animation; }
+    // Where paintOverChildren draws the loading text.
+    juce::Rectangle<float> getLoadingTextArea() const;
+
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    std::unique_ptr<QXVButton> button;
+    std::unique_ptr<QXVLoadingAnimation> animation;
+    juce::String buttonText;
+    juce::String loadingText;
+    bool isLoading = false;
+};
+
+// An embedded image strip (frames stacked vertically) played frame by frame
+// on a timer. A frame count or downscale below 1, or an image that does not
+// decode, draws nothing. The timer runs only while the sheet is showing.
+class QXVAnimatedSpriteSheet : public juce::Component, private juce::Timer
+{
+public:
+    QXVAnimatedSpriteSheet() = default;
+    ~QXVAnimatedSpriteSheet() override;
+
+    // From frame 0 at framesPerSecond; stop returns to frame 0.
+    void start();
+    void stop();
+    void advance();
+
+    void paint(juce::Graphics& g) override;
+    void visibilityChanged() override { followShowing(); }
+    void parentHierarchyChanged() override { followShowing(); }
+
+    bool isTicking() const noexcept { return isTimerRunning(); }
+
+    const void* imageData = nullptr;
+    int imageDataSize = 0;
+    int frameHeight = 0;
+    int framesPerSecond = 0;
+    int frameIndex = 0;
+    int numFrames = 0;
+    int downscale = 2;
+
+private:
+    void timerCallback() override { advance(); }
+    void followShowing();
+
+    bool started = false;
+};

@@ -1,0 +1,218 @@
+#include "ui/UiTestSupport.h"
+
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLoadingAnimation.h"
+
+#include <cmath>
+
+using namespace tessaly::test::ui;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+class LoadingWidgetsTest : public ::testing::Test
+{
+protected:
+    ScopedTestFolders folders;
+    Instance instance;
+};
+
+using LoadingWidgetsOnScreen = LoadingWidgetsTest;
+
+// A strip of 20 frames, 40 x 20 each, frame i filled with the grey i * 10 + 20.
+juce::MemoryBlock makeStrip()
+{
+    juce::Image strip(juce::Image::ARGB, 40, 400, true);
+    {
+        juce::Graphics g(strip);
+        for (int i = 0; i < 20; ++i)
+        {
+            g.setColour(juce::Colour::greyLevel(static_cast<float>(i * 10 + 20) / 255.0f));
+            g.fillRect(0, i * 20, 40, 20);
+        }
+    }
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream(strip, out);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F(LoadingWidgetsTest, TheSpinnerPlacesEightDotsClockwiseAndAdvancesByTheFrameInterval)
+{
+    QXVLoadingAnimation spinner(instance.processor.get());
+    spinner.setSize(60, 60);
+    const float r = (60.0f - 12.0f) / 2.0f;
+    EXPECT_EQ(spinner.getDotBounds(0).getCentre(), juce::Point<float>(30.0f, 30.0f - r)) << "top";
+    EXPECT_EQ(spinner.getDotBounds(2).getCentre(), juce::Point<float>(30.0f + r, 30.0f)) << "right";
+    EXPECT_EQ(spinner.getDotBounds(4).getCentre(), juce::Point<float>(30.0f, 30.0f + r)) << "bottom";
+    EXPECT_NEAR(spinner.getDotBounds(1).getCentreX(), 30.0f + r * 0.7071f, 0.01f);
+    EXPECT_EQ(spinner.getDotBounds(0).getWidth(), 12.0f);
+
+    spinner.phaseMs = 300.0f; // p = 2.4: lead 2, f = 0.6
+    EXPECT_EQ(spinner.getLeadDot(), 2);
+    EXPECT_EQ(spinner.dotColour(2).getARGB(), QXVLoadingAnimation::brightColour);
+    for (int k : {1, 3, 6})
+    {
+        const float t8 = (static_cast<float>(((k - 2) % 8 + 8) % 8) + 0.6f) * 0.125f;
+        const auto expected = juce::Colour(QXVLoadingAnimation::dimColour)
+                                  .interpolatedWith(juce::Colour(QXVLoadingAnimation::brightColour), t8 * t8 * t8);
+        EXPECT_EQ(spinner.dotColour(k).getARGB(), expected.getARGB()) << k;
+    }
+    const auto image = snapshotOf(spinner);
+    EXPECT_TRUE(colourIs(pixelAt(image, 30 + static_cast<int>(r), 30), QXVLoadingAnimation::brightColour));
+}
+
+// Frames advance only while the spinner is shown in a window.
+TEST_F(LoadingWidgetsOnScreen, ASpinnerAdvancesByTheFrameIntervalAndWraps)
+{
+    QXVLoadingAnimation spinner(instance.processor.get());
+    spinner.setBounds(100, 100, 60, 60);
+    double t = 1.0;
+    spinner.handleFrame(t += 0.02);
+    EXPECT_EQ(spinner.phaseMs, 0.0f) << "not shown: no frame";
+    spinner.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    spinner.setVisible(true);
+    spinner.handleFrame(t += 0.02);
+    EXPECT_NEAR(spinner.phaseMs, 1000.0f / 60.0f, 0.01f);
+    spinner.phaseMs = 995.0f;
+    spinner.handleFrame(t += 0.02);
+    EXPECT_NEAR(spinner.phaseMs, 995.0f + 1000.0f / 60.0f - 1000.0f, 0.01f) << "wraps at 1000";
+}
+
+TEST_F(LoadingWidgetsTest, TheLightShowsOnlyWhileTheFrameCallbackRuns)
+{
+    QXVLoadingAnimation line(instance.processor.get());
+    line.mode = 1;
+    line.setSize(200, 6);
+    line.phaseMs = 500.0f; // the light in the middle
+    auto image = snapshotOf(line);
+    EXPECT_GT(juce::Colour(pixelAt(image, 100, 3)).getAlpha(), 0) << "the base line";
+    EXPECT_EQ(juce::Colour(pixelAt(image, 100, 0)).getAlpha(), 0) << "no light";
+    line.setCallVBlankCallback(true);
+    line.repaint();
+    image = snapshotOf(line);
+    EXPECT_GT(juce::Colour(pixelAt(image, 100, 0)).getAlpha(), 0x80) << "the light, full height in the middle";
+    line.setCallVBlankCallback(false);
+}
+
+TEST_F(LoadingWidgetsTest, TheLoadingButtonStartsOnceStopsOnceAndKeepsTextsWhileLoading)
+{
+    QXVLoadingButton button(instance.processor.get());
+    button.setSize(160, 30);
+    button.setText("Download", "Loading");
+    int clicks = 0;
+    button.setOnClick([&] { ++clicks; });
+    button.stopLoading();
+    EXPECT_FALSE(button.isLoadingNow());
+    EXPECT_EQ(button.getButton().getButtonText(), "Download");
+
+    button.getButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(button.isLoadingNow());
+    EXPECT_FALSE(button.getButton().isEnabled());
+    EXPECT_EQ(button.getButton().getAlpha(), 1.0f);
+    EXPECT_TRUE(button.getButton().getButtonText().isEmpty());
+    EXPECT_TRUE(button.getAnimation().isVisible());
+    EXPECT_TRUE(button.getAnimation().isCallingVBlankCallback());
+    EXPECT_EQ(button.getAnimation().getWidth(), 16);
+    button.getAnimation().phaseMs = 400.0f;
+    button.startLoading();
+    EXPECT_EQ(button.getAnimation().phaseMs, 400.0f) << "a second start changes nothing";
+
+    button.setText("Install", "Installing");
+    EXPECT_TRUE(button.getButton().getButtonText().isEmpty()) << "only stored while loading";
+    const auto image = snapshotOf(button);
+    const auto area = button.getLoadingTextArea().toNearestInt().getIntersection(button.getLocalBounds());
+    bool textDrawn = false;
+    for (int x = area.getX(); x < juce::jmin(area.getRight(), 160) && !textDrawn; ++x)
+        for (int y = 8; y < 22 && !textDrawn; ++y)
+            textDrawn = coloursMatch(pixelAt(image, x, y), QXVLoadingAnimation::brightColour, 24);
+    EXPECT_TRUE(textDrawn) << "the loading text in 0xFFE4E4EB";
+
+    button.stopLoading();
+    EXPECT_EQ(button.getButton().getButtonText(), "Install");
+    EXPECT_TRUE(button.getButton().isEnabled());
+    EXPECT_FALSE(button.getAnimation().isVisible());
+    EXPECT_FALSE(button.getAnimation().isCallingVBlankCallback());
+}
+
+TEST_F(LoadingWidgetsTest, AnEmptyClickFunctionMakesTheClickDoNothing)
+{
+    QXVLoadingButton button(instance.processor.get());
+    button.setOnClick({});
+    EXPECT_NO_THROW(button.getButton().triggerClick());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_FALSE(button.isLoadingNow());
+
+    // Destroyed while loading: nothing is left ticking.
+    auto loading = std::make_unique<QXVLoadingButton>(instance.processor.get());
+    loading->startLoading();
+    loading.reset();
+    SUCCEED();
+}
+
+TEST_F(LoadingWidgetsTest, TheSpriteSheetDrawsFrameIAndWraps)
+{
+    const auto strip = makeStrip();
+    QXVAnimatedSpriteSheet sheet;
+    sheet.setSize(40, 20);
+    sheet.imageData = strip.getData();
+    sheet.imageDataSize = static_cast<int>(strip.getSize());
+    sheet.numFrames = 20;
+    sheet.downscale = 2;
+    sheet.framesPerSecond = 30;
+    for (int i : {0, 7, 19})
+    {
+        SCOPED_TRACE(i);
+        sheet.frameIndex = i;
+        juce::Image image(juce::Image::ARGB, 40, 20, true);
+        {
+            juce::Graphics g(image);
+            sheet.paint(g);
+        }
+        EXPECT_EQ(sheet.frameHeight, 20);
+        const auto grey = static_cast<juce::uint8>(i * 10 + 20);
+        EXPECT_TRUE(colourIs(pixelAt(image, 20, 10), juce::Colour(grey, grey, grey).getARGB()));
+        EXPECT_EQ(paintedBounds(image), juce::Rectangle<int>(10, 5, 20, 10)) << "half size, centred";
+    }
+    sheet.frameIndex = 18;
+    sheet.advance();
+    EXPECT_EQ(sheet.frameIndex, 19);
+    sheet.advance();
+    EXPECT_EQ(sheet.frameIndex, 0) << "wraps at the frame count";
+
+    sheet.start();
+    EXPECT_FALSE(sheet.isTicking()) << "a hidden sheet runs no timer";
+    sheet.stop();
+}
+
+TEST_F(LoadingWidgetsTest, UndecodableImagesAndMissingCountsDrawNothing)
+{
+    const char junk[] = "not an image at all";
+    QXVAnimatedSpriteSheet sheet;
+    sheet.setSize(40, 20);
+    sheet.imageData = junk;
+    sheet.imageDataSize = static_cast<int>(sizeof(junk));
+    sheet.numFrames = 20;
+    juce::Image image(juce::Image::ARGB, 40, 20, true);
+    {
+        juce::Graphics g(image);
+        sheet.paint(g);
+    }
+    EXPECT_EQ(sheet.frameHeight, 0);
+    EXPECT_TRUE(paintedBounds(image).isEmpty());
+
+    const auto strip = makeStrip();
+    QXVAnimatedSpriteSheet defaults; // an image before its frame count: no division by zero
+    defaults.setSize(40, 20);
+    defaults.imageData = strip.getData();
+    defaults.imageDataSize = static_cast<int>(strip.getSize());
+    juce::Graphics g(image);
+    defaults.paint(g);
+    defaults.advance();
+    defaults.downscale = 0;
+    defaults.numFrames = 20;
+    defaults.paint(g);
+    EXPECT_EQ(defaults.frameIndex, 0);
+}
