@@ -27,6 +27,17 @@
 #   header that reads a word first and takes only one with a flag set (a flag
 #   set meanwhile is taken next block, as it would be anyway).
 
+# Replaces `from` by `to` in the text held by the variable `text_var`; fails the
+# configure step, naming `what`, when `from` is not found.
+function(tessaly_mend text_var from to what)
+    string(FIND "${${text_var}}" "${from}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "${what}; review cmake/TessalyVst3Wrapper.cmake")
+    endif()
+    string(REPLACE "${from}" "${to}" _mended "${${text_var}}")
+    set(${text_var} "${_mended}" PARENT_SCOPE)
+endfunction()
+
 set(_wrapper_source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 set(_wrapper_checked "${CMAKE_BINARY_DIR}/juce_checked/juce_audio_plugin_client_VST3_checked.cpp")
 
@@ -42,11 +53,7 @@ set(_checked "                privateDataSize = ByteOrder::swapIfBigEndian (priv
 
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);")
 
-string(FIND "${_wrapper}" "${_unchecked}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 wrapper's state-size code changed; review cmake/TessalyVst3Wrapper.cmake")
-endif()
-string(REPLACE "${_unchecked}" "${_checked}" _wrapper "${_wrapper}")
+tessaly_mend(_wrapper "${_unchecked}" "${_checked}" "The VST3 wrapper's state-size code changed")
 
 set(_unsized "        // If all of these are zero, the host is attempting to flush parameters without processing audio.
         if (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0)
@@ -61,11 +68,7 @@ set(_sized "        // If all of these are zero, the host is attempting to flush
                 bufferMapper.prepare ((int) data.numSamples);
             }
 ")
-string(FIND "${_wrapper}" "${_unsized}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 wrapper's process code changed; review cmake/TessalyVst3Wrapper.cmake")
-endif()
-string(REPLACE "${_unsized}" "${_sized}" _wrapper "${_wrapper}")
+tessaly_mend(_wrapper "${_unsized}" "${_sized}" "The VST3 wrapper's process code changed")
 set(_bus_assert "        // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
         jassert (! active);
 
@@ -82,24 +85,15 @@ set(_audio_bus_asserted "        if (type == Vst::kAudio)
             jassert (! active);
 
             const auto numInputBuses  = getNumAudioBuses (true);")
-string(FIND "${_wrapper}" "${_bus_assert}" _at)
-string(FIND "${_wrapper}" "${_audio_bus}" _at_audio)
-if(_at EQUAL -1 OR _at_audio EQUAL -1)
-    message(FATAL_ERROR "The VST3 wrapper's bus activation changed; review cmake/TessalyVst3Wrapper.cmake")
-endif()
-string(REPLACE "${_bus_assert}" "${_event_bus}" _wrapper "${_wrapper}")
-string(REPLACE "${_audio_bus}" "${_audio_bus_asserted}" _wrapper "${_wrapper}")
+tessaly_mend(_wrapper "${_bus_assert}" "${_event_bus}" "The VST3 wrapper's bus activation changed")
+tessaly_mend(_wrapper "${_audio_bus}" "${_audio_bus_asserted}" "The VST3 wrapper's bus activation changed")
 
 set(_common_source "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
 set(_common_checked "${CMAKE_BINARY_DIR}/juce_checked/juce_VST3Common_checked.h")
 file(READ "${_common_source}" _common)
 set(_mapping_copy "            const auto mapping = map[busIndex];")
 set(_mapping_reference "            const auto& mapping = map[busIndex];")
-string(FIND "${_common}" "${_mapping_copy}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 input-mapping code changed; review cmake/TessalyVst3Wrapper.cmake")
-endif()
-string(REPLACE "${_mapping_copy}" "${_mapping_reference}" _common "${_common}")
+tessaly_mend(_common "${_mapping_copy}" "${_mapping_reference}" "The VST3 input-mapping code changed")
 file(CONFIGURE OUTPUT "${_common_checked}" CONTENT "${_common}" @ONLY)
 
 set(_flags_source "${JUCE_MODULES_DIR}/juce_audio_processors/utilities/juce_FlagCache.h")
@@ -110,26 +104,14 @@ set(_flags_tested "            if (flags[flagIndex].load (std::memory_order_rela
                 continue;
 
             const auto prevFlags = flags[flagIndex].exchange (0, std::memory_order_acq_rel);")
-string(FIND "${_flags}" "${_flags_taken}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The flag cache's scan changed; review cmake/TessalyVst3Wrapper.cmake")
-endif()
-string(REPLACE "${_flags_taken}" "${_flags_tested}" _flags "${_flags}")
+tessaly_mend(_flags "${_flags_taken}" "${_flags_tested}" "The flag cache's scan changed")
 file(CONFIGURE OUTPUT "${_flags_checked}" CONTENT "${_flags}" @ONLY)
 
 set(_flags_include "#include <juce_audio_processors/utilities/juce_FlagCache.h>")
-string(FIND "${_wrapper}" "${_flags_include}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 wrapper no longer includes juce_FlagCache.h; review cmake/TessalyVst3Wrapper.cmake")
-endif()
-string(REPLACE "${_flags_include}" "#include \"juce_FlagCache_checked.h\"" _wrapper "${_wrapper}")
+tessaly_mend(_wrapper "${_flags_include}" "#include \"juce_FlagCache_checked.h\"" "The VST3 wrapper no longer includes juce_FlagCache.h")
 
 set(_common_include "#include <juce_audio_processors/format_types/juce_VST3Common.h>")
-string(FIND "${_wrapper}" "${_common_include}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 wrapper no longer includes juce_VST3Common.h; review cmake/TessalyVst3Wrapper.cmake")
-endif()
-string(REPLACE "${_common_include}" "#include \"juce_VST3Common_checked.h\"" _wrapper "${_wrapper}")
+tessaly_mend(_wrapper "${_common_include}" "#include \"juce_VST3Common_checked.h\"" "The VST3 wrapper no longer includes juce_VST3Common.h")
 
 # The copy lives elsewhere: its relative includes become module includes.
 string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\"" "#include <juce_audio_plugin_client/utility/\\1>"
