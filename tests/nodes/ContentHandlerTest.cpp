@@ -449,6 +449,7 @@ TEST(ContentHandler, ARestoredStateInstallsTheWavetableItNames)
     Rig rig;
     rig.prepare(48000.0);
     const auto defaultFrames = rig.content().getInstalledFrames(1);
+    ASSERT_NE(defaultFrames, nullptr);
     const auto record = rig.userTable("Pad.rz_table", 5);
     ASSERT_TRUE(rig.records().upsertRecord(record).value_or(false));
     ASSERT_TRUE(rig.content().setDBWavetable(record, 1, true));
@@ -471,7 +472,7 @@ TEST(ContentHandler, ARestoredStateInstallsTheWavetableItNames)
     rig.processor->setStateInformation(withDefault.getData(), static_cast<int>(withDefault.getSize()));
     frames = rig.content().getInstalledFrames(1);
     ASSERT_NE(frames, nullptr);
-    EXPECT_EQ(frames->getNumFrames(), defaultFrames != nullptr ? defaultFrames->getNumFrames() : frames->getNumFrames());
+    EXPECT_EQ(frames->getNumFrames(), defaultFrames->getNumFrames());
     EXPECT_EQ(rig.content().getRecords().wavetable1.uuid, QXVDefaultContent::defaultWavetableUuid().toStdString());
     EXPECT_EQ(rig.state("Wavetable1UUID").toString(), QXVDefaultContent::defaultWavetableUuid());
 }
