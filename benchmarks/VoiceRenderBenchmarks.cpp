@@ -239,7 +239,7 @@ void BM_EightVoicesAgainstOne(benchmark::State& state)
 }
 BENCHMARK(BM_EightVoicesAgainstOne);
 
-// A variant of the default patch. Parts alone: 0 wavetable B alone, 1 granular
+// A variant of the default patch. One part alone: 0 wavetable B alone, 1 granular
 // at 8 layers, 2 sampler in 4-voice unison, 3 smart sub at 8 partials, 4
 // filter 1 on oscillator A, 5 filter 2 on oscillator A, 6 oscillator A in 16
 // unison voices. Silent parts: 10 oscillator B on at minus infinity, 11
