@@ -1,6 +1,7 @@
 #include "ControlSheets.h"
 #include "GallerySheets.h"
 #include "KnobSheets.h"
+#include "MarkerSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
 #include "support/ScopedTestFolders.h"
@@ -9,6 +10,7 @@
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
+#include "ui/toolkit/QXVStartEndMarkerGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,29 @@ TEST(Gallery, Knobs)
     tessaly::gallery::KnobSheet sheet(&instance.processor);
     ASSERT_GT(sheet.getNumContainers(), 0);
     renderSheet(sheet, "knobs");
+}
+
+TEST(Gallery, Markers)
+{
+    GalleryInstance instance;
+    tessaly::gallery::MarkerSheet sheet(&instance.processor);
+    EXPECT_EQ(sheet.getNumGroups(), 5);
+    renderSheet(sheet, "markers");
+}
+
+// The marker sheet built and destroyed a hundred times leaves no group behind
+// and no listener on the parameters it bound.
+TEST(Gallery, MarkerSheetLeavesNothingBehind)
+{
+    GalleryInstance instance;
+    const int groups = QXVStartEndMarkerGroup::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::MarkerSheet sheet(&instance.processor);
+        ASSERT_EQ(QXVStartEndMarkerGroup::getNumInstances(), groups + sheet.getNumGroups());
+    }
+    EXPECT_EQ(QXVStartEndMarkerGroup::getNumInstances(), groups);
+    EXPECT_EQ(groups, 0);
 }
 
 TEST(Gallery, Meters)

@@ -17,6 +17,8 @@ float limit(float v, float lo, float hi) noexcept
     return juce::jlimit(0.0f, 1.0f, std::max(lo, std::min(v, hi)));
 }
 
+std::atomic<int> liveGroups{0};
+
 enum MarkerSlot
 {
     startSlot,
@@ -99,11 +101,18 @@ QXVStartEndMarkerGroup::QXVStartEndMarkerGroup(QXVProcessorInterface* processorI
     addAndMakeVisible(*endMarker);
     addChildComponent(*loopStartMarker);
     addChildComponent(*loopEndMarker);
+    liveGroups.fetch_add(1, std::memory_order_relaxed);
 }
 
 QXVStartEndMarkerGroup::~QXVStartEndMarkerGroup()
 {
     _disconnect();
+    liveGroups.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int QXVStartEndMarkerGroup::getNumInstances() noexcept
+{
+    return liveGroups.load(std::memory_order_relaxed);
 }
 
 bool QXVStartEndMarkerGroup::isBound() const noexcept

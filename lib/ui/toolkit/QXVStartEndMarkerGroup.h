@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,9 @@ public:
     // further call rebinds. Indexes the node does not have leave the group unbound.
     void connectToParameters(int startIndex, int endIndex, int loopStartIndex, const juce::Identifier& syncPropertyId);
     bool isBound() const noexcept;
+
+    // Groups alive in the process (for lifetime checks).
+    static int getNumInstances() noexcept;
 
     // Loop mode on or off: the loop markers shown or hidden, the layout redone.
     void setShowLoopMarkers(bool show);
