@@ -455,38 +455,71 @@ void QXVStartEndMarkerGroup::mouseDown(const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
     hoverPosition = p;
-    lastRegionDragX = p.x;
+    pressX = p.x;
+    appliedOffset = 0;
+    centresAtPress = {startMarker->getCentreX(), endMarker->getCentreX(), loopStartMarker->getCentreX(),
+                      loopEndMarker->getCentreX()};
     if (_isInsideRegion(p))
     {
         setMouseCursor(juce::MouseCursor::NoCursor);
         draggingRegion = true;
-        draggers[startSlot].startDraggingComponent(startMarker.get(), e);
-        draggers[endSlot].startDraggingComponent(endMarker.get(), e);
-        draggers[loopStartSlot].startDraggingComponent(loopStartMarker.get(), e);
-        draggers[loopEndSlot].startDraggingComponent(loopEndMarker.get(), e);
     }
     else if (_isInsideLoopStrip(p))
     {
         setMouseCursor(juce::MouseCursor::NoCursor);
         draggingLoopStrip = true;
-        draggers[loopStartSlot].startDraggingComponent(loopStartMarker.get(), e);
-        draggers[loopEndSlot].startDraggingComponent(loopEndMarker.get(), e);
     }
+}
+
+int QXVStartEndMarkerGroup::_limitOffset(int offset) const noexcept
+{
+    const int w = getWidth();
+    int lo = 0, hi = 0;
+    if (draggingRegion)
+    {
+        // The start and the end, and the loop start while it is shown.
+        int left = std::min(centresAtPress[startSlot], centresAtPress[endSlot]);
+        int right = std::max(centresAtPress[startSlot], centresAtPress[endSlot]);
+        if (showLoopMarkers)
+        {
+            left = std::min(left, centresAtPress[loopStartSlot]);
+            right = std::max(right, centresAtPress[loopStartSlot]);
+        }
+        lo = -left;
+        hi = w - right;
+    }
+    else
+    {
+        // The loop end also keeps clear of the start, which stays.
+        lo = std::max(-centresAtPress[loopStartSlot],
+                      centresAtPress[startSlot] + minimumDistance - centresAtPress[loopEndSlot]);
+        if (syncLoopToStart)
+            lo = -centresAtPress[loopStartSlot];
+        hi = w - centresAtPress[loopEndSlot];
+    }
+    if (lo > hi) // already out of range: the drag moves nothing
+        return 0;
+    return std::clamp(offset, lo, hi);
 }
 
 void QXVStartEndMarkerGroup::mouseDrag(const juce::MouseEvent& e)
 {
     _recomputeSnap(e);
     hoverPosition = e.getPosition();
+    if (!draggingRegion && !draggingLoopStrip)
+        return;
+    const int offset = _limitOffset(e.getPosition().x - pressX);
     // A move to the right goes end side first: a start that moved first would
-    // stop at the old end, and a fast drag would narrow the region.
-    const bool rightwards = e.getPosition().x > lastRegionDragX;
-    lastRegionDragX = e.getPosition().x;
-    const auto drag = [this, &e](int slot)
+    // stop at the old end.
+    const bool rightwards = offset > appliedOffset;
+    appliedOffset = offset;
+    QXVSampleMarker* const markers[] = {startMarker.get(), endMarker.get(), loopStartMarker.get(),
+                                        loopEndMarker.get()};
+    const auto drag = [this, offset, &markers](int slot)
     {
-        QXVSampleMarker* markers[] = {startMarker.get(), endMarker.get(), loopStartMarker.get(), loopEndMarker.get()};
         auto& marker = *markers[slot];
-        draggers[static_cast<size_t>(slot)].dragComponent(&marker, e, nullptr);
+        marker.setTopLeftPosition(centresAtPress[static_cast<size_t>(slot)] + offset - QXVSampleMarker::width / 2,
+                                  marker.getY());
         _dragMarker(marker, true);
     };
     if (draggingRegion)
@@ -498,15 +531,12 @@ void QXVStartEndMarkerGroup::mouseDrag(const juce::MouseEvent& e)
             for (int slot : {startSlot, endSlot, loopStartSlot, loopEndSlot})
                 drag(slot);
     }
-    else if (draggingLoopStrip)
-    {
-        if (rightwards)
-            for (int slot : {loopEndSlot, loopStartSlot})
-                drag(slot);
-        else
-            for (int slot : {loopStartSlot, loopEndSlot})
-                drag(slot);
-    }
+    else if (rightwards)
+        for (int slot : {loopEndSlot, loopStartSlot})
+            drag(slot);
+    else
+        for (int slot : {loopStartSlot, loopEndSlot})
+            drag(slot);
     if (waveformView != nullptr)
         waveformView->repaint();
 }

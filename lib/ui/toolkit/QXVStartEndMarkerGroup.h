@@ -135,15 +135,20 @@ private:
     bool _isInsideRegion(juce::Point<int> position) const noexcept;
     bool _isInsideLoopStrip(juce::Point<int> position) const noexcept;
     bool _isMarkerAt(juce::Point<int> position) const noexcept;
+    // The mouse's offset since the press, limited so that every marker the
+    // drag moves stays in range and they keep their spacing.
+    int _limitOffset(int offset) const noexcept;
 
     std::unique_ptr<QXVSampleMarker> startMarker, endMarker, loopStartMarker, loopEndMarker;
-    std::array<juce::ComponentDragger, 4> draggers; // start, end, loop start, loop end
     juce::WeakReference<QXVParameter> startParameter, endParameter, loopStartParameter;
     QXVProcessorNodeBase* synthNode = nullptr;
     juce::ValueTree nodeTree;
     // Where the mouse is over the group itself (none once it left or went onto a marker).
     std::optional<juce::Point<int>> hoverPosition;
-    int lastRegionDragX = 0;
+    // A region or strip drag: the markers' centres and the mouse at the press,
+    // and the offset applied last.
+    std::array<int, 4> centresAtPress{}; // start, end, loop start, loop end
+    int pressX = 0, appliedOffset = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVStartEndMarkerGroup)
 };

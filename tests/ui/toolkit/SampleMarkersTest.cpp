@@ -285,7 +285,7 @@ TEST_P(SampleMarkersTest, ADragSetsAllThreeQuietlyAndTellsTheHostOfTheDraggedOne
     EXPECT_EQ(group->getStartMarker().getCentreX(), 40);
 }
 
-TEST_P(SampleMarkersTest, TheRegionAndTheLoopStripDragAsOne)
+TEST_P(SampleMarkersTest, TheRegionAndTheLoopStripMoveWithoutSqueezing)
 {
     // A drag to the right by more than the region is wide keeps its width.
     setPlain(owner().end, 0.5f);
@@ -294,25 +294,36 @@ TEST_P(SampleMarkersTest, TheRegionAndTheLoopStripDragAsOne)
     EXPECT_EQ(group->getEndMarker().getCentreX(), 350);
     EXPECT_EQ(group->getLoopStartMarker().getCentreX(), 250) << "the hidden loop start moves along";
     EXPECT_FALSE(group->draggingRegion);
-    dragGroup({300, 50}, {150, 50});
-    EXPECT_NEAR(plain(owner().start), 0.25f, 1e-5f);
-    EXPECT_NEAR(plain(owner().end), 0.5f, 1e-5f);
-    // At the edge the end stops at 1 and the start goes on.
-    dragGroup({150, 50}, {400, 50});
-    EXPECT_EQ(group->endValue, 1.0f);
-    EXPECT_EQ(group->getStartMarker().getCentreX(), 350);
-    dragGroup({360, 50}, {110, 50});
 
+    // 0.5 ... 0.9 dragged right by 0.3 of the width stops at the edge whole.
+    setPlain(owner().start, 0.5f);
+    setPlain(owner().end, 0.9f);
+    dragGroup({300, 50}, {420, 50});
+    EXPECT_NEAR(plain(owner().start), 0.6f, 1e-5f);
+    EXPECT_NEAR(plain(owner().end), 1.0f, 1e-5f);
+    dragGroup({300, 50}, {-100, 50});
+    EXPECT_NEAR(plain(owner().start), 0.0f, 1e-5f);
+    EXPECT_NEAR(plain(owner().end), 0.4f, 1e-5f) << "the left edge keeps the length too";
+    EXPECT_EQ(group->getLoopStartMarker().getCentreX(), 50) << "the hidden loop start by the same offset";
+
+    // The loop strip moves both loop markers, and stops where the loop end
+    // would come within 14 pixels of the start.
+    dragGroup({50, 50}, {150, 50});
     group->setShowLoopMarkers(true);
     setPlain(owner().loopStart, 0.3f);
-    ASSERT_EQ(group->getLoopEndMarker().getCentreX(), 150);
+    ASSERT_EQ(group->getStartMarker().getCentreX(), 100);
+    ASSERT_EQ(group->getLoopEndMarker().getCentreX(), 260);
     dragGroup({130, 3}, {190, 3});
     EXPECT_EQ(group->getLoopStartMarker().getCentreX(), 180);
-    EXPECT_EQ(group->getLoopEndMarker().getCentreX(), 210);
-    EXPECT_EQ(group->getEndMarker().getCentreX(), 210);
-    EXPECT_NEAR(plain(owner().end), 210.0f / groupWidth, 1e-5f);
-    EXPECT_NEAR(plain(owner().loopStart), 180.0f / groupWidth, 1e-5f);
+    EXPECT_EQ(group->getLoopEndMarker().getCentreX(), 320);
+    EXPECT_EQ(group->getEndMarker().getCentreX(), 320);
+    EXPECT_NEAR(plain(owner().end), 0.8f, 1e-5f);
+    EXPECT_NEAR(plain(owner().loopStart), 0.45f, 1e-5f);
     EXPECT_EQ(group->getStartMarker().getCentreX(), 100) << "the start stays";
+    setPlain(owner().start, 0.6f);
+    dragGroup({200, 3}, {30, 3});
+    EXPECT_EQ(group->getLoopStartMarker().getCentreX(), 114);
+    EXPECT_EQ(group->getLoopEndMarker().getCentreX(), 254);
 }
 
 TEST_P(SampleMarkersTest, CursorsShowWhatADragWouldMove)
