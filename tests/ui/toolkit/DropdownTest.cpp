@@ -4,14 +4,17 @@
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVSessionInfo.h"
+#include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
+#include "support/UiDriver.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVLabel.h"
 
 #include <QXVBinaryData.h>
 
+#include <future>
 #include <thread>
 
 using namespace tessaly::test::ui;
@@ -228,6 +231,61 @@ TEST_F(DropdownTest, FlatStylesDimTheTextUnderThePointer)
                 label = l;
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->dimOnHover, number >= 2 && number <= 4);
+    }
+}
+
+// The brightest pixel of the text box, as drawn with the pointer over the text
+// or away from it: styles 2 to 4 draw it at 5/7 of the text colour.
+TEST_F(DropdownTest, OnScreenTheFlatStylesDrawTheHoveredTextDimmed)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    juce::Component window;
+    window.setSize(260, 64);
+    tessaly::test::UiDriver driver(window);
+    ASSERT_TRUE(driver.isReady());
+    for (int number = 0; number < 6; ++number)
+    {
+        SCOPED_TRACE(number);
+        QXVDropdown d(instance.processor.get());
+        d.setStyle(number);
+        d.getDropdownBase().addItem("MMMMMMMM", 1);
+        d.getDropdownBase().setSelectedId(1, juce::dontSendNotification);
+        d.setBounds(20, 20, 200, 24);
+        window.addAndMakeVisible(d);
+        QXVLabel* label = nullptr;
+        for (auto* c : d.getDropdownBase().getChildren())
+            if (auto* l = dynamic_cast<QXVLabel*>(c))
+                label = l;
+        ASSERT_NE(label, nullptr);
+        const auto brightest = [label]
+        {
+            const auto image = snapshotOf(*label);
+            juce::Colour best;
+            int bestSum = -1;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto c = image.getPixelAt(x, y);
+                    const int sum = c.getRed() + c.getGreen() + c.getBlue();
+                    if (c.getAlpha() == 0xff && sum > bestSum)
+                    {
+                        bestSum = sum;
+                        best = c;
+                    }
+                }
+            return best.getARGB();
+        };
+        driver.hover(window, {5.0f, 5.0f});
+        const auto away = brightest();
+        EXPECT_TRUE(colourIs(away, label->textColour.getARGB(), 3)) << "the text colour itself";
+        driver.hover(*label);
+        ASSERT_TRUE(label->isMouseOver(false));
+        const auto dim = [](juce::uint8 c) { return static_cast<juce::uint32>(c * QXVLabel::hoverDimming); };
+        const auto t = label->textColour;
+        const juce::uint32 dimmed = 0xff000000u | dim(t.getRed()) << 16 | dim(t.getGreen()) << 8 | dim(t.getBlue());
+        EXPECT_TRUE(colourIs(brightest(), number >= 2 && number <= 4 ? dimmed : away, 3));
+        window.removeChildComponent(&d);
     }
 }
 
@@ -457,6 +515,55 @@ TEST_F(DropdownTest, APropertyWrittenCallbackRunsUnderTheNodeLock)
     settle();
     EXPECT_TRUE(callbackRan);
     EXPECT_FALSE(otherThreadGotLock);
+    node().removeProperty(testProperty, nullptr);
+}
+
+// The render thread does not wait for the node lock the callback holds: its
+// block returns at once with the synth silent, and the synth sounds again after.
+TEST_F(DropdownTest, ARenderBlockDuringTheCallbackDoesNotWaitForTheNodeLock)
+{
+    constexpr int blockSize = 512;
+    auto& processor = *instance.processor;
+    processor.setRateAndBufferSizeDetails(48000.0, blockSize);
+    processor.prepareToPlay(48000.0, blockSize);
+    auto* synth = dynamic_cast<QXVTessalyNode*>(processor.getAudioGraphManager()->getNode(52));
+    ASSERT_NE(synth, nullptr);
+    synth->setTestSignal(QXVTessalyNode::TestSignal::sine, 0.5f, 440.0f);
+    // The level of one block rendered as the host's audio thread renders it.
+    const auto renderLevel = [&processor]
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        return juce::jmax(buffer.getMagnitude(0, 0, blockSize), buffer.getMagnitude(1, 0, blockSize));
+    };
+    const auto audibleWithin = [&renderLevel](int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+            if (renderLevel() > 0.1f)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(audibleWithin(50)) << "the test tone sounds before";
+
+    addItems(3);
+    box().attachToProperty(52, testProperty);
+    bool returned = false;
+    float levelUnderLock = -1.0f;
+    box().onPropertyWritten = [&]
+    {
+        auto block = std::async(std::launch::async, renderLevel);
+        returned = block.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        levelUnderLock = block.get(); // waits once the lock is free, should the block not have returned
+    };
+    box().setSelectedItemIndex(1, juce::sendNotificationAsync);
+    settle();
+    EXPECT_TRUE(returned) << "the block waited for the lock";
+    EXPECT_EQ(levelUnderLock, 0.0f) << "the locked synth outputs silence";
+    EXPECT_TRUE(audibleWithin(50)) << "and sounds again afterwards";
+    synth->setTestSignal(QXVTessalyNode::TestSignal::none, 0.0f, 440.0f);
+    processor.releaseResources();
     node().removeProperty(testProperty, nullptr);
 }
 

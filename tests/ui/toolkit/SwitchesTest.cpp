@@ -193,6 +193,58 @@ TEST_F(SwitchesTest, AFractionalStateIsTruncatedSoTheNextClickWrapsToZero)
     EXPECT_EQ(static_cast<int>(node().getProperty(testProperty)), 0) << "a state outside 0 to 2 wraps to 0";
 }
 
+// With fadeAroundClicks the switch's write sits between the output's fade-out
+// and fade-in, on a parameter and on a property; without it nothing fades.
+TEST(TwoOptionFadeTest, AClickIsBracketedByTheOutputFadeWhenAsked)
+{
+    ScopedTestFolders folders;
+    Journal journal;
+    auto counting = std::make_unique<CountingProcessor>();
+    counting->journal = &journal;
+    auto* processor = counting.get();
+    Instance instance(std::move(counting));
+    const int index = parameterShapes().twoStates;
+    processor->getParameterManager()->getParameter(index)->setValue(0.0f);
+    RecordingProcessorListener host(*processor, &journal);
+    const auto click = [](QXVTwoOptionRadioButton& b)
+    {
+        b.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    };
+
+    QXVTwoOptionRadioButton onParameter(processor);
+    onParameter.attachToParameter(index);
+    click(onParameter);
+    EXPECT_EQ(processor->fadeOuts + processor->fadeIns, 0) << "not asked";
+    journal.entries.clear();
+    onParameter.fadeAroundClicks = true;
+    click(onParameter);
+    const juce::String i(index);
+    EXPECT_EQ(journal.joined(), "fade-out, begin " + i + ", value " + i + " 0.000, end " + i + ", fade-in");
+
+    auto tree = processor->getAudioGraphManager()->getNodeStateTree(52);
+    QXVTwoOptionRadioButton onProperty(processor);
+    onProperty.attachToProperty(52, testProperty);
+    onProperty.fadeAroundClicks = true;
+    struct Written : juce::ValueTree::Listener
+    {
+        Journal& journal;
+        explicit Written(Journal& j) : journal(j) {}
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& p) override
+        {
+            if (p == testProperty)
+                journal.add("written");
+        }
+    } written(journal);
+    tree.addListener(&written);
+    journal.entries.clear();
+    click(onProperty);
+    tree.removeListener(&written);
+    EXPECT_EQ(journal.joined(), "fade-out, written, fade-in");
+    EXPECT_TRUE(static_cast<bool>(tree.getProperty(testProperty)));
+    tree.removeProperty(testProperty, nullptr);
+}
+
 TEST(ThreeStateFadeTest, ADisabledButtonIgnoresClicks)
 {
     ScopedTestFolders folders;

@@ -186,9 +186,29 @@ TEST_F(ValueReadoutTest, HoverDimsTheValueAndACaptionOfTheSameColour)
     const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, {}, 0.0f, 0.0f, 0.0f,
                              0.0f, 0.0f, readout.get(), readout.get(), juce::Time::getCurrentTime(), {1.0f, 1.0f},
                              juce::Time::getCurrentTime(), 0, false);
+    readout->getSlider().setValue(8.0, juce::dontSendNotification);
+    const auto brightest = [this]
+    {
+        const auto image = snapshotOf(*readout);
+        juce::uint32 best = 0;
+        int bestSum = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                if (c.getAlpha() == 0xff && c.getRed() + c.getGreen() + c.getBlue() > bestSum)
+                {
+                    bestSum = c.getRed() + c.getGreen() + c.getBlue();
+                    best = c.getARGB();
+                }
+            }
+        return best;
+    };
+    EXPECT_TRUE(colourIs(brightest(), look.normalTextColour.getARGB(), 3)) << "drawn in the normal colour";
     readout->mouseEnter(e);
     const auto dimmed = juce::Colour(0xffa2a2a7);
     EXPECT_TRUE(colourIs(look.textColour.getARGB(), dimmed.getARGB(), 1));
+    EXPECT_TRUE(colourIs(brightest(), dimmed.getARGB(), 3)) << "drawn dimmed";
     auto text = look.makeText(1.0f);
     EXPECT_EQ(text.getAttribute(0).colour, look.textColour) << "the caption dims with the value";
     look.captionColour = juce::Colour(0xff8d7aff);
