@@ -1,3 +1,4 @@
+#include "BenchmarkIdleWindow.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "TessalyAudioProcessorEditor.h"
@@ -27,9 +28,6 @@
 
 #include <QXVBinaryData.h>
 
-#include <X11/Xlib.h>
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +40,8 @@
 namespace
 {
 using tessaly::bench::Clock;
+using tessaly::bench::idleCpuPerSecond;
+using tessaly::bench::ignoreXErrors;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
 using tessaly::bench::nanosecondsPer;
@@ -522,35 +522,6 @@ BENCHMARK(BM_ParameterBroadcast500Buttons)->Unit(benchmark::kMicrosecond);
 // label and text field sheets, idle for 10 s, against an empty window of the
 // same size. Needs a display (run under the project's private X server);
 // nothing in the sheets runs a timer or a frame callback.
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-// Without a window manager the framework sets window properties with atoms
-// that do not exist; the server refuses them, which would end the process.
-int ignoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-double idleCpuPerSecond(juce::Component& window, int seconds)
-{
-    window.addToDesktop(0);
-    window.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500); // the first paint
-    const double before = cpuSeconds();
-    const auto start = Clock::now();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(seconds * 1000);
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double used = cpuSeconds() - before;
-    window.removeFromDesktop();
-    return used / wall;
-}
-
 void BM_IdleSheetsWindow(benchmark::State& state)
 {
     const char* display = std::getenv("DISPLAY");
@@ -559,7 +530,7 @@ void BM_IdleSheetsWindow(benchmark::State& state)
         state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
         return;
     }
-    XSetErrorHandler(ignoreXError);
+    ignoreXErrors();
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     double sheetsCpu = 0.0, emptyCpu = 0.0;
@@ -694,7 +665,7 @@ void BM_KnobFrames200(benchmark::State& state)
         state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
         return;
     }
-    XSetErrorHandler(ignoreXError);
+    ignoreXErrors();
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     auto& modulation = *processor.getModulationManager();
@@ -819,7 +790,7 @@ void BM_IdleKnobsWindow(benchmark::State& state)
         state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
         return;
     }
-    XSetErrorHandler(ignoreXError);
+    ignoreXErrors();
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     double knobsCpu = 0.0, emptyCpu = 0.0;

@@ -1,0 +1,42 @@
+#pragma once
+
+// The CPU time an idle window costs: the process's CPU seconds per second of
+// wall time while the message loop runs with the window on the desktop.
+// Needs a display (run under the project's private X server).
+#include "BenchmarkTiming.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+
+namespace tessaly::bench
+{
+inline double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Without a window manager the framework sets window properties with atoms
+// that do not exist; the server refuses them, which would end the process.
+// This keeps such refusals from doing so (BenchmarkIdleWindow.cpp).
+void ignoreXErrors();
+
+inline double idleCpuPerSecond(juce::Component& window, int seconds)
+{
+    window.addToDesktop(0);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500); // the first paint
+    const double before = cpuSeconds();
+    const auto start = Clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(seconds * 1000);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double used = cpuSeconds() - before;
+    window.removeFromDesktop();
+    return used / wall;
+}
+} // namespace tessaly::bench
