@@ -77,8 +77,10 @@ void QXVLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& scrollBar
                                    int height, bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
                                    bool isMouseOver, bool)
 {
-    // The framework limits a corner to half the shorter side: both parts are pills.
-    const float corner = 0.5f * static_cast<float>(width);
+    // Half the bar's thickness: track and thumb are pills either way round
+    // (this framework limits a corner per axis, which would give a horizontal
+    // bar lens-shaped ends).
+    const float corner = 0.5f * static_cast<float>(juce::jmin(width, height));
     const juce::Rectangle<float> track(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                                        static_cast<float>(height));
     g.setColour(scrollBar.findColour(juce::ScrollBar::backgroundColourId));
@@ -224,6 +226,7 @@ void QXVLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
         auto small = font.withHeight(font.getHeight() * 0.75f);
         small.setHorizontalScale(0.95f);
         g.setFont(small);
+        g.setColour(QXVPalette::grey4);
         g.drawText(shortcutKeyText, r, juce::Justification::centredRight, true);
     }
 }
