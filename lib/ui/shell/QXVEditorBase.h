@@ -18,7 +18,7 @@ class QXVGlobalInfo;
 // scale (design size, limits, fixed aspect, the remembered scale and its fit
 // to the display); the renderer (software, with an OpenGL context attached
 // when "ENABLE_OPEN_GL" is 1), the screenshot and the editor-wide drag
-// notices ("GLOBAL_DRAG_STARTED", "GLOBAL_DRAG_FINISHED"). Message thread only.
+// notices (QXVMessageNames::GLOBAL_DRAG_STARTED and _FINISHED). Message thread only.
 //
 // The derived editor builds itself in this order: this constructor; its main
 // view at the design size; setBaseSize; its first size from getScaleFactor;
