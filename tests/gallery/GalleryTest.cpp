@@ -1,4 +1,5 @@
 #include "ControlSheets.h"
+#include "EditorLookSheets.h"
 #include "GallerySheets.h"
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
@@ -54,6 +55,12 @@ TEST(Gallery, Icons)
 {
     tessaly::gallery::IconSheet sheet;
     renderSheet(sheet, "icons");
+}
+
+TEST(Gallery, EditorLook)
+{
+    tessaly::gallery::EditorLookSheet sheet;
+    renderSheet(sheet, "editor look");
 }
 
 TEST(Gallery, Fonts)

@@ -88,6 +88,10 @@ int main(int argc, char** argv)
     // Tests that need folders of their own make them below this one.
     ::setenv("TESSALY_TEST_ROOT", root.getFullPathName().toRawUTF8(), 1);
     tessaly::isolation::useFoldersBelow(root, false);
+    // The home folder too: screenshots, the trash and "~" paths stay below the root.
+    const auto home = root.getChildFile("home");
+    home.createDirectory();
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new JuceEnvironment());

@@ -17,6 +17,8 @@ TessalyAudioProcessorEditor::TessalyAudioProcessorEditor(TessalyAudioProcessor& 
 
 TessalyAudioProcessorEditor::~TessalyAudioProcessorEditor()
 {
+    // The views go with the processor already told that the editor is closed.
+    beginClosing();
     mainView.reset();
 }
 

@@ -2,8 +2,11 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/shell/QXVScreenshot.h"
 
 #include <cmath>
 #include <limits>
@@ -30,6 +33,20 @@ int roundHalfUp(double value)
 {
     return static_cast<int>(std::floor(value + 0.5));
 }
+
+QXVEditorBase::OpenGLSwitch& openGLSwitchReplacement()
+{
+    static QXVEditorBase::OpenGLSwitch replacement;
+    return replacement;
+}
+
+QXVEditorBase::Clock& screenshotClock()
+{
+    static QXVEditorBase::Clock clock;
+    return clock;
+}
+
+constexpr size_t openGLImageCacheBytes = 0x4000000; // 64 MiB
 } // namespace
 
 // One editor's share of the look-and-feel. When the editor goes and others
@@ -92,6 +109,8 @@ QXVEditorBase::QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterf
       lookAndFeelShare(std::make_unique<LookAndFeelShare>(processorInterface)),
       tooltipWindow(this, tooltipDelayMs), tooltipShadower(tooltipShadow())
 {
+    openGLContext.setPixelFormat(openGLPixelFormat);
+
     // The settings file may have changed since the processor read it.
     if (auto* globalInfo = settings())
         globalInfo->load();
@@ -121,8 +140,114 @@ QXVEditorBase::QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterf
 
 QXVEditorBase::~QXVEditorBase()
 {
-    if (processorInterface != nullptr)
-        processorInterface->editorOpen = false;
+    beginClosing();
+    switchOpenGL(false);
+}
+
+void QXVEditorBase::beginClosing()
+{
+    if (closing)
+        return;
+    closing = true;
+    // An open menu would outlive the views and looks it draws with; its
+    // answer (0) still arrives, and every menu callback checks that its
+    // component lives. Menus are process-wide windows: one the user is in
+    // closes anyway when they click elsewhere, as closing an editor takes.
+    juce::PopupMenu::dismissAllActiveMenus();
+    if (processorInterface == nullptr)
+        return;
+    processorInterface->editorOpen = false;
+    if (auto* issues = processorInterface->getActionableIssueManager())
+        issues->removeConfirmationIssues();
+}
+
+QXVEditorBase::OpenGLSwitch QXVEditorBase::setOpenGLSwitchForTesting(OpenGLSwitch replacement)
+{
+    auto previous = std::move(openGLSwitchReplacement());
+    openGLSwitchReplacement() = std::move(replacement);
+    return previous;
+}
+
+QXVEditorBase::Clock QXVEditorBase::setScreenshotClockForTesting(Clock clock)
+{
+    auto previous = std::move(screenshotClock());
+    screenshotClock() = std::move(clock);
+    return previous;
+}
+
+void QXVEditorBase::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    updateRenderer();
+}
+
+void QXVEditorBase::updateRenderer()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    // This framework's peers offer the software renderer only; it draws
+    // beneath an attached OpenGL context too.
+    const auto engines = peer->getAvailableRenderingEngines();
+    const int software = juce::jmax(0, engines.indexOf("Software Renderer"));
+    if (software < engines.size() && peer->getCurrentRenderingEngine() != software)
+        peer->setCurrentRenderingEngine(software);
+
+    auto* globalInfo = settings();
+    const bool openGL = globalInfo != nullptr &&
+                        QXVSettingRules::attachesOpenGL(
+                            globalInfo->getProperty(globalSettingsKeys().ENABLE_OPEN_GL, juce::var()));
+    rendererChoice = RendererChoice{engines[software], openGL};
+    switchOpenGL(openGL);
+}
+
+void QXVEditorBase::switchOpenGL(bool attach)
+{
+    if (const auto& replacement = openGLSwitchReplacement())
+    {
+        replacement(*this, attach);
+        return;
+    }
+    if (attach)
+    {
+        openGLContext.setImageCacheSize(openGLImageCacheBytes);
+        openGLContext.attachTo(*this);
+    }
+    else if (openGLContext.isAttached())
+    {
+        // Detaching ends the context's native context with it.
+        openGLContext.detach();
+    }
+}
+
+juce::File QXVEditorBase::takeScreenshot()
+{
+    const auto image = createComponentSnapshot(getLocalBounds(), true, 2.0f);
+    const auto now = screenshotClock() ? screenshotClock()() : juce::Time::getCurrentTime();
+    const auto file =
+        QXVScreenshot::writePng(image, QXVScreenshot::defaultFolder(), QXVScreenshot::fileNameFor(now));
+    if (file.existsAsFile())
+        QXVSiteLinks::revealInFileBrowser(file);
+    return file;
+}
+
+void QXVEditorBase::dragOperationStarted(const juce::DragAndDropTarget::SourceDetails&)
+{
+    postDragNotice(QXVMessageNames::GLOBAL_DRAG_STARTED);
+}
+
+void QXVEditorBase::dragOperationEnded(const juce::DragAndDropTarget::SourceDetails&)
+{
+    postDragNotice(QXVMessageNames::GLOBAL_DRAG_FINISHED);
+}
+
+void QXVEditorBase::postDragNotice(const char* name)
+{
+    if (closing || processorInterface == nullptr)
+        return;
+    if (auto* bus = processorInterface->getMessageManager())
+        bus->postMessage(name, {}, {}, {}, {});
 }
 
 QXVGlobalInfo* QXVEditorBase::settings() const
@@ -219,8 +344,10 @@ void QXVEditorBase::handleMessage(const QXVMessage* message)
     if (name == QXVMessageNames::PRESET_LOAD_FINISHED || name == QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED)
         if (baseWidth > 0)
             setScaledSize(getScaleFactor());
-    // OpenGL is never attached here (the software renderer draws), and the
-    // screenshot is a developer feature this build leaves out.
+    if (name == QXVMessageNames::ENABLE_OPEN_GL_CHANGED)
+        updateRenderer();
+    if (name == QXVMessageNames::TAKE_UI_SCREENSHOT)
+        takeScreenshot();
 }
 
 void QXVEditorBase::updateTooltipState()

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <functional>
 #include <optional>
 
 class QXVGlobalInfo;
@@ -15,12 +16,15 @@ class QXVGlobalInfo;
 // The base of the plug-in's editor window: the shared look-and-feel, the
 // tooltip window with its shadow, the renderer settings and the window's
 // scale (design size, limits, fixed aspect, the remembered scale and its fit
-// to the display). Message thread only.
+// to the display); the renderer (software, with an OpenGL context attached
+// when "ENABLE_OPEN_GL" is 1), the screenshot and the editor-wide drag
+// notices (QXVMessageNames::GLOBAL_DRAG_STARTED and _FINISHED). Message thread only.
 //
 // The derived editor builds itself in this order: this constructor; its main
 // view at the design size; setBaseSize; its first size from getScaleFactor;
 // fitToDisplay; finishCreation. Only after finishCreation does a resize store
-// the scale.
+// the scale. Its destructor calls beginClosing before it deletes the main
+// view, so that the views go with the editor already marked closed.
 class QXVEditorBase : public juce::AudioProcessorEditor,
                       public QXVProcessorAccess,
                       public juce::DragAndDropContainer,
@@ -48,7 +52,39 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void handleMessage(const QXVMessage* message) override;
+
+    // Applies "ENABLE_OPEN_GL" to the window's peer: the software renderer,
+    // with the OpenGL context attached (image cache 64 MiB) only for 1. Does
+    // nothing without a peer.
+    void updateRenderer();
+    // What the last updateRenderer applied to a peer; nothing before that.
+    struct RendererChoice
+    {
+        juce::String engine;
+        bool openGL = false;
+    };
+    const std::optional<RendererChoice>& getRendererChoice() const noexcept { return rendererChoice; }
+    bool isOpenGLAttached() const noexcept { return openGLContext.isAttached(); }
+    size_t getOpenGLImageCacheSize() const noexcept { return openGLContext.getImageCacheSize(); }
+    // Replaces attaching (true) and detaching (false) the OpenGL context, for
+    // runs without OpenGL; empty restores the real context. Returns the previous one.
+    using OpenGLSwitch = std::function<void(QXVEditorBase& editor, bool attach)>;
+    static OpenGLSwitch setOpenGLSwitchForTesting(OpenGLSwitch replacement);
+
+    // Writes a PNG of the whole editor at twice its size into the desktop
+    // folder (the home folder when there is none), named after the local
+    // time, never over an existing file, and shows its folder. The file
+    // written, or nothing.
+    juce::File takeScreenshot();
+    // The time the screenshot is named after (tests); empty restores the clock.
+    using Clock = std::function<juce::Time()>;
+    static Clock setScreenshotClockForTesting(Clock clock);
+
+    // A drag inside the editor: tells the bus, unless the editor is closing.
+    void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override;
+    void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;
 
     // Reads "TOOLTIP_STATE" (false when absent) into the tooltip window.
     void updateTooltipState();
@@ -74,17 +110,27 @@ protected:
     void finishCreation();
     // The design size times the scale (halves rounded up), keeping the position.
     void setScaledSize(double scale);
+    // The first steps of closing, before the views go: open menus are
+    // dismissed, the processor hears that the editor is closed, queued
+    // confirm-or-cancel questions are dropped and no drag notice is posted any more. Runs once; the base
+    // destructor runs it when the derived one did not.
+    void beginClosing();
 
 private:
     class LookAndFeelShare;
 
     QXVGlobalInfo* settings() const;
     void storeScaleOfPresentSize();
+    void switchOpenGL(bool attach);
+    void postDragNotice(const char* name);
 
     std::unique_ptr<LookAndFeelShare> lookAndFeelShare;
     QXVTooltipWindow tooltipWindow;
     juce::DropShadower tooltipShadower;
     juce::OpenGLPixelFormat openGLPixelFormat;
+    juce::OpenGLContext openGLContext;
+    std::optional<RendererChoice> rendererChoice;
+    bool closing = false;
     bool tooltipsEnabled = false;
     int baseWidth = 0;
     int baseHeight = 0;

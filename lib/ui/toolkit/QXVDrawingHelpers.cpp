@@ -81,6 +81,13 @@ void drawSeparatorLine(juce::Graphics& g, float y, float x1, float x2, juce::Col
     g.drawLine(x1, y, x2, y, 1.0f);
 }
 
+juce::AttributedString buildLetterSpacedText(const juce::String& text, const juce::Font& font, juce::Colour colour)
+{
+    juce::AttributedString attributed;
+    attributed.append(text, font, colour);
+    return attributed;
+}
+
 juce::Font accidentalSymbolFont(const juce::Font& font)
 {
     // JUCE 7 keeps a font's height in pixels; its point height is that height

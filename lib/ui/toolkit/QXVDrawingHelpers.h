@@ -39,6 +39,10 @@ juce::AttributedString makeTextWithAccidentals(const juce::String& text, const j
 // The symbol font that makeTextWithAccidentals gives the signs for a font.
 juce::Font accidentalSymbolFont(const juce::Font& font);
 
+// The text laid out glyph by glyph in the font and colour, spaced by the
+// font's extra kerning; the caller sets the justification and draws it.
+juce::AttributedString buildLetterSpacedText(const juce::String& text, const juce::Font& font, juce::Colour colour);
+
 // The text with sharps as "#", flats as "b", double sharps "##" and double flats "bb".
 juce::String normaliseAccidentals(const juce::String& text);
 

@@ -159,7 +159,7 @@ std::unique_ptr<QXVDropdownStyleBase> makeDropdownStyle(int number)
 }
 
 QXVDD_LookAndFeel::QXVDD_LookAndFeel(QXVProcessorInterface* processor, const QXVDropdownStyleBase& style)
-    : labelText(style.labelText), labelColour(style.labelColour), popupOffsetX(style.popupOffsetX),
+    : QXVLookAndFeel(KeepFontCaches{}), labelText(style.labelText), labelColour(style.labelColour), popupOffsetX(style.popupOffsetX),
       popupOffsetY(style.popupOffsetY), popupDirection(style.popupDirection), font(style.font),
       textJustification(style.textJustification), textColour(style.textColour)
 {

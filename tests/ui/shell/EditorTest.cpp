@@ -1,6 +1,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
+#include "support/RecordedStarts.h"
 #include "ui/shell/QXVLookAndFeel.h"
 
 #include <cmath>
@@ -183,7 +184,7 @@ TEST_F(EditorTest, PaintsItsBackgroundAndHasTheCornerResizer)
     for (const auto& p : {juce::Point<int>(5, 5), juce::Point<int>(1094, 5), juce::Point<int>(5, 714),
                           juce::Point<int>(1081, 714), juce::Point<int>(1094, 701)})
         EXPECT_EQ(pixelAt(image, p.x, p.y), 0xff1c1f24u) << p.toString();
-    // The grip's lines cover (1094, 714); beneath them the editor paints its background.
+    // The look draws no grip: the background shows there with the resizer shown or hidden.
     corner->setVisible(false);
     image = snapshot();
     EXPECT_EQ(pixelAt(image, 1094, 714), 0xff1c1f24u);
@@ -253,7 +254,8 @@ TEST_F(EditorTest, ListensForItsFiveMessagesUntilItIsClosed)
         bus->postMessage(name, {}, {}, {}, {});
         EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(30, 40, 1375, 900));
     }
-    // The renderer and screenshot messages change nothing here.
+    // The renderer and screenshot messages leave the size alone.
+    tessaly::test::RecordedStarts starts;
     bus->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {}, {});
     bus->postMessage(QXVMessageNames::TAKE_UI_SCREENSHOT, {}, {}, {}, {});
     EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(30, 40, 1375, 900));

@@ -1,0 +1,168 @@
+#include "BenchmarkTiming.h"
+#include "TessalyAudioProcessor.h"
+#include "ui/shell/QXVLookAndFeel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The editor frame's paints in software, into an image: each as the median
+// milliseconds of a full paint at scale 1 and 2 (the benchmark's argument)
+// beside a plain fill of the same area in the same run.
+namespace
+{
+using tessaly::bench::Clock;
+using tessaly::bench::median;
+using tessaly::bench::milliseconds;
+
+// Times the paint and a fill of the same image, one after the other in each
+// iteration, and reports both medians and their ratio.
+void timePaintBesideFill(benchmark::State& state, int width, int height,
+                         const std::function<void(juce::Graphics&)>& paint)
+{
+    const float scale = static_cast<float>(state.range(0));
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(width) * scale),
+                      juce::roundToInt(static_cast<float>(height) * scale), true);
+    std::vector<double> painted, filled;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.fillAll(juce::Colour(0xff1c1f24));
+            paint(g);
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        painted.push_back(milliseconds(Clock::now() - start));
+
+        start = Clock::now();
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.fillAll(juce::Colour(0xff282c33));
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        filled.push_back(milliseconds(Clock::now() - start));
+    }
+    const double paintMs = median(painted), fillMs = median(filled);
+    state.counters["paint_ms"] = paintMs;
+    state.counters["fill_ms"] = fillMs;
+    state.counters["ratio"] = fillMs > 0.0 ? paintMs / fillMs : 0.0;
+}
+
+// A menu window of 22 entries as the framework lays it out: a header, a
+// separator, ticked, inactive, submenu and shortcut items among plain ones.
+struct MenuEntry
+{
+    juce::String text;
+    bool separator = false;
+    bool active = true;
+    bool ticked = false;
+    bool subMenu = false;
+    juce::String shortcut;
+};
+
+std::vector<MenuEntry> menuEntries()
+{
+    std::vector<MenuEntry> entries;
+    entries.push_back({"HEADER_Window Size"});
+    for (const char* scale : {"50%", "60%", "70%", "80%", "90%", "100%", "110%", "125%", "150%", "175%", "200%"})
+        entries.push_back({scale, false, true, juce::String(scale) == "100%"});
+    entries.push_back({{}, true});
+    entries.push_back({"Enable OpenGL", false, true, true});
+    entries.push_back({"Show Tooltips", false, true, true});
+    entries.push_back({"Frame Rate", false, true, false, true});
+    entries.push_back({"Logging", false, true, false, true});
+    entries.push_back({"Reset Window Size"});
+    entries.push_back({{}, true});
+    entries.push_back({"Copy Settings", false, true, false, false, "Ctrl+C"});
+    entries.push_back({"Paste Settings", false, false, false, false, "Ctrl+V"});
+    entries.push_back({"Support", false, true, false, true});
+    return entries;
+}
+
+void BM_PopupMenuWindowPaint(benchmark::State& state)
+{
+    QXVLookAndFeel look;
+    const auto entries = menuEntries();
+    std::vector<int> heights;
+    int height = 8;
+    for (const auto& e : entries)
+    {
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSize(e.text, e.separator, 21, w, h);
+        heights.push_back(h);
+        height += h;
+    }
+    constexpr int width = 240;
+    state.counters["entries"] = static_cast<double>(entries.size());
+    timePaintBesideFill(state, width, height,
+                        [&](juce::Graphics& g)
+                        {
+                            look.drawPopupMenuBackground(g, width, height);
+                            int y = 4;
+                            for (size_t i = 0; i < entries.size(); ++i)
+                            {
+                                const auto& e = entries[i];
+                                const juce::Rectangle<int> area(0, y, width, heights[i]);
+                                if (e.text.startsWith("HEADER_"))
+                                    look.drawPopupMenuSectionHeader(g, area, e.text);
+                                else
+                                    look.drawPopupMenuItem(g, area, e.separator, e.active, i == 3, e.ticked,
+                                                           e.subMenu, e.text, e.shortcut, nullptr, nullptr);
+                                y += heights[i];
+                            }
+                        });
+}
+BENCHMARK(BM_PopupMenuWindowPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_TooltipPaint(benchmark::State& state)
+{
+    QXVLookAndFeel look;
+    const juce::String text = "Filter Input\n\nChoose which sound sources will be sent through Filter 1.";
+    const auto bounds = look.getTooltipBounds(text, {0, 0}, {0, 0, 1100, 720});
+    state.counters["lines"] = static_cast<double>(QXVLookAndFeel::createTooltipLayout(text).getNumLines());
+    timePaintBesideFill(state, bounds.getWidth(), bounds.getHeight(), [&](juce::Graphics& g)
+                        { look.drawTooltip(g, text, bounds.getWidth(), bounds.getHeight()); });
+}
+BENCHMARK(BM_TooltipPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Opening the editor and its first full snapshot at scale 1 and 2, beside a
+// fill of the same size; the look-and-feel is made with the first editor.
+void BM_EditorFrameOpenAndFirstSnapshot(benchmark::State& state)
+{
+    const float scale = static_cast<float>(state.range(0));
+    TessalyAudioProcessor processor;
+    std::vector<double> opening, painting, filling;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        const auto opened = Clock::now();
+        auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, scale);
+        benchmark::DoNotOptimize(image.getPixelAt(5, 5));
+        const auto painted = Clock::now();
+        processor.editorBeingDeleted(editor.get());
+        editor.reset();
+
+        const auto fillStart = Clock::now();
+        juce::Image fill(juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
+        {
+            juce::Graphics g(fill);
+            g.fillAll(juce::Colour(0xff1c1f24));
+        }
+        benchmark::DoNotOptimize(fill.getPixelAt(5, 5));
+        filling.push_back(milliseconds(Clock::now() - fillStart));
+        opening.push_back(milliseconds(opened - start));
+        painting.push_back(milliseconds(painted - opened));
+    }
+    state.counters["open_ms"] = median(opening);
+    state.counters["snapshot_ms"] = median(painting);
+    state.counters["fill_ms"] = median(filling);
+    state.counters["snapshot_ratio"] = median(painting) / median(filling);
+}
+BENCHMARK(BM_EditorFrameOpenAndFirstSnapshot)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+} // namespace
