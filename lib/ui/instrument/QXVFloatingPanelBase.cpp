@@ -3,6 +3,8 @@
 #include "constants/QXVMessageNames.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
+#include <cmath>
+
 QXVFloatingPanelBase::QXVFloatingPanelBase(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
@@ -38,6 +40,14 @@ void QXVFloatingPanelBase::paintPanel(juce::Graphics& g)
     const auto card = getPanelBounds();
     if (card.getWidth() < 1 || card.getHeight() < 1)
         return;
-    shadow.render(g, card.expanded(shadowMargin), shadowOutline);
+    {
+        // The card covers its inside whole: the shadow is drawn only around it
+        // (the corners' squares stay, the rounding shows the shadow there).
+        const juce::Graphics::ScopedSaveState saved(g);
+        const int corner = static_cast<int>(std::ceil(getPanelCornerSize()));
+        g.excludeClipRegion(card.reduced(corner, 0));
+        g.excludeClipRegion(card.reduced(0, corner));
+        shadow.render(g, card.expanded(shadowMargin), shadowOutline);
+    }
     drawGradientPanel(g, card, getPanelCornerSize());
 }

@@ -85,26 +85,29 @@ QXVCreditsComponent::QXVCreditsComponent(const QXVCredits::CreditsList& list)
 
 QXVCreditsComponent::~QXVCreditsComponent() = default;
 
-int QXVCreditsComponent::getTextHeight(int width) const
+int QXVCreditsComponent::getTextHeight(int width)
 {
-    juce::TextLayout measured;
-    measured.createLayout(text, static_cast<float>(juce::jmax(1, width)));
-    return static_cast<int>(std::ceil(measured.getHeight()));
+    layOutAt(width);
+    return static_cast<int>(std::ceil(layout.getHeight()));
+}
+
+void QXVCreditsComponent::layOutAt(int width)
+{
+    // Laid out once per width; a paint only draws.
+    if (width != layoutWidth)
+    {
+        layoutWidth = width;
+        layout.createLayout(text, static_cast<float>(juce::jmax(1, width)));
+    }
 }
 
 void QXVCreditsComponent::resized()
 {
-    // Laid out once per width; a paint only draws.
-    if (getWidth() != layoutWidth)
-    {
-        layoutWidth = getWidth();
-        layout.createLayout(text, static_cast<float>(juce::jmax(1, layoutWidth)));
-    }
+    layOutAt(getWidth());
 }
 
 void QXVCreditsComponent::paint(juce::Graphics& g)
 {
-    if (getWidth() != layoutWidth)
-        resized();
+    layOutAt(getWidth());
     layout.draw(g, getLocalBounds().toFloat());
 }

@@ -46,13 +46,16 @@ public:
     ~QXVCreditsComponent() override;
 
     const juce::AttributedString& getText() const noexcept { return text; }
-    // The height of the text laid out at the width, raised to a whole pixel.
-    int getTextHeight(int width) const;
+    // The height of the text laid out at the width, raised to a whole pixel
+    // (the layout is kept for a paint at that width).
+    int getTextHeight(int width);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
 
 private:
+    void layOutAt(int width);
+
     juce::AttributedString text;
     juce::TextLayout layout;
     int layoutWidth = -1;
