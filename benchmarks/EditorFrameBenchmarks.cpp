@@ -1,5 +1,6 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
+#include "support/CreditsFixtures.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/instrument/QXVAccountView.h"
 #include "ui/shell/QXVCredits.h"
@@ -21,20 +22,6 @@ namespace account_view
 using tessaly::bench::Clock;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
-
-// 60 names in three sections, as a long credits list.
-QXVCredits::CreditsList sixtyNames()
-{
-    QXVCredits::CreditsList list(3);
-    const char* headings[] = {"Internal team", "Sound designers", "Special thanks"};
-    for (size_t s = 0; s < list.size(); ++s)
-    {
-        list[s].heading = headings[s];
-        for (int i = 0; i < 20; ++i)
-            list[s].names.add("Contributor " + juce::String(static_cast<int>(s) * 20 + i + 1));
-    }
-    return list;
-}
 
 // The account view over the main view's whole 1100 x 720 area, its credits a
 // 60-name list: the first paint (which blurs the card's shadow), then whole
@@ -63,8 +50,9 @@ void BM_AccountViewPaint(benchmark::State& state)
     std::vector<double> firsts, repaints, fills;
     for (auto _ : state)
     {
-        QXVAccountView view(&processor, QXVViewSizeDefines::Large, sixtyNames(),
-                            QXVBinaryData::Tessaly_Logo_No_Icon_svg, QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
+        QXVAccountView view(&processor, QXVViewSizeDefines::Large, tessaly::test::sixtyCreditNames(),
+                            QXVBinaryData::Tessaly_Logo_No_Icon_svg,
+                            QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
         view.setBounds(0, 0, 1100, 720);
         view.setVisible(true);
         firsts.push_back(paintOnce(view));

@@ -4,6 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
+#include "support/CreditsFixtures.h"
 #include "ui/instrument/QXVAccountView.h"
 
 #include <QXVBinaryData.h>
@@ -14,19 +15,6 @@ namespace
 {
 constexpr int viewWidth = 440;
 constexpr int viewHeight = 440;
-
-QXVCredits::CreditsList sixtyNames()
-{
-    QXVCredits::CreditsList list(3);
-    const char* headings[] = {"Internal team", "Sound designers", "Special thanks"};
-    for (size_t s = 0; s < list.size(); ++s)
-    {
-        list[s].heading = headings[s];
-        for (int i = 0; i < 20; ++i)
-            list[s].names.add("Contributor " + juce::String(static_cast<int>(s) * 20 + i + 1));
-    }
-    return list;
-}
 } // namespace
 
 AccountViewSheet::AccountViewSheet(QXVProcessorInterface* processorInterface)
@@ -36,9 +24,9 @@ AccountViewSheet::AccountViewSheet(QXVProcessorInterface* processorInterface)
     product = std::make_unique<QXVAccountView>(processorInterface, QXVViewSizeDefines::Large, credits,
                                                QXVBinaryData::Tessaly_Logo_No_Icon_svg,
                                                QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
-    longList = std::make_unique<QXVAccountView>(processorInterface, QXVViewSizeDefines::Large, sixtyNames(),
-                                                QXVBinaryData::Tessaly_Logo_No_Icon_svg,
-                                                QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
+    longList = std::make_unique<QXVAccountView>(
+        processorInterface, QXVViewSizeDefines::Large, tessaly::test::sixtyCreditNames(),
+        QXVBinaryData::Tessaly_Logo_No_Icon_svg, QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
     product->setBounds(0, 0, viewWidth, viewHeight);
     longList->setBounds(viewWidth, 0, viewWidth, viewHeight);
     addAndMakeVisible(*product);

@@ -6,8 +6,6 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
-#include <QXVBinaryData.h>
-
 namespace
 {
 constexpr juce::uint32 textColour = 0xffe4e4eb;
@@ -18,18 +16,14 @@ constexpr int numInfoRows = 1; // "Version number:"
 } // namespace
 
 QXVAccountView::QXVAccountView(QXVProcessorInterface* processorInterface, int size,
-                               QXVCredits::CreditsList creditsList, const void* wordMarkData, size_t wordMarkSize)
+                               QXVCredits::CreditsList creditsList, const void* wordMarkData,
+                               size_t wordMarkSize)
     : QXVFloatingPanelBase(processorInterface), windowSize(size), credits(std::move(creditsList)),
       closeButton(processorInterface), wordMark(wordMarkData, wordMarkSize)
 {
     wordMark.setColour(juce::Colour(textColour));
 
-    closeButton.setClickingTogglesState(false);
-    closeButton.setStyle(3);
-    closeButton.style->icon =
-        QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
-    closeButton.onClick = [this] { setVisible(false); };
-    addAndMakeVisible(closeButton);
+    addCloseButton(closeButton);
 
     if (!credits.empty())
     {
@@ -49,8 +43,9 @@ QXVAccountView::~QXVAccountView() = default;
 
 QXVCreditsComponent* QXVAccountView::getCreditsComponent() const noexcept
 {
-    return creditsViewport != nullptr ? dynamic_cast<QXVCreditsComponent*>(creditsViewport->getViewedComponent())
-                                      : nullptr;
+    return creditsViewport != nullptr
+               ? dynamic_cast<QXVCreditsComponent*>(creditsViewport->getViewedComponent())
+               : nullptr;
 }
 
 juce::Rectangle<int> QXVAccountView::getPanelBounds() const
@@ -107,7 +102,8 @@ void QXVAccountView::paint(juce::Graphics& g)
         if (processorInterface != nullptr)
             if (auto* processor = processorInterface->getProcessor())
                 name = processor->getName();
-        g.drawText(name.toUpperCase(), juce::Rectangle<float>(x, y, w, 63.0f), juce::Justification::centred, false);
+        g.drawText(name.toUpperCase(), juce::Rectangle<float>(x, y, w, 63.0f), juce::Justification::centred,
+                   false);
     }
 
     const auto clear = juce::Colours::transparentBlack;
@@ -117,15 +113,18 @@ void QXVAccountView::paint(juce::Graphics& g)
 
     g.setColour(juce::Colour(textColour));
     g.setFont(QXVFonts::inter14());
-    g.drawText("Account info", juce::Rectangle<float>(x, y + 75.0f, w, 16.0f), juce::Justification::centred, false);
+    g.drawText("Account info", juce::Rectangle<float>(x, y + 75.0f, w, 16.0f), juce::Justification::centred,
+               false);
     if (creditsViewport != nullptr)
         g.drawText("Credits", juce::Rectangle<float>(x, y + 213.0f, w, 16.0f), juce::Justification::centred,
                    false);
 
     const auto info = getAccountInfoBounds().withHeight(14);
     g.setFont(QXVFonts::inter10());
-    g.drawText("Version number:", info.withWidth(info.getWidth() / 2), juce::Justification::centredLeft, true);
-    g.drawText(versionValue, info.withTrimmedLeft(info.getWidth() / 2), juce::Justification::centredLeft, true);
+    g.drawText("Version number:", info.withWidth(info.getWidth() / 2), juce::Justification::centredLeft,
+               true);
+    g.drawText(versionValue, info.withTrimmedLeft(info.getWidth() / 2), juce::Justification::centredLeft,
+               true);
 }
 
 void QXVAccountView::handleMessage(const QXVMessage* message)

@@ -7,8 +7,6 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
-#include <QXVBinaryData.h>
-
 namespace
 {
 constexpr juce::uint32 textColour = 0xffe4e4eb;
@@ -23,12 +21,7 @@ QXVActionableIssueManagerInterface* issueManagerOf(QXVProcessorInterface* proces
 QXVActionableIssueView::QXVActionableIssueView(QXVProcessorInterface* processorInterface)
     : QXVFloatingPanelBase(processorInterface), closeButton(processorInterface)
 {
-    closeButton.setClickingTogglesState(false);
-    closeButton.setStyle(3);
-    closeButton.style->icon =
-        QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
-    closeButton.onClick = [this] { setVisible(false); };
-    addAndMakeVisible(closeButton);
+    addCloseButton(closeButton);
 
     listenForMessage(QXVMessageNames::ACTIONABLE_ISSUE_QUEUE_CHANGED);
     listenForMessage(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
@@ -61,8 +54,8 @@ void QXVActionableIssueView::paint(juce::Graphics& g)
     const auto inner = card.reduced(24, 0);
     g.setColour(juce::Colour(title.isNotEmpty() ? textColour : emptyQueueColour));
     g.setFont(QXVFonts::inter14());
-    g.drawText(title.isNotEmpty() ? title : juce::String("No notices"), inner.withY(card.getY() + 14).withHeight(20),
-               juce::Justification::centredLeft, true);
+    g.drawText(title.isNotEmpty() ? title : juce::String("No notices"),
+               inner.withY(card.getY() + 14).withHeight(20), juce::Justification::centredLeft, true);
     g.setColour(juce::Colour(textColour));
     g.setFont(QXVFonts::inter10());
     g.drawFittedText(text, inner.withY(card.getY() + 46).withHeight(card.getHeight() - 62),

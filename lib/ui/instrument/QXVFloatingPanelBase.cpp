@@ -3,6 +3,8 @@
 #include "constants/QXVMessageNames.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
+#include <QXVBinaryData.h>
+
 #include <cmath>
 
 QXVFloatingPanelBase::QXVFloatingPanelBase(QXVProcessorInterface* processorInterface)
@@ -50,4 +52,14 @@ void QXVFloatingPanelBase::paintPanel(juce::Graphics& g)
         shadow.render(g, card.expanded(shadowMargin), shadowOutline);
     }
     drawGradientPanel(g, card, getPanelCornerSize());
+}
+
+void QXVFloatingPanelBase::addCloseButton(QXVButton& button)
+{
+    button.setClickingTogglesState(false);
+    button.setStyle(3);
+    button.style->icon =
+        QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
+    button.onClick = [this] { setVisible(false); };
+    addAndMakeVisible(button);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
@@ -32,6 +33,9 @@ protected:
     // The backdrop over the whole panel, then, for a card of at least 1 x 1,
     // its shadow and the card itself.
     void paintPanel(juce::Graphics& g);
+    // Makes the button the panel's close button (style 3, the 12 x 12 cross;
+    // a press hides the panel) and adds it.
+    void addCloseButton(QXVButton& button);
 
 private:
     juce::Path outline;

@@ -10,7 +10,8 @@ class QXVOnboardingViewBase : public QXVFloatingPanelBase
 public:
     static constexpr const char* componentId = "OnboardingView";
 
-    explicit QXVOnboardingViewBase(QXVProcessorInterface* processorInterface) : QXVFloatingPanelBase(processorInterface)
+    explicit QXVOnboardingViewBase(QXVProcessorInterface* processorInterface)
+        : QXVFloatingPanelBase(processorInterface)
     {
         setComponentID(componentId);
     }

@@ -43,7 +43,8 @@ CreditsList parseCreditsText(const juce::String& text)
     for (size_t i = 1; i < list.size(); ++i)
     {
         auto& names = list[i].names.strings;
-        std::stable_sort(names.begin(), names.end(), [](const juce::String& a, const juce::String& b)
+        std::stable_sort(names.begin(), names.end(),
+                         [](const juce::String& a, const juce::String& b)
                          { return a.compareNatural(b, false) < 0; });
     }
     return list;

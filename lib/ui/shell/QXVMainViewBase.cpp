@@ -82,7 +82,8 @@ void QXVMainViewBase::handleMessage(const QXVMessage* message)
         accountView.setVisible(false);
     else if (message->name == QXVMessageNames::BEGIN_ONBOARDING)
     {
-        auto* onboarding = dynamic_cast<QXVOnboardingViewBase*>(findChildWithID(QXVOnboardingViewBase::componentId));
+        auto* onboarding =
+            dynamic_cast<QXVOnboardingViewBase*>(findChildWithID(QXVOnboardingViewBase::componentId));
         if (onboarding == nullptr)
             return;
         const int startStep = stepOf(message->value1);

@@ -16,8 +16,8 @@ class QXVMainViewBase : public QXVComponent
 {
 public:
     // The header image's bytes must outlive the view (embedded resources do).
-    QXVMainViewBase(QXVProcessorInterface* processorInterface, const void* headerImageData, size_t headerImageSize,
-                    const QXVCredits::CreditsList& credits);
+    QXVMainViewBase(QXVProcessorInterface* processorInterface, const void* headerImageData,
+                    size_t headerImageSize, const QXVCredits::CreditsList& credits);
     ~QXVMainViewBase() override;
 
     // A derived view that overrides these calls them first.

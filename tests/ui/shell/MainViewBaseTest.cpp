@@ -5,6 +5,7 @@
 #include "constants/QXVVersion.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVIssues.h"
+#include "support/CreditsFixtures.h"
 #include "ui/instrument/QXVOnboardingViewBase.h"
 #include "ui/shell/QXVCredits.h"
 #include "ui/shell/QXVMainViewBase.h"
@@ -39,20 +40,6 @@ const char* const fixtureText = "Internal team\n"
 QXVCredits::CreditsList fixtureList()
 {
     return QXVCredits::parseCreditsText(fixtureText);
-}
-
-// A list of 60 names in three sections, long enough to scroll.
-QXVCredits::CreditsList longList()
-{
-    QXVCredits::CreditsList list(3);
-    const char* headings[] = {"Internal team", "Sound designers", "Special thanks"};
-    for (int s = 0; s < 3; ++s)
-    {
-        list[static_cast<size_t>(s)].heading = headings[s];
-        for (int i = 0; i < 20; ++i)
-            list[static_cast<size_t>(s)].names.add("Contributor " + juce::String(s * 20 + i + 1));
-    }
-    return list;
 }
 
 juce::String namesOf(const QXVCredits::Section& section)
@@ -144,8 +131,8 @@ TEST(Credits, ParsingKeepsTheFirstSectionAndSortsTheOthersNaturally)
         const char* text;
         const char* expected; // heading: names; sections parted by " / "
     } cases[] = {
-        {"blank lines, CRLF, blanks around and a heading's colon", "\r\n\r\n  Team:  \r\nB\r\n\r\n\r\n\r\nMore\r\nb2\r\nb10\r\n\r\n",
-         "Team: B / More: b2|b10"},
+        {"blank lines, CRLF, blanks around and a heading's colon",
+         "\r\n\r\n  Team:  \r\nB\r\n\r\n\r\n\r\nMore\r\nb2\r\nb10\r\n\r\n", "Team: B / More: b2|b10"},
         {"a heading without names is no section", "Alone\n\nTeam\nA\n\nLast heading\n", "Team: A"},
         {"one section", "Team\nB\nA", "Team: B|A"},
         {"nothing", "", ""},
@@ -163,8 +150,9 @@ TEST(Credits, ParsingKeepsTheFirstSectionAndSortsTheOthersNaturally)
 TEST(Credits, TheTextHasHeadingsWithColonsAndNamesJoinedInTheirStyles)
 {
     const auto text = QXVCredits::makeCreditsText(fixtureList());
-    EXPECT_EQ(text.getText(), "Internal team:\nZed, Amy, Name 10\n\nSound designers:\nabc, ABC, Name 2, Name 10\n\n"
-                              "Special thanks:\nItem 9, item 10");
+    EXPECT_EQ(text.getText(),
+              "Internal team:\nZed, Amy, Name 10\n\nSound designers:\nabc, ABC, Name 2, Name 10\n\n"
+              "Special thanks:\nItem 9, item 10");
     EXPECT_EQ(text.getLineSpacing(), 2.0f);
     EXPECT_EQ(text.getJustification(), juce::Justification(juce::Justification::topLeft));
     EXPECT_EQ(text.getWordWrap(), juce::AttributedString::byWord);
@@ -214,10 +202,11 @@ TEST(Credits, TheProductsListIsEmbeddedAndWellFormed)
 TEST(AccountView, TheCreditsScrollInTheirAreaAtTheTextsHeight)
 {
     ViewInstance instance;
-    for (const auto& credits : {fixtureList(), longList()})
+    for (const auto& credits : {fixtureList(), tessaly::test::sixtyCreditNames()})
     {
         QXVAccountView view(instance.interface(), QXVViewSizeDefines::Large, credits,
-                            QXVBinaryData::Tessaly_Logo_No_Icon_svg, QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
+                            QXVBinaryData::Tessaly_Logo_No_Icon_svg,
+                            QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
         view.setBounds(0, 0, 1100, 720);
         EXPECT_EQ(view.getCredits(), credits);
         const auto card = view.getPanelBounds();
@@ -243,7 +232,8 @@ TEST(AccountView, TheCreditsScrollInTheirAreaAtTheTextsHeight)
         EXPECT_EQ(viewport->canScrollVertically(), component->getHeight() > 68);
     }
     // The long list is taller than its area.
-    QXVAccountView view(instance.interface(), QXVViewSizeDefines::Large, longList(), nullptr, 0);
+    QXVAccountView view(instance.interface(), QXVViewSizeDefines::Large, tessaly::test::sixtyCreditNames(),
+                        nullptr, 0);
     view.setBounds(0, 0, 1100, 720);
     EXPECT_TRUE(view.getCreditsViewport()->canScrollVertically());
     juce::Component::SafePointer<juce::Component> credits(view.getCreditsComponent());
@@ -260,7 +250,7 @@ TEST(AccountView, TheCardFollowsTheWindowSizeAndTheCredits)
         bool withCredits;
         juce::Rectangle<int> card;
     } cases[] = {
-        {2, true, {380, 171, 340, 378}}, {1, true, {380, 171, 340, 378}}, {0, true, {380, 209, 340, 302}},
+        {2, true, {380, 171, 340, 378}},  {1, true, {380, 171, 340, 378}},  {0, true, {380, 209, 340, 302}},
         {2, false, {380, 224, 340, 272}}, {0, false, {380, 262, 340, 196}}, {7, true, {550, 360, 0, 0}},
         {-1, false, {550, 360, 0, 0}},
     };
@@ -300,7 +290,8 @@ TEST(AccountView, PaintsTheCardWithTheWordMarkAndClosesByItsButtonOrTheBus)
         EXPECT_TRUE(colourIs(at(10, 10), QXVFloatingPanelBase::backdropColour)) << "the half-dark backdrop";
         // The card's fill at a quarter of its height, away from text and lines.
         const double t = (171 + 94 + 0.5 - 171) / 378.0;
-        const auto fill = juce::Colour(0xff4e5765).interpolatedWith(juce::Colour(0xff353d47), static_cast<float>(t));
+        const auto fill =
+            juce::Colour(0xff4e5765).interpolatedWith(juce::Colour(0xff353d47), static_cast<float>(t));
         EXPECT_TRUE(colourIs(at(390, 265), fill.getARGB(), 3));
         // The word mark's first bar (its T), recoloured to the heading grey.
         EXPECT_TRUE(colourIs(at(380 + 170 - 65 + 8, 171 + 25), 0xffe4e4eb));
@@ -368,15 +359,16 @@ TEST(MainViewBase, TheIssueViewShowsAtOnceExactlyWhenANoticeAsksForIt)
         TestMainView view(instance.interface(), {});
         EXPECT_EQ(view.getActionableIssueView().isVisible(), instance.issues().hasIssueToShowOnOpen());
     }
-    instance.issues().addIssue(std::make_shared<QXVIssues::Notification>(instance.interface(), "Hello", "World"),
-                               true, false);
+    instance.issues().addIssue(
+        std::make_shared<QXVIssues::Notification>(instance.interface(), "Hello", "World"), true, false);
     ASSERT_TRUE(instance.issues().hasIssueToShowOnOpen());
     TestMainView view(instance.interface(), {});
     auto& issues = view.getActionableIssueView();
     EXPECT_TRUE(issues.isVisible());
     EXPECT_EQ(issues.getShownTitle(), "Hello");
     const auto image = snapshotOf(view);
-    EXPECT_NE(paintedBounds(image, 0, [](juce::Colour c) { return c.getARGB() == 0xffe4e4ebu; }), juce::Rectangle<int>())
+    EXPECT_NE(paintedBounds(image, 0, [](juce::Colour c) { return c.getARGB() == 0xffe4e4ebu; }),
+              juce::Rectangle<int>())
         << "the notice's title is drawn";
 
     instance.post(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP);
