@@ -49,6 +49,8 @@ void QXVFloatingPanelBase::paintPanel(juce::Graphics& g)
         const int corner = static_cast<int>(std::ceil(getPanelCornerSize()));
         g.excludeClipRegion(card.reduced(corner, 0));
         g.excludeClipRegion(card.reduced(0, corner));
+        // The cached shadow is a soft blur: scaled up without interpolation it looks the same.
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
         shadow.render(g, card.expanded(shadowMargin), shadowOutline);
     }
     drawGradientPanel(g, card, getPanelCornerSize());
