@@ -3,6 +3,7 @@
 #include "GallerySheets.h"
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
+#include "ShellSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
 #include "support/ScopedTestFolders.h"
@@ -175,6 +176,13 @@ TEST(Gallery, Displays)
     instance.processor.setRateAndBufferSizeDetails(48000.0, 512); // as a host runs it, for the meter's menu
     tessaly::gallery::DisplaySheet sheet(&instance.processor);
     renderSheet(sheet, "displays");
+}
+
+TEST(Gallery, AccountView)
+{
+    GalleryInstance instance;
+    tessaly::gallery::AccountViewSheet sheet(&instance.processor);
+    renderSheet(sheet, "account view");
 }
 
 // The control sheets built and destroyed a hundred times leave no combo box
