@@ -1,6 +1,7 @@
 #include "ControlSheets.h"
 #include "GallerySheets.h"
 #include "KnobSheets.h"
+#include "PadSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
 #include "support/ScopedTestFolders.h"
@@ -204,4 +205,19 @@ TEST(Gallery, KnobSheetLeavesNothingBehind)
     EXPECT_EQ(QXVKnobLayerBase::getNumInstances(), layers);
     EXPECT_EQ(QXVRandomizationSlider::getNumInstances(), bars);
     EXPECT_EQ(containers + groups + layers + bars, 0);
+}
+
+TEST(Gallery, XYPad)
+{
+    GalleryInstance instance;
+    tessaly::gallery::XYPadSheet sheet(&instance.processor);
+    EXPECT_EQ(sheet.getNumPads(), 14);
+    renderSheet(sheet, "xy pad");
+}
+
+TEST(Gallery, BandpassDisplay)
+{
+    GalleryInstance instance;
+    tessaly::gallery::BandpassSheet sheet(&instance.processor);
+    renderSheet(sheet, "band-pass");
 }
