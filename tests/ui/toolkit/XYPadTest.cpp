@@ -384,3 +384,42 @@ TEST_F(XYPadTest, ADerivedHorizontalMappingServesPlacementPressesAndDrags)
     EXPECT_NEAR(log.getHandleCentre().x, log.valueToX(frequency->getPlainValue()), 1e-3f);
     log.setParameters(nullptr, nullptr, nullptr);
 }
+
+TEST_F(XYPadTest, WithoutJumpOnlyTheHandleAnswersUntilAWheelChange)
+{
+    pad.jumpToClick = false;
+    const auto h = pad.getHandleCentre().toInt();
+    EXPECT_TRUE(pad.hitTest(h.x, h.y));
+    EXPECT_TRUE(pad.hitTest(h.x - 11, h.y - 11)) << "the box grown by 1";
+    EXPECT_FALSE(pad.hitTest(h.x - 13, h.y));
+    EXPECT_FALSE(pad.hitTest(10, 10));
+    pad.setParameters(&macro(0), &macro(1), nullptr);
+    pad.mouseWheelMove(eventAt(pad, {10.0f, 10.0f}), wheelOf(0.1f));
+    EXPECT_TRUE(pad.hitTest(10, 10)) << "the wheel latch opens the whole pad";
+    press({10.0f, 10.0f});
+    EXPECT_FALSE(pad.hitTest(10, 10)) << "until the next press";
+    pad.revealOnHover = true;
+    EXPECT_TRUE(pad.hitTest(10, 10));
+}
+
+TEST_F(XYPadTest, RevealOnHoverDrawsNoHandleWithoutAPointerOverThePad)
+{
+    const auto h = pad.getHandleCentre().toInt();
+    EXPECT_TRUE(colourIs(pixelAt(snapshotOf(pad), h.x, h.y), QXVPalette::violet2.getARGB()));
+    pad.revealOnHover = true;
+    EXPECT_EQ(pixelAt(snapshotOf(pad), h.x, h.y), 0u);
+}
+
+TEST_F(XYPadTest, TheCursorShowsOverTheHandleAndWhileDragging)
+{
+    pad.cursor = juce::MouseCursor(juce::MouseCursor::DraggingHandCursor);
+    pad.mouseMove(eventAt(pad, pad.getHandleCentre(), {}));
+    EXPECT_EQ(pad.getMouseCursor(), pad.cursor);
+    pad.mouseMove(eventAt(pad, {5.0f, 5.0f}, {}));
+    EXPECT_EQ(pad.getMouseCursor(), juce::MouseCursor());
+    press(pad.getHandleCentre());
+    drag({5.0f, 5.0f});
+    EXPECT_EQ(pad.getMouseCursor(), pad.cursor);
+    release({5.0f, 5.0f});
+    EXPECT_EQ(pad.getMouseCursor(), juce::MouseCursor());
+}
