@@ -4,6 +4,8 @@
 #include "PadSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
+#include "managers/QXVParameterManager.h"
+#include "support/ParameterShapes.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -220,4 +222,23 @@ TEST(Gallery, BandpassDisplay)
     GalleryInstance instance;
     tessaly::gallery::BandpassSheet sheet(&instance.processor);
     renderSheet(sheet, "band-pass");
+}
+
+// The pad sheets built and destroyed a hundred times leave no listener on
+// the parameters they bound.
+TEST(Gallery, PadSheetsLeaveNothingBehind)
+{
+    GalleryInstance instance;
+    auto* parameters = instance.processor.getParameterManager();
+    auto* frequency = parameters->getParameter(tessaly::test::parameterShapes().shifterFeedbackFrequency);
+    ASSERT_NE(frequency, nullptr);
+    const int listening = frequency->getNumListeners(), macro = parameters->getParameter(0)->getNumListeners();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::XYPadSheet pads(&instance.processor);
+        tessaly::gallery::BandpassSheet displays(&instance.processor);
+        ASSERT_EQ(frequency->getNumListeners(), listening + 4) << "one pad per display";
+    }
+    EXPECT_EQ(frequency->getNumListeners(), listening);
+    EXPECT_EQ(parameters->getParameter(0)->getNumListeners(), macro);
 }

@@ -8,6 +8,7 @@
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
+#include "support/ParameterShapes.h"
 #include "ui/toolkit/QXVVariableBandpassDisplay.h"
 #include "ui/toolkit/QXVXYPad.h"
 
@@ -160,13 +161,7 @@ BandpassSheet::BandpassSheet(QXVProcessorInterface* processor)
                                 {"band-pass 150 Hz, Q 0.7", QXVIIRType::bandPass, 150.0f, 0.7f, false},
                                 {"band-pass 6 kHz, Q 8", QXVIIRType::bandPass, 6000.0f, 8.0f, false},
                                 {"low-pass 2 kHz", QXVIIRType::lowPass, 2000.0f, 0.70710677f, false}};
-    QXVParameter* frequency = nullptr;
-    if (auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr)
-        for (int i = 0; i < 1533 && frequency == nullptr; ++i)
-            if (auto* p = parameters->getParameter(i))
-                if (p->getDefinition().displayName.contains("Shifter") &&
-                    p->getDefinition().displayName.endsWith("Feedback Frequency"))
-                    frequency = p;
+    auto* frequency = parameter(processor, tessaly::test::parameterShapes().shifterFeedbackFrequency);
     if (frequency != nullptr)
         frequency->setPlainValueNotifyingHost(1000.0f);
 

@@ -33,16 +33,6 @@ void runBlock(QXVVariableBandpass& filter, int type, float cutoff, float q = 0.7
     audio.join();
 }
 
-// The shifter's feedback frequency: the parameter the display's pad moves.
-QXVParameter* frequencyParameter(QXVParameterManager& parameters)
-{
-    for (int i = 0; i < 1533; ++i)
-        if (auto* p = parameters.getParameter(i))
-            if (p->getDefinition().displayName.contains("Shifter") &&
-                p->getDefinition().displayName.endsWith("Feedback Frequency"))
-                return p;
-    return nullptr;
-}
 
 class BandpassDisplayTest : public ::testing::Test
 {
@@ -110,7 +100,7 @@ TEST_F(BandpassDisplayTest, ThePadsLogarithmicAxisRunsFrom19HzTo22050HzAndSnapsT
     EXPECT_NEAR(middle, 694.3f, 0.05f);
     EXPECT_NEAR(pad.xToValue(width / 2.0f), middle, 0.01f) << "unbound: not snapped";
 
-    auto* frequency = frequencyParameter(*instance.processor->getParameterManager());
+    auto* frequency = instance.processor->getParameterManager()->getParameter(tessaly::test::parameterShapes().shifterFeedbackFrequency);
     ASSERT_NE(frequency, nullptr);
     pad.setParameters(frequency, nullptr, nullptr);
     const auto& range = frequency->getActiveRange();

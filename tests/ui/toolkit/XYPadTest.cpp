@@ -346,21 +346,11 @@ struct LogPad : QXVXYPad
     }
 };
 
-// The shifter's feedback frequency: a hertz range that a host automates.
-QXVParameter* frequencyParameter(QXVParameterManager& parameters)
-{
-    for (int i = 0; i < 1533; ++i)
-        if (auto* p = parameters.getParameter(i))
-            if (p->getDefinition().displayName.contains("Shifter") &&
-                p->getDefinition().displayName.endsWith("Feedback Frequency"))
-                return p;
-    return nullptr;
-}
 } // namespace
 
 TEST_F(XYPadTest, ADerivedHorizontalMappingServesPlacementPressesAndDrags)
 {
-    auto* frequency = frequencyParameter(*instance.processor->getParameterManager());
+    auto* frequency = instance.processor->getParameterManager()->getParameter(tessaly::test::parameterShapes().shifterFeedbackFrequency);
     ASSERT_NE(frequency, nullptr);
     const auto& range = frequency->getActiveRange();
     LogPad log(instance.processor.get());
