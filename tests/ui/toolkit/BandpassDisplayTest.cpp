@@ -5,6 +5,7 @@
 #include "ui/toolkit/QXVVariableBandpassDisplay.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -209,5 +210,45 @@ TEST_F(BandpassDisplayTest, AZeroWidthGivesOnePointAndAnEmptyClip)
     juce::Image image(juce::Image::ARGB, 4, 4, true);
     juce::Graphics g(image);
     display.paint(g); // nothing to draw into, and no failure
+    display.filter = nullptr;
+}
+
+// A filter running and publishing on its own thread while the display polls
+// and paints: every frame shows a whole publication (a ThreadSanitizer build
+// checks the reads; here nothing may fail or hang).
+TEST_F(BandpassDisplayTest, FramesAndPaintsRunBesideAPublishingAudioThread)
+{
+    display.filter = &filter;
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            std::array<float, 64> left{}, right{};
+            float cutoff = 200.0f;
+            while (running.load())
+            {
+                cutoff = cutoff > 8000.0f ? 200.0f : cutoff * 1.1f;
+                filter.first.setParameters(QXVIIRType::bandPass, cutoff, 2.0f, 0.0f, 0.0f, false);
+                filter.second.setParameters(QXVIIRType::bandPass, cutoff * 1.5f, 2.0f, 0.0f, 0.0f, false);
+                for (size_t i = 0; i < left.size(); ++i)
+                    filter.processSample(left[i], right[i]);
+                filter.first.publishResponse();
+                filter.second.publishResponse();
+                blocks.fetch_add(1);
+            }
+        });
+    int painted = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        frame();
+        const auto image = paintDisplay();
+        painted += paintedBounds(image).isEmpty() ? 0 : 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    running.store(false);
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GT(painted, 0);
     display.filter = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "ui/toolkit/QXVXYPad.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace tessaly::test::ui;
 using tessaly::test::ScopedTestFolders;
@@ -96,6 +97,12 @@ TEST_F(XYPadTest, AutomationMovesTheHandleAndAnUnchangedValueDoesNotRepaint)
     macro(0).setValueNotifyingHost(0.25f);
     pad.parameterValueChanged(macro(0).getParameterID());
     EXPECT_EQ(counter->repaints, 1) << "the shown value again repaints nothing";
+
+    // A host writing on its own thread: the pad follows on the message thread.
+    std::thread host([&] { macro(1).setValue(0.75f); });
+    host.join();
+    EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return counter->repaints == 2; }, 2000));
+    EXPECT_NEAR(pad.getHandleCentre().y, pad.valueToY(0.75f), 1e-3f);
 }
 
 TEST_F(XYPadTest, APressBesideTheHandleJumpsThereWhenAskedAndThenDrags)
