@@ -87,6 +87,7 @@ XYPadSheet::XYPadSheet(QXVProcessorInterface* processor)
             c->pad->setBounds(margin + nameWidth + state * (cell + gap), margin + headerHeight + (style - 1) * (cell + gap),
                               cell, cell);
             c->pad->setParameters(parameter(processor, 0), parameter(processor, 1), parameter(processor, 2));
+            c->pad->outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(cell), static_cast<float>(cell), 8.0f);
             c->pad->shownHovered = state == 1;
             if (state == 2)
                 pressHandle(*c->pad);

@@ -13,7 +13,7 @@ class QXVXYPad;
 namespace tessaly::gallery
 {
 // The XY pad: the four handle styles at rest, hovered and dragged over a
-// square pad with its value tab, and the pad in disc mode.
+// rounded square pad (its outline clips the value tab), and the pad in disc mode.
 class XYPadSheet : public juce::Component
 {
 public:
