@@ -413,6 +413,7 @@ void QXVAudioGraphManager::applyPendingBlockFlags() noexcept
     const bool stopped = transportStopPending.exchange(false);
     if (!scaleChanged && !started && !stopped)
         return;
+    QXVRestWake::wake();
     for (const auto& node : getNodes())
     {
         auto* base = node->getNodeBase();
@@ -506,6 +507,7 @@ void QXVAudioGraphManager::setNodeStateLoading(int moduleNumber, bool loading)
         const juce::ScopedLock lock(node->getCallbackLock());
         node->stateLoading.store(loading, std::memory_order_release);
     }
+    QXVRestWake::wake();
 }
 
 bool QXVAudioGraphManager::isNodeStateLoading(int moduleNumber)

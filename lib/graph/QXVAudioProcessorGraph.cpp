@@ -554,7 +554,7 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
             resetNodes();
         applyPendingBlockFlags();
         if (renderSequence != nullptr)
-            renderSequence->perform(buffer, midi, getPlayHead(), false);
+            performSequence(buffer, midi, false);
         return;
     }
 
@@ -569,7 +569,14 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     if (resetPending.exchange(false))
         resetNodes();
     applyPendingBlockFlags();
-    renderSequence->perform(buffer, midi, getPlayHead(), true);
+    performSequence(buffer, midi, true);
+}
+
+void AudioProcessorGraph::performSequence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          bool realtime) noexcept
+{
+    if (renderSequence->perform(buffer, midi, getPlayHead(), realtime, restEnabled.load(std::memory_order_relaxed)))
+        restedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AudioProcessorGraph::reset()

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -237,6 +238,12 @@ public:
     // A rebuild was asked for; cleared at the end of every rebuild.
     std::atomic<bool> rebuildRequested{false};
 
+    // Whether an idle block may be skipped (GraphRenderSequence::perform's
+    // rest); on by default. Tests switch it off to compare with every block rendered.
+    std::atomic<bool> restEnabled{true};
+    // The blocks skipped at rest so far (any thread).
+    std::atomic<std::uint64_t> restedBlocks{0};
+
     //==============================================================================
     // juce::AudioProcessor
     const juce::String getName() const override;
@@ -287,6 +294,7 @@ private:
     std::vector<Node*> buildNodeOrder() const;
     static void silence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void resetNodes();
+    void performSequence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool realtime) noexcept;
 
     std::vector<Connection> connections;
     // Ascending node ID; the slot table finds a node by ID.

@@ -19,6 +19,8 @@ public:
     // equal. Message thread (reads the node state).
     juce::String getModuleDisplayName() override;
     void resyncToHost() override;
+    // Its output is its value, which only a parameter change moves.
+    bool restsWhileIdle() const noexcept override { return rowsAtRest(); }
 
 protected:
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
