@@ -563,10 +563,11 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     const juce::ScopedTryLock sl(getCallbackLock());
     if (!sl.isLocked() || !prepared.load() || renderSequence == nullptr)
     {
+        blockTempoGiven = false;
         silence(buffer, midi);
         return;
     }
-    if (resetPending.exchange(false))
+    if (resetPending.load(std::memory_order_relaxed) && resetPending.exchange(false))
         resetNodes();
     applyPendingBlockFlags();
     performSequence(buffer, midi, true);
@@ -575,7 +576,10 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 void AudioProcessorGraph::performSequence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                           bool realtime) noexcept
 {
-    if (renderSequence->perform(buffer, midi, getPlayHead(), realtime, restEnabled.load(std::memory_order_relaxed)))
+    const auto* tempo = blockTempoGiven ? &blockTempo : nullptr;
+    blockTempoGiven = false;
+    if (renderSequence->perform(buffer, midi, getPlayHead(), realtime, restEnabled.load(std::memory_order_relaxed),
+                                tempo))
         restedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QXVProcessorNodeBase;
@@ -243,6 +244,14 @@ public:
     std::atomic<bool> restEnabled{true};
     // The blocks skipped at rest so far (any thread).
     std::atomic<std::uint64_t> restedBlocks{0};
+    // Audio thread, before processBlock: the host tempo of the coming block as
+    // the caller read it from the play head (none when it gave none). Without
+    // it, the sequence reads the play head itself for its rest.
+    void setBlockTempo(std::optional<double> bpm) noexcept
+    {
+        blockTempo = bpm;
+        blockTempoGiven = true;
+    }
 
     //==============================================================================
     // juce::AudioProcessor
@@ -314,6 +323,8 @@ private:
     std::function<void()> offlineWaitPause;
     std::atomic<bool> resetPending{false};
     bool destroying = false;
+    std::optional<double> blockTempo;
+    bool blockTempoGiven = false;
 
     JUCE_DECLARE_NON_COPYABLE(AudioProcessorGraph)
 };

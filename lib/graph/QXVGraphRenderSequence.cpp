@@ -270,7 +270,10 @@ void ProcessOp::perform(const RenderContext& context)
 
 void ProcessOp::restAfterProcessing() noexcept
 {
-    rest = nodeBase->restsWhileIdle() ? Rest::advancing : Rest::awake;
+    if (!nodeBase->restsWhileIdle())
+        rest = Rest::awake;
+    else
+        rest = nodeBase->movesWhileResting() ? Rest::advancing : Rest::still;
 }
 
 bool ProcessOp::skipsSilentBlock(const RenderContext& context, const juce::MidiBuffer& midi) noexcept
@@ -455,10 +458,17 @@ void GraphRenderSequence::prepareBuffers(int blockSize, int graphChannels)
     restAdvancers.clear();
     restAdvancers.reserve(processOps.size());
     restReady = false;
+    // The channels the graph's audio input end reads of the block handed in.
+    inputChannelsRead = 0;
+    for (auto* op : processOps)
+        if (const auto* end = dynamic_cast<const AudioProcessorGraph::AudioGraphIOProcessor*>(&op->processor))
+            if (end->getKind() == AudioProcessorGraph::AudioGraphIOProcessor::audioInput)
+                inputChannelsRead = juce::jmax(inputChannelsRead, end->getTotalNumOutputChannels());
 }
 
 bool GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                                  juce::AudioPlayHead* playHead, bool realtime, bool mayRest)
+                                  juce::AudioPlayHead* playHead, bool realtime, bool mayRest,
+                                  const std::optional<double>* tempo)
 {
     const int n = buffer.getNumSamples();
     const int w = audioWorkBuffer.getNumSamples();
@@ -471,8 +481,9 @@ bool GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     // What the rest compares with is read before the block: a change that
     // lands while it renders wakes the next block.
-    const auto marks = readRestMarks(playHead);
-    if (mayRest && restReady && n > 0 && midi.isEmpty() && marks == restMarks && isSilent(buffer, n))
+    const auto marks = readRestMarks(playHead, tempo);
+    if (mayRest && restReady && n > 0 && midi.isEmpty() && marks == restMarks &&
+        isSilent(buffer, inputChannelsRead, n))
     {
         restBlock(buffer, midi);
         return true;
@@ -505,13 +516,19 @@ bool GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBu
     return false;
 }
 
-GraphRenderSequence::RestMarks GraphRenderSequence::readRestMarks(juce::AudioPlayHead* playHead) noexcept
+GraphRenderSequence::RestMarks GraphRenderSequence::readRestMarks(juce::AudioPlayHead* playHead,
+                                                                  const std::optional<double>* tempo) noexcept
 {
     RestMarks marks;
     marks.parameterChanges = QXVParameter::changeCount().load(std::memory_order_acquire);
     marks.wakes = QXVRestWake::count().load(std::memory_order_acquire);
     // The nodes read the tempo from the play head (LFO and arpeggiator rates).
-    if (playHead != nullptr)
+    if (tempo != nullptr)
+    {
+        marks.hasTempo = tempo->has_value();
+        marks.tempo = tempo->value_or(0.0);
+    }
+    else if (playHead != nullptr)
         if (const auto position = playHead->getPosition())
             if (const auto bpm = position->getBpm())
             {
@@ -521,11 +538,12 @@ GraphRenderSequence::RestMarks GraphRenderSequence::readRestMarks(juce::AudioPla
     return marks;
 }
 
-bool GraphRenderSequence::isSilent(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+bool GraphRenderSequence::isSilent(const juce::AudioBuffer<float>& buffer, int numChannels,
+                                   int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
         return true;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    for (int ch = 0; ch < juce::jmin(numChannels, buffer.getNumChannels()); ++ch)
     {
         const float* data = buffer.getReadPointer(ch);
         // Zeros of either sign only: a denormal or a NaN is not silence.
@@ -546,7 +564,7 @@ void GraphRenderSequence::gatherRest(int numSamples) noexcept
 {
     restReady = false;
     restAdvancers.clear();
-    if (!graphMidiOutput.isEmpty() || !isSilent(graphAudioOutput, numSamples))
+    if (!graphMidiOutput.isEmpty() || !isSilent(graphAudioOutput, graphAudioOutput.getNumChannels(), numSamples))
         return;
     for (const auto& op : renderOps)
         if (!op->restsWhileIdle())

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QXVProcessorNodeBase;
@@ -198,8 +199,10 @@ public:
     // Renders one block in place; blocks longer than the prepared size run in
     // sub-blocks of that size. With mayRest, an idle block may be skipped (see
     // below); the result is true for a skipped block.
+    // tempo, when given, is the block's host tempo as the caller read it from
+    // the play head (otherwise the play head is asked).
     bool perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
-                 bool realtime, bool mayRest = false);
+                 bool realtime, bool mayRest = false, const std::optional<double>* tempo = nullptr);
 
     // Rest. After a rendered block whose audio and MIDI output were silent and
     // empty, in which every operation rests (every node that was called says
@@ -251,8 +254,9 @@ private:
                    hasTempo == other.hasTempo && (!hasTempo || tempo == other.tempo);
         }
     };
-    static RestMarks readRestMarks(juce::AudioPlayHead* playHead) noexcept;
-    static bool isSilent(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    static RestMarks readRestMarks(juce::AudioPlayHead* playHead, const std::optional<double>* tempo) noexcept;
+    // Exact zeros in the first numChannels channels.
+    static bool isSilent(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     // After a rendered block: whether the next idle block may be skipped, and who advances then.
     void gatherRest(int numSamples) noexcept;
     void restBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
@@ -262,6 +266,7 @@ private:
     std::vector<QXVProcessorNodeBase*> restAdvancers;
     RestMarks restMarks;
     bool restReady = false;
+    int inputChannelsRead = 0;
 
     JUCE_DECLARE_NON_COPYABLE(GraphRenderSequence)
 };

@@ -323,7 +323,12 @@ void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int nu
     if (getLevelHistory(historyIndex) == nullptr)
         return;
     lastPushedLevels[static_cast<size_t>(historyIndex)] = level;
-    const int step = static_cast<int>(std::lround(static_cast<float>(getSampleRate()) * 0.01f));
+    if (const double rate = getSampleRate(); rate != levelStepRate)
+    {
+        levelStepRate = rate;
+        levelStep = static_cast<int>(std::lround(static_cast<float>(rate) * 0.01f));
+    }
+    const int step = levelStep;
     auto& gathered = samplesSinceLevelPush[static_cast<size_t>(historyIndex)];
     gathered += numSamples;
     if (gathered < step)

@@ -386,6 +386,8 @@ public:
     // Stands for one skipped block of numSamples: advances exactly what that
     // block would have moved (free-running phases, level histories).
     virtual void advanceAtRest(int numSamples) noexcept { juce::ignoreUnused(numSamples); }
+    // False for a node whose advanceAtRest does nothing (it is then not called).
+    virtual bool movesWhileResting() const noexcept { return true; }
     // See QXVRestWake.
     static void wakeFromRest() noexcept { QXVRestWake::wake(); }
 
@@ -489,6 +491,9 @@ private:
     std::vector<std::unique_ptr<QXVLevelHistory>> levelHistories;
     std::vector<int> samplesSinceLevelPush;
     std::vector<float> lastPushedLevels;
+    // Samples per history entry at levelStepRate.
+    double levelStepRate = -1.0;
+    int levelStep = 0;
     std::optional<float> pendingPeak;
 
     float* const* channelTable = nullptr;

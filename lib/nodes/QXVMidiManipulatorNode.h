@@ -76,6 +76,7 @@ public:
     // sounds (an arpeggiator that is on keeps its clock running: its blocks
     // are rendered).
     bool restsWhileIdle() const noexcept override;
+    bool movesWhileResting() const noexcept override { return false; }
 
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;

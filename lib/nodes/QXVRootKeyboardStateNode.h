@@ -47,6 +47,7 @@ public:
     // At rest nothing waits to be sent: no reset, no on-screen note, both
     // controllers as last sent.
     bool restsWhileIdle() const noexcept override;
+    bool movesWhileResting() const noexcept override { return false; }
 
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;

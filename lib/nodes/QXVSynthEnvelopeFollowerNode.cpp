@@ -139,7 +139,8 @@ void QXVSynthEnvelopeFollowerNode::advanceAtRest(int numSamples) noexcept
     float left = 0.0f, right = 0.0f;
     if (followsVoiceSource.load(std::memory_order_relaxed))
         voiceSourceLevels(left, right);
-    const float value = globalFollower.setRateDivisor(left, right, numSamples);
+    const float value = left == 0.0f && right == 0.0f ? globalFollower.stepSilence(numSamples)
+                                                      : globalFollower.setRateDivisor(left, right, numSamples);
     globalOutput = value;
     pushOutputLevel(0, value, numSamples);
     pushOutputLevel(1, value, numSamples);
