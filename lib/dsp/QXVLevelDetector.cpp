@@ -104,6 +104,20 @@ float QXVEnvelopeFollowerCore::setRateDivisor(float left, float right, int block
         inputRight = right;
         output = detector.processSample(std::abs(left) >= std::abs(right) ? left : right);
     }
+    return controlValue();
+}
+
+float QXVEnvelopeFollowerCore::stepSilence(int blockLength) noexcept
+{
+    if (blockLength <= 0 || !(output == 0.0f && detector.peak == 0.0f && detector.envelope == 0.0f))
+        return setRateDivisor(0.0f, 0.0f, blockLength);
+    inputLeft = 0.0f;
+    inputRight = 0.0f;
+    return controlValue();
+}
+
+float QXVEnvelopeFollowerCore::controlValue() const noexcept
+{
     const float o = level >= 0.0f ? output * level : output * level - std::max(level, -1.0f);
     return std::clamp(o, 0.0f, 1.0f);
 }

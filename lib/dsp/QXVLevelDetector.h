@@ -60,6 +60,11 @@ public:
     // The per-block step: takes up a changed block length, runs one detector
     // step on the larger of the two magnitudes and returns the control value (0..1).
     float setRateDivisor(float left, float right, int blockLength) noexcept;
+    // setRateDivisor(0, 0, blockLength). A follower that has fallen to 0
+    // stays there whatever its coefficients, so it takes up the block length
+    // only at the next step that can move it (the coefficients follow the
+    // length alone).
+    float stepSilence(int blockLength) noexcept;
 
     float output = 0.0f;
     float inputLeft = 0.0f;
@@ -72,4 +77,5 @@ public:
 
 private:
     void updateCoefficients() noexcept;
+    float controlValue() const noexcept;
 };

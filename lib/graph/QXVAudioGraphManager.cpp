@@ -408,11 +408,15 @@ void QXVAudioGraphManager::setTransportPlayingOnNodes(int playing) noexcept
 
 void QXVAudioGraphManager::applyPendingBlockFlags() noexcept
 {
-    const bool scaleChanged = bpmScalarChangePending.exchange(false);
-    const bool started = transportStartPending.exchange(false);
-    const bool stopped = transportStopPending.exchange(false);
+    // Each flag is read before it is taken: a locked exchange per flag and block adds up.
+    const auto take = [](std::atomic<bool>& flag) noexcept
+    { return flag.load(std::memory_order_relaxed) && flag.exchange(false); };
+    const bool scaleChanged = take(bpmScalarChangePending);
+    const bool started = take(transportStartPending);
+    const bool stopped = take(transportStopPending);
     if (!scaleChanged && !started && !stopped)
         return;
+    QXVRestWake::wake();
     for (const auto& node : getNodes())
     {
         auto* base = node->getNodeBase();
@@ -506,6 +510,7 @@ void QXVAudioGraphManager::setNodeStateLoading(int moduleNumber, bool loading)
         const juce::ScopedLock lock(node->getCallbackLock());
         node->stateLoading.store(loading, std::memory_order_release);
     }
+    QXVRestWake::wake();
 }
 
 bool QXVAudioGraphManager::isNodeStateLoading(int moduleNumber)

@@ -554,7 +554,7 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
             resetNodes();
         applyPendingBlockFlags();
         if (renderSequence != nullptr)
-            renderSequence->perform(buffer, midi, getPlayHead(), false);
+            performSequence(buffer, midi, false);
         return;
     }
 
@@ -563,13 +563,24 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     const juce::ScopedTryLock sl(getCallbackLock());
     if (!sl.isLocked() || !prepared.load() || renderSequence == nullptr)
     {
+        blockTempoGiven = false;
         silence(buffer, midi);
         return;
     }
-    if (resetPending.exchange(false))
+    if (resetPending.load(std::memory_order_relaxed) && resetPending.exchange(false))
         resetNodes();
     applyPendingBlockFlags();
-    renderSequence->perform(buffer, midi, getPlayHead(), true);
+    performSequence(buffer, midi, true);
+}
+
+void AudioProcessorGraph::performSequence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          bool realtime) noexcept
+{
+    const auto* tempo = blockTempoGiven ? &blockTempo : nullptr;
+    blockTempoGiven = false;
+    if (renderSequence->perform(buffer, midi, getPlayHead(), realtime, restEnabled.load(std::memory_order_relaxed),
+                                tempo))
+        restedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AudioProcessorGraph::reset()

@@ -3,8 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QXVProcessorNodeBase;
@@ -237,6 +239,20 @@ public:
     // A rebuild was asked for; cleared at the end of every rebuild.
     std::atomic<bool> rebuildRequested{false};
 
+    // Whether an idle block may be skipped (GraphRenderSequence::perform's
+    // rest); on by default. Tests switch it off to compare with every block rendered.
+    std::atomic<bool> restEnabled{true};
+    // The blocks skipped at rest so far (any thread).
+    std::atomic<std::uint64_t> restedBlocks{0};
+    // Audio thread, before processBlock: the host tempo of the coming block as
+    // the caller read it from the play head (none when it gave none). Without
+    // it, the sequence reads the play head itself for its rest.
+    void setBlockTempo(std::optional<double> bpm) noexcept
+    {
+        blockTempo = bpm;
+        blockTempoGiven = true;
+    }
+
     //==============================================================================
     // juce::AudioProcessor
     const juce::String getName() const override;
@@ -287,6 +303,7 @@ private:
     std::vector<Node*> buildNodeOrder() const;
     static void silence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void resetNodes();
+    void performSequence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool realtime) noexcept;
 
     std::vector<Connection> connections;
     // Ascending node ID; the slot table finds a node by ID.
@@ -306,6 +323,8 @@ private:
     std::function<void()> offlineWaitPause;
     std::atomic<bool> resetPending{false};
     bool destroying = false;
+    std::optional<double> blockTempo;
+    bool blockTempoGiven = false;
 
     JUCE_DECLARE_NON_COPYABLE(AudioProcessorGraph)
 };

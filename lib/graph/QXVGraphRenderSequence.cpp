@@ -1,8 +1,11 @@
 #include "QXVGraphRenderSequence.h"
 
 #include "graph/QXVProcessorNodeBase.h"
+#include "graph/QXVRestWake.h"
+#include "managers/QXVParameter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace BrenvikAudio
 {
@@ -53,7 +56,7 @@ private:
 //==============================================================================
 DelayChannelOp::DelayChannelOp(int channelToDelay, int delaySamples)
     : delayLine(static_cast<size_t>(delaySamples + 1), 0.0f), channel(channelToDelay),
-      bufferSize(delaySamples + 1), writeIndex(delaySamples)
+      bufferSize(delaySamples + 1), writeIndex(delaySamples), zeroSamplesWritten(delaySamples + 1)
 {
 }
 
@@ -66,6 +69,7 @@ void DelayChannelOp::perform(const RenderContext& context)
     for (int i = 0; i < context.numSamples; ++i)
     {
         delayLine[static_cast<size_t>(writeIndex)] = data[i];
+        zeroSamplesWritten = data[i] == 0.0f ? juce::jmin(zeroSamplesWritten + 1, bufferSize) : 0;
         data[i] = delayLine[static_cast<size_t>(readIndex)];
         if (++readIndex >= bufferSize)
             readIndex = 0;
@@ -127,6 +131,7 @@ ProcessOp::ProcessOp(AudioProcessorGraph::Node::Ptr nodeToProcess, std::vector<i
       audioChannelsToUse(std::move(channels)), totalChans(juce::jmax(1, totalChannels)),
       midiBufferIndex(midiIndex), numOutputs(processor.getTotalNumOutputChannels()),
       producesMidi(processor.producesMidi()), acceptsMidiInput(processor.acceptsMidi()),
+      graphEnd(dynamic_cast<AudioProcessorGraph::AudioGraphIOProcessor*>(&processor) != nullptr),
       bypassParameter(processor.getBypassParameter())
 {
     audioChannelsToUse.resize(static_cast<size_t>(totalChans), 0);
@@ -189,6 +194,7 @@ void ProcessOp::perform(const RenderContext& context)
         }
     }
 
+    rest = Rest::awake;
     if (processor.isSuspended())
     {
         for (int i = 0; i < numBufferChannels; ++i)
@@ -217,16 +223,22 @@ void ProcessOp::perform(const RenderContext& context)
                 if (lock.isLocked())
                     processor.processBlockBypassed(*processBuffer, midi);
             }
+            else
+                rest = Rest::still;
             return;
         }
         if (skipsSilentBlock(context, midi))
+        {
+            rest = Rest::still;
             return;
+        }
         if (context.realtime)
         {
             // The node's block takes its own lock (which prepare and release
             // hold as well) and renders silence when it cannot.
             processNode(midi, n);
             markOutputs(context, nodeBase->wroteSilence());
+            restAfterProcessing();
             return;
         }
     }
@@ -242,12 +254,26 @@ void ProcessOp::perform(const RenderContext& context)
     }
 
     if (nodeBase != nullptr)
+    {
         processNode(midi, n);
+        restAfterProcessing();
+    }
     else if (bypassed)
         processor.processBlockBypassed(*processBuffer, midi);
     else
+    {
         processor.processBlock(*processBuffer, midi);
+        rest = graphEnd ? Rest::still : Rest::awake;
+    }
     markOutputs(context, nodeBase != nullptr && nodeBase->wroteSilence());
+}
+
+void ProcessOp::restAfterProcessing() noexcept
+{
+    if (!nodeBase->restsWhileIdle())
+        rest = Rest::awake;
+    else
+        rest = nodeBase->movesWhileResting() ? Rest::advancing : Rest::still;
 }
 
 bool ProcessOp::skipsSilentBlock(const RenderContext& context, const juce::MidiBuffer& midi) noexcept
@@ -429,10 +455,20 @@ void GraphRenderSequence::prepareBuffers(int blockSize, int graphChannels)
     auto* const* pointers = audioWorkBuffer.getArrayOfWritePointers();
     for (auto* op : processOps)
         op->bindChannels(pointers, blockSize);
+    restAdvancers.clear();
+    restAdvancers.reserve(processOps.size());
+    restReady = false;
+    // The channels the graph's audio input end reads of the block handed in.
+    inputChannelsRead = 0;
+    for (auto* op : processOps)
+        if (const auto* end = dynamic_cast<const AudioProcessorGraph::AudioGraphIOProcessor*>(&op->processor))
+            if (end->getKind() == AudioProcessorGraph::AudioGraphIOProcessor::audioInput)
+                inputChannelsRead = juce::jmax(inputChannelsRead, end->getTotalNumOutputChannels());
 }
 
-void GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                                  juce::AudioPlayHead* playHead, bool realtime)
+bool GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  juce::AudioPlayHead* playHead, bool realtime, bool mayRest,
+                                  const std::optional<double>* tempo)
 {
     const int n = buffer.getNumSamples();
     const int w = audioWorkBuffer.getNumSamples();
@@ -440,13 +476,25 @@ void GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         buffer.clear();
         midi.clear();
-        return;
+        return false;
     }
+
+    // What the rest compares with is read before the block: a change that
+    // lands while it renders wakes the next block.
+    const auto marks = readRestMarks(playHead, tempo);
+    if (mayRest && restReady && n > 0 && midi.isEmpty() && marks == restMarks &&
+        isSilent(buffer, inputChannelsRead, n))
+    {
+        restBlock(buffer, midi);
+        return true;
+    }
+    restMarks = marks;
 
     if (n <= w)
     {
         performBlock(buffer, midi, playHead, realtime);
-        return;
+        gatherRest(n);
+        return false;
     }
 
     // Sub-blocks of the prepared size; the MIDI each returns replaces that stretch.
@@ -460,9 +508,86 @@ void GraphRenderSequence::perform(juce::AudioBuffer<float>& buffer, juce::MidiBu
         midiChunkBuffer.addEvents(midi, start, length, -start);
         performBlock(part, midiChunkBuffer, playHead, realtime);
         subBlockMidiOutput.addEvents(midiChunkBuffer, 0, length, start);
+        if (start + length >= n)
+            gatherRest(length);
     }
     midi.clear();
     midi.addEvents(subBlockMidiOutput, 0, n, 0);
+    return false;
+}
+
+GraphRenderSequence::RestMarks GraphRenderSequence::readRestMarks(juce::AudioPlayHead* playHead,
+                                                                  const std::optional<double>* tempo) noexcept
+{
+    RestMarks marks;
+    marks.parameterChanges = QXVParameter::changeCount().load(std::memory_order_acquire);
+    marks.wakes = QXVRestWake::count().load(std::memory_order_acquire);
+    // The nodes read the tempo from the play head (LFO and arpeggiator rates).
+    if (tempo != nullptr)
+    {
+        marks.hasTempo = tempo->has_value();
+        marks.tempo = tempo->value_or(0.0);
+    }
+    else if (playHead != nullptr)
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+            {
+                marks.hasTempo = true;
+                marks.tempo = *bpm;
+            }
+    return marks;
+}
+
+bool GraphRenderSequence::isSilent(const juce::AudioBuffer<float>& buffer, int numChannels,
+                                   int numSamples) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return true;
+    for (int ch = 0; ch < juce::jmin(numChannels, buffer.getNumChannels()); ++ch)
+    {
+        const float* data = buffer.getReadPointer(ch);
+        // Zeros of either sign only: a denormal or a NaN is not silence.
+        std::uint32_t bits = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            bits |= word;
+        }
+        if ((bits & 0x7fffffffu) != 0)
+            return false;
+    }
+    return true;
+}
+
+void GraphRenderSequence::gatherRest(int numSamples) noexcept
+{
+    restReady = false;
+    restAdvancers.clear();
+    if (!graphMidiOutput.isEmpty() || !isSilent(graphAudioOutput, graphAudioOutput.getNumChannels(), numSamples))
+        return;
+    for (const auto& op : renderOps)
+        if (!op->restsWhileIdle())
+            return;
+    for (auto* op : processOps)
+        if (op->rest == ProcessOp::Rest::advancing)
+            restAdvancers.push_back(op->nodeBase);
+    restReady = true;
+}
+
+void GraphRenderSequence::restBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int w = audioWorkBuffer.getNumSamples();
+    // The same sub-blocks as a rendered block, so that each node moves as it would have.
+    for (int start = 0; start < n; start += w)
+    {
+        const int length = juce::jmin(n - start, w);
+        for (auto* node : restAdvancers)
+            node->advanceAtRest(length);
+    }
+    buffer.clear();
+    midi.clear();
 }
 
 void GraphRenderSequence::performBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -501,6 +626,18 @@ void GraphRenderSequence::performBlock(juce::AudioBuffer<float>& buffer, juce::M
     midi.clear();
     midi.addEvents(graphMidiOutput, 0, n, 0);
     graphAudioInput = nullptr;
+}
+
+std::vector<juce::uint32> GraphRenderSequence::findAwakeNodes() const
+{
+    std::vector<juce::uint32> awake;
+    for (const auto& op : renderOps)
+        if (!op->restsWhileIdle())
+        {
+            const auto info = op->describe();
+            awake.push_back(info.kind == RenderOpInfo::Kind::process ? info.nodeID : 0);
+        }
+    return awake;
 }
 
 std::vector<RenderOpInfo> GraphRenderSequence::describeOps() const

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QXVProcessorNodeBase;
@@ -55,6 +56,9 @@ public:
     virtual ~RenderingOp() = default;
     virtual void perform(const RenderContext& context) = 0;
     virtual RenderOpInfo describe() const = 0;
+    // After a block: whether a skipped block would leave what this operation
+    // holds over to later blocks as a performed block of silence would.
+    virtual bool restsWhileIdle() const noexcept { return true; }
 };
 
 // Delays one audio buffer by a fixed number of samples (latency compensation).
@@ -64,6 +68,8 @@ public:
     DelayChannelOp(int channel, int delaySamples);
     void perform(const RenderContext& context) override;
     RenderOpInfo describe() const override;
+    // Once the line holds only zeros, where it stands does not matter.
+    bool restsWhileIdle() const noexcept override { return zeroSamplesWritten >= bufferSize; }
 
 private:
     std::vector<float> delayLine;
@@ -71,6 +77,8 @@ private:
     int bufferSize;
     int readIndex = 0;
     int writeIndex;
+    // Zeros written since the last other sample (capped at the line length).
+    int zeroSamplesWritten;
 };
 
 // Delays one MIDI buffer by a fixed number of samples; events not yet due wait
@@ -83,6 +91,7 @@ public:
     RenderOpInfo describe() const override;
 
     int getNumPendingEvents() const noexcept { return pendingEvents.getNumEvents(); }
+    bool restsWhileIdle() const noexcept override { return pendingEvents.isEmpty(); }
 
 private:
     juce::MidiBuffer pendingEvents;
@@ -107,6 +116,18 @@ public:
     void perform(const RenderContext& context) override;
     RenderOpInfo describe() const override;
 
+    // How the node stands after its last block, for a sequence at rest:
+    // awake, resting with nothing to advance (not called, silenced, or a
+    // graph end), or resting while its advanceAtRest moves it on.
+    enum class Rest : std::uint8_t
+    {
+        awake,
+        still,
+        advancing
+    };
+    Rest rest = Rest::awake;
+    bool restsWhileIdle() const noexcept override { return rest != Rest::awake; }
+
     const AudioProcessorGraph::Node::Ptr node;
     juce::AudioProcessor& processor;
     QXVProcessorNodeBase* const nodeBase;
@@ -127,9 +148,13 @@ private:
     bool skipsSilentBlock(const RenderContext& context, const juce::MidiBuffer& midi) noexcept;
     void markOutputs(const RenderContext& context, bool silent) noexcept;
 
+    void restAfterProcessing() noexcept;
+
     const int numOutputs;
     const bool producesMidi;
     const bool acceptsMidiInput;
+    // One of the graph's four ends, which only pass what comes in.
+    const bool graphEnd;
     // A processing node's bypass parameter (its nodes fix it at construction).
     juce::AudioProcessorParameter* const bypassParameter;
     juce::AudioPlayHead* lastPlayHead = nullptr;
@@ -172,9 +197,25 @@ public:
     void prepareBuffers(int blockSize, int graphChannels);
 
     // Renders one block in place; blocks longer than the prepared size run in
-    // sub-blocks of that size.
-    void perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
-                 bool realtime);
+    // sub-blocks of that size. With mayRest, an idle block may be skipped (see
+    // below); the result is true for a skipped block.
+    // tempo, when given, is the block's host tempo as the caller read it from
+    // the play head (otherwise the play head is asked).
+    bool perform(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                 bool realtime, bool mayRest = false, const std::optional<double>* tempo = nullptr);
+
+    // Rest. After a rendered block whose audio and MIDI output were silent and
+    // empty, in which every operation rests (every node that was called says
+    // restsWhileIdle, no delay line holds a sample or an event), the next
+    // block is skipped when it is idle: no MIDI in, every input channel
+    // exactly silent, and neither the parameter change count, nor the rest
+    // wake count, nor the host tempo moved since the rendered block began. A
+    // skipped block writes silence and no MIDI and lets every advancing node
+    // stand for each sub-block the block would have rendered.
+    bool isReadyToRest() const noexcept { return restReady; }
+    // Diagnostics: the nodes that kept the last block from resting (0 stands
+    // for an operation other than a node's, such as a delay line that holds sound).
+    std::vector<juce::uint32> findAwakeNodes() const;
 
     int getBlockSize() const noexcept { return audioWorkBuffer.getNumSamples(); }
     std::vector<RenderOpInfo> describeOps() const;
@@ -201,7 +242,31 @@ private:
     void performBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
                       bool realtime);
 
+    struct RestMarks
+    {
+        std::uint32_t parameterChanges = 0;
+        std::uint32_t wakes = 0;
+        bool hasTempo = false;
+        double tempo = 0.0;
+        bool operator==(const RestMarks& other) const noexcept
+        {
+            return parameterChanges == other.parameterChanges && wakes == other.wakes &&
+                   hasTempo == other.hasTempo && (!hasTempo || tempo == other.tempo);
+        }
+    };
+    static RestMarks readRestMarks(juce::AudioPlayHead* playHead, const std::optional<double>* tempo) noexcept;
+    // Exact zeros in the first numChannels channels.
+    static bool isSilent(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    // After a rendered block: whether the next idle block may be skipped, and who advances then.
+    void gatherRest(int numSamples) noexcept;
+    void restBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+
     std::vector<ProcessOp*> processOps;
+    // The nodes a skipped block advances (room for every process operation).
+    std::vector<QXVProcessorNodeBase*> restAdvancers;
+    RestMarks restMarks;
+    bool restReady = false;
+    int inputChannelsRead = 0;
 
     JUCE_DECLARE_NON_COPYABLE(GraphRenderSequence)
 };

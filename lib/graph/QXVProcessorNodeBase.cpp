@@ -130,6 +130,7 @@ void QXVProcessorNodeBase::prepareToPlay(double sampleRate, int)
 void QXVProcessorNodeBase::releaseResources()
 {
     prepared = false;
+    wakeFromRest();
 }
 
 void QXVProcessorNodeBase::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&)
@@ -141,6 +142,7 @@ void QXVProcessorNodeBase::processBlockBypassed(juce::AudioBuffer<float>&, juce:
 void QXVProcessorNodeBase::reset()
 {
     resetPending = true;
+    wakeFromRest();
 }
 
 void QXVProcessorNodeBase::setTransportPlaying(int playing)
@@ -149,6 +151,13 @@ void QXVProcessorNodeBase::setTransportPlaying(int playing)
         transportStartPending = true;
     else if (playing == 0)
         transportStopPending = true;
+    wakeFromRest();
+}
+
+std::atomic<std::uint32_t>& QXVRestWake::count() noexcept
+{
+    static std::atomic<std::uint32_t> count{0};
+    return count;
 }
 
 juce::String QXVProcessorNodeBase::getModuleDisplayName()
@@ -232,6 +241,7 @@ void QXVProcessorNodeBase::_resetVoicedModulation()
             voices.onResetVoices();
     }
     prepared = true;
+    wakeFromRest();
 }
 
 void QXVProcessorNodeBase::_syncParameterRangesFromState()
@@ -298,6 +308,7 @@ void QXVProcessorNodeBase::setNumLevelHistories(int count)
     while (static_cast<int>(levelHistories.size()) < count)
         levelHistories.push_back(std::make_unique<QXVLevelHistory>());
     samplesSinceLevelPush.resize(static_cast<size_t>(count), 0);
+    lastPushedLevels.resize(static_cast<size_t>(count), 0.0f);
 }
 
 QXVLevelHistory* QXVProcessorNodeBase::getLevelHistory(int index) noexcept
@@ -311,7 +322,13 @@ void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int nu
 {
     if (getLevelHistory(historyIndex) == nullptr)
         return;
-    const int step = static_cast<int>(std::lround(static_cast<float>(getSampleRate()) * 0.01f));
+    lastPushedLevels[static_cast<size_t>(historyIndex)] = level;
+    if (const double rate = getSampleRate(); rate != levelStepRate)
+    {
+        levelStepRate = rate;
+        levelStep = static_cast<int>(std::lround(static_cast<float>(rate) * 0.01f));
+    }
+    const int step = levelStep;
     auto& gathered = samplesSinceLevelPush[static_cast<size_t>(historyIndex)];
     gathered += numSamples;
     if (gathered < step)
@@ -328,6 +345,12 @@ void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int nu
         pendingPeak = level;
     else
         pendingPeak.reset();
+}
+
+void QXVProcessorNodeBase::repeatOutputLevels(int numSamples) noexcept
+{
+    for (size_t i = 0; i < lastPushedLevels.size(); ++i)
+        pushOutputLevel(static_cast<int>(i), lastPushedLevels[i], numSamples);
 }
 
 void QXVProcessorNodeBase::appendLevelValue(int historyIndex, float value) noexcept

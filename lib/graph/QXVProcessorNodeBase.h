@@ -3,12 +3,14 @@
 #include "core/QXVFixedOrder.h"
 #include "dsp/QXVZeroPageAllocator.h"
 #include "graph/QXVAudioProcessorGraph.h"
+#include "graph/QXVRestWake.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <list>
@@ -373,6 +375,23 @@ public:
     bool wroteSilence() const noexcept { return blockWasSilent; }
 
     //==============================================================================
+    // Rest (audio thread). While nothing plays, nothing comes in and nothing
+    // changes, the render sequence skips whole blocks. After a block in which
+    // it was called, a node says whether it rests: whether further blocks of
+    // silent input and no MIDI, with no setting, parameter, tempo or flag
+    // changed, would leave its outputs (audio and MIDI) as they are and move
+    // nothing of its own but what advanceAtRest moves. The default says no,
+    // and the sequence then renders every block.
+    virtual bool restsWhileIdle() const noexcept { return false; }
+    // Stands for one skipped block of numSamples: advances exactly what that
+    // block would have moved (free-running phases, level histories).
+    virtual void advanceAtRest(int numSamples) noexcept { juce::ignoreUnused(numSamples); }
+    // False for a node whose advanceAtRest does nothing (it is then not called).
+    virtual bool movesWhileResting() const noexcept { return true; }
+    // See QXVRestWake.
+    static void wakeFromRest() noexcept { QXVRestWake::wake(); }
+
+    //==============================================================================
     // The node state as a whole. Message thread (or under a MessageManagerLock);
     // no undo manager. Modulations are removed and added through the
     // modulation manager, connections through the graph manager.
@@ -463,11 +482,18 @@ protected:
     void _clearOutputs(juce::AudioBuffer<float>& buffer) noexcept;
     // Set by a node whose block wrote only silence on every output; cleared by _preProcessBlock.
     void markBlockSilent() noexcept { blockWasSilent = true; }
+    // For advanceAtRest: pushes every level history's last level again, as
+    // another block of the same levels would.
+    void repeatOutputLevels(int numSamples) noexcept;
 
 private:
     std::map<juce::String, std::atomic<float>> amplitudeMeters;
     std::vector<std::unique_ptr<QXVLevelHistory>> levelHistories;
     std::vector<int> samplesSinceLevelPush;
+    std::vector<float> lastPushedLevels;
+    // Samples per history entry at levelStepRate.
+    double levelStepRate = -1.0;
+    int levelStep = 0;
     std::optional<float> pendingPeak;
 
     float* const* channelTable = nullptr;

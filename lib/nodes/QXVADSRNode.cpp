@@ -146,6 +146,16 @@ void QXVADSRNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     publishDisplayRecord();
 }
 
+bool QXVADSRNode::restsWhileIdle() const noexcept
+{
+    if (!rowsAtRest() || releasePending || !nodeEnvelope.isIdle())
+        return false;
+    for (const auto& envelope : envelopes)
+        if (!envelope.isIdle())
+            return false;
+    return true;
+}
+
 int QXVADSRNode::newestVoice() const noexcept
 {
     const auto& voices = *voicedModsHandler;

@@ -77,6 +77,9 @@ public:
 
     juce::String getModuleDisplayName() override;
     void resyncToHost() override;
+    // At rest every envelope is idle: the output stands.
+    bool restsWhileIdle() const noexcept override;
+    void advanceAtRest(int numSamples) noexcept override { repeatOutputLevels(numSamples); }
 
     // Set on module 7 by the voices' prepare: the node plays the voices' amp envelope.
     bool isAmpEnvelope = false;

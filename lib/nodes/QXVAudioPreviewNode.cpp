@@ -149,6 +149,7 @@ void QXVAudioPreviewNode::play(juce::AudioBuffer<float> audio, const juce::Strin
         playingKind.store(static_cast<int>(kind), std::memory_order_relaxed);
         playing.store(true, std::memory_order_release);
     }
+    wakeFromRest();
     if (onPlaybackStarted)
         onPlaybackStarted();
 }

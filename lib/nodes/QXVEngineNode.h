@@ -81,6 +81,9 @@ protected:
     // A node that rewrites entries of parameterValues in place calls this, so
     // that the next block reads every row again.
     void markParameterValuesRewritten() noexcept { blockValuesCurrent = false; }
+    // The last block found every row at rest (none modulated or gliding): with
+    // no parameter change, the next block keeps the values as they are.
+    bool rowsAtRest() const noexcept { return blockValuesCurrent; }
 
     const QXVNodeKind& kind;
     std::vector<float> parameterValues;

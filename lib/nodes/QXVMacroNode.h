@@ -19,6 +19,9 @@ public:
     // equal. Message thread (reads the node state).
     juce::String getModuleDisplayName() override;
     void resyncToHost() override;
+    // Its output is its value, which only a parameter change moves.
+    bool restsWhileIdle() const noexcept override { return rowsAtRest(); }
+    bool movesWhileResting() const noexcept override { return false; }
 
 protected:
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;

@@ -84,6 +84,7 @@ void QXVMidiManipulatorNode::publishScale()
     { return static_cast<int>(readState(nodeState, cachedState.getKeys()[static_cast<size_t>(row)])); };
     publishedScale.publish(stored(scaleRoot), QXVScale::typeForStoredValue(stored(scaleType)));
     publishedSevenStepScale.publish(stored(scaleRoot), QXVScale::sevenStepTypeForStoredValue(stored(scaleType)));
+    wakeFromRest();
 }
 
 void QXVMidiManipulatorNode::writeStateToTree()
@@ -102,6 +103,7 @@ void QXVMidiManipulatorNode::applyStateTree(bool)
     chordResetPending.store(true, std::memory_order_release);
     const auto child = nodeState.getOrCreateChildWithName(chordSettingsType(), nullptr);
     QXVChordGenSettings::fromValueTree(*chordGenerator, child);
+    wakeFromRest();
 }
 
 void QXVMidiManipulatorNode::onReset(bool positionJumped)
@@ -328,6 +330,16 @@ void QXVMidiManipulatorNode::filterOutput(juce::MidiBuffer& midi, bool endSoundi
         outputScratch.addEvent(m.data, m.numBytes, m.samplePosition);
     }
     copyMidiBack(outputScratch, midi);
+}
+
+bool QXVMidiManipulatorNode::restsWhileIdle() const noexcept
+{
+    const auto pending = [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); };
+    return rowsAtRest() && !arpSettings.active && !chordGenerator->enabled && inputHeld.none() &&
+           routedHeld.none() && arpeggiator->soundingCount() == 0 && !chordGenerator->anySounding() &&
+           !pending(forgetPending) && !pending(arpResetPending) && !pending(chordResetPending) &&
+           !bypassTailPending.load(std::memory_order_relaxed) &&
+           std::none_of(ledger.begin(), ledger.end(), [](const auto& channel) { return channel.any(); });
 }
 
 void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept

@@ -72,6 +72,12 @@ public:
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using QXVEngineNode::processBlockBypassed;
 
+    // At rest the arpeggiator and the chords are off and nothing is held or
+    // sounds (an arpeggiator that is on keeps its clock running: its blocks
+    // are rendered).
+    bool restsWhileIdle() const noexcept override;
+    bool movesWhileResting() const noexcept override { return false; }
+
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
     void renderBlock(juce::AudioBuffer<float>&, juce::MidiBuffer& midi) noexcept override;

@@ -43,6 +43,12 @@ public:
     // The MPE name while the synth's MPE mode is on (message thread).
     juce::String getModuleDisplayName() override;
     void resyncToHost() override;
+    // Without MIDI the block value stands (voices move only the voices' values).
+    bool restsWhileIdle() const noexcept override
+    {
+        return rowsAtRest() && voicedModsHandler->voiceOrder.empty();
+    }
+    void advanceAtRest(int numSamples) noexcept override { repeatOutputLevels(numSamples); }
 
 protected:
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;

@@ -2,6 +2,7 @@
 
 #include "constants/QXVStateKeys.h"
 #include "core/QXVRealtime.h"
+#include "graph/QXVRestWake.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -130,7 +131,11 @@ private:
                                   const juce::Identifier& changedProperty) override
     {
         if (changedProperty == getPropertyID() && changedTree == getValueTree())
+        {
             reread();
+            // A resting render sequence renders again to take the new value.
+            QXVRestWake::wake();
+        }
     }
 
     void reread()

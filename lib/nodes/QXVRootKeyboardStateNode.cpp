@@ -79,6 +79,7 @@ void QXVRootKeyboardStateNode::queueScreenNote(const juce::MidiMessage& message)
     m.queueTime = juce::Time::getMillisecondCounter();
     if (!screenNotes.push(m))
         ++screenNotesRefused;
+    wakeFromRest();
 }
 
 void QXVRootKeyboardStateNode::onReset(bool positionJumped)
@@ -173,6 +174,14 @@ void QXVRootKeyboardStateNode::injectControllers(juce::MidiBuffer& midi, bool sa
             lastModWheel = value;
         }
     }
+}
+
+bool QXVRootKeyboardStateNode::restsWhileIdle() const noexcept
+{
+    return rowsAtRest() && !controllersUnknown.load(std::memory_order_relaxed) &&
+           !keyReleasePending.load(std::memory_order_relaxed) && screenNotes.getNumReady() == 0 &&
+           nearest(unsmoothedValue(pitchbendRow), maxPitchbend) == lastPitchbend &&
+           nearest(unsmoothedValue(modWheelRow), maxControllerValue) == lastModWheel;
 }
 
 float QXVRootKeyboardStateNode::unsmoothedValue(int row) const noexcept

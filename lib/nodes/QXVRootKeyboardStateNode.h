@@ -44,6 +44,11 @@ public:
     // Releases the keys held on channel 1 when no position jump caused the reset.
     void onReset(bool positionJumped) override;
 
+    // At rest nothing waits to be sent: no reset, no on-screen note, both
+    // controllers as last sent.
+    bool restsWhileIdle() const noexcept override;
+    bool movesWhileResting() const noexcept override { return false; }
+
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;

@@ -129,6 +129,18 @@ void QXVSynthClickableEnvelopeNode::renderBlock(juce::AudioBuffer<float>& buffer
     std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
 }
 
+bool QXVSynthClickableEnvelopeNode::restsWhileIdle() const noexcept
+{
+    return rowsAtRest() && voicedModsHandler->voiceOrder.empty();
+}
+
+void QXVSynthClickableEnvelopeNode::advanceAtRest(int numSamples) noexcept
+{
+    const float value = curve.advance(numSamples);
+    curve.displayPhase.store(curve.phase, std::memory_order_relaxed);
+    pushOutputLevel(0, value, numSamples);
+}
+
 void QXVSynthClickableEnvelopeNode::resyncToHost()
 {
     updateCurveSettings();

@@ -67,6 +67,9 @@ public:
     void writeStateToTree() override;
     void applyStateTree(bool isSessionLoad) override;
     void resyncToHost() override;
+    // At rest the curve plays on as a block without note-ons moves it.
+    bool restsWhileIdle() const noexcept override;
+    void advanceAtRest(int numSamples) noexcept override;
     void onReset(bool positionJumped) override;
 
 protected:

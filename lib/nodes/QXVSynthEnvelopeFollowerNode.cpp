@@ -99,15 +99,7 @@ void QXVSynthEnvelopeFollowerNode::renderBlock(juce::AudioBuffer<float>& buffer,
     float left = 0.0f, right = 0.0f;
     auto& voices = *voicedModsHandler;
     if (followsVoiceSource.load(std::memory_order_relaxed))
-    {
-        for (int v = 0; v < voiceFollowerCount; ++v)
-            if (voices.activeVoices.test(static_cast<size_t>(v)))
-            {
-                const auto& follower = voiceFollowers[static_cast<size_t>(v)];
-                left = std::max(left, follower.inputLeft);
-                right = std::max(right, follower.inputRight);
-            }
-    }
+        voiceSourceLevels(left, right);
     else if (!buffer.hasBeenCleared())
     {
         // The audio inputs share channels 0 and 1 with the output: measured first.
@@ -122,6 +114,36 @@ void QXVSynthEnvelopeFollowerNode::renderBlock(juce::AudioBuffer<float>& buffer,
     pushOutputLevel(0, value, n);
     pushOutputLevel(1, value, n);
     std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
+}
+
+void QXVSynthEnvelopeFollowerNode::voiceSourceLevels(float& left, float& right) const noexcept
+{
+    const auto& voices = *voicedModsHandler;
+    for (int v = 0; v < voiceFollowerCount; ++v)
+        if (voices.activeVoices.test(static_cast<size_t>(v)))
+        {
+            const auto& follower = voiceFollowers[static_cast<size_t>(v)];
+            left = std::max(left, follower.inputLeft);
+            right = std::max(right, follower.inputRight);
+        }
+}
+
+bool QXVSynthEnvelopeFollowerNode::restsWhileIdle() const noexcept
+{
+    return rowsAtRest() && voicedModsHandler->voiceOrder.empty();
+}
+
+void QXVSynthEnvelopeFollowerNode::advanceAtRest(int numSamples) noexcept
+{
+    // The input is silent at rest; the voices' last levels stand.
+    float left = 0.0f, right = 0.0f;
+    if (followsVoiceSource.load(std::memory_order_relaxed))
+        voiceSourceLevels(left, right);
+    const float value = left == 0.0f && right == 0.0f ? globalFollower.stepSilence(numSamples)
+                                                      : globalFollower.setRateDivisor(left, right, numSamples);
+    globalOutput = value;
+    pushOutputLevel(0, value, numSamples);
+    pushOutputLevel(1, value, numSamples);
 }
 
 void QXVSynthEnvelopeFollowerNode::resyncToHost()

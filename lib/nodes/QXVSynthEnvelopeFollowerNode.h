@@ -52,6 +52,10 @@ public:
     static float syncedSeconds(float index, double sampleRate, double bpm) noexcept;
 
     void resyncToHost() override;
+    // At rest (no voice running, the input silent) the follower moves on as a
+    // block of silence moves it.
+    bool restsWhileIdle() const noexcept override;
+    void advanceAtRest(int numSamples) noexcept override;
 
     // Set by the synth node: the gain of the voice levels it follows, and
     // whether the selected source is one of the voices' (below 11).
@@ -63,6 +67,8 @@ protected:
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
 
 private:
+    // The largest last input level of the running voices' followers.
+    void voiceSourceLevels(float& left, float& right) const noexcept;
     void installVoiceCallbacks();
     void updateFollowerSettings(bool force) noexcept;
     float effectiveLevel() const noexcept;

@@ -165,6 +165,16 @@ void QXVSynthMorphingLFONode::renderBlock(juce::AudioBuffer<float>& buffer, juce
     std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
 }
 
+bool QXVSynthMorphingLFONode::restsWhileIdle() const noexcept
+{
+    return rowsAtRest() && voicedModsHandler->voiceOrder.empty();
+}
+
+void QXVSynthMorphingLFONode::advanceAtRest(int numSamples) noexcept
+{
+    pushOutputLevel(0, globalLfo.advance(numSamples), numSamples);
+}
+
 void QXVSynthMorphingLFONode::resyncToHost()
 {
     updateLfoSettings();

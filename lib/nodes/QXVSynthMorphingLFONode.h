@@ -60,6 +60,9 @@ public:
 
     void resyncToHost() override;
     void onReset(bool positionJumped) override;
+    // At rest the global LFO runs on as a block without note-ons moves it.
+    bool restsWhileIdle() const noexcept override;
+    void advanceAtRest(int numSamples) noexcept override;
 
     QXVMorphingLFO globalLfo;
     std::array<QXVMorphingLFO, maxVoices> voiceLfos;

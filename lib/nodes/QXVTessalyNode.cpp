@@ -132,6 +132,7 @@ void QXVTessalyNode::setTestSignal(TestSignal signal, float amplitude, float fre
     testAmplitude.store(amplitude, std::memory_order_relaxed);
     testFrequency.store(frequencyHz, std::memory_order_relaxed);
     testSignal.store(signal, std::memory_order_release);
+    wakeFromRest();
 }
 
 QXVTessalyNode::ReceivedMidi QXVTessalyNode::getReceivedMidi(int index) const noexcept

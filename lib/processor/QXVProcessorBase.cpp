@@ -455,13 +455,19 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     upsampleInput(n, graphBuffer);
     passMidiIntoGraph(midi, n);
 
+    auto& rested = getGraph()->restedBlocks;
+    const auto restedBefore = rested.load(std::memory_order_relaxed);
     getGraph()->processBlock(graphBuffer, oversampling->graphMidi);
+    // A block the graph skipped at rest is silence; without oversampling (whose
+    // filters may still ring) so is the host block.
+    const bool restedSilent =
+        oversampling->factor == 1 && rested.load(std::memory_order_relaxed) != restedBefore;
 
     mixMonoOutput(graphBuffer, oversampledLength);
     downsampleOutput(buffer);
     passMidiToHost(midi, n);
     clampOversampledOutput(buffer);
-    countAudibleTime(buffer);
+    countAudibleTime(buffer, restedSilent);
     applyOutputFade(buffer);
 
     if (profiling)
@@ -571,6 +577,11 @@ void QXVProcessorBase::updateGraphTransport(const std::optional<juce::AudioPlayH
     }
 
     graph->setPlayHead(getPlayHead());
+    std::optional<double> bpm;
+    if (position.has_value())
+        if (const auto hostBpm = position->getBpm())
+            bpm = *hostBpm;
+    graph->setBlockTempo(bpm);
     if (position.has_value())
     {
         const int playing = position->getIsPlaying() ? 1 : 0;
@@ -692,10 +703,10 @@ void QXVProcessorBase::clampOversampledOutput(juce::AudioBuffer<float>& buffer)
     }
 }
 
-void QXVProcessorBase::countAudibleTime(const juce::AudioBuffer<float>& buffer)
+void QXVProcessorBase::countAudibleTime(const juce::AudioBuffer<float>& buffer, bool knownSilent)
 {
     const int n = buffer.getNumSamples();
-    if (buffer.getNumChannels() <= 0 || buffer.hasBeenCleared() || n <= 0)
+    if (knownSilent || buffer.getNumChannels() <= 0 || buffer.hasBeenCleared() || n <= 0)
     {
         lastOutputPeak.store(0.0f, std::memory_order_relaxed);
         return;

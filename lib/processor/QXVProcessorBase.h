@@ -172,7 +172,8 @@ private:
     void downsampleOutput(juce::AudioBuffer<float>& buffer);
     void passMidiToHost(juce::MidiBuffer& midi, int n);
     void clampOversampledOutput(juce::AudioBuffer<float>& buffer);
-    void countAudibleTime(const juce::AudioBuffer<float>& buffer);
+    // knownSilent: the block is silent without looking (a block the graph skipped at rest).
+    void countAudibleTime(const juce::AudioBuffer<float>& buffer, bool knownSilent);
     void applyOutputFade(juce::AudioBuffer<float>& buffer);
     void prepareAll(double sampleRate, int blockSize);
     void prepareGraph();
