@@ -257,6 +257,14 @@ TEST_F(SearchStateTest, APresetLoadFinishedFromTheHostRestoresEachSearchFromItsO
     EXPECT_EQ(sample.selectedTags.size(), 64);
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Backend_Search_Query_0: the saved").size(), 2u);
     EXPECT_TRUE(bus.entries.empty()) << "a restore posts no query message";
+
+    // The next answer (here a local one) clears the restored flag.
+    MessageRecorder results{processor.get(), {Names::CONTENT_SEARCH_RESULTS_CHANGED}};
+    decideCloud(false);
+    presets().searchIfDirty();
+    ASSERT_TRUE(dispatchUntil([&] { return !results.named(Names::CONTENT_SEARCH_RESULTS_CHANGED).empty(); }, 5000));
+    EXPECT_FALSE(presets().isRestoredFromSession.load());
+    EXPECT_FALSE(presets().isSearching.load());
 }
 
 TEST(BrowserSearchStateRestoreTest, AHostStateBringsBackTheSixQueriesOfAnotherProcessor)

@@ -481,6 +481,32 @@ TEST_F(LibraryRemoval, AUserPresetLeavesTheResultsAndLowersTheDrillDownCounts)
     EXPECT_EQ(search.results.drilldownTags.front().count, 1);
 }
 
+TEST_F(LibraryRemoval, ALocalUserPresetLowersTheCountsOfTheTagsTheJobDeletesWithIt)
+{
+    // A local entry carries no tags: the job reads them before its database step.
+    const auto preset = addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
+    QXVDBTag tag;
+    tag.uuid = tagA;
+    tag.name = "Bass";
+    tag.type = "Genre";
+    storage().replace(tag);
+    addTagging(itemA, preset.taggable_type);
+    auto& search = *kind<QXVDBPreset>().contentSearch;
+    decideCloud(search, false);
+    listInContentResults(preset);
+    QXVDBTag warm;
+    warm.name = "Warm";
+    search.results.drilldownTags = {{tag, 3, false}, {warm, 1, false}};
+    kind<QXVDBPreset>().removeFromLibrary(preset);
+    finishJobs();
+    EXPECT_EQ(taggingsOf(itemA, preset.taggable_type), 0) << "the job deleted the taggings";
+    EXPECT_TRUE(search.results.entries.empty());
+    ASSERT_EQ(search.results.drilldownTags.size(), 2u);
+    EXPECT_EQ(search.results.drilldownTags[0].tag.name, "Bass");
+    EXPECT_EQ(search.results.drilldownTags[0].count, 2);
+    EXPECT_EQ(search.results.drilldownTags[1].count, 1) << "a tag the record did not carry is left";
+}
+
 //==============================================================================
 // Packs.
 
