@@ -104,10 +104,12 @@ void BM_PerformSearchLocal(benchmark::State& state)
         benchmark::DoNotOptimize(copy);
         measured += middle - start;
         reference += end - middle;
-        // The job runs outside the timing.
+        // The job runs outside the timing. Waiting only for its answer keeps
+        // the pool alive: the thread-pool manager releases an idle pool, and
+        // the next start would then time the pool's threads being started.
         state.PauseTiming();
-        while (processor.pools->getNumJobs() > 0)
-            juce::Thread::sleep(1);
+        for (int wait = 0; wait < 5000 && search.isSearching; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
         state.ResumeTiming();
     }
     reportRatio(state, measured, reference);
