@@ -131,7 +131,7 @@ template <typename T> void BM_CloudContentPage(benchmark::State& state)
     fake.routeGraphQLField(QXVSearchKindNames<T>::rootField, {tessaly::test::FakeAnswer::text(text, 200, "application/json")});
     auto& search = *processor.backend->template getBrowserSearch<T>();
     QXVBackendSearchQueryData query = search.defaultQuery();
-    query.text = "bass";
+    query.textSearch = "bass";
     search.setQuery(query, false);
     query = search.getQuery();
 
@@ -170,8 +170,8 @@ template <typename T> void BM_CloudContentPage(benchmark::State& state)
                 benchmark::DoNotOptimize(nlohmann::json::parse(text));
                 reference += Clock::now() - start;
             }
-            const std::lock_guard<std::recursive_mutex> guard(search.results.lock);
-            rows = search.results.rows.size();
+            const std::lock_guard<std::recursive_mutex> guard(search.results.resultsLock);
+            rows = search.results.entries.size();
         });
     worker.join();
     QXVDatabaseTestHooks::clear();

@@ -130,18 +130,18 @@ void BM_PackCountRefresh(benchmark::State& state)
     Clock::duration measured{}, reference{}, locked{};
     for (auto _ : state)
     {
-        samples.contentSearch->results.rows.assign(1000, {});
-        samples.packSearch->results.rows.assign(1000, {});
+        samples.contentSearch->results.entries.assign(1000, {});
+        samples.packSearch->results.entries.assign(1000, {});
         for (size_t i = 0; i < 1000; ++i)
         {
-            samples.contentSearch->results.rows[i].pack.uuid = packs[i % 50];
-            samples.packSearch->results.rows[i].pack.uuid = packs[i % 50];
+            samples.contentSearch->results.entries[i].pack.uuid = packs[i % 50];
+            samples.packSearch->results.entries[i].pack.uuid = packs[i % 50];
         }
         auto start = Clock::now();
         samples.refreshPackDownloadedCounts(packs);
         measured += Clock::now() - start;
 
-        for (auto& row : samples.contentSearch->results.rows)
+        for (auto& row : samples.contentSearch->results.entries)
             row.packDownloadedCount = -1;
         start = Clock::now();
         benchmark::DoNotOptimize(samples.contentSearch->_refreshDownloadedCounts(packs));

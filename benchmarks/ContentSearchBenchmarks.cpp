@@ -109,19 +109,19 @@ QXVBackendSearchQueryData shapeQuery(int shape)
     switch (shape)
     {
     case 1:
-        query.text = "common";
+        query.textSearch = "common";
         break;
     case 2:
-        query.text = "rare";
+        query.textSearch = "rare";
         break;
     case 3:
-        query.text = "warm dark common";
+        query.textSearch = "warm dark common";
         break;
     case 4:
-        query.tags = {"Tag7"};
+        query.selectedTags = {"Tag7"};
         break;
     case 5:
-        query.tags = {"Tag7", "Tag108"};
+        query.selectedTags = {"Tag7", "Tag108"};
         break;
     case 6:
         query.favoritesOnly = true;
@@ -278,8 +278,8 @@ void BM_ContentSearchJob(benchmark::State& state)
         {
             // The previous rows are freed here, so the publishing time below
             // is the time the locks are held.
-            const std::lock_guard<std::recursive_mutex> guard(search.results.lock);
-            std::vector<QXVDBContentEntry<QXVDBPreset>>().swap(search.results.rows);
+            const std::lock_guard<std::recursive_mutex> guard(search.results.resultsLock);
+            std::vector<QXVDBContentEntry<QXVDBPreset>>().swap(search.results.entries);
         }
         const auto publish = Clock::now();
         search.applyAnswer(std::move(answer));
@@ -294,17 +294,17 @@ void BM_ContentSearchJob(benchmark::State& state)
 
     // 10,000 rows: every record, downloaded or not.
     {
-        const std::lock_guard<std::recursive_mutex> guard(search.results.lock);
-        search.results.rows.clear();
-        search.results.rows.shrink_to_fit();
+        const std::lock_guard<std::recursive_mutex> guard(search.results.resultsLock);
+        search.results.entries.clear();
+        search.results.entries.shrink_to_fit();
     }
     auto all = shapeQuery(0);
     all.downloadedOnly = false;
     search.setQuery(all, false);
     QXVLocalSearchJob<QXVDBPreset> job(&processor, all, search.getGeneration(), 0);
     search.applyAnswer(job.search());
-    state.counters["rows"] = static_cast<double>(search.results.rows.size());
-    state.counters["rows_MB"] = rowBytes(search.results.rows) / (1024.0 * 1024.0);
+    state.counters["rows"] = static_cast<double>(search.results.entries.size());
+    state.counters["rows_MB"] = rowBytes(search.results.entries) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ContentSearchJob)->Iterations(10)->Unit(benchmark::kMillisecond);
 } // namespace

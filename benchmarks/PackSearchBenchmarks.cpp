@@ -76,8 +76,8 @@ void fillLibrary(SearchBenchProcessor& processor)
 QXVBackendSearchQueryData libraryQuery()
 {
     QXVBackendSearchQueryData query;
-    query.text = "deep warm dark";
-    query.tags = {"deep0", "acid0"};
+    query.textSearch = "deep warm dark";
+    query.selectedTags = {"deep0", "acid0"};
     query.sort = 2;
     return query;
 }
@@ -238,7 +238,7 @@ void BM_CloudAnswer(benchmark::State& state)
                                            {"totalPages", 1}}}}}}}}
                           .dump();
     QXVBackendSearchQueryData query;
-    query.packSearch = true;
+    query.isPackSearch = true;
     QXVBrowserSearchRequest<QXVDBPresetPack> request(&processor, query);
     Clock::duration measured{}, reference{};
     for (auto _ : state)

@@ -100,7 +100,7 @@ void fillWavetableLibrary(SearchBenchProcessor& processor)
 QXVBackendSearchQueryData localQuery(int which)
 {
     QXVBackendSearchQueryData query;
-    query.packSearch = true;
+    query.isPackSearch = true;
     query.sort = 2;
     switch (which)
     {
@@ -111,10 +111,10 @@ QXVBackendSearchQueryData localQuery(int which)
         query.userOnly = true;
         break;
     case 3:
-        query.text = "deep";
+        query.textSearch = "deep";
         break;
     case 4:
-        query.tags = {"deep0", "acid0"};
+        query.selectedTags = {"deep0", "acid0"};
         break;
     default:
         break;
@@ -306,7 +306,7 @@ void BM_CloudWavetablePackPage(benchmark::State& state)
             for (auto _ : state)
             {
                 auto query = search.getQuery();
-                query.text = "bench " + juce::String(++iteration);
+                query.textSearch = "bench " + juce::String(++iteration);
                 query.page = 1;
                 search.setQuery(query, false);
 
@@ -320,7 +320,7 @@ void BM_CloudWavetablePackPage(benchmark::State& state)
                 search.setQuery(query, false);
                 QXVBrowserSearchRequest<QXVDBWavetablePack> request(&processor, query,
                                                                     search.getGeneration());
-                LockProbe results(search.results.lock), searchLock(search.getSearchLock());
+                LockProbe results(search.results.resultsLock), searchLock(search.queryLock);
                 results.start();
                 searchLock.start();
                 counting = true;
@@ -333,8 +333,8 @@ void BM_CloudWavetablePackPage(benchmark::State& state)
                 resultsWait = std::max(resultsWait, results.longest);
                 searchWait = std::max(searchWait, searchLock.longest);
                 {
-                    const std::lock_guard<std::recursive_mutex> guard(search.results.lock);
-                    rows = search.results.rows.size();
+                    const std::lock_guard<std::recursive_mutex> guard(search.results.resultsLock);
+                    rows = search.results.entries.size();
                 }
 
                 const auto parseStart = Clock::now();
@@ -371,8 +371,8 @@ void BM_BuildSearchEvent(benchmark::State& state)
     AnalyticsTestProcessor processor(fake.baseUrl(), false);
     QXVBrowserSearch<QXVDBWavetablePack> search(&processor);
     auto query = search.getQuery();
-    query.text = "warm bass";
-    query.tags = {"Bass", "Dark"};
+    query.textSearch = "warm bass";
+    query.selectedTags = {"Bass", "Dark"};
     query.favoritesOnly = true;
     const nlohmann::json fixed = {{"name", "Arp"}, {"count", 3}, {"flag", true}};
     processor.analytics->postEvent("v3_warm", fixed); // the common properties are read once
@@ -380,7 +380,7 @@ void BM_BuildSearchEvent(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        search._reportSearch(query, 1, 57);
+        search._reportSearch(query, 1, 57, false);
         measured += Clock::now() - start;
         const auto referenceStart = Clock::now();
         processor.analytics->postEvent("v3_bench", fixed);

@@ -201,20 +201,20 @@ void BM_PresetPackCountRefresh(benchmark::State& state)
     Clock::duration measured{}, reference{}, contentLock{}, packLock{};
     for (auto _ : state)
     {
-        presets.contentSearch->results.rows.assign(1000, {});
-        presets.packSearch->results.rows.assign(200, {});
+        presets.contentSearch->results.entries.assign(1000, {});
+        presets.packSearch->results.entries.assign(200, {});
         for (size_t i = 0; i < 1000; ++i)
-            presets.contentSearch->results.rows[i].pack.uuid = packs[i % 50];
+            presets.contentSearch->results.entries[i].pack.uuid = packs[i % 50];
         for (size_t i = 0; i < 200; ++i)
-            presets.packSearch->results.rows[i].pack.uuid = packs[i % 50];
+            presets.packSearch->results.entries[i].pack.uuid = packs[i % 50];
         auto start = Clock::now();
         presets.refreshPackDownloadedCounts(packs);
         measured += Clock::now() - start;
 
         // Each search's refresh alone is the time its results lock is held.
-        for (auto& row : presets.contentSearch->results.rows)
+        for (auto& row : presets.contentSearch->results.entries)
             row.packDownloadedCount = -1;
-        for (auto& row : presets.packSearch->results.rows)
+        for (auto& row : presets.packSearch->results.entries)
             row.packDownloadedCount = -1;
         start = Clock::now();
         benchmark::DoNotOptimize(presets.contentSearch->_refreshDownloadedCounts(packs));

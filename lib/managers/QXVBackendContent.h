@@ -47,7 +47,8 @@ public:
 };
 
 // What every content kind (T is QXVDBSample, QXVDBWavetable or QXVDBPreset)
-// keeps: its pack search and content search, with queries at their defaults,
+// keeps: its content search and pack search (made in that order), with
+// queries at their defaults,
 // and the uuids that removal from the library leaves alone.
 template <typename T> class QXVBackendContentSearches : public QXVProcessorAccess
 {
@@ -56,15 +57,15 @@ public:
 
     explicit QXVBackendContentSearches(QXVProcessorInterface* processorInterface)
         : QXVProcessorAccess(processorInterface),
-          packSearch(std::make_unique<QXVBrowserSearch<Pack>>(processorInterface)),
-          contentSearch(std::make_unique<QXVBrowserSearch<T>>(processorInterface))
+          contentSearch(std::make_unique<QXVBrowserSearch<T>>(processorInterface)),
+          packSearch(std::make_unique<QXVBrowserSearch<Pack>>(processorInterface))
     {
     }
     ~QXVBackendContentSearches() override
     {
         reservedUuids.clear();
-        contentSearch.reset();
         packSearch.reset();
+        contentSearch.reset();
     }
 
     void addReservedUuid(std::string uuid) { reservedUuids.push_back(std::move(uuid)); }
@@ -85,8 +86,8 @@ public:
                              juce::String::fromUTF8(uuid.c_str()), QXVContentKind<T>::family, {}, {});
     }
 
-    std::unique_ptr<QXVBrowserSearch<Pack>> packSearch;
     std::unique_ptr<QXVBrowserSearch<T>> contentSearch;
+    std::unique_ptr<QXVBrowserSearch<Pack>> packSearch;
     std::vector<std::string> reservedUuids;
 };
 

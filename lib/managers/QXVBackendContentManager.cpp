@@ -136,7 +136,7 @@ void QXVBackendContentManager::setCloudMode(bool cloud, bool persist)
     if (cloud != previous || !cloudModeResolved)
     {
         const bool wasResolved = cloudModeResolved.exchange(true);
-        const bool keepSort = QXVBrowserSearch<QXVDBPresetPack>::sessionSortType(processorInterface) != 2 || cloud;
+        const bool keepSort = getBrowserSortType(processorInterface) != 2 || cloud;
         if (!keepSort && session != nullptr)
             session->tree.setProperty(browserSortTypeKey(), 0, nullptr);
         if (wasResolved)
@@ -145,14 +145,14 @@ void QXVBackendContentManager::setCloudMode(bool cloud, bool persist)
             _forEachSearch(
                 [keepSort](auto& search)
                 {
-                    const std::lock_guard<std::recursive_mutex> guard(search.getSearchLock());
+                    const std::lock_guard<std::recursive_mutex> guard(search.queryLock);
                     if (!keepSort)
                     {
                         auto query = search.getQuery();
                         query.sort = 0;
                         search.setQuery(query, false);
                     }
-                    search.runDeferredSearch();
+                    search.runPendingSearch();
                 });
     }
     if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
@@ -164,7 +164,7 @@ void QXVBackendContentManager::setCloudMode(bool cloud, bool persist)
 bool QXVBackendContentManager::isAnySearchBusy()
 {
     bool busy = false;
-    _forEachSearch([&busy](auto& search) { busy = busy || search.busy.load(); });
+    _forEachSearch([&busy](auto& search) { busy = busy || search.isSearching.load(); });
     return busy;
 }
 

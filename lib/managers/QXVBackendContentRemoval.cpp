@@ -17,6 +17,7 @@
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -239,6 +240,20 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
         }
     }
 
+    // The tags of user records that the results list: the database step
+    // below deletes their taggings, and the drill-down counts still need them.
+    std::map<std::string, std::vector<QXVDBTag>> listedTags;
+    if (!factory)
+    {
+        std::vector<T> listed;
+        for (const auto& record : records)
+            if (this->contentSearch->hasResultEntry(record.uuid))
+                listed.push_back(record);
+        auto* database = processor->getDatabaseManager();
+        if (auto* tags = database != nullptr && !listed.empty() ? database->getTags() : nullptr)
+            listedTags = tags->getTagsForRecords(listed);
+    }
+
     // 4. Database: factory records stay known, user records go.
     if (auto* service = recordsOf(processor))
     {
@@ -265,12 +280,19 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
     }
 
     // 6. Cached content results, record by record.
+    static const std::vector<QXVDBTag> noTags;
     for (const auto& record : records)
-        this->contentSearch->removeFromResults(record.uuid, factory);
+    {
+        const auto found = listedTags.find(record.uuid);
+        this->contentSearch->removeRecordFromResults(record.uuid, factory,
+                                                     factory ? nullptr
+                                                     : found != listedTags.end() ? &found->second
+                                                                                 : &noTags);
+    }
 
     // 7. Cached pack results.
-    if (isPackRemoval && !someKept && (!pack.factory || !this->packSearch->cloud.load()))
-        this->packSearch->removeFromResults(pack.uuid, false);
+    if (isPackRemoval && !someKept)
+        this->packSearch->removeRecordFromResults(pack.uuid, pack.factory);
 
     // 8. The loaded preset's description, on the message thread where it lives.
     if constexpr (QXVDownloadKind<T>::preset)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -26,33 +27,41 @@
 // What a browser search asks for, and the totals its last answer gave.
 struct QXVBackendSearchQueryData
 {
-    juce::String text;
-    juce::StringArray tags;
-    juce::String pack;
+    juce::String textSearch;
+    juce::StringArray selectedTags; // categories and drill-down tags
+    juce::String pack;              // uuid of the pack listed; empty: every pack
+    int sort = 2;                   // 0 none (shuffled), 1 alphabetical, 2 most recent
     int page = 1;
-    int sort = 2; // 0 none (shuffled), 1 alphabetical, 2 most recent
-    bool cloudSearch = true;
-    bool packSearch = false;
+    bool isPackSearch = false;
+    // The pack was opened from the pack list: dropping it returns there.
+    bool openedFromPackList = false;
     bool favoritesOnly = false;
     bool downloadedOnly = false;
     bool userOnly = false;
-    bool creditedOnly = false;
-    // The user's own shuffle seed (0: none) and the day's shuffle value in
-    // [-1, 1), which the search copies in when it starts.
-    float userShuffleSeed = 0.0f;
-    float dailyShuffle = 0.0f;
     // Written by every answer: a new search holds 1 and 0.
     int totalPages = 1;
     int totalCount = 0;
+    // Asked for; a search start replaces it by its decision.
+    bool isCloudSearch = true;
+    // The user's own shuffle seed (0: none), and the day's shuffle value in
+    // [-1, 1) with the time it was drawn (ms since 1970), copied in by every
+    // accepted query change.
+    float userShuffleSeed = 0.0f;
+    float exploreShuffleValue = 0.0f;
+    juce::int64 exploreLastShuffleRefresh = 0;
+    // Read by the local search; never saved, and the back-end is always sent false.
+    bool creditedOnly = false;
 
     bool operator==(const QXVBackendSearchQueryData& other) const
     {
-        return text == other.text && tags == other.tags && pack == other.pack && page == other.page &&
-               sort == other.sort && cloudSearch == other.cloudSearch && packSearch == other.packSearch &&
-               favoritesOnly == other.favoritesOnly && downloadedOnly == other.downloadedOnly &&
-               userOnly == other.userOnly && creditedOnly == other.creditedOnly &&
-               userShuffleSeed == other.userShuffleSeed && dailyShuffle == other.dailyShuffle &&
-               totalPages == other.totalPages && totalCount == other.totalCount;
+        return textSearch == other.textSearch && selectedTags == other.selectedTags && pack == other.pack &&
+               sort == other.sort && page == other.page && isPackSearch == other.isPackSearch &&
+               openedFromPackList == other.openedFromPackList && favoritesOnly == other.favoritesOnly &&
+               downloadedOnly == other.downloadedOnly && userOnly == other.userOnly &&
+               totalPages == other.totalPages && totalCount == other.totalCount &&
+               isCloudSearch == other.isCloudSearch && userShuffleSeed == other.userShuffleSeed &&
+               exploreShuffleValue == other.exploreShuffleValue &&
+               exploreLastShuffleRefresh == other.exploreLastShuffleRefresh && creditedOnly == other.creditedOnly;
     }
     bool operator!=(const QXVBackendSearchQueryData& other) const { return !(*this == other); }
 
@@ -60,10 +69,29 @@ struct QXVBackendSearchQueryData
     // does not report as a search of its own.
     bool isDefaultSearch() const
     {
-        return text.isEmpty() && tags.isEmpty() && pack.isEmpty() && !favoritesOnly && !downloadedOnly &&
-               !userOnly && !creditedOnly;
+        return textSearch.isEmpty() && selectedTags.isEmpty() && pack.isEmpty() && !favoritesOnly &&
+               !downloadedOnly && !userOnly && !creditedOnly;
     }
 };
+
+// The clock and the random draw of the daily shuffle. The product uses the
+// system clock and a freshly seeded juce::Random; tests replace them (null
+// restores the product's).
+struct QXVShuffleSources
+{
+    static juce::int64 now();
+    // A value in [-1, 1).
+    static float draw();
+    static void setForTesting(std::function<juce::int64()> clock, std::function<float()> random);
+};
+
+// The longest search text and the most tags a restored query keeps.
+inline constexpr int maxQueryTextLength = 1024;
+inline constexpr int maxQueryTags = 64;
+
+// BROWSER_SORT_TYPE of the session tree, the sort of every new default
+// query: 2 when it is absent or no sort code.
+int getBrowserSortType(QXVProcessorInterface* processor);
 
 // A pack row of a pack search.
 template <typename Pack> struct QXVDBPackEntry
@@ -100,14 +128,6 @@ template <> struct QXVPackContent<QXVDBPresetPack>
     using type = QXVDBPreset;
 };
 
-// The rows of a search and the drill-down tags, under their own lock.
-template <typename Row> struct QXVSearchResults
-{
-    std::recursive_mutex lock;
-    std::vector<Row> rows;
-    std::vector<QXVDrilldownTag> drillDownTags;
-};
-
 // What an answer (a local job's result or a cloud page) brings to its search.
 template <typename Row> struct QXVSearchAnswer
 {
@@ -128,26 +148,33 @@ template <typename Row> struct QXVSearchAnswer
     bool local = false;
 };
 
-// A browser search: its query under the search lock, its searching, dirty,
-// deferred and cloud flags and its cached results. Each query change counts
-// one generation; a job or request carries the generation it was made for,
-// and its answer is applied only while that generation stands. Lock order:
-// the search lock, then the results lock, then the database's; database
-// work of an answer runs before the first of them is taken.
-template <typename T> class QXVBrowserSearch : public QXVProcessorAccess
+// The search state of one content or pack kind T: the query the browser
+// shows, under `queryLock`, four state flags and the results of the last
+// search under their own lock. Each accepted query change counts one
+// generation; a job or request carries the generation it was made for, and
+// its answer is applied only while that generation stands. Every accepted
+// query is mirrored into the session tree's child `getStateTreeName()` (on
+// the message thread), and read back from there when the host has restored
+// the plug-in state (PRESET_LOAD_FINISHED with true). Lock order: the query
+// lock, then the results lock (a content search's before its pack search's),
+// then the database's.
+template <typename T> class QXVBrowserSearch : public QXVProcessorAccess, public QXVMessageListener
 {
 public:
     using Row = typename QXVSearchKind<T>::Row;
-    static constexpr bool isPackSearch = QXVSearchKind<T>::isPack;
+    static constexpr bool isPackKind = QXVSearchKind<T>::isPack;
 
-    explicit QXVBrowserSearch(QXVProcessorInterface* processorInterface)
-        : QXVProcessorAccess(processorInterface)
+    // The entries and drill-down tags of the last search.
+    struct Results
     {
-        const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        query = defaultQuery();
-        dailyShuffle = _drawDailyShuffle();
-        dailyShuffleDrawnMs = juce::Time::currentTimeMillis();
-    }
+        std::recursive_mutex resultsLock;
+        std::vector<Row> entries;
+        std::vector<QXVDrilldownTag> drilldownTags;
+    };
+
+    // Starts with the default query (mirrored at once) and dirty.
+    explicit QXVBrowserSearch(QXVProcessorInterface* processorInterface);
+    ~QXVBrowserSearch() override;
 
     QXVBackendSearchQueryData getQuery() const
     {
@@ -162,119 +189,112 @@ public:
         return generation;
     }
 
-    // The same number without the search lock, for work that may not wait
+    // The same number without the query lock, for work that may not wait
     // for it (a job asks between database statements).
     uint64_t currentGeneration() const noexcept { return atomicGeneration.load(); }
 
-    // Takes the query, counts a new generation, marks the search dirty and,
-    // when asked, posts CONTENT_QUERY_CHANGED (pack searches
-    // PACK_QUERY_CHANGED) with the kind number.
-    void setQuery(const QXVBackendSearchQueryData& newQuery, bool notify)
-    {
-        {
-            const std::lock_guard<std::recursive_mutex> guard(queryLock);
-            query = newQuery;
-            atomicGeneration = ++generation;
-            dirty = true;
-        }
-        if (notify && processorInterface != nullptr)
-            if (auto* bus = processorInterface->getMessageManager())
-                bus->postMessage(isPackSearch ? QXVMessageNames::PACK_QUERY_CHANGED
-                                              : QXVMessageNames::CONTENT_QUERY_CHANGED,
-                                 kindNumber(), {}, {}, {});
-    }
+    // Makes the query the search's query. A query of the other family (a
+    // pack query given to a content search, or the reverse) is dropped
+    // without trace. Otherwise: dirty, page 1, a sort code outside 0 to 2
+    // becomes 1, the day's shuffle is copied in, a new generation, the
+    // session child rewritten (at once on the message thread, else by one
+    // posted write of the present query) and, when asked, the query-changed
+    // message posted after the lock is left. Any thread.
+    void setQuery(QXVBackendSearchQueryData newQuery, bool postMessage);
 
-    // The default query; the totals of the results still held stay with them.
-    void resetQuery(bool notify)
-    {
-        const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        auto fresh = defaultQuery();
-        fresh.totalPages = query.totalPages;
-        fresh.totalCount = query.totalCount;
-        setQuery(fresh, notify);
-    }
+    // The default query: nothing asked, the browser sort type; the totals
+    // of the results still held stay with them.
+    void resetQuery(bool postMessage);
 
-    // Sets the query as restored from the browser's saved state: its next
-    // answer is not reported to analytics.
+    // Tests: the query as a state restore gives it (its next answer is not
+    // reported to analytics).
     void restoreQuery(const QXVBackendSearchQueryData& restored)
     {
-        const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        skipNextSearchEvent = true;
+        isRestoredFromSession = true;
         setQuery(restored, false);
     }
 
-    // Runs the search when the query changed since the last run. Before the
-    // browser's mode is decided it only notes that it was asked.
-    void searchIfDirty()
-    {
-        const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        if (!_isModeResolved())
-        {
-            deferred = true;
-            return;
-        }
-        if (dirty)
-            performSearch();
-    }
+    // Starts a search when the query changed since the last start. Any thread.
+    void searchIfDirty();
 
-    // Runs a search that was asked for before the mode was decided.
-    void runDeferredSearch()
-    {
-        const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        if (deferred.exchange(false))
-            searchIfDirty();
-    }
+    // The back-end content manager's run of a search that waited for the
+    // browser mode: clears `isSearchPending` and, when it was set, searches
+    // when dirty.
+    void runPendingSearch();
 
-    // The search start: before the mode is decided it is deferred. Else it
-    // searches the back-end when the query asks for it, the browser is in
-    // cloud mode and neither downloaded-only nor user-only is set, and the
-    // local database otherwise; it sets `busy` and, for page 1, posts
-    // NEW_PACK_SEARCH_STARTING (content searches NEW_CONTENT_SEARCH_STARTING)
-    // with the kind number. Message thread (or the paging list, under the
-    // search lock).
+    // Starts one search: before the browser mode is decided it only sets
+    // `isSearchPending`. Else it stores its decision in the query (cloud only
+    // when asked, in cloud mode, and neither downloaded-only nor user-only is
+    // set; a local search sets downloaded-only), sets `isSearching`, posts
+    // the starting message for page 1, queues one request or one local job
+    // and clears `isDirty`. No network or database work here. Callers hold
+    // the query lock (it is taken again).
     void performSearch();
 
-    // The next page of a cloud search, while there is one: raises `page`
-    // without a new generation and starts the search again.
+    // The next page while there is one: raises `page` without a new
+    // generation and starts the search again.
     bool requestNextPage()
     {
         const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        if (busy || query.page >= query.totalPages)
+        if (isSearching || query.page >= query.totalPages)
             return false;
         ++query.page;
         performSearch();
         return true;
     }
 
+    // Content kinds: drops the pack filter (posting the query-changed
+    // message) and posts BROWSER_VIEW_TAB_CLICKED (kind number, whether the
+    // pack had been opened from the pack list, void, void). Message thread.
+    void onBrowserTabClicked();
+
+    // The downloaded count of a pack: from the first entry of that pack, else
+    // (content kinds) from the kind's pack search, else (pack kinds) from the
+    // database with one WARN; -1 with one ERROR when that does not know it.
+    int getPackDownloadedCount(const std::string& packUuid);
+
+    // A record (content kinds) or pack (pack kinds) that left the library.
+    // Kept in the database while the query is a cloud search: only its
+    // first entry is marked not downloaded. Otherwise its entries go (the
+    // others keep their order) and each of its tags lowers the drill-down
+    // count of that name by one; a tag lowered to 0 leaves the list. The
+    // tags are the entry's own, else `knownTags` (read by the caller before
+    // it changed the database), else read from the database with no lock
+    // held. A uuid no entry carries changes nothing and reads nothing.
+    void removeRecordFromResults(const std::string& uuid, bool keepRecord,
+                                 const std::vector<QXVDBTag>* knownTags = nullptr);
+
+    // Whether an entry of the results carries the uuid (packs: the pack's).
+    bool hasResultEntry(const std::string& uuid);
+
     // Applies a finished search: stale answers (another generation) are
-    // dropped with a DEBUG line. Else, under the search lock and then the
-    // results lock: the totals; page 1 replaces the rows (and the chips when
-    // the answer has them), later pages append and every earlier row of the
-    // page's packs takes the page's count; `busy` is cleared when the
-    // answer belongs to the latest start; the answer is reported (a
-    // restored query's first answer only clears the skip flag); then
-    // PACK_SEARCH_RESULTS_CHANGED (CONTENT_SEARCH_RESULTS_CHANGED) with
-    // (kind number, page, void, void). Pool threads.
+    // dropped with a DEBUG line. Else, under the query lock and then the
+    // results lock: the totals; page 1 replaces the entries (and the
+    // drill-down tags when the answer has them), later pages append and
+    // every earlier entry of the page's packs takes the page's count;
+    // `isSearching` is cleared when the answer belongs to the latest start,
+    // `isRestoredFromSession` always; the answer is reported; then
+    // PACK_SEARCH_RESULTS_CHANGED (CONTENT_SEARCH_RESULTS_CHANGED) with (kind
+    // number, page, void, void). Pool threads.
     void applyAnswer(QXVSearchAnswer<Row> answer);
 
     // A cloud answer that cannot be used, or a failed request: clears
-    // `busy` when it belongs to the latest start. True when it does.
+    // `isSearching` when it belongs to the latest start. True when it does.
     bool endSearch(uint64_t ticket)
     {
         if (ticket != latestTicket.load())
             return false;
-        busy = false;
+        isSearching = false;
         return true;
     }
 
     // The analytics report of one answer: a restored query's first answer
-    // clears the skip flag and reports nothing; a page-1 answer counts a
-    // triggered search, and one of a query other than the default one posts
-    // "v3_search". Under the search lock.
-    void _reportSearch(const QXVBackendSearchQueryData& asked, int page, int totalCount);
+    // reports nothing; a page-1 answer counts a triggered search, and one of
+    // a query other than the default one posts "v3_search". Under the query lock.
+    void _reportSearch(const QXVBackendSearchQueryData& asked, int page, int totalCount, bool restored);
 
-    // The downloaded counts of the rows' packs, read in one statement (no
-    // lock of the search's is taken) and stored in the rows; answers the
+    // The downloaded counts of the entries' packs, read in one statement (no
+    // lock of the search's is taken) and stored in the entries; answers the
     // counts read. Pool threads.
     static std::map<std::string, int> _fillDownloadedCounts(QXVProcessorInterface* processor,
                                                             std::vector<Row>& rows);
@@ -282,154 +302,80 @@ public:
     // Posts the results notice with (kind number, page, void, void).
     void _postResultsChanged(int page);
 
-    // Empty text, tags and pack, page 1, the session's sort (2 when it has
-    // none), cloud search asked for.
-    QXVBackendSearchQueryData defaultQuery() const
-    {
-        QXVBackendSearchQueryData fresh;
-        fresh.sort = sessionSortType(processorInterface);
-        fresh.packSearch = isPackSearch;
-        return fresh;
-    }
-
-    static int sessionSortType(QXVProcessorInterface* processor)
-    {
-        auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
-        if (session == nullptr || !session->tree.isValid())
-            return 2;
-        const auto value = session->tree.getProperty(browserSortTypeKey(), 2);
-        const int sort = value.isInt() || value.isInt64() || value.isDouble() ? static_cast<int>(value) : 2;
-        return sort >= 0 && sort <= 2 ? sort : 2;
-    }
+    // Empty text, tags and pack, page 1, the browser sort type, cloud search
+    // asked for, the kind's family.
+    QXVBackendSearchQueryData defaultQuery() const;
 
     static int kindNumber() { return QXVContentKind<T>::family; }
 
-    // The day's shuffle value, drawn anew once the held one is a day old.
-    float getDailyShuffle()
-    {
-        const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        const auto now = juce::Time::currentTimeMillis();
-        if (now - dailyShuffleDrawnMs >= juce::int64(24) * 60 * 60 * 1000)
-        {
-            dailyShuffle = _drawDailyShuffle();
-            dailyShuffleDrawnMs = now;
-        }
-        return dailyShuffle;
-    }
-    void setDailyShuffle(float value)
-    {
-        const std::lock_guard<std::recursive_mutex> guard(queryLock);
-        dailyShuffle = value;
-        dailyShuffleDrawnMs = juce::Time::currentTimeMillis();
-    }
+    // "Backend_Search_Query_" (pack kinds "Backend_Pack_Search_Query_") and the kind number.
+    const juce::String& getStateTreeName() const { return stateTreeName; }
 
-    // The search lock (recursive): guards the query and the flags.
-    std::recursive_mutex& getSearchLock() const { return queryLock; }
+    // The day's shuffle value as the next query change would copy it in.
+    float getDailyShuffle();
+    // Tests: stores the day's value with the present time in the settings,
+    // and gives it to the present query.
+    void setDailyShuffle(float value);
 
     // Re-reads the downloaded counts of the given packs and stores them in the
-    // cached rows of those packs; answers the packs whose rows changed. Holds
-    // the results lock for the whole refresh, the database read included.
-    std::set<std::string> _refreshDownloadedCounts(const std::vector<std::string>& packUuids)
-    {
-        std::set<std::string> changed;
-        const std::lock_guard<std::recursive_mutex> guard(results.lock);
-        auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
-        auto* records = database != nullptr ? database->getRecords() : nullptr;
-        if (records == nullptr || packUuids.empty())
-            return changed;
-        using Content = typename QXVPackContent<T>::type;
-        const auto counts = records->template getPackDownloadedCounts<Content>(packUuids);
-        for (auto& row : results.rows)
-        {
-            const auto found = counts.find(row.pack.uuid);
-            if (found == counts.end() || row.packDownloadedCount == found->second)
-                continue;
-            row.packDownloadedCount = found->second;
-            changed.insert(row.pack.uuid);
-        }
-        return changed;
-    }
+    // cached entries of those packs; answers the packs whose entries changed.
+    // Holds the results lock for the whole refresh, the database read included.
+    std::set<std::string> _refreshDownloadedCounts(const std::vector<std::string>& packUuids);
 
-    // A record (content searches) or pack (pack searches) that left the
-    // library: a factory one stays listed, not downloaded, while the last run
-    // was a cloud search; otherwise its rows go, the others keep their order.
-    // A preset search also lowers the drill-down counts of the dropped rows'
-    // tags by one each and drops the tags that no row carries any more.
-    void removeFromResults(const std::string& uuid, bool factory)
-    {
-        const std::lock_guard<std::recursive_mutex> guard(results.lock);
-        auto& rows = results.rows;
-        if (factory && cloud.load())
-        {
-            if constexpr (!isPackSearch)
-            {
-                const auto found = std::find_if(rows.begin(), rows.end(),
-                                                [&](const Row& row) { return row.record.uuid == uuid; });
-                if (found != rows.end())
-                    found->record.downloaded = false;
-            }
-            return;
-        }
-        std::vector<QXVDBTag> droppedTags;
-        const auto kept = std::stable_partition(rows.begin(), rows.end(),
-                                                [&](const Row& row) { return uuidOf(row) != uuid; });
-        if constexpr (std::is_same_v<T, QXVDBPreset>)
-            for (auto row = kept; row != rows.end(); ++row)
-                droppedTags.insert(droppedTags.end(), row->tags.begin(), row->tags.end());
-        rows.erase(kept, rows.end());
-        if constexpr (std::is_same_v<T, QXVDBPreset>)
-            _lowerDrillDownCounts(droppedTags);
-    }
+    // The session child of a query: the eleven saved members, in their order.
+    static juce::ValueTree _writeQueryToState(const QXVBackendSearchQueryData& source, const juce::String& treeName);
+    // Reads the saved members of a child into the query; an absent or unusable
+    // value leaves the member as it was, an absent "selected_tags" gives no
+    // tags. A text over 1,024 characters or more than 64 tags are cut, each
+    // with one WARN.
+    void _readQueryFromState(QXVBackendSearchQueryData& target, const juce::ValueTree& source) const;
+    // Copies the day's shuffle value (drawn anew once it is more than 24 hours
+    // old, or unreadable) and its time into the query, and keeps both in the
+    // global settings.
+    void _refreshExploreShuffle(QXVProcessorInterface* processor, QXVBackendSearchQueryData& target);
 
-    // `busy` is the searching flag: set when a search starts, cleared when
-    // its answer (or failure) arrives.
-    std::atomic<bool> busy{false};
-    std::atomic<bool> dirty{false};
-    std::atomic<bool> deferred{false};
-    std::atomic<bool> cloud{false};
-    std::atomic<bool> skipNextSearchEvent{false};
-    QXVSearchResults<Row> results;
+    // Guards the query and the flags; recursive, so a holder may call
+    // setQuery, searchIfDirty and performSearch.
+    mutable std::recursive_mutex queryLock;
+    // From a search start until its answer or failure.
+    std::atomic<bool> isSearching{false};
+    // The query changed since the last search start.
+    std::atomic<bool> isDirty{true};
+    // A search start found the browser mode undecided.
+    std::atomic<bool> isSearchPending{false};
+    // The query came from the saved state; the next answer clears it.
+    std::atomic<bool> isRestoredFromSession{false};
+    Results results;
 
 private:
     static const std::string& uuidOf(const Row& row)
     {
-        if constexpr (isPackSearch)
+        if constexpr (isPackKind)
             return row.pack.uuid;
         else
             return row.record.uuid;
     }
 
-    // Under the results lock. A chip lowered to zero goes; a selected chip
-    // that no row carried stays.
-    void _lowerDrillDownCounts(const std::vector<QXVDBTag>& tags)
-    {
-        auto& chips = results.drillDownTags;
-        std::vector<bool> emptied(chips.size(), false);
-        for (const auto& tag : tags)
-            for (size_t i = 0; i < chips.size(); ++i)
-                if (chips[i].tag.name == tag.name && chips[i].count > 0 && --chips[i].count == 0)
-                    emptied[i] = true;
-        size_t out = 0;
-        for (size_t i = 0; i < chips.size(); ++i)
-            if (!emptied[i])
-            {
-                if (out != i)
-                    chips[out] = std::move(chips[i]);
-                ++out;
-            }
-        chips.resize(out);
-    }
-
+    void _onPresetLoadFinished(const QXVMessage* message);
+    // Rewrites the session child from the query: at once on the message
+    // thread, else through one posted write of the then present query.
+    void _mirror(const QXVBackendSearchQueryData& copy);
+    void _writeChild(const QXVBackendSearchQueryData& source);
+    std::optional<std::vector<QXVDBTag>> _readRecordTags(const std::string& uuid);
     bool _isModeResolved() const;
-    static float _drawDailyShuffle() { return juce::Random::getSystemRandom().nextFloat() * 2.0f - 1.0f; }
 
-    mutable std::recursive_mutex queryLock;
+    const juce::String stateTreeName;
     QXVBackendSearchQueryData query;
     uint64_t generation = 0;
     std::atomic<uint64_t> atomicGeneration{0};
     std::atomic<uint64_t> latestTicket{0};
-    float dailyShuffle = 0.0f;
-    juce::int64 dailyShuffleDrawnMs = 0;
+    // The session restore count a posted mirror write was made under; -1 when none waits.
+    std::atomic<juce::int64> pendingMirror{-1};
+    // The day's value where there are no global settings.
+    float localShuffleValue = 0.0f;
+    juce::int64 localShuffleRefresh = 0;
+    // Work posted to the message thread checks it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 extern template class QXVBrowserSearch<QXVDBPreset>;

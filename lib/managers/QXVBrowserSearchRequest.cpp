@@ -26,7 +26,7 @@ QXVBrowserSearchRequest<T>::QXVBrowserSearchRequest(QXVProcessorInterface* proce
     queryParameters.set("query", QXVSearchDocuments::document<T>());
     queryParameters.set("variables",
                         juce::String::fromUTF8(
-                            QXVSearchDocuments::variables(query, !QXVBrowserSearch<T>::isPackSearch).c_str()));
+                            QXVSearchDocuments::variables(query, !QXVBrowserSearch<T>::isPackKind).c_str()));
 }
 
 template <typename T> std::string QXVBrowserSearchRequest<T>::getDataString()
@@ -219,7 +219,7 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
             return std::nullopt;
         }
         std::vector<std::string> selected;
-        for (const auto& tag : query.tags)
+        for (const auto& tag : query.selectedTags)
             selected.push_back(tag.toStdString());
         if (QXVDrilldownTags::mergeSelected(*chips, selected, QXVDrilldownTags::QXVMarkSelected::firstChip))
             QXVDrilldownTags::sort(*chips);
@@ -235,7 +235,7 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
                                       << static_cast<int>(maxSearchAnswerItems) << " are used";
         items.resize(maxSearchAnswerItems);
     }
-    if constexpr (QXVBrowserSearch<T>::isPackSearch)
+    if constexpr (QXVBrowserSearch<T>::isPackKind)
     {
         for (const auto* element : items)
         {

@@ -141,17 +141,17 @@ const char* sortWord(int sort)
 std::string variables(const QXVBackendSearchQueryData& query, bool contentSearch)
 {
     nlohmann::json tags = nlohmann::json::array();
-    for (const auto& tag : query.tags)
+    for (const auto& tag : query.selectedTags)
         tags.push_back(tag.toStdString());
     double shuffle = 0.0;
     if (query.sort == 0)
-        shuffle = static_cast<double>(query.userShuffleSeed != 0.0f ? query.userShuffleSeed : query.dailyShuffle);
-    nlohmann::json object = {{"text", query.text.toStdString()},
+        shuffle = static_cast<double>(query.userShuffleSeed != 0.0f ? query.userShuffleSeed : query.exploreShuffleValue);
+    nlohmann::json object = {{"text", query.textSearch.toStdString()},
                              {"sort", sortWord(query.sort)},
                              {"tags", std::move(tags)},
                              {"page", query.page},
                              {"shuffle", shuffle},
-                             {"credited_only", query.creditedOnly},
+                             {"credited_only", false},
                              {"favorited_only", query.favoritesOnly}};
     if (contentSearch)
         object["pack"] = query.pack.toStdString();

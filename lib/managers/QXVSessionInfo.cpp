@@ -41,6 +41,16 @@ bool isLockedPropertiesName(const juce::String& name)
         number = number.substring(1);
     return number.isNotEmpty() && number.length() <= 10 && number.containsOnly("0123456789");
 }
+
+// The saved queries of the six browser searches, by their exact names.
+bool isBrowserQueryName(const juce::String& name)
+{
+    for (const char* prefix : {"Backend_Search_Query_", "Backend_Pack_Search_Query_"})
+        for (const char* kind : {"0", "1", "2"})
+            if (name == juce::String(prefix) + kind)
+                return true;
+    return false;
+}
 } // namespace
 
 QXVSessionInfo::QXVSessionInfo(QXVProcessorInterface* processorInterface)
@@ -173,6 +183,7 @@ bool isNodePropertyLocked(QXVSessionInfo& session, int nodeNumber, const juce::I
 void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored)
 {
     auto& tree = session.tree;
+    session.countRestore();
     if (!stored.isValid())
     {
         // A project without a session record starts a new session.
@@ -187,12 +198,13 @@ void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored)
     int skipped = 0;
     for (const auto& child : stored)
     {
-        if (isLockedPropertiesName(child.getType().toString()) && child.getNumChildren() == 0)
+        const auto name = child.getType().toString();
+        if ((isLockedPropertiesName(name) || isBrowserQueryName(name)) && child.getNumChildren() == 0)
             tree.appendChild(child.createCopy(), nullptr);
         else
             ++skipped;
     }
     if (skipped > 0)
-        warn(session, "Session record: skipped " + juce::String(skipped) + " children that hold no locks");
+        warn(session, "Session record: skipped " + juce::String(skipped) + " children that hold no locks or saved searches");
     setSessionDefaults(session);
 }

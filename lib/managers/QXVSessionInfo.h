@@ -30,6 +30,10 @@ public:
     // else posts it there; a holder gone by then drops it.
     void onMessageThreadDo(std::function<void(QXVSessionInfo&)> change);
 
+    // How many times a stored session replaced the tree (restoreSession). Any thread.
+    juce::int64 getRestoreCount() const noexcept { return restoreCount.load(); }
+    void countRestore() noexcept { ++restoreCount; }
+
 private:
     struct Mirror : juce::ValueTree::Listener
     {
@@ -46,6 +50,7 @@ private:
 
     Mirror mirror{*this};
     std::atomic<double> bpmScalar{1.0};
+    std::atomic<juce::int64> restoreCount{0};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVSessionInfo)
 };
@@ -79,8 +84,11 @@ bool isNodePropertyLocked(QXVSessionInfo& session, int nodeNumber, const juce::I
 juce::ValueTree getLockedPropertiesTree(QXVSessionInfo& session, int nodeNumber);
 
 // Replaces the session tree's content with a stored session element: its
-// properties and its lock children (other children are skipped with a
-// warning), then fills the defaults. An invalid element starts a new session.
+// properties, its lock children and the six browser query children
+// ("Backend_Search_Query_0" to "_2", "Backend_Pack_Search_Query_0" to "_2"),
+// each only while it holds no children of its own (other children are
+// skipped with one warning), then fills the defaults. An invalid element
+// starts a new session. Counts one restore either way.
 void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored);
 
 // Sets a property only when the tree is valid and lacks it.

@@ -39,11 +39,21 @@ protected:
     QXVDatabaseRecords& records() { return *processor->database->getRecords(); }
 };
 
+namespace
+{
+// The day's shuffle value and its time, which every query change copies in.
+void withDailyShuffleOf(QXVBackendSearchQueryData& query, const QXVBackendSearchQueryData& from)
+{
+    query.exploreShuffleValue = from.exploreShuffleValue;
+    query.exploreLastShuffleRefresh = from.exploreLastShuffleRefresh;
+}
+} // namespace
+
 TEST_F(BackendContentManagerTest, TheSortTypeChangesOnlyTheSortOfAllSixQueriesInTheFixedOrder)
 {
     auto& samples = *manager().samples().contentSearch;
     auto changed = samples.getQuery();
-    changed.text = "kick";
+    changed.textSearch = "kick";
     changed.page = 3;
     changed.downloadedOnly = true;
     samples.setQuery(changed, false);
@@ -66,10 +76,11 @@ TEST_F(BackendContentManagerTest, TheSortTypeChangesOnlyTheSortOfAllSixQueriesIn
     }
     auto expectedSample = changed;
     expectedSample.sort = 1;
+    expectedSample.page = 1; // every accepted query starts at page 1
     EXPECT_EQ(samples.getQuery(), expectedSample);
     EXPECT_EQ(manager().wavetables().packSearch->getQuery().sort, 1);
-    EXPECT_TRUE(manager().wavetables().packSearch->getQuery().packSearch);
-    EXPECT_EQ(manager().presets().contentSearch->getQuery().text, "");
+    EXPECT_TRUE(manager().wavetables().packSearch->getQuery().isPackSearch);
+    EXPECT_EQ(manager().presets().contentSearch->getQuery().textSearch, "");
 
     bus.entries.clear();
     manager().resetAllQueries();
@@ -77,6 +88,7 @@ TEST_F(BackendContentManagerTest, TheSortTypeChangesOnlyTheSortOfAllSixQueriesIn
     EXPECT_EQ(bus.entries.size(), 6u);
     QXVBackendSearchQueryData fresh;
     fresh.sort = 1; // the session's sort
+    withDailyShuffleOf(fresh, samples.getQuery());
     EXPECT_EQ(samples.getQuery(), fresh);
 }
 
@@ -86,7 +98,9 @@ TEST_F(BackendContentManagerTest, ConstructionPostsNothingAndLeavesTheQueriesAtT
     QXVBackendContentManager fresh(processor.get());
     runMessageLoopFor(50);
     EXPECT_TRUE(bus.entries.empty());
-    EXPECT_EQ(fresh.samples().contentSearch->getQuery(), QXVBackendSearchQueryData());
+    QXVBackendSearchQueryData defaults;
+    withDailyShuffleOf(defaults, fresh.samples().contentSearch->getQuery());
+    EXPECT_EQ(fresh.samples().contentSearch->getQuery(), defaults);
     EXPECT_FALSE(fresh.isCloudMode());
     EXPECT_FALSE(fresh.isCloudModeResolved());
 }
@@ -94,9 +108,9 @@ TEST_F(BackendContentManagerTest, ConstructionPostsNothingAndLeavesTheQueriesAtT
 TEST_F(BackendContentManagerTest, AnySearchIsBusyExactlyWhileOneFlagIsSet)
 {
     std::vector<std::atomic<bool>*> flags = {
-        &manager().samples().contentSearch->busy, &manager().wavetables().contentSearch->busy,
-        &manager().presets().contentSearch->busy, &manager().samples().packSearch->busy,
-        &manager().wavetables().packSearch->busy, &manager().presets().packSearch->busy};
+        &manager().samples().contentSearch->isSearching, &manager().wavetables().contentSearch->isSearching,
+        &manager().presets().contentSearch->isSearching, &manager().samples().packSearch->isSearching,
+        &manager().wavetables().packSearch->isSearching, &manager().presets().packSearch->isSearching};
     EXPECT_FALSE(manager().isAnySearchBusy());
     for (auto* flag : flags)
     {
@@ -189,10 +203,10 @@ TEST_F(PackCounts, CountsArePerPackAndAbsentPacksGetNone)
 TEST_F(PackCounts, CachedRowsTakeTheNewCountsAndEachChangedPackIsAnnouncedOnceInOrder)
 {
     auto& content = manager().samples();
-    content.contentSearch->results.rows = {rowOf<QXVDBContentEntry<QXVDBSample>>("P2", 0),
+    content.contentSearch->results.entries = {rowOf<QXVDBContentEntry<QXVDBSample>>("P2", 0),
                                            rowOf<QXVDBContentEntry<QXVDBSample>>("P1", -1),
                                            rowOf<QXVDBContentEntry<QXVDBSample>>("P3", 7)};
-    content.packSearch->results.rows = {rowOf<QXVDBPackEntry<QXVDBSamplePack>>("P1", -1),
+    content.packSearch->results.entries = {rowOf<QXVDBPackEntry<QXVDBSamplePack>>("P1", -1),
                                         rowOf<QXVDBPackEntry<QXVDBSamplePack>>("P2", -1)};
     MessageRecorder bus(processor.get(), {Names::PACK_DOWNLOADED_COUNT_UPDATED});
     content.refreshPackDownloadedCounts({"P3", "P2", "P1"});
@@ -207,11 +221,11 @@ TEST_F(PackCounts, CachedRowsTakeTheNewCountsAndEachChangedPackIsAnnouncedOnceIn
         EXPECT_TRUE(entry.values[2].isVoid());
         EXPECT_TRUE(entry.values[3].isVoid());
     }
-    EXPECT_EQ(content.contentSearch->results.rows[0].packDownloadedCount, 0);
-    EXPECT_EQ(content.contentSearch->results.rows[1].packDownloadedCount, 2);
-    EXPECT_EQ(content.contentSearch->results.rows[2].packDownloadedCount, 7);
-    EXPECT_EQ(content.packSearch->results.rows[0].packDownloadedCount, 2);
-    EXPECT_EQ(content.packSearch->results.rows[1].packDownloadedCount, 0);
+    EXPECT_EQ(content.contentSearch->results.entries[0].packDownloadedCount, 0);
+    EXPECT_EQ(content.contentSearch->results.entries[1].packDownloadedCount, 2);
+    EXPECT_EQ(content.contentSearch->results.entries[2].packDownloadedCount, 7);
+    EXPECT_EQ(content.packSearch->results.entries[0].packDownloadedCount, 2);
+    EXPECT_EQ(content.packSearch->results.entries[1].packDownloadedCount, 0);
 
     // Equal counts are not announced again.
     bus.entries.clear();
@@ -221,7 +235,7 @@ TEST_F(PackCounts, CachedRowsTakeTheNewCountsAndEachChangedPackIsAnnouncedOnceIn
 
     // The wavetable instance announces kind 1.
     ASSERT_TRUE(records().upsertRecord(packRecord<QXVDBWavetablePack>("W1")).value_or(false));
-    manager().wavetables().packSearch->results.rows = {rowOf<QXVDBPackEntry<QXVDBWavetablePack>>("W1", -1)};
+    manager().wavetables().packSearch->results.entries = {rowOf<QXVDBPackEntry<QXVDBWavetablePack>>("W1", -1)};
     manager().wavetables().refreshPackDownloadedCounts({"W1"});
     runMessageLoopFor(50);
     ASSERT_EQ(bus.entries.size(), 1u);
@@ -231,7 +245,7 @@ TEST_F(PackCounts, CachedRowsTakeTheNewCountsAndEachChangedPackIsAnnouncedOnceIn
 TEST_F(PackCounts, AFailingDatabaseChangesNothingAndPostsNothing)
 {
     auto& content = manager().samples();
-    content.contentSearch->results.rows = {rowOf<QXVDBContentEntry<QXVDBSample>>("P1", -1)};
+    content.contentSearch->results.entries = {rowOf<QXVDBContentEntry<QXVDBSample>>("P1", -1)};
     {
         auto raw = openRaw(databaseFile());
         raw->exec("ALTER TABLE sample RENAME TO sample_elsewhere");
@@ -240,18 +254,18 @@ TEST_F(PackCounts, AFailingDatabaseChangesNothingAndPostsNothing)
     content.refreshPackDownloadedCounts({"P1"});
     runMessageLoopFor(50);
     EXPECT_TRUE(bus.entries.empty());
-    EXPECT_EQ(content.contentSearch->results.rows[0].packDownloadedCount, -1);
+    EXPECT_EQ(content.contentSearch->results.entries[0].packDownloadedCount, -1);
 }
 
 TEST_F(PackCounts, AStoredDownloadRefreshesItsPacksCounts)
 {
     auto& content = manager().samples();
-    content.contentSearch->results.rows = {rowOf<QXVDBContentEntry<QXVDBSample>>("P1", 1)};
+    content.contentSearch->results.entries = {rowOf<QXVDBContentEntry<QXVDBSample>>("P1", 1)};
     MessageRecorder bus(processor.get(), {Names::PACK_DOWNLOADED_COUNT_UPDATED});
     QXVDBSample record;
     ASSERT_TRUE(records().getRecord("s0", record));
     content.onContentDownloaded(record);
     runMessageLoopFor(50);
     ASSERT_EQ(bus.entries.size(), 1u);
-    EXPECT_EQ(content.contentSearch->results.rows[0].packDownloadedCount, 2);
+    EXPECT_EQ(content.contentSearch->results.entries[0].packDownloadedCount, 2);
 }

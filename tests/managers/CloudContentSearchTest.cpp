@@ -179,14 +179,14 @@ protected:
     Uuids rowUuids()
     {
         Uuids list;
-        for (const auto& row : contentSearch().results.rows)
+        for (const auto& row : contentSearch().results.entries)
             list.push_back(row.record.uuid);
         return list;
     }
     std::vector<std::string> chipNames()
     {
         std::vector<std::string> list;
-        for (const auto& entry : contentSearch().results.drillDownTags)
+        for (const auto& entry : contentSearch().results.drilldownTags)
             list.push_back(entry.tag.name);
         return list;
     }
@@ -241,19 +241,19 @@ TYPED_TEST(CloudContentSearch, PagesFillTheRowsAndTheDatabaseAndRefreshThePackCo
     this->answerWith(
         {FakeAnswer::json(this->answer({this->item(1), this->item(2)}, 3, 57, {chip("t-lead", "Lead", 12)})),
          FakeAnswer::json(this->answer({this->item(3), this->item(4, 2)}, 4, 60, {chip("t-other", "Other", 1)}))});
-    this->search([](auto& q) { q.text = "bass"; });
+    this->search([](auto& q) { q.textSearch = "bass"; });
 
     EXPECT_EQ(this->rowUuids(), (Uuids{itemUuid(1), itemUuid(2)}));
     EXPECT_EQ(this->contentSearch().getQuery().totalPages, 3);
     EXPECT_EQ(this->contentSearch().getQuery().totalCount, 57);
-    ASSERT_EQ(this->contentSearch().results.drillDownTags.size(), 1u);
-    const auto& lead = this->contentSearch().results.drillDownTags[0];
+    ASSERT_EQ(this->contentSearch().results.drilldownTags.size(), 1u);
+    const auto& lead = this->contentSearch().results.drilldownTags[0];
     EXPECT_EQ(lead.tag.uuid, "t-lead");
     EXPECT_EQ(lead.tag.name, "Lead");
     EXPECT_EQ(lead.count, 12);
     EXPECT_FALSE(lead.selected);
     EXPECT_EQ(this->resultLines(), std::vector<std::string>{this->resultLine(1)});
-    EXPECT_FALSE(this->contentSearch().busy.load());
+    EXPECT_FALSE(this->contentSearch().isSearching.load());
 
     for (int index : {1, 2})
     {
@@ -283,7 +283,7 @@ TYPED_TEST(CloudContentSearch, PagesFillTheRowsAndTheDatabaseAndRefreshThePackCo
     QXVDBTag tag;
     ASSERT_TRUE(this->records().getRecord(tagUuid1, tag));
     EXPECT_EQ(tag.name, "Bass");
-    for (const auto& row : this->contentSearch().results.rows)
+    for (const auto& row : this->contentSearch().results.entries)
     {
         EXPECT_EQ(row.pack.uuid, packUuidOf(1));
         EXPECT_EQ(row.author.uuid, authorUuidOf(1));
@@ -306,7 +306,7 @@ TYPED_TEST(CloudContentSearch, PagesFillTheRowsAndTheDatabaseAndRefreshThePackCo
     EXPECT_EQ(this->contentSearch().getQuery().totalCount, 60);
     EXPECT_EQ(this->resultLines(), std::vector<std::string>{this->resultLine(2)});
     EXPECT_EQ(this->searchEvents().size(), 1u) << "later pages are not reported";
-    const auto& rows = this->contentSearch().results.rows;
+    const auto& rows = this->contentSearch().results.entries;
     ASSERT_EQ(rows.size(), 4u);
     const std::vector<int> counts{rows[0].packDownloadedCount, rows[1].packDownloadedCount,
                                   rows[2].packDownloadedCount, rows[3].packDownloadedCount};
@@ -332,18 +332,18 @@ TEST_F(CloudPresetSearch, AFirstPageWithoutItemsEmptiesTheRowsAndTagsAndTheNumbe
     {
         SCOPED_TRACE(c.what);
         answerWith({FakeAnswer::json(answer({item(1)}, 1, 1, {chip("t-old", "Old", 1)}))});
-        search([](auto& q) { q.text = "first"; });
+        search([](auto& q) { q.textSearch = "first"; });
         ASSERT_EQ(rowUuids().size(), 1u);
         bus.entries.clear();
 
         answerWith({FakeAnswer::json(answer({}, c.totalPages, c.totalCount,
                                             {chip("t-x", "X", c.count)}))});
-        search([](auto& q) { q.text = "second"; });
+        search([](auto& q) { q.textSearch = "second"; });
         EXPECT_TRUE(rowUuids().empty());
         EXPECT_EQ(contentSearch().getQuery().totalPages, c.pages);
         EXPECT_EQ(contentSearch().getQuery().totalCount, c.total);
-        ASSERT_EQ(contentSearch().results.drillDownTags.size(), 1u);
-        EXPECT_EQ(contentSearch().results.drillDownTags[0].count, c.chipCount);
+        ASSERT_EQ(contentSearch().results.drilldownTags.size(), 1u);
+        EXPECT_EQ(contentSearch().results.drilldownTags[0].count, c.chipCount);
         EXPECT_EQ(resultLines(), std::vector<std::string>{resultLine(1)});
     }
 }
@@ -396,9 +396,9 @@ TEST_F(CloudPresetSearch, SelectedTagsAreMarkedOrAddedAndOnlyAnAddedTagSortsTheL
     {
         SCOPED_TRACE(c.what);
         answerWith({FakeAnswer::json(answer({item(1)}, 1, 1, c.answerChips))});
-        search([&](auto& q) { q.tags = c.selected; });
+        search([&](auto& q) { q.selectedTags = c.selected; });
         std::vector<Chip> got;
-        for (const auto& entry : contentSearch().results.drillDownTags)
+        for (const auto& entry : contentSearch().results.drilldownTags)
             got.push_back({entry.tag.uuid, entry.tag.name, entry.tag.type, entry.count, entry.selected});
         std::string listed;
         for (const auto& entry : got)
@@ -419,7 +419,7 @@ TEST_F(CloudPresetSearch, PageOneIsCountedAndAFilteredSearchReportsItsQueryAndTo
     EXPECT_EQ(counters.searchCount.load(), before + 1) << "a search without text, tags, pack or filter is counted";
     EXPECT_TRUE(searchEvents().empty()) << "and sends no event";
 
-    search([](auto& q) { q.text = "bass"; });
+    search([](auto& q) { q.textSearch = "bass"; });
     EXPECT_EQ(counters.searchCount.load(), before + 2);
     const auto events = searchEvents();
     ASSERT_EQ(events.size(), 1u);
@@ -449,7 +449,7 @@ TEST_F(CloudPresetSearch, PageOneIsCountedAndAFilteredSearchReportsItsQueryAndTo
         nlohmann::json value;
     };
     const Filter filters[] = {
-        {"a tag", [](auto& q) { q.tags = {"Lead"}; }, "tags", nlohmann::json::array({"Lead"})},
+        {"a tag", [](auto& q) { q.selectedTags = {"Lead"}; }, "tags", nlohmann::json::array({"Lead"})},
         {"a pack", [](auto& q) { q.pack = "Night Drive"; }, "pack", "Night Drive"},
         {"favourites", [](auto& q) { q.favoritesOnly = true; }, "favorites_only", true},
         {"credited", [](auto& q) { q.creditedOnly = true; }, "credited_only", true},
@@ -475,18 +475,18 @@ TEST_F(CloudPresetSearch, TheFirstAnswerOfARestoredQueryReportsNothingAndTheNext
     auto& counters = processor->analytics->getSessionCounters();
     answerWith({FakeAnswer::json(answer({item(1)}, 1, 9))});
     auto restored = contentSearch().getQuery();
-    restored.text = "restored";
+    restored.textSearch = "restored";
     const auto searches = counters.searchCount.load();
     contentSearch().restoreQuery(restored);
     contentSearch().searchIfDirty();
     settle();
     EXPECT_TRUE(searchEvents().empty());
     EXPECT_EQ(counters.searchCount.load(), searches) << "not even counted";
-    EXPECT_FALSE(contentSearch().skipNextSearchEvent.load());
+    EXPECT_FALSE(contentSearch().isRestoredFromSession.load());
     EXPECT_EQ(resultLines(), std::vector<std::string>{resultLine(1)}) << "the results are announced as usual";
     EXPECT_EQ(rowUuids(), Uuids{itemUuid(1)});
 
-    search([](auto& q) { q.text = "again"; });
+    search([](auto& q) { q.textSearch = "again"; });
     EXPECT_EQ(searchEvents().size(), 1u);
     EXPECT_EQ(counters.searchCount.load(), searches + 1);
 }
@@ -495,7 +495,7 @@ TEST_F(CloudPresetSearch, ATextThatIsNotUtf8IsReportedWithReplacementCharacters)
 {
     answerWith({FakeAnswer::json(answer({item(1)}, 1, 4))});
     const char bytes[] = {'b', 'a', '\xff', 's', 's', 0};
-    EXPECT_NO_THROW(search([&](auto& q) { q.text = juce::String(juce::CharPointer_UTF8(bytes)); }));
+    EXPECT_NO_THROW(search([&](auto& q) { q.textSearch = juce::String(juce::CharPointer_UTF8(bytes)); }));
     EXPECT_EQ(rowUuids(), Uuids{itemUuid(1)});
     const auto events = searchEvents();
     ASSERT_EQ(events.size(), 1u);
@@ -545,7 +545,7 @@ TYPED_TEST(CloudContentSearch, AnUnusableAnswerEndsTheSearchInLocalModeAndLeaves
         SCOPED_TRACE(c.what);
         this->enterCloud();
         this->answerWith({FakeAnswer::json(this->answer({this->item(1)}, 4, 7, {chip("t-k", "Kept", 7)}))});
-        this->search([](auto& q) { q.text = "first"; });
+        this->search([](auto& q) { q.textSearch = "first"; });
         ASSERT_EQ(this->rowUuids(), Uuids{itemUuid(1)});
         this->bus.entries.clear();
         std::vector<size_t> before;
@@ -556,10 +556,10 @@ TYPED_TEST(CloudContentSearch, AnUnusableAnswerEndsTheSearchInLocalModeAndLeaves
         this->session().addListener(&listener);
 
         this->answerWith({c.answer});
-        this->search([](auto& q) { q.text = "second"; });
+        this->search([](auto& q) { q.textSearch = "second"; });
         this->session().removeListener(&listener);
 
-        EXPECT_FALSE(this->contentSearch().busy.load());
+        EXPECT_FALSE(this->contentSearch().isSearching.load());
         EXPECT_FALSE(this->manager().isAnySearchBusy());
         EXPECT_FALSE(this->manager().isCloudMode());
         EXPECT_EQ(this->named(Names::BROWSER_ENTERED_LOCAL_MODE).size(), 1u);
@@ -596,7 +596,7 @@ TYPED_TEST(CloudContentSearch, ALostConnectionEndsTheSearchAndLeavesTheModeToThe
         }
         this->enterCloud();
         this->answerWith({FakeAnswer::json(this->answer({this->item(1)}, 2, 7))});
-        this->search([](auto& q) { q.text = "first"; });
+        this->search([](auto& q) { q.textSearch = "first"; });
         ASSERT_EQ(this->rowUuids(), Uuids{itemUuid(1)});
         this->bus.entries.clear();
 
@@ -606,10 +606,10 @@ TYPED_TEST(CloudContentSearch, ALostConnectionEndsTheSearchAndLeavesTheModeToThe
                 backend, juce::String("http://127.0.0.1:") + juce::String(FakeBackend::closedPort()));
         else
             this->answerWith({FakeAnswer::withStatus(503)});
-        this->search([](auto& q) { q.text = "second"; });
+        this->search([](auto& q) { q.textSearch = "second"; });
         this->processor->globalInfo->setProperty(backend, this->fake.baseUrl());
 
-        EXPECT_FALSE(this->contentSearch().busy.load()) << "the search is over";
+        EXPECT_FALSE(this->contentSearch().isSearching.load()) << "the search is over";
         EXPECT_FALSE(this->manager().isAnySearchBusy());
         EXPECT_EQ(this->named(Names::NETWORK_CONNECTION_LOST).size(), 1u) << "the request manager reports it";
         if (c.refused)
@@ -633,7 +633,7 @@ TYPED_TEST(CloudContentSearch, AMalformedItemIsSkippedAndTheOthersAreStoredAndLi
                                   this->item(4, 1, {{"favorited", "yes"}}), badPack, this->item(5)};
     this->answerWith({FakeAnswer::json(this->answer(items, 1, 6))});
     const auto refused = this->logLines("Content detail refused");
-    this->search([](auto& q) { q.text = "x"; });
+    this->search([](auto& q) { q.textSearch = "x"; });
     EXPECT_EQ(this->rowUuids(), (Uuids{itemUuid(1), itemUuid(3), itemUuid(5)}));
     EXPECT_EQ(this->logLines("Content detail refused"), refused + 3);
     EXPECT_EQ(this->logLines(juce::String("Content detail refused: kind=") + K::word + " uuid=" + itemUuid(2) +
@@ -655,9 +655,9 @@ TYPED_TEST(CloudContentSearch, AnAnswerIsReadForAtMost500ItemsAnd1000Tags)
     for (int i = 0; i < 1001; ++i)
         chips.push_back(chip("t" + std::to_string(i), "T" + std::to_string(i), 1));
     this->answerWith({FakeAnswer::json(this->answer(items, 1, 501, chips))});
-    this->search([](auto& q) { q.text = "many"; });
-    EXPECT_EQ(this->contentSearch().results.rows.size(), 500u);
-    EXPECT_EQ(this->contentSearch().results.drillDownTags.size(), 1000u);
+    this->search([](auto& q) { q.textSearch = "many"; });
+    EXPECT_EQ(this->contentSearch().results.entries.size(), 500u);
+    EXPECT_EQ(this->contentSearch().results.drilldownTags.size(), 1000u);
     EXPECT_TRUE(this->stored(itemUuid(499)));
     EXPECT_FALSE(this->stored(itemUuid(500))) << "the 501st item is not written";
     EXPECT_EQ(this->logLines("Search answer holds 501 items; the first 500 are used"), 1u);
@@ -672,11 +672,11 @@ TYPED_TEST(CloudContentSearch, AnAnswerForAChangedQueryIsDroppedBeforeAnythingIs
     answerSearchesByText(this->fake,
                          {{"a", held}, {"b", FakeAnswer::json(this->answer({this->item(2)}, 1, 1, {chip("t-b", "B", 1)}))}});
     auto query = this->contentSearch().getQuery();
-    query.text = "a";
+    query.textSearch = "a";
     this->contentSearch().setQuery(query, false);
     this->contentSearch().searchIfDirty();
     ASSERT_TRUE(this->fake.waitForExchanges(1, 5000, "/api/v2/graphql"));
-    query.text = "b";
+    query.textSearch = "b";
     this->contentSearch().setQuery(query, false);
     this->contentSearch().searchIfDirty();
     this->settle();
@@ -688,7 +688,7 @@ TYPED_TEST(CloudContentSearch, AnAnswerForAChangedQueryIsDroppedBeforeAnythingIs
     const auto dropped = linesContaining(ScopedTestFolders::readLog(), "Search answer dropped");
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_TRUE(dropped[0].contains("DEBUG"));
-    EXPECT_FALSE(this->contentSearch().busy.load());
+    EXPECT_FALSE(this->contentSearch().isSearching.load());
 }
 
 TYPED_TEST(CloudContentSearch, TheBrowserLocksAreFreeWhileTheFirstItemIsWritten)
@@ -696,7 +696,7 @@ TYPED_TEST(CloudContentSearch, TheBrowserLocksAreFreeWhileTheFirstItemIsWritten)
     TaggingWriteLatch latch;
     this->answerWith({FakeAnswer::json(this->answer({this->item(1), this->item(2)}, 1, 2))});
     auto query = this->contentSearch().getQuery();
-    query.text = "latched";
+    query.textSearch = "latched";
     this->contentSearch().setQuery(query, false);
     this->contentSearch().searchIfDirty();
     const bool reached = latch.waitUntilHeld();
@@ -729,17 +729,17 @@ TEST(CloudContentKindsTogether, TwoKindsFailingAtOnceBothSwitchToLocalModeOnTheM
     auto& presets = *processor.content->presets().contentSearch;
     auto& wavetables = *processor.content->wavetables().contentSearch;
     auto q1 = presets.getQuery();
-    q1.text = "x";
+    q1.textSearch = "x";
     presets.setQuery(q1, false);
     auto q2 = wavetables.getQuery();
-    q2.text = "x";
+    q2.textSearch = "x";
     wavetables.setQuery(q2, false);
     presets.searchIfDirty();
     wavetables.searchIfDirty();
     const bool ended = dispatchUntil(
         [&] { return !processor.content->isAnySearchBusy() && bus.entries.size() >= 2; }, 5000);
     processor.session->tree.removeListener(&listener);
-    EXPECT_TRUE(ended) << "both searches end within 5 s: " << presets.busy.load() << wavetables.busy.load();
+    EXPECT_TRUE(ended) << "both searches end within 5 s: " << presets.isSearching.load() << wavetables.isSearching.load();
     EXPECT_FALSE(processor.content->isCloudMode());
     EXPECT_GE(bus.entries.size(), 2u) << "each failure switches to local mode";
     EXPECT_EQ(fake.exchangesTo("/api/v2/graphql").size(), 2u);
@@ -753,14 +753,14 @@ TYPED_TEST(CloudContentSearch, UnreachablePreviewsAndPicturesOfAPageLeaveTheConn
 {
     // The connection is known and up before the page arrives.
     this->answerWith({FakeAnswer::json(this->answer({}, 1, 0))});
-    this->search([](auto& q) { q.text = "warm up"; });
+    this->search([](auto& q) { q.textSearch = "warm up"; });
     ASSERT_TRUE(this->processor->requests->isConnectionStateKnown());
     ASSERT_TRUE(this->processor->requests->isConnected());
     this->bus.entries.clear();
 
     // Every item asks for its missing preview and pictures on a closed port.
     this->answerWith({FakeAnswer::json(this->answer({this->item(1), this->item(2, 2)}, 1, 2))});
-    this->search([](auto& q) { q.text = "page"; });
+    this->search([](auto& q) { q.textSearch = "page"; });
     EXPECT_EQ(this->rowUuids(), (Uuids{itemUuid(1), itemUuid(2)}));
     EXPECT_GE(this->logLines("Content download failed: uuid=" + itemUuid(1) + " asset=PREVIEW ASSET"), 1u);
     EXPECT_TRUE(this->processor->requests->isConnected());

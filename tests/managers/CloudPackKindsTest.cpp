@@ -153,7 +153,7 @@ TYPED_TEST(CloudPackKindsTest, AMissingPictureIsAskedForOnlyAtAWebAddressAndNeve
             this->bus.entries.clear();
 
             this->answerWith({FakeAnswer::json(this->answer({object}))});
-            this->search([&](auto& q) { q.text = juce::String(id); });
+            this->search([&](auto& q) { q.textSearch = juce::String(id); });
             ASSERT_EQ(this->rowUuids(), std::vector<std::string>{id});
 
             const auto file =
@@ -288,12 +288,12 @@ TYPED_TEST(CloudPackKindsTest, PageOneOfAChosenQueryIsReportedWithEveryPropertyA
         nlohmann::json expected; // merged over the defaults
     };
     const Case cases[] = {
-        {"text", [](auto& q) { q.text = "bass"; }, {{"text_search", "bass"}}},
+        {"text", [](auto& q) { q.textSearch = "bass"; }, {{"text_search", "bass"}}},
         {"tags and two filters",
          [](auto& q)
          {
-             q.text = "";
-             q.tags = {"Bass", "Dark"};
+             q.textSearch = "";
+             q.selectedTags = {"Bass", "Dark"};
              q.favoritesOnly = true;
              q.creditedOnly = true;
          },
@@ -326,13 +326,13 @@ TYPED_TEST(CloudPackKindsTest, PageOneOfAChosenQueryIsReportedWithEveryPropertyA
     const auto reported = this->searchEvents().size();
     this->bus.entries.clear();
     auto restored = this->packSearch().getQuery();
-    restored.text = "restored";
+    restored.textSearch = "restored";
     this->packSearch().restoreQuery(restored);
     this->packSearch().searchIfDirty();
     this->settle();
     EXPECT_EQ(this->searchEvents().size(), reported) << "a restored query's first answer reports nothing";
     EXPECT_EQ(counters.searchCount.load(), counted);
-    EXPECT_FALSE(this->packSearch().skipNextSearchEvent.load());
+    EXPECT_FALSE(this->packSearch().isRestoredFromSession.load());
     const auto posted = this->named(Names::PACK_SEARCH_RESULTS_CHANGED);
     ASSERT_EQ(posted.size(), 1u) << "its rows are still announced";
     EXPECT_EQ(static_cast<int>(posted[0].values[0]), K::number);
@@ -340,7 +340,7 @@ TYPED_TEST(CloudPackKindsTest, PageOneOfAChosenQueryIsReportedWithEveryPropertyA
     EXPECT_TRUE(posted[0].values[2].isVoid());
     EXPECT_TRUE(posted[0].values[3].isVoid());
 
-    this->search([](auto& q) { q.text = "again"; });
+    this->search([](auto& q) { q.textSearch = "again"; });
     EXPECT_EQ(this->searchEvents().size(), reported + 1) << "the next page-1 answer reports again";
     EXPECT_EQ(counters.searchCount.load(), counted + 1);
 }
@@ -367,7 +367,7 @@ TYPED_TEST(CloudPackKindsTest, AMalformedItemIsSkippedWithAWarningAndTheOthersAr
                                    found != std::end(bad) ? found->overrides : nlohmann::json::object()));
     }
     this->answerWith({FakeAnswer::json(this->answer(items, 1, 8))});
-    this->search([](auto& q) { q.text = "mixed"; });
+    this->search([](auto& q) { q.textSearch = "mixed"; });
 
     EXPECT_EQ(this->rowUuids(),
               (std::vector<std::string>{this->uuidOf(1), this->uuidOf(3), this->uuidOf(6), this->uuidOf(8)}));
@@ -453,7 +453,7 @@ TYPED_TEST(CloudPackKindsTest, EveryFailedOrUnusableAnswerEndsTheSearchAndLeaves
         this->manager().setCloudMode(true, false);
         this->answerWith({FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}, 4, 7,
                                                         nlohmann::json::array({this->chip("Kept", 7)})))});
-        this->search([](auto& q) { q.text = "first"; });
+        this->search([](auto& q) { q.textSearch = "first"; });
         ASSERT_EQ(this->rowUuids(), std::vector<std::string>{this->uuidOf(1)});
         ASSERT_TRUE(this->manager().isCloudMode());
         this->bus.entries.clear();
@@ -471,14 +471,14 @@ TYPED_TEST(CloudPackKindsTest, EveryFailedOrUnusableAnswerEndsTheSearchAndLeaves
             this->answerWith({*c.answer});
         else
             this->fake.stop();
-        this->search([](auto& q) { q.text = "second"; });
+        this->search([](auto& q) { q.textSearch = "second"; });
         this->session().removeListener(&listener);
 
         EXPECT_FALSE(this->manager().isAnySearchBusy());
         EXPECT_TRUE(this->named(Names::PACK_SEARCH_RESULTS_CHANGED).empty());
         EXPECT_EQ(this->rowUuids(), std::vector<std::string>{this->uuidOf(1)});
-        ASSERT_EQ(this->packSearch().results.drillDownTags.size(), 1u);
-        EXPECT_EQ(this->packSearch().results.drillDownTags[0].tag.name, "Kept");
+        ASSERT_EQ(this->packSearch().results.drilldownTags.size(), 1u);
+        EXPECT_EQ(this->packSearch().results.drilldownTags[0].tag.name, "Kept");
         EXPECT_EQ(this->packSearch().getQuery().totalPages, 4);
         EXPECT_EQ(this->packSearch().getQuery().totalCount, 7);
         EXPECT_FALSE(this->stored(this->uuidOf(9))) << "nothing of the answer is written";

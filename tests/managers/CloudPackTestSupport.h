@@ -131,7 +131,7 @@ protected:
     Uuids rowUuids()
     {
         Uuids list;
-        for (const auto& row : packSearch().results.rows)
+        for (const auto& row : packSearch().results.entries)
             list.push_back(row.pack.uuid);
         return list;
     }

@@ -167,7 +167,7 @@ TEST_F(CloudModeTest, TheFirstLocalDecisionDropsTheRecentSortWithoutNoticesAndRu
     session().setProperty(browserSortTypeKey(), 2, nullptr);
     packSearch().resetQuery(false);
     packSearch().searchIfDirty();
-    EXPECT_TRUE(packSearch().deferred.load()) << "no search before the mode is decided";
+    EXPECT_TRUE(packSearch().isSearchPending.load()) << "no search before the mode is decided";
     runMessageLoopFor(30);
     EXPECT_EQ(count(Names::NEW_PACK_SEARCH_STARTING), 0);
 
@@ -178,7 +178,7 @@ TEST_F(CloudModeTest, TheFirstLocalDecisionDropsTheRecentSortWithoutNoticesAndRu
     EXPECT_EQ(count(Names::CONTENT_QUERY_CHANGED) + count(Names::PACK_QUERY_CHANGED), 0);
     EXPECT_EQ(count(Names::BROWSER_ENTERED_LOCAL_MODE), 1);
     EXPECT_EQ(count(Names::NEW_PACK_SEARCH_STARTING), 1);
-    EXPECT_FALSE(packSearch().deferred.load());
+    EXPECT_FALSE(packSearch().isSearchPending.load());
     EXPECT_EQ(packSearch().getQuery().sort, 0);
     EXPECT_EQ(manager().presets().contentSearch->getQuery().sort, 0);
     EXPECT_EQ(manager().samples().packSearch->getQuery().sort, 0);
@@ -265,7 +265,7 @@ protected:
     std::vector<std::string> rowNames()
     {
         std::vector<std::string> list;
-        for (const auto& row : packSearch().results.rows)
+        for (const auto& row : packSearch().results.entries)
             list.push_back(row.pack.name);
         return list;
     }
@@ -386,42 +386,42 @@ TEST_F(CloudSearchTest, APageOneAnswerReplacesTheEntriesAndChipsAndCountsTheDown
     downloaded.pack_id = packUuid(2);
     downloaded.downloaded = true;
     ASSERT_TRUE(processor->database->getRecords()->upsertRecord(downloaded).value_or(false));
-    packSearch().results.rows.resize(5);
+    packSearch().results.entries.resize(5);
 
     answerWith({FakeAnswer::json(FakeBackend::searchAnswer({packObject(1), packObject(2)}, 3.9, 2,
                                                            {chip("Bass", 2), chip("Acid", 5, true)})),
                 FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), true, 1, one(chip("Bass", 1))))});
-    search([](auto& q) { q.tags = {"Acid"}; });
+    search([](auto& q) { q.selectedTags = {"Acid"}; });
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Pack 1", "Pack 2"}));
-    EXPECT_EQ(packSearch().results.rows[0].packDownloadedCount, 0);
-    EXPECT_EQ(packSearch().results.rows[1].packDownloadedCount, 1);
+    EXPECT_EQ(packSearch().results.entries[0].packDownloadedCount, 0);
+    EXPECT_EQ(packSearch().results.entries[1].packDownloadedCount, 1);
     EXPECT_EQ(packSearch().getQuery().totalPages, 3);
     EXPECT_EQ(packSearch().getQuery().totalCount, 2);
-    const auto& chips = packSearch().results.drillDownTags;
+    const auto& chips = packSearch().results.drilldownTags;
     ASSERT_EQ(chips.size(), 2u);
     EXPECT_EQ(chips[0].tag.name, "Bass") << "the back-end's order while every selected tag is there";
     EXPECT_EQ(chips[1].tag.uuid, "t-Acid");
     EXPECT_TRUE(chips[1].selected);
-    EXPECT_FALSE(packSearch().busy.load());
+    EXPECT_FALSE(packSearch().isSearching.load());
     const auto first = notices();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(static_cast<int>(first[0].values[0]), 2);
     EXPECT_EQ(static_cast<int>(first[0].values[1]), 1);
 
-    search([](auto& q) { q.tags = {"bass"}; });
+    search([](auto& q) { q.selectedTags = {"bass"}; });
     EXPECT_EQ(packSearch().getQuery().totalPages, 1) << "true reads as 1";
-    ASSERT_EQ(packSearch().results.drillDownTags.size(), 2u);
-    EXPECT_EQ(packSearch().results.drillDownTags[0].tag.name, "bass") << "appended, selected, sorted first";
-    EXPECT_EQ(packSearch().results.drillDownTags[0].count, 0);
-    EXPECT_EQ(packSearch().results.drillDownTags[1].tag.name, "Bass");
-    EXPECT_FALSE(packSearch().results.drillDownTags[1].selected);
+    ASSERT_EQ(packSearch().results.drilldownTags.size(), 2u);
+    EXPECT_EQ(packSearch().results.drilldownTags[0].tag.name, "bass") << "appended, selected, sorted first";
+    EXPECT_EQ(packSearch().results.drilldownTags[0].count, 0);
+    EXPECT_EQ(packSearch().results.drilldownTags[1].tag.name, "Bass");
+    EXPECT_FALSE(packSearch().results.drilldownTags[1].selected);
 }
 
 TEST_F(CloudSearchTest, ALaterPageAppendsKeepsTheChipsAndReportsNothing)
 {
     answerWith({FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), 5, 9, one(chip("Bass", 3)))),
                 FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(3)), 5, 9, one(chip("Other", 1))))});
-    search([](auto& q) { q.text = "pad"; });
+    search([](auto& q) { q.textSearch = "pad"; });
     const auto eventsAfterFirst = searchEvents().size();
     const auto searchesAfterFirst = processor->analytics->getSessionCounters().searchCount.load();
     bus.entries.clear();
@@ -429,8 +429,8 @@ TEST_F(CloudSearchTest, ALaterPageAppendsKeepsTheChipsAndReportsNothing)
     // Page 3 as the pack list asks for it after page 2.
     ASSERT_NO_FATAL_FAILURE(nextPage());
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Pack 1", "Pack 3", "Pack 3"}));
-    ASSERT_EQ(packSearch().results.drillDownTags.size(), 1u);
-    EXPECT_EQ(packSearch().results.drillDownTags[0].tag.name, "Bass");
+    ASSERT_EQ(packSearch().results.drilldownTags.size(), 1u);
+    EXPECT_EQ(packSearch().results.drilldownTags[0].tag.name, "Bass");
     const auto posted = notices();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(static_cast<int>(posted[1].values[1]), 3);
@@ -464,19 +464,19 @@ TEST_F(CloudSearchTest, AnUnusableAnswerEndsTheSearchInLocalModeAndLeavesTheResu
     {
         manager().setCloudMode(true, false);
         answerWith({FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(7)), 4, 7, one(chip("Kept", 7))))});
-        search([](auto& q) { q.text = "first"; });
+        search([](auto& q) { q.textSearch = "first"; });
         ASSERT_EQ(rowNames(), std::vector<std::string>{"Pack 7"});
         bus.entries.clear();
         const auto warnings = linesContaining(ScopedTestFolders::readLog(), "[WARN ]").size();
 
         answerWith({c.answer});
-        search([](auto& q) { q.text = "second"; });
-        EXPECT_FALSE(packSearch().busy.load()) << c.what;
+        search([](auto& q) { q.textSearch = "second"; });
+        EXPECT_FALSE(packSearch().isSearching.load()) << c.what;
         EXPECT_FALSE(manager().isCloudMode()) << c.what;
         EXPECT_EQ(count(Names::BROWSER_ENTERED_LOCAL_MODE), 1) << c.what;
         EXPECT_EQ(notices().size(), 0u) << c.what;
         EXPECT_EQ(rowNames(), std::vector<std::string>{"Pack 7"}) << c.what;
-        EXPECT_EQ(packSearch().results.drillDownTags.size(), 1u) << c.what;
+        EXPECT_EQ(packSearch().results.drilldownTags.size(), 1u) << c.what;
         EXPECT_EQ(packSearch().getQuery().totalCount, 7) << c.what;
         EXPECT_GT(linesContaining(ScopedTestFolders::readLog(), "[WARN ]").size(), warnings) << c.what;
     }
@@ -485,7 +485,7 @@ TEST_F(CloudSearchTest, AnUnusableAnswerEndsTheSearchInLocalModeAndLeavesTheResu
 TEST_F(CloudSearchTest, ARefusedConnectionOrMaintenanceEndsTheSearchAndLeavesTheModeToTheConnection)
 {
     answerWith({FakeAnswer::withStatus(503)});
-    search([](auto& q) { q.text = "x"; });
+    search([](auto& q) { q.textSearch = "x"; });
     EXPECT_FALSE(manager().isAnySearchBusy());
     EXPECT_EQ(count(Names::NETWORK_CONNECTION_LOST), 1);
     EXPECT_EQ(processor->countIssues<QXVIssues::MaintenanceMode>(), 1);
@@ -496,7 +496,7 @@ TEST_F(CloudSearchTest, ARefusedConnectionOrMaintenanceEndsTheSearchAndLeavesThe
     ping();
     ASSERT_TRUE(manager().isCloudMode()) << "the regained connection brings cloud mode back";
     fake.stop();
-    search([](auto& q) { q.text = "y"; });
+    search([](auto& q) { q.textSearch = "y"; });
     EXPECT_FALSE(manager().isAnySearchBusy());
     EXPECT_FALSE(manager().isCloudMode());
     EXPECT_EQ(count(Names::NETWORK_CONNECTION_LOST), 2);
@@ -510,17 +510,17 @@ TEST_F(CloudSearchTest, AnAnswerForAChangedQueryIsDroppedAndTheNewerResultsStand
     slow.delayBeforeHeadersMs = 300;
     answerSearchesByText(fake, {{"a", slow}, {"b", FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(2)), 1, 1))}});
     auto query = packSearch().getQuery();
-    query.text = "a";
+    query.textSearch = "a";
     packSearch().setQuery(query, false);
     packSearch().searchIfDirty();
     ASSERT_TRUE(fake.waitForExchanges(1, 5000, "/api/v2/graphql"));
-    query.text = "b";
+    query.textSearch = "b";
     packSearch().setQuery(query, false);
     packSearch().searchIfDirty();
     settle();
     EXPECT_EQ(rowNames(), std::vector<std::string>{"Pack 2"});
     EXPECT_EQ(notices().size(), 1u);
-    EXPECT_FALSE(packSearch().busy.load());
+    EXPECT_FALSE(packSearch().isSearching.load());
     EXPECT_TRUE(ScopedTestFolders::readLog().contains("Search answer dropped"));
 }
 
@@ -533,7 +533,7 @@ TEST_F(CloudSearchTest, AnalyticsCountsPageOneSearchesAndReportsThoseOfAChosenQu
     EXPECT_EQ(counters.searchCount.load(), before + 1);
     EXPECT_TRUE(searchEvents().empty()) << "a default query sends no event";
 
-    search([](auto& q) { q.tags = {"Bass"}; });
+    search([](auto& q) { q.selectedTags = {"Bass"}; });
     settle();
     auto events = searchEvents();
     ASSERT_EQ(events.size(), 1u);
@@ -544,13 +544,13 @@ TEST_F(CloudSearchTest, AnalyticsCountsPageOneSearchesAndReportsThoseOfAChosenQu
     EXPECT_EQ(events[0]["event_json"]["is_cloud_search"], true);
 
     auto restored = packSearch().getQuery();
-    restored.text = "restored";
+    restored.textSearch = "restored";
     packSearch().restoreQuery(restored);
     packSearch().searchIfDirty();
     settle();
     EXPECT_EQ(searchEvents().size(), 1u) << "a restored query's first answer reports nothing";
-    EXPECT_FALSE(packSearch().skipNextSearchEvent.load());
-    search([](auto& q) { q.text = "again"; });
+    EXPECT_FALSE(packSearch().isRestoredFromSession.load());
+    search([](auto& q) { q.textSearch = "again"; });
     settle();
     EXPECT_EQ(searchEvents().size(), 2u);
 }
@@ -742,12 +742,12 @@ TEST_F(PackRecordsTest, AMalformedElementIsSkippedWithAWarningAndTheOthersAreLis
                            {FakeAnswer::json(FakeBackend::searchAnswer(
                                {packObject(1), bad[0], packObject(6), bad[1], packObject(7)}, 1, 5))});
     auto query = packSearch().getQuery();
-    query.text = "x";
+    query.textSearch = "x";
     packSearch().setQuery(query, false);
     packSearch().searchIfDirty();
     settle();
     std::vector<std::string> listed;
-    for (const auto& row : packSearch().results.rows)
+    for (const auto& row : packSearch().results.entries)
         listed.push_back(row.pack.name);
     EXPECT_EQ(listed, (std::vector<std::string>{"Pack 1", "Pack 6", "Pack 7"}));
 }

@@ -71,7 +71,7 @@ template <typename T>
 void runNextCloudPage(CloudProcessor& processor, QXVBrowserSearch<T>& search, int timeoutMs)
 {
     {
-        const std::lock_guard<std::recursive_mutex> guard(search.getSearchLock());
+        const std::lock_guard<std::recursive_mutex> guard(search.queryLock);
         ASSERT_TRUE(search.requestNextPage());
     }
     settleCloudRequests(processor, timeoutMs);
@@ -90,8 +90,8 @@ inline std::vector<nlohmann::json> searchEventsOf(const FakeBackend& fake)
 // Whether this thread takes the search lock and then the results lock at once.
 template <typename T> bool locksAreFree(QXVBrowserSearch<T>& search)
 {
-    std::unique_lock<std::recursive_mutex> searchLock(search.getSearchLock(), std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> resultsLock(search.results.lock, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> searchLock(search.queryLock, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> resultsLock(search.results.resultsLock, std::try_to_lock);
     return searchLock.owns_lock() && resultsLock.owns_lock();
 }
 

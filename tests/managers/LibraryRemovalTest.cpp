@@ -19,6 +19,14 @@ using namespace tessaly::test;
 
 namespace
 {
+// The mode the search's last start decided (kept in its query).
+template <typename Search> void decideCloud(Search& search, bool cloud)
+{
+    auto query = search.getQuery();
+    query.isCloudSearch = cloud;
+    search.setQuery(query, false);
+}
+
 constexpr const char* packA = "aaaaaaaa-0000-4000-8000-000000000001";
 constexpr const char* packB = "aaaaaaaa-0000-4000-8000-000000000002";
 constexpr const char* itemA = "bbbbbbbb-0000-4000-8000-000000000001";
@@ -142,8 +150,8 @@ protected:
         QXVDBContentEntry<T> entry;
         entry.record = record;
         auto& results = kind<T>().contentSearch->results;
-        const std::lock_guard<std::recursive_mutex> guard(results.lock);
-        results.rows.push_back(entry);
+        const std::lock_guard<std::recursive_mutex> guard(results.resultsLock);
+        results.entries.push_back(entry);
     }
     template <typename T> void listInPackResults(const typename QXVContentKind<T>::Pack& pack, int count)
     {
@@ -151,20 +159,20 @@ protected:
         entry.pack = pack;
         entry.packDownloadedCount = count;
         auto& results = kind<T>().packSearch->results;
-        const std::lock_guard<std::recursive_mutex> guard(results.lock);
-        results.rows.push_back(entry);
+        const std::lock_guard<std::recursive_mutex> guard(results.resultsLock);
+        results.entries.push_back(entry);
     }
     template <typename T> std::vector<QXVDBContentEntry<T>> contentRows()
     {
         auto& results = kind<T>().contentSearch->results;
-        const std::lock_guard<std::recursive_mutex> guard(results.lock);
-        return results.rows;
+        const std::lock_guard<std::recursive_mutex> guard(results.resultsLock);
+        return results.entries;
     }
     template <typename T> size_t packRows()
     {
         auto& results = kind<T>().packSearch->results;
-        const std::lock_guard<std::recursive_mutex> guard(results.lock);
-        return results.rows.size();
+        const std::lock_guard<std::recursive_mutex> guard(results.resultsLock);
+        return results.entries.size();
     }
 
     std::vector<std::string> messageLines()
@@ -266,9 +274,9 @@ TEST_F(LibraryRemoval, AFactoryWavetableStaysKnownNotDownloadedAndItsResultEntry
         processor->database->getFavorites()->_writeFavoriteRecord(record, true);
         writeFile(factoryFile<QXVDBWavetable>(packA, 2));
         auto& tables = kind<QXVDBWavetable>();
-        tables.contentSearch->cloud = cloud;
-        tables.contentSearch->results.rows.clear();
-        tables.packSearch->results.rows.clear();
+        decideCloud(*tables.contentSearch, cloud);
+        tables.contentSearch->results.entries.clear();
+        tables.packSearch->results.entries.clear();
         listInContentResults(record);
         listInPackResults<QXVDBWavetable>(pack, 1);
 
@@ -458,19 +466,45 @@ TEST_F(LibraryRemoval, AUserPresetLeavesTheResultsAndLowersTheDrillDownCounts)
         QXVDBContentEntry<QXVDBPreset> entry;
         entry.record = preset;
         entry.tags = {bass, warm};
-        search.results.rows.push_back(entry);
+        search.results.entries.push_back(entry);
         entry.record.uuid = itemB;
         entry.tags = {bass};
-        search.results.rows.push_back(entry);
-        search.results.drillDownTags = {{bass, 2, false}, {warm, 1, false}};
+        search.results.entries.push_back(entry);
+        search.results.drilldownTags = {{bass, 2, false}, {warm, 1, false}};
     }
     kind<QXVDBPreset>().removeFromLibrary(preset);
     finishJobs();
-    ASSERT_EQ(search.results.rows.size(), 1u);
-    EXPECT_EQ(search.results.rows.front().record.uuid, itemB);
-    ASSERT_EQ(search.results.drillDownTags.size(), 1u);
-    EXPECT_EQ(search.results.drillDownTags.front().tag.name, "Bass");
-    EXPECT_EQ(search.results.drillDownTags.front().count, 1);
+    ASSERT_EQ(search.results.entries.size(), 1u);
+    EXPECT_EQ(search.results.entries.front().record.uuid, itemB);
+    ASSERT_EQ(search.results.drilldownTags.size(), 1u);
+    EXPECT_EQ(search.results.drilldownTags.front().tag.name, "Bass");
+    EXPECT_EQ(search.results.drilldownTags.front().count, 1);
+}
+
+TEST_F(LibraryRemoval, ALocalUserPresetLowersTheCountsOfTheTagsTheJobDeletesWithIt)
+{
+    // A local entry carries no tags: the job reads them before its database step.
+    const auto preset = addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
+    QXVDBTag tag;
+    tag.uuid = tagA;
+    tag.name = "Bass";
+    tag.type = "Genre";
+    storage().replace(tag);
+    addTagging(itemA, preset.taggable_type);
+    auto& search = *kind<QXVDBPreset>().contentSearch;
+    decideCloud(search, false);
+    listInContentResults(preset);
+    QXVDBTag warm;
+    warm.name = "Warm";
+    search.results.drilldownTags = {{tag, 3, false}, {warm, 1, false}};
+    kind<QXVDBPreset>().removeFromLibrary(preset);
+    finishJobs();
+    EXPECT_EQ(taggingsOf(itemA, preset.taggable_type), 0) << "the job deleted the taggings";
+    EXPECT_TRUE(search.results.entries.empty());
+    ASSERT_EQ(search.results.drilldownTags.size(), 2u);
+    EXPECT_EQ(search.results.drilldownTags[0].tag.name, "Bass");
+    EXPECT_EQ(search.results.drilldownTags[0].count, 2);
+    EXPECT_EQ(search.results.drilldownTags[1].count, 1) << "a tag the record did not carry is left";
 }
 
 //==============================================================================
@@ -530,8 +564,8 @@ public:
         writeFile(factoryFile<T>(packA, 3));
         processor->database->getFavorites()->_writeFavoriteRecord(a, true);
         auto& content = kind<T>();
-        content.packSearch->cloud = cloud;
-        content.packSearch->results.rows.clear();
+        decideCloud(*content.packSearch, cloud);
+        content.packSearch->results.entries.clear();
         listInPackResults<T>(pack, 2);
 
         content.removePackFromLibrary(packA);
@@ -634,7 +668,7 @@ TEST_F(LibraryRemoval, TheCallReturnsBeforeAnyWriteAndTheJobsStepsRunInOrder)
     }
     ASSERT_EQ(records().upsertRecords(samples), std::optional<bool>(true));
     listInPackResults<QXVDBSample>(pack, count);
-    kind<QXVDBSample>().packSearch->cloud = true;
+    decideCloud(*kind<QXVDBSample>().packSearch, true);
 
     {
         // The job waits for the database lock while this thread holds it.

@@ -153,7 +153,7 @@ protected:
 
     template <typename T = QXVDBPreset> Names find(QXVBackendSearchQueryData query)
     {
-        query.downloadedOnly = query.downloadedOnly || !query.cloudSearch;
+        query.downloadedOnly = query.downloadedOnly || !query.isCloudSearch;
         return uuidsOf(search().performLocalSearch<T>(query));
     }
 
@@ -197,7 +197,7 @@ TEST_F(LocalContentSearchTest, PresetQueriesFollowTheWordsTagsPackAndFilters)
     auto shuffled = local();
     shuffled.sort = 0;
     auto shuffledHalf = shuffled;
-    shuffledHalf.dailyShuffle = 0.5f;
+    shuffledHalf.exploreShuffleValue = 0.5f;
     const std::vector<Case> cases{
         {"empty text", local(), {"p2", "p3", "p1", "p5"}},
         {"blanks only", local(" \t\r\n "), {"p2", "p3", "p1", "p5"}},
@@ -318,7 +318,7 @@ TEST_F(LocalContentSearchTest, AQuerysSeedValuesAreClampedBeforeTheShuffle)
         auto query = local();
         query.sort = 0;
         query.userShuffleSeed = c.user;
-        query.dailyShuffle = c.explore;
+        query.exploreShuffleValue = c.explore;
         std::string order;
         for (const auto& uuid : find(query))
             order += uuid;
@@ -448,7 +448,7 @@ TYPED_TEST(LocalTableSearchTest, WavetablesAndSamplesAreSearchedWithTheirOwnKind
         {shuffledUser, {"a3", "a5", "a2", "a1"}},
     };
     for (const auto& [query, expected] : cases)
-        EXPECT_EQ(this->template find<T>(query), expected) << query.text << " sort " << query.sort;
+        EXPECT_EQ(this->template find<T>(query), expected) << query.textSearch << " sort " << query.sort;
     EXPECT_EQ(this->template find<T>(recent).front(), "a2");
 
     this->trace().clear();
@@ -627,7 +627,7 @@ TEST_F(LocalContentSearchTest, SearchesPastTheirBoundsAreRefusedBeforeAnyStateme
         {
             EXPECT_TRUE(statements.empty()) << c.reason;
             const auto expected = juce::String("Local search refused: ") + c.reason + " (" +
-                                  juce::String(c.query.text.trim().length()) + " characters)";
+                                  juce::String(c.query.textSearch.trim().length()) + " characters)";
             EXPECT_TRUE(readLog().contains(expected)) << expected;
             EXPECT_EQ(logTextsAt("WARN", expected).size(), 1u) << expected;
         }
@@ -643,7 +643,7 @@ TEST_F(ManyPresetsSearchTest, AResultPastTheCapKeepsTheFirstRecordsOfTheFullOrde
     {
         auto full = local();
         full.sort = sort;
-        full.dailyShuffle = 0.25f;
+        full.exploreShuffleValue = 0.25f;
         const auto all = find(full);
         ASSERT_EQ(all.size(), 3000u);
         search().setMaxResultsForTesting(1000);
@@ -885,7 +885,7 @@ TEST_F(LocalContentJobTest, TheJobPublishesRowsWithPacksAuthorsCountsAndChips)
     auto query = local();
     query.page = 3;
     state().setQuery(query, false);
-    state().busy = true;
+    state().isSearching = true;
     runJob(query);
 
     ASSERT_EQ(bus.entries.size(), 1u);
@@ -893,12 +893,12 @@ TEST_F(LocalContentJobTest, TheJobPublishesRowsWithPacksAuthorsCountsAndChips)
     EXPECT_EQ(static_cast<int>(bus.entries[0].values[1]), 1);
     EXPECT_TRUE(bus.entries[0].values[2].isVoid());
     EXPECT_TRUE(bus.entries[0].values[3].isVoid());
-    EXPECT_FALSE(state().busy.load());
-    EXPECT_FALSE(state().skipNextSearchEvent.load());
+    EXPECT_FALSE(state().isSearching.load());
+    EXPECT_FALSE(state().isRestoredFromSession.load());
     EXPECT_EQ(state().getQuery().totalPages, 1);
     EXPECT_EQ(state().getQuery().totalCount, 4);
 
-    const auto& rows = state().results.rows;
+    const auto& rows = state().results.entries;
     ASSERT_EQ(rows.size(), 4u);
     Names order;
     for (const auto& row : rows)
@@ -922,7 +922,7 @@ TEST_F(LocalContentJobTest, TheJobPublishesRowsWithPacksAuthorsCountsAndChips)
     EXPECT_EQ(rows[1].packDownloadedCount, 1);
     EXPECT_EQ(rows[3].packDownloadedCount, -1);
     std::vector<std::pair<std::string, int>> chips;
-    for (const auto& chip : state().results.drillDownTags)
+    for (const auto& chip : state().results.drilldownTags)
     {
         chips.emplace_back(chip.tag.name, chip.count);
         EXPECT_FALSE(chip.selected) << chip.tag.name;
@@ -930,16 +930,16 @@ TEST_F(LocalContentJobTest, TheJobPublishesRowsWithPacksAuthorsCountsAndChips)
     EXPECT_EQ(chips, (std::vector<std::pair<std::string, int>>{{"Bass", 2}, {"Lead", 2}, {"Dark", 1}}));
 
     // A second run replaces the rows and chips; a failure empties them and still posts.
-    query.text = "bass lead";
+    query.textSearch = "bass lead";
     state().setQuery(query, false);
     runJob(query);
-    ASSERT_EQ(state().results.rows.size(), 1u);
-    EXPECT_EQ(state().results.drillDownTags.size(), 2u);
+    ASSERT_EQ(state().results.entries.size(), 1u);
+    EXPECT_EQ(state().results.drilldownTags.size(), 2u);
     dropTable<QXVDBTag>();
     runJob(query);
     EXPECT_EQ(bus.entries.size(), 3u);
-    EXPECT_TRUE(state().results.rows.empty());
-    EXPECT_TRUE(state().results.drillDownTags.empty());
+    EXPECT_TRUE(state().results.entries.empty());
+    EXPECT_TRUE(state().results.drilldownTags.empty());
     EXPECT_EQ(state().getQuery().totalPages, 1);
     EXPECT_EQ(state().getQuery().totalCount, 0);
 }
@@ -956,12 +956,12 @@ TEST_F(LocalContentJobTest, WavetableAndSampleJobsPostTheirKindNumbers)
     EXPECT_EQ(static_cast<int>(bus.entries[1].values[1]), 1);
     EXPECT_EQ(bus.lines(), (std::vector<std::string>{"CONTENT_SEARCH_RESULTS_CHANGED|1|1|void|void",
                                                      "CONTENT_SEARCH_RESULTS_CHANGED|0|1|void|void"}));
-    const auto& wavetables = state<QXVDBWavetable>().results.rows;
+    const auto& wavetables = state<QXVDBWavetable>().results.entries;
     ASSERT_EQ(wavetables.size(), 4u);
     EXPECT_EQ(wavetables.back().pack.taggable_type, "wavetable_pack");
     EXPECT_EQ(wavetables.back().author.taggable_type, "wavetable_pack_author");
-    EXPECT_EQ(state<QXVDBSample>().results.rows.back().pack.taggable_type, "sample_pack");
-    EXPECT_EQ(state<QXVDBSample>().results.rows.back().author.taggable_type, "sample_pack_author");
+    EXPECT_EQ(state<QXVDBSample>().results.entries.back().pack.taggable_type, "sample_pack");
+    EXPECT_EQ(state<QXVDBSample>().results.entries.back().author.taggable_type, "sample_pack_author");
 }
 
 TEST_F(LocalContentJobTest, ARefusedSearchPublishesAnEmptyResult)
@@ -971,8 +971,8 @@ TEST_F(LocalContentJobTest, ARefusedSearchPublishesAnEmptyResult)
     state().setQuery(query, false);
     runJob(query);
     ASSERT_EQ(bus.entries.size(), 1u);
-    EXPECT_TRUE(state().results.rows.empty());
-    EXPECT_TRUE(state().results.drillDownTags.empty());
+    EXPECT_TRUE(state().results.entries.empty());
+    EXPECT_TRUE(state().results.drilldownTags.empty());
     EXPECT_EQ(state().getQuery().totalCount, 0);
 }
 
@@ -1001,17 +1001,17 @@ TEST_F(LocalContentJobTest, EveryRefusedSearchReplacesTheResultsWithAnEmptyOneAn
     {
         state().setQuery(local(), false);
         runJob(local());
-        ASSERT_EQ(state().results.rows.size(), 4u) << c.reason;
+        ASSERT_EQ(state().results.entries.size(), 4u) << c.reason;
         bus.entries.clear();
         state().setQuery(c.query, false);
-        state().busy = true;
+        state().isSearching = true;
         runJob(c.query);
         EXPECT_EQ(bus.lines(), std::vector<std::string>{"CONTENT_SEARCH_RESULTS_CHANGED|2|1|void|void"}) << c.reason;
-        EXPECT_TRUE(state().results.rows.empty()) << c.reason;
-        EXPECT_TRUE(state().results.drillDownTags.empty()) << c.reason;
+        EXPECT_TRUE(state().results.entries.empty()) << c.reason;
+        EXPECT_TRUE(state().results.drilldownTags.empty()) << c.reason;
         EXPECT_EQ(state().getQuery().totalPages, 1) << c.reason;
         EXPECT_EQ(state().getQuery().totalCount, 0) << c.reason;
-        EXPECT_FALSE(state().busy.load()) << c.reason;
+        EXPECT_FALSE(state().isSearching.load()) << c.reason;
         EXPECT_FALSE(logTextsAt("WARN", juce::String("Local search refused: ") + c.reason).empty()) << c.reason;
     }
 }
@@ -1023,12 +1023,12 @@ TEST_F(LocalContentJobTest, TheJobClearsTheSearchingAndRestoredQueryFlagsWhether
         for (const bool searching : {true, false})
         {
             state().setQuery(local(), false);
-            state().busy = searching;
-            state().skipNextSearchEvent = restored;
+            state().isSearching = searching;
+            state().isRestoredFromSession = restored;
             runJob(local());
-            EXPECT_FALSE(state().busy.load()) << restored << searching;
-            EXPECT_FALSE(state().skipNextSearchEvent.load()) << restored << searching;
-            EXPECT_EQ(state().results.rows.size(), 4u);
+            EXPECT_FALSE(state().isSearching.load()) << restored << searching;
+            EXPECT_FALSE(state().isRestoredFromSession.load()) << restored << searching;
+            EXPECT_EQ(state().results.entries.size(), 4u);
         }
 }
 
@@ -1062,8 +1062,8 @@ TEST_F(LocalContentJobTest, NoBrowserLockIsHeldWhileTheJobReadsItsPacks)
     if (reached)
     {
         EXPECT_FALSE(access().getLock().tryEnter()) << "the job is inside its database read";
-        std::unique_lock<std::recursive_mutex> resultsLock(state().results.lock, std::try_to_lock);
-        std::unique_lock<std::recursive_mutex> searchLock(state().getSearchLock(), std::try_to_lock);
+        std::unique_lock<std::recursive_mutex> resultsLock(state().results.resultsLock, std::try_to_lock);
+        std::unique_lock<std::recursive_mutex> searchLock(state().queryLock, std::try_to_lock);
         EXPECT_TRUE(resultsLock.owns_lock());
         EXPECT_TRUE(searchLock.owns_lock());
     }
@@ -1072,9 +1072,9 @@ TEST_F(LocalContentJobTest, NoBrowserLockIsHeldWhileTheJobReadsItsPacks)
     trace().clear();
     ASSERT_TRUE(dispatchUntil([&] { return bus.entries.size() == 1; }, 10000));
     std::set<std::string> packs;
-    for (const auto& row : state().results.rows)
+    for (const auto& row : state().results.entries)
         packs.insert(row.record.pack_id);
-    EXPECT_EQ(state().results.rows.size(), 4u);
+    EXPECT_EQ(state().results.entries.size(), 4u);
     EXPECT_EQ(packReads.load(), static_cast<int>(packs.size())) << "each distinct pack is read once";
 }
 
@@ -1100,8 +1100,8 @@ TEST_F(ManyPresetsJobTest, ANewerQueryWinsOverASlowerOlderJobWhoseLocksStayFree)
     entered.get_future().wait();
     {
         // Job A holds its matches; the browser's locks are free meanwhile.
-        std::unique_lock<std::recursive_mutex> searchLock(state().getSearchLock(), std::try_to_lock);
-        std::unique_lock<std::recursive_mutex> resultsLock(state().results.lock, std::try_to_lock);
+        std::unique_lock<std::recursive_mutex> searchLock(state().queryLock, std::try_to_lock);
+        std::unique_lock<std::recursive_mutex> resultsLock(state().results.resultsLock, std::try_to_lock);
         EXPECT_TRUE(searchLock.owns_lock());
         EXPECT_TRUE(resultsLock.owns_lock());
     }
@@ -1109,8 +1109,8 @@ TEST_F(ManyPresetsJobTest, ANewerQueryWinsOverASlowerOlderJobWhoseLocksStayFree)
     state().setQuery(local("bass"), false);
     state().searchIfDirty();
     ASSERT_TRUE(dispatchUntil([&] { return bus.entries.size() == 1; }, 10000));
-    EXPECT_FALSE(state().busy.load());
-    state().busy = true; // only the latest search start may clear it
+    EXPECT_FALSE(state().isSearching.load());
+    state().isSearching = true; // only the latest search start may clear it
     release.set_value();
     workerA.join();
     runMessageLoopFor(30);
@@ -1118,12 +1118,12 @@ TEST_F(ManyPresetsJobTest, ANewerQueryWinsOverASlowerOlderJobWhoseLocksStayFree)
 
     EXPECT_EQ(bus.entries.size(), 1u);
     Names order;
-    for (const auto& row : state().results.rows)
+    for (const auto& row : state().results.entries)
         order.push_back(row.record.uuid);
     EXPECT_EQ(order, (Names{"p1", "p5"}));
-    EXPECT_EQ(state().results.drillDownTags.size(), 2u);
+    EXPECT_EQ(state().results.drilldownTags.size(), 2u);
     EXPECT_EQ(state().getQuery().totalCount, 2);
-    EXPECT_TRUE(state().busy.load());
+    EXPECT_TRUE(state().isSearching.load());
     EXPECT_TRUE(readLog().contains("Local search result dropped: query changed"));
     EXPECT_EQ(logTextsAt("DEBUG", "Local search result dropped: query changed").size(), 1u);
 }
@@ -1144,7 +1144,7 @@ TEST_F(ManyPresetsJobTest, AQueryChangedDuringTheFirstStatementStopsTheJobThere)
             {
                 changed = true;
                 auto newer = query;
-                newer.text = "other";
+                newer.textSearch = "other";
                 state().setQuery(newer, false);
             }
         });
@@ -1157,7 +1157,7 @@ TEST_F(ManyPresetsJobTest, AQueryChangedDuringTheFirstStatementStopsTheJobThere)
     for (const auto& sql : after)
         EXPECT_EQ(sql.find("SELECT"), std::string::npos) << sql;
     EXPECT_TRUE(bus.entries.empty());
-    EXPECT_TRUE(state().results.rows.empty());
+    EXPECT_TRUE(state().results.entries.empty());
 }
 
 TEST_F(LocalContentJobTest, ThePickersEntryReturnsAtOnceAndCallsBackOnlyWhileItsOwnerLives)

@@ -129,13 +129,13 @@ protected:
     std::vector<std::string> findText(const juce::String& text)
     {
         QXVBackendSearchQueryData query;
-        query.text = text;
+        query.textSearch = text;
         return find(query);
     }
     std::vector<std::string> findTags(const juce::StringArray& tags)
     {
         QXVBackendSearchQueryData query;
-        query.tags = tags;
+        query.selectedTags = tags;
         return find(query);
     }
 
@@ -205,7 +205,7 @@ TEST_F(LocalPackSearchTest, TheFiltersFollowTheDownloadedUserFavouriteAndPackRul
     EXPECT_EQ(find(pack), Names{});
     pack.pack = juce::String(packId(2));
     EXPECT_EQ(find(pack), Names{"Deep Blue"});
-    pack.text = "space";
+    pack.textSearch = "space";
     EXPECT_EQ(find(pack), Names{});
 }
 
@@ -214,7 +214,7 @@ TEST_F(LocalPackSearchTest, OneTransactionHoldsALookupPerWordUntilTheFirstEmptyI
     addFixture();
     trace().clear();
     QXVBackendSearchQueryData query;
-    query.text = "deep nothingmatches space";
+    query.textSearch = "deep nothingmatches space";
     query.sort = 1;
     auto packs = search().performLocalSearch<QXVDBPresetPack>(query);
     const auto statements = trace().expanded();
@@ -325,7 +325,7 @@ TEST_F(LocalPackSearchTest, TheShuffleIsTheSameForOneSeedOnEveryPlatform)
         QXVBackendSearchQueryData query;
         query.sort = 0;
         query.userShuffleSeed = c.seed;
-        query.dailyShuffle = c.daily;
+        query.exploreShuffleValue = c.daily;
         std::string order;
         for (const auto& name : namesOf(search().performLocalSearch<QXVDBPresetPack>(query)))
             order += name;
@@ -369,7 +369,7 @@ TEST_F(LocalPackSearchTest, ADatabaseFailureThrowsAndRollsTheTransactionBack)
     addFixture();
     dropTable<QXVDBPresetPack>();
     QXVBackendSearchQueryData query;
-    query.text = "deep";
+    query.textSearch = "deep";
     access().safeOperation(
         [&]
         {
@@ -421,31 +421,31 @@ TEST_F(LocalSearchJobTest, TheJobPublishesEntriesAuthorsCountsChipsAndTotalsAndP
     put(missingAuthor);
 
     auto query = packSearch().getQuery();
-    query.text = "deep";
+    query.textSearch = "deep";
     query.sort = 1;
     query.page = 3; // the search's own page does not reach the notice
     packSearch().setQuery(query, false);
-    packSearch().busy = true;
-    packSearch().skipNextSearchEvent = true;
+    packSearch().isSearching = true;
+    packSearch().isRestoredFromSession = true;
     runJob(query);
 
     ASSERT_EQ(bus.entries.size(), 1u);
     EXPECT_EQ(static_cast<int>(bus.entries[0].values[0]), 2);
     EXPECT_EQ(static_cast<int>(bus.entries[0].values[1]), 1);
     EXPECT_TRUE(bus.entries[0].values[2].isVoid());
-    EXPECT_FALSE(packSearch().busy.load());
-    EXPECT_FALSE(packSearch().skipNextSearchEvent.load());
+    EXPECT_FALSE(packSearch().isSearching.load());
+    EXPECT_FALSE(packSearch().isRestoredFromSession.load());
     EXPECT_EQ(packSearch().getQuery().totalPages, 1);
     EXPECT_EQ(packSearch().getQuery().totalCount, 2);
-    const auto& rows = packSearch().results.rows;
+    const auto& rows = packSearch().results.entries;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].pack.name, "Deep Blue");
     EXPECT_EQ(rows[0].author.taggable_type, "preset_pack_author") << "a fresh author for a missing row";
     EXPECT_EQ(rows[0].author.name, "");
     EXPECT_EQ(rows[1].author.name, "Orla Venn");
     EXPECT_EQ(rows[1].packDownloadedCount, 1);
-    ASSERT_EQ(packSearch().results.drillDownTags.size(), 1u);
-    EXPECT_EQ(packSearch().results.drillDownTags[0].tag.name, "Bass");
+    ASSERT_EQ(packSearch().results.drilldownTags.size(), 1u);
+    EXPECT_EQ(packSearch().results.drilldownTags[0].tag.name, "Bass");
     EXPECT_TRUE(readLog().contains("performLocalPackSearch: 2 results"));
 }
 
@@ -453,24 +453,24 @@ TEST_F(LocalSearchJobTest, AnEmptyResultAndAFailedDatabaseStillPostTheNotice)
 {
     addFixture();
     auto query = packSearch().getQuery();
-    query.text = "nothingmatches";
-    query.tags = {"Bass"};
+    query.textSearch = "nothingmatches";
+    query.selectedTags = {"Bass"};
     packSearch().setQuery(query, false);
     runJob(query);
     ASSERT_EQ(bus.entries.size(), 1u);
-    EXPECT_TRUE(packSearch().results.rows.empty());
-    EXPECT_TRUE(packSearch().results.drillDownTags.empty()) << "no result, no chip, selected or not";
+    EXPECT_TRUE(packSearch().results.entries.empty());
+    EXPECT_TRUE(packSearch().results.drilldownTags.empty()) << "no result, no chip, selected or not";
     EXPECT_EQ(packSearch().getQuery().totalCount, 0);
 
-    query.text = "";
+    query.textSearch = "";
     packSearch().setQuery(query, false);
     runJob(query);
-    ASSERT_FALSE(packSearch().results.rows.empty());
+    ASSERT_FALSE(packSearch().results.entries.empty());
     dropTable<QXVDBPresetPack>();
     runJob(query);
     EXPECT_EQ(bus.entries.size(), 3u);
-    EXPECT_TRUE(packSearch().results.rows.empty());
-    EXPECT_TRUE(packSearch().results.drillDownTags.empty());
+    EXPECT_TRUE(packSearch().results.entries.empty());
+    EXPECT_TRUE(packSearch().results.drilldownTags.empty());
     EXPECT_TRUE(readLog().contains(
         "performLocalPackSearch: database operation failed, returning empty results"));
 }
@@ -479,17 +479,17 @@ TEST_F(LocalSearchJobTest, AJobForAQueryThatChangedSinceIsDropped)
 {
     addFixture();
     auto query = packSearch().getQuery();
-    query.text = "deep";
+    query.textSearch = "deep";
     packSearch().setQuery(query, false);
     const auto asked = packSearch().getGeneration();
-    query.text = "abc";
+    query.textSearch = "abc";
     packSearch().setQuery(query, false);
     QXVLocalSearchJob<QXVDBPresetPack> stale(processor.get(), query, asked, 0);
     std::thread worker([&] { stale.runJob(); });
     worker.join();
     runMessageLoopFor(30);
     EXPECT_TRUE(bus.entries.empty());
-    EXPECT_TRUE(packSearch().results.rows.empty());
+    EXPECT_TRUE(packSearch().results.entries.empty());
 }
 
 TEST_F(LocalSearchJobTest, TheSearchStartRunsOneLocalJobOnPoolZeroAndAnnouncesPageOne)
@@ -497,16 +497,17 @@ TEST_F(LocalSearchJobTest, TheSearchStartRunsOneLocalJobOnPoolZeroAndAnnouncesPa
     addFixture();
     MessageRecorder starts{processor.get(), {QXVMessageNames::NEW_PACK_SEARCH_STARTING}};
     auto query = packSearch().getQuery();
-    query.text = "deep";
+    query.textSearch = "deep";
     query.sort = 1;
     packSearch().setQuery(query, false);
     packSearch().searchIfDirty();
-    EXPECT_FALSE(packSearch().cloud.load());
+    EXPECT_FALSE(packSearch().getQuery().isCloudSearch);
     ASSERT_TRUE(dispatchUntil([&] { return !bus.entries.empty(); }, 5000));
     ASSERT_EQ(starts.entries.size(), 1u);
     EXPECT_EQ(static_cast<int>(starts.entries[0].values[0]), 2);
-    EXPECT_FALSE(packSearch().busy.load());
-    EXPECT_FALSE(packSearch().dirty.load());
-    EXPECT_EQ(packSearch().results.rows.size(), 2u);
-    EXPECT_FALSE(packSearch().getQuery().downloadedOnly) << "only the job's copy asks for downloaded packs";
+    EXPECT_FALSE(packSearch().isSearching.load());
+    EXPECT_FALSE(packSearch().isDirty.load());
+    EXPECT_EQ(packSearch().results.entries.size(), 2u);
+    EXPECT_TRUE(packSearch().getQuery().downloadedOnly) << "a local search keeps its downloaded-only decision";
+    EXPECT_FALSE(packSearch().getQuery().isCloudSearch);
 }

@@ -141,9 +141,9 @@ protected:
             bool pass = (!query.downloadedOnly || preset.downloaded) && (!query.userOnly || !preset.factory) &&
                         (!query.favoritesOnly || favourites.count(preset.uuid) != 0) &&
                         (query.pack.isEmpty() || preset.pack_id == query.pack.toStdString());
-            for (const auto& tag : query.tags)
+            for (const auto& tag : query.selectedTags)
                 pass = pass && taggedWith(preset.uuid, tag.toStdString());
-            for (const auto& word : juce::StringArray::fromTokens(query.text, " ", ""))
+            for (const auto& word : juce::StringArray::fromTokens(query.textSearch, " ", ""))
                 pass = pass && wordMatches(preset, word.toStdString());
             if (pass)
                 kept.push_back(preset);
@@ -209,9 +209,9 @@ TEST_F(LocalSearchReadPathsTest, EveryCombinationOfWordsTagsFavouritesAndPackFin
     {
         auto copy = query;
         const auto want = expected(query);
-        EXPECT_EQ(found(copy), want) << query.text << " favourites " << query.favoritesOnly << " pack "
+        EXPECT_EQ(found(copy), want) << query.textSearch << " favourites " << query.favoritesOnly << " pack "
                                      << query.pack;
-        EXPECT_EQ(copy.totalCount, static_cast<int>(want.size())) << query.text;
+        EXPECT_EQ(copy.totalCount, static_cast<int>(want.size())) << query.textSearch;
     }
     EXPECT_GT(expected(local("warm")).size(), 100u);
     EXPECT_GT(expected(favouritesOnly).size(), 100u);

@@ -174,22 +174,22 @@ TYPED_TEST(LocalPackKindTest, TheQueryFollowsTheFiltersTagsAndWordsOfTheKindOnly
         {"user", [](Q& q) { q.userOnly = true; }, {"Analog Dreams", "Chaos Lab", "Dusty", "User"}},
         {"favourites", [](Q& q) { q.favoritesOnly = true; }, {"bright Keys"}},
         {"no filter", [](Q&) {}, {"Analog Dreams", "bright Keys", "Chaos Lab", "Dusty", "User"}},
-        {"Warm, Bright", [](Q& q) { q.tags = {"Warm", "Bright"}; }, {"bright Keys"}},
-        {"Warm", [](Q& q) { q.tags = {"Warm"}; }, {"Analog Dreams", "bright Keys"}},
-        {"Warm, Warm", [](Q& q) { q.tags = {"Warm", "Warm"}; }, {"Analog Dreams", "bright Keys"}},
+        {"Warm, Bright", [](Q& q) { q.selectedTags = {"Warm", "Bright"}; }, {"bright Keys"}},
+        {"Warm", [](Q& q) { q.selectedTags = {"Warm"}; }, {"Analog Dreams", "bright Keys"}},
+        {"Warm, Warm", [](Q& q) { q.selectedTags = {"Warm", "Warm"}; }, {"Analog Dreams", "bright Keys"}},
         {"WARM downloaded",
          [](Q& q)
          {
-             q.text = "WARM";
+             q.textSearch = "WARM";
              q.downloadedOnly = true;
          },
          {"Analog Dreams"}},
-        {"keys", [](Q& q) { q.text = "keys"; }, {"bright Keys"}},
-        {"tagline, description and author are not searched", [](Q& q) { q.text = "tagline"; }, {}},
-        {"pads (description only)", [](Q& q) { q.text = "pads"; }, {}},
-        {"underscore", [](Q& q) { q.text = "_"; }, {}},
+        {"keys", [](Q& q) { q.textSearch = "keys"; }, {"bright Keys"}},
+        {"tagline, description and author are not searched", [](Q& q) { q.textSearch = "tagline"; }, {}},
+        {"pads (description only)", [](Q& q) { q.textSearch = "pads"; }, {}},
+        {"underscore", [](Q& q) { q.textSearch = "_"; }, {}},
         {"a pack", [](Q& q) { q.pack = "W4"; }, {"Dusty"}},
-        {"32 distinct words are searched", [](Q& q) { q.text = manyWords(32); }, {}},
+        {"32 distinct words are searched", [](Q& q) { q.textSearch = manyWords(32); }, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(this->find(c.change), c.expected) << c.what;
@@ -198,12 +198,12 @@ TYPED_TEST(LocalPackKindTest, TheQueryFollowsTheFiltersTagsAndWordsOfTheKindOnly
     EXPECT_EQ(warnings, 0u);
     this->trace().clear();
     QXVBackendSearchQueryData refused;
-    refused.text = manyWords(33);
+    refused.textSearch = manyWords(33);
     EXPECT_TRUE(this->search().template performLocalSearch<TypeParam>(refused).empty());
     EXPECT_EQ(refused.totalPages, 1);
     EXPECT_EQ(refused.totalCount, 0);
     QXVBackendSearchQueryData repeated;
-    repeated.text = juce::String(std::string(33 * 3, ' ')).replace(" ", "dusty ");
+    repeated.textSearch = juce::String(std::string(33 * 3, ' ')).replace(" ", "dusty ");
     EXPECT_EQ(namesOf(this->search().template performLocalSearch<TypeParam>(repeated)), Names_t{"Dusty"})
         << "copies of one word are one word";
     const auto statements = this->trace().expanded();
@@ -220,7 +220,7 @@ TYPED_TEST(LocalPackKindTest, ADroppedTagTableRollsTheQueryBack)
     this->template dropTable<QXVDBTag>();
     this->trace().clear();
     QXVBackendSearchQueryData query;
-    query.text = "warm";
+    query.textSearch = "warm";
     EXPECT_TRUE(this->search().template performLocalSearch<TypeParam>(query).empty());
     const auto statements = this->trace().expanded();
     EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
@@ -242,10 +242,10 @@ TYPED_TEST(LocalPackKindTest, TheJobPublishesDownloadedPacksWithAuthorsCountsAnd
     query.sort = 1;
     query.page = 3;
     this->packSearch().setQuery(query, false);
-    this->packSearch().busy = true;
+    this->packSearch().isSearching = true;
     this->runJob(query);
 
-    const auto& rows = this->packSearch().results.rows;
+    const auto& rows = this->packSearch().results.entries;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].pack.uuid, "W1");
     EXPECT_EQ(rows[0].author.name, "Warm Author");
@@ -256,13 +256,13 @@ TYPED_TEST(LocalPackKindTest, TheJobPublishesDownloadedPacksWithAuthorsCountsAnd
     EXPECT_EQ(rows[1].packDownloadedCount, 0) << "a listed pack without content counts 0";
     for (const auto& row : rows)
         EXPECT_TRUE(row.tags.empty());
-    const auto& chips = this->packSearch().results.drillDownTags;
+    const auto& chips = this->packSearch().results.drilldownTags;
     ASSERT_EQ(chips.size(), 1u);
     EXPECT_EQ(chips[0].tag.name, "Warm");
     EXPECT_EQ(chips[0].count, 1);
     EXPECT_EQ(this->packSearch().getQuery().totalPages, 1);
     EXPECT_EQ(this->packSearch().getQuery().totalCount, 2);
-    EXPECT_FALSE(this->packSearch().busy.load());
+    EXPECT_FALSE(this->packSearch().isSearching.load());
     EXPECT_TRUE(this->readLog().contains("performLocalPackSearch: 2 results"));
     ASSERT_EQ(this->bus.entries.size(), 1u);
     EXPECT_EQ(static_cast<int>(this->bus.entries[0].values[0]), Kind<TypeParam>::number);
@@ -288,7 +288,7 @@ TYPED_TEST(LocalPackKindTest, TheSortsUseRecentFirstAndTheSharedShuffle)
         });
     query.sort = 0;
     query.userShuffleSeed = 0.0f;
-    query.dailyShuffle = 0.25f;
+    query.exploreShuffleValue = 0.25f;
     std::string order;
     for (const auto& name : namesOf(this->search().template performLocalSearch<TypeParam>(query)))
         order += name;
@@ -316,11 +316,11 @@ TYPED_TEST(LocalPackKindTest, ADatabaseFailureStillPublishesAnEmptyPageOne)
     query.downloadedOnly = true;
     this->packSearch().setQuery(query, false);
     this->runJob(query);
-    ASSERT_EQ(this->packSearch().results.rows.size(), 2u);
+    ASSERT_EQ(this->packSearch().results.entries.size(), 2u);
     this->template dropTable<TypeParam>();
     this->runJob(query);
-    EXPECT_TRUE(this->packSearch().results.rows.empty());
-    EXPECT_TRUE(this->packSearch().results.drillDownTags.empty());
+    EXPECT_TRUE(this->packSearch().results.entries.empty());
+    EXPECT_TRUE(this->packSearch().results.drilldownTags.empty());
     EXPECT_EQ(this->packSearch().getQuery().totalPages, 1);
     EXPECT_EQ(this->packSearch().getQuery().totalCount, 0);
     EXPECT_EQ(this->bus.entries.size(), 2u);
@@ -357,7 +357,7 @@ TYPED_TEST(LocalPackKindTest, AJobHoldsNoSearchLockWhileItQueriesAndDropsItsAnsw
         ASSERT_TRUE(latch.wait_for(guard, std::chrono::seconds(10), [&] { return inQuery; }));
     }
     const bool free = locksAreFree(this->packSearch());
-    query.text = "newer";
+    query.textSearch = "newer";
     this->packSearch().setQuery(query, false);
     {
         const std::lock_guard<std::mutex> guard(latchLock);
@@ -369,7 +369,7 @@ TYPED_TEST(LocalPackKindTest, AJobHoldsNoSearchLockWhileItQueriesAndDropsItsAnsw
     runMessageLoopFor(30);
     EXPECT_TRUE(free) << "another thread takes the search lock and the results lock at once";
     EXPECT_TRUE(this->bus.entries.empty()) << "the answer of the older query is dropped";
-    EXPECT_TRUE(this->packSearch().results.rows.empty());
+    EXPECT_TRUE(this->packSearch().results.entries.empty());
 }
 
 //==============================================================================
@@ -400,7 +400,7 @@ TYPED_TEST(CloudPackKindTest, EachPackOfAnAnswerIsStoredWithItsAuthorTagsAndFavo
              return noTags;
          }()},
         1, 3))});
-    this->search([](auto& q) { q.text = "pack"; });
+    this->search([](auto& q) { q.textSearch = "pack"; });
 
     Pack stored;
     ASSERT_TRUE(this->records().getRecord(id, stored));
@@ -418,7 +418,7 @@ TYPED_TEST(CloudPackKindTest, EachPackOfAnAnswerIsStoredWithItsAuthorTagsAndFavo
         EXPECT_EQ(link.taggable_type, Kind<Pack>::own);
     EXPECT_TRUE(this->taggingsOf(this->uuidOf(3)).empty());
 
-    const auto& rows = this->packSearch().results.rows;
+    const auto& rows = this->packSearch().results.entries;
     ASSERT_EQ(rows.size(), 3u);
     ASSERT_EQ(rows[0].tags.size(), 2u);
     EXPECT_EQ(rows[0].tags[1].name, "Dark");
@@ -456,10 +456,10 @@ TYPED_TEST(CloudPackKindTest, PagesAppendKeepTheChipsAndOnlyPageOneIsReported)
          FakeAnswer::json(this->answer({this->pack(this->uuidOf(3))}, 2.9, 32,
                                        nlohmann::json::array({{{"id", "t2"}, {"name", "Other"}, {"type", "G"},
                                                                {"count", 1}, {"selected", false}}})))});
-    this->search([](auto& q) { q.text = "bass"; });
+    this->search([](auto& q) { q.textSearch = "bass"; });
     EXPECT_EQ(this->rowUuids(), (Names_t{this->uuidOf(1), this->uuidOf(2)}));
-    ASSERT_EQ(this->packSearch().results.drillDownTags.size(), 1u);
-    EXPECT_EQ(this->packSearch().results.drillDownTags[0].count, 3);
+    ASSERT_EQ(this->packSearch().results.drilldownTags.size(), 1u);
+    EXPECT_EQ(this->packSearch().results.drilldownTags[0].count, 3);
     auto events = this->searchEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["event_json"]["content_type"], Kind<TypeParam>::analytics);
@@ -469,8 +469,8 @@ TYPED_TEST(CloudPackKindTest, PagesAppendKeepTheChipsAndOnlyPageOneIsReported)
 
     this->nextPage();
     EXPECT_EQ(this->rowUuids(), (Names_t{this->uuidOf(1), this->uuidOf(2), this->uuidOf(3)}));
-    ASSERT_EQ(this->packSearch().results.drillDownTags.size(), 1u);
-    EXPECT_EQ(this->packSearch().results.drillDownTags[0].tag.name, "Lead");
+    ASSERT_EQ(this->packSearch().results.drilldownTags.size(), 1u);
+    EXPECT_EQ(this->packSearch().results.drilldownTags[0].tag.name, "Lead");
     EXPECT_EQ(this->packSearch().getQuery().totalPages, 2) << "2.9 reads as 2";
     EXPECT_EQ(this->packSearch().getQuery().totalCount, 32);
     EXPECT_EQ(this->searchEvents().size(), 1u);
@@ -496,7 +496,7 @@ TYPED_TEST(CloudPackKindTest, ATextThatIsNotUtf8IsSentAndReportedWithReplacement
 {
     this->answerWith({FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}, 1, 4))});
     const char bytes[] = {'b', 'a', '\xff', 's', 's', 0};
-    EXPECT_NO_THROW(this->search([&](auto& q) { q.text = juce::String(juce::CharPointer_UTF8(bytes)); }));
+    EXPECT_NO_THROW(this->search([&](auto& q) { q.textSearch = juce::String(juce::CharPointer_UTF8(bytes)); }));
     EXPECT_EQ(this->rowUuids(), Names_t{this->uuidOf(1)});
     const auto sent = this->fake.exchangesTo("/api/v2/graphql");
     ASSERT_EQ(sent.size(), 1u);
@@ -519,7 +519,7 @@ TYPED_TEST(CloudPackKindTest, PicturesOfThePackAndItsAuthorAreFetchedWhenMissing
     auto object = this->pack(id, {{"primaryImageUrl", base + "/img/pack.png"}});
     object[Kind<TypeParam>::authorKey]["primaryImageUrl"] = base + "/img/author.png";
     this->answerWith({FakeAnswer::json(this->answer({object}))});
-    this->search([](auto& q) { q.text = "first"; });
+    this->search([](auto& q) { q.textSearch = "first"; });
     EXPECT_EQ(this->fake.exchangesTo("/img/pack.png").size(), 1u);
     EXPECT_EQ(this->fake.exchangesTo("/img/author.png").size(), 1u);
     ASSERT_TRUE(this->manager().template getImageFile<TypeParam>(juce::String(id)).existsAsFile());
@@ -528,7 +528,7 @@ TYPED_TEST(CloudPackKindTest, PicturesOfThePackAndItsAuthorAreFetchedWhenMissing
     object["primaryImageEtag"] = "\"pack-2\"";
     object[Kind<TypeParam>::authorKey]["primaryImageEtag"] = "\"author-2\"";
     this->answerWith({FakeAnswer::json(this->answer({object}))});
-    this->search([](auto& q) { q.text = "second"; });
+    this->search([](auto& q) { q.textSearch = "second"; });
     const auto log = ScopedTestFolders::readLog();
     EXPECT_EQ(linesContaining(log, "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + id)
                   .size(),
@@ -562,14 +562,14 @@ TYPED_TEST(CloudPackKindTest, FailuresEndTheSearchAndOnlyRealOnesSwitchToLocalMo
         this->session().setProperty(graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true, nullptr);
         this->manager().setCloudMode(true, false);
         this->answerWith({FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}, 1, 7))});
-        this->search([](auto& q) { q.text = "first"; });
+        this->search([](auto& q) { q.textSearch = "first"; });
         ASSERT_EQ(this->rowUuids(), Names_t{this->uuidOf(1)}) << c.what;
         this->bus.entries.clear();
         CloudWishThreads listener;
         this->session().addListener(&listener);
 
         this->answerWith({c.answer});
-        this->search([](auto& q) { q.text = "second"; });
+        this->search([](auto& q) { q.textSearch = "second"; });
         this->session().removeListener(&listener);
         EXPECT_FALSE(this->manager().isAnySearchBusy()) << c.what;
         EXPECT_EQ(this->named(Names::PACK_SEARCH_RESULTS_CHANGED).size(), 0u) << c.what;
@@ -597,9 +597,9 @@ TYPED_TEST(CloudPackKindTest, AnAnswerIsBoundedInItemsAndChips)
         chips.push_back({{"id", "t" + std::to_string(i)}, {"name", "T" + std::to_string(i)}, {"type", "G"},
                          {"count", 1}, {"selected", false}});
     this->answerWith({FakeAnswer::json(this->answer(items, 1, 501, chips))});
-    this->search([](auto& q) { q.text = "many"; });
-    EXPECT_EQ(this->packSearch().results.rows.size(), 500u);
-    EXPECT_EQ(this->packSearch().results.drillDownTags.size(), 1000u);
+    this->search([](auto& q) { q.textSearch = "many"; });
+    EXPECT_EQ(this->packSearch().results.entries.size(), 500u);
+    EXPECT_EQ(this->packSearch().results.drilldownTags.size(), 1000u);
     TypeParam last;
     EXPECT_FALSE(this->records().getRecord(this->uuidOf(500), last)) << "the 501st item is not written";
     const auto log = ScopedTestFolders::readLog();
@@ -613,11 +613,11 @@ TYPED_TEST(CloudPackKindTest, AnAnswerForAChangedQueryWritesNothing)
     slow.delayBeforeHeadersMs = 300;
     answerSearchesByText(this->fake, {{"a", slow}, {"b", FakeAnswer::json(this->answer({this->pack(this->uuidOf(2))}))}});
     auto query = this->packSearch().getQuery();
-    query.text = "a";
+    query.textSearch = "a";
     this->packSearch().setQuery(query, false);
     this->packSearch().searchIfDirty();
     ASSERT_TRUE(this->fake.waitForExchanges(1, 5000, "/api/v2/graphql"));
-    query.text = "b";
+    query.textSearch = "b";
     this->packSearch().setQuery(query, false);
     this->packSearch().searchIfDirty();
     this->settle();
@@ -626,7 +626,7 @@ TYPED_TEST(CloudPackKindTest, AnAnswerForAChangedQueryWritesNothing)
     TypeParam dropped;
     EXPECT_FALSE(this->records().getRecord(this->uuidOf(1), dropped)) << "nothing of the dropped answer is written";
     EXPECT_TRUE(ScopedTestFolders::readLog().contains("Search answer dropped"));
-    EXPECT_FALSE(this->packSearch().busy.load());
+    EXPECT_FALSE(this->packSearch().isSearching.load());
 }
 
 TYPED_TEST(CloudPackKindTest, TheSearchAndResultsLocksAreFreeWhileAnAnswerIsWritten)
@@ -634,7 +634,7 @@ TYPED_TEST(CloudPackKindTest, TheSearchAndResultsLocksAreFreeWhileAnAnswerIsWrit
     TaggingWriteLatch latch;
     this->answerWith({FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}))});
     auto query = this->packSearch().getQuery();
-    query.text = "latched";
+    query.textSearch = "latched";
     this->packSearch().setQuery(query, false);
     this->packSearch().searchIfDirty();
     ASSERT_TRUE(latch.waitUntilHeld());
@@ -660,17 +660,17 @@ TEST(CloudPackKindsTogetherTest, TwoKindsFailingAtOnceBothEndWithoutADeadlock)
     auto& wavetables = *processor.content->wavetables().packSearch;
     auto& samples = *processor.content->samples().packSearch;
     auto q1 = wavetables.getQuery();
-    q1.text = "x";
+    q1.textSearch = "x";
     wavetables.setQuery(q1, false);
     auto q2 = samples.getQuery();
-    q2.text = "x";
+    q2.textSearch = "x";
     samples.setQuery(q2, false);
     wavetables.searchIfDirty();
     samples.searchIfDirty();
     EXPECT_TRUE(dispatchUntil([&] { return !processor.content->isAnySearchBusy() && !processor.content->isCloudMode(); },
                               5000))
-        << processor.content->isAnySearchBusy() << processor.content->isCloudMode() << wavetables.busy.load()
-        << samples.busy.load();
+        << processor.content->isAnySearchBusy() << processor.content->isCloudMode() << wavetables.isSearching.load()
+        << samples.isSearching.load();
     EXPECT_EQ(fake.exchangesTo("/api/v2/graphql").size(), 2u) << "two kinds' searches with one ticket and text are two requests";
     EXPECT_TRUE(waitUntilQueueEmpty(*processor.requests, 5000));
 }

@@ -256,9 +256,9 @@ TEST_F(PresetContent, AnArrivedPresetFileIsStoredAsReceivedMarkedCountedAndFollo
             ASSERT_TRUE(preview.replaceWithText(existing == Preview::full ? "kept" : ""));
         ASSERT_TRUE(records().upsertRecord(presetRecord(presetUuid, "Warm Pad", true)).value_or(false));
         // A cached row of the pack still shows the count before the download.
-        processor->content->presets().packSearch->results.rows.assign(1, {});
-        processor->content->presets().packSearch->results.rows[0].pack.uuid = packUuid;
-        processor->content->presets().packSearch->results.rows[0].packDownloadedCount = 0;
+        processor->content->presets().packSearch->results.entries.assign(1, {});
+        processor->content->presets().packSearch->results.entries[0].pack.uuid = packUuid;
+        processor->content->presets().packSearch->results.entries[0].packDownloadedCount = 0;
         const auto previewsBefore = fake.countExchanges("/demo.mp3");
 
         auto request = std::make_shared<QXVHarlunePresetDownloadRequest>(pi());
@@ -272,7 +272,7 @@ TEST_F(PresetContent, AnArrivedPresetFileIsStoredAsReceivedMarkedCountedAndFollo
         QXVDBPreset after;
         ASSERT_TRUE(records().getRecord(presetUuid, after));
         EXPECT_TRUE(after.downloaded);
-        EXPECT_EQ(processor->content->presets().packSearch->results.rows[0].packDownloadedCount, 1);
+        EXPECT_EQ(processor->content->presets().packSearch->results.entries[0].packDownloadedCount, 1);
         std::vector<std::string> expected = {
             line(Names::CONTENT_DOWNLOAD_STARTING, 0),
             (juce::String(Names::PACK_DOWNLOADED_COUNT_UPDATED) + "|" + packUuid + "|2|void|void")
@@ -570,16 +570,16 @@ TEST_F(PresetContent, CountsFollowTheDatabaseIntoBothSearchesAndArePostedOncePer
     EXPECT_TRUE(records().getPackDownloadedCounts<QXVDBPreset>({}).empty());
 
     auto& kind = processor->content->presets();
-    kind.contentSearch->results.rows.resize(3);
-    kind.contentSearch->results.rows[0].pack.uuid = p1;
-    kind.contentSearch->results.rows[0].packDownloadedCount = -1;
-    kind.contentSearch->results.rows[1].pack.uuid = p1;
-    kind.contentSearch->results.rows[1].packDownloadedCount = 2;
-    kind.contentSearch->results.rows[2].pack.uuid = p2;
-    kind.contentSearch->results.rows[2].packDownloadedCount = 5;
-    kind.packSearch->results.rows.resize(1);
-    kind.packSearch->results.rows[0].pack.uuid = p1;
-    kind.packSearch->results.rows[0].packDownloadedCount = 2;
+    kind.contentSearch->results.entries.resize(3);
+    kind.contentSearch->results.entries[0].pack.uuid = p1;
+    kind.contentSearch->results.entries[0].packDownloadedCount = -1;
+    kind.contentSearch->results.entries[1].pack.uuid = p1;
+    kind.contentSearch->results.entries[1].packDownloadedCount = 2;
+    kind.contentSearch->results.entries[2].pack.uuid = p2;
+    kind.contentSearch->results.entries[2].packDownloadedCount = 5;
+    kind.packSearch->results.entries.resize(1);
+    kind.packSearch->results.entries[0].pack.uuid = p1;
+    kind.packSearch->results.entries[0].packDownloadedCount = 2;
 
     // The third preset of P1 arrives through the request.
     fake.route("GET", "/p.xml", FakeAnswer::bytes(presetXml(uuids[2])));
@@ -590,10 +590,10 @@ TEST_F(PresetContent, CountsFollowTheDatabaseIntoBothSearchesAndArePostedOncePer
     request->downloadUrl = fake.url("/p.xml");
     ASSERT_TRUE(performOffThread(*request).isSuccessful());
     settle();
-    EXPECT_EQ(kind.contentSearch->results.rows[0].packDownloadedCount, 3);
-    EXPECT_EQ(kind.contentSearch->results.rows[1].packDownloadedCount, 3);
-    EXPECT_EQ(kind.packSearch->results.rows[0].packDownloadedCount, 3);
-    EXPECT_EQ(kind.contentSearch->results.rows[2].packDownloadedCount, 5) << "another pack keeps its count";
+    EXPECT_EQ(kind.contentSearch->results.entries[0].packDownloadedCount, 3);
+    EXPECT_EQ(kind.contentSearch->results.entries[1].packDownloadedCount, 3);
+    EXPECT_EQ(kind.packSearch->results.entries[0].packDownloadedCount, 3);
+    EXPECT_EQ(kind.contentSearch->results.entries[2].packDownloadedCount, 5) << "another pack keeps its count";
     const auto counted = [&]
     {
         std::vector<std::string> packs;
@@ -614,8 +614,8 @@ TEST_F(PresetContent, CountsFollowTheDatabaseIntoBothSearchesAndArePostedOncePer
     settle();
     EXPECT_TRUE(counted().empty()) << "nothing changed, and no row shows P3";
 
-    kind.contentSearch->results.rows[0].packDownloadedCount = 9;
-    kind.contentSearch->results.rows[2].packDownloadedCount = 9;
+    kind.contentSearch->results.entries[0].packDownloadedCount = 9;
+    kind.contentSearch->results.entries[2].packDownloadedCount = 9;
     kind.refreshPackDownloadedCounts({p2, p1});
     settle();
     EXPECT_EQ(counted(), (std::vector<std::string>{p1, p2}));

@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -57,6 +58,13 @@ TEST(FirstStart, WritesTheSettingsAndProjectDefaults)
                                                   {"NODE_STOP_RESET", "1"}};
     for (int slot = 0; slot < 9; ++slot)
         expected["SCALE_LINKING_ACTIVE_" + juce::String(65 + 13 * slot)] = "1";
+    // The browser's daily shuffle: a value in [-1, 1) drawn now, with the time.
+    const auto shuffle = attributes["explore_last_shuffle_value"].getDoubleValue();
+    EXPECT_TRUE(shuffle >= -1.0 && shuffle < 1.0) << shuffle;
+    const auto drawn = juce::Time::fromISO8601(attributes["explore_last_shuffle_refresh"]).toMilliseconds();
+    EXPECT_LT(std::abs(drawn - juce::Time::currentTimeMillis()), juce::int64(60000));
+    expected["explore_last_shuffle_value"] = attributes["explore_last_shuffle_value"];
+    expected["explore_last_shuffle_refresh"] = attributes["explore_last_shuffle_refresh"];
     EXPECT_EQ(attributes, expected);
     EXPECT_EQ(xml->getNumChildElements(), 0);
 

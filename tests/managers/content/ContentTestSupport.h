@@ -194,8 +194,8 @@ private:
 inline QXVBackendSearchQueryData localModeQuery(const juce::String& text = {}, juce::StringArray tags = {})
 {
     QXVBackendSearchQueryData query;
-    query.text = text;
-    query.tags = std::move(tags);
+    query.textSearch = text;
+    query.selectedTags = std::move(tags);
     query.sort = 1;
     query.downloadedOnly = true;
     return query;

@@ -315,17 +315,17 @@ char foldAscii(char c)
 
 const char* QXVDatabaseSearch::_refusalReason(const QXVBackendSearchQueryData& query)
 {
-    if (!isUtf8(query.text))
+    if (!isUtf8(query.textSearch))
         return "text is not UTF-8";
-    for (const auto& tag : query.tags)
+    for (const auto& tag : query.selectedTags)
         if (!isUtf8(tag))
             return "text is not UTF-8";
-    const auto trimmed = trimmedBytes(query.text);
+    const auto trimmed = trimmedBytes(query.textSearch);
     if (juce::CharPointer_UTF8(trimmed.c_str()).length() > static_cast<size_t>(maxSearchTextLength))
         return "text too long";
-    if (_distinctWords(query.text).size() > static_cast<size_t>(maxSearchWords))
+    if (_distinctWords(query.textSearch).size() > static_cast<size_t>(maxSearchWords))
         return "too many words";
-    std::set<juce::String> names(query.tags.begin(), query.tags.end());
+    std::set<juce::String> names(query.selectedTags.begin(), query.selectedTags.end());
     if (names.size() > static_cast<size_t>(maxSelectedTags))
         return "too many tags";
     return nullptr;
@@ -450,7 +450,7 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
     const std::string kind = packTaggableType<Pack>();
 
     QXVReadTransaction transaction(storage);
-    const auto words = _splitSearchText(query.text);
+    const auto words = _splitSearchText(query.textSearch);
     std::vector<std::string> matches;
     if (!words.empty())
     {
@@ -570,7 +570,7 @@ template <typename R> void applySort(std::vector<R>& items, const QXVBackendSear
     if (query.sort == 0)
     {
         const float user = QXVDatabaseSearch::clampShuffleValue(query.userShuffleSeed);
-        const float value = user != 0.0f ? user : QXVDatabaseSearch::clampShuffleValue(query.dailyShuffle);
+        const float value = user != 0.0f ? user : QXVDatabaseSearch::clampShuffleValue(query.exploreShuffleValue);
         QXVDatabaseSearch::shuffle(items, QXVDatabaseSearch::shuffleSeed(value));
     }
     else if (query.sort == 2)
@@ -688,12 +688,12 @@ std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& 
     {
         if (processor != nullptr)
             processor->log() << QXVLogLevel::WARN << "Local search refused: " << reason << " ("
-                             << query.text.trim().length() << " characters)";
+                             << query.textSearch.trim().length() << " characters)";
         return {};
     }
 
     std::vector<std::string> selected;
-    for (const auto& tag : query.tags)
+    for (const auto& tag : query.selectedTags)
         if (std::find(selected.begin(), selected.end(), tag.toStdString()) == selected.end())
             selected.push_back(tag.toStdString());
 
@@ -873,7 +873,7 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         params.emplace_back(query.pack.toStdString());
     }
     addSelectedTagsCondition(selectedTags, kind, sql, params);
-    _findWordMatches<T>(_distinctWords(query.text), sql, params);
+    _findWordMatches<T>(_distinctWords(query.textSearch), sql, params);
     if (halted())
     {
         transaction.commit();
@@ -1053,7 +1053,7 @@ void QXVDatabaseSearch::searchLocallyAsync(
         if (owner.expired())
             return;
         std::vector<std::string> selected;
-        for (const auto& tag : copy.tags)
+        for (const auto& tag : copy.selectedTags)
             selected.push_back(tag.toStdString());
         auto chips = std::make_shared<std::vector<QXVDrilldownTag>>();
         auto records = std::make_shared<std::vector<T>>(performLocalSearch<T>(copy, {}, chips.get()));

@@ -7,6 +7,31 @@ template <typename T> std::optional<std::vector<QXVDBTag>> QXVDatabaseTags::getT
                                     {record.uuid, record.taggable_type});
 }
 
+template <typename T>
+std::map<std::string, std::vector<QXVDBTag>> QXVDatabaseTags::getTagsForRecords(const std::vector<T>& records)
+{
+    std::map<std::string, std::vector<QXVDBTag>> tags;
+    if (records.empty())
+        return tags;
+    std::vector<std::string> uuids;
+    uuids.reserve(records.size());
+    for (const auto& record : records)
+        uuids.push_back(record.uuid);
+    const auto rows = access->safeOperation(
+        [&]
+        {
+            return access->storage().select<std::string, std::string, std::string, std::string>(
+                "SELECT tagging.taggable_uuid, {0}.uuid, {0}.name, {0}.type FROM {0} "
+                "INNER JOIN tagging ON {0}.uuid = tagging.tag_uuid "
+                "WHERE tagging.taggable_type = ? AND tagging.taggable_uuid IN (?)"_sql,
+                {&tableOf<QXVDBTag>()}, {records.front().taggable_type, uuids}, QXVChunking::byList);
+        });
+    if (rows.has_value())
+        for (const auto& [owner, uuid, name, type] : *rows)
+            tags[owner].push_back(QXVDBTag{uuid, name, type});
+    return tags;
+}
+
 template <typename T> bool QXVDatabaseTags::recordHasTag(const T& record, const std::string& tagName)
 {
     const auto names = access->safeOperation(
@@ -71,7 +96,9 @@ std::optional<bool> QXVDatabaseTags::replaceRecordTaggings(const std::string& pr
 }
 
 #define QXV_TAGS_OF(T)                                                                                       \
-    template std::optional<std::vector<QXVDBTag>> QXVDatabaseTags::getTagsForRecord<T>(const T&);
+    template std::optional<std::vector<QXVDBTag>> QXVDatabaseTags::getTagsForRecord<T>(const T&);            \
+    template std::map<std::string, std::vector<QXVDBTag>> QXVDatabaseTags::getTagsForRecords<T>(             \
+        const std::vector<T>&);
 #define QXV_TAGS_OF_TYPE(T)                                                                                  \
     template std::vector<QXVDBTag> QXVDatabaseTags::getRecordTagsOfType<T>(const T&, const std::string&);
 QXV_TAGS_OF_TYPE(QXVDBPreset)

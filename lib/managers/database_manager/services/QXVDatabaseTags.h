@@ -2,6 +2,7 @@
 
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -15,6 +16,10 @@ public:
 
     // Content and pack kinds: the tags linked to the record (uuid and kind word).
     template <typename T> std::optional<std::vector<QXVDBTag>> getTagsForRecord(const T& record);
+    // The same for many records of one kind in one statement: each record's
+    // uuid with its tags (a record without tags has no entry); empty on a failure.
+    template <typename T>
+    std::map<std::string, std::vector<QXVDBTag>> getTagsForRecords(const std::vector<T>& records);
     // Presets and samples: whether a tag of exactly that name is linked to the record.
     template <typename T> bool recordHasTag(const T& record, const std::string& tagName);
     // Content kinds: the tags of exactly that type linked to the record (its
