@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 
 namespace tessaly::bench
 {
@@ -26,11 +27,14 @@ inline double cpuSeconds()
 // This keeps such refusals from doing so (BenchmarkIdleWindow.cpp).
 void ignoreXErrors();
 
-inline double idleCpuPerSecond(juce::Component& window, int seconds)
+// `settled` runs after the first paint, before the measured time.
+inline double idleCpuPerSecond(juce::Component& window, int seconds, const std::function<void()>& settled = {})
 {
     window.addToDesktop(0);
     window.setVisible(true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(500); // the first paint
+    if (settled)
+        settled();
     const double before = cpuSeconds();
     const auto start = Clock::now();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(seconds * 1000);

@@ -1,4 +1,5 @@
 #include "BenchmarkIdleWindow.h"
+#include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "TessalyAudioProcessorEditor.h"
@@ -259,15 +260,7 @@ double paintMilliseconds(juce::Component& component, float scale)
     juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(component.getWidth()) * scale),
                       juce::roundToInt(static_cast<float>(component.getHeight()) * scale), true,
                       juce::SoftwareImageType());
-    const auto start = Clock::now();
-    {
-        juce::Graphics g(image);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        component.paintEntireComponent(g, true);
-    }
-    const double ms = milliseconds(Clock::now() - start);
-    benchmark::DoNotOptimize(image.getPixelAt(1, 1));
-    return ms;
+    return tessaly::bench::timedPaint(component, image, scale, true);
 }
 
 double fillMilliseconds(juce::Component& component, float scale)

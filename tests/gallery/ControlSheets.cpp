@@ -202,24 +202,15 @@ void SwitchSheet::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-namespace
+void CurveBlendLine::paint(juce::Graphics& g)
 {
-// A blend line along a gentle curve, drawn from violet to yellow.
-struct CurveBlendLine : QXVBlendLines
-{
-    using QXVBlendLines::QXVBlendLines;
-    float blend = 0.0f;
-    void paint(juce::Graphics& g) override
-    {
-        juce::Path path;
-        const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-        path.startNewSubPath(0.0f, h - 2.0f);
-        path.cubicTo(w * 0.3f, h - 2.0f, w * 0.7f, 2.0f, w, 2.0f);
-        drawBlendLine(g, path, {0.0f, h - 2.0f}, {w, 2.0f}, juce::Colour(0xfffbcb15), juce::Colour(0xff8d7aff),
-                      blend);
-    }
-};
-} // namespace
+    juce::Path path;
+    const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    path.startNewSubPath(0.0f, h - 2.0f);
+    path.cubicTo(w * 0.3f, h - 2.0f, w * 0.7f, 2.0f, w, 2.0f);
+    drawBlendLine(g, path, {0.0f, h - 2.0f}, {w, 2.0f}, juce::Colour(0xfffbcb15), juce::Colour(0xff8d7aff),
+                  blend < 0.0f ? getShownValue() : blend);
+}
 
 // The meter draws the load of its processor: each cell shows a fixed load.
 struct DisplaySheet::Meter

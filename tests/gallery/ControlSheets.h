@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/toolkit/QXVBypassOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
 
-class QXVBlendLines;
-class QXVBypassOverlay;
 class QXVCPUMeter;
 class QXVDropdown;
 class QXVCachedAudioThumbnail;
@@ -21,6 +21,15 @@ class QXVValueReadoutSlider;
 
 namespace tessaly::gallery
 {
+// A blend line along a gentle curve, drawn from violet to yellow at its own
+// blend, or below 0 at the value of the parameter it follows.
+struct CurveBlendLine : QXVBlendLines
+{
+    using QXVBlendLines::QXVBlendLines;
+    float blend = 0.0f;
+    void paint(juce::Graphics& g) override;
+};
+
 // The dropdown in its six styles (rows) with a selection, unbound and bound
 // to a locked property, and the popup list of a dropdown with sub-menus as
 // its items stand, drawn with the editor's look-and-feel.
