@@ -1,9 +1,18 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "ui/shell/QXVLookAndFeel.h"
+#include "support/CreditsFixtures.h"
+#include "support/ScopedTestFolders.h"
+#include "ui/instrument/QXVAccountView.h"
+#include "ui/shell/QXVCredits.h"
+#include "managers/QXVParameterManager.h"
+#include "ui/toolkit/QXVXYPad.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QXVBinaryData.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -165,4 +174,118 @@ void BM_EditorFrameOpenAndFirstSnapshot(benchmark::State& state)
     state.counters["snapshot_ratio"] = median(painting) / median(filling);
 }
 BENCHMARK(BM_EditorFrameOpenAndFirstSnapshot)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+namespace account_view
+{
+using tessaly::bench::Clock;
+using tessaly::bench::median;
+using tessaly::bench::milliseconds;
+
+// The account view over the main view's whole 1100 x 720 area, its credits a
+// 60-name list: the first paint (which blurs the card's shadow), then whole
+// repaints from the cached shadow, against filling the image. The counters
+// are medians over the iterations.
+void BM_AccountViewPaint(benchmark::State& state)
+{
+    const float scale = static_cast<float>(state.range(0));
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(1100 * scale), juce::roundToInt(720 * scale), true,
+                      juce::SoftwareImageType());
+    const auto paintOnce = [&](juce::Component& view)
+    {
+        const auto start = Clock::now();
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            view.paintEntireComponent(g, true);
+        }
+        const double ms = milliseconds(Clock::now() - start);
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        return ms;
+    };
+
+    std::vector<double> firsts, repaints, fills;
+    for (auto _ : state)
+    {
+        QXVAccountView view(&processor, QXVViewSizeDefines::Large, tessaly::test::sixtyCreditNames(),
+                            QXVBinaryData::Tessaly_Logo_No_Icon_svg,
+                            QXVBinaryData::Tessaly_Logo_No_Icon_svgSize);
+        view.setBounds(0, 0, 1100, 720);
+        view.setVisible(true);
+        firsts.push_back(paintOnce(view));
+        for (int i = 0; i < 5; ++i)
+            repaints.push_back(paintOnce(view));
+
+        const auto start = Clock::now();
+        juce::Graphics(image).fillAll(juce::Colour(0xff1c1f24));
+        fills.push_back(milliseconds(Clock::now() - start));
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+    }
+    const double fill = std::max(1e-9, median(fills));
+    state.counters["first_paint_median_ms"] = median(firsts);
+    state.counters["repaint_median_ms"] = median(repaints);
+    state.counters["fill_median_ms"] = median(fills);
+    state.counters["repaint_ratio"] = median(repaints) / fill;
+    state.counters["first_paint_ratio"] = median(firsts) / fill;
+}
+BENCHMARK(BM_AccountViewPaint)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
+} // namespace account_view
+
+namespace xy_pad
+{
+using tessaly::bench::Clock;
+using tessaly::bench::median;
+using tessaly::bench::milliseconds;
+
+// The XY pad at 434 x 434 in disc mode, bound to two macros, with its handle
+// active and its value tab showing (the most it draws), at scale 1 and 2.
+void BM_XYPadDiscPaint(benchmark::State& state)
+{
+    const auto scale = static_cast<float>(state.range(0));
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    struct ActivePad : QXVXYPad
+    {
+        using QXVXYPad::QXVXYPad;
+        bool isPointerOverHandle() const override { return true; }
+    } pad(&processor);
+    pad.discMode = true;
+    pad.setSize(434, 434);
+    auto* parameters = processor.getParameterManager();
+    parameters->getParameter(0)->setValueNotifyingHost(0.7f);
+    parameters->getParameter(1)->setValueNotifyingHost(0.6f);
+    pad.setParameters(parameters->getParameter(0), parameters->getParameter(1), nullptr);
+
+    const int side = static_cast<int>(434 * scale);
+    juce::Image image(juce::Image::ARGB, side, side, true);
+    std::vector<double> paints, fills;
+    for (auto _ : state)
+    {
+        image.clear(image.getBounds());
+        const auto start = Clock::now();
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            pad.paintEntireComponent(g, true);
+        }
+        const auto painted = Clock::now();
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.setColour(juce::Colour(0xff1c1f24));
+            g.fillRect(0, 0, 434, 434);
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(5, 5));
+        paints.push_back(milliseconds(painted - start));
+        fills.push_back(milliseconds(Clock::now() - painted));
+    }
+    pad.setParameters(nullptr, nullptr, nullptr);
+    const double paint = median(paints), fill = median(fills);
+    state.counters["paint_median_ms"] = paint;
+    state.counters["fill_median_ms"] = fill;
+    state.counters["ratio"] = fill > 0.0 ? paint / fill : 0.0;
+}
+BENCHMARK(BM_XYPadDiscPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+} // namespace xy_pad
 } // namespace

@@ -132,6 +132,8 @@ public:
     // Message thread.
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
+    // How many of our listeners are attached (a view that forgot to detach shows here).
+    int getNumListeners() const noexcept { return listeners != nullptr ? listeners->size() : 0; }
     // The framework's listeners (the host side) stay reachable beside ours.
     using juce::AudioProcessorParameter::addListener;
     using juce::AudioProcessorParameter::removeListener;

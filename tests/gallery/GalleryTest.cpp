@@ -3,8 +3,12 @@
 #include "GallerySheets.h"
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
+#include "ShellSheets.h"
+#include "PadSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
+#include "managers/QXVParameterManager.h"
+#include "support/ParameterShapes.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -177,6 +181,13 @@ TEST(Gallery, Displays)
     renderSheet(sheet, "displays");
 }
 
+TEST(Gallery, AccountView)
+{
+    GalleryInstance instance;
+    tessaly::gallery::AccountViewSheet sheet(&instance.processor);
+    renderSheet(sheet, "account view");
+}
+
 // The control sheets built and destroyed a hundred times leave no combo box
 // or button behind.
 TEST(Gallery, ControlSheetsLeaveNothingBehind)
@@ -236,4 +247,38 @@ TEST(Gallery, KnobSheetLeavesNothingBehind)
     EXPECT_EQ(QXVKnobLayerBase::getNumInstances(), layers);
     EXPECT_EQ(QXVRandomizationSlider::getNumInstances(), bars);
     EXPECT_EQ(containers + groups + layers + bars, 0);
+}
+
+TEST(Gallery, XYPad)
+{
+    GalleryInstance instance;
+    tessaly::gallery::XYPadSheet sheet(&instance.processor);
+    EXPECT_EQ(sheet.getNumPads(), 14);
+    renderSheet(sheet, "xy pad");
+}
+
+TEST(Gallery, BandpassDisplay)
+{
+    GalleryInstance instance;
+    tessaly::gallery::BandpassSheet sheet(&instance.processor);
+    renderSheet(sheet, "band-pass");
+}
+
+// The pad sheets built and destroyed a hundred times leave no listener on
+// the parameters they bound.
+TEST(Gallery, PadSheetsLeaveNothingBehind)
+{
+    GalleryInstance instance;
+    auto* parameters = instance.processor.getParameterManager();
+    auto* frequency = parameters->getParameter(tessaly::test::parameterShapes().shifterFeedbackFrequency);
+    ASSERT_NE(frequency, nullptr);
+    const int listening = frequency->getNumListeners(), macro = parameters->getParameter(0)->getNumListeners();
+    for (int i = 0; i < 100; ++i)
+    {
+        tessaly::gallery::XYPadSheet pads(&instance.processor);
+        tessaly::gallery::BandpassSheet displays(&instance.processor);
+        ASSERT_EQ(frequency->getNumListeners(), listening + 4) << "one pad per display";
+    }
+    EXPECT_EQ(frequency->getNumListeners(), listening);
+    EXPECT_EQ(parameters->getParameter(0)->getNumListeners(), macro);
 }

@@ -14,6 +14,7 @@ struct ParameterShapes
     int twoStates = -1;
     int another = -1; // a second modulatable 0..1 parameter of module 52
     int steppedChoice = -1; // a choice from 0 in steps of 1, at least six values
+    int shifterFeedbackFrequency = -1; // the first shifter's feedback band-pass frequency, in Hz
 };
 
 inline const ParameterShapes& parameterShapes()
@@ -37,6 +38,9 @@ inline const ParameterShapes& parameterShapes()
                     (found.modulatable < 0 ? found.modulatable : found.another) = i;
             if (found.steppedChoice < 0 && r.start == 0.0f && r.end >= 5.0f && r.end <= 8.0f && r.interval == 1.0f)
                 found.steppedChoice = i;
+            if (found.shifterFeedbackFrequency < 0 && d.displayName.contains("Shifter") &&
+                d.displayName.endsWith("Feedback Frequency"))
+                found.shifterFeedbackFrequency = i;
             if (found.decibels < 0 && kind.startsWith("Decibel"))
                 found.decibels = i;
             if (!twoStated && r.start == 0.0f && r.end == 1.0f && r.interval == 1.0f)

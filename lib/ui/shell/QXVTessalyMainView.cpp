@@ -1,6 +1,21 @@
 #include "QXVTessalyMainView.h"
 
-QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface)
+#include <QXVBinaryData.h>
+
+namespace
 {
+QXVCredits::CreditsList productCredits()
+{
+    QXVCredits::CreditsList list;
+    QXVCredits::buildCreditsList(list);
+    return list;
+}
+} // namespace
+
+QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
+    : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
+                      QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits())
+{
+    // The views of the product go here; the floating panels stay above them.
+    bringFloatingPanelsToFront();
 }

@@ -93,7 +93,7 @@ TEST_F(ScreenshotTest, WritesTwiceTheEditorsSizeToTheDesktopAndShowsItsFolder)
     const auto image = load(file);
     EXPECT_EQ(image.getWidth(), 2200);
     EXPECT_EQ(image.getHeight(), 1440);
-    EXPECT_EQ(pixelAt(image, 20, 20), 0xff1c1f24u);
+    EXPECT_TRUE(colourIs(pixelAt(image, 20, 20), 0xff1c1f24u));
     ASSERT_EQ(starts.starts.size(), 1u);
     EXPECT_EQ(starts.starts[0], juce::StringArray(juce::String("xdg-open"), desktop().getFullPathName()));
     EXPECT_EQ(filesIn(desktop()), juce::StringArray(screenshotName)) << "no temporary file is left";

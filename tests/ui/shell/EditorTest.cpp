@@ -179,16 +179,17 @@ TEST_F(EditorTest, PaintsItsBackgroundAndHasTheCornerResizer)
     EXPECT_TRUE(corner->isVisible());
     EXPECT_TRUE(editor->isResizable());
 
-    // Around the resizer's grip the background reaches every edge.
+    // Around the resizer's grip the background reaches every edge (a notice
+    // queued at start dims it under its pop-up by a rounding step).
     auto image = snapshot();
     for (const auto& p : {juce::Point<int>(5, 5), juce::Point<int>(1094, 5), juce::Point<int>(5, 714),
                           juce::Point<int>(1081, 714), juce::Point<int>(1094, 701)})
-        EXPECT_EQ(pixelAt(image, p.x, p.y), 0xff1c1f24u) << p.toString();
+        EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), 0xff1c1f24u)) << p.toString();
     // The look draws no grip: the background shows there with the resizer shown or hidden.
     corner->setVisible(false);
     image = snapshot();
-    EXPECT_EQ(pixelAt(image, 1094, 714), 0xff1c1f24u);
-    EXPECT_EQ(pixelAt(image, 1099, 719), 0xff1c1f24u);
+    EXPECT_TRUE(colourIs(pixelAt(image, 1094, 714), 0xff1c1f24u));
+    EXPECT_TRUE(colourIs(pixelAt(image, 1099, 719), 0xff1c1f24u));
 }
 
 TEST_F(EditorTest, TooltipWindowIsAChildThatFollowsTheTooltipSetting)
@@ -346,8 +347,9 @@ TEST(EditorLookAndFeel, MovesToALiveEditorWhenTheLastOpenedOneAndItsProcessorGo)
 
     // A repaint of A's editor reaches the look-and-feel, and what the
     // look-and-feel holds is alive (a dangling one fails under AddressSanitizer).
+    // (A notice queued at start dims the editor under its pop-up by a rounding step.)
     const auto image = editorA.createComponentSnapshot(editorA.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ(pixelAt(image, 5, 5), 0xff1c1f24u);
+    EXPECT_TRUE(colourIs(pixelAt(image, 5, 5), 0xff1c1f24u));
     auto* bus = shared.processorInterface->getMessageManager();
     ASSERT_NE(bus, nullptr);
     bus->postMessage(QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED, {}, {}, {}, {});

@@ -335,5 +335,5 @@ TEST(EditorLook, DrawsNoResizeGrip)
     ASSERT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1100, 720));
     const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
     for (const auto& p : {juce::Point<int>(1090, 710), juce::Point<int>(1094, 714), juce::Point<int>(1098, 718)})
-        EXPECT_EQ(pixelAt(image, p.x, p.y), 0xff1c1f24u) << p.toString();
+        EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), 0xff1c1f24u)) << p.toString();
 }

@@ -69,6 +69,9 @@ juce::File sourceFileOf(const std::string& originalName)
     const auto font = fonts.find(originalName);
     if (font != fonts.end())
         return resources.getChildFile(font->second);
+    // The texts lie in the folder itself, the icons in icons/.
+    if (juce::File::createFileWithoutCheckingPath(originalName).getFileExtension() == ".txt")
+        return resources.getChildFile(originalName);
     return resources.getChildFile("icons").getChildFile(originalName);
 }
 
@@ -131,7 +134,7 @@ TEST(EmbeddedResources, IdentifiersFollowTheRuleAndEveryOneIsOfTheTable)
         EXPECT_TRUE(hashes.insert(nameHash(identifier.c_str())).second) << identifier;
         const auto extension = extensionOf(identifier);
         EXPECT_TRUE(extension == "svg" || extension == "png" || extension == "ttf" || extension == "otf" ||
-                    extension == "wav")
+                    extension == "wav" || extension == "txt")
             << identifier;
     }
     // The fonts are embedded under the names of their build-time copies.
@@ -191,6 +194,13 @@ TEST(EmbeddedResources, EachKindHoldsWhatItsSuffixSays)
             EXPECT_EQ(head.substr(0, 4), std::string("\x00\x01\x00\x00", 4));
         else if (extension == "otf")
             EXPECT_EQ(head.substr(0, 4), "OTTO");
+        else if (extension == "txt")
+        {
+            // UTF-8 text with a first line.
+            const juce::String text = juce::String::fromUTF8(data, size);
+            EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(data, size));
+            EXPECT_TRUE(juce::StringArray::fromLines(text)[0].trim().isNotEmpty());
+        }
         else if (extension == "wav")
         {
             EXPECT_EQ(head.substr(0, 4), "RIFF");

@@ -1,0 +1,149 @@
+#include "QXVVariableBandpassDisplay.h"
+
+#include "dsp/QXVTPTFilter.h"
+
+#include <cmath>
+#include <complex>
+
+//==============================================================================
+float QXVVariableBandpassDisplay::XYPad::logValueToX(float value, float a, float b, float width) noexcept
+{
+    if (value <= a)
+        return 0.0f;
+    if (value >= b)
+        return width;
+    return width * std::log10((value - a) / (b - a) * 999.0f + 1.0f) / 3.0f;
+}
+
+float QXVVariableBandpassDisplay::XYPad::logXToValue(float x, float a, float b, float width) noexcept
+{
+    const float t = width > 0.0f ? x / width : 0.0f;
+    if (t <= 0.0f)
+        return a;
+    if (t >= 1.0f)
+        return b;
+    return a + (b - a) * (std::pow(1000.0f, t) - 1.0f) / 999.0f;
+}
+
+float QXVVariableBandpassDisplay::XYPad::valueToX(float value) const
+{
+    return logValueToX(value, xMin, xMax, static_cast<float>(getWidth()));
+}
+
+float QXVVariableBandpassDisplay::XYPad::xToValue(float x) const
+{
+    const float v = logXToValue(x, xMin, xMax, static_cast<float>(getWidth()));
+    return xParameter != nullptr ? QXVParameter::snapToRange(xParameter->getActiveRange(), v) : v;
+}
+
+//==============================================================================
+QXVVariableBandpassDisplay::QXVVariableBandpassDisplay(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
+{
+    setCallVBlankCallback(true);
+}
+
+QXVVariableBandpassDisplay::~QXVVariableBandpassDisplay()
+{
+    setCallVBlankCallback(false);
+    pad.reset();
+}
+
+void QXVVariableBandpassDisplay::resized()
+{
+    const int width = getWidth();
+    if (curveWidth != width)
+    {
+        // One point per pixel column, x = index; the frequencies agree with the pad's axis.
+        if (width > 0)
+            makeLogSpacedCurve(curvePoints, width, lowFrequency, highFrequency, {1.0f, 1.0f});
+        else
+            curvePoints.assign(1, {1.0f, lowFrequency});
+        curveWidth = width;
+    }
+    clipOutline.clear();
+    clipOutline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(getHeight()),
+                                    cornerSize, cornerSize, roundTopLeft, roundTopRight, roundBottomLeft,
+                                    roundBottomRight);
+    if (pad != nullptr)
+    {
+        pad->setBounds(getLocalBounds());
+        pad->outline = clipOutline;
+        pad->repaint();
+    }
+}
+
+void QXVVariableBandpassDisplay::vBlankCallback(double)
+{
+    if (filter == nullptr || !filter->isPrepared || !isVisible())
+        return;
+    if (filter != copiedFrom)
+        publications = {};
+    const std::array<std::uint64_t, 2> latest{filter->first.getResponseSnapshot().getPublicationNumber(),
+                                              filter->second.getResponseSnapshot().getPublicationNumber()};
+    if (latest == publications && filter == copiedFrom)
+        return;
+    // Copy the designs now, so that a paint evaluates exactly what was seen.
+    if (filter->first.getResponseSnapshot().read(responses[0]) == 0)
+        responses[0] = QXVIIRResponse{};
+    if (filter->second.getResponseSnapshot().read(responses[1]) == 0)
+        responses[1] = QXVIIRResponse{};
+    publications = latest;
+    copiedFrom = filter;
+    repaint();
+}
+
+float QXVVariableBandpassDisplay::magnitudeToY(float magnitude) const noexcept
+{
+    const auto height = static_cast<float>(getHeight());
+    if (!(magnitude >= minimumMagnitude))
+        return height + 1.0f;
+    return height - (20.0f * std::log10(magnitude) + 36.0f) / 48.0f * height;
+}
+
+void QXVVariableBandpassDisplay::drawResponse(juce::Graphics& g, const juce::Path& path)
+{
+    g.setGradientFill(juce::ColourGradient(fillTopColour, 0.0f, 0.0f, fillBottomColour, 0.0f,
+                                           static_cast<float>(getHeight()), false));
+    g.fillPath(path);
+    g.setColour(strokeColour);
+    g.strokePath(path, juce::PathStrokeType(strokeThickness, juce::PathStrokeType::mitered,
+                                            juce::PathStrokeType::butt));
+}
+
+void QXVVariableBandpassDisplay::paint(juce::Graphics& g)
+{
+    // Only what the frame callback copied from this filter is drawn.
+    if (filter == nullptr || !filter->isPrepared || copiedFrom != filter || publications[0] == 0 ||
+        curvePoints.empty())
+        return;
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(clipOutline);
+
+    const auto width = static_cast<float>(getWidth());
+    responsePath.clear();
+    float lastY = 0.0f;
+    for (size_t i = 0; i < curvePoints.size(); ++i)
+    {
+        const float frequency = curvePoints[i].value;
+        std::complex<float> left, right;
+        responses[0].getComplexResponse(frequency, left, right);
+        float magnitude = std::abs(left);
+        if (publications[1] != 0)
+        {
+            responses[1].getComplexResponse(frequency, left, right);
+            magnitude *= std::abs(left);
+        }
+        const float y = magnitudeToY(magnitude);
+        if (i == 0)
+            responsePath.startNewSubPath(-4.0f, y);
+        responsePath.lineTo(static_cast<float>(i), y);
+        lastY = y;
+    }
+    const float bottom = static_cast<float>(getHeight()) + 4.0f;
+    responsePath.lineTo(width + 4.0f, lastY);
+    responsePath.lineTo(width + 4.0f, bottom);
+    responsePath.lineTo(-4.0f, bottom);
+    responsePath.closeSubPath();
+    drawResponse(g, responsePath);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "dsp/QXVLogSpacedCurve.h"
+#include "dsp/QXVMultiFilter.h"
+#include "ui/toolkit/QXVXYPad.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QXVVariableBandpass;
+
+// The magnitude response of a two-stage band-pass as a filled curve over a
+// logarithmic frequency axis (19 Hz to 22050 Hz) and a level axis from -36 dB
+// (bottom) to +12 dB (top), with a pad on top through which the frequency is
+// dragged.
+//
+// The display never reads a running filter: once per frame it copies the
+// designs each stage published (QXVMultiFilter::publishResponse) when their
+// publication number moved, and repaints once. It writes nothing into the
+// filter. Message thread.
+class QXVVariableBandpassDisplay : public QXVComponent
+{
+public:
+    static constexpr float lowFrequency = 19.0f;
+    static constexpr float highFrequency = 22050.0f;
+
+    // The frequency pad: a three-decade logarithmic x axis between xMin and xMax.
+    class XYPad : public QXVXYPad
+    {
+    public:
+        using QXVXYPad::QXVXYPad;
+        float valueToX(float value) const override;
+        float xToValue(float x) const override;
+
+        // The mappings of a pad of `width` over a..b (shared with other
+        // logarithmic displays).
+        static float logValueToX(float value, float a, float b, float width) noexcept;
+        static float logXToValue(float x, float a, float b, float width) noexcept;
+    };
+
+    explicit QXVVariableBandpassDisplay(QXVProcessorInterface* processorInterface);
+    ~QXVVariableBandpassDisplay() override;
+
+    // Fills the curve's path with the vertical gradient, then strokes it.
+    virtual void drawResponse(juce::Graphics& g, const juce::Path& path);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void vBlankCallback(double timestampSeconds) override;
+
+    // The y of a magnitude (linear): H + 1 below minimumMagnitude.
+    float magnitudeToY(float magnitude) const noexcept;
+    const std::vector<QXVCurvePoint>& getCurvePoints() const noexcept { return curvePoints; }
+    const juce::Path& getClipOutline() const noexcept { return clipOutline; }
+
+    QXVVariableBandpass* filter = nullptr; // not owned; set by the owning view
+    float minimumMagnitude = 0.015848929f;  // -36 dB
+    std::unique_ptr<XYPad> pad;             // created by the owner
+    juce::Colour strokeColour{0xff8d7affu};
+    float strokeThickness = 1.0f;
+    juce::Colour fillTopColour{0x808d7affu};
+    juce::Colour fillBottomColour{0x008d7affu};
+    float cornerSize = 8.0f;
+    bool roundTopLeft = false, roundTopRight = false, roundBottomLeft = false, roundBottomRight = false;
+
+private:
+    std::vector<QXVCurvePoint> curvePoints;
+    int curveWidth = -1; // the width curvePoints was built for
+    juce::Path clipOutline;
+    // The stages' designs as last copied, and their publication numbers.
+    std::array<QXVIIRResponse, 2> responses{};
+    std::array<std::uint64_t, 2> publications{};
+    QXVVariableBandpass* copiedFrom = nullptr;
+    juce::Path responsePath;
+};
