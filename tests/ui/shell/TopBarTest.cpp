@@ -189,3 +189,17 @@ TEST_F(TopBar, TheMainViewHoldsTheBarAcrossItsTop)
               view->getIndexOfChildComponent(view->getFloatingPanels().front()))
         << "the floating panels stay above";
 }
+
+TEST_F(TopBar, AnAnswerArrivingAfterTheEditorClosedDoesNothing)
+{
+    MenuHook hook;
+    RecordingBusListener bus(pi(), {QXVMessageNames::PRESET_LOAD_STARTED});
+    auto& editor = instance.openEditor();
+    editor.getMainView()->getTopBar().getSettingsButton().onClick();
+    ASSERT_TRUE(hook.hasMenu());
+    instance.closeEditor();
+    hook.answer(1); // "Initialize preset", too late
+    runMessageLoopFor(20);
+    EXPECT_EQ(QXVMenus::getNumAnchors(), 0);
+    EXPECT_TRUE(bus.messages.empty()) << "no preset load";
+}
