@@ -7,6 +7,11 @@
 #include "ui/shell/QXVCredits.h"
 #include "managers/QXVParameterManager.h"
 #include "ui/toolkit/QXVXYPad.h"
+#include "ui/shell/QXVTopBar.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVSessionInfo.h"
+#include "managers/QXVThreadPoolManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -288,4 +293,56 @@ void BM_XYPadDiscPaint(benchmark::State& state)
 }
 BENCHMARK(BM_XYPadDiscPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace xy_pad
+// The top bar at 1100 x 36 in the Engine and the Play view (scale 1 and 2:
+// the first argument; the view: the second), and one busy scan of the cloud
+// button over 50 running jobs of the pool.
+namespace top_bar
+{
+void BM_TopBarPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    const int view = static_cast<int>(state.range(1));
+    processor->getSessionInfo()->tree.setProperty(viewKeys().SELECTED_PANEL_ID, view, nullptr);
+    QXVTessalyTopBar bar(processor.get());
+    bar.setSize(1100, 36);
+    QXVMessage shown{QXVMessageNames::SHOW_VIEW, view, {}, {}, {}};
+    bar.handleMessage(&shown);
+    timePaintBesideFill(state, 1100, 36, [&](juce::Graphics& g) { bar.paintEntireComponent(g, true); });
+}
+BENCHMARK(BM_TopBarPaint)->Args({1, 0})->Args({2, 0})->Args({1, 3})->Args({2, 3})->Unit(benchmark::kMillisecond);
+
+// Jobs that run until told to stop, to fill the pool's list.
+class SpinningJob : public QXVThreadPoolJobBase
+{
+public:
+    SpinningJob() : QXVThreadPoolJobBase("Spinning", 5) {}
+    JobStatus runJob() override
+    {
+        while (!shouldExit())
+            juce::Thread::sleep(1);
+        return jobHasFinished;
+    }
+};
+
+void BM_CloudButtonBusyScan(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    auto& pool = *processor->getThreadPoolManager();
+    for (int i = 0; i < 50; ++i)
+        pool.addJob(std::make_shared<SpinningJob>(), {}, {});
+    QXVTopBarCloudStatusButton button(processor.get());
+    std::vector<double> scans;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(button.isBusy());
+        scans.push_back(milliseconds(Clock::now() - start) * 1000.0);
+    }
+    state.counters["scan_median_us"] = median(scans);
+    pool.removeAllJobs();
+}
+BENCHMARK(BM_CloudButtonBusyScan)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+} // namespace top_bar
 } // namespace

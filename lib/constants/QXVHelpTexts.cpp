@@ -370,7 +370,9 @@ TopBarTexts::TopBarTexts()
                    saveBeforeRandomizing()),
       randomSubpreset("Random Subpreset\n\nChoose this button to load a preset picked at random from this "
                       "effect's preset library.\n\n" +
-                      saveBeforeRandomizing())
+                      saveBeforeRandomizing()),
+      accountView("Account View\n\nChoose this button to open your account: sign in or out and see the "
+                  "content that belongs to it.")
 {
 }
 

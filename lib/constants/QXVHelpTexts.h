@@ -136,6 +136,8 @@ struct TopBarTexts
 {
     TopBarTexts();
     juce::String tooltipMode, savePreset, saveSubpreset, randomPreset, randomSubpreset;
+    // The account button's tooltip (not among the catalogue's controls).
+    juce::String accountView;
 };
 
 // 16. Envelope.

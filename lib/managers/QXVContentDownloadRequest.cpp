@@ -335,6 +335,7 @@ void issueStaleEtagRedownload(QXVProcessorInterface* processor, const T& stored,
     if (requests == nullptr)
         return;
     auto request = makePoolTwoDownload<T>(processor, stored, assetType, {});
+    request->staleRedownload = true;
     processor->log() << QXVLogLevel::DEBUG
                      << "Stale etag redownload issued. record_type=PRIMARY RECORD asset_type="
                      << contentAssetWord(assetType) << " uuid=" << uuid;

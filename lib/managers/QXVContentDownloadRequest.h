@@ -165,6 +165,9 @@ public:
     // know.
     juce::String presetPath;
     int assetKind = QXVContentAssetType::content;
+    // Set for a refetch of stale content (issueStaleEtagRedownload): the top
+    // bar's busy indicator leaves such background refreshes out.
+    bool staleRedownload = false;
     // The cap of the downloaded file (tests lower it).
     juce::int64 maxFileBytes = 0;
 

@@ -498,3 +498,17 @@ std::vector<QXVThreadPoolManager::JobInfo> QXVThreadPoolManager::getJobInfos() c
         infos.push_back({entry.job->getJobName(), entry.job->poolType});
     return infos;
 }
+
+bool QXVThreadPoolManager::anyJob(const std::function<bool(const QXVThreadPoolJobBase& job)>& test) const
+{
+    if (test == nullptr)
+        return false;
+    const juce::ScopedLock sl(lock);
+    for (const auto& entry : jobs)
+    {
+        const auto held = entry.job;
+        if (held != nullptr && test(*held))
+            return true;
+    }
+    return false;
+}

@@ -92,6 +92,12 @@ public:
     };
     std::vector<JobInfo> getJobInfos() const;
 
+    // Whether any kept job passes the test, run in order of addition under the
+    // job-list lock; each job's shared ownership is held only during its test.
+    // The test must be quick and take no other lock of this manager or the
+    // request manager's.
+    bool anyJob(const std::function<bool(const QXVThreadPoolJobBase& job)>& test) const;
+
     // Whether the 100 ms watch over the jobs and pools is running.
     bool isWatchingJobs() const { return isTimerRunning(); }
 

@@ -6,6 +6,7 @@
 #include "ShellSheets.h"
 #include "PadSheets.h"
 #include "TessalyAudioProcessor.h"
+#include "TopBarSheets.h"
 #include "WidgetSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
@@ -186,6 +187,13 @@ TEST(Gallery, AccountView)
     GalleryInstance instance;
     tessaly::gallery::AccountViewSheet sheet(&instance.processor);
     renderSheet(sheet, "account view");
+}
+
+TEST(Gallery, TopBar)
+{
+    GalleryInstance instance;
+    tessaly::gallery::TopBarSheet sheet(&instance.processor);
+    renderSheet(sheet, "top bar");
 }
 
 // The control sheets built and destroyed a hundred times leave no combo box

@@ -14,8 +14,19 @@ QXVCredits::CreditsList productCredits()
 
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
     : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
-                      QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits())
+                      QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
+      topBar(processorInterface)
 {
     // The views of the product go here; the floating panels stay above them.
+    addAndMakeVisible(topBar);
     bringFloatingPanelsToFront();
+    resized();
+}
+
+QXVTessalyMainView::~QXVTessalyMainView() = default;
+
+void QXVTessalyMainView::resized()
+{
+    QXVMainViewBase::resized();
+    topBar.setBounds(0, 0, getWidth(), topBarHeight);
 }

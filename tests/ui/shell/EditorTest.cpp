@@ -5,6 +5,7 @@
 #include "ui/shell/QXVLookAndFeel.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -243,6 +244,20 @@ TEST_F(EditorTest, ListensForItsFiveMessagesUntilItIsClosed)
     std::vector<int> whileOpen;
     for (const auto& name : five)
         whileOpen.push_back(bus->getNumRegistrations(name));
+    // The views inside the editor (the top bar's tooltip button) listen too;
+    // their registrations go with the editor.
+    std::vector<int> heldByViews(static_cast<size_t>(five.size()), 0);
+    std::function<void(juce::Component&)> countViews = [&](juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* listener = dynamic_cast<QXVMessageListener*>(child))
+                for (int i = 0; i < five.size(); ++i)
+                    heldByViews[static_cast<size_t>(i)] += listener->getListenedNames().contains(five[i]) ? 1 : 0;
+            countViews(*child);
+        }
+    };
+    countViews(*editor);
 
     // The scale messages resize it to the stored scale, keeping its position.
     editor->setTopLeftPosition(30, 40);
@@ -264,7 +279,9 @@ TEST_F(EditorTest, ListensForItsFiveMessagesUntilItIsClosed)
     instance->closeEditor();
     for (int i = 0; i < five.size(); ++i)
     {
-        EXPECT_EQ(bus->getNumRegistrations(five[i]), whileOpen[static_cast<size_t>(i)] - 1) << five[i];
+        EXPECT_EQ(bus->getNumRegistrations(five[i]),
+                  whileOpen[static_cast<size_t>(i)] - 1 - heldByViews[static_cast<size_t>(i)])
+            << five[i];
         bus->postMessage(five[i], {}, {}, {}, {});
     }
 }
