@@ -573,6 +573,25 @@ void AudioProcessorGraph::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     performSequence(buffer, midi, true);
 }
 
+bool AudioProcessorGraph::restIdleBlock(int numSamples) noexcept
+{
+    if (!restEnabled.load(std::memory_order_relaxed) || isNonRealtime() || !prepared.load() ||
+        resetPending.load(std::memory_order_relaxed))
+        return false;
+    const juce::ScopedTryLock sl(getCallbackLock());
+    if (!sl.isLocked() || renderSequence == nullptr)
+        return false;
+    // Pending transport and tempo-scale flags wake the sequence (its marks then differ).
+    applyPendingBlockFlags();
+    const auto* tempo = blockTempoGiven ? &blockTempo : nullptr;
+    if (!renderSequence->restIdleBlock(numSamples, getPlayHead(), tempo))
+        return false;
+    blockTempoGiven = false;
+    restedBlocks.fetch_add(1, std::memory_order_relaxed);
+    restedIdleBlocks.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 void AudioProcessorGraph::performSequence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                           bool realtime) noexcept
 {

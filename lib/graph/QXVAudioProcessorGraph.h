@@ -244,6 +244,8 @@ public:
     std::atomic<bool> restEnabled{true};
     // The blocks skipped at rest so far (any thread).
     std::atomic<std::uint64_t> restedBlocks{0};
+    // Of those, the ones skipped through restIdleBlock.
+    std::atomic<std::uint64_t> restedIdleBlocks{0};
     // Audio thread, before processBlock: the host tempo of the coming block as
     // the caller read it from the play head (none when it gave none). Without
     // it, the sequence reads the play head itself for its rest.
@@ -252,6 +254,12 @@ public:
         blockTempo = bpm;
         blockTempoGiven = true;
     }
+    // Audio thread, in place of processBlock for a realtime block the caller
+    // knows is idle on the way in (no MIDI, the graph's input exactly silent):
+    // true when the graph skipped it at rest, as processBlock would have; the
+    // caller then writes the silence and no MIDI. False when the block must go
+    // through processBlock (nothing was done).
+    bool restIdleBlock(int numSamples) noexcept;
 
     //==============================================================================
     // juce::AudioProcessor

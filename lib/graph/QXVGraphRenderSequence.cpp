@@ -538,25 +538,26 @@ GraphRenderSequence::RestMarks GraphRenderSequence::readRestMarks(juce::AudioPla
     return marks;
 }
 
+bool GraphRenderSequence::isSilentChannel(const float* data, int numSamples) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        bits |= word;
+    }
+    return (bits & 0x7fffffffu) == 0;
+}
+
 bool GraphRenderSequence::isSilent(const juce::AudioBuffer<float>& buffer, int numChannels,
                                    int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
         return true;
     for (int ch = 0; ch < juce::jmin(numChannels, buffer.getNumChannels()); ++ch)
-    {
-        const float* data = buffer.getReadPointer(ch);
-        // Zeros of either sign only: a denormal or a NaN is not silence.
-        std::uint32_t bits = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            bits |= word;
-        }
-        if ((bits & 0x7fffffffu) != 0)
+        if (!isSilentChannel(buffer.getReadPointer(ch), numSamples))
             return false;
-    }
     return true;
 }
 
@@ -575,17 +576,31 @@ void GraphRenderSequence::gatherRest(int numSamples) noexcept
     restReady = true;
 }
 
-void GraphRenderSequence::restBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+bool GraphRenderSequence::restIdleBlock(int numSamples, juce::AudioPlayHead* playHead,
+                                        const std::optional<double>* tempo) noexcept
 {
-    const int n = buffer.getNumSamples();
+    if (!restReady || numSamples < 1 || audioWorkBuffer.getNumSamples() < 1 ||
+        !(readRestMarks(playHead, tempo) == restMarks))
+        return false;
+    advanceAtRest(numSamples);
+    return true;
+}
+
+void GraphRenderSequence::advanceAtRest(int numSamples) noexcept
+{
     const int w = audioWorkBuffer.getNumSamples();
     // The same sub-blocks as a rendered block, so that each node moves as it would have.
-    for (int start = 0; start < n; start += w)
+    for (int start = 0; start < numSamples; start += w)
     {
-        const int length = juce::jmin(n - start, w);
+        const int length = juce::jmin(numSamples - start, w);
         for (auto* node : restAdvancers)
             node->advanceAtRest(length);
     }
+}
+
+void GraphRenderSequence::restBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    advanceAtRest(buffer.getNumSamples());
     buffer.clear();
     midi.clear();
 }

@@ -213,6 +213,13 @@ public:
     // skipped block writes silence and no MIDI and lets every advancing node
     // stand for each sub-block the block would have rendered.
     bool isReadyToRest() const noexcept { return restReady; }
+    // For a caller that already knows the block is idle on the way in (no MIDI,
+    // every input channel exactly silent) and writes the silence itself: skips
+    // the block as perform would when the rest holds and the marks stand, and
+    // returns true; otherwise does nothing and returns false.
+    bool restIdleBlock(int numSamples, juce::AudioPlayHead* playHead, const std::optional<double>* tempo) noexcept;
+    // Exact zeros (of either sign) in one channel: a denormal or a NaN is sound.
+    static bool isSilentChannel(const float* data, int numSamples) noexcept;
     // Diagnostics: the nodes that kept the last block from resting (0 stands
     // for an operation other than a node's, such as a delay line that holds sound).
     std::vector<juce::uint32> findAwakeNodes() const;
@@ -260,6 +267,8 @@ private:
     // After a rendered block: whether the next idle block may be skipped, and who advances then.
     void gatherRest(int numSamples) noexcept;
     void restBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    // Moves every advancing node on as numSamples rendered samples would have.
+    void advanceAtRest(int numSamples) noexcept;
 
     std::vector<ProcessOp*> processOps;
     // The nodes a skipped block advances (room for every process operation).

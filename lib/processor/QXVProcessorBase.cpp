@@ -12,6 +12,7 @@
 #include "dsp/QXVFunctionalFadeOut.h"
 #include "dsp/QXVInMemorySample.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVGraphRenderSequence.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVBackgroundJobs.h"
@@ -451,9 +452,16 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
         profiler->startBlock(n);
 
     _checkOutputChannelsChanged(getTotalNumOutputChannels());
-    copyHostInput(buffer);
+    const auto source = prepareHostChannels(buffer);
     updateLatencyAndBypassLine();
     updateGraphTransport(position, positionOffset, n);
+    if (restIdleHostBlock(buffer, midi, source))
+    {
+        if (profiling)
+            profiler->stopBlock();
+        return;
+    }
+    copyHostInput(buffer, source);
 
     const int oversampledLength = n * oversampling->factor;
     juce::AudioBuffer<float> graphBuffer;
@@ -493,7 +501,7 @@ std::optional<juce::AudioPlayHead::PositionInfo> QXVProcessorBase::readPlayHead(
     return std::nullopt;
 }
 
-void QXVProcessorBase::copyHostInput(juce::AudioBuffer<float>& buffer)
+QXVProcessorBase::HostInputChannels QXVProcessorBase::prepareHostChannels(juce::AudioBuffer<float>& buffer)
 {
     const int n = buffer.getNumSamples();
 
@@ -524,17 +532,49 @@ void QXVProcessorBase::copyHostInput(juce::AudioBuffer<float>& buffer)
         left = -1;
     if (right >= buffer.getNumChannels())
         right = -1;
+    return {left, right};
+}
 
+void QXVProcessorBase::copyHostInput(const juce::AudioBuffer<float>& buffer, HostInputChannels channels)
+{
+    const int n = buffer.getNumSamples();
     auto& input = inputBuffer->buffer;
     const bool inputClear = buffer.hasBeenCleared();
     for (int ch = 0; ch < 2; ++ch)
     {
-        const int source = ch == 0 ? left : right;
+        const int source = ch == 0 ? channels.left : channels.right;
         if (source < 0 || inputClear)
             input.clear(ch, 0, n);
         else
             input.copyFrom(ch, 0, buffer, source, 0, n);
     }
+}
+
+bool QXVProcessorBase::restIdleHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                         HostInputChannels source)
+{
+    // With oversampling the filters may still ring; the full path then runs.
+    auto& os = *oversampling;
+    const int n = buffer.getNumSamples();
+    if (os.factor != 1 || n <= 0 || !midi.isEmpty())
+        return false;
+    if (!buffer.hasBeenCleared())
+        for (const int ch : {source.left, source.right})
+            if (ch >= 0 && !BrenvikAudio::GraphRenderSequence::isSilentChannel(buffer.getReadPointer(ch), n))
+                return false;
+    if (!getGraph()->restIdleBlock(n))
+        return false;
+
+    // What the full path leaves: the graph's silence on the outputs it feeds, no MIDI.
+    os.graphMidi.clear();
+    const int channels = juce::jmin(buffer.getNumChannels(), os.numOutputChannels);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::clear(buffer.getWritePointer(ch), n);
+    if (midiOutputEnabled.load(std::memory_order_relaxed))
+        midi.clear();
+    countAudibleTime(buffer, true);
+    applyOutputFade(buffer);
+    return true;
 }
 
 void QXVProcessorBase::updateLatencyAndBypassLine()

@@ -167,7 +167,18 @@ private:
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                           juce::int64 positionOffset);
     std::optional<juce::AudioPlayHead::PositionInfo> readPlayHead();
-    void copyHostInput(juce::AudioBuffer<float>& buffer);
+    // The host channels the graph's left and right input take (-1: silent).
+    struct HostInputChannels
+    {
+        int left = -1, right = -1;
+    };
+    // Clears the output channels without an input counterpart and picks the input channels.
+    HostInputChannels prepareHostChannels(juce::AudioBuffer<float>& buffer);
+    void copyHostInput(const juce::AudioBuffer<float>& buffer, HostInputChannels source);
+    // A block that is idle on the way in (no MIDI, silent input, no oversampling)
+    // and that the graph skips at rest: writes the silence the full path would
+    // have written, without copying known-silent buffers through the graph.
+    bool restIdleHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, HostInputChannels source);
     void updateLatencyAndBypassLine();
     void updateGraphTransport(const std::optional<juce::AudioPlayHead::PositionInfo>& position,
                               juce::int64 positionOffset, int n);

@@ -54,6 +54,8 @@ struct Rig
     QXVProcessorNodeBase& node(int module) { return *graph().getNode(module); }
     QXVSynthMorphingLFONode& lfo() { return *dynamic_cast<QXVSynthMorphingLFONode*>(&node(lfoModule)); }
     std::uint64_t rested() const { return processor.getGraph()->restedBlocks.load(); }
+    // Blocks the processor skipped without copying its silent input through the graph.
+    std::uint64_t restedOnTheWayIn() const { return processor.getGraph()->restedIdleBlocks.load(); }
 
     // Global parameter index of a module's row by its name.
     static int parameterIndex(int module, const juce::String& name)
@@ -275,6 +277,19 @@ TEST(EngineRest, TheRestChangesNoSampleAPhaseOrALevelHistory)
     EXPECT_GT(a.rested(), beforeFall);
     expectSameState(a, b, "after the input");
 
+    // Negative zeros on the input are silence; a denormal is sound and wakes.
+    both(a, b, [](Rig& r) { r.host.input = [](int, juce::int64) { return -0.0f; }; });
+    const auto beforeNegativeZero = a.restedOnTheWayIn();
+    idle(a, b, 20);
+    EXPECT_GE(a.restedOnTheWayIn(), beforeNegativeZero + 19) << "-0 input rests";
+    both(a, b, [](Rig& r) { r.host.input = [](int, juce::int64 p) { return p % 64 == 5 ? 1.0e-40f : 0.0f; }; });
+    const auto beforeDenormal = a.rested();
+    idle(a, b, 20);
+    EXPECT_EQ(a.rested(), beforeDenormal) << "a denormal on the input wakes";
+    both(a, b, [](Rig& r) { r.host.input = nullptr; });
+    idle(a, b, 200);
+    expectSameState(a, b, "after negative zeros and denormals");
+
     // The LFO, running free all along, now routed to the synth and the phaser:
     // the notes hear the phase the rest moved on.
     both(a, b,
@@ -294,4 +309,5 @@ TEST(EngineRest, TheRestChangesNoSampleAPhaseOrALevelHistory)
         EXPECT_EQ(firstDifference(a.output[ch], b.output[ch]), -1) << "channel " << ch;
     EXPECT_GT(measure::peak(a.output[0]), 0.01f) << "the notes sound";
     EXPECT_EQ(b.rested(), 0u);
+    EXPECT_GT(a.restedOnTheWayIn(), 50u) << "the processor's own at-rest path ran";
 }
