@@ -5,6 +5,7 @@
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
 #include "PadSheets.h"
+#include "PlayViewSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "WidgetSheets.h"
 #include "managers/QXVParameterManager.h"
@@ -255,6 +256,13 @@ TEST(Gallery, XYPad)
     tessaly::gallery::XYPadSheet sheet(&instance.processor);
     EXPECT_EQ(sheet.getNumPads(), 14);
     renderSheet(sheet, "xy pad");
+}
+
+TEST(Gallery, PlayViewEngineRows)
+{
+    GalleryInstance instance;
+    tessaly::gallery::EngineRowSheet sheet(&instance.processor);
+    renderSheet(sheet, "play view engine rows");
 }
 
 TEST(Gallery, BandpassDisplay)

@@ -1,0 +1,67 @@
+#include "PlayViewSheets.h"
+
+#include "GallerySheets.h"
+#include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/play/QXVTessalyPlayViewEngineGroup.h"
+
+namespace tessaly::gallery
+{
+namespace
+{
+constexpr int margin = 16;
+constexpr int captionWidth = 110;
+constexpr int rowGap = 12;
+
+// A row whose pointer the sheet decides.
+struct ShownRow : QXVTessalyPlayViewEngineGroup
+{
+    using QXVTessalyPlayViewEngineGroup::QXVTessalyPlayViewEngineGroup;
+    bool shownHovered = false;
+    bool isPointerOverRow() const override { return shownHovered; }
+};
+} // namespace
+
+EngineRowSheet::EngineRowSheet(QXVProcessorInterface* processor)
+{
+    struct State
+    {
+        QXVTessalySoundSourceOptions source;
+        bool on, hovered, soloed;
+        const char* caption;
+    } states[] = {{QXVSoundSourceOscA, true, false, false, "on"},
+                  {QXVSoundSourceOscB, true, true, false, "on, hovered"},
+                  {QXVSoundSourceGrains, false, true, false, "off, hovered"},
+                  {QXVSoundSourceSub, true, false, true, "soloed"}};
+    auto tree = processor->getAudioGraphManager()->getNodeStateTree(QXVTessalyPlayViewEngineGroup::synthModule);
+    int y = margin;
+    for (const auto& s : states)
+    {
+        const auto& info = getSoundSourceInfo(s.source);
+        tree.setProperty(info.activeProperty, s.on, nullptr);
+        tree.setProperty(info.soloProperty, s.soloed, nullptr);
+        auto row = std::make_unique<ShownRow>(processor, s.source);
+        row->shownHovered = s.hovered;
+        row->setBounds(margin + captionWidth, y, 192, 40);
+        addAndMakeVisible(*row);
+        rows.push_back(std::move(row));
+        captions.push_back(s.caption);
+        y += 40 + rowGap;
+    }
+    setSize(margin * 2 + captionWidth + 192, y - rowGap + margin);
+}
+
+EngineRowSheet::~EngineRowSheet() = default;
+
+void EngineRowSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    g.setFont(QXVFonts::inter10());
+    g.setColour(QXVPalette::grey5);
+    for (size_t i = 0; i < rows.size(); ++i)
+        g.drawText(captions[i], juce::Rectangle<int>(margin, rows[i]->getY(), captionWidth, 40),
+                   juce::Justification::centredLeft, true);
+}
+} // namespace tessaly::gallery

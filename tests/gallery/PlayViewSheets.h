@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class QXVProcessorInterface;
+class QXVTessalyPlayViewEngineGroup;
+
+namespace tessaly::gallery
+{
+// The play view's engine rows in their four states: on, on under the
+// pointer, off (also under the pointer) and soloed.
+class EngineRowSheet : public juce::Component
+{
+public:
+    // The processor must be a full plug-in processor (the rows bind the synth's switches).
+    explicit EngineRowSheet(QXVProcessorInterface* processor);
+    ~EngineRowSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::vector<std::unique_ptr<QXVTessalyPlayViewEngineGroup>> rows;
+    std::vector<juce::String> captions;
+};
+} // namespace tessaly::gallery
