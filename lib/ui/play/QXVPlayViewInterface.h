@@ -57,8 +57,17 @@ public:
 
     int getActiveXYPad() const noexcept { return activeXYPad; }
 
+    // Rewrites the palette, the derived colour and every pixel of the
+    // backdrop from the pack image and record. Without an image (one that
+    // could not be decoded) the previous palette stays and the rest is
+    // recomputed from it.
+    void analysePackImage();
+    int getAnalysisCount() const noexcept { return analysisCount; }
+
     std::vector<QXVPackPaletteEntry> palette;
     juce::Colour derivedColour{0x00000000u};
+    // The play view's backdrop, 1100 x 720 RGB.
+    juce::Image backgroundImage{juce::Image::RGB, 1100, 720, true};
     juce::Image packImage;
     QXVDBPresetPack packRecord;
     // Not owned; any may be null. The macro groups and the pad group repaint
@@ -68,5 +77,6 @@ public:
 
 private:
     int activeXYPad = 0;
+    int analysisCount = 0;
     const juce::Colour defaultAccentColour{defaultAccent};
 };
