@@ -265,6 +265,13 @@ TEST(Gallery, PlayViewEngineRows)
     renderSheet(sheet, "play view engine rows");
 }
 
+TEST(Gallery, PlayViewMacroGroups)
+{
+    GalleryInstance instance;
+    tessaly::gallery::MacroGroupSheet sheet(&instance.processor);
+    renderSheet(sheet, "play view macro groups");
+}
+
 TEST(Gallery, BandpassDisplay)
 {
     GalleryInstance instance;

@@ -5,7 +5,9 @@
 #include "constants/QXVPalette.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/play/QXVPlayViewInterface.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
+#include "ui/play/QXVTessalyPlayViewMacroGroup.h"
 
 namespace tessaly::gallery
 {
@@ -63,5 +65,34 @@ void EngineRowSheet::paint(juce::Graphics& g)
     for (size_t i = 0; i < rows.size(); ++i)
         g.drawText(captions[i], juce::Rectangle<int>(margin, rows[i]->getY(), captionWidth, 40),
                    juce::Justification::centredLeft, true);
+}
+MacroGroupSheet::MacroGroupSheet(QXVProcessorInterface* processor)
+{
+    auto tree = processor->getAudioGraphManager()->getNodeStateTree(3);
+    tree.setProperty("MacroName", "brightness", nullptr);
+    processor->getAudioGraphManager()->getNodeStateTree(4).setProperty("MacroName", "movement", nullptr);
+    for (int column = 0; column < 2; ++column)
+    {
+        auto view = std::make_unique<QXVPlayViewState>();
+        for (int number = 1; number <= 2; ++number)
+        {
+            auto group = std::make_unique<QXVTessalyPlayViewMacroGroup>(processor, view.get(), number);
+            group->setBounds(margin + column * (236 + 3 * margin), margin + (number - 1) * (63 + 2 * margin), 236, 63);
+            view->macroGroups[number - 1] = group.get();
+            addAndMakeVisible(*group);
+            groups.push_back(std::move(group));
+        }
+        if (column == 1)
+            view->setActiveXYPad(1);
+        views.push_back(std::move(view));
+    }
+    setSize(2 * (236 + 3 * margin), 2 * 63 + 4 * margin);
+}
+
+MacroGroupSheet::~MacroGroupSheet() = default;
+
+void MacroGroupSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
 }
 } // namespace tessaly::gallery

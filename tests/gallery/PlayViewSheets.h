@@ -7,6 +7,8 @@
 
 class QXVProcessorInterface;
 class QXVTessalyPlayViewEngineGroup;
+class QXVTessalyPlayViewMacroGroup;
+class QXVPlayViewState;
 
 namespace tessaly::gallery
 {
@@ -23,5 +25,17 @@ public:
 private:
     std::vector<std::unique_ptr<QXVTessalyPlayViewEngineGroup>> rows;
     std::vector<juce::String> captions;
+};
+// The macro groups: both at rest, then group 1 active (its pad under the pointer).
+class MacroGroupSheet : public juce::Component
+{
+public:
+    explicit MacroGroupSheet(QXVProcessorInterface* processor);
+    ~MacroGroupSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::vector<std::unique_ptr<QXVPlayViewState>> views;
+    std::vector<std::unique_ptr<QXVTessalyPlayViewMacroGroup>> groups;
 };
 } // namespace tessaly::gallery
