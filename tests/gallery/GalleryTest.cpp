@@ -272,6 +272,16 @@ TEST(Gallery, PlayViewMacroGroups)
     renderSheet(sheet, "play view macro groups");
 }
 
+TEST(Gallery, PlayViewXYPads)
+{
+    for (bool merged : {false, true})
+    {
+        GalleryInstance instance;
+        tessaly::gallery::XYPadGroupSheet sheet(&instance.processor, merged);
+        renderSheet(sheet, merged ? "play view xy pads merged" : "play view xy pads apart");
+    }
+}
+
 TEST(Gallery, BandpassDisplay)
 {
     GalleryInstance instance;

@@ -8,6 +8,10 @@
 #include "ui/play/QXVPlayViewInterface.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
 #include "ui/play/QXVTessalyPlayViewMacroGroup.h"
+#include "ui/play/QXVTessalyPlayViewXYPad.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
 
 namespace tessaly::gallery
 {
@@ -94,5 +98,38 @@ MacroGroupSheet::~MacroGroupSheet() = default;
 void MacroGroupSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
+}
+XYPadGroupSheet::XYPadGroupSheet(QXVProcessorInterface* sheetProcessor, bool merged) : processor(sheetProcessor)
+{
+    if (auto* output = processor->getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule))
+        output->prepared.store(true);
+    auto* parameters = processor->getParameterManager();
+    const float apart[4] = {0.2f, 0.75f, 0.8f, 0.3f}, together[4] = {0.45f, 0.55f, 0.58f, 0.45f};
+    for (int p = 0; p < 4; ++p)
+        parameters->getParameter(p)->setValueNotifyingHost(merged ? together[p] : apart[p]);
+    view = std::make_unique<QXVPlayViewState>();
+    view->palette.push_back({juce::Colour(0xff3050c0u), 0.5});
+    view->derivedColour = juce::Colour(0xff0d1533u);
+    area = std::make_unique<QXVTessalyPlayViewXYPad>(processor, view.get());
+    area->setBounds(margin, margin, 514, 514);
+    area->resetBlobPositions();
+    view->xyPadGroup = area.get();
+    if (!merged)
+        view->setActiveXYPad(1);
+    addAndMakeVisible(*area);
+    setSize(514 + 2 * margin, 514 + 2 * margin);
+}
+
+XYPadGroupSheet::~XYPadGroupSheet()
+{
+    if (auto* output = processor->getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule))
+        output->prepared.store(false);
+}
+
+void XYPadGroupSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    g.setColour(juce::Colour(0xff131619u));
+    g.fillEllipse(area->getBounds().toFloat().reduced(26.0f));
 }
 } // namespace tessaly::gallery

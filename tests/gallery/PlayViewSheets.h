@@ -9,6 +9,7 @@ class QXVProcessorInterface;
 class QXVTessalyPlayViewEngineGroup;
 class QXVTessalyPlayViewMacroGroup;
 class QXVPlayViewState;
+class QXVTessalyPlayViewXYPad;
 
 namespace tessaly::gallery
 {
@@ -37,5 +38,20 @@ public:
 private:
     std::vector<std::unique_ptr<QXVPlayViewState>> views;
     std::vector<std::unique_ptr<QXVTessalyPlayViewMacroGroup>> groups;
+};
+// The XY pad area in a blue pack's colours: the markers apart with pad 1
+// active (merged false), or close together so that the blobs merge. The
+// output node is marked prepared, as a playing host leaves it.
+class XYPadGroupSheet : public juce::Component
+{
+public:
+    XYPadGroupSheet(QXVProcessorInterface* processor, bool merged);
+    ~XYPadGroupSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    QXVProcessorInterface* processor;
+    std::unique_ptr<QXVPlayViewState> view;
+    std::unique_ptr<QXVTessalyPlayViewXYPad> area;
 };
 } // namespace tessaly::gallery
