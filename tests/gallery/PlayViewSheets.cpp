@@ -3,15 +3,15 @@
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/play/QXVPlayViewInterface.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
 #include "ui/play/QXVTessalyPlayViewMacroGroup.h"
 #include "ui/play/QXVTessalyPlayViewXYPad.h"
-#include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
 
 namespace tessaly::gallery
 {
@@ -41,7 +41,8 @@ EngineRowSheet::EngineRowSheet(QXVProcessorInterface* processor)
                   {QXVSoundSourceOscB, true, true, false, "on, hovered"},
                   {QXVSoundSourceGrains, false, true, false, "off, hovered"},
                   {QXVSoundSourceSub, true, false, true, "soloed"}};
-    auto tree = processor->getAudioGraphManager()->getNodeStateTree(QXVTessalyPlayViewEngineGroup::synthModule);
+    auto tree =
+        processor->getAudioGraphManager()->getNodeStateTree(QXVTessalyPlayViewEngineGroup::synthModule);
     int y = margin;
     for (const auto& s : states)
     {
@@ -81,7 +82,8 @@ MacroGroupSheet::MacroGroupSheet(QXVProcessorInterface* processor)
         for (int number = 1; number <= 2; ++number)
         {
             auto group = std::make_unique<QXVTessalyPlayViewMacroGroup>(processor, view.get(), number);
-            group->setBounds(margin + column * (236 + 3 * margin), margin + (number - 1) * (63 + 2 * margin), 236, 63);
+            group->setBounds(margin + column * (236 + 3 * margin), margin + (number - 1) * (63 + 2 * margin),
+                             236, 63);
             view->macroGroups[number - 1] = group.get();
             addAndMakeVisible(*group);
             groups.push_back(std::move(group));
@@ -99,7 +101,8 @@ void MacroGroupSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
 }
-XYPadGroupSheet::XYPadGroupSheet(QXVProcessorInterface* sheetProcessor, bool merged) : processor(sheetProcessor)
+XYPadGroupSheet::XYPadGroupSheet(QXVProcessorInterface* sheetProcessor, bool merged)
+    : processor(sheetProcessor)
 {
     if (auto* output = processor->getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule))
         output->prepared.store(true);

@@ -88,7 +88,8 @@ std::vector<QXVPackPaletteEntry> clusterColours(const juce::Image& canvas)
         std::array<std::int64_t, 6> count{}, sumR{}, sumG{}, sumB{};
         std::array<std::array<int, 3>, 6> centre{};
         for (size_t i = 0; i < entries.size(); ++i)
-            centre[i] = {entries[i].colour.getRed(), entries[i].colour.getGreen(), entries[i].colour.getBlue()};
+            centre[i] = {entries[i].colour.getRed(), entries[i].colour.getGreen(),
+                         entries[i].colour.getBlue()};
         for (const auto& s : samples)
         {
             size_t best = 0;
@@ -118,7 +119,8 @@ std::vector<QXVPackPaletteEntry> clusterColours(const juce::Image& canvas)
                                         static_cast<juce::uint8>(sumG[i] / count[i]),
                                         static_cast<juce::uint8>(sumB[i] / count[i])),
                            static_cast<double>(count[i]) / static_cast<double>(total)};
-        std::stable_sort(next.begin(), next.end(), [](const auto& a, const auto& b) { return a.weight > b.weight; });
+        std::stable_sort(next.begin(), next.end(),
+                         [](const auto& a, const auto& b) { return a.weight > b.weight; });
         bool converged = true;
         for (size_t i = 0; i < next.size() && converged; ++i)
             for (int c = 0; c < 3; ++c)

@@ -20,7 +20,7 @@ inline constexpr double tolerance = 0.02;
 inline constexpr juce::uint32 backgroundBase = 0xff131619u;
 inline constexpr int ditherTableSize = 2048;
 inline constexpr std::array<juce::uint32, 6> seedColours{0xffebb301u, 0xff8c6987u, 0xfff9ba3cu,
-                                                          0xff08f86du, 0xff719ca2u, 0xffbae80fu};
+                                                         0xff08f86du, 0xff719ca2u, 0xffbae80fu};
 
 // The central 614-pixel disc of the image on a transparent canvas (a smaller
 // image covers only its overlap).

@@ -1,6 +1,7 @@
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
 #include "constants/QXVPalette.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -23,16 +24,16 @@ const std::array<QXVSoundSourceInfo, QXVNumSoundSources>& sourceTable()
 {
     using namespace QXVBinaryData;
     static const std::array<QXVSoundSourceInfo, QXVNumSoundSources> table{{
-        {"Osc A", "Wavetable1Active", "Wavetable1SoloActive", "OSC_A_LEFT", "OSC_A_RIGHT", 0, wavetable_tab_icon_svg,
-         static_cast<size_t>(wavetable_tab_icon_svgSize)},
+        {"Osc A", "Wavetable1Active", "Wavetable1SoloActive", "OSC_A_LEFT", "OSC_A_RIGHT", 0,
+         wavetable_tab_icon_svg, static_cast<size_t>(wavetable_tab_icon_svgSize)},
         {"Osc B", "Wavetable2Active", "Wavetable2SoloActive", "OSC_B_LEFT", "OSC_B_RIGHT", 0,
          wavetable_tab_icon_2_svg, static_cast<size_t>(wavetable_tab_icon_2_svgSize)},
-        {"Grains", "GranularActive", "GranularSoloActive", "GRANULAR_LEFT", "GRANULAR_RIGHT", 1, grains_tab_icon_svg,
-         static_cast<size_t>(grains_tab_icon_svgSize)},
+        {"Grains", "GranularActive", "GranularSoloActive", "GRANULAR_LEFT", "GRANULAR_RIGHT", 1,
+         grains_tab_icon_svg, static_cast<size_t>(grains_tab_icon_svgSize)},
         {"Sub", "SmartSubActive", "SmartOscSoloActive", "SUB_LEFT", "SUB_RIGHT", 2, sub_tab_icon_svg,
          static_cast<size_t>(sub_tab_icon_svgSize)},
-        {"Sampler", "SamplerActive", "SamplerSoloActive", "SAMPLER_LEFT", "SAMPLER_RIGHT", 2, sampler_panel_icon_svg,
-         static_cast<size_t>(sampler_panel_icon_svgSize)},
+        {"Sampler", "SamplerActive", "SamplerSoloActive", "SAMPLER_LEFT", "SAMPLER_RIGHT", 2,
+         sampler_panel_icon_svg, static_cast<size_t>(sampler_panel_icon_svgSize)},
     }};
     return table;
 }
@@ -99,24 +100,22 @@ QXVTessalyPlayViewEngineGroup::QXVTessalyPlayViewEngineGroup(QXVProcessorInterfa
                            info.rightChannel);
     meter->setCallVBlankCallback(true);
 
-    for (juce::Component* child : {static_cast<juce::Component*>(powerButton.get()),
-                                   static_cast<juce::Component*>(nameButton.get()),
-                                   static_cast<juce::Component*>(soloButton.get()),
-                                   static_cast<juce::Component*>(meter.get())})
+    for (juce::Component* child :
+         {static_cast<juce::Component*>(powerButton.get()), static_cast<juce::Component*>(nameButton.get()),
+          static_cast<juce::Component*>(soloButton.get()), static_cast<juce::Component*>(meter.get())})
     {
         addAndMakeVisible(child);
         child->addMouseListener(this, true);
     }
     refreshColours();
-    listenForMessage("PRESET_LOAD_FINISHED");
+    listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
 }
 
 QXVTessalyPlayViewEngineGroup::~QXVTessalyPlayViewEngineGroup()
 {
-    for (juce::Component* child : {static_cast<juce::Component*>(powerButton.get()),
-                                   static_cast<juce::Component*>(nameButton.get()),
-                                   static_cast<juce::Component*>(soloButton.get()),
-                                   static_cast<juce::Component*>(meter.get())})
+    for (juce::Component* child :
+         {static_cast<juce::Component*>(powerButton.get()), static_cast<juce::Component*>(nameButton.get()),
+          static_cast<juce::Component*>(soloButton.get()), static_cast<juce::Component*>(meter.get())})
         child->removeMouseListener(this);
     unlistenAll();
 }
@@ -148,8 +147,9 @@ void QXVTessalyPlayViewEngineGroup::nameClicked()
     auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr;
     if (bus == nullptr)
         return;
-    bus->postMessage("INSTRUMENT_VIEW_TAB_CLICKED", getSoundSourceInfo(source).instrumentTab, {}, {}, {});
-    bus->postMessage("SHOW_VIEW", 0, {}, {}, {});
+    bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, getSoundSourceInfo(source).instrumentTab,
+                     {}, {}, {});
+    bus->postMessage(QXVMessageNames::SHOW_VIEW, 0, {}, {}, {});
 }
 
 void QXVTessalyPlayViewEngineGroup::soloApplied()
@@ -167,12 +167,12 @@ void QXVTessalyPlayViewEngineGroup::soloApplied()
                     tree.setProperty(getSoundSourceInfo(other).soloProperty, false, nullptr);
         }
     if (auto* bus = processor->getMessageManager())
-        bus->postMessage("ENGINE_SOLO_STATE_CHANGED", {}, {}, {}, {});
+        bus->postMessage(QXVMessageNames::ENGINE_SOLO_STATE_CHANGED, {}, {}, {}, {});
 }
 
 void QXVTessalyPlayViewEngineGroup::handleMessage(const QXVMessage* message)
 {
-    if (message != nullptr && message->name == "PRESET_LOAD_FINISHED")
+    if (message != nullptr && message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
         refreshColours();
 }
 

@@ -46,7 +46,8 @@ class QXVTessalyPlayViewEngineGroup : public QXVComponent
 public:
     static constexpr int synthModule = 52;
 
-    QXVTessalyPlayViewEngineGroup(QXVProcessorInterface* processorInterface, QXVTessalySoundSourceOptions source);
+    QXVTessalyPlayViewEngineGroup(QXVProcessorInterface* processorInterface,
+                                  QXVTessalySoundSourceOptions source);
     ~QXVTessalyPlayViewEngineGroup() override;
 
     void paint(juce::Graphics& g) override;

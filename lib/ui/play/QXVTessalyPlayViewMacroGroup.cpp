@@ -35,9 +35,10 @@ QXVTessalyPlayViewMacroGroup::QXVTessalyPlayViewMacroGroup(QXVProcessorInterface
 
         if (bound)
         {
-            // Macro k (0 to 3) is parameter k and macro node k + 3; the first row moves the pad's horizontal axis.
+            // Macro k (0 to 3) is parameter k and macro node k + 3; the first row moves the pad's horizontal
+            // axis.
             const int macro = (groupNumber - 1) * 2 + static_cast<int>(row);
-            const juce::String arrow = row == 0 ? juce::String::fromUTF8("\xe2\x86\x94")   // ↔
+            const juce::String arrow = row == 0 ? juce::String::fromUTF8("\xe2\x86\x94")  // ↔
                                                 : juce::String::fromUTF8("\xe2\x86\x95"); // ↕
             const auto tip = QXVNumberedHelpTexts::getMacroHelpText(juce::String(macro + 1) + " " + arrow);
             readout->getSlider().setTooltip(tip);
@@ -75,15 +76,17 @@ void QXVTessalyPlayViewMacroGroup::mouseExit(const juce::MouseEvent&)
     repaint();
 }
 
-juce::ColourGradient QXVTessalyPlayViewMacroGroup::makeIconGradient(juce::Point<float> from, juce::Point<float> to)
+juce::ColourGradient QXVTessalyPlayViewMacroGroup::makeIconGradient(juce::Point<float> from,
+                                                                    juce::Point<float> to)
 {
     // Bright at both ends, clear in the middle: the icon shows its axis.
     juce::ColourGradient gradient(juce::Colour(iconColour), from, juce::Colour(iconColour), to, false);
     for (int i = 1; i <= 11; ++i)
     {
         const float alpha =
-            juce::jlimit(0.0f, 1.0f, 1.0f - juce::dsp::FastMathApproximations::sin(juce::MathConstants<float>::pi *
-                                                                                     static_cast<float>(i) / 12.0f));
+            juce::jlimit(0.0f, 1.0f,
+                         1.0f - juce::dsp::FastMathApproximations::sin(juce::MathConstants<float>::pi *
+                                                                       static_cast<float>(i) / 12.0f));
         gradient.addColour(i / 12.0, juce::Colour(iconColour).withAlpha(alpha));
     }
     return gradient;
@@ -100,7 +103,8 @@ void QXVTessalyPlayViewMacroGroup::resized()
         icons[k] = {0.5f, static_cast<float>(labels[k]->getBounds().getCentreY()) - 6.0f, 12.0f, 12.0f};
     }
 
-    const float m = (static_cast<float>(labels[0]->getBottom()) + static_cast<float>(labels[1]->getY())) / 2.0f;
+    const float m =
+        (static_cast<float>(labels[0]->getBottom()) + static_cast<float>(labels[1]->getY())) / 2.0f;
     juce::Path line;
     line.startNewSubPath(0.0f, m);
     line.lineTo(170.0f, m);
@@ -111,8 +115,8 @@ void QXVTessalyPlayViewMacroGroup::resized()
     const float w = static_cast<float>(getWidth());
     const auto fade = [w](juce::uint32 colour)
     {
-        juce::ColourGradient g(juce::Colour(colour).withAlpha(0.0f), 0.0f, 0.0f, juce::Colour(colour), w, 0.0f,
-                               false);
+        juce::ColourGradient g(juce::Colour(colour).withAlpha(0.0f), 0.0f, 0.0f, juce::Colour(colour), w,
+                               0.0f, false);
         g.addColour(0.75, juce::Colour(colour));
         return g;
     };
@@ -139,14 +143,16 @@ void QXVTessalyPlayViewMacroGroup::paint(juce::Graphics& g)
         active = nowActive;
         for (auto& readout : readouts)
         {
-            readout->getLookAndFeelOfSlider().textColour = juce::Colour(active ? activeColour : readoutColour);
+            readout->getLookAndFeelOfSlider().textColour =
+                juce::Colour(active ? activeColour : readoutColour);
             readout->getLookAndFeelOfSlider().normalTextColour = readout->getLookAndFeelOfSlider().textColour;
             readout->repaint();
             readout->getSlider().repaint();
         }
     }
     g.setGradientFill(active ? activeGradient : normalGradient);
-    g.strokePath(connector, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(connector,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     g.setGradientFill(firstIconGradient);
     g.drawEllipse(icons[0], 1.0f);
     g.setGradientFill(secondIconGradient);

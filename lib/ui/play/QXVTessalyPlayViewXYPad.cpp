@@ -132,11 +132,13 @@ void QXVTessalyPlayViewXYPad::advanceFrame(bool showing)
         return;
     const double interval = getFrameIntervalMs();
     const float left = node->getAmplitude("OUTPUT_AMP_LEFT"), right = node->getAmplitude("OUTPUT_AMP_RIGHT");
-    const float raw = juce::jlimit(
-        0.0f, 1.0f, levelFollower.setRateDivisor(std::abs(left), std::abs(right), static_cast<int>(std::lround(interval))));
+    const float raw = juce::jlimit(0.0f, 1.0f,
+                                   levelFollower.setRateDivisor(std::abs(left), std::abs(right),
+                                                                static_cast<int>(std::lround(interval))));
     level = juce::jlimit(0.0f, 1.0f, std::isfinite(raw) ? (raw + level) / 2.0f : level);
-    dbLevel = level > 0.0f ? juce::jlimit(0.0f, 1.0f, (juce::jmax(20.0f * std::log10(level), -72.0f) + 72.0f) / 72.0f)
-                           : 0.0f;
+    dbLevel = level > 0.0f
+                  ? juce::jlimit(0.0f, 1.0f, (juce::jmax(20.0f * std::log10(level), -72.0f) + 72.0f) / 72.0f)
+                  : 0.0f;
     for (auto& phase : phases)
     {
         phase += (0.125f + 0.375f * dbLevel) * static_cast<float>(interval / 250.0) * 0.5f;
@@ -167,13 +169,15 @@ std::array<float, 2> QXVTessalyPlayViewXYPad::getBlobDiameters(int layer) const
     {
         const float s = fastSine(twoPi * (phases[i] + static_cast<float>(layer + 1) / 18.0f));
         const float wobble = 2.0f * (s + (4.0f * level - s) * 1.5f * dbLevel);
-        const float e = wobble - 166.0f * getMarkerCentre(static_cast<int>(i)).getDistanceFrom(centres[i]) / width;
+        const float e =
+            wobble - 166.0f * getMarkerCentre(static_cast<int>(i)).getDistanceFrom(centres[i]) / width;
         diameters[i] = juce::jmax(0.0f, 83.0f + 48.0f * static_cast<float>(layer) + 2.0f * e);
     }
     return diameters;
 }
 
-juce::Path QXVTessalyPlayViewXYPad::makeBlobOutline(juce::Point<float> c0, float r0, juce::Point<float> c1, float r1)
+juce::Path QXVTessalyPlayViewXYPad::makeBlobOutline(juce::Point<float> c0, float r0, juce::Point<float> c1,
+                                                    float r1)
 {
     juce::Path path;
     const float d2 = c0.getDistanceSquaredFrom(c1);
@@ -235,7 +239,8 @@ void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
     {
         const auto centres = getBlobCentres(n);
         const auto diameters = getBlobDiameters(n);
-        const auto outline = makeBlobOutline(centres[0], diameters[0] / 2.0f, centres[1], diameters[1] / 2.0f);
+        const auto outline =
+            makeBlobOutline(centres[0], diameters[0] / 2.0f, centres[1], diameters[1] / 2.0f);
         const float alpha = 0.75f - 0.25f * static_cast<float>(n);
         g.setColour(derived.withAlpha(alpha));
         g.fillPath(outline);
@@ -260,7 +265,8 @@ void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
             g.setColour(juce::Colour(0xffe4e4ebu));
             g.drawEllipse(halo, 1.0f);
         }
-        g.setColour((pressed == i + 1 ? primary : juce::Colour(0xff131619u)).withAlpha(static_cast<juce::uint8>(0xbf)));
+        g.setColour((pressed == i + 1 ? primary : juce::Colour(0xff131619u))
+                        .withAlpha(static_cast<juce::uint8>(0xbf)));
         g.fillEllipse(dot);
         g.setColour(juce::Colour(0xffe4e4ebu));
         g.drawEllipse(dot, 2.0f);

@@ -64,7 +64,8 @@ TEST(PackArtAnalysis, TwoColourArtGivesBothColoursBlueFirstAndADarkBlueTintedBac
     for (int x = 0; x < 1100; x += 7)
     {
         const auto top = bg.getPixelAt(x, 0);
-        expectRgb(top, view.derivedColour.getRed(), view.derivedColour.getGreen(), view.derivedColour.getBlue(), 1);
+        expectRgb(top, view.derivedColour.getRed(), view.derivedColour.getGreen(),
+                  view.derivedColour.getBlue(), 1);
         for (int y : {360, 500, 719})
             EXPECT_TRUE(colourIs(bg.getPixelAt(x, y).getARGB(), 0xff131619u, 1)) << x << ", " << y;
     }
@@ -112,7 +113,8 @@ TEST(PackArtAnalysis, PacksAndArtworksDecideThePalette)
 
 TEST(PackArtAnalysis, TheClustersAlwaysNumberSixAndTheFilterLeavesTwoToSix)
 {
-    for (const auto& art : {fixtureA(), solid(0xff202124u), solid(0xff8d7affu), juce::Image(), fixtureA(1000)})
+    for (const auto& art :
+         {fixtureA(), solid(0xff202124u), solid(0xff8d7affu), juce::Image(), fixtureA(1000)})
     {
         auto clusters = A::clusterColours(A::makeCanvas(art));
         EXPECT_EQ(clusters.size(), 6u);

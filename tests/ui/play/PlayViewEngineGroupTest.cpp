@@ -93,8 +93,10 @@ TEST_F(PlayViewEngineGroupTest, EachRowBindsItsSourcesSwitchesTabAndChannels)
         const char* left;
         const char* right;
     } rows[] = {
-        {QXVSoundSourceOscA, "Osc A", "Wavetable1Active", "Wavetable1SoloActive", 0, "OSC_A_LEFT", "OSC_A_RIGHT"},
-        {QXVSoundSourceOscB, "Osc B", "Wavetable2Active", "Wavetable2SoloActive", 0, "OSC_B_LEFT", "OSC_B_RIGHT"},
+        {QXVSoundSourceOscA, "Osc A", "Wavetable1Active", "Wavetable1SoloActive", 0, "OSC_A_LEFT",
+         "OSC_A_RIGHT"},
+        {QXVSoundSourceOscB, "Osc B", "Wavetable2Active", "Wavetable2SoloActive", 0, "OSC_B_LEFT",
+         "OSC_B_RIGHT"},
         {QXVSoundSourceGrains, "Grains", "GranularActive", "GranularSoloActive", 1, "GRANULAR_LEFT",
          "GRANULAR_RIGHT"},
         {QXVSoundSourceSub, "Sub", "SmartSubActive", "SmartOscSoloActive", 2, "SUB_LEFT", "SUB_RIGHT"},
@@ -235,12 +237,13 @@ TEST_F(PlayViewEngineGroupTest, TheMeterReadsItsSourcesChannelsOfTheSynth)
     row.setSize(192, 40);
     auto* synth = instance.processor->getAudioGraphManager()->getNode(52);
     ASSERT_NE(synth, nullptr);
-    std::thread([&]
-                {
-                    synth->setAmplitude("GRANULAR_LEFT", 1.0f);
-                    synth->setAmplitude("GRANULAR_RIGHT", 0.1f);
-                    synth->setAmplitude("OSC_A_LEFT", 0.0f);
-                })
+    std::thread(
+        [&]
+        {
+            synth->setAmplitude("GRANULAR_LEFT", 1.0f);
+            synth->setAmplitude("GRANULAR_RIGHT", 0.1f);
+            synth->setAmplitude("OSC_A_LEFT", 0.0f);
+        })
         .join();
     auto& meter = row.getMeter();
     for (int i = 0; i < 30; ++i)
@@ -263,7 +266,8 @@ TEST_F(PlayViewEngineGroupTest, PresetLoadRecoloursAndTheRowLeavesNoListener)
         // A change that reached the tree without its listeners (a state put in place).
         row.getNameButton().style->colourOff = juce::Colours::red;
         bus->postMessage("PRESET_LOAD_FINISHED", {}, {}, {}, {});
-        ASSERT_TRUE(dispatchUntil([&] { return row.getNameButton().style->colourOff != juce::Colours::red; }, 2000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return row.getNameButton().style->colourOff != juce::Colours::red; }, 2000));
     }
     // The row is gone: a later message reaches nobody.
     bus->postMessage("PRESET_LOAD_FINISHED", {}, {}, {}, {});

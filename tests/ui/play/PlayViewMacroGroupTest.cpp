@@ -35,8 +35,14 @@ protected:
             view.macroGroups[i] = groups[i].get();
         }
     }
-    juce::ValueTree macroNode(int module) { return instance.processor->getAudioGraphManager()->getNodeStateTree(module); }
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    juce::ValueTree macroNode(int module)
+    {
+        return instance.processor->getAudioGraphManager()->getNodeStateTree(module);
+    }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
 
     ScopedTestFolders folders;
     Instance instance;
@@ -61,7 +67,8 @@ TEST_F(PlayViewMacroGroupTest, RowsBindTheirMacrosWithAxisTooltipsAndSitWhereThe
             const auto icon = group.getIconArea(r);
             EXPECT_FLOAT_EQ(icon.getX(), 0.5f);
             EXPECT_FLOAT_EQ(icon.getWidth(), 12.0f);
-            EXPECT_FLOAT_EQ(icon.getCentreY(), static_cast<float>(group.getLabel(r).getBounds().getCentreY()));
+            EXPECT_FLOAT_EQ(icon.getCentreY(),
+                            static_cast<float>(group.getLabel(r).getBounds().getCentreY()));
             EXPECT_EQ(group.getReadout(r).getParameterIndex(), macro);
             EXPECT_EQ(group.getLabel(r).getBoundProperty().toString(), "MacroName");
             EXPECT_EQ(group.getLabel(r).getTreeIds(), juce::Array<int>{macro + 3});
@@ -93,7 +100,8 @@ TEST_F(PlayViewMacroGroupTest, TheConnectorFadesInAndLightsWithItsPad)
         SCOPED_TRACE(scale);
         view.setActiveXYPad(0);
         auto image = snapshotOf(group, scale);
-        const auto at = [&](int x, int y) { return image.getPixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+        const auto at = [&](int x, int y)
+        { return image.getPixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
         // The one-pixel line is fully covered at scale 2 and half covered at scale 1
         // (it runs along a pixel edge), so alphas are compared with the opaque part.
         const int opaque = at(160, 26).getAlpha();
@@ -130,8 +138,8 @@ TEST_F(PlayViewMacroGroupTest, EnteringAndLeavingSetTheActivePad)
     const auto now = juce::Time::getCurrentTime();
     const auto event = [&](juce::Component& c)
     {
-        return juce::MouseEvent(mouse, {1.0f, 1.0f}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                                now, {1.0f, 1.0f}, now, 0, false);
+        return juce::MouseEvent(mouse, {1.0f, 1.0f}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
+                                &c, now, {1.0f, 1.0f}, now, 0, false);
     };
     group.mouseEnter(event(group));
     EXPECT_TRUE(view.isActiveXYPad(1));

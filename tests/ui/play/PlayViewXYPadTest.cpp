@@ -34,16 +34,20 @@ protected:
         view.xyPadGroup = &pads;
         view.derivedColour = juce::Colour(0xff0d1533u);
     }
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
     QXVProcessorNodeBase& output() { return *instance.processor->getAudioGraphManager()->getNode(172); }
     void setPrepared(bool on) { output().prepared.store(on); }
     void setLevels(float left, float right)
     {
-        std::thread([&]
-                    {
-                        output().setAmplitude("OUTPUT_AMP_LEFT", left);
-                        output().setAmplitude("OUTPUT_AMP_RIGHT", right);
-                    })
+        std::thread(
+            [&]
+            {
+                output().setAmplitude("OUTPUT_AMP_LEFT", left);
+                output().setAmplitude("OUTPUT_AMP_RIGHT", right);
+            })
             .join();
     }
     void frames(int n)
@@ -145,7 +149,8 @@ TEST_F(PlayViewXYPadTest, BlobsMergeWhenTheMarkersMeetAndOnlyTheRingShowsWhileUn
         SCOPED_TRACE(scale);
         setPrepared(false);
         auto image = snapshotOf(pads, scale);
-        const auto at = [&](int x, int y) { return pixelAt(image, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+        const auto at = [&](int x, int y)
+        { return pixelAt(image, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
         EXPECT_EQ(at(257, 257) >> 24, 0u) << "inside the circle: the backdrop";
         EXPECT_GT(at(257, 26) >> 24, 0u) << "the ring";
         setPrepared(true);
