@@ -1,9 +1,13 @@
 #pragma once
 
-// A component's whole paint into an image, timed.
+// Paints timed in software, into an image: a component's whole paint, and a
+// paint beside a plain fill of the same area in the same run.
 #include "BenchmarkTiming.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
 
 namespace tessaly::bench
 {
@@ -21,5 +25,41 @@ inline double timedPaint(juce::Component& component, juce::Image& image, float s
     const double ms = milliseconds(Clock::now() - start);
     benchmark::DoNotOptimize(image.getPixelAt(1, 1));
     return ms;
+}
+
+// Times the paint and a fill of the same image, one after the other in each
+// iteration, and reports both medians and their ratio.
+inline void timePaintBesideFill(benchmark::State& state, int width, int height,
+                                const std::function<void(juce::Graphics&)>& paint)
+{
+    const float scale = static_cast<float>(state.range(0));
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(width) * scale),
+                      juce::roundToInt(static_cast<float>(height) * scale), true);
+    std::vector<double> painted, filled;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.fillAll(juce::Colour(0xff1c1f24));
+            paint(g);
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        painted.push_back(milliseconds(Clock::now() - start));
+
+        start = Clock::now();
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.fillAll(juce::Colour(0xff282c33));
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        filled.push_back(milliseconds(Clock::now() - start));
+    }
+    const double paintMs = median(painted), fillMs = median(filled);
+    state.counters["paint_ms"] = paintMs;
+    state.counters["fill_ms"] = fillMs;
+    state.counters["ratio"] = fillMs > 0.0 ? paintMs / fillMs : 0.0;
 }
 } // namespace tessaly::bench

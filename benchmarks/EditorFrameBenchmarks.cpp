@@ -1,3 +1,4 @@
+#include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "ui/shell/QXVLookAndFeel.h"
@@ -30,42 +31,7 @@ namespace
 using tessaly::bench::Clock;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
-
-// Times the paint and a fill of the same image, one after the other in each
-// iteration, and reports both medians and their ratio.
-void timePaintBesideFill(benchmark::State& state, int width, int height,
-                         const std::function<void(juce::Graphics&)>& paint)
-{
-    const float scale = static_cast<float>(state.range(0));
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(width) * scale),
-                      juce::roundToInt(static_cast<float>(height) * scale), true);
-    std::vector<double> painted, filled;
-    for (auto _ : state)
-    {
-        auto start = Clock::now();
-        {
-            juce::Graphics g(image);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            g.fillAll(juce::Colour(0xff1c1f24));
-            paint(g);
-        }
-        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
-        painted.push_back(milliseconds(Clock::now() - start));
-
-        start = Clock::now();
-        {
-            juce::Graphics g(image);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            g.fillAll(juce::Colour(0xff282c33));
-        }
-        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
-        filled.push_back(milliseconds(Clock::now() - start));
-    }
-    const double paintMs = median(painted), fillMs = median(filled);
-    state.counters["paint_ms"] = paintMs;
-    state.counters["fill_ms"] = fillMs;
-    state.counters["ratio"] = fillMs > 0.0 ? paintMs / fillMs : 0.0;
-}
+using tessaly::bench::timePaintBesideFill;
 
 // A menu window of 22 entries as the framework lays it out: a header, a
 // separator, ticked, inactive, submenu and shortcut items among plain ones.

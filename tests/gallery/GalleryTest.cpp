@@ -5,6 +5,7 @@
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
 #include "PadSheets.h"
+#include "PlayViewSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "TopBarSheets.h"
 #include "WidgetSheets.h"
@@ -263,6 +264,30 @@ TEST(Gallery, XYPad)
     tessaly::gallery::XYPadSheet sheet(&instance.processor);
     EXPECT_EQ(sheet.getNumPads(), 14);
     renderSheet(sheet, "xy pad");
+}
+
+TEST(Gallery, PlayViewEngineRows)
+{
+    GalleryInstance instance;
+    tessaly::gallery::EngineRowSheet sheet(&instance.processor);
+    renderSheet(sheet, "play view engine rows");
+}
+
+TEST(Gallery, PlayViewMacroGroups)
+{
+    GalleryInstance instance;
+    tessaly::gallery::MacroGroupSheet sheet(&instance.processor);
+    renderSheet(sheet, "play view macro groups");
+}
+
+TEST(Gallery, PlayViewXYPads)
+{
+    for (bool merged : {false, true})
+    {
+        GalleryInstance instance;
+        tessaly::gallery::XYPadGroupSheet sheet(&instance.processor, merged);
+        renderSheet(sheet, merged ? "play view xy pads merged" : "play view xy pads apart");
+    }
 }
 
 TEST(Gallery, BandpassDisplay)

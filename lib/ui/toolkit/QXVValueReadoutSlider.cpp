@@ -289,7 +289,17 @@ void QXVValueReadoutSlider::labelTextChanged(juce::Label*)
         return;
     const auto start = slider.getMinimum();
     const auto end = juce::jmax(start, slider.getMaximum());
-    slider.setValue(juce::jlimit(start, end, static_cast<double>(typed)), juce::sendNotificationAsync);
+    // A typed value reaches a bound parameter as one gesture, as a drag does,
+    // so that a host records it.
+    auto* p = getBoundProperty().isNull() && isListening() ? getBoundParameter() : nullptr;
+    if (p == nullptr)
+    {
+        slider.setValue(juce::jlimit(start, end, static_cast<double>(typed)), juce::sendNotificationAsync);
+        return;
+    }
+    p->beginChangeGesture();
+    slider.setValue(juce::jlimit(start, end, static_cast<double>(typed)), juce::sendNotificationSync);
+    p->endChangeGesture();
 }
 
 void QXVValueReadoutSlider::editorShown(juce::Label*, juce::TextEditor& editor)

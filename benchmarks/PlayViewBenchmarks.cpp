@@ -1,0 +1,123 @@
+#include "BenchmarkPaint.h"
+#include "BenchmarkTiming.h"
+#include "TessalyAudioProcessor.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "support/ScopedTestFolders.h"
+#include "ui/play/QXVPackArtAnalysis.h"
+#include "ui/play/QXVPlayViewInterface.h"
+#include "ui/play/QXVTessalyPlayViewEngineGroup.h"
+#include "ui/play/QXVTessalyPlayViewMacroGroup.h"
+#include "ui/play/QXVTessalyPlayViewXYPad.h"
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+// The play view's parts painted in software at scale 1 and 2 (the argument)
+// beside a plain fill of the same area, and the pack-art analysis of a
+// 1000 x 1000 cover with its clustering and its dithered backdrop apart.
+namespace
+{
+using tessaly::bench::Clock;
+using tessaly::bench::median;
+using tessaly::bench::milliseconds;
+using tessaly::bench::timePaintBesideFill;
+
+// A cover whose left half is blue and right half orange, with a soft diagonal
+// gradient so that the clusters have work to do.
+juce::Image testCover(int size)
+{
+    juce::Image image(juce::Image::ARGB, size, size, true);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3050c0u), 0.0f, 0.0f, juce::Colour(0xff102040u),
+                                           static_cast<float>(size), static_cast<float>(size), false));
+    g.fillRect(0, 0, size / 2, size);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe08020u), 0.0f, 0.0f, juce::Colour(0xff803010u),
+                                           static_cast<float>(size), static_cast<float>(size), false));
+    g.fillRect(size / 2, 0, size - size / 2, size);
+    return image;
+}
+
+// One animation frame of the pad area (frame step and paint), at silence or full level.
+void BM_PlayViewXYPadFrame(benchmark::State& state, float amplitude)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    auto* output = processor.getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule);
+    output->prepared.store(true);
+    std::thread(
+        [&]
+        {
+            output->setAmplitude("OUTPUT_AMP_LEFT", amplitude);
+            output->setAmplitude("OUTPUT_AMP_RIGHT", amplitude);
+        })
+        .join();
+    QXVPlayViewState view;
+    view.derivedColour = juce::Colour(0xff0d1533u);
+    QXVTessalyPlayViewXYPad pads(&processor, &view);
+    pads.setSize(514, 514);
+    pads.resetBlobPositions();
+    view.setActiveXYPad(1);
+    timePaintBesideFill(state, 514, 514,
+                        [&](juce::Graphics& g)
+                        {
+                            pads.advanceFrame(true);
+                            pads.paintEntireComponent(g, true);
+                        });
+    output->prepared.store(false);
+}
+BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, silence, 0.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, fullLevel, 1.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_PlayViewEngineRowPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    QXVTessalyPlayViewEngineGroup row(&processor, QXVSoundSourceOscA);
+    row.setSize(192, 40);
+    timePaintBesideFill(state, 192, 40, [&](juce::Graphics& g) { row.paintEntireComponent(g, true); });
+}
+BENCHMARK(BM_PlayViewEngineRowPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_PlayViewMacroGroupPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    QXVPlayViewState view;
+    QXVTessalyPlayViewMacroGroup group(&processor, &view, 1);
+    group.setSize(236, 63);
+    timePaintBesideFill(state, 236, 63, [&](juce::Graphics& g) { group.paintEntireComponent(g, true); });
+}
+BENCHMARK(BM_PlayViewMacroGroupPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The whole analysis of a 1000 x 1000 cover (target under 30 ms), and its two
+// costly steps apart: the clustering (canvas, k-means, filter, ranking) and
+// the backdrop's dither.
+void BM_AnalysePackImage(benchmark::State& state)
+{
+    QXVPlayViewState view;
+    view.packImage = testCover(1000);
+    view.packRecord.factory = true;
+    std::vector<double> whole, clusters, dither;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        view.analysePackImage();
+        whole.push_back(milliseconds(Clock::now() - start));
+
+        start = Clock::now();
+        auto palette = QXVPackArtAnalysis::extractPalette(view.packImage);
+        benchmark::DoNotOptimize(palette.data());
+        clusters.push_back(milliseconds(Clock::now() - start));
+
+        start = Clock::now();
+        QXVPackArtAnalysis::renderBackground(view.backgroundImage, view.derivedColour, 17);
+        dither.push_back(milliseconds(Clock::now() - start));
+    }
+    state.counters["analysis_ms"] = median(whole);
+    state.counters["palette_ms"] = median(clusters);
+    state.counters["dither_ms"] = median(dither);
+}
+BENCHMARK(BM_AnalysePackImage)->Unit(benchmark::kMillisecond);
+} // namespace

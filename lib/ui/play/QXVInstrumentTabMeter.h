@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVLevelMeterState.h"
+
+// A small two-bar level meter (left and right) over a rounded background:
+// on each frame it reads the levels of the node channels given to
+// setMeterSources and repaints only when they moved. It takes no clicks.
+// Message thread only.
+class QXVInstrumentTabMeter : public QXVComponent
+{
+public:
+    explicit QXVInstrumentTabMeter(QXVProcessorInterface* processorInterface);
+    ~QXVInstrumentTabMeter() override;
+
+    void setMeterSources(QXVProcessorNodeBase* node, const juce::String& leftChannel,
+                         const juce::String& rightChannel);
+
+    void paint(juce::Graphics& g) override;
+    void vBlankCallback(double timestampSeconds) override;
+    // One frame step: reads the levels while shown, rests at silence while hidden.
+    void step(bool showing);
+
+    const QXVLevelMeterState& getState() const noexcept { return state; }
+    int getPaintCount() const noexcept { return paintCount; }
+
+    juce::Colour backgroundColour{0xff353d47u};
+    juce::Colour barColour{0xff8d7affu};
+
+private:
+    QXVLevelMeterState state;
+    int paintCount = 0;
+};

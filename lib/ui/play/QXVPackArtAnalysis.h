@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/play/QXVPlayViewInterface.h"
+
+#include <array>
+#include <vector>
+
+// The colour analysis of a pack's artwork: the dominant colours of its
+// central disc (a six-centroid k-means over every fourth pixel), filtered
+// towards usable accents and ranked towards saturated dark blues; a dark tint
+// derived from the first; and the play view's dithered backdrop running from
+// that tint at the top to the darkest background from the middle down.
+// Message thread; no state beyond the fixed tables.
+namespace QXVPackArtAnalysis
+{
+inline constexpr int canvasSize = 614;
+inline constexpr int samplingStep = 4;
+inline constexpr int maxIterations = 10;
+inline constexpr double tolerance = 0.02;
+inline constexpr juce::uint32 backgroundBase = 0xff131619u;
+inline constexpr int ditherTableSize = 2048;
+inline constexpr std::array<juce::uint32, 6> seedColours{0xffebb301u, 0xff8c6987u, 0xfff9ba3cu,
+                                                         0xff08f86du, 0xff719ca2u, 0xffbae80fu};
+
+// The central 614-pixel disc of the image on a transparent canvas (a smaller
+// image covers only its overlap).
+juce::Image makeCanvas(const juce::Image& art);
+// The k-means over the canvas: always six entries, heaviest first.
+std::vector<QXVPackPaletteEntry> clusterColours(const juce::Image& canvas);
+// Keeps the usable entries of a palette of three or more (two to six stay).
+void filterPalette(std::vector<QXVPackPaletteEntry>& palette);
+// Sorts towards blue hues, saturation 0.75, brightness 0.3 and large weight.
+void rankPalette(std::vector<QXVPackPaletteEntry>& palette);
+// The whole palette of an artwork: canvas, clusters, filter and ranking.
+std::vector<QXVPackPaletteEntry> extractPalette(const juce::Image& art);
+// A user pack named "User", or one whose first colour is a dark grey, gets
+// no palette of its own; an empty palette then gets the default accent.
+void applyUserPackRuleAndDefault(std::vector<QXVPackPaletteEntry>& palette, const QXVDBPresetPack& pack);
+// The dark tint of a colour, its hue kept.
+juce::Colour deriveColour(juce::Colour first);
+// Writes every pixel of the backdrop, dithered from the table position start.
+void renderBackground(juce::Image& background, juce::Colour derived, int start);
+// The fixed dither values, uniform in [0, 1).
+const std::array<float, ditherTableSize>& ditherTable();
+} // namespace QXVPackArtAnalysis

@@ -1,0 +1,274 @@
+#include "ui/play/QXVTessalyPlayViewXYPad.h"
+
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+// The fast sine, valid on -pi..pi, of an angle wrapped into that range.
+float fastSine(float angle)
+{
+    angle = std::remainder(angle, twoPi);
+    return juce::dsp::FastMathApproximations::sin(juce::jlimit(-pi, pi, angle));
+}
+
+QXVProcessorNodeBase* outputNode(QXVProcessorInterface* processor)
+{
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    return graph != nullptr ? graph->getNode(QXVTessalyPlayViewXYPad::outputModule) : nullptr;
+}
+} // namespace
+
+QXVTessalyPlayViewXYPad::QXVTessalyPlayViewXYPad(QXVProcessorInterface* processorInterface,
+                                                 QXVPlayViewInterface* view)
+    : QXVComponent(processorInterface), playView(view),
+      ringGradient(juce::Colour(0xff4e5765u), 0.0f, 0.0f, juce::Colour(0xff353d47u), 0.0f, 1.0f, false)
+{
+    for (auto& pad : pads)
+    {
+        pad = std::make_unique<QXVXYPad>(processorInterface);
+        pad->handleStyle = 0;
+        pad->wheelEnabled = false;
+        pad->jumpToClick = false;
+        pad->handleWidth = 24.0f;
+        pad->handleHeight = 24.0f;
+        pad->valueLabelWidth = 0.0f;
+        pad->discMode = true;
+        pad->cursor = juce::MouseCursor::DraggingHandCursor;
+        pad->resized();
+        addAndMakeVisible(*pad);
+    }
+    pads[0]->toFront(false);
+
+    levelFollower.prepare(1000.0f);
+    levelFollower.setTimes(0.0f, 0.05f, 1.0f);
+    for (auto& pair : smoothers)
+        for (auto& s : pair)
+            s.reset(smootherSteps);
+    setCallVBlankCallback(true);
+}
+
+QXVTessalyPlayViewXYPad::~QXVTessalyPlayViewXYPad()
+{
+    setCallVBlankCallback(false);
+}
+
+void QXVTessalyPlayViewXYPad::resized()
+{
+    innerArea = {innerInset, innerInset, juce::jmax(0, getWidth() - 2 * innerInset),
+                 juce::jmax(0, getHeight() - 2 * innerInset)};
+    for (auto& pad : pads)
+        pad->setBounds(innerArea);
+    auto* processor = getProcessorInterface();
+    if (auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr)
+    {
+        pads[0]->setParameters(parameters->getParameter(0), parameters->getParameter(1), nullptr);
+        pads[1]->setParameters(parameters->getParameter(2), parameters->getParameter(3), nullptr);
+    }
+    const float x = static_cast<float>(innerArea.getX()) - ringOutset;
+    ringGradient.point1 = {x, static_cast<float>(innerArea.getY()) - ringOutset};
+    ringGradient.point2 = {x, static_cast<float>(innerArea.getBottom()) + ringOutset};
+}
+
+juce::Point<float> QXVTessalyPlayViewXYPad::getMarkerCentre(int pad) const
+{
+    return innerArea.getTopLeft().toFloat() + pads[static_cast<size_t>(pad)]->getHandleCentre();
+}
+
+void QXVTessalyPlayViewXYPad::resetBlobPositions()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto centre = getMarkerCentre(i);
+        smoothers[static_cast<size_t>(i)][0].setCurrentAndTargetValue(centre.x);
+        smoothers[static_cast<size_t>(i)][1].setCurrentAndTargetValue(centre.y);
+        blobPositions[static_cast<size_t>(i)] = centre;
+    }
+}
+
+bool QXVTessalyPlayViewXYPad::isOutputPrepared() const
+{
+    const auto* node = outputNode(getProcessorInterface());
+    return node != nullptr && node->prepared.load(std::memory_order_acquire);
+}
+
+bool QXVTessalyPlayViewXYPad::isPointerInGroup() const
+{
+    return isMouseOverOrDragging(true);
+}
+
+int QXVTessalyPlayViewXYPad::getPressedPad() const
+{
+    for (int i = 0; i < 2; ++i)
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        {
+            auto* under = source.getComponentUnderMouse();
+            const auto* pad = pads[static_cast<size_t>(i)].get();
+            if (under != nullptr && (under == pad || pad->isParentOf(under)) &&
+                (source.getCurrentModifiers().isAnyMouseButtonDown() || !source.isMouse()))
+                return i + 1;
+        }
+    return 0;
+}
+
+void QXVTessalyPlayViewXYPad::vBlankCallback(double)
+{
+    advanceFrame(isShowing());
+}
+
+void QXVTessalyPlayViewXYPad::advanceFrame(bool showing)
+{
+    auto* node = outputNode(getProcessorInterface());
+    if (!showing || node == nullptr || !node->prepared.load(std::memory_order_acquire))
+        return;
+    const double interval = getFrameIntervalMs();
+    const float left = node->getAmplitude("OUTPUT_AMP_LEFT"), right = node->getAmplitude("OUTPUT_AMP_RIGHT");
+    const float raw = juce::jlimit(0.0f, 1.0f,
+                                   levelFollower.setRateDivisor(std::abs(left), std::abs(right),
+                                                                static_cast<int>(std::lround(interval))));
+    level = juce::jlimit(0.0f, 1.0f, std::isfinite(raw) ? (raw + level) / 2.0f : level);
+    dbLevel = level > 0.0f
+                  ? juce::jlimit(0.0f, 1.0f, (juce::jmax(20.0f * std::log10(level), -72.0f) + 72.0f) / 72.0f)
+                  : 0.0f;
+    for (auto& phase : phases)
+    {
+        phase += (0.125f + 0.375f * dbLevel) * static_cast<float>(interval / 250.0) * 0.5f;
+        phase -= std::floor(phase);
+    }
+    if (playView != nullptr && isPointerInGroup())
+        playView->setActiveXYPad(getPressedPad());
+    repaint();
+}
+
+std::array<juce::Point<float>, 2> QXVTessalyPlayViewXYPad::getBlobCentres(int layer) const
+{
+    std::array<juce::Point<float>, 2> centres;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto h = getMarkerCentre(static_cast<int>(i));
+        centres[i] = h + (blobPositions[i] - h) * (static_cast<float>(layer + 1) / 3.0f);
+    }
+    return centres;
+}
+
+std::array<float, 2> QXVTessalyPlayViewXYPad::getBlobDiameters(int layer) const
+{
+    std::array<float, 2> diameters{};
+    const auto centres = getBlobCentres(layer);
+    const float width = juce::jmax(1.0f, static_cast<float>(pads[0]->getWidth()));
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const float s = fastSine(twoPi * (phases[i] + static_cast<float>(layer + 1) / 18.0f));
+        const float wobble = 2.0f * (s + (4.0f * level - s) * 1.5f * dbLevel);
+        const float e =
+            wobble - 166.0f * getMarkerCentre(static_cast<int>(i)).getDistanceFrom(centres[i]) / width;
+        diameters[i] = juce::jmax(0.0f, 83.0f + 48.0f * static_cast<float>(layer) + 2.0f * e);
+    }
+    return diameters;
+}
+
+juce::Path QXVTessalyPlayViewXYPad::makeBlobOutline(juce::Point<float> c0, float r0, juce::Point<float> c1,
+                                                    float r1)
+{
+    juce::Path path;
+    const float d2 = c0.getDistanceSquaredFrom(c1);
+    if ((r0 - r1) * (r0 - r1) >= d2)
+    {
+        // One inside the other: the larger alone (pad 2's on a tie).
+        const auto& c = r0 > r1 ? c0 : c1;
+        const float r = juce::jmax(r0, r1);
+        path.addEllipse(c.x - r, c.y - r, 2 * r, 2 * r);
+        return path;
+    }
+    if (d2 >= (r0 + r1) * (r0 + r1))
+    {
+        path.addEllipse(c0.x - r0, c0.y - r0, 2 * r0, 2 * r0);
+        path.addEllipse(c1.x - r1, c1.y - r1, 2 * r1, 2 * r1);
+        return path;
+    }
+    // The outer contour of the union: the far arc of each circle.
+    const float d = std::sqrt(d2);
+    const float a = (r0 * r0 + d2 - r1 * r1) / (2.0f * d);
+    const float j = std::acos(juce::jlimit(-1.0f, 1.0f, a / r0));
+    const float k = std::acos(juce::jlimit(-1.0f, 1.0f, (a - d) / r1));
+    const float theta = std::atan2(c1.y - c0.y, c1.x - c0.x) + pi / 2.0f;
+    path.addCentredArc(c0.x, c0.y, r0, r0, 0.0f, theta + j, theta - j + twoPi, true);
+    path.addCentredArc(c1.x, c1.y, r1, r1, 0.0f, theta - k, theta + 0.999f * k, false);
+    path.closeSubPath();
+    return path;
+}
+
+void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
+{
+    const int skip = static_cast<int>(getFrameIntervalMs());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto target = getMarkerCentre(static_cast<int>(i));
+        smoothers[i][0].setTargetValue(target.x);
+        smoothers[i][1].setTargetValue(target.y);
+        blobPositions[i] = {smoothers[i][0].skip(skip), smoothers[i][1].skip(skip)};
+    }
+
+    const auto primary = playView != nullptr ? playView->getPrimaryColour() : juce::Colour(0xff8d7affu);
+    auto ring = ringGradient;
+    ring.clearColours();
+    ring.addColour(0.0, ringGradient.getColour(0).interpolatedWith(primary, juce::jmin(1.0f, 2.0f * level)));
+    ring.addColour(1.0, ringGradient.getColour(1).interpolatedWith(primary, level * dbLevel * 0.5f));
+    g.setGradientFill(ring);
+    g.drawEllipse(innerArea.toFloat().expanded(ringOutset), 1.0f);
+
+    if (!isOutputPrepared())
+        return;
+    juce::Graphics::ScopedSaveState saved(g);
+    juce::Path clip;
+    clip.addEllipse(innerArea.toFloat());
+    g.reduceClipRegion(clip);
+
+    const auto derived = playView != nullptr ? playView->getDerivedColour() : juce::Colour();
+    const juce::PathStrokeType thin(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    for (int n = 2; n >= 0; --n)
+    {
+        const auto centres = getBlobCentres(n);
+        const auto diameters = getBlobDiameters(n);
+        const auto outline =
+            makeBlobOutline(centres[0], diameters[0] / 2.0f, centres[1], diameters[1] / 2.0f);
+        const float alpha = 0.75f - 0.25f * static_cast<float>(n);
+        g.setColour(derived.withAlpha(alpha));
+        g.fillPath(outline);
+        g.setColour(juce::Colour(0xfff2f2f5u).withAlpha(alpha));
+        g.strokePath(outline, thin);
+    }
+
+    const int pressed = getPressedPad();
+    for (int i = 1; i >= 0; --i)
+    {
+        const auto& pad = *pads[static_cast<size_t>(i)];
+        const float s = fastSine(twoPi * phases[static_cast<size_t>(i)] - pi);
+        auto dot = pad.getHandleBounds().translated(static_cast<float>(innerArea.getX()),
+                                                    static_cast<float>(innerArea.getY()));
+        dot = dot.expanded(s);
+        dot.setSize(juce::jmax(0.0f, dot.getWidth()), juce::jmax(0.0f, dot.getHeight()));
+        if (playView != nullptr && playView->isActiveXYPad(i + 1))
+        {
+            const auto halo = dot.expanded(12.0f);
+            g.setColour(primary.withAlpha(static_cast<juce::uint8>(0x40)));
+            g.fillEllipse(halo);
+            g.setColour(juce::Colour(0xffe4e4ebu));
+            g.drawEllipse(halo, 1.0f);
+        }
+        g.setColour((pressed == i + 1 ? primary : juce::Colour(0xff131619u))
+                        .withAlpha(static_cast<juce::uint8>(0xbf)));
+        g.fillEllipse(dot);
+        g.setColour(juce::Colour(0xffe4e4ebu));
+        g.drawEllipse(dot, 2.0f);
+    }
+}

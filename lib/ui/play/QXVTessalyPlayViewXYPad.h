@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dsp/QXVLevelDetector.h"
+#include "ui/play/QXVPlayViewInterface.h"
+#include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVXYPad.h"
+
+#include <array>
+#include <memory>
+
+// The play view's circular XY pad area: two disc pads over one circle (pad 1
+// moves macros 1 and 2, pad 2 macros 3 and 4, pad 1 in front), a ring tinted
+// by the output level, three layers of blobs that trail each marker, merge
+// when the markers meet and breathe with the level, and a pulsing dot on
+// each marker with a halo while its pad is the active one. It reports the
+// pad being pressed to the play view. Levels are the synth output node's
+// published amplitudes, read without a lock. Message thread only.
+class QXVTessalyPlayViewXYPad : public QXVComponent
+{
+public:
+    static constexpr int outputModule = 172;
+    static constexpr int innerInset = 40;
+    static constexpr float ringOutset = 14.0f;
+    static constexpr int smootherSteps = 250;
+
+    QXVTessalyPlayViewXYPad(QXVProcessorInterface* processorInterface, QXVPlayViewInterface* playView);
+    ~QXVTessalyPlayViewXYPad() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void vBlankCallback(double timestampSeconds) override;
+    // One frame step: level, phases, active pad and a repaint (nothing while
+    // the output node is unprepared or the pad area is not shown).
+    void advanceFrame(bool showing);
+
+    // Snaps the blobs to their markers.
+    void resetBlobPositions();
+
+    // The blob circles of layer n (0 to 2) for both pads, and their joint outline.
+    std::array<juce::Point<float>, 2> getBlobCentres(int layer) const;
+    std::array<float, 2> getBlobDiameters(int layer) const;
+    static juce::Path makeBlobOutline(juce::Point<float> c0, float r0, juce::Point<float> c1, float r1);
+
+    // Where the pointer is: over the area or dragging in it, and the pad (1 or
+    // 2, else 0) a pointer presses.
+    virtual bool isPointerInGroup() const;
+    virtual int getPressedPad() const;
+
+    juce::Point<float> getMarkerCentre(int pad) const;
+    QXVXYPad& getPad(int pad) noexcept { return *pads[static_cast<size_t>(pad)]; }
+    juce::Rectangle<int> getInnerArea() const noexcept { return innerArea; }
+    float getPhase(int pad) const noexcept { return phases[static_cast<size_t>(pad)]; }
+    float getLevel() const noexcept { return level; }
+    float getDbLevel() const noexcept { return dbLevel; }
+    bool isOutputPrepared() const;
+
+private:
+    QXVPlayViewInterface* playView = nullptr;
+    std::array<juce::Point<float>, 2> blobPositions;
+    std::array<std::array<juce::SmoothedValue<float>, 2>, 2> smoothers;
+    std::array<float, 2> phases{0.0f, 0.5f};
+    std::array<std::unique_ptr<QXVXYPad>, 2> pads;
+    QXVEnvelopeFollowerCore levelFollower;
+    float level = 0.0f;
+    float dbLevel = 0.0f;
+    juce::Rectangle<int> innerArea;
+    juce::ColourGradient ringGradient;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVTessalyPlayViewXYPad)
+};

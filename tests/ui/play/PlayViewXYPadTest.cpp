@@ -1,0 +1,178 @@
+#include "ui/UiTestSupport.h"
+
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "ui/play/QXVPlayViewInterface.h"
+#include "ui/play/QXVTessalyPlayViewXYPad.h"
+
+#include <thread>
+
+using namespace tessaly::test::ui;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+// A pad area whose pointer and frame rate the test decides.
+struct ShownPads : QXVTessalyPlayViewXYPad
+{
+    using QXVTessalyPlayViewXYPad::QXVTessalyPlayViewXYPad;
+    bool pointerInside = false;
+    int pressed = 0;
+    bool isPointerInGroup() const override { return pointerInside; }
+    int getPressedPad() const override { return pressed; }
+};
+
+class PlayViewXYPadTest : public ::testing::Test
+{
+protected:
+    PlayViewXYPadTest()
+    {
+        pads.setSize(514, 514);
+        pads.resetBlobPositions();
+        view.xyPadGroup = &pads;
+        view.derivedColour = juce::Colour(0xff0d1533u);
+    }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
+    QXVProcessorNodeBase& output() { return *instance.processor->getAudioGraphManager()->getNode(172); }
+    void setPrepared(bool on) { output().prepared.store(on); }
+    void setLevels(float left, float right)
+    {
+        std::thread(
+            [&]
+            {
+                output().setAmplitude("OUTPUT_AMP_LEFT", left);
+                output().setAmplitude("OUTPUT_AMP_RIGHT", right);
+            })
+            .join();
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            pads.advanceFrame(true);
+    }
+
+    ScopedTestFolders folders;
+    Instance instance;
+    QXVPlayViewState view;
+    ShownPads pads{instance.processor.get(), &view};
+};
+
+TEST_F(PlayViewXYPadTest, BothDiscPadsShareTheInnerAreaAndMoveTheirMacros)
+{
+    EXPECT_EQ(pads.getInnerArea(), juce::Rectangle<int>(40, 40, 434, 434));
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& pad = pads.getPad(i);
+        EXPECT_EQ(pad.getBounds(), pads.getInnerArea());
+        EXPECT_TRUE(pad.discMode);
+        EXPECT_FALSE(pad.wheelEnabled);
+        EXPECT_FALSE(pad.jumpToClick);
+        EXPECT_EQ(pad.handleStyle, 0);
+        EXPECT_FLOAT_EQ(pad.handleWidth, 24.0f);
+        EXPECT_FLOAT_EQ(pad.valueLabelWidth, 0.0f);
+        EXPECT_EQ(pad.getXParameter(), &parameter(2 * i));
+        EXPECT_EQ(pad.getYParameter(), &parameter(2 * i + 1));
+        EXPECT_EQ(pad.getThirdParameter(), nullptr);
+    }
+    EXPECT_GT(pads.getIndexOfChildComponent(&pads.getPad(0)), pads.getIndexOfChildComponent(&pads.getPad(1)))
+        << "pad 1 in front";
+
+    for (int p = 0; p < 4; ++p)
+        parameter(p).setValueNotifyingHost(0.5f);
+    EXPECT_NEAR(pads.getMarkerCentre(0).x, 257.0f, 0.05f);
+    EXPECT_NEAR(pads.getMarkerCentre(0).y, 257.0f, 0.05f);
+    parameter(0).setValueNotifyingHost(1.0f);
+    parameter(1).setValueNotifyingHost(1.0f);
+    EXPECT_NEAR(pads.getMarkerCentre(0).x, 401.96f, 0.05f);
+    EXPECT_NEAR(pads.getMarkerCentre(0).y, 112.04f, 0.05f);
+}
+
+TEST_F(PlayViewXYPadTest, PhasesTurnAQuarterASecondInSilenceAndOneWithFullLevel)
+{
+    EXPECT_FLOAT_EQ(pads.getPhase(0), 0.0f);
+    EXPECT_FLOAT_EQ(pads.getPhase(1), 0.5f);
+    setPrepared(false);
+    frames(10);
+    EXPECT_FLOAT_EQ(pads.getPhase(0), 0.0f) << "still without a prepared output";
+
+    setPrepared(true);
+    setLevels(0.0f, 0.0f);
+    const double interval = pads.getFrameIntervalMs();
+    const int perSecond = static_cast<int>(std::lround(1000.0 / interval));
+    frames(perSecond);
+    EXPECT_NEAR(pads.getPhase(0), 0.25f, 0.01f);
+    EXPECT_NEAR(pads.getPhase(1), 0.75f, 0.01f);
+
+    setLevels(1.0f, 1.0f);
+    frames(perSecond); // the follower settles
+    const float start = pads.getPhase(0);
+    frames(perSecond);
+    EXPECT_NEAR(pads.getDbLevel(), 1.0f, 0.01f);
+    // One revolution a second: back where it started, within 2 %.
+    const float turned = std::remainder(pads.getPhase(0) - start, 1.0f);
+    EXPECT_NEAR(turned, 0.0f, 0.02f);
+}
+
+TEST_F(PlayViewXYPadTest, BlobsMergeWhenTheMarkersMeetAndOnlyTheRingShowsWhileUnprepared)
+{
+    // The outline cases.
+    const auto count = [](const juce::Path& p)
+    {
+        int subPaths = 0;
+        for (juce::Path::Iterator it(p); it.next();)
+            subPaths += it.elementType == juce::Path::Iterator::startNewSubPath;
+        return subPaths;
+    };
+    EXPECT_EQ(count(QXVTessalyPlayViewXYPad::makeBlobOutline({100, 100}, 40, {100, 100}, 40)), 1);
+    EXPECT_EQ(count(QXVTessalyPlayViewXYPad::makeBlobOutline({100, 100}, 40, {300, 100}, 40)), 2);
+    const auto merged = QXVTessalyPlayViewXYPad::makeBlobOutline({100, 100}, 40, {160, 100}, 40);
+    EXPECT_EQ(count(merged), 1);
+    EXPECT_TRUE(merged.contains(130.0f, 100.0f)) << "the waist between them is inside";
+    EXPECT_NEAR(merged.getBounds().getX(), 60.0f, 0.5f);
+    EXPECT_NEAR(merged.getBounds().getRight(), 200.0f, 0.5f);
+
+    // Base diameters in silence, at the phase where the wobble is small.
+    setPrepared(true);
+    for (int n = 0; n < 3; ++n)
+        for (float d : pads.getBlobDiameters(n))
+            EXPECT_NEAR(d, 83.0f + 48.0f * n, 4.5f);
+
+    // Rendered: the ring always, the blobs only with a prepared output.
+    view.setActiveXYPad(1);
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        setPrepared(false);
+        auto image = snapshotOf(pads, scale);
+        const auto at = [&](int x, int y)
+        { return pixelAt(image, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+        EXPECT_EQ(at(257, 257) >> 24, 0u) << "inside the circle: the backdrop";
+        EXPECT_GT(at(257, 26) >> 24, 0u) << "the ring";
+        setPrepared(true);
+        image = snapshotOf(pads, scale);
+        EXPECT_GT(at(257, 257 + 60) >> 24, 0x30u) << "a blob behind the marker";
+    }
+}
+
+TEST_F(PlayViewXYPadTest, APressOnAPadMakesItActiveOnlyWhileThePointerIsOverTheArea)
+{
+    setPrepared(true);
+    pads.pointerInside = true;
+    pads.pressed = 1;
+    frames(1);
+    EXPECT_TRUE(view.isActiveXYPad(1));
+    // Released outside: nothing is written while the pointer is away.
+    pads.pointerInside = false;
+    pads.pressed = 0;
+    frames(1);
+    EXPECT_TRUE(view.isActiveXYPad(1));
+    pads.pointerInside = true;
+    frames(1);
+    EXPECT_TRUE(view.isActiveXYPad(0));
+}
+} // namespace
