@@ -132,6 +132,8 @@ QXVProcessorBase::QXVProcessorBase()
     processExitToken = qxv::processExit::addQuieting([this] { quietForProcessExit(); });
     qxv::processExit::armHandler();
 
+    startBackgroundJobs();
+
     getGraph()->setPlayConfigDetails(getTotalNumInputChannels(), getTotalNumOutputChannels(), 44100.0, 512);
     getGraph()->_buildEngineGraph();
 
@@ -343,15 +345,8 @@ void QXVProcessorBase::applyGlobalPropertyChanges()
     runMessageThreadDuties();
 }
 
-void QXVProcessorBase::finishConstruction()
-{
-    if (!backgroundJobsStarted.exchange(true))
-        startBackgroundJobs();
-}
-
 void QXVProcessorBase::runMessageThreadDuties()
 {
-    finishConstruction();
     if (outputBusChangedPending.exchange(false))
         if (auto* bus = getMessageManager())
             bus->postMessage(QXVMessageNames::OUTPUT_BUS_CHANGED, {}, {}, {}, {});

@@ -7,7 +7,6 @@ TessalyAudioProcessor::TessalyAudioProcessor()
 {
     // After the engine graph: the manager reads the synth node's content.
     setBundledContentManager(std::make_unique<QXVBundledContentManager_Tessaly>(this));
-    finishConstruction();
 }
 
 TessalyAudioProcessor::~TessalyAudioProcessor()
