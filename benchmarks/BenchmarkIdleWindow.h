@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 namespace tessaly::bench
@@ -26,6 +27,20 @@ inline double cpuSeconds()
 // that do not exist; the server refuses them, which would end the process.
 // This keeps such refusals from doing so (BenchmarkIdleWindow.cpp).
 void ignoreXErrors();
+
+// Whether a display is there for an idle window; without one the benchmark is
+// skipped with the reason. With one, X errors are ignored from then on.
+inline bool hasDisplay(benchmark::State& state)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0 || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+        return false;
+    }
+    ignoreXErrors();
+    return true;
+}
 
 // `settled` runs after the first paint, before the measured time.
 inline double idleCpuPerSecond(juce::Component& window, int seconds, const std::function<void()>& settled = {})

@@ -20,7 +20,7 @@ namespace
 {
 using tessaly::bench::Clock;
 using tessaly::bench::idleCpuPerSecond;
-using tessaly::bench::ignoreXErrors;
+using tessaly::bench::hasDisplay;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
 using tessaly::bench::reportRatio;
@@ -153,13 +153,8 @@ BENCHMARK(BM_MarkerAutomation)->Unit(benchmark::kMicrosecond);
 // project's private X server).
 void BM_IdleMarkersWindow(benchmark::State& state)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0 || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+    if (!hasDisplay(state))
         return;
-    }
-    ignoreXErrors();
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     double markersCpu = 0.0, emptyCpu = 0.0;

@@ -48,7 +48,7 @@ namespace
 {
 using tessaly::bench::Clock;
 using tessaly::bench::idleCpuPerSecond;
-using tessaly::bench::ignoreXErrors;
+using tessaly::bench::hasDisplay;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
 
@@ -446,8 +446,6 @@ void BM_CpuMeterFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CpuMeterFrame)->Iterations(500)->Unit(benchmark::kMillisecond);
 
-bool hasDisplay(benchmark::State& state);
-
 // The loading animation's frame (the phase advanced, the animation painted):
 // the 40 x 40 spinner (0) or the 160 x 6 light (1), against a fill of its
 // size (median ms). It advances only while shown in a window, so it needs a
@@ -493,18 +491,6 @@ BENCHMARK(BM_LoadingAnimationFrame)->Arg(0)->Arg(1)->Iterations(500)->Unit(bench
 
 //==============================================================================
 // Idle windows. They need a display (run under the project's private X server).
-
-bool hasDisplay(benchmark::State& state)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0 || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
-        return false;
-    }
-    ignoreXErrors();
-    return true;
-}
 
 // The buffer redraws of a component and its descendants so far.
 int totalBufferRedraws(juce::Component& component)

@@ -42,7 +42,7 @@ namespace
 {
 using tessaly::bench::Clock;
 using tessaly::bench::idleCpuPerSecond;
-using tessaly::bench::ignoreXErrors;
+using tessaly::bench::hasDisplay;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
 using tessaly::bench::nanosecondsPer;
@@ -517,13 +517,8 @@ BENCHMARK(BM_ParameterBroadcast500Buttons)->Unit(benchmark::kMicrosecond);
 // nothing in the sheets runs a timer or a frame callback.
 void BM_IdleSheetsWindow(benchmark::State& state)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0 || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+    if (!hasDisplay(state))
         return;
-    }
-    ignoreXErrors();
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     double sheetsCpu = 0.0, emptyCpu = 0.0;
@@ -653,12 +648,8 @@ std::vector<std::unique_ptr<QXVKnobContainer>> addKnobGrid(juce::Component& wind
 // a display: frame callbacks return at once while nothing shows.
 void BM_KnobFrames200(benchmark::State& state)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+    if (!hasDisplay(state))
         return;
-    }
-    ignoreXErrors();
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     auto& modulation = *processor.getModulationManager();
@@ -778,12 +769,8 @@ BENCHMARK(BM_ContextMenuBuild)->Unit(benchmark::kMicrosecond);
 // window of the same size (CPU per second). Needs a display.
 void BM_IdleKnobsWindow(benchmark::State& state)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        state.SkipWithError("needs a display: run under tests/ui/run_with_xvfb.sh");
+    if (!hasDisplay(state))
         return;
-    }
-    ignoreXErrors();
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     double knobsCpu = 0.0, emptyCpu = 0.0;
