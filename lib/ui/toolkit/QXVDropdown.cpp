@@ -29,20 +29,9 @@ QXVDropdownBase::~QXVDropdownBase()
     --numInstances;
 }
 
-int QXVDropdownBase::firstTreeId() const
-{
-    return getTreeIds().isEmpty() ? 0 : getTreeIds().getFirst();
-}
-
 bool QXVDropdownBase::isBindingLocked() const
 {
-    auto* processor = getTreeProcessor();
-    auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
-    if (session == nullptr)
-        return false;
-    if (!getBoundProperty().isNull() && isNodePropertyLocked(*session, firstTreeId(), getBoundProperty()))
-        return true;
-    return isListening() && isParameterLocked(*session, getOwnParameterId());
+    return isBindingLockedWith(*this);
 }
 
 void QXVDropdownBase::repaintText()

@@ -75,7 +75,6 @@ private:
     void select(int value);
     void step(bool forward);
     void repaintText();
-    int firstTreeId() const;
 
     static std::atomic<int> numInstances;
 

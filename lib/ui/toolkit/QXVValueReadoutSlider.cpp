@@ -206,20 +206,9 @@ void QXVValueReadoutSlider::setFont(const juce::Font& font)
         label->setFont(font);
 }
 
-int QXVValueReadoutSlider::firstTreeId() const
-{
-    return getTreeIds().isEmpty() ? 0 : getTreeIds().getFirst();
-}
-
 bool QXVValueReadoutSlider::isBindingLocked() const
 {
-    auto* processor = getTreeProcessor();
-    auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
-    if (session == nullptr)
-        return false;
-    if (!getBoundProperty().isNull() && isNodePropertyLocked(*session, firstTreeId(), getBoundProperty()))
-        return true;
-    return isListening() && isParameterLocked(*session, getOwnParameterId());
+    return isBindingLockedWith(*this);
 }
 
 void QXVValueReadoutSlider::onParameterValueChanged(float, float plainValue)

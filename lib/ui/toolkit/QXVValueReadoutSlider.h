@@ -129,8 +129,6 @@ protected:
     void onPropertyValueChanged(const juce::Identifier& property) override;
 
 private:
-    int firstTreeId() const;
-
     std::unique_ptr<QXVLabel> label;
     juce::Slider slider;
     QXVLookAndFeel sliderLookAndFeel;

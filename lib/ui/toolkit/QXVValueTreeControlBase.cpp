@@ -1,5 +1,7 @@
 #include "QXVValueTreeControlBase.h"
 
+#include "QXVParameterControlBase.h"
+
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -124,4 +126,14 @@ void QXVValueTreeControlBase::valueTreePropertyChanged(juce::ValueTree&, const j
             if (auto* control = weak.get())
                 control->onPropertyValueChanged(changed);
         });
+}
+
+bool QXVValueTreeControlBase::isBindingLockedWith(const QXVParameterControlBase& parameterBinding) const
+{
+    auto* session = treeProcessor != nullptr ? treeProcessor->getSessionInfo() : nullptr;
+    if (session == nullptr)
+        return false;
+    if (!property.isNull() && isNodePropertyLocked(*session, firstTreeId(), property))
+        return true;
+    return parameterBinding.isListening() && isParameterLocked(*session, parameterBinding.getOwnParameterId());
 }

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 class QXVProcessorInterface;
+class QXVParameterControlBase;
 
 // Binds a control to one property of one state tree: a graph node's state
 // tree (tree id = its module number), the session tree or the global settings
@@ -48,6 +49,11 @@ public:
     const juce::Identifier& getBoundProperty() const noexcept { return property; }
     QXVProcessorInterface* getTreeProcessor() const noexcept { return treeProcessor; }
     bool isListeningToTree() const noexcept { return listenedTree.isValid(); }
+    // The first bound tree id, 0 when none is bound.
+    int firstTreeId() const noexcept { return treeIds.isEmpty() ? 0 : treeIds.getFirst(); }
+    // Whether the user locked what a control with both bindings is bound to:
+    // this property of the first tree, or the parameter of its parameter binding.
+    bool isBindingLockedWith(const QXVParameterControlBase& parameterBinding) const;
 
     // Bracket every write in an output fade of the processor.
     bool fadeAroundWrites = false;
