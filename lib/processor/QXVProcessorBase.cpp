@@ -132,8 +132,6 @@ QXVProcessorBase::QXVProcessorBase()
     processExitToken = qxv::processExit::addQuieting([this] { quietForProcessExit(); });
     qxv::processExit::armHandler();
 
-    startBackgroundJobs();
-
     getGraph()->setPlayConfigDetails(getTotalNumInputChannels(), getTotalNumOutputChannels(), 44100.0, 512);
     getGraph()->_buildEngineGraph();
 
@@ -345,8 +343,15 @@ void QXVProcessorBase::applyGlobalPropertyChanges()
     runMessageThreadDuties();
 }
 
+void QXVProcessorBase::finishConstruction()
+{
+    if (!backgroundJobsStarted.exchange(true))
+        startBackgroundJobs();
+}
+
 void QXVProcessorBase::runMessageThreadDuties()
 {
+    finishConstruction();
     if (outputBusChangedPending.exchange(false))
         if (auto* bus = getMessageManager())
             bus->postMessage(QXVMessageNames::OUTPUT_BUS_CHANGED, {}, {}, {}, {});

@@ -148,6 +148,11 @@ public:
 
 protected:
     void _checkOutputChannelsChanged(int numOutputChannels);
+    // Starts the background jobs once. The most-derived constructor calls it
+    // last: a job started from this base's constructor would call into the
+    // processor while the derived parts are still being built. The first
+    // message-thread tick starts them for a class that does not call it.
+    void finishConstruction();
 
 private:
     struct Pump : juce::Timer
@@ -251,6 +256,7 @@ private:
     juce::MemoryBlock lastHostStateBlob;
     std::atomic<bool> bypassResetPending{false};
     Pump pump{*this};
+    std::atomic<bool> backgroundJobsStarted{false};
     static inline std::atomic<int> stateLockTimeoutMs{defaultStateLockTimeoutMs};
     int processExitToken = 0;
     bool exitHandlerArmedAtPrepare = false;

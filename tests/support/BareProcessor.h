@@ -9,6 +9,8 @@ namespace tessaly::test
 class BareProcessor : public QXVProcessorBase
 {
 public:
+    BareProcessor() { finishConstruction(); }
+
     // As the product does: the background work stops before any part goes.
     ~BareProcessor() override { stopBackgroundWork(); }
 

@@ -7,6 +7,7 @@ TessalyAudioProcessor::TessalyAudioProcessor()
 {
     // After the engine graph: the manager reads the synth node's content.
     setBundledContentManager(std::make_unique<QXVBundledContentManager_Tessaly>(this));
+    finishConstruction();
 }
 
 TessalyAudioProcessor::~TessalyAudioProcessor()

@@ -1,0 +1,66 @@
+#include "processor/QXVProcessorBase.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace tessaly::test;
+
+namespace
+{
+// Records each start of the background jobs and whether the whole object
+// (this class's constructor included) existed at that moment.
+class RecordingProcessor : public QXVProcessorBase
+{
+public:
+    explicit RecordingProcessor(bool callsFinish)
+    {
+        whole = true;
+        if (callsFinish)
+            finishConstruction();
+    }
+    ~RecordingProcessor() override { stopBackgroundWork(); }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+
+    void startBackgroundJobs() override
+    {
+        ++starts;
+        sawWhole = whole;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        QXVProcessorBase::startBackgroundJobs();
+    }
+
+    bool whole = false;
+    std::atomic<int> starts{0};
+    bool sawWhole = false;
+    bool onMessageThread = false;
+};
+} // namespace
+
+// The jobs call back into the processor from pool threads, so they start only
+// once the most-derived constructor has finished, and only once.
+TEST(ProcessorBackgroundJobs, StartOnceAfterTheWholeProcessorIsBuilt)
+{
+    ScopedTestFolders folders;
+    {
+        RecordingProcessor processor(true);
+        EXPECT_EQ(processor.starts.load(), 1);
+        EXPECT_TRUE(processor.sawWhole);
+        runMessageLoopFor(100);
+        EXPECT_EQ(processor.starts.load(), 1) << "the message-thread tick starts nothing more";
+    }
+    {
+        // A class that does not finish its construction gets them from the
+        // first message-thread tick, not from the base's constructor.
+        RecordingProcessor processor(false);
+        EXPECT_EQ(processor.starts.load(), 0);
+        ASSERT_TRUE(dispatchUntil([&] { return processor.starts.load() > 0; }, 2000));
+        EXPECT_TRUE(processor.sawWhole);
+        EXPECT_TRUE(processor.onMessageThread);
+        runMessageLoopFor(100);
+        EXPECT_EQ(processor.starts.load(), 1);
+    }
+}
