@@ -12,7 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 namespace
 {
@@ -35,6 +39,67 @@ void deleteInside(const juce::File& file, const juce::File& folder)
     if (!error && juce::File(real.string()).isAChildOf(juce::File(root.string())))
         file.deleteFile();
 }
+
+// One download at a time per picture file. Two requests for one picture (a
+// stale re-download beside a fresh one) otherwise interleave their moves into
+// place, so one sees the file missing, reports it empty and deletes the other's
+// picture.
+class PictureClaims
+{
+public:
+    // Waits until no other request holds the file; false when told to stop first.
+    template <typename Stop> bool claim(const juce::String& path, Stop shouldStop)
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        while (held.count(path) != 0)
+        {
+            if (shouldStop())
+                return false;
+            released.wait_for(guard, std::chrono::milliseconds(50));
+        }
+        held.insert(path);
+        return true;
+    }
+    void release(const juce::String& path)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            held.erase(path);
+        }
+        released.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    std::set<juce::String> held;
+};
+
+PictureClaims& pictureClaims()
+{
+    static PictureClaims claims;
+    return claims;
+}
+
+class ScopedPictureClaim
+{
+public:
+    template <typename Stop>
+    ScopedPictureClaim(const juce::File& file, Stop shouldStop)
+        : path(file.getFullPathName()), owned(pictureClaims().claim(path, shouldStop))
+    {
+    }
+    ~ScopedPictureClaim()
+    {
+        if (owned)
+            pictureClaims().release(path);
+    }
+    bool isOwned() const { return owned; }
+
+private:
+    const juce::String path;
+    const bool owned;
+};
 } // namespace
 
 template <typename T>
@@ -103,6 +168,9 @@ template <typename T> QXVRequestResponse QXVBrowserImageDownloadRequest<T>::proc
         return outcome(QXVRequestStatus::Unknown, "the detail holds no picture address");
     }
 
+    const ScopedPictureClaim claim(target, [this] { return _shouldStop(); });
+    if (!claim.isOwned())
+        return outcome(QXVRequestStatus::EarlyTermination, "stopped while another download of the picture ran");
     processorInterface->log() << QXVLogLevel::DEBUG
                               << "Downloading file: " << qxv::net::withoutQuery(imageUrl);
     QXVDownloadRequest download(processorInterface);

@@ -13,6 +13,7 @@
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVContentIssues.h"
 #include "managers/QXVEmbeddedContent.h"
@@ -446,6 +447,8 @@ TEST_F(PresetLoad, PackImagesLiveBesideTheirContent)
 
 TEST_F(PresetLoad, APackNameThatIsNoFolderNameWritesNothing)
 {
+    // The start-up jobs (preset rescan, favourites sync) write files of their own.
+    ASSERT_TRUE(dispatchUntil([this] { return processor.getThreadPoolManager()->getNumJobs() == 0; }, 10000));
     const auto before = folders.root().findChildFiles(juce::File::findFilesAndDirectories, true).size();
     for (const char* name : {"../../x", "/tmp/x", "a/b", "..", ""})
     {
