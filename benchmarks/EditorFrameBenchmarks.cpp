@@ -9,6 +9,8 @@
 #include "managers/QXVParameterManager.h"
 #include "ui/toolkit/QXVXYPad.h"
 #include "ui/shell/QXVTopBar.h"
+#include "ui/shell/QXVTessalyGlobalSettingsPopupMenu.h"
+#include "core/QXVMenus.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVSessionInfo.h"
@@ -310,5 +312,74 @@ void BM_CloudButtonBusyScan(benchmark::State& state)
     pool.removeAllJobs();
 }
 BENCHMARK(BM_CloudButtonBusyScan)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The product's settings menu: its window (the top level, 18 entries without
+// developer mode, or the "Audio engine" sub-menu: the second argument 0 or 1)
+// painted as the framework's window paints it; building and filling a menu
+// object; refreshing its ticks before a showing.
+void BM_SettingsMenuPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    QXVTessalyGlobalSettingsPopupMenu menu(processor.get());
+    menu.fill();
+    menu._updateTickedItems();
+    auto items = QXVMenus::describe(menu);
+    if (state.range(1) == 1)
+        items = QXVMenus::findItem(items, "Audio engine")->subMenu;
+    QXVLookAndFeel look;
+    std::vector<int> heights;
+    int width = 0, height = 8;
+    for (const auto& item : items)
+    {
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSize(item.text, item.separator, 21, w, h);
+        heights.push_back(h);
+        height += h;
+        width = std::max(width, w + 16);
+    }
+    state.counters["entries"] = static_cast<double>(items.size());
+    timePaintBesideFill(state, width, height,
+                        [&](juce::Graphics& g)
+                        {
+                            look.drawPopupMenuBackground(g, width, height);
+                            int y = 4;
+                            for (size_t i = 0; i < items.size(); ++i)
+                            {
+                                const auto& item = items[i];
+                                look.drawPopupMenuItem(g, {0, y, width, heights[i]}, item.separator, item.enabled,
+                                                       i == 2, item.ticked, item.hasSubMenu, item.text, {}, nullptr,
+                                                       nullptr);
+                                y += heights[i];
+                            }
+                        });
+}
+BENCHMARK(BM_SettingsMenuPaint)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+void BM_SettingsMenuBuildAndRefresh(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    QXVTessalyGlobalSettingsPopupMenu shown(processor.get());
+    shown.fill();
+    std::vector<double> builds, refreshes;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        {
+            QXVTessalyGlobalSettingsPopupMenu menu(processor.get());
+            menu.fill();
+            benchmark::DoNotOptimize(menu.getNumItems());
+        }
+        builds.push_back(milliseconds(Clock::now() - start) * 1000.0);
+        start = Clock::now();
+        shown._updateTickedItems();
+        refreshes.push_back(milliseconds(Clock::now() - start) * 1000.0);
+    }
+    state.counters["items"] = static_cast<double>(shown.getTickEntries().size());
+    state.counters["build_median_us"] = median(builds);
+    state.counters["refresh_median_us"] = median(refreshes);
+}
+BENCHMARK(BM_SettingsMenuBuildAndRefresh)->Iterations(300)->Unit(benchmark::kMicrosecond);
 } // namespace top_bar
 } // namespace
