@@ -109,7 +109,7 @@ SettingsMenuSheet::SettingsMenuSheet(QXVProcessorInterface* processorInterface)
                {"Engine control rate", subMenu("Engine control rate"), {}},
                {"Support", subMenu("Support"), "Log settings"},
                {"Log settings", subMenu("Log settings"), {}}};
-    setSize(1260, 520);
+    setSize(1280, 372);
 }
 
 SettingsMenuSheet::~SettingsMenuSheet() = default;
