@@ -1,15 +1,15 @@
 #include "TopBarSheets.h"
 
 #include "GallerySheets.h"
+#include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTopBar.h"
-#include "constants/QXVFonts.h"
-#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVControlFactories.h"
 
 #include <QXVBinaryData.h>
@@ -52,8 +52,8 @@ TopBarSheet::TopBarSheet(QXVProcessorInterface* processorInterface)
     playBar->handleMessage(&play);
 
     if (auto* issues = processorInterface->getActionableIssueManager())
-        issues->addIssue(std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(processorInterface), false,
-                         false);
+        issues->addIssue(std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(processorInterface),
+                         false, false);
     auto add = [&](std::unique_ptr<juce::Component> button)
     {
         button->setTopLeftPosition(16 + static_cast<int>(buttons.size()) * 40, rowTop);
@@ -90,8 +90,8 @@ SettingsMenuSheet::SettingsMenuSheet(QXVProcessorInterface* processorInterface)
 {
     // The menu as the bar shows it, recorded instead of opened.
     std::vector<QXVMenus::Item> top;
-    const auto previous = QXVMenus::setChooserForTesting([&top](std::vector<QXVMenus::Item> items, QXVMenus::Answer)
-                                                         { top = std::move(items); });
+    const auto previous = QXVMenus::setChooserForTesting(
+        [&top](std::vector<QXVMenus::Item> items, QXVMenus::Answer) { top = std::move(items); });
     {
         QXVTessalyTopBar bar(processorInterface);
         bar.getSettingsButton().onClick();

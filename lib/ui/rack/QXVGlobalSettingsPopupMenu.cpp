@@ -150,10 +150,9 @@ void QXVGlobalSettingsPopupMenuBase::addNodePropertyItem(const juce::String& lab
     (target != nullptr ? *target : static_cast<juce::PopupMenu&>(*this)).addItem(std::move(item));
 }
 
-void QXVGlobalSettingsPopupMenuBase::addNodePropertySubmenu(const juce::String& label,
-                                                            const juce::StringArray& options, int moduleNumber,
-                                                            const juce::Identifier& property,
-                                                            const juce::var& defaultValue, juce::PopupMenu& target)
+void QXVGlobalSettingsPopupMenuBase::addNodePropertySubmenu(
+    const juce::String& label, const juce::StringArray& options, int moduleNumber,
+    const juce::Identifier& property, const juce::var& defaultValue, juce::PopupMenu& target)
 {
     auto tree = nodeStateTree(moduleNumber);
     if (tree.isValid() && !tree.hasProperty(property))
@@ -175,7 +174,8 @@ void QXVGlobalSettingsPopupMenuBase::addNodePropertySubmenu(const juce::String& 
 }
 
 //==============================================================================
-const char* const QXVGlobalSettingsPopupMenu::factoryFolderChooserTitle = "Choose New Factory Folder Location";
+const char* const QXVGlobalSettingsPopupMenu::factoryFolderChooserTitle =
+    "Choose New Factory Folder Location";
 
 namespace
 {
@@ -209,20 +209,22 @@ void QXVGlobalSettingsPopupMenu::addInitializePresetItem(const juce::String& pre
     addItem(_createItem("Initialize preset",
                         [this, presetName]
                         {
-                            if (auto* presets = processorInterface != nullptr ? processorInterface->getPresetManager()
-                                                                              : nullptr)
+                            if (auto* presets = processorInterface != nullptr
+                                                    ? processorInterface->getPresetManager()
+                                                    : nullptr)
                                 presets->getPresetActions().loadDefaultPreset(presetName);
                         }));
 }
 
-juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createShowUserPresetsItem(bool forSubPresets,
-                                                                             const juce::String& subPresetKind)
+juce::PopupMenu::Item
+QXVGlobalSettingsPopupMenu::_createShowUserPresetsItem(bool forSubPresets, const juce::String& subPresetKind)
 {
     return _createItem("Show user presets",
                        [forSubPresets, subPresetKind]
                        {
-                           QXVSiteLinks::revealInFileBrowser(forSubPresets ? getUserSubPresetsFolder(subPresetKind)
-                                                                           : getUserPresetsFolder());
+                           QXVSiteLinks::revealInFileBrowser(forSubPresets
+                                                                 ? getUserSubPresetsFolder(subPresetKind)
+                                                                 : getUserPresetsFolder());
                        });
 }
 
@@ -237,22 +239,23 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createRescanPresetFoldersItem
                        [this]
                        {
                            // Queued as a pool job: the rescan reads every preset file.
-                           if (auto* presets = processorInterface != nullptr ? processorInterface->getPresetManager()
-                                                                             : nullptr)
+                           if (auto* presets = processorInterface != nullptr
+                                                   ? processorInterface->getPresetManager()
+                                                   : nullptr)
                                presets->getPresetFolderActions().rescanUserPresetFoldersInJob(true);
                        });
 }
 
 juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createInstallFactoryPacksItem()
 {
-    return _createItem("Install factory packs",
-                       [this]
-                       {
-                           if (auto* pool = processorInterface != nullptr ? processorInterface->getThreadPoolManager()
-                                                                          : nullptr)
-                               pool->addJob(std::make_shared<QXVInstallDefaultContentJob>(processorInterface), {},
-                                            {});
-                       });
+    return _createItem(
+        "Install factory packs",
+        [this]
+        {
+            if (auto* pool =
+                    processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr)
+                pool->addJob(std::make_shared<QXVInstallDefaultContentJob>(processorInterface), {}, {});
+        });
 }
 
 juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createLocateFactoryFolderItem()
@@ -276,7 +279,8 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createEmbedSessionContentItem
         [this]
         {
             if (auto* store = settings())
-                store->setProperty("SHOULD_BUNDLE_SESSION_CONTENT", !processorInterface->shouldBundleSessionContent());
+                store->setProperty("SHOULD_BUNDLE_SESSION_CONTENT",
+                                   !processorInterface->shouldBundleSessionContent());
         },
         [this] { return processorInterface != nullptr && processorInterface->shouldBundleSessionContent(); });
 }
@@ -288,7 +292,8 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createEmbedPresetContentItem(
         [this]
         {
             if (auto* store = settings())
-                store->setProperty("SHOULD_BUNDLE_PRESET_CONTENT", !processorInterface->shouldBundlePresetContent());
+                store->setProperty("SHOULD_BUNDLE_PRESET_CONTENT",
+                                   !processorInterface->shouldBundlePresetContent());
         },
         [this] { return processorInterface != nullptr && processorInterface->shouldBundlePresetContent(); });
 }
@@ -297,7 +302,8 @@ void QXVGlobalSettingsPopupMenu::_createViewManualItem()
 {
     if (getVersionText().startsWith("0"))
         return;
-    addItem(_createItem("View manual", [this] { QXVSiteLinks::openWebPage(QXVSiteLinks::manualPage(settings())); }));
+    addItem(_createItem("View manual",
+                        [this] { QXVSiteLinks::openWebPage(QXVSiteLinks::manualPage(settings())); }));
 }
 
 //==============================================================================
@@ -314,14 +320,15 @@ void QXVGlobalSettingsPopupMenu::_createSupportSubMenu(const juce::String& subPr
 
 juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createContactSupportItem()
 {
-    return _createItem("Get help", [this] { QXVSiteLinks::openWebPage(QXVSiteLinks::supportPage(settings())); });
+    return _createItem("Get help",
+                       [this] { QXVSiteLinks::openWebPage(QXVSiteLinks::supportPage(settings())); });
 }
 
-juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createPackageSupportFilesItem(const juce::String& subPresetKind,
-                                                                                 int moduleNumber)
+juce::PopupMenu::Item
+QXVGlobalSettingsPopupMenu::_createPackageSupportFilesItem(const juce::String& subPresetKind,
+                                                           int moduleNumber)
 {
-    return _createItem("Collect support info",
-                       [this, subPresetKind, moduleNumber]
+    return _createItem("Collect support info", [this, subPresetKind, moduleNumber]
                        { collectSupportPackage(processorInterface, subPresetKind, moduleNumber); });
 }
 
@@ -418,7 +425,8 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createResizeUiItem(int index)
         [this, key, scale]
         {
             const auto* store = settings();
-            return store != nullptr && QXVSettingRules::isEditorScaleItemTicked(scale, store->getProperty(key, {}));
+            return store != nullptr &&
+                   QXVSettingRules::isEditorScaleItemTicked(scale, store->getProperty(key, {}));
         });
 }
 
@@ -432,7 +440,8 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createOversamplingItem(int ch
         label,
         [this, key, choice]
         {
-            auto* properties = processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
+            auto* properties =
+                processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
             if (properties == nullptr)
                 return;
             const int value = juce::jlimit(0, QXVGraphStateDefaults::maxOversamplingFactor, choice);
@@ -444,10 +453,11 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createOversamplingItem(int ch
         },
         [this, key, choice]
         {
-            auto* properties = processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
-            return properties != nullptr
-                   && QXVSettingRules::intValue(properties->tree[key], QXVGraphStateDefaults::oversamplingFactor)
-                          == choice;
+            auto* properties =
+                processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
+            return properties != nullptr &&
+                   QXVSettingRules::intValue(properties->tree[key],
+                                             QXVGraphStateDefaults::oversamplingFactor) == choice;
         });
 }
 
@@ -456,23 +466,25 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createBlockSizeItem(int index
     const auto key = graphStateKeys().InternalBlockSize;
     const auto storedIndex = [this, key]
     {
-        auto* properties = processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
-        return properties != nullptr
-                   ? QXVSettingRules::intValue(properties->tree[key], QXVGraphStateDefaults::internalBlockSize)
-                   : QXVGraphStateDefaults::internalBlockSize;
+        auto* properties =
+            processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
+        return properties != nullptr ? QXVSettingRules::intValue(properties->tree[key],
+                                                                 QXVGraphStateDefaults::internalBlockSize)
+                                     : QXVGraphStateDefaults::internalBlockSize;
     };
     return _createItem(
         juce::String(QXVGlobalProperties::internalBlockSizeForIndex(index)),
         [this, key, index, storedIndex]
         {
-            auto* properties = processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
+            auto* properties =
+                processorInterface != nullptr ? processorInterface->getGlobalProperties() : nullptr;
             if (properties != nullptr && storedIndex() != index)
                 properties->tree.setProperty(key, index, nullptr);
         },
         [index, storedIndex]
         {
-            return QXVGlobalProperties::internalBlockSizeForIndex(index)
-                   == QXVGlobalProperties::internalBlockSizeForIndex(storedIndex());
+            return QXVGlobalProperties::internalBlockSizeForIndex(index) ==
+                   QXVGlobalProperties::internalBlockSizeForIndex(storedIndex());
         });
 }
 
@@ -514,7 +526,8 @@ void QXVGlobalSettingsPopupMenu::addGlobalBPMScalarMenu()
                 if (tree.isValid())
                     tree.setProperty(key, scalar, nullptr);
             },
-            [tree, key, scalar] { return QXVSettingRules::isBpmScalarItemTicked(scalar, tree.getProperty(key)); }));
+            [tree, key, scalar]
+            { return QXVSettingRules::isBpmScalarItemTicked(scalar, tree.getProperty(key)); }));
     addSubMenu("Internal BPM", sub, true);
 }
 
@@ -539,7 +552,8 @@ void QXVGlobalSettingsPopupMenu::addEnableOpenGLItem()
 //==============================================================================
 void QXVGlobalSettingsPopupMenu::addDevProcessorProfilingItem()
 {
-    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING.toString(), QXVMessageNames::PROCESSOR_PROFILING_CHANGED);
+    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING.toString(),
+                      QXVMessageNames::PROCESSOR_PROFILING_CHANGED);
 }
 
 namespace
@@ -560,8 +574,8 @@ void QXVGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
 {
     auto* processor = processorInterface != nullptr ? processorInterface->getProcessor() : nullptr;
     auto* store = settings();
-    if (processor == nullptr || processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone
-        || store == nullptr || !store->isDevFeaturesMode())
+    if (processor == nullptr || processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone ||
+        store == nullptr || !store->isDevFeaturesMode())
         return;
     const auto& keys = globalSettingsKeys();
     addDevFeatureItem(keys.PLAY_STANDALONE_TEST_SAMPLE.toString(), {});
@@ -571,8 +585,8 @@ void QXVGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
         [this, key]
         {
             QXVFileChoosers::Request request{"Test Sample choice", testSampleStartFolder(), "*.wav",
-                                             juce::FileBrowserComponent::openMode
-                                                 | juce::FileBrowserComponent::canSelectFiles};
+                                             juce::FileBrowserComponent::openMode |
+                                                 juce::FileBrowserComponent::canSelectFiles};
             QXVFileChoosers::launchAsync(chooser, request, owner.getComponent(),
                                          [this, key](const juce::File& chosen)
                                          {

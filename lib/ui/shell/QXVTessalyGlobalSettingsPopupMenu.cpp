@@ -101,7 +101,8 @@ juce::PopupMenu::Item QXVTessalyGlobalSettingsPopupMenu::_createWalkthroughItem(
     return _createItem(label,
                        [processor = processorInterface, step]
                        {
-                           auto* issues = processor != nullptr ? processor->getActionableIssueManager() : nullptr;
+                           auto* issues =
+                               processor != nullptr ? processor->getActionableIssueManager() : nullptr;
                            if (issues == nullptr)
                                return;
                            // The confirmation holds only the processor interface, which
@@ -116,15 +117,16 @@ juce::PopupMenu::Item QXVTessalyGlobalSettingsPopupMenu::_createWalkthroughItem(
                            issues->addIssue(std::make_shared<QXVIssues::CancelConfirm>(
                                                 processor, "Begin walkthrough",
                                                 "Starting the walkthrough resets the preset that is loaded.",
-                                                "Are you sure you wish to continue?", confirm, nullptr, "Continue",
-                                                "Cancel"),
+                                                "Are you sure you wish to continue?", confirm, nullptr,
+                                                "Continue", "Cancel"),
                                             true, true);
                        });
 }
 
 juce::PopupMenu::Item QXVTessalyGlobalSettingsPopupMenu::_createDefaultViewItem(int position)
 {
-    const auto index = static_cast<size_t>(juce::jlimit(0, static_cast<int>(defaultViewNames.size()) - 1, position));
+    const auto index =
+        static_cast<size_t>(juce::jlimit(0, static_cast<int>(defaultViewNames.size()) - 1, position));
     const int view = defaultViewNumbers[index];
     const auto key = viewKeys().DEFAULT_VIEW;
     return _createItem(
@@ -147,7 +149,8 @@ int QXVTessalyGlobalSettingsPopupMenu::appliedControlRate() const
     auto* node = synthNode(processorInterface);
     if (node == nullptr)
         return -1;
-    const juce::ScopedLock lock(node->getCallbackLock());
+    // The index is written only on the message thread (the audio thread reads
+    // the interval and counter alone), so reading it needs no lock.
     const auto* first = node->getVoiceHandler().voices.front();
     return first != nullptr ? first->controlRateIndex : -1;
 }
@@ -186,9 +189,9 @@ void QXVTessalyGlobalSettingsPopupMenu::addAudioEngineSubMenu()
         {
             if (!tree.isValid())
                 return;
-            const bool now =
-                tree.hasProperty(outputProcessedMidi) ? !QXVSettingRules::boolValue(tree[outputProcessedMidi], false)
-                                                      : true;
+            const bool now = tree.hasProperty(outputProcessedMidi)
+                                 ? !QXVSettingRules::boolValue(tree[outputProcessedMidi], false)
+                                 : true;
             tree.setProperty(outputProcessedMidi, now, nullptr);
             if (processorInterface != nullptr)
                 processorInterface->updateMidiOutputRouting();

@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
 #include <thread>
+#include <utility>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -179,7 +179,8 @@ TEST_F(SettingsMenu, ItHoldsEveryEntryInOrderNumberedAcrossItsSubMenus)
               "Initialize preset, -, Presets and content >, -, View manual, Walkthrough >, Support >, -, "
               "Internal BPM >, Oversampling >, Audio engine >, Playback behavior >, -, Default view >, "
               "Window size >, Frame rate >, Enable OpenGL, -");
-    const auto sub = [&](const char* name) { return texts(QXVMenus::findItem(hook.lastItems(), name)->subMenu); };
+    const auto sub = [&](const char* name)
+    { return texts(QXVMenus::findItem(hook.lastItems(), name)->subMenu); };
     EXPECT_EQ(sub("Presets and content"),
               "Show user presets, -, Create user pack, Rescan preset folders, -, Install factory packs, "
               "Locate factory folder, -, Embed session content, Embed preset content");
@@ -188,8 +189,9 @@ TEST_F(SettingsMenu, ItHoldsEveryEntryInOrderNumberedAcrossItsSubMenus)
     EXPECT_EQ(sub("Log settings"), "Log crash reports, -, Trace, Debug, Info, Warning, Error");
     EXPECT_EQ(sub("Internal BPM"), "0.25x, 0.5x, Off, 2x, 4x");
     EXPECT_EQ(sub("Oversampling"), "Off, 2x, 4x");
-    EXPECT_EQ(sub("Audio engine"), "Glide mode >, Limit to one voice per note, Output processed MIDI, "
-                                   "Add mod wheel to MPE slide, -, Engine control rate >, Internal block size >, -");
+    EXPECT_EQ(sub("Audio engine"),
+              "Glide mode >, Limit to one voice per note, Output processed MIDI, "
+              "Add mod wheel to MPE slide, -, Engine control rate >, Internal block size >, -");
     EXPECT_EQ(sub("Glide mode"), "Legato, Release, Always");
     EXPECT_EQ(sub("Engine control rate"), "8, 16, 32, 64, 128, 256");
     EXPECT_EQ(sub("Internal block size"), "8, 16, 32, 64, 128, 256");
@@ -219,12 +221,14 @@ TEST_F(SettingsMenu, ItHoldsEveryEntryInOrderNumberedAcrossItsSubMenus)
 TEST_F(SettingsMenu, DeveloperModeAddsItsEntriesAtTheEnd)
 {
     start("DEV_FEATURES_MODE=\"1\"");
-    RecordingBusListener bus(pi(), {QXVMessageNames::PROCESSOR_PROFILING_CHANGED});
+    RecordingBusListener bus(
+        pi(), {QXVMessageNames::PROCESSOR_PROFILING_CHANGED, QXVMessageNames::TAKE_UI_SCREENSHOT});
     entry("Initialize preset");
     EXPECT_TRUE(hook.topLevel().endsWith(
         "Enable OpenGL, -, Dev | Processor profiling, Dev | Take screenshot, Dev | Environment >"))
         << hook.topLevel() << " (no standalone items in the plug-in)";
-    EXPECT_EQ(texts(QXVMenus::findItem(hook.lastItems(), "Dev | Environment")->subMenu), "Staging, Production");
+    EXPECT_EQ(texts(QXVMenus::findItem(hook.lastItems(), "Dev | Environment")->subMenu),
+              "Staging, Production");
     hook.answer(0);
 
     EXPECT_FALSE(ticked("Dev | Processor profiling"));
@@ -232,6 +236,9 @@ TEST_F(SettingsMenu, DeveloperModeAddsItsEntriesAtTheEnd)
     ASSERT_EQ(bus.messages.size(), 1u);
     EXPECT_TRUE(static_cast<bool>(bus.messages[0].value1));
     EXPECT_TRUE(ticked("Dev | Processor profiling"));
+    choose("Dev | Take screenshot");
+    ASSERT_EQ(bus.messages.size(), 2u);
+    EXPECT_EQ(bus.messages[1].name, juce::String(QXVMessageNames::TAKE_UI_SCREENSHOT));
 
     EXPECT_TRUE(ticked("Dev | Environment/Production"));
     choose("Dev | Environment/Staging");
@@ -317,7 +324,8 @@ TEST_F(SettingsMenu, TheWindowSizeResizesTheOpenEditor)
     ASSERT_NE(item, nullptr);
     hook.answer(item->id);
     runMessageLoopFor(20);
-    EXPECT_EQ(static_cast<double>(settings().getProperty(globalSettingsKeys().EDITOR_SCALE_FACTOR, {})), 1.25);
+    EXPECT_EQ(static_cast<double>(settings().getProperty(globalSettingsKeys().EDITOR_SCALE_FACTOR, {})),
+              1.25);
     EXPECT_EQ(bus.messages.size(), 1u);
     EXPECT_EQ(editor.getWidth(), 1375);
     EXPECT_EQ(editor.getHeight(), 900);
@@ -444,7 +452,8 @@ TEST_F(SettingsMenu, TheAudioEngineItemsWriteTheSynthState)
 
 TEST_F(SettingsMenu, TheWalkthroughAsksFirstThenLoadsTheDefaultPresetAndStarts)
 {
-    RecordingBusListener bus(pi(), {QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::BEGIN_ONBOARDING});
+    RecordingBusListener bus(pi(),
+                             {QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::BEGIN_ONBOARDING});
     writeDefaultPreset("Default.xml", "walk");
     const struct
     {
@@ -544,8 +553,7 @@ TEST_F(SettingsMenu, ThePresetSupportAndLogItemsReachTheirServices)
     EXPECT_EQ(count(QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP), 1);
 
     // The rescan: one pool-2 job (after the start-up one has finished).
-    EXPECT_TRUE(dispatchUntil(
-        [&] { return pi()->getThreadPoolManager()->getJobInfos().empty(); }, 10000));
+    EXPECT_TRUE(dispatchUntil([&] { return pi()->getThreadPoolManager()->getJobInfos().empty(); }, 10000));
     bus.messages.clear();
     choose("Presets and content/Rescan preset folders");
     int rescans = 0;
