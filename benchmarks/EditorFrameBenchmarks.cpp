@@ -1,18 +1,20 @@
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "ui/shell/QXVLookAndFeel.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "core/QXVMenus.h"
+#include "managers/QXVParameterManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "support/CreditsFixtures.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/instrument/QXVAccountView.h"
 #include "ui/shell/QXVCredits.h"
-#include "managers/QXVParameterManager.h"
-#include "ui/toolkit/QXVXYPad.h"
+#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/shell/QXVTessalyGlobalSettingsPopupMenu.h"
 #include "ui/shell/QXVTopBar.h"
-#include "constants/QXVMessageNames.h"
-#include "constants/QXVSettingsKeys.h"
-#include "managers/QXVSessionInfo.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "ui/toolkit/QXVXYPad.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +51,8 @@ std::vector<MenuEntry> menuEntries()
 {
     std::vector<MenuEntry> entries;
     entries.push_back({"HEADER_Window Size"});
-    for (const char* scale : {"50%", "60%", "70%", "80%", "90%", "100%", "110%", "125%", "150%", "175%", "200%"})
+    for (const char* scale :
+         {"50%", "60%", "70%", "80%", "90%", "100%", "110%", "125%", "150%", "175%", "200%"})
         entries.push_back({scale, false, true, juce::String(scale) == "100%"});
     entries.push_back({{}, true});
     entries.push_back({"Enable OpenGL", false, true, true});
@@ -105,7 +108,8 @@ void BM_TooltipPaint(benchmark::State& state)
     const juce::String text = "Filter Input\n\nChoose which sound sources will be sent through Filter 1.";
     const auto bounds = look.getTooltipBounds(text, {0, 0}, {0, 0, 1100, 720});
     state.counters["lines"] = static_cast<double>(QXVLookAndFeel::createTooltipLayout(text).getNumLines());
-    timePaintBesideFill(state, bounds.getWidth(), bounds.getHeight(), [&](juce::Graphics& g)
+    timePaintBesideFill(state, bounds.getWidth(), bounds.getHeight(),
+                        [&](juce::Graphics& g)
                         { look.drawTooltip(g, text, bounds.getWidth(), bounds.getHeight()); });
 }
 BENCHMARK(BM_TooltipPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -276,7 +280,12 @@ void BM_TopBarPaint(benchmark::State& state)
     bar.handleMessage(&shown);
     timePaintBesideFill(state, 1100, 36, [&](juce::Graphics& g) { bar.paintEntireComponent(g, true); });
 }
-BENCHMARK(BM_TopBarPaint)->Args({1, 0})->Args({2, 0})->Args({1, 3})->Args({2, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TopBarPaint)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 3})
+    ->Args({2, 3})
+    ->Unit(benchmark::kMillisecond);
 
 // Jobs that run until told to stop, to fill the pool's list.
 class SpinningJob : public QXVThreadPoolJobBase
@@ -310,5 +319,79 @@ void BM_CloudButtonBusyScan(benchmark::State& state)
     pool.removeAllJobs();
 }
 BENCHMARK(BM_CloudButtonBusyScan)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The product's settings menu: its window (the top level, 18 entries without
+// developer mode, or the "Audio engine" sub-menu: the second argument 0 or 1)
+// painted as the framework's window paints it; building and filling a menu
+// object; refreshing its ticks before a showing.
+void BM_SettingsMenuPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    QXVTessalyGlobalSettingsPopupMenu menu(processor.get());
+    menu.fill();
+    menu._updateTickedItems();
+    auto items = QXVMenus::describe(menu);
+    if (state.range(1) == 1)
+        items = QXVMenus::findItem(items, "Audio engine")->subMenu;
+    QXVLookAndFeel look;
+    std::vector<int> heights;
+    int width = 0, height = 8;
+    for (const auto& item : items)
+    {
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSize(item.text, item.separator, 21, w, h);
+        heights.push_back(h);
+        height += h;
+        width = std::max(width, w + 16);
+    }
+    state.counters["entries"] = static_cast<double>(items.size());
+    timePaintBesideFill(state, width, height,
+                        [&](juce::Graphics& g)
+                        {
+                            look.drawPopupMenuBackground(g, width, height);
+                            int y = 4;
+                            for (size_t i = 0; i < items.size(); ++i)
+                            {
+                                const auto& item = items[i];
+                                look.drawPopupMenuItem(g, {0, y, width, heights[i]}, item.separator,
+                                                       item.enabled, i == 2, item.ticked, item.hasSubMenu,
+                                                       item.text, {}, nullptr, nullptr);
+                                y += heights[i];
+                            }
+                        });
+}
+BENCHMARK(BM_SettingsMenuPaint)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SettingsMenuBuildAndRefresh(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    QXVTessalyGlobalSettingsPopupMenu shown(processor.get());
+    shown.fill();
+    std::vector<double> builds, refreshes;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        {
+            QXVTessalyGlobalSettingsPopupMenu menu(processor.get());
+            menu.fill();
+            benchmark::DoNotOptimize(menu.getNumItems());
+        }
+        builds.push_back(milliseconds(Clock::now() - start) * 1000.0);
+        start = Clock::now();
+        shown._updateTickedItems();
+        refreshes.push_back(milliseconds(Clock::now() - start) * 1000.0);
+    }
+    state.counters["items"] = static_cast<double>(shown.getTickEntries().size());
+    state.counters["build_median_us"] = median(builds);
+    state.counters["refresh_median_us"] = median(refreshes);
+}
+BENCHMARK(BM_SettingsMenuBuildAndRefresh)->Iterations(300)->Unit(benchmark::kMicrosecond);
 } // namespace top_bar
 } // namespace

@@ -48,11 +48,11 @@ struct QXVSessionKeys
 };
 const QXVSessionKeys& sessionKeys();
 
-// Editor-wide view choices, kept in the session tree.
+// Editor-wide view choices.
 struct QXVViewKeys
 {
-    juce::Identifier SELECTED_PANEL_ID; // the panel the editor shows
-    juce::Identifier DEFAULT_VIEW;      // one of the "Default view" menu's view numbers
+    juce::Identifier SELECTED_PANEL_ID; // session tree: the panel the editor shows
+    juce::Identifier DEFAULT_VIEW;      // global settings: the "Default view" menu's view number (absent: 0)
 };
 const QXVViewKeys& viewKeys();
 

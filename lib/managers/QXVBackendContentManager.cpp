@@ -409,7 +409,7 @@ QXVBackendContentManager::setFolderChooserForTesting(FolderChooser replacement)
     return previous;
 }
 
-void QXVBackendContentManager::locateFactoryFolder()
+void QXVBackendContentManager::locateFactoryFolder(const juce::String& title)
 {
     const auto onChosen = [this](const juce::File& chosen)
     {
@@ -429,7 +429,7 @@ void QXVBackendContentManager::locateFactoryFolder()
     }
 
     chooser = std::make_unique<juce::FileChooser>(
-        "Locate factory folder", juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.xml");
+        title, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.xml");
     chooser->launchAsync(juce::FileBrowserComponent::openMode |
                              juce::FileBrowserComponent::canSelectDirectories,
                          [onChosen](const juce::FileChooser& dialog) { onChosen(dialog.getResult()); });

@@ -41,7 +41,8 @@ public:
     // only asks for a confirmation and answers false. "Locate" lets the user
     // point at the folder; the issue goes once a valid one is chosen.
     virtual bool recreateFactoryFolder(bool confirmed) = 0;
-    virtual void locateFactoryFolder() = 0;
+    // The chooser is titled as given.
+    virtual void locateFactoryFolder(const juce::String& title = "Locate factory folder") = 0;
 
     // Every one of the six searches (sample, wavetable, preset content
     // searches, then their pack searches) gets the default query, and posts
@@ -220,7 +221,7 @@ public:
     juce::File getFactoryFolder() override;
     bool setFactoryFolder(const juce::File& folder) override;
     bool recreateFactoryFolder(bool confirmed) override;
-    void locateFactoryFolder() override;
+    void locateFactoryFolder(const juce::String& title = "Locate factory folder") override;
     QXVBackendContentInterface<QXVDBWavetable>* getWavetableContent() override
     {
         return wavetableContent.get();

@@ -109,6 +109,12 @@ const juce::String& productPagePath()
     return path;
 }
 
+const juce::String& manualPagePath()
+{
+    static const juce::String path("/tessaly-manual");
+    return path;
+}
+
 bool isAllowedServiceUrl(const juce::String& url)
 {
     return qxv::net::isAllowedServiceUrl(url);
@@ -135,6 +141,11 @@ juce::URL supportPage(const QXVGlobalInfoInterface* settings)
 juce::URL accountPage(const QXVGlobalInfoInterface* settings)
 {
     return juce::URL(siteBaseUrl(settings) + accountPagePath());
+}
+
+juce::URL manualPage(const QXVGlobalInfoInterface* settings)
+{
+    return juce::URL(siteBaseUrl(settings) + manualPagePath());
 }
 
 bool openWebPage(const juce::URL& page)

@@ -19,6 +19,8 @@ const juce::String& defaultStagingBackendUrl();
 const juce::String& supportPagePath();
 const juce::String& accountPagePath();
 const juce::String& productPagePath();
+// The path of the product's online manual.
+const juce::String& manualPagePath();
 
 // https with a host, or http to localhost, 127.x.x.x or [::1]; no user part.
 bool isAllowedServiceUrl(const juce::String& url);
@@ -30,6 +32,7 @@ juce::String backendBaseUrl(const QXVGlobalInfoInterface* settings);
 
 juce::URL supportPage(const QXVGlobalInfoInterface* settings);
 juce::URL accountPage(const QXVGlobalInfoInterface* settings);
+juce::URL manualPage(const QXVGlobalInfoInterface* settings);
 
 // Opens an http or https page in the desktop's browser: runs xdg-open with the
 // URL as its only argument (no shell). Anything else is refused. False when

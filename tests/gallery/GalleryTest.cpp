@@ -197,6 +197,13 @@ TEST(Gallery, TopBar)
     renderSheet(sheet, "top bar");
 }
 
+TEST(Gallery, SettingsMenu)
+{
+    GalleryInstance instance;
+    tessaly::gallery::SettingsMenuSheet sheet(&instance.processor);
+    renderSheet(sheet, "settings menu");
+}
+
 // The control sheets built and destroyed a hundred times leave no combo box
 // or button behind.
 TEST(Gallery, ControlSheetsLeaveNothingBehind)

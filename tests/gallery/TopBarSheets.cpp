@@ -1,11 +1,14 @@
 #include "TopBarSheets.h"
 
 #include "GallerySheets.h"
+#include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTopBar.h"
 #include "ui/toolkit/QXVControlFactories.h"
 
@@ -49,8 +52,8 @@ TopBarSheet::TopBarSheet(QXVProcessorInterface* processorInterface)
     playBar->handleMessage(&play);
 
     if (auto* issues = processorInterface->getActionableIssueManager())
-        issues->addIssue(std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(processorInterface), false,
-                         false);
+        issues->addIssue(std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(processorInterface),
+                         false, false);
     auto add = [&](std::unique_ptr<juce::Component> button)
     {
         button->setTopLeftPosition(16 + static_cast<int>(buttons.size()) * 40, rowTop);
@@ -79,5 +82,76 @@ TopBarSheet::~TopBarSheet() = default;
 void TopBarSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
+}
+
+//==============================================================================
+SettingsMenuSheet::SettingsMenuSheet(QXVProcessorInterface* processorInterface)
+    : look(std::make_unique<QXVLookAndFeel>())
+{
+    // The menu as the bar shows it, recorded instead of opened.
+    std::vector<QXVMenus::Item> top;
+    const auto previous = QXVMenus::setChooserForTesting(
+        [&top](std::vector<QXVMenus::Item> items, QXVMenus::Answer) { top = std::move(items); });
+    {
+        QXVTessalyTopBar bar(processorInterface);
+        bar.getSettingsButton().onClick();
+    }
+    QXVMenus::setChooserForTesting(previous);
+
+    const auto subMenu = [&](const juce::String& name)
+    {
+        const auto* item = QXVMenus::findItem(top, name);
+        return item != nullptr ? item->subMenu : std::vector<QXVMenus::Item>();
+    };
+    columns = {{"settings menu", top, "Audio engine"},
+               {"Presets and content", subMenu("Presets and content"), {}},
+               {"Audio engine", subMenu("Audio engine"), "Engine control rate"},
+               {"Engine control rate", subMenu("Engine control rate"), {}},
+               {"Support", subMenu("Support"), "Log settings"},
+               {"Log settings", subMenu("Log settings"), {}}};
+    setSize(1280, 372);
+}
+
+SettingsMenuSheet::~SettingsMenuSheet() = default;
+
+void SettingsMenuSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+    int x = 16;
+    for (const auto& column : columns)
+    {
+        int width = 120;
+        for (const auto& item : column.items)
+        {
+            int w = 0, h = 0;
+            look->getIdealPopupMenuItemSize(item.text, item.separator, 21, w, h);
+            width = juce::jmax(width, w + 16);
+        }
+        g.setColour(QXVPalette::grey4);
+        g.setFont(QXVFonts::inter10());
+        g.drawText(column.title, x, 6, width, 14, juce::Justification::centredLeft, false);
+
+        int height = 8;
+        for (const auto& item : column.items)
+        {
+            int w = 0, h = 0;
+            look->getIdealPopupMenuItemSize(item.text, item.separator, 21, w, h);
+            height += h;
+        }
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setOrigin(x, 24);
+        look->drawPopupMenuBackground(g, width, height);
+        int y = 4;
+        for (const auto& item : column.items)
+        {
+            int w = 0, h = 0;
+            look->getIdealPopupMenuItemSize(item.text, item.separator, 21, w, h);
+            look->drawPopupMenuItem(g, {0, y, width, h}, item.separator, item.enabled,
+                                    item.hasSubMenu && item.text == column.open, item.ticked, item.hasSubMenu,
+                                    item.text, {}, nullptr, nullptr);
+            y += h;
+        }
+        x += width + 12;
+    }
 }
 } // namespace tessaly::gallery

@@ -5,13 +5,21 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QXVGlobalInfo;
 
 // The settings menu: a popup menu whose every selectable item has an id
 // (1, 2, 3 ... in creation order across all sub-menus), an action and,
-// optionally, a test of whether it is ticked. The ticks are refreshed from
-// their tests before each showing; a chosen id runs its item's action.
-// Message thread.
+// optionally, a test of whether it is ticked. Items are built once; the ticks
+// are refreshed from their tests before each showing, and a chosen id runs
+// its item's action (the owner shows the menu asynchronously and hands the
+// answer to runItem). Separators and sub-menu entries carry id 0 and never
+// tick. Message thread.
+//
+// Actions and tests hold the menu, the processor interface and copies of
+// what they need; they run only while the menu's owner lives.
 class QXVGlobalSettingsPopupMenuBase : public QXVProcessorAccess, public juce::PopupMenu
 {
 public:
@@ -25,26 +33,101 @@ public:
         std::function<void()> action;
     };
 
-    // Adds an item to `menu` (this menu or a sub-menu being built) with the
-    // next id; returns the id.
-    int _createItem(juce::PopupMenu& menu, const juce::String& text, std::function<void()> action,
-                    std::function<bool()> isTicked = {});
+    // An enabled, unticked item with the next id; the caller adds it to this
+    // menu or to a sub-menu it is building. The action is kept here (run by
+    // runItem), not in the framework's item.
+    juce::PopupMenu::Item _createItem(const juce::String& label, std::function<void()> action,
+                                      std::function<bool()> isTicked = {});
 
-    // Sets every item's tick from its test (items without one stay unticked).
-    void updateTicks();
+    // Ticks exactly the items whose test exists and returns true, in this menu
+    // and all its sub-menus.
+    void _updateTickedItems();
     // Runs the action of the item with the id; false when there is none.
     bool runItem(int itemId);
 
+    // A developer toggle of the feature key (only in developer mode, and only
+    // for an upper-case key without blanks): "Dev | " and the key in sentence
+    // case; the choice flips the feature and posts the message (when not
+    // empty) with the new state.
+    void addDevFeatureItem(const juce::String& key, const juce::String& message);
+    // A toggle of a bool property of a node's state tree (created with the
+    // default when absent), added to the target or to this menu.
+    void addNodePropertyItem(const juce::String& label, int moduleNumber, const juce::Identifier& property,
+                             bool defaultValue, juce::PopupMenu* target);
+    // A sub-menu choosing one option index for a node's property (created
+    // with the default when absent), added to the target.
+    void addNodePropertySubmenu(const juce::String& label, const juce::StringArray& options, int moduleNumber,
+                                const juce::Identifier& property, const juce::var& defaultValue,
+                                juce::PopupMenu& target);
+
+    // The component whose life bounds the file choosers the items open (the
+    // owner of the menu).
+    void setOwnerComponent(juce::Component* component) { owner = component; }
+
     const std::vector<TickEntry>& getTickEntries() const noexcept { return tickEntries; }
+
+protected:
+    QXVGlobalInfo* settings() const;
+    juce::ValueTree nodeStateTree(int moduleNumber) const;
+    void post(const juce::String& name, const juce::var& value1 = {}) const;
+
+    juce::Component::SafePointer<juce::Component> owner;
+    std::unique_ptr<juce::FileChooser> chooser;
 
 private:
     std::vector<TickEntry> tickEntries;
 };
 
-// The general settings items (the walkthrough, the engine and the display
-// items come with the product's menu).
+// The general settings items: presets and content, the manual, support, the
+// display, the audio engine and playback settings, and the developer items.
+// Builders named add... put their entry into this menu; _create... return an
+// item for the caller to place.
 class QXVGlobalSettingsPopupMenu : public QXVGlobalSettingsPopupMenuBase
 {
 public:
     using QXVGlobalSettingsPopupMenuBase::QXVGlobalSettingsPopupMenuBase;
+
+    // The entries of a plain top bar's menu, in order (once per menu object).
+    void fillGeneral();
+
+    // Presets and content.
+    void addInitializePresetItem(const juce::String& presetName);
+    juce::PopupMenu::Item _createShowUserPresetsItem(bool forSubPresets, const juce::String& subPresetKind);
+    juce::PopupMenu::Item _createNewUserPackItem();
+    juce::PopupMenu::Item _createRescanPresetFoldersItem();
+    juce::PopupMenu::Item _createInstallFactoryPacksItem();
+    juce::PopupMenu::Item _createLocateFactoryFolderItem();
+    juce::PopupMenu::Item _createEmbedSessionContentItem();
+    juce::PopupMenu::Item _createEmbedPresetContentItem();
+
+    // The manual (only when the version text does not begin with "0").
+    void _createViewManualItem();
+
+    // "Support": help page, support info, logs and log settings.
+    void _createSupportSubMenu(const juce::String& subPresetKind, int moduleNumber);
+    juce::PopupMenu::Item _createContactSupportItem();
+    juce::PopupMenu::Item _createPackageSupportFilesItem(const juce::String& subPresetKind, int moduleNumber);
+    juce::PopupMenu::Item _createViewLogsItem();
+    juce::PopupMenu _createLogSettingsSubMenu();
+    juce::PopupMenu::Item _createLogCrashReportsItem();
+
+    // Display, engine and playback.
+    void addFrameRateMenu();
+    juce::PopupMenu::Item _createFrameRateItem(int index);
+    void addWindowSizeMenu();
+    juce::PopupMenu::Item _createResizeUiItem(int index);
+    juce::PopupMenu::Item _createOversamplingItem(int choice);
+    juce::PopupMenu::Item _createBlockSizeItem(int index);
+    void addPlaybackResettingMenu();
+    void addGlobalBPMScalarMenu();
+    void addEnableOpenGLItem();
+
+    // Developer items (developer mode only).
+    void addDevProcessorProfilingItem();
+    void addDevStandaloneTestSampleItem();
+    void addDevTakeScreenshotItem();
+    void addDevEnvironmentSubMenu();
+
+    // The title of the factory folder chooser.
+    static const char* const factoryFolderChooserTitle;
 };

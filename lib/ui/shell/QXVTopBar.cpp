@@ -4,10 +4,9 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMenus.h"
-#include "managers/QXVPresetActions.h"
-#include "managers/QXVPresetManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/shell/QXVTessalyGlobalSettingsPopupMenu.h"
 #include "ui/toolkit/QXVSliderLooks.h"
 
 #include <QXVBinaryData.h>
@@ -79,7 +78,11 @@ std::unique_ptr<QXVGlobalSettingsPopupMenuBase> QXVTopBarBase::createSettingsMen
     return std::make_unique<QXVGlobalSettingsPopupMenu>(processorInterface);
 }
 
-void QXVTopBarBase::fillSettingsMenu(QXVGlobalSettingsPopupMenuBase&) {}
+void QXVTopBarBase::fillSettingsMenu(QXVGlobalSettingsPopupMenuBase& menu)
+{
+    if (auto* general = dynamic_cast<QXVGlobalSettingsPopupMenu*>(&menu))
+        general->fillGeneral();
+}
 
 std::array<QXVButton*, 3> QXVTopBarBase::getLeftButtons()
 {
@@ -185,9 +188,11 @@ void QXVTopBarBase::_showSettingsMenu()
         settingsMenu = createSettingsMenu();
         if (settingsMenu == nullptr)
             return;
+        // Choosers the items open live no longer than the bar.
+        settingsMenu->setOwnerComponent(this);
         fillSettingsMenu(*settingsMenu);
     }
-    settingsMenu->updateTicks();
+    settingsMenu->_updateTickedItems();
     // Asynchronous: the click returns at once; the answer runs the chosen
     // item's action while the bar (which owns the menu) still lives.
     juce::Component::SafePointer<QXVTopBarBase> self(this);
@@ -249,19 +254,13 @@ QXVTessalyTopBar::~QXVTessalyTopBar()
 
 std::unique_ptr<QXVGlobalSettingsPopupMenuBase> QXVTessalyTopBar::createSettingsMenu()
 {
-    return std::make_unique<QXVGlobalSettingsPopupMenu>(processorInterface);
+    return std::make_unique<QXVTessalyGlobalSettingsPopupMenu>(processorInterface);
 }
 
 void QXVTessalyTopBar::fillSettingsMenu(QXVGlobalSettingsPopupMenuBase& menu)
 {
-    auto* processor = processorInterface;
-    menu._createItem(menu, "Initialize preset",
-                     [processor]
-                     {
-                         if (auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr)
-                             presets->getPresetActions().loadDefaultPreset("Default");
-                     });
-    menu.addSeparator();
+    if (auto* own = dynamic_cast<QXVTessalyGlobalSettingsPopupMenu*>(&menu))
+        own->fill();
 }
 
 void QXVTessalyTopBar::paintBottomLine(juce::Graphics& g)
