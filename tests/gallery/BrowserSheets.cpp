@@ -10,6 +10,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/browser/QXVBrowserSearchControls.h"
 #include "ui/browser/QXVBrowserTabBar.h"
+#include "support/DrilldownTags.h"
 
 namespace tessaly::gallery
 {
@@ -18,15 +19,7 @@ namespace
 constexpr int margin = 16;
 constexpr int captionHeight = 16;
 
-QXVDrilldownTag drilldown(const char* name, int count, bool selected)
-{
-    QXVDrilldownTag t;
-    t.tag.name = name;
-    t.tag.uuid = std::string("uuid-") + name;
-    t.count = count;
-    t.selected = selected;
-    return t;
-}
+using tessaly::test::drilldownTag;
 
 template <typename T> std::unique_ptr<juce::Component> filledBar(QXVProcessorInterface* processor)
 {
@@ -50,11 +43,11 @@ template <typename T> std::unique_ptr<juce::Component> filledBar(QXVProcessorInt
     {
         const std::lock_guard<std::recursive_mutex> guard(search->results.resultsLock);
         const auto first = QXVSearchKind<T>::isPack ? juce::String("Vintage") : names[1];
-        search->results.drilldownTags = {drilldown(first.toRawUTF8(), 80, !QXVSearchKind<T>::isPack),
-                                         drilldown("Dark", 64, !QXVSearchKind<T>::isPack),
-                                         drilldown("Bright", 51, false), drilldown("Evolving", 37, false),
-                                         drilldown("Cinematic", 23, false), drilldown("Analog", 240, false),
-                                         drilldown("Airy", 12, false), drilldown("Metallic", 7, false)};
+        search->results.drilldownTags = {drilldownTag(first.toRawUTF8(), 80, !QXVSearchKind<T>::isPack),
+                                         drilldownTag("Dark", 64, !QXVSearchKind<T>::isPack),
+                                         drilldownTag("Bright", 51, false), drilldownTag("Evolving", 37, false),
+                                         drilldownTag("Cinematic", 23, false), drilldownTag("Analog", 240, false),
+                                         drilldownTag("Airy", 12, false), drilldownTag("Metallic", 7, false)};
     }
     auto bar = std::make_unique<QXVBrowserSearchControls<T>>(processor);
     bar->setSize(978, 619);
@@ -164,9 +157,9 @@ BrowserWidgetSheet::BrowserWidgetSheet(QXVProcessorInterface* processor)
     tags->setSize(202, 255);
     QXVBackendSearchQueryData query;
     query.totalCount = 120;
-    tags->updateFromSearchState({drilldown("Warm", 120, false), drilldown("Dark", 40, false),
-                                 drilldown("Bright", 120, true), drilldown("Evolving", 7, false),
-                                 drilldown("Airy", 3, true)},
+    tags->updateFromSearchState({drilldownTag("Warm", 120, false), drilldownTag("Dark", 40, false),
+                                 drilldownTag("Bright", 120, true), drilldownTag("Evolving", 7, false),
+                                 drilldownTag("Airy", 3, true)},
                                 query);
     tags->rows[2]->setState(juce::Button::buttonOver);
     place(std::move(tags), "tag strip (Bright hovered)", margin, y, 202, 120);

@@ -47,6 +47,40 @@ template <typename T> const char* QXVSearchControlsKind<T>::removalMessage()
     return isPack ? QXVMessageNames::PACK_REMOVED_FROM_LIBRARY : QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY;
 }
 
+void drawSearchControlsBackplate(juce::Graphics& g, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    // Resampling the 1956 x 1238 picture costs some 15 ms a paint; the bars
+    // share one copy at the pixel size they are drawn at, which then goes to
+    // the screen unscaled.
+    struct Scaled
+    {
+        juce::Image image;
+        int width = 0, height = 0;
+    };
+    static Scaled scaled;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::roundToInt(static_cast<float>(width) * scale);
+    const int h = juce::roundToInt(static_cast<float>(height) * scale);
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
+        return;
+    if (scaled.image.isNull() || scaled.width != w || scaled.height != h)
+    {
+        const auto source =
+            juce::ImageCache::getFromMemory(QXVBinaryData::browser_search_controls_backplate_png,
+                                            QXVBinaryData::browser_search_controls_backplate_pngSize);
+        if (source.isNull())
+            return;
+        scaled.image = source.rescaled(w, h, juce::Graphics::highResamplingQuality);
+        scaled.width = w;
+        scaled.height = h;
+    }
+    g.drawImageTransformed(scaled.image,
+                           juce::AffineTransform::scale(static_cast<float>(width) / static_cast<float>(w),
+                                                        static_cast<float>(height) / static_cast<float>(h)));
+}
+
 juce::String describeSearchControlsQuery(const QXVBackendSearchQueryData& query)
 {
     char shuffle[32];
@@ -296,9 +330,7 @@ template <typename T> void QXVBrowserSearchControls<T>::resized()
 
 template <typename T> void QXVBrowserSearchControls<T>::paint(juce::Graphics& g)
 {
-    const auto backplate = juce::ImageCache::getFromMemory(
-        QXVBinaryData::browser_search_controls_backplate_png, QXVBinaryData::browser_search_controls_backplate_pngSize);
-    g.drawImage(backplate, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    drawSearchControlsBackplate(g, getWidth(), getHeight());
     const auto speaker = juce::ImageCache::getFromMemory(QXVBinaryData::browser_sound_icon_png,
                                                          QXVBinaryData::browser_sound_icon_pngSize);
     g.drawImage(speaker, juce::Rectangle<float>(37.0f, 596.0f, 15.0f, 13.0f), juce::RectanglePlacement::stretchToFit);

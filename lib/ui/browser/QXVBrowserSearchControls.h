@@ -83,6 +83,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE(QXVBrowserSearchControls)
 };
 
+// The browsing area's background picture stretched over (0, 0, width,
+// height). Message thread.
+void drawSearchControlsBackplate(juce::Graphics& g, int width, int height);
+
 // The eight lines an apply logs, ending in "CLOUD SEARCH: 1\n".
 juce::String describeSearchControlsQuery(const QXVBackendSearchQueryData& query);
 

@@ -37,7 +37,12 @@ QXVBrowserVolumeSlider::~QXVBrowserVolumeSlider()
 
 void QXVBrowserVolumeSlider::onPropertyValueChanged(const juce::Identifier&)
 {
-    const double value = static_cast<double>(getPropertyValue());
+    // A property that went away (a session being restored) is not 0 dB: the
+    // slider waits for the value that comes next.
+    const auto present = getPropertyValueOr(juce::var());
+    if (present.isVoid())
+        return;
+    const double value = static_cast<double>(present);
     setValue(static_cast<double>(static_cast<float>(value)), juce::sendNotificationAsync);
 }
 

@@ -17,8 +17,9 @@ public:
 };
 
 // The browser's preview level, -30 to 0 dB, bound to the session tree's
-// BROWSER_PREVIEW_PLAYER_LEVEL_DB: every slider follows the property, and a
-// move writes it. Double-click and Alt-click return to -6 dB. Message thread.
+// BROWSER_PREVIEW_PLAYER_LEVEL_DB: every slider follows the property (a
+// missing one moves nothing), and a move writes it back only when it differs
+// in single precision. Double-click and Alt-click return to -6 dB. Message thread.
 class QXVBrowserVolumeSlider : public juce::Slider, public QXVValueTreeControlBase
 {
 public:

@@ -2,6 +2,7 @@
 // through its searches, and the browser tabs with their preview meters.
 
 #include "ui/UiTestSupport.h"
+#include "support/DrilldownTags.h"
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
@@ -28,12 +29,7 @@ void click(juce::Button& button)
 
 QXVDrilldownTag tag(const char* name, int count, bool selected)
 {
-    QXVDrilldownTag t;
-    t.tag.name = name;
-    t.tag.uuid = std::string("uuid-") + name;
-    t.count = count;
-    t.selected = selected;
-    return t;
+    return tessaly::test::drilldownTag(name, count, selected);
 }
 
 // The injected draw of Shuffle while it lives (the clock stays the system's).

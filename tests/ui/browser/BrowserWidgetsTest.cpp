@@ -3,9 +3,11 @@
 // with Reset and Shuffle, and the effect type artwork.
 
 #include "ui/UiTestSupport.h"
+#include "support/DrilldownTags.h"
 
 #include "constants/QXVDspUnitConstants.h"
 #include "constants/QXVEditorConstants.h"
+#include "managers/QXVSessionInfo.h"
 #include "ui/browser/QXVBrowserCategories.h"
 #include "ui/browser/QXVBrowserLibraryFilter.h"
 #include "ui/browser/QXVBrowserTags.h"
@@ -38,12 +40,7 @@ protected:
 
 QXVDrilldownTag tag(const char* name, int count, bool selected)
 {
-    QXVDrilldownTag t;
-    t.tag.name = name;
-    t.tag.uuid = std::string("uuid-") + name;
-    t.count = count;
-    t.selected = selected;
-    return t;
+    return tessaly::test::drilldownTag(name, count, selected);
 }
 
 //==============================================================================
@@ -355,6 +352,15 @@ TEST_F(BrowserWidgetTest, VolumeSlidersShareThePreviewLevelOfTheSession)
         runMessageLoopFor(10);
         EXPECT_DOUBLE_EQ(b.getValue(), end);
     }
+
+    // A stored session without the property (an older project) comes back at -6 dB.
+    a.setValue(-20.0, juce::sendNotificationSync);
+    auto stored = session().createCopy();
+    stored.removeProperty(level, nullptr);
+    restoreSession(*processor.getSessionInfo(), stored);
+    runMessageLoopFor(20);
+    EXPECT_DOUBLE_EQ(static_cast<double>(session()[level]), -6.0);
+    EXPECT_DOUBLE_EQ(a.getValue(), -6.0);
 }
 
 TEST_F(BrowserWidgetTest, VolumeLookFillsUpToTheSliderPositionWithTheThumbOnIt)
