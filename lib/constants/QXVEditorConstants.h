@@ -7,11 +7,11 @@
 // Keys of the session tree that editor components keep their view state under,
 // and the lists and sizes of the content browser and the settings menu.
 
-// The browser's selected content tab (an int; see QXVBrowserTab). The bus
+// The browser's selected content tab (an int; see QXVBrowserTabIndex). The bus
 // message that asks the browser to select a tab has the same name.
 const juce::Identifier& BROWSER_VIEW_TAB_CLICKED();
 
-enum class QXVBrowserTab : int
+enum class QXVBrowserTabIndex : int
 {
     sounds = 0,
     wavetables = 1,

@@ -1,5 +1,6 @@
 #include "QXVSessionInfo.h"
 
+#include "constants/QXVDspUnitConstants.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
 #include "managers/QXVParameter.h"
@@ -107,6 +108,9 @@ void setSessionDefaults(QXVSessionInfo& session)
     setDefaultProperty(session.tree, keys.GLOBAL_BPM_SCALAR, QXVSettingRules::defaultBpmScalar);
     setDefaultProperty(session.tree, keys.BROWSER_SORT_TYPE, 2);
     setDefaultProperty(session.tree, keys.IS_NEW_SESSION, true);
+    // The browser's preview level in dB: the volume sliders' reset value, so
+    // that a new session and an older state agree with them.
+    setDefaultProperty(session.tree, playbackSettingsKeys().BROWSER_PREVIEW_PLAYER_LEVEL_DB, -6.0);
 
     if (session.tree.hasProperty(keys.SESSION_ID) &&
         !QXVSettingRules::isWellFormedSessionId(session.tree[keys.SESSION_ID].toString()))

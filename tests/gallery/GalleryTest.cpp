@@ -1,3 +1,4 @@
+#include "BrowserSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "GallerySheets.h"
@@ -295,6 +296,33 @@ TEST(Gallery, PlayViewXYPads)
         tessaly::gallery::XYPadGroupSheet sheet(&instance.processor, merged);
         renderSheet(sheet, merged ? "play view xy pads merged" : "play view xy pads apart");
     }
+}
+
+TEST(Gallery, BrowserSearchControls)
+{
+    for (bool pack : {false, true})
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            SCOPED_TRACE(kind);
+            GalleryInstance instance;
+            tessaly::gallery::SearchControlsSheet sheet(&instance.processor, kind, pack);
+            const char* names[] = {"sounds", "wavetables", "presets"};
+            renderSheet(sheet, juce::String("browser bar ") + names[kind] + (pack ? " packs" : ""));
+        }
+}
+
+TEST(Gallery, BrowserTabs)
+{
+    GalleryInstance instance;
+    tessaly::gallery::BrowserTabSheet sheet(&instance.processor);
+    renderSheet(sheet, "browser tabs");
+}
+
+TEST(Gallery, BrowserWidgets)
+{
+    GalleryInstance instance;
+    tessaly::gallery::BrowserWidgetSheet sheet(&instance.processor);
+    renderSheet(sheet, "browser widgets");
 }
 
 TEST(Gallery, BandpassDisplay)

@@ -61,7 +61,9 @@ TEST(SessionDefaults, AnEmptyTreeGetsEachDefaultWithItsType)
     setSessionDefaults(session);
 
     const auto& tree = session.tree;
-    EXPECT_EQ(tree.getNumProperties(), 4);
+    EXPECT_EQ(tree.getNumProperties(), 5);
+    ASSERT_TRUE(tree["BROWSER_PREVIEW_PLAYER_LEVEL_DB"].isDouble());
+    EXPECT_EQ(static_cast<double>(tree["BROWSER_PREVIEW_PLAYER_LEVEL_DB"]), -6.0);
     ASSERT_TRUE(tree["GLOBAL_BPM_SCALAR"].isDouble());
     EXPECT_EQ(static_cast<double>(tree["GLOBAL_BPM_SCALAR"]), 1.0);
     ASSERT_TRUE(tree["BROWSER_SORT_TYPE"].isInt());

@@ -236,6 +236,40 @@ juce::Image drawPlaceholder(const Recipe& recipe)
     return image;
 }
 
+// A small speaker: a cone and its box filled, and `waves` stroked arcs in
+// front of it, in one colour on a clear ground.
+juce::Image drawSpeaker(const Recipe& recipe)
+{
+    const Values values(recipe, {"colour", "waves", "thickness"});
+    const auto colour = values.colour("colour", 0xffa6aec0u);
+    const int waves = static_cast<int>(values.number("waves", 2.0, 0.0, 4.0));
+    const auto thickness = static_cast<float>(values.number("thickness", 2.0, 0.5, 16.0));
+
+    juce::Image image(juce::Image::ARGB, recipe.width, recipe.height, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    const float w = static_cast<float>(recipe.width), h = static_cast<float>(recipe.height);
+    const float mid = h * 0.5f;
+    juce::Path body;
+    body.startNewSubPath(0.0f, mid - h * 0.18f);
+    body.lineTo(w * 0.2f, mid - h * 0.18f);
+    body.lineTo(w * 0.45f, 0.0f);
+    body.lineTo(w * 0.45f, h);
+    body.lineTo(w * 0.2f, mid + h * 0.18f);
+    body.lineTo(0.0f, mid + h * 0.18f);
+    body.closeSubPath();
+    g.setColour(colour);
+    g.fillPath(body);
+    for (int i = 0; i < waves; ++i)
+    {
+        const float radius = (w * 0.55f - thickness) * static_cast<float>(i + 1) / static_cast<float>(waves);
+        juce::Path arc;
+        arc.addCentredArc(w * 0.45f, mid, radius, juce::jmin(radius * 1.1f, mid - thickness * 0.5f), 0.0f,
+                          juce::MathConstants<float>::pi * 0.2f, juce::MathConstants<float>::pi * 0.8f, true);
+        g.strokePath(arc, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    return image;
+}
+
 juce::Image draw(const Recipe& recipe)
 {
     if (recipe.kind == "backplate")
@@ -244,7 +278,9 @@ juce::Image draw(const Recipe& recipe)
         return drawFrameStrip(recipe);
     if (recipe.kind == "placeholder")
         return drawPlaceholder(recipe);
-    fail(recipe, "unknown kind \"" + recipe.kind + "\" (backplate, strip or placeholder)");
+    if (recipe.kind == "speaker")
+        return drawSpeaker(recipe);
+    fail(recipe, "unknown kind \"" + recipe.kind + "\" (backplate, strip, placeholder or speaker)");
 }
 
 // Writes the bytes under a temporary name and renames them into place, unless

@@ -1,5 +1,7 @@
 #include "ui/play/QXVInstrumentTabMeter.h"
 
+#include <cmath>
+
 QXVInstrumentTabMeter::QXVInstrumentTabMeter(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface), state(this)
 {
@@ -42,9 +44,47 @@ void QXVInstrumentTabMeter::step(bool showing)
     }
 }
 
+void QXVInstrumentTabMeter::useBrowserTabForm()
+{
+    browserTabForm = true;
+    backgroundColour = juce::Colour(0xff434c5au);
+    state.minDb = -60.0f;
+    state.maxDb = 12.0f;
+    state.clipThreshold = std::pow(10.0f, 12.0f / 20.0f);
+    state.reset();
+    repaint();
+}
+
+void QXVInstrumentTabMeter::paintBrowserTabForm(juce::Graphics& g)
+{
+    const float h = static_cast<float>(getHeight());
+    const float span = state.maxDb - state.minDb;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const float x = i == 0 ? 0.0f : 6.0f;
+        juce::Graphics::ScopedSaveState saved(g);
+        juce::Path bar;
+        bar.addRoundedRectangle(x, 0.0f, 4.0f, h, 2.0f);
+        g.reduceClipRegion(bar);
+        g.setColour(backgroundColour);
+        g.fillAll();
+        const float top = h - h * (state.levelDb[i] - state.minDb) / span;
+        if (h - top > 0.0f)
+        {
+            g.setColour(barColour);
+            g.fillRect(x, top, 4.0f, h - top);
+        }
+    }
+}
+
 void QXVInstrumentTabMeter::paint(juce::Graphics& g)
 {
     ++paintCount;
+    if (browserTabForm)
+    {
+        paintBrowserTabForm(g);
+        return;
+    }
     const auto area = getLocalBounds().toFloat();
     if (area.isEmpty())
         return;

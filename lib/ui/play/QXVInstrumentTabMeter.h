@@ -22,12 +22,21 @@ public:
     void step(bool showing);
 
     const QXVLevelMeterState& getState() const noexcept { return state; }
+    QXVLevelMeterState& getLevels() noexcept { return state; }
+
+    // The browser tab's form: -60 to +12 dB, clipping at +12 dB, and two
+    // 4-pixel bars at x 0 and 6, each over its own rounded background.
+    void useBrowserTabForm();
+    bool isBrowserTabForm() const noexcept { return browserTabForm; }
     int getPaintCount() const noexcept { return paintCount; }
 
     juce::Colour backgroundColour{0xff353d47u};
     juce::Colour barColour{0xff8d7affu};
 
 private:
+    void paintBrowserTabForm(juce::Graphics& g);
+
     QXVLevelMeterState state;
     int paintCount = 0;
+    bool browserTabForm = false;
 };

@@ -54,6 +54,16 @@ QXVSvg& QXVSvg::operator=(const QXVSvg& other)
 
 QXVSvg::~QXVSvg() = default;
 
+bool QXVSvg::setData(const void* newRawData, size_t newRawSize)
+{
+    if (newRawData == rawData && newRawSize == rawSize)
+        return false;
+    rawData = newRawData;
+    rawSize = newRawSize;
+    parsePending = true;
+    return true;
+}
+
 void QXVSvg::parseIfPending()
 {
     if (parsePending)

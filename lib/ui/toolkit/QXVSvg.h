@@ -45,6 +45,16 @@ public:
                                                     juce::Rectangle<float> area, int justificationFlags,
                                                     float rotation);
 
+    // Points the icon at other data: when the pointer or the size differs, the
+    // icon parses again on its next draw (colour, recolour mode and rotation
+    // stay) and true is returned; the same data changes nothing.
+    bool setData(const void* newRawData, size_t newRawSize);
+
+    // The artwork of an effect type (2 empty slot, 3 to 12 the effects): the
+    // 66-pixel selector artwork when large, else the 24-pixel rack-slot one.
+    // A type without artwork of that size leaves the icon as it was.
+    void setEffectIcon(int effectType, bool large);
+
     int recolourMode = fillAndStroke;
     float rotation = 0.0f; // radians
 

@@ -157,6 +157,12 @@ TEST(EmbeddedResources, LookupGivesEachResourceItsBytesAndNothingForOtherNames)
         const std::string original = QXVBinaryData::getNamedResourceOriginalFilename(identifier.c_str());
         if (extensionOf(identifier) == "wav")
             continue; // written by the build, checked below
+        if (extensionOf(identifier) == "png")
+        {
+            // Drawn by the build's resource maker (whose own tests check the drawing).
+            EXPECT_TRUE(juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size)).isValid());
+            continue;
+        }
         juce::MemoryBlock file;
         ASSERT_TRUE(sourceFileOf(original).loadFileAsData(file)) << sourceFileOf(original).getFullPathName();
         ASSERT_EQ(file.getSize(), static_cast<size_t>(size));
