@@ -27,6 +27,7 @@ void QXVOscilloscope::clearRing() noexcept
     std::fill(frame.begin(), frame.end(), 0.0f);
     accumulator.fill(0.0f);
     accumulatedCount = 0;
+    positionInFrame = 0;
     triggerHistory.fill(0.0f);
     readPosition.store(0, std::memory_order_release);
     writePosition.store(0, std::memory_order_release);
@@ -83,12 +84,13 @@ void QXVOscilloscope::pushSamples(const float* left, const float* right, int num
         if (ready < capacity - 1)
         {
             // A frame starts only at a rising crossing after two non-positive points.
-            const bool frameStart = w % length == 0;
+            const bool frameStart = positionInFrame == 0;
             if (!frameStart || (triggerHistory[0] <= 0.0f && triggerHistory[1] <= 0.0f && mono >= 0.0f))
             {
                 ringLeft[w] = pointLeft;
                 ringRight[w] = pointRight;
                 w = w + 1 == capacity ? 0 : w + 1;
+                positionInFrame = positionInFrame + 1 == length ? 0 : positionInFrame + 1;
                 ++ready;
                 ++written;
             }

@@ -86,6 +86,7 @@ private:
     std::vector<float> frame;
     std::array<float, 2 * samplesPerPoint> accumulator{};
     int accumulatedCount = 0;
+    int positionInFrame = 0; // the write position modulo the frame length
     std::array<float, 2> triggerHistory{};
     QXVFeedGate gate;
     std::atomic<long long> pointsWritten{0};
