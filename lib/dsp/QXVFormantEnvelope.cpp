@@ -65,6 +65,7 @@ void QXVFormantEnvelope::prepare(double rate, int maxWindowLength, const int* ff
     cachedLagBandwidth = -1.0;
     cachedExpansion = -1.0;
     envelopeRenewed = false;
+    correctionRebuilds = 0;
     windowLength = 0;
     numBins = 0;
 }
@@ -88,7 +89,9 @@ bool QXVFormantEnvelope::selectConfiguration(int newWindowLength, int newFftOrde
     {
         const double f = k * sampleRate / fftSize;
         frequencyWeight[static_cast<size_t>(k)] =
-            f > 20.0 && f < 22050.0 ? static_cast<float>(std::log10((f - 20.0) / 22030.0 * 9.0 + 1.0)) : 1.0f;
+            f <= 20.0 ? 0.0f
+            : f >= 22050.0 ? 1.0f
+                           : static_cast<float>(std::log10((f - 20.0) / 22030.0 * 9.0 + 1.0));
     }
     smoother.buildWindows(sampleRate, fftSize, 2.0f);
     envelopeRenewed = false;
@@ -375,26 +378,55 @@ void QXVFormantEnvelope::processFrame(const float* frame, int count, float* midM
         applyCorrection(rightMagnitudes);
 }
 
+float QXVFormantEnvelope::softLimit(float v, float knee, float ceiling) noexcept
+{
+    if (!(knee < ceiling))
+        return std::min(v, ceiling);
+    if (!(v > knee))
+        return v;
+    const float span = ceiling - knee;
+    return ceiling - span * std::exp(-(v - knee) / span);
+}
+
 void QXVFormantEnvelope::applyCorrection(float* magnitudes) noexcept
 {
     if (std::abs(shift - 1.0) < 1.0e-6 || magnitudes == nullptr)
         return;
     if (envelopeRenewed)
     {
-        const double exponent = settings.shiftExponent;
+        const auto strength = static_cast<float>(settings.shiftExponent);
+        const bool raise = std::abs(strength - 1.0f) > 1.0e-6f;
+        // Cuts are limited on the inverse gain, so both ceilings are factors above 1.
+        const float cutLow = std::pow(10.0f, settings.lowCutLimitDb / 20.0f);
+        const float cutHigh = std::pow(10.0f, settings.highCutLimitDb / 20.0f);
+        const float boostLow = std::pow(10.0f, settings.lowBoostLimitDb / 20.0f);
+        const float boostHigh = std::pow(10.0f, settings.highBoostLimitDb / 20.0f);
+        const float knee = settings.kneeScale;
+        const auto makeup = static_cast<float>(levelGain);
         for (int k = 0; k < numBins; ++k)
         {
-            double v = std::max((shiftedEnvelope[static_cast<size_t>(k)] + 1.0e-8) /
-                                    (unshiftedEnvelope[static_cast<size_t>(k)] + 1.0e-8),
-                                0.0);
-            if (exponent != 1.0)
-                v = std::pow(v, exponent);
-            v = std::clamp(v, 1.0 / 16.0, 16.0);
-            correction[static_cast<size_t>(k)] = static_cast<float>(v * levelGain);
+            const auto i = static_cast<size_t>(k);
+            float raw = std::max((shiftedEnvelope[i] + 1.0e-8f) / (unshiftedEnvelope[i] + 1.0e-8f), 0.0f);
+            if (raise)
+                raw = std::pow(raw, strength);
+            const float w = frequencyWeight[i];
+            float gain = 1.0f;
+            if (raw > 1.0f)
+            {
+                const float ceiling = boostLow + w * (boostHigh - boostLow);
+                gain = softLimit(raw, knee * ceiling, ceiling);
+            }
+            else
+            {
+                const float ceiling = cutLow + w * (cutHigh - cutLow);
+                gain = 1.0f / softLimit(1.0f / raw, knee * ceiling, ceiling);
+            }
+            correction[i] = gain * makeup;
         }
         if (numBins > 0)
             correction[0] = 1.0f;
         envelopeRenewed = false;
+        ++correctionRebuilds;
     }
     for (int k = 0; k < numBins; ++k)
         magnitudes[k] *= correction[static_cast<size_t>(k)];

@@ -42,6 +42,15 @@ public:
         double reflectionSmoothing = 1.0; // weight of the new reflection coefficients
         int reflectionSmoothingMode = 0;  // 1: smooth the reflection coefficients across frames
         bool force = false;               // run even when the shift is 1
+        // Largest cut and boost of the correction in dB at the low end (20 Hz
+        // and below) and at the high end (22,050 Hz and above), blended on a
+        // log-like axis between; above kneeScale x a limit the gain bends
+        // softly towards it. 24.08 dB is a factor of 16.
+        float lowCutLimitDb = 24.08f;
+        float highCutLimitDb = 24.08f;
+        float lowBoostLimitDb = 24.08f;
+        float highBoostLimitDb = 24.08f;
+        float kneeScale = 0.75f;
     };
 
     struct LPCResult
@@ -78,9 +87,18 @@ public:
     // Returns at once when the shift lies within 1e-6 of 1. When the envelopes
     // were renewed since the last call, first rebuilds the correction curve:
     // max((shifted + 1e-8) / (unshifted + 1e-8), 0), raised to the shift
-    // exponent, limited to [1/16, 16], times the level gain, bin 0 at 1. Then
-    // multiplies the numBins magnitudes by the curve.
+    // exponent, softly limited (boosts by the boost limits, cuts by the cut
+    // limits on the inverse), times the level gain, bin 0 at 1. Then
+    // multiplies the numBins magnitudes by the curve. Allocates nothing.
     void applyCorrection(float* magnitudes) noexcept;
+
+    // v above the knee bends towards the ceiling and never passes it:
+    // ceiling - (ceiling - knee) e^(-(v - knee) / (ceiling - knee)). A knee at
+    // or above its ceiling clamps hard at the ceiling.
+    static float softLimit(float v, float knee, float ceiling) noexcept;
+
+    // Times the correction curve was rebuilt since prepare (test hook).
+    int getCorrectionRebuilds() const noexcept { return correctionRebuilds; }
 
     int getOrder() const noexcept { return order; }
     int getNumBins() const noexcept { return numBins; }
@@ -104,6 +122,7 @@ public:
     double cachedLagBandwidth = -1.0;
     double cachedExpansion = -1.0;
     bool envelopeRenewed = false;
+    int correctionRebuilds = 0;
     double shift = 1.0;
     double levelGain = 1.0;
 

@@ -9,6 +9,7 @@
 #include "PlayViewSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "TopBarSheets.h"
+#include "VisualiserSheets.h"
 #include "WidgetSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
@@ -349,4 +350,17 @@ TEST(Gallery, PadSheetsLeaveNothingBehind)
     }
     EXPECT_EQ(frequency->getNumListeners(), listening);
     EXPECT_EQ(parameters->getParameter(0)->getNumListeners(), macro);
+}
+
+TEST(Gallery, Visualisers)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::SpectrumSheet sheet(&instance.processor);
+        renderSheet(sheet, "spectrum analyser");
+    }
+    {
+        tessaly::gallery::ScopeSheet sheet(&instance.processor);
+        renderSheet(sheet, "oscilloscope");
+    }
 }
