@@ -6,6 +6,7 @@
 #include "ShellSheets.h"
 #include "PadSheets.h"
 #include "PlayViewSheets.h"
+#include "SaveViewSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "TopBarSheets.h"
 #include "WidgetSheets.h"
@@ -195,6 +196,13 @@ TEST(Gallery, TopBar)
     GalleryInstance instance;
     tessaly::gallery::TopBarSheet sheet(&instance.processor);
     renderSheet(sheet, "top bar");
+}
+
+TEST(Gallery, SaveView)
+{
+    GalleryInstance instance;
+    tessaly::gallery::SaveViewSheet sheet(&instance.processor);
+    renderSheet(sheet, "save view");
 }
 
 // The control sheets built and destroyed a hundred times leave no combo box
