@@ -338,25 +338,31 @@ QXVTessalyPresetSaveView::QueryResult tagsOfSixGroups(int perGroup)
     return result;
 }
 
+// A save view of a fresh instance showing 60 tags in six groups.
+struct SaveViewWithTags
+{
+    SaveViewWithTags()
+    {
+        view.setSize(482, 482);
+        view.applyQueryResult(tagsOfSixGroups(10));
+        view.setVisible(true);
+    }
+    tessaly::test::ScopedTestFolders folders;
+    std::unique_ptr<TessalyAudioProcessor> processor = std::make_unique<TessalyAudioProcessor>();
+    QXVTessalyPresetSaveView view{processor.get()};
+};
+
 void BM_SaveViewPaint(benchmark::State& state)
 {
-    tessaly::test::ScopedTestFolders folders;
-    auto processor = std::make_unique<TessalyAudioProcessor>();
-    QXVTessalyPresetSaveView view(processor.get());
-    view.setSize(482, 482);
-    view.applyQueryResult(tagsOfSixGroups(10));
-    view.setVisible(true);
-    timePaintBesideFill(state, 482, 482, [&](juce::Graphics& g) { view.paintEntireComponent(g, true); });
+    SaveViewWithTags fixture;
+    timePaintBesideFill(state, 482, 482, [&](juce::Graphics& g) { fixture.view.paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_SaveViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SaveViewTagMove(benchmark::State& state)
 {
-    tessaly::test::ScopedTestFolders folders;
-    auto processor = std::make_unique<TessalyAudioProcessor>();
-    QXVTessalyPresetSaveView view(processor.get());
-    view.setSize(482, 482);
-    view.applyQueryResult(tagsOfSixGroups(10));
+    SaveViewWithTags fixture;
+    auto& view = fixture.view;
     std::vector<double> moves;
     for (auto _ : state)
     {

@@ -191,10 +191,8 @@ void QXVTessalyPresetSaveView::unfocusAll()
 }
 
 //==============================================================================
-void QXVTessalyPresetSaveView::reset()
+void QXVTessalyPresetSaveView::clearTagModel()
 {
-    unfocusAll();
-    nameEditor->editor.clear(); // text and undo history
     for (auto& button : selectedTagButtons)
         selectedTagsContainer.removeChildComponent(button.get());
     selectedTagButtons.clear();
@@ -202,6 +200,13 @@ void QXVTessalyPresetSaveView::reset()
     categoryTagButtons.clear();
     categoryComponents.clear();
     offeredTagNames.clear();
+}
+
+void QXVTessalyPresetSaveView::reset()
+{
+    unfocusAll();
+    nameEditor->editor.clear(); // text and undo history
+    clearTagModel();
     updateClearButton();
     resized();
     startQuery(true);
@@ -308,13 +313,7 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
         pairs.push_back({tag.name, found->second});
     }
 
-    for (auto& button : selectedTagButtons)
-        selectedTagsContainer.removeChildComponent(button.get());
-    selectedTagButtons.clear();
-    tagCategories.clear();
-    categoryTagButtons.clear();
-    categoryComponents.clear();
-    offeredTagNames.clear();
+    clearTagModel();
 
     for (const auto& pair : pairs)
     {

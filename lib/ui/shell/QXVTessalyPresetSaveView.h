@@ -125,6 +125,8 @@ public:
 
 private:
     void startQuery(bool withTags);
+    // Every tag button and group goes; no tag is offered.
+    void clearTagModel();
     void onPackChosen();
     void updateClearButton();
     void unfocusAll();
