@@ -500,12 +500,13 @@ TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsT
     {
         OtherInstanceHold hold(pi()->getDatabaseManager()->getDatabasePath());
         ASSERT_TRUE(hold.held);
-        press(main.getTopBar().getSaveButton());
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        press(main.getTopBar().getSaveButton());
         ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
         // A read on the message thread would wait out the hold (up to 5 s).
         EXPECT_LT(elapsed, 250.0) << "shown after " << elapsed << " ms";
+        RecordProperty("shown_after_us", juce::roundToInt(elapsed * 1000.0));
         EXPECT_TRUE(view.isQueryPending());
         EXPECT_FALSE(view.getSaveButton().isEnabled());
         EXPECT_EQ(view.getNameEditor().editor.getText(), "Warm") << "the name shows at once";
