@@ -478,6 +478,11 @@ void QXVTessalyPresetSaveView::setVisible(bool shouldBeVisible)
                                                juce::dontSendNotification);
         packTarget = presets != nullptr ? presets->getPresetMeta().pack : juce::String();
         _rebuildPackList(std::nullopt);
+        // Until the packs are read, the loaded preset's pack shows by name.
+        const bool known = std::any_of(packNames.begin(), packNames.end(),
+                                       [this](const juce::String& n) { return n.equalsIgnoreCase(packTarget); });
+        if (pendingQuery != 0 && packTarget.isNotEmpty() && !known)
+            packDropdown->getDropdownBase().setText(packTarget, juce::dontSendNotification);
     }
     QXVComponent::setVisible(shouldBeVisible);
 }

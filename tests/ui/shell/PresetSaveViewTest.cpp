@@ -510,6 +510,7 @@ TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsT
         EXPECT_TRUE(view.isQueryPending());
         EXPECT_FALSE(view.getSaveButton().isEnabled());
         EXPECT_EQ(view.getNameEditor().editor.getText(), "Warm") << "the name shows at once";
+        EXPECT_EQ(view.getPackDropdown().getDropdownBase().getText(), "Alpha") << "and the pack";
         RecordingBusListener bus(pi(), {QXVMessageNames::HIDE_PRESET_SAVE_VIEW});
         view.saveFromControls();
         runMessageLoopFor(20);
