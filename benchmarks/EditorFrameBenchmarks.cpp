@@ -15,6 +15,13 @@
 #include "ui/shell/QXVTessalyGlobalSettingsPopupMenu.h"
 #include "ui/shell/QXVTopBar.h"
 #include "ui/toolkit/QXVXYPad.h"
+#include "ui/shell/QXVTessalyPresetSaveView.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVSessionInfo.h"
+#include "managers/QXVThreadPoolManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -394,4 +401,90 @@ void BM_SettingsMenuBuildAndRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_SettingsMenuBuildAndRefresh)->Iterations(300)->Unit(benchmark::kMicrosecond);
 } // namespace top_bar
+// The save view at 482 x 482 with 60 tags in six groups (scale 1 and 2), one
+// tag moved into the chosen strip and back (the move and the flow layout),
+// and an opening over 5,000 preset tags: the database job's read, and apart
+// from it the buttons and the flow layout built on the message thread.
+namespace save_view
+{
+QXVTessalyPresetSaveView::QueryResult tagsOfSixGroups(int perGroup)
+{
+    QXVTessalyPresetSaveView::QueryResult result;
+    result.withTags = true;
+    result.packNames = {"Alpha", "Night Drive"};
+    const auto& categories = QXVTessalyPresetSaveView::categories();
+    for (size_t c = 0; c < categories.size(); ++c)
+        for (int i = 0; i < perGroup; ++i)
+        {
+            QXVDBTag tag;
+            tag.uuid = "t" + std::to_string(c) + "-" + std::to_string(i);
+            tag.name = "Tag " + std::to_string(c) + "." + std::to_string(i);
+            tag.type = categories[c].typeKey;
+            result.tags.push_back(tag);
+        }
+    return result;
+}
+
+// A save view of a fresh instance showing 60 tags in six groups.
+struct SaveViewWithTags
+{
+    SaveViewWithTags()
+    {
+        view.setSize(482, 482);
+        view.applyQueryResult(tagsOfSixGroups(10));
+        view.setVisible(true);
+    }
+    tessaly::test::ScopedTestFolders folders;
+    std::unique_ptr<TessalyAudioProcessor> processor = std::make_unique<TessalyAudioProcessor>();
+    QXVTessalyPresetSaveView view{processor.get()};
+};
+
+void BM_SaveViewPaint(benchmark::State& state)
+{
+    SaveViewWithTags fixture;
+    timePaintBesideFill(state, 482, 482, [&](juce::Graphics& g) { fixture.view.paintEntireComponent(g, true); });
+}
+BENCHMARK(BM_SaveViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_SaveViewTagMove(benchmark::State& state)
+{
+    SaveViewWithTags fixture;
+    auto& view = fixture.view;
+    std::vector<double> moves;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        view._addTag("Tag 2.5");
+        view._removeTag("Tag 2.5");
+        moves.push_back(milliseconds(Clock::now() - start) / 2.0);
+    }
+    state.counters["move_median_ms"] = median(moves);
+}
+BENCHMARK(BM_SaveViewTagMove)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_SaveViewOpeningOver5000Tags(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    auto* records = processor->getDatabaseManager()->getRecords();
+    const auto seeded = tagsOfSixGroups(5000 / 6 + 1);
+    records->upsertRecords(seeded.tags);
+    QXVTessalyPresetSaveView view(processor.get());
+    view.setSize(482, 482);
+    std::vector<double> reads, builds;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        const auto result = QXVTessalyPresetSaveView::readDatabase(processor.get(), "none", true);
+        reads.push_back(milliseconds(Clock::now() - start));
+        start = Clock::now();
+        view.applyQueryResult(result);
+        builds.push_back(milliseconds(Clock::now() - start));
+        benchmark::DoNotOptimize(result.tags.size());
+    }
+    state.counters["job_read_ms"] = median(reads);
+    state.counters["message_thread_build_ms"] = median(builds);
+}
+BENCHMARK(BM_SaveViewOpeningOver5000Tags)->Iterations(10)->Unit(benchmark::kMillisecond);
+} // namespace save_view
 } // namespace

@@ -7,6 +7,7 @@
 #include "ShellSheets.h"
 #include "PadSheets.h"
 #include "PlayViewSheets.h"
+#include "SaveViewSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "TopBarSheets.h"
 #include "VisualiserSheets.h"
@@ -204,6 +205,13 @@ TEST(Gallery, SettingsMenu)
     GalleryInstance instance;
     tessaly::gallery::SettingsMenuSheet sheet(&instance.processor);
     renderSheet(sheet, "settings menu");
+}
+
+TEST(Gallery, SaveView)
+{
+    GalleryInstance instance;
+    tessaly::gallery::SaveViewSheet sheet(&instance.processor);
+    renderSheet(sheet, "save view");
 }
 
 // The control sheets built and destroyed a hundred times leave no combo box

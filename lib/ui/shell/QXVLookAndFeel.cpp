@@ -7,6 +7,7 @@
 #include <cmath>
 
 std::atomic<int> QXVLookAndFeel::numInstances{0};
+std::atomic<int> QXVLookAndFeel::numEditorLooks{0};
 
 namespace
 {
@@ -42,9 +43,10 @@ void fillAndOutline(juce::Graphics& g, const juce::Path& path, int width, int he
 const juce::String headerMarker = "HEADER_";
 } // namespace
 
-QXVLookAndFeel::QXVLookAndFeel()
+QXVLookAndFeel::QXVLookAndFeel() : editorWide(true)
 {
     ++numInstances;
+    ++numEditorLooks;
     // Fonts resolved through the look that was the default before are looked up again.
     juce::Typeface::clearTypefaceCache();
     registerColours();
@@ -59,6 +61,8 @@ QXVLookAndFeel::QXVLookAndFeel(KeepFontCaches)
 QXVLookAndFeel::~QXVLookAndFeel()
 {
     --numInstances;
+    if (editorWide)
+        --numEditorLooks;
 }
 
 void QXVLookAndFeel::registerColours()
@@ -71,6 +75,11 @@ void QXVLookAndFeel::registerColours()
 int QXVLookAndFeel::getNumInstances() noexcept
 {
     return numInstances.load();
+}
+
+int QXVLookAndFeel::getNumEditorLooks() noexcept
+{
+    return numEditorLooks.load();
 }
 
 void QXVLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& scrollBar, int x, int y, int width,

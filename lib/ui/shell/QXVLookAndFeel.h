@@ -72,8 +72,11 @@ public:
     // Not owned; the editor that installs the look-and-feel sets it.
     QXVProcessorInterface* processorInterface = nullptr;
 
-    // How many exist in the process (one while any editor is open).
+    // How many exist in the process, the views' own looks (dropdowns, text
+    // fields) among them.
     static int getNumInstances() noexcept;
+    // How many editor-wide looks exist (one while any editor is open).
+    static int getNumEditorLooks() noexcept;
 
 protected:
     // For derived looks that a component installs on itself: the caches are
@@ -86,7 +89,9 @@ protected:
 private:
     void registerColours();
 
+    const bool editorWide = false;
     static std::atomic<int> numInstances;
+    static std::atomic<int> numEditorLooks;
 
     JUCE_DECLARE_NON_COPYABLE(QXVLookAndFeel)
 };

@@ -15,9 +15,10 @@ QXVCredits::CreditsList productCredits()
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
     : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
                       QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
-      topBar(processorInterface)
+      floatingPresetView(processorInterface), topBar(processorInterface)
 {
     // The views of the product go here; the floating panels stay above them.
+    addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
     bringFloatingPanelsToFront();
     resized();
@@ -29,4 +30,5 @@ void QXVTessalyMainView::resized()
 {
     QXVMainViewBase::resized();
     topBar.setBounds(0, 0, getWidth(), topBarHeight);
+    floatingPresetView.setTopLeftPosition(getWidth() / 2 - QXVTessalyFloatingPresetView::viewWidth / 2, 0);
 }

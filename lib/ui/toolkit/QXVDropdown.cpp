@@ -208,7 +208,42 @@ void QXVDropdownBase::showPopup()
 {
     if (tickSubMenuParents)
         tickParentsOfSelection();
-    juce::ComboBox::showPopup();
+    // As the framework's combo box shows its list, but through QXVMenus like
+    // every other menu (tests answer it there); the answer selects while the
+    // box lives.
+    juce::Label* label = nullptr;
+    for (auto* child : getChildren())
+        if ((label = dynamic_cast<juce::Label*>(child)) != nullptr)
+            break;
+    if (label == nullptr)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+    auto menu = *getRootMenu();
+    if (menu.getNumItems() > 0)
+    {
+        const int selectedId = getSelectedId();
+        for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        {
+            auto& item = it.getItem();
+            if (item.itemID != 0)
+                item.isTicked = item.itemID == selectedId;
+        }
+    }
+    else
+    {
+        menu.addItem(1, getTextWhenNoChoicesAvailable(), false, false);
+    }
+    auto& look = getLookAndFeel();
+    menu.setLookAndFeel(&look);
+    QXVMenus::showAsync(menu, look.getOptionsForComboBoxPopupMenu(*this, *label), this,
+                        [this](int chosen)
+                        {
+                            hidePopup();
+                            if (chosen != 0)
+                                setSelectedId(chosen);
+                        });
 }
 
 QXVDropdown::QXVDropdown(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)

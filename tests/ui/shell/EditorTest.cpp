@@ -323,14 +323,14 @@ TEST(EditorLookAndFeel, IsSharedByOpenEditorsAndEndsWithTheLast)
     auto& editorA = a.openEditor();
     auto& editorB = b.openEditor();
     auto* shared = &editorA.getSharedLookAndFeel();
-    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 1);
+    EXPECT_EQ(QXVLookAndFeel::getNumEditorLooks(), 1);
     EXPECT_EQ(&editorB.getSharedLookAndFeel(), shared);
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
     EXPECT_EQ(&editorA.getLookAndFeel(), shared);
     EXPECT_EQ(shared->processorInterface, b.processor.get()) << "the editor opened last";
 
     a.closeEditor();
-    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 1);
+    EXPECT_EQ(QXVLookAndFeel::getNumEditorLooks(), 1);
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
     EXPECT_EQ(shared->processorInterface, b.processor.get());
 
@@ -340,7 +340,7 @@ TEST(EditorLookAndFeel, IsSharedByOpenEditorsAndEndsWithTheLast)
         << "the framework's own look is the default again";
 
     auto& again = a.openEditor();
-    EXPECT_EQ(QXVLookAndFeel::getNumInstances(), 1) << "a new one";
+    EXPECT_EQ(QXVLookAndFeel::getNumEditorLooks(), 1) << "a new one";
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &again.getSharedLookAndFeel());
     EXPECT_EQ(again.getSharedLookAndFeel().processorInterface, a.processor.get());
     a.closeEditor();

@@ -1,0 +1,706 @@
+#include "QXVTessalyPresetSaveView.h"
+
+#include "constants/QXVFonts.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVPresetActions.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVSiteLinks.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVTextEditor.h"
+
+#include <QXVBinaryData.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int tagButtonStyle = 17;
+constexpr int tagHeight = 20;
+constexpr int tagMargin = 5;
+constexpr int tagWidthPadding = 20;
+constexpr int queryPoolType = 0;
+
+const juce::String embedTooltip =
+    "This option will embed any user audio files into the preset file.\n\nIf you plan to distribute this preset "
+    "or send it to another machine, selecting this option ensures that you do not need to worry about missing "
+    "user files.";
+
+void sortByText(std::vector<std::unique_ptr<QXVButton>>& buttons)
+{
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const auto& a, const auto& b) { return a->getButtonText().compare(b->getButtonText()) < 0; });
+}
+
+void styleViewport(juce::Viewport& viewport, juce::Component& content)
+{
+    viewport.setWantsKeyboardFocus(false);
+    viewport.setViewedComponent(&content, false);
+    viewport.setScrollBarsShown(true, false, true, false);
+    viewport.getVerticalScrollBar().setAutoHide(true);
+    viewport.getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId, QXVPalette::grey2);
+    viewport.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, QXVPalette::grey5);
+    viewport.setScrollBarThickness(4);
+}
+} // namespace
+
+const std::vector<QXVTessalyPresetSaveView::Category>& QXVTessalyPresetSaveView::categories()
+{
+    static const std::vector<Category> all{
+        {"Brenvikaudio::Content::Tag::HarlunePresetInstrumentCategory", "Instrument Category"},
+        {"Brenvikaudio::Content::Tag::HarlunePresetInstrumentSubcategory", "Subcategory"},
+        {"Brenvikaudio::Content::Tag::HarlunePresetArticulation", "Articulation"},
+        {"Brenvikaudio::Content::Tag::HarlunePresetFeel", "Feel"},
+        {"Brenvikaudio::Content::Tag::HarlunePresetGenre", "Genre"},
+        {"Brenvikaudio::Content::Tag::HarlunePresetMiscellaneous", "Misc."},
+    };
+    return all;
+}
+
+void QXVTessalyPresetSaveView::TextEditorFeel::fillTextEditorBackground(juce::Graphics& g, int width, int height,
+                                                                       juce::TextEditor&)
+{
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const juce::Graphics::ScopedSaveState saved(g);
+    juce::Path pill;
+    pill.addRoundedRectangle(0.0f, 0.0f, w, h, h / 2.0f);
+    g.reduceClipRegion(pill);
+    g.setColour(QXVPalette::grey5);
+    g.fillPath(pill);
+    g.setColour(QXVPalette::grey10);
+    g.fillRoundedRectangle(1.0f, 1.0f, w - 2.0f, h - 2.0f, h / 2.0f);
+}
+
+void QXVTessalyPresetSaveView::CategoryComponent::paint(juce::Graphics& g)
+{
+    g.setColour(QXVPalette::grey2);
+    g.setFont(QXVFonts::inter10());
+    g.drawText(title, juce::Rectangle<int>(5, 0, getWidth() - 5, 15), juce::Justification::centredLeft, true);
+}
+
+QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
+{
+    for (const auto& category : categories())
+    {
+        categoryOrder.emplace_back(category.displayName);
+        categoryNames.emplace(category.typeKey, category.displayName);
+    }
+
+    nameEditor = std::make_unique<QXVTextEditor>(processorInterface);
+    auto& field = nameEditor->editor;
+    field.setTextToShowWhenEmpty("Enter preset name", QXVPalette::grey4);
+    field.applyFontToAllText(QXVFonts::inter10());
+    field.setFont(QXVFonts::inter10());
+    field.setColour(juce::TextEditor::textColourId, QXVPalette::grey1);
+    nameEditor->getShadow().setDrawingEnabled(false, false);
+    field.setLookAndFeel(&feel);
+    field.setJustification(juce::Justification::centred);
+    field.onReturnKey = [this] { saveFromControls(); };
+    addAndMakeVisible(*nameEditor);
+
+    saveButton = std::make_unique<QXVButton>(processorInterface);
+    saveButton->setStyle(0);
+    if (saveButton->style != nullptr && saveButton->style->shadow != nullptr)
+    {
+        saveButton->style->shadow->setStyle(20);
+        saveButton->style->shadow->repaint();
+    }
+    saveButton->setClickingTogglesState(false);
+    saveButton->setButtonText("Save");
+    saveButton->onClick = [this] { saveFromControls(); };
+    addAndMakeVisible(*saveButton);
+
+    embedUserContentButton = std::make_unique<QXVButton>(processorInterface);
+    embedUserContentButton->setStyle(16);
+    embedUserContentButton->setButtonText("Embed user content");
+    embedUserContentButton->setTooltip(embedTooltip);
+    addAndMakeVisible(*embedUserContentButton);
+
+    clearTagsButton = std::make_unique<QXVButton>(processorInterface);
+    clearTagsButton->setStyle(12);
+    clearTagsButton->setButtonText("Clear");
+    clearTagsButton->setTooltip("Clear all selected tags");
+    if (clearTagsButton->style != nullptr)
+    {
+        clearTagsButton->style->font = QXVFonts::inter10();
+        clearTagsButton->style->justification = juce::Justification::centred;
+    }
+    clearTagsButton->setClickingTogglesState(false);
+    clearTagsButton->onClick = [this]
+    {
+        juce::StringArray texts;
+        for (const auto& button : selectedTagButtons)
+            texts.add(button->getButtonText());
+        for (const auto& text : texts)
+            _removeTag(text);
+        updateClearButton();
+    };
+    addChildComponent(*clearTagsButton);
+
+    styleViewport(categoriesViewport, categoriesContainer);
+    addAndMakeVisible(categoriesViewport);
+    styleViewport(selectedTagsViewport, selectedTagsContainer);
+    addAndMakeVisible(selectedTagsViewport);
+
+    packDropdown = std::make_unique<QXVDropdown>(processorInterface);
+    packDropdown->setStyle(QXVDropdown::FlatText);
+    packDropdown->getStyle().textJustification = juce::Justification::centredLeft;
+    packDropdown->getStyle().drawDropArrow = false;
+    packDropdown->_updateLookAndFeel();
+    auto& box = packDropdown->getDropdownBase();
+    box.contextMenuEnabled = false;
+    box.setTooltip("Preset Pack\n\nChoose which pack the preset will be saved to.");
+    box.onChange = [this] { onPackChosen(); };
+    addAndMakeVisible(*packDropdown);
+
+    packArrow = juce::Drawable::createFromImageData(QXVBinaryData::Arrow_Down_svg,
+                                                    static_cast<size_t>(QXVBinaryData::Arrow_Down_svgSize));
+    if (packArrow == nullptr)
+        packArrow = std::make_unique<juce::DrawableComposite>();
+    packArrow->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(*packArrow);
+
+    listenForMessage(QXVMessageNames::USER_PACK_CREATED);
+    updateSaveEnablement();
+}
+
+QXVTessalyPresetSaveView::~QXVTessalyPresetSaveView()
+{
+    // A job still running answers into nothing: its answer finds the view gone.
+    nameEditor->editor.setLookAndFeel(nullptr);
+    categoriesViewport.setViewedComponent(nullptr, false);
+    selectedTagsViewport.setViewedComponent(nullptr, false);
+    selectedTagButtons.clear();
+    categoryTagButtons.clear();
+    categoryComponents.clear();
+}
+
+void QXVTessalyPresetSaveView::unfocusAll()
+{
+    if (hasKeyboardFocus(true))
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            focused->giveAwayKeyboardFocus();
+}
+
+//==============================================================================
+void QXVTessalyPresetSaveView::clearTagModel()
+{
+    for (auto& button : selectedTagButtons)
+        selectedTagsContainer.removeChildComponent(button.get());
+    selectedTagButtons.clear();
+    tagCategories.clear();
+    categoryTagButtons.clear();
+    categoryComponents.clear();
+    offeredTagNames.clear();
+}
+
+void QXVTessalyPresetSaveView::reset()
+{
+    unfocusAll();
+    nameEditor->editor.clear(); // text and undo history
+    clearTagModel();
+    updateClearButton();
+    resized();
+    startQuery(true);
+}
+
+void QXVTessalyPresetSaveView::startQuery(bool withTags)
+{
+    auto* processor = getProcessorInterface();
+    const auto generation = ++queryGeneration;
+    pendingQuery = generation;
+    updateSaveEnablement();
+
+    const auto uuid = processor != nullptr && processor->getPresetManager() != nullptr
+                          ? processor->getPresetManager()->getPresetMeta().uid.toStdString()
+                          : std::string();
+    auto deliver = [safe = juce::Component::SafePointer<QXVTessalyPresetSaveView>(this),
+                    generation](std::shared_ptr<QueryResult> result)
+    {
+        juce::MessageManager::callAsync(
+            [safe, generation, result]
+            {
+                auto* view = safe.getComponent();
+                if (view == nullptr || view->pendingQuery != generation)
+                    return;
+                view->pendingQuery = 0;
+                view->applyQueryResult(*result);
+            });
+    };
+
+    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
+    if (pools == nullptr)
+    {
+        deliver(std::make_shared<QueryResult>(readDatabase(processor, uuid, withTags)));
+        return;
+    }
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "PresetSaveViewQueryJob",
+                      [processor, uuid, withTags, deliver]
+                      { deliver(std::make_shared<QueryResult>(readDatabase(processor, uuid, withTags))); },
+                      queryPoolType),
+                  {}, {});
+}
+
+QXVTessalyPresetSaveView::QueryResult QXVTessalyPresetSaveView::readDatabase(QXVProcessorInterface* processor,
+                                                                             const std::string& presetUuid,
+                                                                             bool withTags)
+{
+    QueryResult result;
+    result.withTags = withTags;
+    auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
+    if (database == nullptr)
+        return result;
+    if (auto* records = database->getRecords())
+        if (const auto packs = records->getUserPresetPacks())
+            for (const auto& pack : *packs)
+                result.packNames.push_back(juce::String::fromUTF8(pack.name.c_str()));
+    if (!withTags)
+        return result;
+    if (auto* tags = database->getTags())
+    {
+        result.tags = tags->getPresetTags();
+        QXVDBPreset preset;
+        auto* records = database->getRecords();
+        if (records != nullptr && records->getRecord<QXVDBPreset>(presetUuid, preset))
+            result.chosen = tags->getTagsForRecord(preset).value_or(std::vector<QXVDBTag>());
+    }
+    return result;
+}
+
+void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
+{
+    packNames = result.packNames;
+    updateSaveEnablement();
+
+    // A pack the user chose meanwhile stays chosen.
+    auto& box = packDropdown->getDropdownBase();
+    const int shown = box.getSelectedId();
+    auto target = packTarget;
+    if (shown > 0 && shown != rebuiltSelectionId && shown != showUserPresetsItemId &&
+        shown != createUserPackItemId)
+        target = box.getText();
+    _rebuildPackList(target);
+
+    if (!result.withTags)
+        return;
+
+    // The offered tags: the six categories' types, without "Factory Presets",
+    // the first of each name ignoring case.
+    struct Pair
+    {
+        std::string name, category;
+    };
+    std::vector<Pair> pairs;
+    std::unordered_set<std::string> seen;
+    for (const auto& tag : result.tags)
+    {
+        const auto found = categoryNames.find(tag.type);
+        if (found == categoryNames.end())
+            continue;
+        if (juce::String::fromUTF8(tag.name.c_str()).equalsIgnoreCase("Factory Presets"))
+            continue;
+        if (isDuplicateTagName(seen, tag))
+            continue;
+        pairs.push_back({tag.name, found->second});
+    }
+
+    clearTagModel();
+
+    for (const auto& pair : pairs)
+    {
+        tagCategories[pair.name] = pair.category;
+        offeredTagNames.insert(pair.name);
+        categoryTagButtons[pair.category];
+        if (categoryComponents.find(pair.category) == categoryComponents.end())
+        {
+            auto group = std::make_unique<CategoryComponent>();
+            categoriesContainer.addAndMakeVisible(*group);
+            categoryComponents.emplace(pair.category, std::move(group));
+        }
+    }
+
+    std::unordered_set<std::string> chosenNames;
+    for (const auto& tag : result.chosen)
+        chosenNames.insert(tag.name);
+
+    for (const auto& pair : pairs)
+    {
+        auto button = makeTagButton(juce::String::fromUTF8(pair.name.c_str()));
+        if (chosenNames.count(pair.name) != 0)
+        {
+            setTagAction(*button, true);
+            selectedTagsContainer.addAndMakeVisible(*button);
+            selectedTagButtons.push_back(std::move(button));
+        }
+        else
+        {
+            setTagAction(*button, false);
+            categoryComponents[pair.category]->addAndMakeVisible(*button);
+            categoryTagButtons[pair.category].push_back(std::move(button));
+        }
+    }
+    for (auto& [category, buttons] : categoryTagButtons)
+        sortByText(buttons);
+    sortByText(selectedTagButtons);
+    updateClearButton();
+    resized();
+}
+
+std::unique_ptr<QXVButton> QXVTessalyPresetSaveView::makeTagButton(const juce::String& name)
+{
+    auto button = std::make_unique<QXVButton>(getProcessorInterface());
+    button->setStyle(tagButtonStyle);
+    button->setClickingTogglesState(false);
+    button->setButtonText(name);
+    button->setState(juce::Button::buttonNormal);
+    // One action for the button's life (it is never replaced while it runs):
+    // a chosen tag goes back, an unchosen one is chosen.
+    auto* target = button.get();
+    button->onClick = [this, target]
+    {
+        target->setState(juce::Button::buttonNormal);
+        if (target->getToggleState())
+            _removeTag(target->getButtonText());
+        else
+            _addTag(target->getButtonText());
+    };
+    return button;
+}
+
+void QXVTessalyPresetSaveView::setTagAction(QXVButton& button, bool chosen)
+{
+    button.setToggleState(chosen, juce::dontSendNotification);
+}
+
+void QXVTessalyPresetSaveView::_addTag(const juce::String& tagName)
+{
+    unfocusAll();
+    const auto key = tagName.toStdString();
+    const auto found = tagCategories.find(key);
+    if (found != tagCategories.end())
+    {
+        auto& buttons = categoryTagButtons[found->second];
+        const auto match = std::find_if(buttons.begin(), buttons.end(),
+                                        [&](const auto& b) { return b->getButtonText() == tagName; });
+        if (match != buttons.end())
+        {
+            auto button = std::move(*match);
+            buttons.erase(match);
+            setTagAction(*button, true);
+            selectedTagsContainer.addAndMakeVisible(*button);
+            selectedTagButtons.push_back(std::move(button));
+            updateClearButton();
+            resized();
+            return;
+        }
+    }
+    // A tag of no known category, or no longer in its category: a new chosen button.
+    auto button = makeTagButton(tagName);
+    setTagAction(*button, true);
+    selectedTagsContainer.addAndMakeVisible(*button);
+    selectedTagButtons.push_back(std::move(button));
+    updateClearButton();
+    resized();
+}
+
+void QXVTessalyPresetSaveView::_removeTag(const juce::String& tagName)
+{
+    unfocusAll();
+    const auto key = tagName.toStdString();
+    const auto found = tagCategories.find(key);
+    const auto match = std::find_if(selectedTagButtons.begin(), selectedTagButtons.end(),
+                                    [&](const auto& b) { return b->getButtonText() == tagName; });
+    if (match == selectedTagButtons.end())
+        return;
+
+    auto button = std::move(*match);
+    selectedTagButtons.erase(match);
+    if (tagName.isNotEmpty() && offeredTagNames.count(key) != 0 && found != tagCategories.end() &&
+        !found->second.empty())
+    {
+        const auto& category = found->second;
+        setTagAction(*button, false);
+        if (auto group = categoryComponents.find(category); group != categoryComponents.end())
+            group->second->addAndMakeVisible(*button);
+        auto& buttons = categoryTagButtons[category];
+        buttons.push_back(std::move(button));
+        sortByText(buttons);
+    }
+    else
+    {
+        // A button may be deleted from its own click (it touches nothing of itself afterwards).
+        if (auto* parent = button->getParentComponent())
+            parent->removeChildComponent(button.get());
+        button.reset();
+    }
+    updateClearButton();
+    resized();
+}
+
+void QXVTessalyPresetSaveView::updateClearButton()
+{
+    clearTagsButton->setVisible(!selectedTagButtons.empty());
+}
+
+const std::vector<std::unique_ptr<QXVButton>>*
+QXVTessalyPresetSaveView::getCategoryTagButtons(const std::string& category) const
+{
+    const auto found = categoryTagButtons.find(category);
+    return found != categoryTagButtons.end() ? &found->second : nullptr;
+}
+
+QXVTessalyPresetSaveView::CategoryComponent*
+QXVTessalyPresetSaveView::getCategoryComponent(const std::string& category) const
+{
+    const auto found = categoryComponents.find(category);
+    return found != categoryComponents.end() ? found->second.get() : nullptr;
+}
+
+//==============================================================================
+void QXVTessalyPresetSaveView::setVisible(bool shouldBeVisible)
+{
+    if (shouldBeVisible)
+    {
+        auto* processor = getProcessorInterface();
+        auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+        const auto name = presets != nullptr ? presets->getPresetMeta().name : juce::String();
+        nameEditor->editor.setText(name.equalsIgnoreCase("DEFAULT") ? juce::String() : name, true);
+        embedUserContentButton->setToggleState(processor != nullptr && processor->shouldBundlePresetContent(),
+                                               juce::dontSendNotification);
+        packTarget = presets != nullptr ? presets->getPresetMeta().pack : juce::String();
+        _rebuildPackList(std::nullopt);
+        // Until the packs are read, the loaded preset's pack shows by name.
+        const bool known = std::any_of(packNames.begin(), packNames.end(),
+                                       [this](const juce::String& n) { return n.equalsIgnoreCase(packTarget); });
+        if (pendingQuery != 0 && packTarget.isNotEmpty() && !known)
+            packDropdown->getDropdownBase().setText(packTarget, juce::dontSendNotification);
+    }
+    QXVComponent::setVisible(shouldBeVisible);
+}
+
+void QXVTessalyPresetSaveView::_rebuildPackList(std::optional<juce::String> packToSelect)
+{
+    juce::String target;
+    if (packToSelect.has_value())
+        target = *packToSelect;
+    else if (auto* presets = getProcessorInterface()->getPresetManager())
+        target = presets->getPresetMeta().pack;
+
+    auto names = packNames;
+    if (std::none_of(names.begin(), names.end(), [](const juce::String& n) { return n.equalsIgnoreCase("User"); }))
+        names.emplace_back("User");
+    std::stable_sort(names.begin(), names.end(),
+                     [](const juce::String& a, const juce::String& b)
+                     {
+                         const bool userA = a.equalsIgnoreCase("USER"), userB = b.equalsIgnoreCase("USER");
+                         if (userA != userB)
+                             return userA;
+                         return a.compare(b) < 0;
+                     });
+
+    auto& box = packDropdown->getDropdownBase();
+    box.clear(juce::dontSendNotification);
+    const int count = static_cast<int>(names.size());
+    for (int i = 1; i <= count; ++i)
+    {
+        if (names[static_cast<size_t>(i - 1)].isNotEmpty())
+            box.addItem(names[static_cast<size_t>(i - 1)], i);
+        if (i == 1 && count > 1)
+            box.addSeparator();
+    }
+    box.addSeparator();
+    showUserPresetsItemId = count + 1;
+    box.addItem("Show user presets", showUserPresetsItemId);
+    createUserPackItemId = count + 2;
+    box.addItem("Create user pack", createUserPackItemId);
+
+    int selected = 1;
+    for (int i = 0; i < count; ++i)
+        if (names[static_cast<size_t>(i)].equalsIgnoreCase(target))
+        {
+            selected = i + 1;
+            break;
+        }
+    rebuiltSelectionId = selected;
+    box.setSelectedId(selected, juce::sendNotificationAsync);
+}
+
+void QXVTessalyPresetSaveView::onPackChosen()
+{
+    auto& box = packDropdown->getDropdownBase();
+    const int id = box.getSelectedId();
+    if (id != showUserPresetsItemId && id != createUserPackItemId)
+    {
+        lastPackItemId = id;
+        return;
+    }
+    box.setSelectedId(lastPackItemId, juce::sendNotificationAsync);
+    if (id == showUserPresetsItemId)
+    {
+        const auto folder = getUserPresetsFolder();
+        if (!folder.isDirectory())
+            folder.createDirectory();
+        QXVSiteLinks::revealInFileBrowser(folder);
+    }
+    else if (auto* processor = getProcessorInterface())
+        if (auto* bus = processor->getMessageManager())
+            bus->postMessage(QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP, {}, {}, {}, {});
+}
+
+void QXVTessalyPresetSaveView::handleMessage(const QXVMessage* message)
+{
+    if (message == nullptr || message->name != QXVMessageNames::USER_PACK_CREATED)
+        return;
+    packTarget = message->value1.toString();
+    // The new pack is selected, whatever was chosen before.
+    rebuiltSelectionId = packDropdown->getDropdownBase().getSelectedId();
+    // Packs are read on a job like every other read of the view; an opening's
+    // job still running is replaced by one that reads its tags too.
+    startQuery(pendingQuery != 0);
+}
+
+void QXVTessalyPresetSaveView::mouseDown(const juce::MouseEvent& e)
+{
+    const auto arrow = packArrow->getBounds();
+    const auto chooser = packDropdown->getBounds();
+    if (e.x >= arrow.getX() && e.x < chooser.getRight() && e.y >= juce::jmin(arrow.getY(), chooser.getY()) &&
+        e.y < juce::jmax(arrow.getBottom(), chooser.getBottom()))
+    {
+        auto& box = packDropdown->getDropdownBase();
+        box.mouseDown(e.getEventRelativeTo(&box));
+    }
+}
+
+//==============================================================================
+void QXVTessalyPresetSaveView::updateSaveEnablement()
+{
+    saveButton->setEnabled(pendingQuery == 0);
+}
+
+void QXVTessalyPresetSaveView::saveFromControls()
+{
+    if (pendingQuery != 0)
+        return;
+    _savePreset(embedUserContentButton->getToggleState(), packDropdown->getDropdownBase().getText());
+}
+
+void QXVTessalyPresetSaveView::_savePreset(bool embed, const juce::String& packName)
+{
+    auto* processor = getProcessorInterface();
+    const auto name = nameEditor->editor.getText();
+    juce::StringArray tags;
+    for (const auto& button : selectedTagButtons)
+        tags.add(button->getButtonText());
+    if (auto* presets = processor->getPresetManager())
+        presets->getPresetActions().saveTessalyPreset(name, tags, embed, true, packName.toUpperCase());
+    unfocusAll();
+    if (auto* bus = processor->getMessageManager())
+        bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});
+}
+
+//==============================================================================
+void QXVTessalyPresetSaveView::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    backgroundPath.clear();
+    backgroundPath.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(w - 1, 0)),
+                                       static_cast<float>(juce::jmax(h - 1, 0)), 8.0f);
+    nameEditor->setSize(426, 30);
+    nameEditor->setTopLeftPosition(w / 2 - 426 / 2, 17);
+    saveButton->setSize(194, 30);
+    saveButton->setTopLeftPosition(w / 2 - 194 / 2, 94);
+    packArrow->setTransformToFit(juce::Rectangle<float>(61.0f, 67.0f, 10.0f, 6.0f), juce::RectanglePlacement::stretchToFit);
+    packDropdown->setBounds(79, 59, 159, 24);
+    embedUserContentButton->setBounds(293, 59, 133, 24);
+    clearTagsButton->setBounds(433, 148, 28, 14);
+    selectedTagsViewport.setBounds(16, 165, w - 32, 56);
+    categoriesViewport.setBounds(16, 237, w - 32, 232);
+    layOutTagArea(w);
+}
+
+int QXVTessalyPresetSaveView::layOutTags(const std::vector<std::unique_ptr<QXVButton>>& buttons,
+                                         juce::Rectangle<float> area)
+{
+    juce::FlexBox flow;
+    flow.flexDirection = juce::FlexBox::Direction::row;
+    flow.flexWrap = juce::FlexBox::Wrap::wrap;
+    flow.alignContent = juce::FlexBox::AlignContent::flexStart;
+    flow.alignItems = juce::FlexBox::AlignItems::center;
+    flow.justifyContent = juce::FlexBox::JustifyContent::flexStart;
+    for (const auto& button : buttons)
+    {
+        const auto& font = button->style != nullptr ? button->style->font : QXVFonts::inter10();
+        const float width = font.getStringWidthFloat(button->getButtonText().toUpperCase()) + tagWidthPadding;
+        juce::FlexItem item(*button);
+        item.width = item.minWidth = width;
+        item.height = item.minHeight = static_cast<float>(tagHeight);
+        item.margin = juce::FlexItem::Margin(static_cast<float>(tagMargin));
+        item.flexGrow = 0.0f;
+        item.flexShrink = 1.0f;
+        item.flexBasis = 0.0f;
+        flow.items.add(item);
+    }
+    flow.performLayout(area);
+    if (flow.items.isEmpty())
+        return 0;
+    const auto& last = flow.items.getReference(flow.items.size() - 1).currentBounds;
+    return juce::roundToInt(last.getY()) + juce::roundToInt(last.getHeight());
+}
+
+void QXVTessalyPresetSaveView::layOutTagArea(int width)
+{
+    const int inner = width - 38;
+    const int chosenBottom = layOutTags(selectedTagButtons, {0.0f, 0.0f, static_cast<float>(inner), 2000.0f});
+    selectedTagsContainer.setSize(inner, chosenBottom + 5);
+
+    int y = 0;
+    for (const auto& name : categoryOrder)
+    {
+        const auto buttons = categoryTagButtons.find(name);
+        if (buttons == categoryTagButtons.end())
+            continue;
+        auto* group = getCategoryComponent(name);
+        if (group == nullptr)
+            continue;
+        if (buttons->second.empty())
+        {
+            group->setVisible(false);
+            continue;
+        }
+        group->title = name;
+        const int bottom = layOutTags(buttons->second, {0.0f, 20.0f, static_cast<float>(inner), 2000.0f});
+        group->setBounds(0, y, inner, bottom + 6);
+        group->setVisible(true);
+        group->repaint();
+        y += bottom + 12;
+    }
+    categoriesContainer.setSize(inner, juce::jmax(0, y - 6));
+}
+
+void QXVTessalyPresetSaveView::paint(juce::Graphics& g)
+{
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    if (!g.getClipBounds().isEmpty() && !backgroundPath.isEmpty())
+    {
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey6, 0.0f, 0.0f, QXVPalette::grey8, 0.0f, h, false));
+        g.fillPath(backgroundPath);
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey7, 0.0f, h, false));
+        g.strokePath(backgroundPath, juce::PathStrokeType(1.0f));
+    }
+    g.setColour(QXVPalette::grey5);
+    g.fillRect(0.0f, 142.0f, w, 1.0f);
+    g.fillRect(0.0f, 228.0f, w, 1.0f);
+    g.fillRect(241.0f, 64.0f, 1.0f, 14.0f);
+    g.setColour(QXVPalette::grey2);
+    g.setFont(QXVFonts::inter10());
+    g.drawText("Selected tags", juce::Rectangle<int>(21, 148, 100, 14), juce::Justification::centredLeft, true);
+}

@@ -1,0 +1,549 @@
+// The save-preset view: layout and look, the pack chooser, the save action
+// through the preset actions, the tags and their categories, and the
+// database reads kept off the message thread.
+
+#include "ui/UiTestSupport.h"
+
+#include "TessalyAudioProcessorEditor.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
+#include "constants/QXVSettingsKeys.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVPresetActions.h"
+#include "managers/QXVPresetFolderActions.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/QXVDatabaseStorage.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/MessageLoop.h"
+#include "support/RecordedStarts.h"
+#include "ui/MenuHook.h"
+#include "ui/instrument/QXVTessalyFloatingPresetView.h"
+#include "ui/shell/QXVTessalyMainView.h"
+#include "ui/shell/QXVTessalyPresetSaveView.h"
+#include "ui/shell/QXVTopBar.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVTextEditor.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace tessaly::test::ui;
+using tessaly::test::dispatchUntil;
+using tessaly::test::RecordedStarts;
+using tessaly::test::runMessageLoopFor;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+const std::string typePrefix = "Brenvikaudio::Content::Tag::HarlunePreset";
+
+QXVDBTag tag(const std::string& uuid, const std::string& name, const std::string& kind)
+{
+    QXVDBTag t;
+    t.uuid = uuid;
+    t.name = name;
+    t.type = typePrefix + kind;
+    return t;
+}
+
+juce::MouseEvent clickAt(juce::Component& target, juce::Point<float> at)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, &target, &target, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(),
+                            1, false);
+}
+
+void press(juce::Component& button)
+{
+    button.mouseDown(clickAt(button, {5.0f, 5.0f}));
+}
+
+juce::StringArray texts(const std::vector<std::unique_ptr<QXVButton>>& buttons)
+{
+    juce::StringArray out;
+    for (const auto& b : buttons)
+        out.add(b->getButtonText());
+    return out;
+}
+
+// The pack list as shown: item texts, "-" for a separator.
+juce::String listed(QXVDropdown& dropdown)
+{
+    juce::StringArray out;
+    for (const auto& item : QXVMenus::describe(*dropdown.getDropdownBase().getRootMenu()))
+        out.add(item.separator ? juce::String("-") : item.text);
+    return out.joinIntoString(", ");
+}
+
+// Another instance holding the database: the turnstile that every database
+// operation passes first, held through its lock file.
+class OtherInstanceHold
+{
+public:
+    explicit OtherInstanceHold(const juce::File& database)
+        : fd(::open((database.getFullPathName() + "-writers").toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~OtherInstanceHold()
+    {
+        release();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void release()
+    {
+        if (held)
+            ::flock(fd, LOCK_UN);
+        held = false;
+    }
+    int fd = -1;
+    bool held = false;
+};
+
+class PresetSaveView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The processor's own start-up jobs (the preset-folder rescan) end first.
+        ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 10000));
+    }
+
+    QXVProcessorInterface* pi() { return instance.processor.get(); }
+    QXVThreadPoolManager& pools() { return *pi()->getThreadPoolManager(); }
+    QXVDatabaseRecords& records() { return *pi()->getDatabaseManager()->getRecords(); }
+    QXVPresetMeta& meta() { return pi()->getPresetManager()->getPresetMeta(); }
+
+    // User packs as the program finds them: folders below "Presets", rescanned.
+    void makePacks(std::initializer_list<const char*> names)
+    {
+        for (const auto* name : names)
+            ASSERT_TRUE(getPresetsFolder().getChildFile(name).createDirectory());
+        pi()->getPresetManager()->getPresetFolderActions().rescanUserPresetFolders(false);
+    }
+
+    // The database's tags become exactly these (the factory content's go first).
+    void seedTags(const std::vector<QXVDBTag>& tags)
+    {
+        auto& access = pi()->getDatabaseManager()->getAccess();
+        ASSERT_TRUE(access.safeOperation([&] { access.storage().removeWhere<QXVDBTag>(""_sql, {}); }));
+        ASSERT_TRUE(records().upsertRecords(tags).value_or(false));
+    }
+
+    // A preset record of the loaded preset, tagged with the given tag uuids.
+    void loadPresetTagged(const std::vector<std::string>& tagUuids)
+    {
+        QXVDBPreset preset;
+        preset.uuid = "loaded-preset";
+        preset.name = "Warm";
+        preset.factory = false;
+        ASSERT_TRUE(records().upsertRecord(preset).value_or(false));
+        std::vector<QXVDBTagging> taggings;
+        for (const auto& uuid : tagUuids)
+            taggings.push_back({uuid, preset.uuid, "preset"});
+        ASSERT_TRUE(records().upsertRecords(taggings).value_or(false));
+        meta().uid = preset.uuid;
+        meta().name = "Warm";
+    }
+
+    // Opens the view as its owner does and waits for its database job.
+    void open(QXVTessalyPresetSaveView& view)
+    {
+        view.reset();
+        view.setVisible(true);
+        ASSERT_TRUE(dispatchUntil([&] { return !view.isQueryPending(); }, 5000));
+        runMessageLoopFor(5); // the pack selection's notification
+    }
+
+    std::unique_ptr<QXVTessalyPresetSaveView> makeView()
+    {
+        auto view = std::make_unique<QXVTessalyPresetSaveView>(pi());
+        view->setVisible(false);
+        view->setSize(482, 482);
+        return view;
+    }
+
+    ScopedTestFolders folders;
+    Instance instance;
+    MenuHook menus;
+};
+} // namespace
+
+TEST_F(PresetSaveView, LaysOutItsControlsAndPaintsItsPanel)
+{
+    auto view = makeView();
+    open(*view);
+    EXPECT_EQ(view->getNameEditor().getBounds(), juce::Rectangle<int>(28, 17, 426, 30));
+    EXPECT_EQ(view->getSaveButton().getBounds(), juce::Rectangle<int>(144, 94, 194, 30));
+    const auto arrow = view->getPackArrow().getBoundsInParent();
+    EXPECT_EQ(arrow.withHeight(6), juce::Rectangle<int>(61, 67, 10, 6));
+    EXPECT_LE(arrow.getHeight(), 7) << "6 high, with the chevron's anti-aliased edge";
+    EXPECT_EQ(view->getPackDropdown().getBounds(), juce::Rectangle<int>(79, 59, 159, 24));
+    EXPECT_EQ(view->getEmbedUserContentButton().getBounds(), juce::Rectangle<int>(293, 59, 133, 24));
+    EXPECT_EQ(view->getClearTagsButton().getBounds(), juce::Rectangle<int>(433, 148, 28, 14));
+    EXPECT_EQ(view->getSelectedTagsViewport().getBounds(), juce::Rectangle<int>(16, 165, 450, 56));
+    EXPECT_EQ(view->getCategoriesViewport().getBounds(), juce::Rectangle<int>(16, 237, 450, 232));
+    EXPECT_EQ(view->getSaveButton().getButtonText(), "Save");
+    EXPECT_EQ(view->getEmbedUserContentButton().getButtonText(), "Embed user content");
+    EXPECT_TRUE(view->getSaveButton().isEnabled());
+
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        const auto image = snapshotOf(*view, scale);
+        const auto at = [&](int x, int y) { return pixelAt(image, juce::roundToInt(x * scale), juce::roundToInt(y * scale)); };
+        for (const auto& probe : {juce::Point<int>(241, 70), {5, 142}, {5, 228}})
+            EXPECT_TRUE(colourIs(at(probe.x, probe.y), QXVPalette::grey5.getARGB(), 4)) << probe.toString();
+        EXPECT_TRUE(colourIs(at(470, 2), QXVPalette::grey6.getARGB(), 6)) << "the fill starts grey6";
+        EXPECT_TRUE(colourIs(at(470, 478), QXVPalette::grey8.getARGB(), 6)) << "and ends grey8";
+        EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << "rounded corner";
+    }
+}
+
+TEST_F(PresetSaveView, ShowsTheLoadedNameAndTheEmbedSetting)
+{
+    auto view = makeView();
+    auto& field = view->getNameEditor().editor;
+    EXPECT_EQ(field.getTextToShowWhenEmpty(), "Enter preset name");
+    const struct
+    {
+        const char* loaded;
+        const char* shown;
+    } names[] = {{"DEFAULT", ""}, {"default", ""}, {"Default", ""}, {"Warm Pad", "Warm Pad"}, {" lead ", " lead "}};
+    for (const auto& n : names)
+    {
+        meta().name = n.loaded;
+        open(*view);
+        EXPECT_EQ(field.getText(), n.shown) << n.loaded;
+    }
+
+    EXPECT_TRUE(view->getEmbedUserContentButton().getToggleState()) << "setting absent";
+    pi()->getGlobalInfo()->setProperty(juce::Identifier("SHOULD_BUNDLE_PRESET_CONTENT"), false);
+    open(*view);
+    EXPECT_FALSE(view->getEmbedUserContentButton().getToggleState());
+}
+
+TEST_F(PresetSaveView, ListsTheUserPacksWithUserFirstAndSelectsTheLoadedPack)
+{
+    const struct
+    {
+        std::vector<const char*> packs;
+        const char* loadedPack;
+        juce::String list;
+        juce::String selected;
+    } cases[] = {
+        {{}, "", "User, -, Show user presets, Create user pack", "User"},
+        {{"beta", "USER", "Alpha"}, "", "USER, -, Alpha, beta, -, Show user presets, Create user pack", "USER"},
+        {{"Zeta", "omega"}, "OMEGA", "User, -, Zeta, omega, -, Show user presets, Create user pack", "omega"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        for (const auto& child : getPresetsFolder().findChildFiles(juce::File::findDirectories, false))
+            child.deleteRecursively();
+        for (const auto* name : c.packs)
+            ASSERT_TRUE(getPresetsFolder().getChildFile(name).createDirectory());
+        pi()->getPresetManager()->getPresetFolderActions().rescanUserPresetFolders(false);
+        meta().pack = c.loadedPack;
+        auto view = makeView();
+        open(*view);
+        auto& dropdown = view->getPackDropdown();
+        EXPECT_EQ(listed(dropdown), c.list);
+        EXPECT_EQ(dropdown.getDropdownBase().getText(), c.selected);
+        EXPECT_EQ(view->getLastPackItemId(), dropdown.getDropdownBase().getSelectedId());
+    }
+}
+
+TEST_F(PresetSaveView, PackActionsRevealTheFolderOrAskForANewPackAndKeepTheChosenPack)
+{
+    makePacks({"Alpha", "Beta"});
+    RecordedStarts starts;
+    RecordingBusListener bus(pi(), {QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP});
+    auto view = makeView();
+    open(*view);
+    auto& dropdown = view->getPackDropdown();
+    auto& box = dropdown.getDropdownBase();
+
+    // Clicks on the arrow and in the gap open the list; one right of the chooser does not.
+    for (const float x : {65.0f, 75.0f, 240.0f})
+    {
+        menus.menus.clear();
+        view->mouseDown(clickAt(*view, {x, 70.0f}));
+        runMessageLoopFor(5);
+        EXPECT_EQ(menus.hasMenu(), x < 240.0f) << x;
+        if (menus.hasMenu())
+            menus.answer(0);
+        runMessageLoopFor(5);
+    }
+
+    // Beta chosen from the list.
+    box.showPopup();
+    ASSERT_TRUE(menus.hasMenu());
+    const auto* beta = menus.find("Beta");
+    ASSERT_NE(beta, nullptr);
+    EXPECT_TRUE(menus.find("User")->ticked);
+    menus.answer(beta->id);
+    runMessageLoopFor(10);
+    EXPECT_EQ(box.getText(), "Beta");
+
+    for (const int action : {view->getShowUserPresetsItemId(), view->getCreateUserPackItemId()})
+    {
+        box.showPopup();
+        ASSERT_TRUE(menus.hasMenu());
+        menus.answer(action);
+        ASSERT_TRUE(dispatchUntil([&] { return box.getText() == "Beta"; }, 1000)) << action;
+        runMessageLoopFor(10);
+        EXPECT_EQ(box.getText(), "Beta") << "the previous pack stays";
+    }
+    ASSERT_EQ(starts.starts.size(), 1u);
+    EXPECT_EQ(starts.starts[0].joinIntoString("|"), "xdg-open|" + getUserPresetsFolder().getFullPathName());
+    ASSERT_EQ(bus.messages.size(), 1u);
+
+    // A pack made by the create-pack dialog arrives and is selected, ignoring case.
+    ASSERT_TRUE(getPresetsFolder().getChildFile("X").createDirectory());
+    pi()->getPresetManager()->getPresetFolderActions().rescanUserPresetFolders(false);
+    pi()->getMessageManager()->postMessage(QXVMessageNames::USER_PACK_CREATED, "x", {}, {}, {});
+    ASSERT_TRUE(dispatchUntil([&] { return box.getText() == "X"; }, 5000));
+    EXPECT_EQ(listed(dropdown), "User, -, Alpha, Beta, X, -, Show user presets, Create user pack");
+}
+
+TEST_F(PresetSaveView, SavingHandsNameTagsEmbedAndUpperCasedPackToThePresetActionsAndHides)
+{
+    seedTags({tag("t-lead", "Lead", "InstrumentCategory"), tag("t-bass", "Bass", "InstrumentCategory"),
+              tag("t-dark", "Dark", "Feel")});
+    loadPresetTagged({"t-lead"});
+    makePacks({"My Pack"});
+    meta().pack = "My Pack";
+    pi()->getGlobalInfo()->setProperty(juce::Identifier("SHOULD_BUNDLE_PRESET_CONTENT"), false);
+    RecordingBusListener bus(pi(), {QXVMessageNames::HIDE_PRESET_SAVE_VIEW});
+    auto view = makeView();
+    open(*view);
+    ASSERT_EQ(view->getPackDropdown().getDropdownBase().getText(), "My Pack");
+
+    // The chosen strip's order: the loaded preset's tag, then the one added.
+    view->_addTag("Bass");
+    auto& field = view->getNameEditor().editor;
+    field.setText("Night Drive", true);
+    press(view->getSaveButton());
+    runMessageLoopFor(10);
+    ASSERT_EQ(bus.messages.size(), 1u);
+
+    const auto packFolder = getPresetsFolder().getChildFile("My Pack");
+    const auto saved = packFolder.getChildFile("Night Drive.xml");
+    ASSERT_TRUE(dispatchUntil([&] { return saved.existsAsFile(); }, 5000));
+    const auto xml = juce::parseXML(saved);
+    ASSERT_NE(xml, nullptr);
+    const auto* presetMeta = xml->getChildByName("Meta");
+    ASSERT_NE(presetMeta, nullptr);
+    EXPECT_EQ(presetMeta->getStringAttribute("TAGS"), "LEAD;BASS");
+    EXPECT_EQ(xml->getChildByName("BinaryContent"), nullptr) << "embed off";
+    // Written beside the target under a temporary name and renamed: nothing else is left.
+    ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 5000));
+    runMessageLoopFor(20);
+    juce::StringArray left;
+    for (const auto& f : packFolder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        left.add(f.getFileName());
+    left.removeString("pack.json"); // the pack's description, written by the rescan
+    EXPECT_EQ(left.joinIntoString(","), "Night Drive.xml");
+
+    // Return saves the same way; an empty name or one that names a path is refused by
+    // the preset actions (a notice), and the view hides in every case.
+    auto& issues = *pi()->getActionableIssueManager();
+    const struct
+    {
+        const char* name;
+        const char* title;
+    } refused[] = {{"", "Empty preset name"}, {"../Escape", "Invalid preset name"}, {"..\\Escape", "Invalid preset name"}};
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.name);
+        bus.messages.clear();
+        const int before = issues.getNumIssues();
+        field.setText(r.name, true);
+        field.onReturnKey();
+        runMessageLoopFor(10);
+        EXPECT_EQ(bus.messages.size(), 1u);
+        ASSERT_EQ(issues.getNumIssues(), before + 1);
+        EXPECT_EQ(issues.getIssues().back()->getTitle(), r.title);
+    }
+    EXPECT_FALSE(getPresetsFolder().getChildFile("Escape.xml").exists());
+    EXPECT_FALSE(getPresetsFolder().getParentDirectory().getChildFile("Escape.xml").exists());
+    EXPECT_FALSE(packFolder.getChildFile("..\\Escape.xml").exists());
+}
+
+TEST_F(PresetSaveView, OffersTheSixCategoriesTagsAndChoosesTheLoadedPresetsTags)
+{
+    seedTags({tag("t1", "Bass", "InstrumentCategory"), tag("t2", "BASS", "Genre"),
+              tag("t3", "Pluck", "InstrumentSubcategory"), tag("t4", "Legato", "Articulation"),
+              tag("t5", "Warm", "Feel"), tag("t6", "Techno", "Genre"), tag("t7", "Odd", "Miscellaneous"),
+              tag("t8", "factory presets", "Miscellaneous"), tag("t9", "Packed", "PackGenre"),
+              tag("t10", "Strange", "Unknown"), tag("t11", "Shelf", "PackCategory")});
+    loadPresetTagged({"t1", "t9"});
+
+    auto view = makeView();
+    open(*view);
+    const auto group = [&](const std::string& name)
+    {
+        const auto* buttons = view->getCategoryTagButtons(name);
+        return buttons != nullptr ? texts(*buttons).joinIntoString(",") : juce::String("(none)");
+    };
+    EXPECT_EQ(group("Instrument Category"), "") << "Bass is chosen";
+    EXPECT_EQ(group("Subcategory"), "Pluck");
+    EXPECT_EQ(group("Articulation"), "Legato");
+    EXPECT_EQ(group("Feel"), "Warm");
+    EXPECT_EQ(group("Genre"), "Techno") << "BASS comes after Bass and is dropped";
+    EXPECT_EQ(group("Misc."), "Odd") << "factory presets are never offered";
+    EXPECT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), "Bass");
+    EXPECT_TRUE(view->getSelectedTagButtons()[0]->getToggleState());
+    EXPECT_TRUE(view->getClearTagsButton().isVisible());
+    EXPECT_FALSE(view->getCategoryComponent("Instrument Category")->isVisible());
+    EXPECT_EQ(view->getCategoryComponent("Subcategory")->title, "Subcategory");
+
+    // A preset the database does not know chooses nothing.
+    meta().uid = "not-in-the-database";
+    open(*view);
+    EXPECT_TRUE(view->getSelectedTagButtons().empty());
+    EXPECT_FALSE(view->getClearTagsButton().isVisible());
+    EXPECT_EQ(group("Instrument Category"), "Bass");
+}
+
+TEST_F(PresetSaveView, TagsFlowInRowsAndMoveBetweenTheStripAndTheirGroups)
+{
+    seedTags({tag("a", "Bass", "InstrumentCategory"), tag("b", "Lead", "InstrumentCategory"),
+              tag("c", "Pad", "InstrumentCategory"), tag("d", "Pluck", "InstrumentSubcategory"),
+              tag("e", "Warm", "Feel")});
+    meta().uid = "nothing";
+    auto view = makeView();
+    open(*view);
+    auto* instruments = view->getCategoryComponent("Instrument Category");
+    auto* subcategory = view->getCategoryComponent("Subcategory");
+    auto* feel = view->getCategoryComponent("Feel");
+    ASSERT_TRUE(instruments != nullptr && subcategory != nullptr && feel != nullptr);
+    EXPECT_EQ(instruments->getBounds(), juce::Rectangle<int>(0, 0, 444, 51));
+    EXPECT_EQ(subcategory->getY(), 57);
+    EXPECT_EQ(feel->getY(), 114);
+    EXPECT_EQ(view->getSelectedTagsContainer().getHeight(), 5);
+
+    // Each item: its upper-cased text's width + 20, 20 high, margin 5.
+    const auto& bass = *view->getCategoryTagButtons("Instrument Category")->at(0);
+    const float width = bass.style->font.getStringWidthFloat("BASS") + 20.0f;
+    EXPECT_EQ(bass.getX(), 5);
+    EXPECT_EQ(bass.getY(), 25);
+    EXPECT_EQ(bass.getHeight(), 20);
+    EXPECT_NEAR(bass.getWidth(), width, 1.0);
+    const auto& lead = *view->getCategoryTagButtons("Instrument Category")->at(1);
+    EXPECT_NEAR(lead.getX(), 5 + width + 10, 1.0);
+
+    // Clicking unchosen tags appends them to the strip's end.
+    press(*view->getCategoryTagButtons("Instrument Category")->at(1)); // Lead
+    press(*view->getCategoryTagButtons("Instrument Category")->at(0)); // Bass
+    EXPECT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), "Lead,Bass");
+    EXPECT_TRUE(view->getSelectedTagButtons()[1]->getToggleState());
+    EXPECT_EQ(view->getSelectedTagsContainer().getHeight(), 30);
+    EXPECT_TRUE(view->getClearTagsButton().isVisible());
+
+    // The group's last tag chosen hides it; the groups below move up by 51 + 6.
+    press(*view->getCategoryTagButtons("Instrument Category")->at(0)); // Pad
+    EXPECT_FALSE(instruments->isVisible());
+    EXPECT_EQ(subcategory->getY(), 0);
+    EXPECT_EQ(feel->getY(), 57);
+
+    // A chosen tag clicked goes back in sorted place.
+    press(*view->getSelectedTagButtons()[1]); // Bass
+    EXPECT_EQ(texts(*view->getCategoryTagButtons("Instrument Category")).joinIntoString(","), "Bass");
+    EXPECT_FALSE(view->getCategoryTagButtons("Instrument Category")->at(0)->getToggleState());
+    EXPECT_TRUE(instruments->isVisible());
+    press(*view->getSelectedTagButtons()[1]); // Pad
+    EXPECT_EQ(texts(*view->getCategoryTagButtons("Instrument Category")).joinIntoString(","), "Bass,Pad");
+
+    // A tag of no category is a new chosen button, deleted when it goes.
+    view->_addTag("Custom");
+    EXPECT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), "Lead,Custom");
+    press(*view->getSelectedTagButtons()[1]);
+    EXPECT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), "Lead");
+
+    // Clear with three chosen returns all three and hides itself.
+    view->_addTag("Bass");
+    view->_addTag("Warm");
+    ASSERT_EQ(view->getSelectedTagButtons().size(), 3u);
+    press(view->getClearTagsButton());
+    EXPECT_TRUE(view->getSelectedTagButtons().empty());
+    EXPECT_FALSE(view->getClearTagsButton().isVisible());
+    EXPECT_EQ(texts(*view->getCategoryTagButtons("Instrument Category")).joinIntoString(","), "Bass,Lead,Pad");
+    EXPECT_EQ(texts(*view->getCategoryTagButtons("Feel")).joinIntoString(","), "Warm");
+    EXPECT_TRUE(instruments->isVisible() && feel->isVisible());
+}
+
+TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsTheDatabase)
+{
+    seedTags({tag("t1", "Bass", "InstrumentCategory"), tag("t2", "Warm", "Feel")});
+    loadPresetTagged({"t1"});
+    makePacks({"Alpha"});
+    meta().pack = "Alpha";
+    auto& editor = instance.openEditor();
+    auto& main = *editor.getMainView();
+    auto& floating = main.getFloatingPresetView();
+    auto& view = floating.getSaveView();
+    EXPECT_EQ(floating.getBounds(), juce::Rectangle<int>(217, 0, 666, 658));
+    EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(92, 44, 482, 482));
+    EXPECT_FALSE(view.isVisible());
+
+    {
+        OtherInstanceHold hold(pi()->getDatabaseManager()->getDatabasePath());
+        ASSERT_TRUE(hold.held);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        press(main.getTopBar().getSaveButton());
+        ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        // A read on the message thread would wait out the hold (up to 5 s).
+        EXPECT_LT(elapsed, 250.0) << "shown after " << elapsed << " ms";
+        RecordProperty("shown_after_us", juce::roundToInt(elapsed * 1000.0));
+        EXPECT_TRUE(view.isQueryPending());
+        EXPECT_FALSE(view.getSaveButton().isEnabled());
+        EXPECT_EQ(view.getNameEditor().editor.getText(), "Warm") << "the name shows at once";
+        EXPECT_EQ(view.getPackDropdown().getDropdownBase().getText(), "Alpha") << "and the pack";
+        RecordingBusListener bus(pi(), {QXVMessageNames::HIDE_PRESET_SAVE_VIEW});
+        view.saveFromControls();
+        runMessageLoopFor(20);
+        EXPECT_TRUE(bus.messages.empty()) << "no save while the tags are unknown";
+        EXPECT_TRUE(view.getSelectedTagButtons().empty());
+        EXPECT_TRUE(view.getShadow().isVisible());
+    }
+    ASSERT_TRUE(dispatchUntil([&] { return !view.isQueryPending(); }, 5000));
+    runMessageLoopFor(10);
+    EXPECT_TRUE(view.getSaveButton().isEnabled());
+    EXPECT_EQ(texts(view.getSelectedTagButtons()).joinIntoString(","), "Bass");
+    EXPECT_EQ(view.getPackDropdown().getDropdownBase().getText(), "Alpha");
+
+    // The message toggles; the hiding messages hide.
+    press(main.getTopBar().getSaveButton());
+    ASSERT_TRUE(dispatchUntil([&] { return !view.isVisible(); }, 1000));
+    for (const auto* hide : {QXVMessageNames::HIDE_PRESET_SAVE_VIEW, QXVMessageNames::HIDE_ALL_FLOATING_PANELS,
+                             QXVMessageNames::SHOW_PRESET_BROWSER_VIEW})
+    {
+        pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_SAVE_PRESET_VIEW, {}, {}, {}, {});
+        ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 1000)) << hide;
+        pi()->getMessageManager()->postMessage(hide, {}, {}, {}, {});
+        ASSERT_TRUE(dispatchUntil([&] { return !view.isVisible(); }, 1000)) << hide;
+    }
+    ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 5000));
+
+    // Closed while its job waits: the late answer finds nothing.
+    {
+        OtherInstanceHold hold(pi()->getDatabaseManager()->getDatabasePath());
+        press(main.getTopBar().getSaveButton());
+        ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
+        instance.closeEditor();
+    }
+    ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 5000));
+    runMessageLoopFor(20);
+}
