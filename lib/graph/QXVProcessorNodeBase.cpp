@@ -320,25 +320,34 @@ QXVLevelHistory* QXVProcessorNodeBase::getLevelHistory(int index) noexcept
 
 void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int numSamples) noexcept
 {
-    if (getLevelHistory(historyIndex) == nullptr)
+    if (historyIndex < 0 || historyIndex >= static_cast<int>(levelHistories.size()))
         return;
-    lastPushedLevels[static_cast<size_t>(historyIndex)] = level;
+    refreshLevelStep();
+    gatherLevel(static_cast<size_t>(historyIndex), level, numSamples);
+}
+
+void QXVProcessorNodeBase::refreshLevelStep() noexcept
+{
     if (const double rate = getSampleRate(); rate != levelStepRate)
     {
         levelStepRate = rate;
         levelStep = static_cast<int>(std::lround(static_cast<float>(rate) * 0.01f));
     }
-    const int step = levelStep;
-    auto& gathered = samplesSinceLevelPush[static_cast<size_t>(historyIndex)];
+}
+
+inline void QXVProcessorNodeBase::gatherLevel(size_t historyIndex, float level, int numSamples) noexcept
+{
+    lastPushedLevels[historyIndex] = level;
+    auto& gathered = samplesSinceLevelPush[historyIndex];
     gathered += numSamples;
-    if (gathered < step)
+    if (gathered < levelStep)
     {
         pendingPeak = pendingPeak.has_value() ? juce::jmax(*pendingPeak, level) : level;
         return;
     }
 
     const float value = pendingPeak.has_value() ? juce::jmax(level, *pendingPeak) : level;
-    appendLevelValue(historyIndex, value);
+    levelHistories[historyIndex]->append(value);
     gathered = 0;
     // When an earlier, higher peak was written, this block's level counts toward the next entry.
     if (value != level)
@@ -349,8 +358,9 @@ void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int nu
 
 void QXVProcessorNodeBase::repeatOutputLevels(int numSamples) noexcept
 {
+    refreshLevelStep();
     for (size_t i = 0; i < lastPushedLevels.size(); ++i)
-        pushOutputLevel(static_cast<int>(i), lastPushedLevels[i], numSamples);
+        gatherLevel(i, lastPushedLevels[i], numSamples);
 }
 
 void QXVProcessorNodeBase::appendLevelValue(int historyIndex, float value) noexcept

@@ -495,6 +495,9 @@ private:
     double levelStepRate = -1.0;
     int levelStep = 0;
     std::optional<float> pendingPeak;
+    void refreshLevelStep() noexcept;
+    // pushOutputLevel for a history that exists, with the step refreshed.
+    void gatherLevel(size_t historyIndex, float level, int numSamples) noexcept;
 
     float* const* channelTable = nullptr;
     int channelTableSize = 0;
