@@ -123,8 +123,10 @@ void QXVProcessorNodeBase::prepareToPlay(double sampleRate, int)
 {
     parameterHandler->prepare();
     for (auto& history : levelHistories)
+    {
         history->prepare(static_cast<int>(sampleRate));
-    std::fill(samplesSinceLevelPush.begin(), samplesSinceLevelPush.end(), 0);
+        history->gatheredSamples = 0;
+    }
 }
 
 void QXVProcessorNodeBase::releaseResources()
@@ -307,8 +309,6 @@ void QXVProcessorNodeBase::setNumLevelHistories(int count)
         levelHistories.pop_back();
     while (static_cast<int>(levelHistories.size()) < count)
         levelHistories.push_back(std::make_unique<QXVLevelHistory>());
-    samplesSinceLevelPush.resize(static_cast<size_t>(count), 0);
-    lastPushedLevels.resize(static_cast<size_t>(count), 0.0f);
 }
 
 QXVLevelHistory* QXVProcessorNodeBase::getLevelHistory(int index) noexcept
@@ -323,7 +323,7 @@ void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int nu
     if (historyIndex < 0 || historyIndex >= static_cast<int>(levelHistories.size()))
         return;
     refreshLevelStep();
-    gatherLevel(static_cast<size_t>(historyIndex), level, numSamples);
+    gatherLevel(*levelHistories[static_cast<size_t>(historyIndex)], level, numSamples);
 }
 
 void QXVProcessorNodeBase::refreshLevelStep() noexcept
@@ -335,10 +335,10 @@ void QXVProcessorNodeBase::refreshLevelStep() noexcept
     }
 }
 
-inline void QXVProcessorNodeBase::gatherLevel(size_t historyIndex, float level, int numSamples) noexcept
+inline void QXVProcessorNodeBase::gatherLevel(QXVLevelHistory& history, float level, int numSamples) noexcept
 {
-    lastPushedLevels[historyIndex] = level;
-    auto& gathered = samplesSinceLevelPush[historyIndex];
+    history.lastPushedLevel = level;
+    auto& gathered = history.gatheredSamples;
     gathered += numSamples;
     if (gathered < levelStep)
     {
@@ -347,7 +347,7 @@ inline void QXVProcessorNodeBase::gatherLevel(size_t historyIndex, float level, 
     }
 
     const float value = pendingPeak.has_value() ? juce::jmax(level, *pendingPeak) : level;
-    levelHistories[historyIndex]->append(value);
+    history.append(value);
     gathered = 0;
     // When an earlier, higher peak was written, this block's level counts toward the next entry.
     if (value != level)
@@ -359,8 +359,8 @@ inline void QXVProcessorNodeBase::gatherLevel(size_t historyIndex, float level, 
 void QXVProcessorNodeBase::repeatOutputLevels(int numSamples) noexcept
 {
     refreshLevelStep();
-    for (size_t i = 0; i < lastPushedLevels.size(); ++i)
-        gatherLevel(i, lastPushedLevels[i], numSamples);
+    for (auto& history : levelHistories)
+        gatherLevel(*history, history->lastPushedLevel, numSamples);
 }
 
 void QXVProcessorNodeBase::appendLevelValue(int historyIndex, float value) noexcept
