@@ -587,8 +587,9 @@ bool AudioProcessorGraph::restIdleBlock(int numSamples) noexcept
     if (!renderSequence->restIdleBlock(numSamples, getPlayHead(), tempo))
         return false;
     blockTempoGiven = false;
-    restedBlocks.fetch_add(1, std::memory_order_relaxed);
-    restedIdleBlocks.fetch_add(1, std::memory_order_relaxed);
+    // Only the block in progress (under the callback lock) counts.
+    restedBlocks.store(restedBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    restedIdleBlocks.store(restedIdleBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
 }
 

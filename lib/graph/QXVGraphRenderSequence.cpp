@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace BrenvikAudio
 {
 namespace
@@ -540,8 +544,30 @@ GraphRenderSequence::RestMarks GraphRenderSequence::readRestMarks(juce::AudioPla
 
 bool GraphRenderSequence::isSilentChannel(const float* data, int numSamples) noexcept
 {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four running ORs, so that the loads do not wait on one another; stops at
+    // the first stretch of 64 samples with sound.
+    const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+    for (; i + 64 <= numSamples; i += 64)
+    {
+        const auto* at = reinterpret_cast<const __m128i*>(data + i);
+        __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1), c = _mm_loadu_si128(at + 2),
+                d = _mm_loadu_si128(at + 3);
+        for (int k = 4; k < 16; k += 4)
+        {
+            a = _mm_or_si128(a, _mm_loadu_si128(at + k));
+            b = _mm_or_si128(b, _mm_loadu_si128(at + k + 1));
+            c = _mm_or_si128(c, _mm_loadu_si128(at + k + 2));
+            d = _mm_or_si128(d, _mm_loadu_si128(at + k + 3));
+        }
+        const __m128i all = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), magnitude);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_setzero_si128())) != 0xffff)
+            return false;
+    }
+#endif
     std::uint32_t bits = 0;
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples; ++i)
     {
         std::uint32_t word;
         std::memcpy(&word, data + i, sizeof word);
@@ -589,13 +615,12 @@ bool GraphRenderSequence::restIdleBlock(int numSamples, juce::AudioPlayHead* pla
 void GraphRenderSequence::advanceAtRest(int numSamples) noexcept
 {
     const int w = audioWorkBuffer.getNumSamples();
-    // The same sub-blocks as a rendered block, so that each node moves as it would have.
-    for (int start = 0; start < numSamples; start += w)
-    {
-        const int length = juce::jmin(numSamples - start, w);
-        for (auto* node : restAdvancers)
-            node->advanceAtRest(length);
-    }
+    // The same sub-blocks as a rendered block, so that each node moves as it
+    // would have. A resting node moves only what is its own, so each node
+    // takes all of its sub-blocks in turn (its state stays at hand).
+    for (auto* node : restAdvancers)
+        for (int start = 0; start < numSamples; start += w)
+            node->advanceAtRest(juce::jmin(numSamples - start, w));
 }
 
 void GraphRenderSequence::restBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept

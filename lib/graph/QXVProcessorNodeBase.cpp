@@ -123,8 +123,10 @@ void QXVProcessorNodeBase::prepareToPlay(double sampleRate, int)
 {
     parameterHandler->prepare();
     for (auto& history : levelHistories)
+    {
         history->prepare(static_cast<int>(sampleRate));
-    std::fill(samplesSinceLevelPush.begin(), samplesSinceLevelPush.end(), 0);
+        history->gatheredSamples = 0;
+    }
 }
 
 void QXVProcessorNodeBase::releaseResources()
@@ -307,8 +309,6 @@ void QXVProcessorNodeBase::setNumLevelHistories(int count)
         levelHistories.pop_back();
     while (static_cast<int>(levelHistories.size()) < count)
         levelHistories.push_back(std::make_unique<QXVLevelHistory>());
-    samplesSinceLevelPush.resize(static_cast<size_t>(count), 0);
-    lastPushedLevels.resize(static_cast<size_t>(count), 0.0f);
 }
 
 QXVLevelHistory* QXVProcessorNodeBase::getLevelHistory(int index) noexcept
@@ -320,25 +320,34 @@ QXVLevelHistory* QXVProcessorNodeBase::getLevelHistory(int index) noexcept
 
 void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int numSamples) noexcept
 {
-    if (getLevelHistory(historyIndex) == nullptr)
+    if (historyIndex < 0 || historyIndex >= static_cast<int>(levelHistories.size()))
         return;
-    lastPushedLevels[static_cast<size_t>(historyIndex)] = level;
+    refreshLevelStep();
+    gatherLevel(*levelHistories[static_cast<size_t>(historyIndex)], level, numSamples);
+}
+
+void QXVProcessorNodeBase::refreshLevelStep() noexcept
+{
     if (const double rate = getSampleRate(); rate != levelStepRate)
     {
         levelStepRate = rate;
         levelStep = static_cast<int>(std::lround(static_cast<float>(rate) * 0.01f));
     }
-    const int step = levelStep;
-    auto& gathered = samplesSinceLevelPush[static_cast<size_t>(historyIndex)];
+}
+
+inline void QXVProcessorNodeBase::gatherLevel(QXVLevelHistory& history, float level, int numSamples) noexcept
+{
+    history.lastPushedLevel = level;
+    auto& gathered = history.gatheredSamples;
     gathered += numSamples;
-    if (gathered < step)
+    if (gathered < levelStep)
     {
         pendingPeak = pendingPeak.has_value() ? juce::jmax(*pendingPeak, level) : level;
         return;
     }
 
     const float value = pendingPeak.has_value() ? juce::jmax(level, *pendingPeak) : level;
-    appendLevelValue(historyIndex, value);
+    history.append(value);
     gathered = 0;
     // When an earlier, higher peak was written, this block's level counts toward the next entry.
     if (value != level)
@@ -349,8 +358,9 @@ void QXVProcessorNodeBase::pushOutputLevel(int historyIndex, float level, int nu
 
 void QXVProcessorNodeBase::repeatOutputLevels(int numSamples) noexcept
 {
-    for (size_t i = 0; i < lastPushedLevels.size(); ++i)
-        pushOutputLevel(static_cast<int>(i), lastPushedLevels[i], numSamples);
+    refreshLevelStep();
+    for (auto& history : levelHistories)
+        gatherLevel(*history, history->lastPushedLevel, numSamples);
 }
 
 void QXVProcessorNodeBase::appendLevelValue(int historyIndex, float value) noexcept

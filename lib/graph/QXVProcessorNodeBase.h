@@ -180,6 +180,11 @@ public:
     int writeIndex = 0;
     std::atomic<int> unreadCount{0};
     int filledCount = 0;
+    // The writer's own (audio thread): samples gathered toward the next entry
+    // and the level last pushed, kept beside the ring so that a push touches
+    // one object.
+    int gatheredSamples = 0;
+    float lastPushedLevel = 0.0f;
 
     // Room for newCapacity entries, all 0 (allocates: prepare only). The
     // entries are fresh zero pages, which take memory only as they are written.
@@ -489,12 +494,13 @@ protected:
 private:
     std::map<juce::String, std::atomic<float>> amplitudeMeters;
     std::vector<std::unique_ptr<QXVLevelHistory>> levelHistories;
-    std::vector<int> samplesSinceLevelPush;
-    std::vector<float> lastPushedLevels;
     // Samples per history entry at levelStepRate.
     double levelStepRate = -1.0;
     int levelStep = 0;
     std::optional<float> pendingPeak;
+    void refreshLevelStep() noexcept;
+    // pushOutputLevel for a history that exists, with the step refreshed.
+    void gatherLevel(QXVLevelHistory& history, float level, int numSamples) noexcept;
 
     float* const* channelTable = nullptr;
     int channelTableSize = 0;

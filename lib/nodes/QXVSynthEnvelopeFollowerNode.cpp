@@ -119,6 +119,8 @@ void QXVSynthEnvelopeFollowerNode::renderBlock(juce::AudioBuffer<float>& buffer,
 void QXVSynthEnvelopeFollowerNode::voiceSourceLevels(float& left, float& right) const noexcept
 {
     const auto& voices = *voicedModsHandler;
+    if (voices.activeVoices.none())
+        return;
     for (int v = 0; v < voiceFollowerCount; ++v)
         if (voices.activeVoices.test(static_cast<size_t>(v)))
         {

@@ -512,27 +512,42 @@ QXVProcessorBase::HostInputChannels QXVProcessorBase::prepareHostChannels(juce::
             buffer.clear(ch, 0, n);
 
     // Input selection: a later mono or stereo bus overrides an earlier one.
-    int left = -1, right = -1;
-    for (int busIndex = 0; busIndex < getBusCount(true); ++busIndex)
+    // Picked again only after a layout change (comparing layouts copies them).
+    if (const auto generation = layoutGeneration.load(std::memory_order_acquire);
+        generation != pickedLayoutGeneration)
     {
-        const auto* bus = getBus(true, busIndex);
-        if (bus == nullptr || !bus->isEnabled())
-            continue;
-        const int first = getChannelIndexInProcessBlockBuffer(true, busIndex, 0);
-        const auto layout = bus->getCurrentLayout();
-        if (layout == juce::AudioChannelSet::mono())
-            left = right = first;
-        else if (layout == juce::AudioChannelSet::stereo())
+        int picked[2] = {-1, -1};
+        for (int busIndex = 0; busIndex < getBusCount(true); ++busIndex)
         {
-            left = first;
-            right = first + 1;
+            const auto* bus = getBus(true, busIndex);
+            if (bus == nullptr || !bus->isEnabled())
+                continue;
+            const int first = getChannelIndexInProcessBlockBuffer(true, busIndex, 0);
+            const auto layout = bus->getCurrentLayout();
+            if (layout == juce::AudioChannelSet::mono())
+                picked[0] = picked[1] = first;
+            else if (layout == juce::AudioChannelSet::stereo())
+            {
+                picked[0] = first;
+                picked[1] = first + 1;
+            }
         }
+        pickedInputLeft = picked[0];
+        pickedInputRight = picked[1];
+        pickedLayoutGeneration = generation;
     }
+    int left = pickedInputLeft, right = pickedInputRight;
     if (left >= buffer.getNumChannels())
         left = -1;
     if (right >= buffer.getNumChannels())
         right = -1;
     return {left, right};
+}
+
+void QXVProcessorBase::processorLayoutsChanged()
+{
+    juce::AudioProcessor::processorLayoutsChanged();
+    layoutGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void QXVProcessorBase::copyHostInput(const juce::AudioBuffer<float>& buffer, HostInputChannels channels)
@@ -580,7 +595,8 @@ bool QXVProcessorBase::restIdleHostBlock(juce::AudioBuffer<float>& buffer, juce:
 void QXVProcessorBase::updateLatencyAndBypassLine()
 {
     // A rebuilt render sequence may have changed the latency.
-    if (getGraph()->sequenceRebuilt.exchange(false))
+    // Each flag is read before it is taken (a read is cheaper than a swap).
+    if (auto& rebuilt = getGraph()->sequenceRebuilt; rebuilt.load(std::memory_order_relaxed) && rebuilt.exchange(false))
     {
         const int latency = computeLatency();
         reportedLatency = latency;
@@ -588,7 +604,7 @@ void QXVProcessorBase::updateLatencyAndBypassLine()
     }
 
     // After a requested rebuild the bypass line starts over.
-    if (bypassResetPending.exchange(false))
+    if (bypassResetPending.load(std::memory_order_relaxed) && bypassResetPending.exchange(false))
         resizeBypassLine(reportedLatency.load(), false);
 
     // A fade-in holds silence as long as the reported latency.
@@ -630,7 +646,8 @@ void QXVProcessorBase::updateGraphTransport(const std::optional<juce::AudioPlayH
     if (position.has_value())
     {
         const int playing = position->getIsPlaying() ? 1 : 0;
-        if (graph->transportPlaying.exchange(playing) != playing)
+        if (graph->transportPlaying.load(std::memory_order_relaxed) != playing &&
+            graph->transportPlaying.exchange(playing) != playing)
             graph->setTransportPlayingOnNodes(playing);
     }
 }

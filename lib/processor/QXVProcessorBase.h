@@ -98,6 +98,9 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Every bus layout or enable change ends here: the audio thread picks its
+    // input channels again at its next block. An override calls this one.
+    void processorLayoutsChanged() override;
     void setNonRealtime(bool isNonRealtime) noexcept override;
 
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -241,6 +244,12 @@ private:
     std::atomic<double> lastProcessCallMs{-1.0e9};
     std::atomic<double> lastBlockMs{0.0};
     std::atomic<float> lastOutputPeak{0.0f};
+
+    // The input channels as picked from the bus layouts (audio thread), and
+    // the layout change they were picked after.
+    std::atomic<std::uint32_t> layoutGeneration{1};
+    std::uint32_t pickedLayoutGeneration = 0;
+    int pickedInputLeft = -1, pickedInputRight = -1;
 
     // A state the host set while the message thread could not be reached: the
     // latest one only, with the parameter values at the time of the call.

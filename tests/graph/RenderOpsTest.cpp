@@ -285,3 +285,38 @@ TEST(RenderSequenceBlocks, ABlockWithMoreChannelsThanTheGraphGetsTheExtraOnesCle
     EXPECT_EQ(wide.getMagnitude(2, 0, 64), 0.0f);
     EXPECT_EQ(wide.getMagnitude(3, 0, 64), 0.0f);
 }
+
+// The silence scan: zeros of either sign are silence; one word of anything
+// else anywhere (a denormal, a NaN, the smallest normal) is sound, at any
+// length and position, including the tail past the last whole stretch.
+TEST(RenderSequenceSilence, OneWordOfSoundAnywhereIsFound)
+{
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float sounds[] = {denormal, -denormal, nan, std::numeric_limits<float>::min(), 1.0f};
+    for (const int length : {0, 1, 3, 15, 16, 63, 64, 65, 127, 128, 200, 512, 1000})
+    {
+        // Misaligned on purpose: the buffer starts one float past a 16-byte boundary.
+        std::vector<float> storage(static_cast<size_t>(length) + 8, 0.0f);
+        float* data = storage.data() + 1;
+        for (int i = 0; i < length; i += 2)
+            data[i] = -0.0f;
+        // Words either side of the channel do not count.
+        data[-1] = 1.0f;
+        data[length] = 1.0f;
+        EXPECT_TRUE(GraphRenderSequence::isSilentChannel(data, length)) << "length " << length;
+        for (const int at : {0, length / 2, length - 1, length - 2, 63, 64})
+        {
+            if (at < 0 || at >= length)
+                continue;
+            for (const float sound : sounds)
+            {
+                const float before = data[at];
+                data[at] = sound;
+                EXPECT_FALSE(GraphRenderSequence::isSilentChannel(data, length))
+                    << "length " << length << ", sound " << sound << " at " << at;
+                data[at] = before;
+            }
+        }
+    }
+}

@@ -397,6 +397,40 @@ TEST(AudioInput, MonoSidechainFeedsBothGraphInputs)
             ASSERT_EQ(capture[ch][i], signal(0, static_cast<juce::int64>(i))) << ch << " " << i;
 }
 
+// The input channels are picked from the bus layouts; a layout changed
+// between blocks (with or without a new prepare) is followed at the next block.
+TEST(AudioInput, TheInputFollowsALayoutChangedBetweenBlocks)
+{
+    ProcessorRig rig({48000.0, 512, 0, 0, 5, 0, AudioMode::passThrough, false});
+    const auto left = sine(300.0, 48000.0, 0.3f);
+    const auto right = sine(700.0, 48000.0, 0.2f);
+    rig.host.input = [&](int ch, juce::int64 i) { return ch == 0 ? left(0, i) : right(0, i); };
+    const auto expectChannels = [&](const char* stage, bool mono)
+    {
+        const auto capture = rig.host.run(1024);
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < 1024; ++i)
+            {
+                const auto& source = ch == 0 || mono ? left : right;
+                ASSERT_EQ(capture[ch][i], source(0, capture.startPosition + static_cast<juce::int64>(i)))
+                    << stage << " " << ch << " " << i;
+            }
+    };
+    juce::AudioProcessor::BusesLayout stereo, mono;
+    stereo.inputBuses.add(juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    mono.inputBuses.add(juce::AudioChannelSet::mono());
+    mono.outputBuses.add(juce::AudioChannelSet::stereo());
+    ASSERT_TRUE(rig.processor.setBusesLayout(stereo));
+    rig.host.prepare();
+    expectChannels("stereo", false);
+    ASSERT_TRUE(rig.processor.setBusesLayout(mono));
+    expectChannels("mono, not prepared again", true);
+    ASSERT_TRUE(rig.processor.setBusesLayout(stereo));
+    rig.host.prepare();
+    expectChannels("stereo again", false);
+}
+
 TEST(AudioInput, NonRealtimeRenderingReachesTheGraphNodes)
 {
     ProcessorRig rig({48000.0, 512});
