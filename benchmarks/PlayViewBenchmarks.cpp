@@ -3,9 +3,11 @@
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/PlayViewFixtures.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/play/QXVPackArtAnalysis.h"
 #include "ui/play/QXVPlayViewInterface.h"
+#include "ui/play/QXVTessalyPlayView.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
 #include "ui/play/QXVTessalyPlayViewMacroGroup.h"
 #include "ui/play/QXVTessalyPlayViewXYPad.h"
@@ -14,7 +16,7 @@
 
 #include <thread>
 
-// The play view's parts painted in software at scale 1 and 2 (the argument)
+// The play view and its parts painted in software at scale 1 and 2 (the argument)
 // beside a plain fill of the same area, and the pack-art analysis of a
 // 1000 x 1000 cover with its clustering and its dithered backdrop apart.
 namespace
@@ -70,6 +72,22 @@ void BM_PlayViewXYPadFrame(benchmark::State& state, float amplitude)
 BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, silence, 0.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, fullLevel, 1.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The whole play view at 1100 x 720 with the two-colour cover as a factory pack.
+void BM_PlayViewPaint(benchmark::State& state)
+{
+    namespace pv = tessaly::test::playview;
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    pv::addPack(&processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true, pv::twoColourCover());
+    pv::addPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
+                  "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
+    pv::setLoadedPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");
+    QXVTessalyPlayView view(&processor);
+    view.setSize(1100, 720);
+    timePaintBesideFill(state, 1100, 720, [&](juce::Graphics& g) { view.paintEntireComponent(g, true); });
+}
+BENCHMARK(BM_PlayViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_PlayViewEngineRowPaint(benchmark::State& state)
 {
     tessaly::test::ScopedTestFolders folders;
@@ -103,7 +121,7 @@ void BM_AnalysePackImage(benchmark::State& state)
     for (auto _ : state)
     {
         auto start = Clock::now();
-        view.analysePackImage();
+        QXVPackArtAnalysis::analyse(view);
         whole.push_back(milliseconds(Clock::now() - start));
 
         start = Clock::now();

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ui/play/QXVTessalyPlayView.h"
 #include "ui/shell/QXVMainViewBase.h"
 #include "ui/shell/QXVTopBar.h"
 
+#include <array>
+#include <memory>
+
 // The product's main view inside the editor, always laid out at the design
-// size and drawn under the editor's scale: the top bar across its top, and
-// the floating panels of its base above everything.
+// size and drawn under the editor's scale: the play view over the whole area
+// behind everything else, the top bar across its top, and the floating
+// panels of its base above everything. "SHOW_VIEW" shows one of its pages.
 class QXVTessalyMainView : public QXVMainViewBase
 {
 public:
@@ -15,9 +20,17 @@ public:
     ~QXVTessalyMainView() override;
 
     void resized() override;
+    void handleMessage(const QXVMessage* message) override;
+
+    // Shows page n (0 instrument, 1 effects, 2 explore, 3 play) and hides the
+    // others. A number outside them, or of a page not built yet, changes nothing.
+    void showView(int view);
 
     QXVTessalyTopBar& getTopBar() noexcept { return topBar; }
+    QXVTessalyPlayView& getPlayView() noexcept { return *playView; }
 
 private:
+    std::unique_ptr<QXVTessalyPlayView> playView;
     QXVTessalyTopBar topBar;
+    std::array<juce::Component*, 4> pages{};
 };

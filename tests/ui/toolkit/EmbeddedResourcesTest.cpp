@@ -155,8 +155,8 @@ TEST(EmbeddedResources, LookupGivesEachResourceItsBytesAndNothingForOtherNames)
         ASSERT_NE(data, nullptr);
         ASSERT_GT(size, 0);
         const std::string original = QXVBinaryData::getNamedResourceOriginalFilename(identifier.c_str());
-        if (extensionOf(identifier) == "wav")
-            continue; // written by the build, checked below
+        if (extensionOf(identifier) == "wav" || extensionOf(identifier) == "png")
+            continue; // written by the build (the images from their recipes), checked below
         juce::MemoryBlock file;
         ASSERT_TRUE(sourceFileOf(original).loadFileAsData(file)) << sourceFileOf(original).getFullPathName();
         ASSERT_EQ(file.getSize(), static_cast<size_t>(size));
