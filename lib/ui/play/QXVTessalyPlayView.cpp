@@ -194,7 +194,13 @@ void QXVTessalyPlayView::resized()
 
 void QXVTessalyPlayView::paint(juce::Graphics& g)
 {
-    g.drawImage(backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    {
+        // The dithered backdrop is drawn at the design size; nearest pixels keep its dither
+        // and spare the filtering of the whole area at higher scales.
+        juce::Graphics::ScopedSaveState saved(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImage(backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
     if (logo.isValid())
         g.drawImage(logo, {58.0f, 624.0f, 40.0f, 44.0f}, juce::RectanglePlacement::stretchToFit);
     g.setColour(juce::Colour(darkest));
