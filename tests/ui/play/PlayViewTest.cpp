@@ -7,6 +7,7 @@
 #include "managers/QXVParameterManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "support/EventRecorder.h"
+#include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 #include "support/PlayViewFixtures.h"
 #include "ui/play/QXVTessalyPlayView.h"
@@ -19,6 +20,8 @@ using namespace tessaly::test::ui;
 using namespace tessaly::test::playview;
 using tessaly::test::dispatchUntil;
 using tessaly::test::EventRecorder;
+using tessaly::test::FakeAnswer;
+using tessaly::test::FakeBackend;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
 
@@ -257,30 +260,53 @@ TEST_F(PlayViewTest, AUserPresetsHeartAddsThenRemovesAndOnlyTheAddIsAnEvent)
     EXPECT_EQ(sent.value("source", ""), "playview");
 }
 
-// A factory preset is written once the back-end accepted; with none
-// reachable nothing is written, and the heart keeps following the database.
+// A factory preset is written once the back-end accepted: the heart stays
+// until the answer and then follows the database, also when it refused.
 TEST_F(PlayViewTest, AFactoryPresetsHeartWaitsForTheBackEnd)
 {
     EventRecorder events;
-    instance.settings().setProperty(globalSettingsKeys().BACKEND_URL, "http://127.0.0.1:9");
+    FakeBackend fake;
+    auto slowly = [](int status)
+    {
+        auto answer = FakeAnswer::withStatus(status);
+        answer.delayBeforeHeadersMs = 300;
+        return answer;
+    };
+    fake.setFallback(slowly(200));
+    instance.settings().setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
     addPreset(pi(), factoryUuid, "Glass Keys", factoryPackUuid, true);
     setLoadedPreset(pi(), juce::String(factoryUuid), "Glass Keys");
     auto view = makeView();
-    RecordingBusListener bus(pi(), {QXVMessageNames::FAVORITES_UPDATED});
-    view->getFavouriteButton().triggerClick();
-    EXPECT_FALSE(view->getFavouriteButton().getToggleState()) << "unchanged until the back-end answers";
-    EXPECT_FALSE(favourites().isFavorite(view->getPresetRecord()));
-    ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 2000));
-    runMessageLoopFor(300);
-    EXPECT_FALSE(view->getFavouriteButton().getToggleState());
-    EXPECT_FALSE(favourites().isFavorite(view->getPresetRecord()));
-    ASSERT_TRUE(dispatchUntil([&] { return events.count("favorite_content") == 1; }, 2000));
-    EXPECT_EQ(events.named("favorite_content")[0].properties()["name"], "Glass Keys");
+    auto& heart = view->getFavouriteButton();
 
-    // Once the database holds it (as an accepted answer writes it), the service's message updates the heart.
-    favourites()._writeFavoriteRecord(view->getPresetRecord(), true);
-    pi()->getMessageManager()->postMessage(QXVMessageNames::FAVORITES_UPDATED, 2, juce::String(factoryUuid), {}, {});
-    EXPECT_TRUE(dispatchUntil([&] { return view->getFavouriteButton().getToggleState(); }, 2000));
+    RecordingBusListener bus(pi(), {QXVMessageNames::FAVORITES_UPDATED});
+    heart.triggerClick();
+    ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 2000)) << "the view's own message";
+    EXPECT_FALSE(heart.getToggleState()) << "unchanged until the back-end answers";
+    EXPECT_FALSE(favourites().isFavorite(view->getPresetRecord()));
+    const auto favouriteRequests = [&]
+    {
+        size_t n = 0;
+        for (const auto& exchange : fake.exchanges())
+            n += exchange.path.find("/favorites/") != std::string::npos &&
+                 exchange.path.find(factoryUuid) != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(dispatchUntil([&] { return favouriteRequests() == 1; }, 5000));
+    EXPECT_TRUE(dispatchUntil([&] { return heart.getToggleState(); }, 5000)) << "accepted: the heart follows";
+    EXPECT_TRUE(favourites().isFavorite(view->getPresetRecord()));
+    EXPECT_GE(bus.messages.size(), 2u);
+    ASSERT_EQ(events.count("favorite_content"), 1);
+    EXPECT_EQ(events.named("favorite_content")[0].properties()["name"], "Glass Keys") << "a factory name";
+
+    // Refused: nothing is written, and the heart keeps showing the database.
+    fake.setFallback(slowly(500));
+    heart.triggerClick();
+    ASSERT_TRUE(dispatchUntil([&] { return favouriteRequests() == 2; }, 5000));
+    runMessageLoopFor(500);
+    EXPECT_TRUE(favourites().isFavorite(view->getPresetRecord()));
+    EXPECT_TRUE(heart.getToggleState());
+    EXPECT_EQ(events.count("favorite_content"), 1) << "no event for a removal";
 }
 
 TEST_F(PlayViewTest, OnlyAPresetFavouriteMessageForTheLoadedUuidMovesTheHeart)
