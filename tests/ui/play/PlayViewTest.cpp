@@ -444,4 +444,24 @@ TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
     main->showView(3);
     EXPECT_TRUE(view.isVisible());
 }
+
+// Editors opened and closed with the play view shown leave no button, style
+// or listener behind: the messages the view hears reach nobody afterwards.
+TEST_F(PlayViewTest, OpeningAndClosingTheEditorLeavesNothingOfThePlayViewBehind)
+{
+    const int buttons = QXVButton::getNumInstances(), styles = QXVButtonStyleBase::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        auto& editor = instance.openEditor();
+        ASSERT_TRUE(editor.getMainView()->getPlayView().isVisible());
+        ASSERT_GT(QXVButton::getNumInstances(), buttons + 4);
+        instance.closeEditor();
+        ASSERT_EQ(QXVButton::getNumInstances(), buttons) << i;
+    }
+    EXPECT_EQ(QXVButtonStyleBase::getNumInstances(), styles);
+    auto* bus = pi()->getMessageManager();
+    bus->postMessage(QXVMessageNames::PRESET_LOAD_FINISHED, {}, {}, {}, {});
+    bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, 2, "NA", {}, {});
+    runMessageLoopFor(50);
+}
 } // namespace
