@@ -1,6 +1,9 @@
+#include "BenchmarkIdleWindow.h"
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVGlobalInfo.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/PlayViewFixtures.h"
@@ -87,6 +90,42 @@ void BM_PlayViewPaint(benchmark::State& state)
     timePaintBesideFill(state, 1100, 720, [&](juce::Graphics& g) { view.paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_PlayViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The idle cost of the play view in a window, in silence at 60 frames a second
+// (the pad area repaints every frame; the rows' meters only when they move),
+// beside the same window with the play view hidden and an empty window (CPU
+// per second, 5 s each). The output node is marked prepared, as a playing host
+// leaves it. Needs a display.
+void BM_IdlePlayViewWindow(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.getGlobalInfo()->setProperty(globalSettingsKeys().FRAME_RATE_INDEX, 2);
+    auto* output = processor.getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule);
+    output->prepared.store(true);
+    double shownCpu = 0.0, hiddenCpu = 0.0, emptyCpu = 0.0;
+    for (auto _ : state)
+    {
+        juce::Component window;
+        window.setSize(1100, 720);
+        QXVTessalyPlayView view(&processor);
+        view.setBounds(window.getLocalBounds());
+        window.addAndMakeVisible(view);
+        shownCpu = tessaly::bench::idleCpuPerSecond(window, 5);
+        view.setVisible(false);
+        hiddenCpu = tessaly::bench::idleCpuPerSecond(window, 5);
+        juce::Component empty;
+        empty.setSize(1100, 720);
+        emptyCpu = tessaly::bench::idleCpuPerSecond(empty, 5);
+    }
+    output->prepared.store(false);
+    state.counters["shown_cpu_ms_per_s"] = shownCpu * 1e3;
+    state.counters["hidden_cpu_ms_per_s"] = hiddenCpu * 1e3;
+    state.counters["empty_window_cpu_ms_per_s"] = emptyCpu * 1e3;
+}
+BENCHMARK(BM_IdlePlayViewWindow)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_PlayViewEngineRowPaint(benchmark::State& state)
 {

@@ -442,9 +442,7 @@ void QXVTessalyPlayView::handleMessage(const QXVMessage* message)
         refreshPresetInfo();
     else if (message->name == QXVMessageNames::FAVORITES_UPDATED)
     {
-        const auto& kind = message->value1;
-        const bool presets = (kind.isInt() || kind.isInt64() || kind.isDouble() || kind.isBool()) &&
-                             static_cast<int>(kind) == presetKind;
+        const bool presets = static_cast<int>(message->value1) == presetKind;
         if (presets && !presetRecord.uuid.empty() && message->value2.toString() == fromUtf8(presetRecord.uuid))
             refreshFavourite();
     }

@@ -10,7 +10,7 @@
 // The product's main view inside the editor, always laid out at the design
 // size and drawn under the editor's scale: the play view over the whole area
 // behind everything else, the top bar across its top, and the floating
-// panels of its base above everything. "SHOW_VIEW" shows one of its pages.
+// panels of its base above everything. The bus's view message shows one of its pages.
 class QXVTessalyMainView : public QXVMainViewBase
 {
 public:

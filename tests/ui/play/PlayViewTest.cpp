@@ -318,7 +318,7 @@ TEST_F(PlayViewTest, OnlyAPresetFavouriteMessageForTheLoadedUuidMovesTheHeart)
     auto* bus = pi()->getMessageManager();
     bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, 2, "another-uuid", {}, {});
     bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, 1, juce::String(userUuid), {}, {});
-    bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, "2", juce::String(userUuid), {}, {});
+    bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, {}, juce::String(userUuid), {}, {});
     runMessageLoopFor(100);
     EXPECT_FALSE(view->getFavouriteButton().getToggleState());
     bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, 2, juce::String(userUuid), {}, {});
