@@ -242,4 +242,55 @@ TEST_F(PlayViewXYPadTest, BlobLayersAndTheHaloShowTheirAlphas)
         EXPECT_TRUE(colourIs(at(image, 30.0f).getARGB(), restOutside.getARGB(), 1)) << "beyond the halo";
     }
 }
+
+// A frame in steady silence repaints only around the blobs and dots (the
+// ring's tint stays); a level that moves repaints the whole area.
+TEST_F(PlayViewXYPadTest, AFrameRepaintsOnlyTheBlobsWhileTheRingStays)
+{
+    struct AreaRecorder : juce::CachedComponentImage
+    {
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            whole = true;
+            return true;
+        }
+        bool invalidate(const juce::Rectangle<int>& area) override
+        {
+            areas = areas.isEmpty() ? area : areas.getUnion(area);
+            return true;
+        }
+        void releaseResources() override {}
+        bool whole = false;
+        juce::Rectangle<int> areas;
+    };
+    for (int p = 0; p < 4; ++p)
+        parameter(p).setValueNotifyingHost(0.5f);
+    pads.resetBlobPositions();
+    setPrepared(true);
+    setLevels(0.0f, 0.0f);
+    frames(300); // the level settles at silence
+    auto* recorder = new AreaRecorder;
+    pads.setVisible(true); // repaints reach a visible component only
+    pads.setCachedComponentImage(recorder);
+    recorder->whole = false;
+    recorder->areas = {};
+    frames(2);
+    EXPECT_FALSE(recorder->whole);
+    ASSERT_FALSE(recorder->areas.isEmpty());
+    EXPECT_LT(recorder->areas.getWidth(), 260) << recorder->areas.toString();
+    for (int n = 0; n < 3; ++n)
+    {
+        const auto centres = pads.getBlobCentres(n);
+        const auto diameters = pads.getBlobDiameters(n);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_TRUE(recorder->areas.contains(
+                juce::Rectangle<float>(diameters[i], diameters[i]).withCentre(centres[i]).toNearestInt()))
+                << n;
+    }
+    setLevels(1.0f, 1.0f);
+    frames(1);
+    EXPECT_TRUE(recorder->whole || recorder->areas.contains(pads.getLocalBounds()));
+    pads.setCachedComponentImage(nullptr);
+}
 } // namespace
