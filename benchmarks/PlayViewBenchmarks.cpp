@@ -1,11 +1,16 @@
+#include "BenchmarkIdleWindow.h"
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVGlobalInfo.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/PlayViewFixtures.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/play/QXVPackArtAnalysis.h"
 #include "ui/play/QXVPlayViewInterface.h"
+#include "ui/play/QXVTessalyPlayView.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
 #include "ui/play/QXVTessalyPlayViewMacroGroup.h"
 #include "ui/play/QXVTessalyPlayViewXYPad.h"
@@ -14,7 +19,7 @@
 
 #include <thread>
 
-// The play view's parts painted in software at scale 1 and 2 (the argument)
+// The play view and its parts painted in software at scale 1 and 2 (the argument)
 // beside a plain fill of the same area, and the pack-art analysis of a
 // 1000 x 1000 cover with its clustering and its dithered backdrop apart.
 namespace
@@ -70,6 +75,58 @@ void BM_PlayViewXYPadFrame(benchmark::State& state, float amplitude)
 BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, silence, 0.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, fullLevel, 1.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The whole play view at 1100 x 720 with the two-colour cover as a factory pack.
+void BM_PlayViewPaint(benchmark::State& state)
+{
+    namespace pv = tessaly::test::playview;
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    pv::addPack(&processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true, pv::twoColourCover());
+    pv::addPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
+                  "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
+    pv::setLoadedPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");
+    QXVTessalyPlayView view(&processor);
+    view.setSize(1100, 720);
+    timePaintBesideFill(state, 1100, 720, [&](juce::Graphics& g) { view.paintEntireComponent(g, true); });
+}
+BENCHMARK(BM_PlayViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The idle cost of the play view in a window, in silence at 60 frames a second
+// (the pad area repaints every frame; the rows' meters only when they move),
+// beside the same window with the play view hidden and an empty window (CPU
+// per second, 5 s each). The output node is marked prepared, as a playing host
+// leaves it. Needs a display.
+void BM_IdlePlayViewWindow(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.getGlobalInfo()->setProperty(globalSettingsKeys().FRAME_RATE_INDEX, 2);
+    auto* output = processor.getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule);
+    output->prepared.store(true);
+    double shownCpu = 0.0, hiddenCpu = 0.0, emptyCpu = 0.0;
+    for (auto _ : state)
+    {
+        juce::Component window;
+        window.setSize(1100, 720);
+        QXVTessalyPlayView view(&processor);
+        view.setBounds(window.getLocalBounds());
+        window.addAndMakeVisible(view);
+        shownCpu = tessaly::bench::idleCpuPerSecond(window, 5);
+        view.setVisible(false);
+        hiddenCpu = tessaly::bench::idleCpuPerSecond(window, 5);
+        juce::Component empty;
+        empty.setSize(1100, 720);
+        emptyCpu = tessaly::bench::idleCpuPerSecond(empty, 5);
+    }
+    output->prepared.store(false);
+    state.counters["shown_cpu_ms_per_s"] = shownCpu * 1e3;
+    state.counters["hidden_cpu_ms_per_s"] = hiddenCpu * 1e3;
+    state.counters["empty_window_cpu_ms_per_s"] = emptyCpu * 1e3;
+}
+BENCHMARK(BM_IdlePlayViewWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_PlayViewEngineRowPaint(benchmark::State& state)
 {
     tessaly::test::ScopedTestFolders folders;
@@ -103,7 +160,7 @@ void BM_AnalysePackImage(benchmark::State& state)
     for (auto _ : state)
     {
         auto start = Clock::now();
-        view.analysePackImage();
+        QXVPackArtAnalysis::analyse(view);
         whole.push_back(milliseconds(Clock::now() - start));
 
         start = Clock::now();

@@ -389,7 +389,7 @@ bool writePackImage(const juce::File& folder, const juce::Image& image)
                                 encoded.getDataSize());
 }
 
-juce::File getPackImageFile(const juce::String& packUuid, const juce::String& packName)
+juce::File findPackImageFile(const juce::String& packUuid, const juce::String& packName)
 {
     const bool embedded = packUuid == embeddedWavetablePackUuid || packUuid == embeddedSamplePackUuid;
     if (!embedded && !isPlainBaseName(packName))
@@ -398,8 +398,14 @@ juce::File getPackImageFile(const juce::String& packUuid, const juce::String& pa
         return {};
     }
     const auto folder = embedded ? getBundledContentFolder() : getPresetsFolder().getChildFile(packName);
-    const auto file = folder.getChildFile(QXVDefaultContent::primaryImageFile());
-    if (!file.existsAsFile() && folder.isDirectory())
+    return folder.getChildFile(QXVDefaultContent::primaryImageFile());
+}
+
+juce::File getPackImageFile(const juce::String& packUuid, const juce::String& packName)
+{
+    const auto file = findPackImageFile(packUuid, packName);
+    const auto folder = file.getParentDirectory();
+    if (file != juce::File() && !file.existsAsFile() && folder.isDirectory())
         writePackImage(folder, makeDefaultPackArtwork());
     return file;
 }

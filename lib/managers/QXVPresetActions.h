@@ -115,3 +115,5 @@ bool writePackImage(const juce::File& folder, const juce::Image& image);
 // "Presets" / pack name. A pack name that is no plain file name is refused
 // with a WARN: nothing is written and a file that does not exist is returned.
 juce::File getPackImageFile(const juce::String& packUuid, const juce::String& packName);
+// Where that image file lies, with the same refusal; nothing is written.
+juce::File findPackImageFile(const juce::String& packUuid, const juce::String& packName);

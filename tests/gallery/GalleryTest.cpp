@@ -334,6 +334,21 @@ TEST(Gallery, BrowserWidgets)
     renderSheet(sheet, "browser widgets");
 }
 
+TEST(Gallery, PlayView)
+{
+    using Shown = tessaly::gallery::PlayViewSheet::Shown;
+    const std::pair<Shown, const char*> sheets[] = {{Shown::defaultPreset, "play view default"},
+                                                   {Shown::factoryPack, "play view factory pack"},
+                                                   {Shown::userPack, "play view user pack"},
+                                                   {Shown::markersMoved, "play view markers moved"}};
+    for (const auto& [shown, name] : sheets)
+    {
+        GalleryInstance instance;
+        tessaly::gallery::PlayViewSheet sheet(&instance.processor, shown);
+        renderSheet(sheet, name);
+    }
+}
+
 TEST(Gallery, BandpassDisplay)
 {
     GalleryInstance instance;

@@ -8,7 +8,9 @@
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "support/PlayViewFixtures.h"
 #include "ui/play/QXVPlayViewInterface.h"
+#include "ui/play/QXVTessalyPlayView.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
 #include "ui/play/QXVTessalyPlayViewMacroGroup.h"
 #include "ui/play/QXVTessalyPlayViewXYPad.h"
@@ -134,5 +136,60 @@ void XYPadGroupSheet::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(sheetBackground));
     g.setColour(juce::Colour(0xff131619u));
     g.fillEllipse(area->getBounds().toFloat().reduced(26.0f));
+}
+
+PlayViewSheet::PlayViewSheet(QXVProcessorInterface* sheetProcessor, Shown shown) : processor(sheetProcessor)
+{
+    namespace pv = tessaly::test::playview;
+    if (shown == Shown::factoryPack || shown == Shown::markersMoved)
+    {
+        pv::addPack(processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true, pv::twoColourCover());
+        pv::addPreset(processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
+                      "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
+        pv::setLoadedPreset(processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");
+    }
+    else if (shown == Shown::userPack)
+    {
+        // A user pack's own cover: a warm gradient with a ring.
+        juce::Image cover(juce::Image::ARGB, 600, 600, true);
+        {
+            juce::Graphics g(cover);
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff8a3b12u), 0.0f, 0.0f, juce::Colour(0xff2a0f24u),
+                                                   600.0f, 600.0f, false));
+            g.fillAll();
+            g.setColour(juce::Colour(0xffe0a040u));
+            g.drawEllipse(150.0f, 150.0f, 300.0f, 300.0f, 24.0f);
+        }
+        pv::addPack(processor, "c0ffee00-1111-4222-8333-444455556666", "Field Notes", false, cover);
+        pv::addPreset(processor, "0b7c2d1e-4f5a-4b6c-8d7e-9f0a1b2c3d4e", "Evening Strings Ensemble Wide",
+                      "c0ffee00-1111-4222-8333-444455556666", false);
+        pv::setLoadedPreset(processor, "0b7c2d1e-4f5a-4b6c-8d7e-9f0a1b2c3d4e", "Evening Strings Ensemble Wide");
+    }
+    if (shown == Shown::markersMoved)
+    {
+        if (auto* output = processor->getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule))
+            output->prepared.store(true);
+        const float values[4] = {0.2f, 0.8f, 0.75f, 0.3f};
+        for (int p = 0; p < 4; ++p)
+            processor->getParameterManager()->getParameter(p)->setValueNotifyingHost(values[p]);
+    }
+    view = std::make_unique<QXVTessalyPlayView>(processor);
+    view->setBounds(0, 0, 1100, 720);
+    if (shown == Shown::markersMoved)
+        view->setActiveXYPad(2);
+    addAndMakeVisible(*view);
+    setSize(1100, 720);
+}
+
+PlayViewSheet::~PlayViewSheet()
+{
+    view.reset();
+    if (auto* output = processor->getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule))
+        output->prepared.store(false);
+}
+
+void PlayViewSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
 }
 } // namespace tessaly::gallery

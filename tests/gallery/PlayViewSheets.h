@@ -10,6 +10,7 @@ class QXVTessalyPlayViewEngineGroup;
 class QXVTessalyPlayViewMacroGroup;
 class QXVPlayViewState;
 class QXVTessalyPlayViewXYPad;
+class QXVTessalyPlayView;
 
 namespace tessaly::gallery
 {
@@ -53,5 +54,26 @@ private:
     QXVProcessorInterface* processor;
     std::unique_ptr<QXVPlayViewState> view;
     std::unique_ptr<QXVTessalyPlayViewXYPad> area;
+};
+// The whole play view at the editor's size: the default state, a factory
+// pack with the two-colour cover, a user pack with its own cover, or a
+// factory preset with both markers moved while the output plays.
+class PlayViewSheet : public juce::Component
+{
+public:
+    enum class Shown
+    {
+        defaultPreset,
+        factoryPack,
+        userPack,
+        markersMoved
+    };
+    PlayViewSheet(QXVProcessorInterface* processor, Shown shown);
+    ~PlayViewSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    QXVProcessorInterface* processor;
+    std::unique_ptr<QXVTessalyPlayView> view;
 };
 } // namespace tessaly::gallery

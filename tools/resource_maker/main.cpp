@@ -236,6 +236,34 @@ juce::Image drawPlaceholder(const Recipe& recipe)
     return image;
 }
 
+// The maker's mark on a transparent canvas: a ring open at the bottom
+// around three rising bars, in one colour, centred and as large as fits.
+juce::Image drawMark(const Recipe& recipe)
+{
+    const Values values(recipe, {"colour", "thickness"});
+    const auto colour = values.colour("colour", 0xffe4e4ebu);
+    const auto thickness = static_cast<float>(values.number("thickness", 6.0, 0.5, 64.0));
+
+    juce::Image image(juce::Image::ARGB, recipe.width, recipe.height, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    const float w = static_cast<float>(recipe.width), h = static_cast<float>(recipe.height);
+    const float radius = juce::jmax(0.5f, juce::jmin(w, h) * 0.5f - thickness * 0.5f);
+    const float cx = w * 0.5f, cy = h * 0.5f;
+    g.setColour(colour);
+    juce::Path ring;
+    ring.addCentredArc(cx, cy, radius, radius, 0.0f, juce::MathConstants<float>::pi * 1.2f,
+                       juce::MathConstants<float>::pi * 2.8f, true);
+    g.strokePath(ring, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const float bar = thickness, gap = thickness * 0.8f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = cx + (static_cast<float>(i) - 1.0f) * (bar + gap) - bar * 0.5f;
+        const float height = radius * (0.5f + 0.25f * static_cast<float>(i));
+        g.fillRoundedRectangle(x, cy + radius * 0.45f - height, bar, height, bar * 0.5f);
+    }
+    return image;
+}
+
 // A small speaker: a cone and its box filled, and `waves` stroked arcs in
 // front of it, in one colour on a clear ground.
 juce::Image drawSpeaker(const Recipe& recipe)
@@ -280,7 +308,9 @@ juce::Image draw(const Recipe& recipe)
         return drawPlaceholder(recipe);
     if (recipe.kind == "speaker")
         return drawSpeaker(recipe);
-    fail(recipe, "unknown kind \"" + recipe.kind + "\" (backplate, strip, placeholder or speaker)");
+    if (recipe.kind == "mark")
+        return drawMark(recipe);
+    fail(recipe, "unknown kind \"" + recipe.kind + "\" (backplate, strip, placeholder, speaker or mark)");
 }
 
 // Writes the bytes under a temporary name and renames them into place, unless

@@ -249,4 +249,13 @@ void renderBackground(juce::Image& background, juce::Colour derived, int start)
         }
     }
 }
+
+void analyse(QXVPlayViewState& state)
+{
+    if (state.packImage.isValid())
+        state.palette = extractPalette(state.packImage);
+    applyUserPackRuleAndDefault(state.palette, state.packRecord);
+    state.derivedColour = deriveColour(state.palette.front().colour);
+    renderBackground(state.backgroundImage, state.derivedColour, juce::Random().nextInt(ditherTableSize));
+}
 } // namespace QXVPackArtAnalysis

@@ -40,6 +40,10 @@ void applyUserPackRuleAndDefault(std::vector<QXVPackPaletteEntry>& palette, cons
 juce::Colour deriveColour(juce::Colour first);
 // Writes every pixel of the backdrop, dithered from the table position start.
 void renderBackground(juce::Image& background, juce::Colour derived, int start);
+// Rewrites the state's palette, derived colour and every pixel of its
+// backdrop from its pack image and record. Without an image (one that could
+// not be decoded) the previous palette stays and the rest is recomputed.
+void analyse(QXVPlayViewState& state);
 // The fixed dither values, uniform in [0, 1).
 const std::array<float, ditherTableSize>& ditherTable();
 } // namespace QXVPackArtAnalysis

@@ -1,7 +1,5 @@
 #include "ui/play/QXVPlayViewInterface.h"
 
-#include "ui/play/QXVPackArtAnalysis.h"
-
 const juce::Colour& QXVPlayViewState::getPrimaryColour() const
 {
     return palette.empty() ? defaultAccentColour : palette.front().colour;
@@ -20,15 +18,4 @@ void QXVPlayViewState::setActiveXYPad(int number)
     for (auto* c : {macroGroups[0], macroGroups[1], xyPadGroup})
         if (c != nullptr)
             c->repaint();
-}
-
-void QXVPlayViewState::analysePackImage()
-{
-    ++analysisCount;
-    if (packImage.isValid())
-        palette = QXVPackArtAnalysis::extractPalette(packImage);
-    QXVPackArtAnalysis::applyUserPackRuleAndDefault(palette, packRecord);
-    derivedColour = QXVPackArtAnalysis::deriveColour(palette.front().colour);
-    QXVPackArtAnalysis::renderBackground(backgroundImage, derivedColour,
-                                         juce::Random().nextInt(QXVPackArtAnalysis::ditherTableSize));
 }

@@ -57,13 +57,6 @@ public:
 
     int getActiveXYPad() const noexcept { return activeXYPad; }
 
-    // Rewrites the palette, the derived colour and every pixel of the
-    // backdrop from the pack image and record. Without an image (one that
-    // could not be decoded) the previous palette stays and the rest is
-    // recomputed from it.
-    void analysePackImage();
-    int getAnalysisCount() const noexcept { return analysisCount; }
-
     std::vector<QXVPackPaletteEntry> palette;
     juce::Colour derivedColour{0x00000000u};
     // The play view's backdrop, 1100 x 720 RGB.
@@ -77,6 +70,5 @@ public:
 
 private:
     int activeXYPad = 0;
-    int analysisCount = 0;
     const juce::Colour defaultAccentColour{defaultAccent};
 };

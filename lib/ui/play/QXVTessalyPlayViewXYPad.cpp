@@ -146,7 +146,47 @@ void QXVTessalyPlayViewXYPad::advanceFrame(bool showing)
     }
     if (playView != nullptr && isPointerInGroup())
         playView->setActiveXYPad(getPressedPad());
-    repaint();
+    repaintAnimatedArea();
+}
+
+juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea() const
+{
+    // Every layer's circle lies between its marker and its trailing position,
+    // and no dot, pulse or halo reaches further than the largest circle or 14
+    // pixels around the marker's box.
+    float radius = 0.0f;
+    for (int n = 0; n < 3; ++n)
+        for (float d : getBlobDiameters(n))
+            radius = juce::jmax(radius, d / 2.0f);
+    radius += 3.0f;
+    juce::Rectangle<float> area;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto marker = getMarkerCentre(static_cast<int>(i));
+        const auto dot = pads[i]->getHandleBounds()
+                             .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
+                             .expanded(16.0f);
+        for (const auto& box : {juce::Rectangle<float>(marker, marker).expanded(radius),
+                                juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius), dot})
+            area = area.isEmpty() ? box : area.getUnion(box);
+    }
+    return area.getSmallestIntegerContainer().getIntersection(innerArea.expanded(2));
+}
+
+void QXVTessalyPlayViewXYPad::repaintAnimatedArea()
+{
+    // The ring follows the level: while it stays, only the blobs and dots move.
+    const bool ringStays = std::abs(level - paintedLevel) < 1.0e-4f && std::abs(dbLevel - paintedDbLevel) < 1.0e-4f;
+    const auto area = getAnimatedArea();
+    if (ringStays && !lastAnimatedArea.isEmpty())
+        repaint(area.getUnion(lastAnimatedArea));
+    else
+    {
+        paintedLevel = level;
+        paintedDbLevel = dbLevel;
+        repaint();
+    }
+    lastAnimatedArea = area;
 }
 
 std::array<juce::Point<float>, 2> QXVTessalyPlayViewXYPad::getBlobCentres(int layer) const

@@ -53,6 +53,9 @@ public:
     float getLevel() const noexcept { return level; }
     float getDbLevel() const noexcept { return dbLevel; }
     bool isOutputPrepared() const;
+    // What a frame step repaints while the ring's tint stays: the blobs, dots
+    // and halos between their markers and trailing positions.
+    juce::Rectangle<int> getAnimatedArea() const;
 
 private:
     QXVPlayViewInterface* playView = nullptr;
@@ -65,6 +68,10 @@ private:
     float dbLevel = 0.0f;
     juce::Rectangle<int> innerArea;
     juce::ColourGradient ringGradient;
+    float paintedLevel = -1.0f, paintedDbLevel = -1.0f;
+    juce::Rectangle<int> lastAnimatedArea;
+
+    void repaintAnimatedArea();
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyPlayViewXYPad)
 };

@@ -1,5 +1,7 @@
 #include "QXVTessalyMainView.h"
 
+#include "constants/QXVMessageNames.h"
+
 #include <QXVBinaryData.h>
 
 namespace
@@ -15,13 +17,18 @@ QXVCredits::CreditsList productCredits()
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
     : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
                       QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
-      floatingPresetView(processorInterface), topBar(processorInterface)
+      playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), floatingPresetView(processorInterface),
+      topBar(processorInterface)
 {
-    // The views of the product go here; the floating panels stay above them.
+    // The views of the product go here, the play view behind all; the floating panels stay above them.
+    pages[3] = playView.get();
+    addAndMakeVisible(*playView);
+    playView->toBack();
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
     bringFloatingPanelsToFront();
     resized();
+    listenForMessage(QXVMessageNames::SHOW_VIEW);
 }
 
 QXVTessalyMainView::~QXVTessalyMainView() = default;
@@ -31,4 +38,21 @@ void QXVTessalyMainView::resized()
     QXVMainViewBase::resized();
     topBar.setBounds(0, 0, getWidth(), topBarHeight);
     floatingPresetView.setTopLeftPosition(getWidth() / 2 - QXVTessalyFloatingPresetView::viewWidth / 2, 0);
+    playView->setBounds(getLocalBounds());
+}
+
+void QXVTessalyMainView::handleMessage(const QXVMessage* message)
+{
+    QXVMainViewBase::handleMessage(message);
+    if (message != nullptr && message->name == QXVMessageNames::SHOW_VIEW)
+        showView(static_cast<int>(message->value1));
+}
+
+void QXVTessalyMainView::showView(int view)
+{
+    if (view < 0 || view >= static_cast<int>(pages.size()) || pages[static_cast<size_t>(view)] == nullptr)
+        return;
+    for (auto* page : pages)
+        if (page != nullptr)
+            page->setVisible(page == pages[static_cast<size_t>(view)]);
 }

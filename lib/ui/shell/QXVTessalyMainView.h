@@ -1,13 +1,18 @@
 #pragma once
 
 #include "ui/instrument/QXVTessalyFloatingPresetView.h"
+#include "ui/play/QXVTessalyPlayView.h"
 #include "ui/shell/QXVMainViewBase.h"
 #include "ui/shell/QXVTopBar.h"
 
+#include <array>
+#include <memory>
+
 // The product's main view inside the editor, always laid out at the design
-// size and drawn under the editor's scale: the preset overlay (with the save
-// view) centred under the top bar, the top bar across its top, and the
-// floating panels of its base above everything.
+// size and drawn under the editor's scale: the play view over the whole area
+// behind everything else, the preset overlay (with the save view) centred under
+// the top bar, the top bar across its top, and the floating panels of its base
+// above everything. The bus's view message shows one of its pages.
 class QXVTessalyMainView : public QXVMainViewBase
 {
 public:
@@ -17,11 +22,19 @@ public:
     ~QXVTessalyMainView() override;
 
     void resized() override;
+    void handleMessage(const QXVMessage* message) override;
+
+    // Shows page n (0 instrument, 1 effects, 2 explore, 3 play) and hides the
+    // others. A number outside them, or of a page not built yet, changes nothing.
+    void showView(int view);
 
     QXVTessalyTopBar& getTopBar() noexcept { return topBar; }
+    QXVTessalyPlayView& getPlayView() noexcept { return *playView; }
     QXVTessalyFloatingPresetView& getFloatingPresetView() noexcept { return floatingPresetView; }
 
 private:
+    std::unique_ptr<QXVTessalyPlayView> playView;
     QXVTessalyFloatingPresetView floatingPresetView;
     QXVTessalyTopBar topBar;
+    std::array<juce::Component*, 4> pages{};
 };

@@ -47,7 +47,7 @@ TEST(PackArtAnalysis, TwoColourArtGivesBothColoursBlueFirstAndADarkBlueTintedBac
     QXVPlayViewState view;
     view.packImage = fixtureA();
     view.packRecord = pack("Factory", true);
-    view.analysePackImage();
+    A::analyse(view);
     ASSERT_EQ(view.palette.size(), 2u);
     EXPECT_TRUE(colourIs(view.palette[0].colour.getARGB(), blue));
     EXPECT_TRUE(colourIs(view.palette[1].colour.getARGB(), orange));
@@ -98,7 +98,7 @@ TEST(PackArtAnalysis, PacksAndArtworksDecideThePalette)
         QXVPlayViewState view;
         view.packImage = c.art;
         view.packRecord = c.pack;
-        view.analysePackImage();
+        A::analyse(view);
         ASSERT_FALSE(view.palette.empty());
         EXPECT_TRUE(colourIs(view.palette.front().colour.getARGB(), c.first));
         EXPECT_GE(view.palette.size(), c.minEntries);
@@ -149,7 +149,7 @@ TEST(PackArtAnalysis, SmallAndUndecodableImagesAreHandled)
     QXVPlayViewState view;
     view.packImage = fixtureA(100);
     view.packRecord = pack("Small", true);
-    view.analysePackImage();
+    A::analyse(view);
     ASSERT_EQ(view.palette.size(), 2u);
     EXPECT_TRUE(colourIs(view.palette[0].colour.getARGB(), blue));
     EXPECT_NEAR(view.palette[0].weight, 0.5, 0.05);
@@ -159,12 +159,11 @@ TEST(PackArtAnalysis, SmallAndUndecodableImagesAreHandled)
     view.packImage = {};
     view.backgroundImage.clear(view.backgroundImage.getBounds(), juce::Colours::red);
     view.derivedColour = juce::Colours::red;
-    view.analysePackImage();
+    A::analyse(view);
     ASSERT_EQ(view.palette.size(), kept.size());
     EXPECT_EQ(view.palette[0].colour, kept[0].colour);
     EXPECT_EQ(view.getDerivedColour(), A::deriveColour(kept[0].colour));
     EXPECT_TRUE(colourIs(view.backgroundImage.getPixelAt(10, 600).getARGB(), 0xff131619u, 1));
-    EXPECT_EQ(view.getAnalysisCount(), 2);
 }
 
 // A play view stand-in of 1100 x 720 with its pad group where the play view puts it.

@@ -257,6 +257,71 @@ TEST_F(PlayViewEngineGroupTest, TheMeterReadsItsSourcesChannelsOfTheSynth)
     EXPECT_EQ(meter.getState().levelDb[0], meter.getState().minDb) << "hidden: back to rest";
 }
 
+// End to end on a prepared processor holding a note with only Osc A sounding:
+// the row's power switch silences the output and brings the tone back, and
+// its meter reads the synth's Osc A levels.
+TEST_F(PlayViewEngineGroupTest, OscAsPowerSilencesAHeldNoteAndBringsItBack)
+{
+    auto& processor = *instance.processor;
+    constexpr int block = 512;
+    processor.prepareToPlay(48000.0, block);
+    auto tree = node();
+    for (int s = 0; s < QXVNumSoundSources; ++s)
+    {
+        tree.setProperty(active(s), s == QXVSoundSourceOscA, nullptr);
+        tree.setProperty(solo(s), false, nullptr);
+    }
+    QXVTessalyPlayViewEngineGroup row(instance.processor.get(), QXVSoundSourceOscA);
+    row.setSize(192, 40);
+    ASSERT_TRUE(row.getPowerButton().getToggleState());
+
+    juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumInputChannels(),
+                                               processor.getTotalNumOutputChannels()),
+                                    block);
+    juce::MidiBuffer midi;
+    // The output's RMS over the blocks after the first ten (fades and envelopes settled).
+    const auto rmsOver = [&](int blocks)
+    {
+        double sum = 0.0;
+        int counted = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            midi.clear();
+            if (b < 10)
+                continue;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    sum += static_cast<double>(buffer.getSample(ch, i)) * buffer.getSample(ch, i);
+            counted += 2 * block;
+        }
+        return static_cast<float>(std::sqrt(sum / juce::jmax(1, counted)));
+    };
+    midi.addEvent(juce::MidiMessage::noteOn(1, 57, 0.8f), 0);
+    const float playing = rmsOver(40);
+    ASSERT_GT(playing, 0.01f) << "the held note sounds";
+    // The row's meter reads Osc A's channels of the synth as the note plays.
+    auto* synth = processor.getAudioGraphManager()->getNode(52);
+    EXPECT_GT(synth->getAmplitude("OSC_A_LEFT"), 0.001f);
+    auto& meter = row.getMeter();
+    for (int i = 0; i < 30; ++i)
+        meter.step(true);
+    EXPECT_GT(meter.getState().levelDb[0], meter.getState().minDb + 10.0f);
+
+    click(row.getPowerButton());
+    ASSERT_FALSE(row.getPowerButton().getToggleState());
+    EXPECT_FALSE(static_cast<bool>(tree[active(QXVSoundSourceOscA)]));
+    EXPECT_LT(rmsOver(30), 1.0e-5f) << "Osc A off: silence";
+
+    click(row.getPowerButton());
+    ASSERT_TRUE(row.getPowerButton().getToggleState());
+    const float back = rmsOver(30);
+    EXPECT_GT(back, playing * 0.7f) << "the tone is back";
+    EXPECT_LT(back, playing * 1.4f);
+    processor.releaseResources();
+}
+
 TEST_F(PlayViewEngineGroupTest, PresetLoadRecoloursAndTheRowLeavesNoListener)
 {
     auto* bus = instance.processor->getMessageManager();

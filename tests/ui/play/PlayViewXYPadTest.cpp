@@ -1,5 +1,6 @@
 #include "ui/UiTestSupport.h"
 
+#include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -174,5 +175,122 @@ TEST_F(PlayViewXYPadTest, APressOnAPadMakesItActiveOnlyWhileThePointerIsOverTheA
     pads.pointerInside = true;
     frames(1);
     EXPECT_TRUE(view.isActiveXYPad(0));
+}
+
+// The phases advance by the frame interval, so every frame rate turns them as fast.
+TEST_F(PlayViewXYPadTest, SilentPhasesTurnAQuarterASecondAtFifteenAndSixtyFrames)
+{
+    setPrepared(true);
+    setLevels(0.0f, 0.0f);
+    struct Rate
+    {
+        int index, framesPerSecond;
+    } rates[] = {{0, 15}, {2, 60}};
+    for (const auto& rate : rates)
+    {
+        SCOPED_TRACE(rate.framesPerSecond);
+        instance.settings().setProperty(globalSettingsKeys().FRAME_RATE_INDEX, rate.index);
+        ASSERT_NEAR(pads.getFrameIntervalMs(), 1000.0 / rate.framesPerSecond, 0.5);
+        const float start0 = pads.getPhase(0), start1 = pads.getPhase(1);
+        frames(1);
+        EXPECT_NEAR(pads.getPhase(0) - start0, 0.25f / static_cast<float>(rate.framesPerSecond), 1.0e-4f)
+            << "a quarter turn a second, split over the frames";
+        frames(rate.framesPerSecond - 1);
+        EXPECT_NEAR(std::remainder(pads.getPhase(0) - start0 - 0.25f, 1.0f), 0.0f, 0.005f);
+        EXPECT_NEAR(std::remainder(pads.getPhase(1) - start1 - 0.25f, 1.0f), 0.0f, 0.005f);
+    }
+}
+
+// Both markers in the middle: one circle per layer. Where only the outer layer
+// lies it shows the derived colour at 0x40, two layers 0x9F, all three 0xE7
+// (0xBF, 0x80 and 0x40 laid over each other); the halo of the active pad lays
+// the accent at 0x40 over that around the dot.
+TEST_F(PlayViewXYPadTest, BlobLayersAndTheHaloShowTheirAlphas)
+{
+    for (int p = 0; p < 4; ++p)
+        parameter(p).setValueNotifyingHost(0.5f);
+    pads.resetBlobPositions();
+    setPrepared(true);
+    view.palette.push_back({juce::Colour(0xffe08020u), 1.0});
+    const auto derived = view.derivedColour;
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        view.setActiveXYPad(0);
+        auto image = snapshotOf(pads, scale);
+        const auto at = [&](const juce::Image& im, float dx)
+        { return im.getPixelAt(juce::roundToInt((257.0f + dx) * scale), juce::roundToInt(257.0f * scale)); };
+        struct Probe
+        {
+            float distance;
+            int alpha;
+        } probes[] = {{80.0f, 0x40}, {55.0f, 0x9f}, {30.0f, 0xe7}};
+        for (const auto& probe : probes)
+        {
+            SCOPED_TRACE(probe.distance);
+            const auto c = at(image, probe.distance);
+            EXPECT_NEAR(c.getAlpha(), probe.alpha, 3);
+            EXPECT_TRUE(colourIs(c.withAlpha(1.0f).getARGB(), derived.getARGB(), 3));
+        }
+        EXPECT_EQ(at(image, 100.0f).getAlpha(), 0) << "beyond the outer layer";
+
+        const auto restAtHalo = at(image, 19.0f), restOutside = at(image, 30.0f);
+        view.setActiveXYPad(1);
+        image = snapshotOf(pads, scale);
+        const auto expected = restAtHalo.overlaidWith(juce::Colour(0xffe08020u).withAlpha(static_cast<juce::uint8>(0x40)));
+        EXPECT_TRUE(colourIs(at(image, 19.0f).getARGB(), expected.getARGB(), 3)) << "the halo";
+        EXPECT_TRUE(colourIs(at(image, 30.0f).getARGB(), restOutside.getARGB(), 1)) << "beyond the halo";
+    }
+}
+
+// A frame in steady silence repaints only around the blobs and dots (the
+// ring's tint stays); a level that moves repaints the whole area.
+TEST_F(PlayViewXYPadTest, AFrameRepaintsOnlyTheBlobsWhileTheRingStays)
+{
+    struct AreaRecorder : juce::CachedComponentImage
+    {
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            whole = true;
+            return true;
+        }
+        bool invalidate(const juce::Rectangle<int>& area) override
+        {
+            areas = areas.isEmpty() ? area : areas.getUnion(area);
+            return true;
+        }
+        void releaseResources() override {}
+        bool whole = false;
+        juce::Rectangle<int> areas;
+    };
+    for (int p = 0; p < 4; ++p)
+        parameter(p).setValueNotifyingHost(0.5f);
+    pads.resetBlobPositions();
+    setPrepared(true);
+    setLevels(0.0f, 0.0f);
+    frames(300); // the level settles at silence
+    auto* recorder = new AreaRecorder;
+    pads.setVisible(true); // repaints reach a visible component only
+    pads.setCachedComponentImage(recorder);
+    recorder->whole = false;
+    recorder->areas = {};
+    frames(2);
+    EXPECT_FALSE(recorder->whole);
+    ASSERT_FALSE(recorder->areas.isEmpty());
+    EXPECT_LT(recorder->areas.getWidth(), 260) << recorder->areas.toString();
+    for (int n = 0; n < 3; ++n)
+    {
+        const auto centres = pads.getBlobCentres(n);
+        const auto diameters = pads.getBlobDiameters(n);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_TRUE(recorder->areas.contains(
+                juce::Rectangle<float>(diameters[i], diameters[i]).withCentre(centres[i]).toNearestInt()))
+                << n;
+    }
+    setLevels(1.0f, 1.0f);
+    frames(1);
+    EXPECT_TRUE(recorder->whole || recorder->areas.contains(pads.getLocalBounds()));
+    pads.setCachedComponentImage(nullptr);
 }
 } // namespace

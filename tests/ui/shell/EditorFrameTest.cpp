@@ -1,5 +1,7 @@
 #include "ui/UiTestSupport.h"
 
+#include "ui/shell/QXVTessalyMainView.h"
+
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVIssues.h"
@@ -87,6 +89,7 @@ TEST(ScreenshotName, IsTheLocalTimeOnTheTwelveHourClock)
 TEST_F(ScreenshotTest, WritesTwiceTheEditorsSizeToTheDesktopAndShowsItsFolder)
 {
     ASSERT_TRUE(desktop().createDirectory());
+    editor->getMainView()->getPlayView().setVisible(false); // the editor's own background shows
     post();
     const auto file = desktop().getChildFile(screenshotName);
     ASSERT_TRUE(file.existsAsFile());

@@ -1,5 +1,7 @@
 #include "ui/UiTestSupport.h"
 
+#include "ui/shell/QXVTessalyMainView.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -68,11 +70,12 @@ TEST_F(EditorOnScreenTest, GoesOnTheDesktopPaintsResizesThroughItsPeerAndCloses)
     auto* peer = editor->getPeer();
     ASSERT_NE(peer, nullptr);
 
+    // The window shows the editor's background under the pages (a notice
+    // queued at start dims it under its pop-up by a rounding step).
+    editor->getMainView()->getPlayView().setVisible(false);
     editor->repaint();
     peer->performAnyPendingRepaintsNow();
     tessaly::test::runMessageLoopFor(100);
-    // The window shows the editor's background (a notice queued at start dims
-    // it under its pop-up by a rounding step).
     const auto pixel = windowPixel(peer->getNativeHandle(), 5, 5);
     ASSERT_TRUE(pixel.has_value());
     EXPECT_TRUE(colourIs(0xff000000u | *pixel, 0xff1c1f24u));
@@ -96,6 +99,7 @@ TEST_F(EditorOnScreenTest, GoesOnTheDesktopPaintsResizesThroughItsPeerAndCloses)
 TEST_F(EditorOnScreenTest, TheTooltipCastsItsShadow)
 {
     putOnDesktop();
+    editor->getMainView()->getPlayView().setVisible(false); // the editor's own background under the tip
     auto& tooltip = editor->getTooltipWindow();
     const int childrenBefore = editor->getNumChildComponents();
     // A tip shown by hand stays while the mouse is over a component: the

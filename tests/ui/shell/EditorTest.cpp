@@ -3,6 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "support/RecordedStarts.h"
 #include "ui/shell/QXVLookAndFeel.h"
+#include "ui/shell/QXVTessalyMainView.h"
 
 #include <cmath>
 #include <functional>
@@ -180,9 +181,16 @@ TEST_F(EditorTest, PaintsItsBackgroundAndHasTheCornerResizer)
     EXPECT_TRUE(corner->isVisible());
     EXPECT_TRUE(editor->isResizable());
 
-    // Around the resizer's grip the background reaches every edge (a notice
-    // queued at start dims it under its pop-up by a rounding step).
+    // The play view covers the main view with its backdrop, and the grip is not drawn over it.
     auto image = snapshot();
+    for (const auto& p : {juce::Point<int>(1094, 714), juce::Point<int>(1099, 719)})
+        EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), pixelAt(image, 1040, 680))) << p.toString();
+
+    // Around the resizer's grip the editor's own background, under the pages,
+    // reaches every edge (a notice queued at start dims it under its pop-up by
+    // a rounding step).
+    editor->getMainView()->getPlayView().setVisible(false);
+    image = snapshot();
     for (const auto& p : {juce::Point<int>(5, 5), juce::Point<int>(1094, 5), juce::Point<int>(5, 714),
                           juce::Point<int>(1081, 714), juce::Point<int>(1094, 701)})
         EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), 0xff1c1f24u)) << p.toString();
@@ -365,6 +373,8 @@ TEST(EditorLookAndFeel, MovesToALiveEditorWhenTheLastOpenedOneAndItsProcessorGo)
     // A repaint of A's editor reaches the look-and-feel, and what the
     // look-and-feel holds is alive (a dangling one fails under AddressSanitizer).
     // (A notice queued at start dims the editor under its pop-up by a rounding step.)
+    // (The editor's own background, under the play view.)
+    editorA.getMainView()->getPlayView().setVisible(false);
     const auto image = editorA.createComponentSnapshot(editorA.getLocalBounds(), true, 1.0f);
     EXPECT_TRUE(colourIs(pixelAt(image, 5, 5), 0xff1c1f24u));
     auto* bus = shared.processorInterface->getMessageManager();

@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/shell/QXVLookAndFeel.h"
+#include "ui/shell/QXVTessalyMainView.h"
 
 #include <cmath>
 
@@ -333,7 +334,15 @@ TEST(EditorLook, DrawsNoResizeGrip)
     Instance instance;
     auto& editor = instance.openEditor();
     ASSERT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1100, 720));
-    const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
-    for (const auto& p : {juce::Point<int>(1090, 710), juce::Point<int>(1094, 714), juce::Point<int>(1098, 718)})
-        EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), 0xff1c1f24u)) << p.toString();
+    // Over the play view's backdrop (as it is beside the corner), and over the
+    // editor's own background without it.
+    for (const bool playView : {true, false})
+    {
+        editor.getMainView()->getPlayView().setVisible(playView);
+        const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+        const auto background = playView ? pixelAt(image, 1040, 680) : 0xff1c1f24u;
+        for (const auto& p :
+             {juce::Point<int>(1090, 710), juce::Point<int>(1094, 714), juce::Point<int>(1098, 718)})
+            EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), background)) << p.toString();
+    }
 }

@@ -37,14 +37,16 @@ const char* const testRecipes = "# test recipes\n"
                                 "strip test_strip.png 24 20 frames=8 background=#131619 colour=#8d7aff "
                                 "thickness=2\n"
                                 "placeholder test_placeholder.png 96 64 top=#353d47 bottom=#131619 "
-                                "motif=#a68bfa shapes=10 seed=3\n";
+                                "motif=#a68bfa shapes=10 seed=3\n"
+                                "mark test_mark.png 40 44 colour=#e4e4eb thickness=4\n";
 
 struct Expected
 {
     const char* name;
     int width, height;
 };
-const Expected images[] = {{"test_backplate.png", 120, 48}, {"test_strip.png", 24, 160}, {"test_placeholder.png", 96, 64}};
+const Expected images[] = {{"test_backplate.png", 120, 48}, {"test_strip.png", 24, 160}, {"test_placeholder.png", 96, 64},
+                            {"test_mark.png", 40, 44}};
 
 // A sum over one frame's pixels that changes when the drawing moves.
 juce::uint64 frameSignature(const juce::Image& strip, int frame, int frameHeight)
@@ -75,7 +77,7 @@ TEST(ResourceMaker, DrawsEachKindAtItsSizeWithTheSameBytesEveryRun)
     const auto first = folders.root().getChildFile("first"), second = folders.root().getChildFile("second");
     const auto run1 = runMaker(recipes, first);
     ASSERT_EQ(run1.exitCode, 0) << run1.output;
-    EXPECT_TRUE(run1.output.contains("3 image(s), 3 written")) << run1.output;
+    EXPECT_TRUE(run1.output.contains("4 image(s), 4 written")) << run1.output;
     ASSERT_EQ(runMaker(recipes, second).exitCode, 0);
 
     for (const auto& expected : images)
@@ -101,12 +103,18 @@ TEST(ResourceMaker, DrawsEachKindAtItsSizeWithTheSameBytesEveryRun)
     for (int frame = 1; frame < 8; ++frame)
         EXPECT_NE(frameSignature(strip, frame, 20), frameSignature(strip, frame - 1, 20)) << frame;
 
+    // The mark: drawn in its colour on a clear canvas.
+    const auto mark = juce::ImageFileFormat::loadFrom(first.getChildFile("test_mark.png"));
+    EXPECT_EQ(mark.getPixelAt(0, 0).getAlpha(), 0);
+    EXPECT_EQ(mark.getPixelAt(20, 10).getAlpha(), 0) << "open between ring and bars";
+    EXPECT_EQ(mark.getPixelAt(20, 4).getARGB(), 0xffe4e4ebu) << "the ring's top";
+
     // A run with nothing changed rewrites nothing.
     const auto modified = first.getChildFile("test_strip.png").getLastModificationTime();
     juce::Thread::sleep(20);
     const auto again = runMaker(recipes, first);
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_TRUE(again.output.contains("3 image(s), 0 written")) << again.output;
+    EXPECT_TRUE(again.output.contains("4 image(s), 0 written")) << again.output;
     EXPECT_EQ(first.getChildFile("test_strip.png").getLastModificationTime(), modified);
 }
 
