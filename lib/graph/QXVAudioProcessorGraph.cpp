@@ -205,19 +205,27 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode(std::unique_ptr<juce
 
 void AudioProcessorGraph::clear()
 {
-    const juce::ScopedLock edit(editLock);
-    if (nodes.empty())
-        return;
-
-    const juce::ScopedLock sl(getCallbackLock());
-    connections.clear();
-    connections.shrink_to_fit();
-    while (!nodes.empty())
+    // The nodes die after both locks are left: a node's teardown takes other
+    // locks (the message bus's, when it stops listening), and a bus delivery
+    // may ask the graph about its connections, so holding the graph's locks
+    // here would order them both ways.
+    std::vector<Node::Ptr> removed;
     {
-        slots[nodes.back()->nodeID - 1] = nullptr;
-        nodes.pop_back();
+        const juce::ScopedLock edit(editLock);
+        if (nodes.empty())
+            return;
+
+        const juce::ScopedLock sl(getCallbackLock());
+        connections.clear();
+        connections.shrink_to_fit();
+        for (const auto& node : nodes)
+            slots[node->nodeID - 1] = nullptr;
+        removed.swap(nodes);
+        topologyChanged();
     }
-    topologyChanged();
+    // Last added first, as before.
+    while (!removed.empty())
+        removed.pop_back();
 }
 
 AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId(juce::uint32 nodeID) const noexcept

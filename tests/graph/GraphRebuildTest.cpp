@@ -469,3 +469,48 @@ TEST(GraphLatencyReport, ANodeWithLatencyMakesTheProcessorReportItAfterTheRebuil
     EXPECT_FALSE(rig.processor.getGraph()->sequenceRebuilt.load()) << "the block took the flag";
     EXPECT_EQ(rig.processor.getReportedLatency(), 64);
 }
+
+// A node's teardown may take other locks (the bus's, as a listener stops
+// listening) while a delivery on another thread holds that lock and asks the
+// graph about its connections: the graph's locks must be free by then.
+TEST(GraphClear, DestroysItsNodesWithTheGraphsLocksFree)
+{
+    struct OpenGraph : QXVAudioGraphManager
+    {
+        OpenGraph() : QXVAudioGraphManager(nullptr) {}
+        using QXVAudioGraphManager::getEditLock;
+    };
+    struct Probe : TestProcessor
+    {
+        OpenGraph* graph = nullptr;
+        std::atomic<bool>* editFree = nullptr;
+        std::atomic<bool>* callbackFree = nullptr;
+        ~Probe() override
+        {
+            // Another thread asks, as a delivering thread would.
+            std::thread other(
+                [this]
+                {
+                    const juce::ScopedTryLock edit(graph->getEditLock());
+                    editFree->store(edit.isLocked());
+                    const juce::ScopedTryLock callback(graph->getCallbackLock());
+                    callbackFree->store(callback.isLocked());
+                });
+            other.join();
+        }
+    };
+    ScopedTestFolders folders;
+    OpenGraph graph;
+    std::atomic<bool> editFree{false}, callbackFree{false};
+    auto probe = std::make_unique<Probe>();
+    probe->graph = &graph;
+    probe->editFree = &editFree;
+    probe->callbackFree = &callbackFree;
+    graph.addNode(std::move(probe), 1);
+    addStereo(graph, 2);
+    graph.clear();
+    EXPECT_TRUE(graph.getNodes().empty());
+    EXPECT_EQ(graph.getNodeForId(1), nullptr);
+    EXPECT_TRUE(editFree.load());
+    EXPECT_TRUE(callbackFree.load());
+}
