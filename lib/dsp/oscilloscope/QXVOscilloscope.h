@@ -39,12 +39,6 @@ public:
 
     // Audio thread: nothing unless a viewer shows the scope and prepare ran.
     void pushSamples(const float* left, const float* right, int numSamples) noexcept;
-    // The form the synth node calls: its own capture flag no longer matters,
-    // capture follows the viewers.
-    void pushSamples(bool /*ownerCaptureFlag*/, const float* left, const float* right, int numSamples) noexcept
-    {
-        pushSamples(left, right, numSamples);
-    }
 
     // Message thread, on each frame callback of a viewer. Showing again after
     // nobody showed the scope clears the ring first. A hidden viewer leaves the list.
