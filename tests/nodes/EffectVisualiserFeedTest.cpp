@@ -15,6 +15,9 @@
 #include "nodes/QXVQuillaneCompressorNode.h"
 #include "nodes/QXVVelkorEQNode.h"
 #include "support/AudioMeasure.h"
+#include "support/MessageLoop.h"
+#include "TessalyAudioProcessor.h"
+#include "graph/QXVAudioGraphManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -331,4 +334,58 @@ TEST(EffectVisualisers, TheEQReprepares200TimesWhileViewedAndRendering)
     audio.join();
     EXPECT_EQ(renderAllocations.load(), 0);
     EXPECT_TRUE(pair.getInput().isThreadRunning());
+}
+
+// Through the processor: the EQ in slot 0 feeds its viewed pair while a note
+// sounds through it, and feeds nothing once bypassed (the graph no longer
+// calls it) or, after the note, once it rests on silence.
+TEST(EffectVisualisers, ABypassedOrRestingEQFeedsNothing)
+{
+    EffectEngine<QXVVelkorEQNode> e(59);
+    auto& processor = e.processor;
+    auto& graph = *processor.getAudioGraphManager();
+    processor.prepareToPlay(rate, 512);
+    graph.setNodeBypassed(59, false);
+    runMessageLoopFor(50);
+    auto& node = e.effect(0);
+    auto& pair = node.getAnalyserPair();
+    Viewer viewer({&pair.getInput(), &pair.getOutput()});
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    const auto blocks = [&](int count, const std::vector<juce::MidiMessage>& first = {})
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (const auto& m : first)
+                    midi.addEvent(m, 0);
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+        }
+    };
+    blocks(40, {juce::MidiMessage::noteOn(1, 57, 0.8f)});
+    const long long sounding = pair.getOutput().getNumPushes();
+    ASSERT_GT(sounding, 0) << "the slot's EQ is in the signal path";
+
+    graph.setNodeBypassed(59, true);
+    runMessageLoopFor(50);
+    const long long bypassed = pair.getOutput().getNumPushes();
+    blocks(20);
+    EXPECT_EQ(pair.getOutput().getNumPushes(), bypassed);
+
+    graph.setNodeBypassed(59, false);
+    runMessageLoopFor(50);
+    blocks(1, {juce::MidiMessage::noteOff(1, 57)});
+    // The voice's release and the EQ's tail die away, and the node rests.
+    long long last = -1;
+    for (int b = 0; b < 2000 && pair.getOutput().getNumPushes() != last; b += 50)
+    {
+        last = pair.getOutput().getNumPushes();
+        blocks(50);
+    }
+    EXPECT_TRUE(node.isSilentForSilentInput());
+    const long long resting = pair.getOutput().getNumPushes();
+    blocks(20);
+    EXPECT_EQ(pair.getOutput().getNumPushes(), resting);
 }

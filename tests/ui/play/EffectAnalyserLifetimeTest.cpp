@@ -8,8 +8,10 @@
 #include "nodes/QXVVelkorEQNode.h"
 #include "ui/play/QXVSpectrumView.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace tessaly::test::ui;
 
@@ -27,6 +29,19 @@ int threadsNamed(const std::string& name)
             ++count;
     }
     return count;
+}
+
+// A new thread names itself once it runs: waits up to a second for `count`.
+bool threadsNamedReach(const std::string& name, int count)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (threadsNamed(name) != count)
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 int threadCount()
@@ -96,7 +111,7 @@ TEST(EffectAnalyserLifetime, ClosingTheEditorWithAShownViewerStopsTheThreadAndTh
     const int analysersBefore = threadsNamed("Analyzer");
     {
         EditorWithSpectra open(instance, eq);
-        EXPECT_EQ(threadsNamed("Analyzer"), analysersBefore + 2);
+        EXPECT_TRUE(threadsNamedReach("Analyzer", analysersBefore + 2)) << threadsNamed("Analyzer");
         eq.renderBlocks(8);
         EXPECT_GT(eq.pushes(), 0);
     }
