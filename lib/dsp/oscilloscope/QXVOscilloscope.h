@@ -60,6 +60,8 @@ public:
     long long getNumPointsWritten() const noexcept { return pointsWritten.load(std::memory_order_acquire); }
     // The (x, y) of each segment end of the last read (test hook).
     const std::vector<juce::Point<float>>& getLastPoints() const noexcept { return points; }
+    // Whether the ring exists (made with the first viewer).
+    bool hasBuffers() const noexcept { return ring.getNumSamples() > 0; }
 
     juce::Path path;
     std::atomic<float> displayGain{1.0f};
