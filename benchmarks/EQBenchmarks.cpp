@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
@@ -137,6 +138,52 @@ void BM_EQNode(benchmark::State& state)
     node.releaseResources();
 }
 BENCHMARK(BM_EQNode)->Arg(4)->Arg(16)->ArgName("bands")->Unit(benchmark::kMicrosecond);
+
+// The EQ node's block (8 bands) with nobody viewing its analysers and with a
+// viewer on both (their thread running), timed in turn in the same loop: the
+// difference is the feed's cost per block, and unviewed the feed is two flag
+// tests (ratio about 1).
+void BM_EQNodeViewed(benchmark::State& state)
+{
+    TessalyAudioProcessor unviewedProcessor, viewedProcessor;
+    auto& unviewed = *dynamic_cast<QXVVelkorEQNode*>(unviewedProcessor.getGraph()->getNode(59));
+    auto& viewed = *dynamic_cast<QXVVelkorEQNode*>(viewedProcessor.getGraph()->getNode(59));
+    for (auto* node : {&unviewed, &viewed})
+    {
+        node->setPointGroups(makeGroups(8, 4), 1, -1);
+        tessaly::bench::setPlain(*node, QXVVelkorEQNode::wetDry, 0.8f);
+        node->prepareToPlay(sampleRate, blockSize);
+    }
+    juce::Component viewer;
+    auto& pair = viewed.getAnalyserPair();
+    for (auto* analyser : {&pair.getInput(), &pair.getOutput()})
+        analyser->setDisplayArea(&viewer, {0, 0, 500, 200}, true);
+
+    tessaly::bench::SourceBlock block;
+    juce::MidiBuffer midi;
+    tessaly::bench::Clock::duration unviewedTime{}, viewedTime{};
+    for (auto _ : state)
+    {
+        const QXVRealtimeScope audio;
+        block.refill();
+        auto start = tessaly::bench::Clock::now();
+        unviewed.processBlock(block.work, midi);
+        unviewedTime += tessaly::bench::Clock::now() - start;
+        benchmark::DoNotOptimize(block.work.getReadPointer(0));
+        block.refill();
+        start = tessaly::bench::Clock::now();
+        viewed.processBlock(block.work, midi);
+        viewedTime += tessaly::bench::Clock::now() - start;
+        benchmark::DoNotOptimize(block.work.getReadPointer(0));
+    }
+    tessaly::bench::reportRatio(state, viewedTime, unviewedTime);
+    state.counters["feed_us_per_block"] =
+        (tessaly::bench::nanosecondsPer(viewedTime, state.iterations()) -
+         tessaly::bench::nanosecondsPer(unviewedTime, state.iterations())) / 1000.0;
+    for (auto* analyser : {&pair.getInput(), &pair.getOutput()})
+        analyser->removeViewer(&viewer);
+}
+BENCHMARK(BM_EQNodeViewed)->Unit(benchmark::kMicrosecond);
 
 void BM_EQCompileCurves(benchmark::State& state)
 {

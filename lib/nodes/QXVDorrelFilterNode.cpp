@@ -34,6 +34,7 @@ float blockPeak(const float* data, int n) noexcept
 QXVDorrelFilterNode::QXVDorrelFilterNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, filterFrame())
 {
+    setVisualisers(&analyserPair, nullptr, nullptr);
     jassert(cachedState.size() == Keys::numStateRows);
     modulatorLevel.minimumDecibels = -90.0f;
     modulatorLevel.maximumDecibels = 12.0f;
@@ -44,6 +45,7 @@ QXVDorrelFilterNode::~QXVDorrelFilterNode() = default;
 
 void QXVDorrelFilterNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {
+    analyserPair.prepare(sampleRate);
     const auto rate = static_cast<float>(sampleRate);
     const auto block = static_cast<float>(maximumBlockSize);
     preparedRate = rate;

@@ -104,6 +104,10 @@ public:
     // The followed cutoff: the position on the follower's log axis moved by amount x envelope.
     static float followedCutoff(float cutoffHz, float amount, float envelope) noexcept;
 
+    // The spectra of the input before the effect and of the output after the
+    // output stage, for the effect's view.
+    QXVAnalyzerPair& getAnalyserPair() noexcept { return analyserPair; }
+
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
@@ -128,4 +132,5 @@ private:
     int followerSteps = 0;
     float preparedRate = 48000.0f;
     QXVPublishedSnapshot<ViewState> viewSnapshot;
+    QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
 };

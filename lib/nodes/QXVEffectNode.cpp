@@ -151,6 +151,7 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     const bool inputClear = buffer.hasBeenCleared();
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getWritePointer(1);
+    feedInputVisualisers(left, right, n);
     const bool inputSilent =
         inputClear || (blockMagnitude(left, n) == 0.0f && blockMagnitude(right, n) == 0.0f);
 
@@ -164,6 +165,7 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         const float peak = inputSilent ? std::max(blockMagnitude(left, n), blockMagnitude(right, n)) : 1.0f;
         meters[2]->store(blockMagnitude(left, n), std::memory_order_relaxed);
         meters[3]->store(blockMagnitude(right, n), std::memory_order_relaxed);
+        feedOutputVisualisers(left, right, n);
         writeLevelHistories();
         updateRest(inputSilent, peak, n);
         settingsJumpPending = false;
@@ -193,10 +195,43 @@ void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         resetFader->processOutput(buffer);
     meters[2]->store(blockMagnitude(left, n), std::memory_order_relaxed);
     meters[3]->store(blockMagnitude(right, n), std::memory_order_relaxed);
+    feedOutputVisualisers(left, right, n);
 
     writeLevelHistories();
     updateRest(inputSilent, wetPeak, n);
     settingsJumpPending = false;
+}
+
+void QXVEffectNode::setVisualisers(QXVAnalyzerPair* pair, QXVFrequencyAnalyzer* analyser,
+                                   QXVOscilloscope* scope) noexcept
+{
+    analyserPair = pair;
+    outputAnalyser = analyser;
+    outputScope = scope;
+}
+
+void QXVEffectNode::setUpOutputAnalyser(QXVFrequencyAnalyzer& analyser)
+{
+    const QXVAnalyzerPair axes{20.0f, 22000.0f};
+    analyser.minDb = axes.minDb;
+    analyser.maxDb = axes.maxDb;
+    analyser.setRange(axes.minFrequency, axes.maxFrequency);
+}
+
+void QXVEffectNode::feedInputVisualisers(const float* left, const float* right, int numSamples) noexcept
+{
+    if (analyserPair != nullptr)
+        analyserPair->feedInput(left, right, numSamples);
+}
+
+void QXVEffectNode::feedOutputVisualisers(const float* left, const float* right, int numSamples) noexcept
+{
+    if (analyserPair != nullptr)
+        analyserPair->feedOutput(left, right, numSamples);
+    if (outputAnalyser != nullptr && outputAnalyser->isAnalysing())
+        outputAnalyser->pushSamples(left, right, numSamples);
+    if (outputScope != nullptr)
+        outputScope->pushSamples(left, right, numSamples);
 }
 
 void QXVEffectNode::setEffectLatency(int samples)

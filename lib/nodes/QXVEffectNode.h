@@ -4,6 +4,8 @@
 #include "dsp/QXVEffectIOStage.h"
 #include "dsp/QXVLatencyLine.h"
 #include "dsp/QXVPlaybackResetFader.h"
+#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
+#include "dsp/oscilloscope/QXVOscilloscope.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>
@@ -131,6 +133,17 @@ protected:
     // up, where the graph gives them), else null.
     const juce::AudioBuffer<float>* getBlockBuffer() const noexcept { return blockBuffer; }
 
+    // Message thread (constructor): the effect's visualisers, which the frame
+    // feeds on each block: a pair's input analyser with the block as it
+    // arrives, and the pair's output analyser, a single analyser and a scope
+    // with the block after the output stage. Each takes the samples only while
+    // a viewer shows it (a flag test otherwise); the owner prepares them in
+    // prepareEffect.
+    void setVisualisers(QXVAnalyzerPair* pair, QXVFrequencyAnalyzer* outputAnalyser,
+                        QXVOscilloscope* scope) noexcept;
+    // A single output analyser on the pairs' axes: 20 Hz to 22 kHz, -96 to +6 dB.
+    static void setUpOutputAnalyser(QXVFrequencyAnalyzer& analyser);
+
     const QXVEffectFrameOptions options;
     QXVEffectIOStage io;
 
@@ -138,6 +151,8 @@ private:
     void prepareNode(double sampleRate, int maximumBlockSize) final;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept final;
     void updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept;
+    void feedInputVisualisers(const float* left, const float* right, int numSamples) noexcept;
+    void feedOutputVisualisers(const float* left, const float* right, int numSamples) noexcept;
 
     std::unique_ptr<QXVPlaybackResetFader> resetFader;
     const juce::AudioBuffer<float>* blockBuffer = nullptr;
@@ -149,4 +164,7 @@ private:
     bool settingsJumpPending = false;
     std::atomic<bool> resting{false};
     QXVLatencyLine dryDelay; // of the dry copy, by the effect's latency
+    QXVAnalyzerPair* analyserPair = nullptr;
+    QXVFrequencyAnalyzer* outputAnalyser = nullptr;
+    QXVOscilloscope* outputScope = nullptr;
 };

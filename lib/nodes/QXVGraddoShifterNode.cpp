@@ -62,6 +62,9 @@ QXVEffectFrameOptions shifterFrame()
 QXVGraddoShifterNode::QXVGraddoShifterNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, shifterFrame())
 {
+    setUpOutputAnalyser(analyser);
+    analyser.setSpectralSlope(1.5f, 0.0f);
+    setVisualisers(nullptr, &analyser, nullptr);
     jassert(cachedState.size() == numStateRows);
     shifter.feedbackFilterOn = true;
     shifter.secondFeedbackFilterOn = true;
@@ -153,6 +156,7 @@ int QXVGraddoShifterNode::activeMapping(int row) const noexcept
 //==============================================================================
 void QXVGraddoShifterNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {
+    analyser.setSampleRate(sampleRate);
     hostRate = sampleRate;
     blockCapacity = std::max(1, maximumBlockSize);
     oversampler.prepare(static_cast<float>(sampleRate), static_cast<float>(blockCapacity));
@@ -373,6 +377,7 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
         viewSnapshot.publish(state);
     }
     displayGain = std::sin(juce::MathConstants<float>::halfPi * (std::isfinite(fb) ? fb : 0.0f) / 1.5f);
+    analyser.displayGain.store(getDisplayGain(), std::memory_order_relaxed);
 
     // 21. Remember.
     last.shiftMode = m;

@@ -131,6 +131,9 @@ public:
     float getSaturationAmount() const noexcept { return lastSaturation; }
     float getDelaySeconds() const noexcept { return lastDelaySeconds; }
 
+    // The spectrum of the output after the output stage, for the effect's view.
+    QXVFrequencyAnalyzer& getAnalyser() noexcept { return analyser; }
+
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
@@ -166,4 +169,5 @@ private:
     float lastDelaySeconds = 0.0f;
     ViewState shownState;
     QXVPublishedSnapshot<ViewState> viewSnapshot;
+    QXVFrequencyAnalyzer analyser;
 };

@@ -41,6 +41,8 @@ void setRange(QXVGain& gain, float low, float high, float floor) noexcept
 QXVMultiJorvinDistortionNode::QXVMultiJorvinDistortionNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, distortionFrame())
 {
+    setUpOutputAnalyser(analyser);
+    setVisualisers(nullptr, &analyser, &oscilloscope);
     jassert(cachedState.size() == QXVDistortionKeys::numStateRows);
     setRange(drive, -36.0f, 12.0f, -24.0f);
     setRange(autoGain, -300.0f, 12.0f, -288.0f);
@@ -112,6 +114,8 @@ int QXVMultiJorvinDistortionNode::stageCount(int numberOfStages) noexcept
 //==============================================================================
 void QXVMultiJorvinDistortionNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {
+    analyser.setSampleRate(sampleRate);
+    oscilloscope.prepare(sampleRate);
     const auto r = static_cast<float>(sampleRate);
     blockCapacity = std::max(1, maximumBlockSize);
     const auto b = static_cast<float>(blockCapacity);

@@ -115,6 +115,11 @@ public:
     // Builds the display record from the present settings (also what a view would show).
     DisplayRecord makeDisplayRecord() const noexcept;
 
+    // The spectrum of the output after the output stage, for the effect's view.
+    QXVFrequencyAnalyzer& getAnalyser() noexcept { return analyser; }
+    // The waveform of the output after the output gain, for the effect's view.
+    QXVOscilloscope& getOscilloscope() noexcept { return oscilloscope; }
+
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
@@ -144,4 +149,6 @@ private:
     float lastPositive = -1.0f;
     float lastNegative = -1.0f;
     QXVPublishedSnapshot<DisplayRecord> displaySnapshot;
+    QXVFrequencyAnalyzer analyser;
+    QXVOscilloscope oscilloscope;
 };

@@ -33,6 +33,8 @@ QXVNimbrelDelayNode::QXVNimbrelDelayNode(int module, QXVProcessorInterface* proc
     : QXVEffectNode(module, nodeTypeNumber, processor, delayFrame())
 {
     jassert(cachedState.size() == QXVDelayKeys::numStateRows);
+    // The name is made here: made in the first block, it would allocate on the audio thread.
+    syncRateName();
 }
 
 QXVNimbrelDelayNode::~QXVNimbrelDelayNode() = default;

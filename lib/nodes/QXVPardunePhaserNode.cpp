@@ -54,6 +54,7 @@ QXVPardunePhaserNode::QXVPardunePhaserNode(int module, QXVProcessorInterface* pr
     : QXVEffectNode(module, nodeTypeNumber, processor, phaserFrame()),
       resonanceRange(resonanceStart, resonanceEnd)
 {
+    setVisualisers(&analyserPair, nullptr, nullptr);
     jassert(cachedState.size() == Keys::numStateRows);
     resonanceRange.setSkewForCentre(resonanceCentre);
 }
@@ -62,6 +63,7 @@ QXVPardunePhaserNode::~QXVPardunePhaserNode() = default;
 
 void QXVPardunePhaserNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {
+    analyserPair.prepare(sampleRate);
     phaser.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
     feedbackMemory = {};
     lfoValues = {};

@@ -114,6 +114,10 @@ public:
         return feedbackMemory[static_cast<size_t>(channel)];
     }
 
+    // The spectra of the input before the effect and of the output after the
+    // output stage, for the effect's view.
+    QXVAnalyzerPair& getAnalyserPair() noexcept { return analyserPair; }
+
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
@@ -142,4 +146,5 @@ private:
     std::array<std::array<float, maxStages>, 2> stageCutoffs{};
     ResponseState published;
     QXVPublishedSnapshot<ResponseState> responseSnapshot;
+    QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
 };

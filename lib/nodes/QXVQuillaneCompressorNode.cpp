@@ -31,6 +31,7 @@ constexpr float axisHighHz = 20000.0f;
 QXVQuillaneCompressorNode::QXVQuillaneCompressorNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, compressorFrame())
 {
+    setVisualisers(&analyserPair, nullptr, nullptr);
     jassert(cachedState.size() == Keys::numStateRows);
     static_assert(Keys::numBands == maxBands && Keys::numCrossovers == maxCrossovers);
     for (auto& band : compressor.bands)
@@ -46,6 +47,7 @@ QXVQuillaneCompressorNode::~QXVQuillaneCompressorNode() = default;
 
 void QXVQuillaneCompressorNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {
+    analyserPair.prepare(sampleRate);
     compressor.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
     numBands = -1;
     updateBandSettings(true);

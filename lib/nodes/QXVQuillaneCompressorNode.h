@@ -98,6 +98,10 @@ public:
     const BandInfo& getBandInfo(int band) const noexcept { return bandInfo[static_cast<size_t>(band)]; }
     const QXVQuillaneCompressor& getCompressor() const noexcept { return compressor; }
 
+    // The spectra of the input before the effect and of the output after the
+    // output stage, for the effect's view.
+    QXVAnalyzerPair& getAnalyserPair() noexcept { return analyserPair; }
+
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
@@ -112,4 +116,5 @@ private:
     int numBands = -1;
     bool anySolo = false;
     QXVPublishedSnapshot<ViewState> viewSnapshot;
+    QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
 };

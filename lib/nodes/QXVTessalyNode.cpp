@@ -336,8 +336,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // The stop fades, the oscilloscope tap and the output meter on channels 0 and 1.
     playbackResetFader->processInput(buffer);
     syncSamplerLoopStart();
-    oscilloscope.pushSamples(oscilloscopeCaptureActive.load(std::memory_order_relaxed),
-                             outputChannel(buffer, 0), outputChannel(buffer, 1), n);
+    oscilloscope.pushSamples(outputChannel(buffer, 0), outputChannel(buffer, 1), n);
     outputPeakMeter.process(buffer);
     playbackResetFader->processOutput(buffer);
     publishedLevels[0]->store(outputPeakMeter.peaks[0], std::memory_order_relaxed);

@@ -84,9 +84,6 @@ public:
     void onTransportStopped() override;
     void onReset(bool positionJumped) override;
 
-    // Whether the oscilloscope tap captures the output (any thread).
-    std::atomic<bool> oscilloscopeCaptureActive{false};
-
     // The cached settings by row (QXVSynthKeys::StateRow).
     int getStateInt(int row) const noexcept { return cachedState.getInt(row); }
     bool getStateBool(int row) const noexcept { return cachedState.getBool(row); }

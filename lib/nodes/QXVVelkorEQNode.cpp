@@ -22,6 +22,7 @@ QXVEffectFrameOptions eqFrame()
 QXVVelkorEQNode::QXVVelkorEQNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, eqFrame())
 {
+    setVisualisers(&analyserPair, nullptr, nullptr);
     jassert(cachedState.size() == QXVEQKeys::numStateRows);
     oversampler.isMaxQuality = true;
     oversampler.setChannels(2, 2);
@@ -33,6 +34,7 @@ QXVVelkorEQNode::~QXVVelkorEQNode() = default;
 //==============================================================================
 void QXVVelkorEQNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {
+    analyserPair.prepare(sampleRate);
     hostRate = sampleRate;
     blockCapacity = std::max(1, maximumBlockSize);
     oversampler.prepare(static_cast<float>(sampleRate), static_cast<float>(blockCapacity));

@@ -104,6 +104,10 @@ public:
     const QXVOversampler& getOversampler() const noexcept { return oversampler; }
     int getLatency() const noexcept { return getEffectLatency(); }
 
+    // The spectra of the input before the effect and of the output after the
+    // output stage, for the effect's view.
+    QXVAnalyzerPair& getAnalyserPair() noexcept { return analyserPair; }
+
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
@@ -121,4 +125,5 @@ private:
     double hostRate = 48000.0;
     DisplayRecord shown;
     QXVPublishedSnapshot<DisplayRecord> displaySnapshot;
+    QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
 };

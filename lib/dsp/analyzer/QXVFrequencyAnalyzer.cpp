@@ -29,8 +29,14 @@ void QXVAnalyzerSampleFifo::setSizes(int newOverlap, int newWindowSize, int newF
         fifo = std::make_unique<juce::AbstractFifo>(ringLength);
     else
         fifo->setTotalSize(ringLength);
-    ring.setSize(2, ringLength, false, true, true);
+    if (ring.getNumSamples() > 0)
+        allocate();
     clear();
+}
+
+void QXVAnalyzerSampleFifo::allocate()
+{
+    ring.setSize(2, ringLength, false, true, true);
 }
 
 void QXVAnalyzerSampleFifo::clear() noexcept
@@ -85,7 +91,24 @@ void QXVFrequencyAnalyzer::prepareAnalysis()
     windowSize = std::min(windowSize, fftSize);
 
     sampleFifo.setSizes(overlap, windowSize, fftSize);
+    if (buffersMade)
+        makeBuffers();
 
+    spectralSlope.setNumBins(fftSize / 2 + 1);
+    spectralSlope.setSlope(slopeDbPerOctave, slopeReference, spectralSlope.sampleRate);
+
+    numAnalysedBins = std::min(fftSize / 2,
+                               static_cast<int>(std::ceil(maxFrequency / (sampleRate / fftSize))));
+    const ScopedLock bins(binLock);
+    updateBinMapping();
+    heldMagnitude.assign(static_cast<size_t>(numAnalysedBins), 0.0f);
+}
+
+void QXVFrequencyAnalyzer::makeBuffers()
+{
+    buffersMade = true;
+    sampleFifo.allocate();
+    sampleFifo.clear();
     window.assign(static_cast<size_t>(windowSize), 0.0f);
     double sum = 0.0;
     const double twoPi = 2.0 * juce::MathConstants<double>::pi;
@@ -103,15 +126,6 @@ void QXVFrequencyAnalyzer::prepareAnalysis()
         fft = std::make_unique<QXVFFT>(fftOrder);
     for (auto& channel : work)
         channel.assign(static_cast<size_t>(fftSize) + 2, 0.0f);
-
-    spectralSlope.setNumBins(fftSize / 2 + 1);
-    spectralSlope.setSlope(slopeDbPerOctave, slopeReference, spectralSlope.sampleRate);
-
-    numAnalysedBins = std::min(fftSize / 2,
-                               static_cast<int>(std::ceil(maxFrequency / (sampleRate / fftSize))));
-    const ScopedLock bins(binLock);
-    updateBinMapping();
-    heldMagnitude.assign(static_cast<size_t>(numAnalysedBins), 0.0f);
 }
 
 void QXVFrequencyAnalyzer::updateBinMapping()
@@ -223,6 +237,8 @@ void QXVFrequencyAnalyzer::removeViewer(juce::Component* viewer) { setDisplayAre
 void QXVFrequencyAnalyzer::startAnalysis()
 {
     gate.close();
+    if (!buffersMade)
+        makeBuffers();
     sampleFifo.clear();
     gate.reopen();
     analysing.store(true, std::memory_order_release);
@@ -278,7 +294,7 @@ void QXVFrequencyAnalyzer::run()
 bool QXVFrequencyAnalyzer::analyseOneWindow()
 {
     auto& fifo = *sampleFifo.fifo;
-    if (fifo.getNumReady() < windowSize || fft == nullptr)
+    if (!buffersMade || fifo.getNumReady() < windowSize || fft == nullptr)
         return false;
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
     fifo.prepareToRead(windowSize, start1, size1, start2, size2);
@@ -445,4 +461,15 @@ void QXVAnalyzerPair::feedOutput(const float* left, const float* right, int numS
     if (outputAnalyser.isAnalysing())
         outputAnalyser.pushSamples(left, right, numSamples);
     feedInputNext = true;
+}
+
+void QXVFrequencyAnalyzer::feedWithoutThread(bool on)
+{
+    if (on && !buffersMade && !juce::Thread::isThreadRunning())
+    {
+        gate.close();
+        makeBuffers();
+        gate.reopen();
+    }
+    analysing.store(on && !juce::Thread::isThreadRunning(), std::memory_order_release);
 }

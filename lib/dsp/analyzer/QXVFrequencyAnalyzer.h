@@ -46,7 +46,9 @@ private:
 struct QXVAnalyzerSampleFifo
 {
     // Off the audio thread, with nobody reading or writing.
+    // Sizes only; the ring itself is made by `allocate` (and kept to size once made).
     void setSizes(int overlap, int windowSize, int fftSize);
+    void allocate();
     void clear() noexcept;
 
     int overlap = 3;
@@ -147,11 +149,15 @@ public:
     bool analyseOneWindow();
     // Lets the audio side feed with no viewer and no thread, so that the
     // caller runs analyseOneWindow itself (benchmarks).
-    void feedWithoutThread(bool on) { analysing.store(on && !juce::Thread::isThreadRunning(), std::memory_order_release); }
+    void feedWithoutThread(bool on);
+    // Whether the ring, window, FFT and work buffers exist: they are made with
+    // the first viewer (or feed), so an analyser nobody looks at holds only its sizes.
+    bool hasBuffers() const noexcept { return buffersMade; }
 
 private:
     void run() override;
     void prepareAnalysis();
+    void makeBuffers();
     void updateBinMapping();
     void startAnalysis();
     void stopAnalysis();
@@ -182,6 +188,7 @@ private:
     juce::Path path;
     juce::Path building;
     std::atomic<bool> analysing{false};
+    bool buffersMade = false;
     std::vector<juce::Component*> viewers;
     juce::Rectangle<float> area;
     float minFrequency = 20.0f;

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-QXVOscilloscope::QXVOscilloscope()
-    : ring(2, framesInRing * maxFrameLength), frame(static_cast<size_t>(maxFrameLength), 0.0f)
-{
-    ring.clear();
-}
+// The ring is made with the first viewer, at its largest size, so that a
+// scope nobody has looked at holds no memory and later rates need none.
+QXVOscilloscope::QXVOscilloscope() = default;
 
 void QXVOscilloscope::prepare(double rate)
 {
@@ -120,6 +118,11 @@ void QXVOscilloscope::setViewerActive(juce::Component* viewer, bool showing)
     if (!viewerActive.load(std::memory_order_acquire))
     {
         gate.close();
+        if (ring.getNumSamples() == 0)
+        {
+            ring.setSize(2, framesInRing * maxFrameLength);
+            frame.assign(static_cast<size_t>(maxFrameLength), 0.0f);
+        }
         clearRing();
         gate.reopen();
         viewerActive.store(true, std::memory_order_release);

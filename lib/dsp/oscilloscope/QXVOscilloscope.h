@@ -39,12 +39,6 @@ public:
 
     // Audio thread: nothing unless a viewer shows the scope and prepare ran.
     void pushSamples(const float* left, const float* right, int numSamples) noexcept;
-    // The form the synth node calls: its own capture flag no longer matters,
-    // capture follows the viewers.
-    void pushSamples(bool /*ownerCaptureFlag*/, const float* left, const float* right, int numSamples) noexcept
-    {
-        pushSamples(left, right, numSamples);
-    }
 
     // Message thread, on each frame callback of a viewer. Showing again after
     // nobody showed the scope clears the ring first. A hidden viewer leaves the list.
@@ -66,6 +60,8 @@ public:
     long long getNumPointsWritten() const noexcept { return pointsWritten.load(std::memory_order_acquire); }
     // The (x, y) of each segment end of the last read (test hook).
     const std::vector<juce::Point<float>>& getLastPoints() const noexcept { return points; }
+    // Whether the ring exists (made with the first viewer).
+    bool hasBuffers() const noexcept { return ring.getNumSamples() > 0; }
 
     juce::Path path;
     std::atomic<float> displayGain{1.0f};

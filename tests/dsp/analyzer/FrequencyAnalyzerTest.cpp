@@ -190,8 +190,13 @@ TEST(FrequencyAnalyzer, ViewersStartAndStopTheThreadAndTheFeeding)
     const auto block = sine(1000.0, 48000.0, 512);
     analyser.pushSamples(block.data(), block.data(), 512);
     EXPECT_EQ(analyser.getNumPushes(), 0) << "nothing is fed while nobody looks";
+    // Every effect slot holds analysers: one nobody has looked at holds no buffers.
+    analyser.setSampleRate(96000.0);
+    EXPECT_FALSE(analyser.hasBuffers());
 
     analyser.setDisplayArea(&a, {0, 0, 300, 100}, true);
+    EXPECT_TRUE(analyser.hasBuffers());
+    analyser.setSampleRate(48000.0);
     analyser.setDisplayArea(&b, {0, 0, 300, 100}, true);
     EXPECT_TRUE(analyser.isAnalysing());
     EXPECT_TRUE(analyser.isThreadRunning());

@@ -125,7 +125,17 @@ TEST(Oscilloscope, TheTriggerWaitsForARisingCrossing)
 
 TEST(Oscilloscope, CaptureRunsOnlyWhileAViewerShowsIt)
 {
+    {
+        // Scopes sit in every distortion slot: one nobody looked at holds no ring.
+        QXVOscilloscope unseen;
+        unseen.prepare(96000.0);
+        EXPECT_FALSE(unseen.hasBuffers());
+        const auto tone = sine(441.0, 96000.0, 512, 0.5, 0.0);
+        unseen.pushSamples(tone.data(), tone.data(), 512);
+        EXPECT_EQ(unseen.getNumPointsWritten(), 0);
+    }
     Scope s(44100.0);
+    EXPECT_TRUE(s.scope.hasBuffers());
     juce::Component other;
     s.scope.setViewerActive(&other, true);
     const auto tone = sine(441.0, 44100.0, 3000, 0.5, -0.3);
