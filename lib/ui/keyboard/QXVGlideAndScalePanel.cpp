@@ -268,7 +268,7 @@ void QXVGlideAndScalePanel::paint(juce::Graphics& g)
         return;
     // Stand-in for the backplate image: the panel's dark plate with a soft edge.
     const auto area = getLocalBounds().toFloat().reduced(0.5f);
-    g.setColour(juce::Colour(0xff1c1f24u));
+    g.setColour(juce::Colour(0xff131619u));
     g.fillRoundedRectangle(area, 4.0f);
     g.setColour(juce::Colour(0xff353d47u));
     g.drawRoundedRectangle(area, 4.0f, 1.0f);

@@ -210,3 +210,22 @@ TEST_F(GlideAndScalePanelTest, TheVoiceReadoutReadsAndWritesTheVoiceCount)
     EXPECT_EQ(readout.getTreeIds(), juce::Array<int>{52});
 }
 } // namespace
+
+namespace
+{
+// Idle: with nothing changing, neither look repaints anything.
+TEST_F(GlideAndScalePanelTest, AnIdlePanelRepaintsNothing)
+{
+    for (bool compact : {true, false})
+    {
+        SCOPED_TRACE(compact);
+        panel.setCompactMode(compact);
+        runMessageLoopFor(50);
+        auto* counter = new RepaintCounter;
+        panel.setCachedComponentImage(counter);
+        runMessageLoopFor(300);
+        EXPECT_EQ(counter->repaints, 0);
+        panel.setCachedComponentImage(nullptr);
+    }
+}
+} // namespace
