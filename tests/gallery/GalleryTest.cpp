@@ -222,6 +222,13 @@ TEST(Gallery, GlideAndScalePanel)
     renderSheet(sheet, "glide and scale panel");
 }
 
+TEST(Gallery, ScaleDegreePanel)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ScaleDegreeSheet sheet(&instance.processor);
+    renderSheet(sheet, "scale degree panel");
+}
+
 // The control sheets built and destroyed a hundred times leave no combo box
 // or button behind.
 TEST(Gallery, ControlSheetsLeaveNothingBehind)

@@ -6,6 +6,7 @@
 
 class QXVProcessorInterface;
 class QXVGlideAndScalePanel;
+class QXVScaleDegreePanel;
 
 namespace tessaly::gallery
 {
@@ -21,5 +22,17 @@ public:
 
 private:
     std::unique_ptr<QXVGlideAndScalePanel> compactPanel, normalPanel;
+};
+
+// The scale-degree buttons in D minor with V selected and III under a drag.
+class ScaleDegreeSheet : public juce::Component
+{
+public:
+    explicit ScaleDegreeSheet(QXVProcessorInterface* processorInterface);
+    ~ScaleDegreeSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::unique_ptr<QXVScaleDegreePanel> panel;
 };
 } // namespace tessaly::gallery
