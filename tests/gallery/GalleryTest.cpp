@@ -8,6 +8,7 @@
 #include "PadSheets.h"
 #include "PlayViewSheets.h"
 #include "SaveViewSheets.h"
+#include "ScalePanelSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "TopBarSheets.h"
 #include "VisualiserSheets.h"
@@ -212,6 +213,20 @@ TEST(Gallery, SaveView)
     GalleryInstance instance;
     tessaly::gallery::SaveViewSheet sheet(&instance.processor);
     renderSheet(sheet, "save view");
+}
+
+TEST(Gallery, GlideAndScalePanel)
+{
+    GalleryInstance instance;
+    tessaly::gallery::GlideAndScaleSheet sheet(&instance.processor);
+    renderSheet(sheet, "glide and scale panel");
+}
+
+TEST(Gallery, ScaleDegreePanel)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ScaleDegreeSheet sheet(&instance.processor);
+    renderSheet(sheet, "scale degree panel");
 }
 
 // The control sheets built and destroyed a hundred times leave no combo box
