@@ -223,7 +223,7 @@ TEST_F(Keyboard, HostNotesAreDrawnHeldByThePollAndOnlyChangesRepaint)
     instance.processor->releaseResources();
 }
 
-TEST_F(Keyboard, AKeyPressedOnScreenSoundsInTheNextBlocks)
+TEST_F(Keyboard, AKeyPlayedWithThePointerSoundsInTheNextBlocks)
 {
     auto& processor = *instance.processor;
     processor.setRateAndBufferSizeDetails(48000.0, 512);
