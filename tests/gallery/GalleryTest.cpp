@@ -2,6 +2,7 @@
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "GallerySheets.h"
+#include "KeyboardSheets.h"
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
@@ -303,6 +304,13 @@ TEST(Gallery, PlayViewEngineRows)
     GalleryInstance instance;
     tessaly::gallery::EngineRowSheet sheet(&instance.processor);
     renderSheet(sheet, "play view engine rows");
+}
+
+TEST(Gallery, OnScreenKeyboard)
+{
+    GalleryInstance instance;
+    tessaly::gallery::KeyboardSheet sheet(&instance.processor);
+    renderSheet(sheet, "on-screen keyboard");
 }
 
 TEST(Gallery, PlayViewMacroGroups)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "managers/QXVMessageManager.h"
+#include "ui/keyboard/QXVMidiKeyboardComponent.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+// The bottom panel's keyboard: 40-pixel keys over notes 5 to 119, a black-key
+// strip 40 pixels high (20 compact), keys blitted from images rendered once
+// per height and compact flag, C keys labelled, octave buttons drawn only
+// under the pointer, the lowest visible key kept in the session tree, and a
+// scroll to the notes the arpeggiator and chord generator play.
+class QXVTessalyKeyboard : public QXVMidiKeyboardComponent, public QXVMessageListener
+{
+public:
+    static constexpr int keyboardStateModule = 50;
+    static constexpr int defaultKeyWidth = 40;
+    static constexpr int imageBaseKey = 48;
+
+    // (note, isDown, isOver, highlight)
+    using ImageKey = std::tuple<int, bool, bool, bool>;
+
+    // The keyboard-state node's state, or a private one where the graph has no such node.
+    explicit QXVTessalyKeyboard(QXVProcessorInterface* processorInterface);
+    ~QXVTessalyKeyboard() override;
+
+    // Written by the owner before it lays the keyboard out.
+    int compact = 0;
+
+    void refreshKeyImages();
+    int getSelectedPanelId() const;
+
+    int getNumKeyImages() const noexcept { return static_cast<int>(keyImages.size()); }
+    bool hasKeyImage(const ImageKey& key) const { return keyImages.count(key) != 0; }
+    // How many times the images were rebuilt.
+    int getKeyImageBuildCount() const noexcept { return keyImageBuilds; }
+
+    // Tests: treat the host as the stand-alone wrapper (or as the plug-in build) for keyboards built from now on.
+    static void forceStandaloneForTesting(std::optional<bool> standalone);
+
+    void handleMessage(const QXVMessage* message) override;
+    void resized() override;
+    void drawUpDownButton(juce::Graphics& g, int width, int height, bool isMouseOver, bool isButtonDown,
+                          bool movesOctavesUp) override;
+    void drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                       juce::Colour lineColour, juce::Colour textColour) override;
+    void drawBlackNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                       juce::Colour noteFillColour) override;
+
+private:
+    static juce::MidiKeyboardState& stateOf(QXVProcessorInterface* processorInterface);
+    void renderKeyImage(const ImageKey& key);
+
+    std::map<ImageKey, juce::Image> keyImages;
+    std::map<ImageKey, QXVShadowRenderer> bodyShadows, padShadows;
+    int cachedHeight = -1, cachedCompact = -1;
+    int keyImageBuilds = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVTessalyKeyboard)
+};
