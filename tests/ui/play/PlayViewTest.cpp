@@ -5,6 +5,7 @@
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "support/EventRecorder.h"
 #include "support/FakeBackend.h"
@@ -45,6 +46,13 @@ protected:
     }
     QXVDatabaseFavorites& favourites() { return *pi()->getDatabaseManager()->getFavorites(); }
     void settle() { runMessageLoopFor(30); }
+
+    // The start-up jobs (preset rescan, favourites sync) write the favourites
+    // and the database while they run; the heart's cases start after them.
+    void SetUp() override
+    {
+        ASSERT_TRUE(dispatchUntil([this] { return pi()->getThreadPoolManager()->getNumJobs() == 0; }, 10000));
+    }
 
     ScopedTestFolders folders;
     Instance instance;
