@@ -32,6 +32,17 @@ std::vector<float> tone(int length, double frequency, double rate)
 // pushSamples of a 512-sample stereo block into a feeding analyser, beside
 // copying the block into two plain arrays. The ring is emptied (untimed)
 // before it fills.
+// The plain reference of a push: the block copied into two channels.
+Clock::duration timedStereoCopy(const std::vector<float>& signal, std::vector<float>& left,
+                                std::vector<float>& right)
+{
+    const auto start = Clock::now();
+    std::copy(signal.begin(), signal.end(), left.begin());
+    std::copy(signal.begin(), signal.end(), right.begin());
+    benchmark::ClobberMemory();
+    return Clock::now() - start;
+}
+
 void BM_AnalyserPush(benchmark::State& state)
 {
     QXVFrequencyAnalyzer analyser;
@@ -48,14 +59,10 @@ void BM_AnalyserPush(benchmark::State& state)
             analyser.setSampleRate(48000.0);
             sinceClear = 0;
         }
-        auto start = Clock::now();
+        const auto start = Clock::now();
         analyser.pushSamples(signal.data(), signal.data(), block);
         measured += Clock::now() - start;
-        start = Clock::now();
-        std::copy(signal.begin(), signal.end(), left.begin());
-        std::copy(signal.begin(), signal.end(), right.begin());
-        benchmark::ClobberMemory();
-        reference += Clock::now() - start;
+        reference += timedStereoCopy(signal, left, right);
     }
     reportRatio(state, measured, reference);
     state.counters["push_ns_per_sample"] =
@@ -122,14 +129,10 @@ void BM_OscilloscopePush(benchmark::State& state)
             scope.setViewerActive(&viewer, true);
             sinceClear = 0;
         }
-        auto start = Clock::now();
+        const auto start = Clock::now();
         scope.pushSamples(signal.data(), signal.data(), block);
         measured += Clock::now() - start;
-        start = Clock::now();
-        std::copy(signal.begin(), signal.end(), left.begin());
-        std::copy(signal.begin(), signal.end(), right.begin());
-        benchmark::ClobberMemory();
-        reference += Clock::now() - start;
+        reference += timedStereoCopy(signal, left, right);
     }
     reportRatio(state, measured, reference);
     state.counters["push_ns_per_sample"] =

@@ -47,8 +47,8 @@ protected:
     QXVDatabaseFavorites& favourites() { return *pi()->getDatabaseManager()->getFavorites(); }
     void settle() { runMessageLoopFor(30); }
 
-    // The start-up jobs (preset rescan, favourites sync) write the favourites
-    // and the database while they run; the heart's cases start after them.
+    // The start-up preset rescan removes presets whose file is missing, as the
+    // heart cases' database-only preset is: they start once it is done.
     void SetUp() override
     {
         ASSERT_TRUE(dispatchUntil([this] { return pi()->getThreadPoolManager()->getNumJobs() == 0; }, 10000));
