@@ -908,7 +908,7 @@ TEST_F(PresetIssues, ALocatedUnknownPresetIsAddedOnAPoolThreadAndLoadedWithoutRe
         LocateAnswer answer(refused);
         const auto issue = queueUnknown("Warm Pad", presetUuid);
         EXPECT_FALSE(press(issue, "Locate file"));
-        dispatchUntil([&] { return processor->pools->getNumJobs() == 0; }, 5000);
+        waitUntilNoJobs(*processor->pools, 5000);
         settle();
         EXPECT_TRUE(processor->issues->containsIssue(issue));
         EXPECT_TRUE(presetBus.entries.empty());

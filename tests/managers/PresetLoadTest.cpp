@@ -448,7 +448,7 @@ TEST_F(PresetLoad, PackImagesLiveBesideTheirContent)
 TEST_F(PresetLoad, APackNameThatIsNoFolderNameWritesNothing)
 {
     // The start-up jobs (preset rescan, favourites sync) write files of their own.
-    ASSERT_TRUE(dispatchUntil([this] { return processor.getThreadPoolManager()->getNumJobs() == 0; }, 10000));
+    ASSERT_TRUE(waitUntilNoJobs(*processor.getThreadPoolManager(), 10000));
     const auto before = folders.root().findChildFiles(juce::File::findFilesAndDirectories, true).size();
     for (const char* name : {"../../x", "/tmp/x", "a/b", "..", ""})
     {

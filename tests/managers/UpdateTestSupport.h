@@ -113,7 +113,7 @@ protected:
     // Waits, running the message loop, until the pools hold no job.
     bool waitForJobs(int timeoutMs = 10000)
     {
-        return dispatchUntil([&] { return processor->pools->getNumJobs() == 0; }, timeoutMs);
+        return waitUntilNoJobs(*processor->pools, timeoutMs);
     }
 
     BusRecorder bus;

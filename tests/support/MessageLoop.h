@@ -24,4 +24,11 @@ template <typename Condition> bool dispatchUntil(Condition condition, int timeou
     }
     return true;
 }
+
+// Runs the message loop until a thread-pool manager holds no job (queued or
+// running), e.g. the start-up jobs of a new processor; true when it did.
+template <typename Pools> bool waitUntilNoJobs(Pools& pools, int timeoutMs)
+{
+    return dispatchUntil([&pools] { return pools.getNumJobs() == 0; }, timeoutMs);
+}
 } // namespace tessaly::test

@@ -20,6 +20,7 @@
 using namespace tessaly::test::ui;
 using namespace tessaly::test::playview;
 using tessaly::test::dispatchUntil;
+using tessaly::test::waitUntilNoJobs;
 using tessaly::test::EventRecorder;
 using tessaly::test::FakeAnswer;
 using tessaly::test::FakeBackend;
@@ -51,7 +52,7 @@ protected:
     // heart cases' database-only preset is: they start once it is done.
     void SetUp() override
     {
-        ASSERT_TRUE(dispatchUntil([this] { return pi()->getThreadPoolManager()->getNumJobs() == 0; }, 10000));
+        ASSERT_TRUE(waitUntilNoJobs(*pi()->getThreadPoolManager(), 10000));
     }
 
     ScopedTestFolders folders;

@@ -36,6 +36,7 @@
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
+using tessaly::test::waitUntilNoJobs;
 using tessaly::test::RecordedStarts;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
@@ -115,7 +116,7 @@ protected:
     void SetUp() override
     {
         // The processor's own start-up jobs (the preset-folder rescan) end first.
-        ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 10000));
+        ASSERT_TRUE(waitUntilNoJobs(pools(), 10000));
     }
 
     QXVProcessorInterface* pi() { return instance.processor.get(); }
@@ -347,7 +348,7 @@ TEST_F(PresetSaveView, SavingHandsNameTagsEmbedAndUpperCasedPackToThePresetActio
     EXPECT_EQ(presetMeta->getStringAttribute("TAGS"), "LEAD;BASS");
     EXPECT_EQ(xml->getChildByName("BinaryContent"), nullptr) << "embed off";
     // Written beside the target under a temporary name and renamed: nothing else is left.
-    ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 5000));
+    ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
     runMessageLoopFor(20);
     juce::StringArray left;
     for (const auto& f : packFolder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
@@ -535,7 +536,7 @@ TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsT
         pi()->getMessageManager()->postMessage(hide, {}, {}, {}, {});
         ASSERT_TRUE(dispatchUntil([&] { return !view.isVisible(); }, 1000)) << hide;
     }
-    ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 5000));
+    ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
 
     // Closed while its job waits: the late answer finds nothing.
     {
@@ -544,6 +545,6 @@ TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsT
         ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
         instance.closeEditor();
     }
-    ASSERT_TRUE(dispatchUntil([&] { return pools().getNumJobs() == 0; }, 5000));
+    ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
     runMessageLoopFor(20);
 }
