@@ -298,6 +298,12 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         slide->addModWheelToSlide.store(getStateBool(QXVSynthKeys::AddModWheelToMPESlide),
                                         std::memory_order_relaxed);
 
+    // A control rate chosen in the editor is in the state; it reaches the
+    // voices here, on the thread that owns their interval fields.
+    const int rateIndex = getStateInt(QXVSynthKeys::VoiceControlRate);
+    if (rateIndex != voiceHandler->appliedControlRateIndex)
+        voiceHandler->applyControlRate(rateIndex);
+
     // A new voice limit takes effect before the block's notes.
     const int limit = QXVTessalyNode_VoiceHandler::voiceLimitFor(getStateInt(QXVSynthKeys::MaxNumVoices));
     if (limit != voiceHandler->appliedVoiceCount)

@@ -345,6 +345,7 @@ void QXVTessalyNode_VoiceHandler::applyBendRange() noexcept
 
 void QXVTessalyNode_VoiceHandler::applyControlRate(int rateIndex) noexcept
 {
+    appliedControlRateIndex = rateIndex;
     for (auto* voice : voices)
         voice->applyControlRate(rateIndex);
 }

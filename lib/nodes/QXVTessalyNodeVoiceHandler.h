@@ -130,7 +130,10 @@ public:
     static int voiceLimitFor(int maxNumVoices) noexcept { return juce::jlimit(1, 32, maxNumVoices); }
 
     // The control-rate rule on the pool voices (the display voice keeps its own).
+    // Rendering thread (or before rendering starts): the block applies a stored
+    // index that differs from the one in force.
     void applyControlRate(int rateIndex) noexcept;
+    int appliedControlRateIndex = -1;
 
     // Frames for wavetable oscillator 1 or 2 of all 41 voices (0: both),
     // flagged as new. Under the node's lock once the node renders.

@@ -8,6 +8,7 @@
 #include "managers/QXVIssues.h"
 #include "managers/QXVPresetActions.h"
 #include "managers/QXVPresetManager.h"
+#include "constants/QXVSynthKeys.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -149,10 +150,9 @@ int QXVTessalyGlobalSettingsPopupMenu::appliedControlRate() const
     auto* node = synthNode(processorInterface);
     if (node == nullptr)
         return -1;
-    // The index is written only on the message thread (the audio thread reads
-    // the interval and counter alone), so reading it needs no lock.
-    const auto* first = node->getVoiceHandler().voices.front();
-    return first != nullptr ? first->controlRateIndex : -1;
+    // The stored index, which the voices take at the node's next block (their
+    // own fields belong to the rendering thread).
+    return node->getStateInt(QXVSynthKeys::VoiceControlRate);
 }
 
 juce::PopupMenu::Item QXVTessalyGlobalSettingsPopupMenu::_createEngineControlRateItem(int index)
@@ -164,14 +164,9 @@ juce::PopupMenu::Item QXVTessalyGlobalSettingsPopupMenu::_createEngineControlRat
             auto* node = synthNode(processorInterface);
             if (node == nullptr)
                 return;
-            auto tree = nodeStateTree(synthModule);
-            tree.setProperty(voiceControlRate, index, nullptr);
-            const int rate = QXVSettingRules::intValue(tree[voiceControlRate], index);
-            // The voices' interval fields belong to the rendering thread: they
-            // change under the node lock, which the audio thread only tries
-            // (it never waits for this).
-            const juce::ScopedLock lock(node->getCallbackLock());
-            node->getVoiceHandler().applyControlRate(rate);
+            // The node's next block hands the stored index to the voices,
+            // whose interval fields belong to the rendering thread.
+            nodeStateTree(synthModule).setProperty(voiceControlRate, index, nullptr);
         },
         [this, index] { return appliedControlRate() == index; });
 }

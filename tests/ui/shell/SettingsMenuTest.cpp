@@ -118,11 +118,13 @@ protected:
             },
             3000));
     }
-    void renderBlock()
+    void renderBlock(bool withNote = false)
     {
         juce::AudioBuffer<float> buffer(2, 512);
         buffer.clear();
         juce::MidiBuffer midi;
+        if (withNote)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
         instance->processor->processBlock(buffer, midi);
     }
 
@@ -346,7 +348,9 @@ TEST_F(SettingsMenu, TheEngineControlRateReachesEveryVoice)
         prepare(c.sampleRate);
         choose("Audio engine/Engine control rate/16");
         choose(juce::String("Audio engine/Engine control rate/") + c.label);
-        renderBlock();
+        // The voices take the stored rate in the synth's next rendered block
+        // (a silent synth skips its blocks: a note makes it render).
+        renderBlock(true);
         EXPECT_EQ(static_cast<int>(synth().nodeState["VoiceControlRate"]), c.index);
         for (auto* voice : synth().getVoiceHandler().voices)
         {
