@@ -38,8 +38,9 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenuBase::_createItem(const juce::St
                                                                   std::function<void()> action,
                                                                   std::function<bool()> isTicked)
 {
-    const int id = static_cast<int>(tickEntries.size()) + 1;
-    tickEntries.push_back({id, std::move(isTicked), std::move(action)});
+    const int id = static_cast<int>(tickedItemCallbacks.size()) + 1;
+    tickedItemCallbacks.push_back({id, std::move(isTicked)});
+    itemActions.push_back(std::move(action));
     juce::PopupMenu::Item item(label);
     item.itemID = id;
     item.isEnabled = true;
@@ -60,13 +61,21 @@ void tickAll(juce::PopupMenu& menu, const std::vector<bool>& ticked)
         item.isTicked = item.itemID > 0 && item.subMenu == nullptr && index < ticked.size() && ticked[index];
     }
 }
+
+bool hasBlank(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (juce::CharacterFunctions::isWhitespace(*p))
+            return true;
+    return false;
+}
 } // namespace
 
 void QXVGlobalSettingsPopupMenuBase::_updateTickedItems()
 {
     // Every test runs once, in creation order; then the whole tree is walked.
-    std::vector<bool> ticked(tickEntries.size() + 1, false);
-    for (const auto& entry : tickEntries)
+    std::vector<bool> ticked(tickedItemCallbacks.size() + 1, false);
+    for (const auto& entry : tickedItemCallbacks)
         if (entry.isTicked)
             ticked[static_cast<size_t>(entry.itemId)] = entry.isTicked();
     tickAll(*this, ticked);
@@ -74,10 +83,10 @@ void QXVGlobalSettingsPopupMenuBase::_updateTickedItems()
 
 bool QXVGlobalSettingsPopupMenuBase::runItem(int itemId)
 {
-    if (itemId <= 0 || itemId > static_cast<int>(tickEntries.size()))
+    if (itemId <= 0 || itemId > static_cast<int>(itemActions.size()))
         return false;
     // A copy: the action may outlive its entry (it may rebuild views).
-    const auto action = tickEntries[static_cast<size_t>(itemId - 1)].action;
+    const auto action = itemActions[static_cast<size_t>(itemId - 1)];
     if (action)
         action();
     return true;
@@ -86,6 +95,12 @@ bool QXVGlobalSettingsPopupMenuBase::runItem(int itemId)
 QXVGlobalInfo* QXVGlobalSettingsPopupMenuBase::settings() const
 {
     return processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+}
+
+bool QXVGlobalSettingsPopupMenuBase::isDevMode() const
+{
+    const auto* store = settings();
+    return store != nullptr && store->isDevFeaturesMode();
 }
 
 juce::ValueTree QXVGlobalSettingsPopupMenuBase::nodeStateTree(int moduleNumber) const
@@ -100,32 +115,33 @@ void QXVGlobalSettingsPopupMenuBase::post(const juce::String& name, const juce::
         bus->postMessage(name, value1, {}, {}, {});
 }
 
-void QXVGlobalSettingsPopupMenuBase::addDevFeatureItem(const juce::String& key, const juce::String& message)
+void QXVGlobalSettingsPopupMenuBase::addDevFeatureItem(const juce::Identifier& key, const juce::String& message)
 {
     auto* store = settings();
+    const auto name = key.toString();
     if (store == nullptr || !store->isDevFeaturesMode())
         return;
-    if (key.containsChar(' ') || key != key.toUpperCase())
+    if (name.isEmpty() || hasBlank(name) || name != name.toUpperCase())
         return;
-    if (!store->hasDevFeature(key))
-        store->setDevFeature(key, false);
-    const auto label = "Dev | " + toSentenceCase(key.replaceCharacter('_', ' '), true);
+    if (!store->hasDevFeature(name))
+        store->setDevFeature(name, false);
+    const auto label = "Dev | " + toSentenceCase(name.replaceCharacter('_', ' '), true);
     addItem(_createItem(
         label,
-        [this, key, message]
+        [this, name, message]
         {
             auto* s = settings();
             if (s == nullptr)
                 return;
-            const bool now = !s->getDevFeature(key);
-            s->setDevFeature(key, now);
+            const bool now = !s->getDevFeature(name);
+            s->setDevFeature(name, now);
             if (message.isNotEmpty())
                 post(message, now);
         },
-        [this, key]
+        [this, name]
         {
             const auto* s = settings();
-            return s != nullptr && s->getDevFeature(key);
+            return s != nullptr && s->getDevFeature(name);
         }));
 }
 
@@ -152,7 +168,7 @@ void QXVGlobalSettingsPopupMenuBase::addNodePropertyItem(const juce::String& lab
 
 void QXVGlobalSettingsPopupMenuBase::addNodePropertySubmenu(
     const juce::String& label, const juce::StringArray& options, int moduleNumber,
-    const juce::Identifier& property, const juce::var& defaultValue, juce::PopupMenu& target)
+    const juce::Identifier& property, const juce::var& defaultValue, juce::PopupMenu* target)
 {
     auto tree = nodeStateTree(moduleNumber);
     if (tree.isValid() && !tree.hasProperty(property))
@@ -170,7 +186,7 @@ void QXVGlobalSettingsPopupMenuBase::addNodePropertySubmenu(
             },
             [tree, property, option, fallback]
             { return QXVSettingRules::intValue(tree.getProperty(property), fallback) == option; }));
-    target.addSubMenu(label, sub, true);
+    (target != nullptr ? *target : static_cast<juce::PopupMenu&>(*this)).addSubMenu(label, sub, true);
 }
 
 //==============================================================================
@@ -552,7 +568,7 @@ void QXVGlobalSettingsPopupMenu::addEnableOpenGLItem()
 //==============================================================================
 void QXVGlobalSettingsPopupMenu::addDevProcessorProfilingItem()
 {
-    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING.toString(),
+    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING,
                       QXVMessageNames::PROCESSOR_PROFILING_CHANGED);
 }
 
@@ -578,7 +594,7 @@ void QXVGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
         store == nullptr || !store->isDevFeaturesMode())
         return;
     const auto& keys = globalSettingsKeys();
-    addDevFeatureItem(keys.PLAY_STANDALONE_TEST_SAMPLE.toString(), {});
+    addDevFeatureItem(keys.PLAY_STANDALONE_TEST_SAMPLE, {});
     const auto key = keys.STANDALONE_TEST_SAMPLE_PATH_ID;
     addItem(_createItem(
         "Dev | Choose standalone test sample",
