@@ -9,30 +9,39 @@
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
+#include "core/QXVFileAccess.h"
+#include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVGlobalProperties.h"
 #include "managers/QXVInstallDefaultContentJob.h"
+#include "managers/QXVIssues.h"
 #include "managers/QXVLogger.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetActions.h"
 #include "managers/QXVPresetFolderActions.h"
+#include "managers/QXVPresetFiles.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVSiteLinks.h"
+#include "managers/QXVSubPresetActions.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/rack/QXVSupportPackage.h"
 
 #include <array>
+#include <mutex>
 
 QXVGlobalSettingsPopupMenuBase::QXVGlobalSettingsPopupMenuBase(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface)
 {
 }
 
-QXVGlobalSettingsPopupMenuBase::~QXVGlobalSettingsPopupMenuBase() = default;
+QXVGlobalSettingsPopupMenuBase::~QXVGlobalSettingsPopupMenuBase()
+{
+    masterReference.clear();
+}
 
 juce::PopupMenu::Item QXVGlobalSettingsPopupMenuBase::_createItem(const juce::String& label,
                                                                   std::function<void()> action,
@@ -232,6 +241,38 @@ void QXVGlobalSettingsPopupMenu::addInitializePresetItem(const juce::String& pre
                         }));
 }
 
+namespace
+{
+void queueIssue(QXVProcessorInterface* processor, std::shared_ptr<QXVIssues::IssueBase> issue)
+{
+    if (auto* issues = processor != nullptr ? processor->getActionableIssueManager() : nullptr)
+        issues->addIssue(std::move(issue), true, true);
+}
+
+void initializeSubPreset(QXVProcessorInterface* processor, const juce::String& kind, int moduleNumber)
+{
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return;
+    auto& actions = presets->getSubPresetActions();
+    const auto file = getUserSubPresetsFolder(kind).getChildFile("DEFAULT.xml");
+    // The file is read and checked before the output fades, so a broken one
+    // leaves the sound alone; the load releases its own fade.
+    if (file.existsAsFile() &&
+        actions.loadSubPreset(file, actions.getStandardSubPresetLoadFunction(moduleNumber), kind, true))
+        return;
+    queueIssue(processor, std::make_shared<QXVIssues::Notification>(
+                              processor, "Default preset not found", "Missing \"DEFAULT\" preset in the User folder.",
+                              "Please save a \"DEFAULT\" preset and try again.", QXVIssues::warningTriangleIcon()));
+}
+} // namespace
+
+void QXVGlobalSettingsPopupMenu::addInitializeSubPresetItem(const juce::String& subPresetKind, int moduleNumber)
+{
+    addItem(_createItem("Initialize preset", [this, subPresetKind, moduleNumber]
+                        { initializeSubPreset(processorInterface, subPresetKind, moduleNumber); }));
+}
+
 juce::PopupMenu::Item
 QXVGlobalSettingsPopupMenu::_createShowUserPresetsItem(bool forSubPresets, const juce::String& subPresetKind)
 {
@@ -314,9 +355,14 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createEmbedPresetContentItem(
         [this] { return processorInterface != nullptr && processorInterface->shouldBundlePresetContent(); });
 }
 
+bool QXVGlobalSettingsPopupMenu::offersManual(const juce::String& versionText)
+{
+    return !versionText.startsWith("0");
+}
+
 void QXVGlobalSettingsPopupMenu::_createViewManualItem()
 {
-    if (getVersionText().startsWith("0"))
+    if (!offersManual(getVersionText()))
         return;
     addItem(_createItem("View manual",
                         [this] { QXVSiteLinks::openWebPage(QXVSiteLinks::manualPage(settings())); }));
@@ -575,14 +621,17 @@ void QXVGlobalSettingsPopupMenu::addDevProcessorProfilingItem()
 namespace
 {
 // The test sample's start folder: "audio" of the nearest "brenvik_core" above
-// the program, else the documents folder.
+// the program, else the documents folder (the home folder when there is none).
 juce::File testSampleStartFolder()
 {
     auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
     while (folder.getFileName() != "brenvik_core" && folder.getParentDirectory() != folder)
         folder = folder.getParentDirectory();
     const auto audio = folder.getFileName() == "brenvik_core" ? folder.getChildFile("audio") : juce::File();
-    return audio.isDirectory() ? audio : juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    if (audio.isDirectory())
+        return audio;
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 } // namespace
 
@@ -604,10 +653,13 @@ void QXVGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
                                              juce::FileBrowserComponent::openMode |
                                                  juce::FileBrowserComponent::canSelectFiles};
             QXVFileChoosers::launchAsync(chooser, request, owner.getComponent(),
-                                         [this, key](const juce::File& chosen)
+                                         [menu = juce::WeakReference<QXVGlobalSettingsPopupMenuBase>(this),
+                                          key](const juce::File& chosen)
                                          {
-                                             if (chosen != juce::File())
-                                                 if (auto* s = settings())
+                                             // The owner may outlive this menu.
+                                             auto* self = dynamic_cast<QXVGlobalSettingsPopupMenu*>(menu.get());
+                                             if (self != nullptr && chosen != juce::File())
+                                                 if (auto* s = self->settings())
                                                      s->setProperty(key, chosen.getFullPathName());
                                          });
         },
@@ -645,4 +697,118 @@ void QXVGlobalSettingsPopupMenu::addDevEnvironmentSubMenu()
             },
             [this, key, staging] { return readBool(settings(), key, false) == staging; }));
     addSubMenu("Dev | Environment", sub, true);
+}
+
+namespace
+{
+std::mutex resaveFolderMutex;
+juce::File& resaveFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::File resaveParentFolder()
+{
+    {
+        const std::lock_guard<std::mutex> lock(resaveFolderMutex);
+        if (resaveFolderOverride() != juce::File())
+            return resaveFolderOverride();
+    }
+    return juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
+}
+
+const juce::Identifier metaKey("Meta");
+
+// The tree as the sub-preset files are written: "Meta" (appended when
+// missing) names the product and version; the framework's XML text (a
+// declaration, lines wrapped at 60, CR LF), UTF-8 without a byte-order mark,
+// written to a temporary file renamed over the target.
+bool writeResavedSubPreset(juce::ValueTree& tree, const juce::File& target)
+{
+    auto meta = tree.getChildWithName(metaKey);
+    if (!meta.isValid())
+    {
+        meta = juce::ValueTree(metaKey);
+        tree.appendChild(meta, nullptr);
+    }
+    meta.setProperty("PRODUCT_ID", "tessaly", nullptr);
+    meta.setProperty("VERSION", versionNumberText, nullptr);
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return false;
+    const auto utf8 = xml->toString().toUTF8();
+    return replaceFileWithBytes(target, utf8.getAddress(), utf8.sizeInBytes() - 1);
+}
+
+void resaveAllSubPresets(QXVProcessorInterface* processor, const juce::String& kind, int moduleNumber)
+{
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return;
+    auto& actions = presets->getSubPresetActions();
+    const auto load = actions.getStandardSubPresetLoadFunction(moduleNumber);
+    const auto output =
+        resaveParentFolder().getChildFile(juce::File::createLegalFileName("Resaved SubPresets - " + kind));
+    if (!output.createDirectory())
+    {
+        processor->log() << QXVLogLevel::WARN << "Resave all subpresets: cannot create "
+                         << output.getFullPathName();
+        return;
+    }
+    int written = 0, failed = 0;
+    for (const auto& folderPath : listSubPresetFolders(kind))
+    {
+        const juce::File folder(folderPath);
+        if (folder.getFileName().equalsIgnoreCase("User"))
+            continue;
+        const auto targetFolder = output.getChildFile(folder.getFileName());
+        for (const auto& path : findPresetFilesIn(folder))
+        {
+            const juce::File file(path);
+            // Without the fade: every file of the kind passes through the module.
+            if (!actions.loadSubPreset(file, load, kind, false))
+            {
+                ++failed;
+                continue;
+            }
+            auto tree = actions.createSubPresetTree(moduleNumber, file.getFileNameWithoutExtension());
+            if (targetFolder.createDirectory() &&
+                writeResavedSubPreset(tree, targetFolder.getChildFile(file.getFileName())))
+                ++written;
+            else
+                ++failed;
+        }
+    }
+    processor->log() << QXVLogLevel::INFO << "Resave all subpresets: " << written << " written, " << failed
+                     << " skipped, into " << output.getFullPathName();
+    QXVSiteLinks::revealInFileBrowser(output);
+}
+} // namespace
+
+juce::File QXVGlobalSettingsPopupMenu::setResaveFolderForTesting(const juce::File& folder)
+{
+    const std::lock_guard<std::mutex> lock(resaveFolderMutex);
+    return std::exchange(resaveFolderOverride(), folder);
+}
+
+void QXVGlobalSettingsPopupMenu::addDevResaveAllSubPresetsItem(const juce::String& subPresetKind,
+                                                               int moduleNumber)
+{
+    if (!isDevMode())
+        return;
+    addItem(_createItem(
+        "Dev | Resave all subpresets",
+        [processor = processorInterface, subPresetKind, moduleNumber]
+        {
+            // The confirmation holds only the processor interface: the menu
+            // may be gone when it is answered.
+            queueIssue(processor, std::make_shared<QXVIssues::CancelConfirm>(
+                                      processor, "Resave all subpresets",
+                                      "This will resave all non-User subpresets to the desktop.",
+                                      "Are you sure you wish to continue?",
+                                      [processor, subPresetKind, moduleNumber]
+                                      { resaveAllSubPresets(processor, subPresetKind, moduleNumber); },
+                                      nullptr, "Resave", "Cancel"));
+        }));
 }

@@ -85,6 +85,8 @@ protected:
 private:
     std::vector<TickedItemCallback> tickedItemCallbacks;
     std::vector<std::function<void()>> itemActions; // by id - 1
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVGlobalSettingsPopupMenuBase)
 };
 
 // The general settings items: presets and content, the manual, support, the
@@ -101,6 +103,10 @@ public:
 
     // Presets and content.
     void addInitializePresetItem(const juce::String& presetName);
+    // "Initialize preset" of one module: loads "DEFAULT.xml" of the kind's
+    // user folder into the module behind an output fade; a missing, unreadable
+    // or foreign file gives the notice "Default preset not found" instead.
+    void addInitializeSubPresetItem(const juce::String& subPresetKind, int moduleNumber);
     juce::PopupMenu::Item _createShowUserPresetsItem(bool forSubPresets, const juce::String& subPresetKind);
     juce::PopupMenu::Item _createNewUserPackItem();
     juce::PopupMenu::Item _createRescanPresetFoldersItem();
@@ -111,6 +117,7 @@ public:
 
     // The manual (only when the version text does not begin with "0").
     void _createViewManualItem();
+    static bool offersManual(const juce::String& versionText);
 
     // "Support": help page, support info, logs and log settings.
     void _createSupportSubMenu(const juce::String& subPresetKind, int moduleNumber);
@@ -136,6 +143,14 @@ public:
     void addDevStandaloneTestSampleItem();
     void addDevTakeScreenshotItem();
     void addDevEnvironmentSubMenu();
+    // After a confirmation, loads every sub-preset of the kind outside the
+    // "User" folder into the module and writes it again, as the module now
+    // saves it, into "Resaved SubPresets - <kind>" on the desktop.
+    void addDevResaveAllSubPresetsItem(const juce::String& subPresetKind, int moduleNumber);
+
+    // Where the resaved sub-presets go: the desktop, or the folder set here
+    // (tests; an empty file restores the desktop). Returns the previous one.
+    static juce::File setResaveFolderForTesting(const juce::File& folder);
 
     // The title of the factory folder chooser.
     static const char* const factoryFolderChooserTitle;
