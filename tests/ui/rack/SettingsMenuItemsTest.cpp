@@ -393,7 +393,7 @@ TEST_F(SettingsMenuItems, ResavingWritesEveryNonUserSubPresetAgainAfterAConfirma
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
         const auto text = bytes.toString();
-        EXPECT_TRUE(text.startsWith("<?xml")) << "no byte-order mark";
+        EXPECT_TRUE(text.startsWith("<?xml")) << "no byte-order mark: [" << text.substring(0, 300) << "] " << bytes.getSize();
         EXPECT_TRUE(text.contains("\r\n"));
         const auto tree = juce::ValueTree::fromXml(text);
         ASSERT_TRUE(tree.isValid());
