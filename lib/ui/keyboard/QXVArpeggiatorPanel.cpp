@@ -72,7 +72,7 @@ void setUpReadout(QXVValueReadoutSlider& readout, double start, double end, doub
 }
 } // namespace
 
-// Bound after the rhythm dropdown, so it hears a change once the dropdown shows it.
+// Follows the stored rhythm, whoever writes it.
 class QXVArpeggiatorPanel::RhythmFollower : public QXVValueTreeControlBase
 {
 public:
@@ -83,7 +83,15 @@ public:
     ~RhythmFollower() override { detachFromProperty(); }
 
 protected:
-    void onPropertyValueChanged(const juce::Identifier&) override { owner.showRhythmModifier(); }
+    void onPropertyValueChanged(const juce::Identifier&) override
+    {
+        // The stored position as the menu id the dropdown selects for it
+        // (the dropdown may hear the change after this binding does).
+        const auto stored = getPropertyValue();
+        const int position = stored.isVoid() ? 0 : static_cast<int>(stored);
+        const int lastId = owner.endExponentialId - 1;
+        owner.showRhythmModifier(position >= 0 && position < lastId ? position + 1 : 0);
+    }
 
 private:
     QXVArpeggiatorPanel& owner;
@@ -93,8 +101,8 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     : QXVComponent(processorInterface)
 {
     setRepaintsOnMouseActivity(false);
-    backplate = juce::ImageCache::getFromMemory(QXVBinaryData::Arp_Panel_Backplate_png,
-                                                QXVBinaryData::Arp_Panel_Backplate_pngSize);
+    backplate.data = QXVBinaryData::Arp_Panel_Backplate_png;
+    backplate.dataSize = QXVBinaryData::Arp_Panel_Backplate_pngSize;
     const auto bindProperty = [](auto& control, const char* property)
     { control.attachToProperty(manipulatorModule, property); };
     const auto makeKnob = [processorInterface](int parameter, int style)
@@ -247,7 +255,7 @@ void QXVArpeggiatorPanel::setArpeggiatorActive(bool active)
     for (auto* child : getChildren())
         child->setEnabled(active);
 
-    showRhythmModifier();
+    showRhythmModifier(rhythmDropdown->getDropdownBase().getSelectedId());
 
     if (active)
     {
@@ -260,10 +268,9 @@ void QXVArpeggiatorPanel::setArpeggiatorActive(bool active)
     repaint();
 }
 
-void QXVArpeggiatorPanel::showRhythmModifier()
+void QXVArpeggiatorPanel::showRhythmModifier(int id)
 {
-    // The modifier of the selected rhythm; with none selected, the start.
-    const int id = rhythmDropdown->getDropdownBase().getSelectedId();
+    // The modifier of the rhythm with that menu id; with none (0), the start.
     swingReadout->setVisible(id == 1);
     startReadout->setVisible(id != 1 && id < firstExponentialId);
     curveReadout->setVisible(id >= firstExponentialId && id < endExponentialId);
@@ -286,8 +293,16 @@ QXVMidiManipulatorNode* QXVArpeggiatorPanel::findManipulator() const
 
 void QXVArpeggiatorPanel::paint(juce::Graphics& g)
 {
-    if (backplate.isValid())
-        g.drawImage(backplate, getLocalBounds().toFloat());
+    const auto bounds = getLocalBounds().toFloat();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (backplate.bounds != bounds || backplate.scale != scale || !backplate.scaledImage.isValid())
+    {
+        backplate.bounds = bounds;
+        backplate.scale = scale;
+        backplate.rebuildScaledBackground();
+    }
+    if (backplate.scaledImage.isValid())
+        g.drawImage(backplate.scaledImage, bounds);
 }
 
 void QXVArpeggiatorPanel::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVScaledBackgroundImage.h"
 
 #include <array>
 #include <memory>
@@ -68,14 +69,15 @@ private:
 
     void buildNotePatternMenu();
     void buildRhythmMenu();
-    void showRhythmModifier();
+    void showRhythmModifier(int rhythmMenuId);
     void rhythmChanged();
     QXVMidiManipulatorNode* findManipulator() const;
 
     bool arpActive = false;
     int firstExponentialId = 26;
     int endExponentialId = 30;
-    juce::Image backplate;
+    // Kept at the device pixel size it is drawn at, so a paint only copies it.
+    QXVScaledBackgroundImage backplate;
 
     // Destroyed in the reverse order of declaration.
     std::unique_ptr<QXVDropdown> rhythmDropdown;

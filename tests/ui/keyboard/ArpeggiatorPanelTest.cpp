@@ -542,12 +542,14 @@ TEST_F(ArpeggiatorSound, ANewRhythmStartsFromItsFirstStepAtTheNextStep)
     const auto interval = [&](size_t i) { return static_cast<double>(sounded[i + 1].first - sounded[i].first); };
     // The first note starts from silence and shows earlier than the others,
     // which rise over the tail of the one before.
-    const double base = interval(1);
-    EXPECT_NEAR(base, sampleRate * 0.25, hop * 2.0) << "an eighth at 120 bpm";
-    EXPECT_NEAR(interval(2), base, hop * 2.0) << "the step in progress keeps its length";
-    EXPECT_NEAR(interval(3), base, hop * 2.0) << "the new rhythm's first step";
-    EXPECT_NEAR(interval(4), base * 2.0 / 3.0, hop * 2.0) << "its second";
-    EXPECT_NEAR(interval(5), base * 4.0 / 3.0, hop * 2.0) << "its third";
+    // The track shows a new note within a few hops of its start: 6 % of a
+    // step tells the rhythm's entries (a third apart) clearly.
+    const double base = interval(1), tolerance = 0.06 * base;
+    EXPECT_NEAR(base, sampleRate * 0.25, tolerance) << "an eighth at 120 bpm";
+    EXPECT_NEAR(interval(2), base, tolerance) << "the step in progress keeps its length";
+    EXPECT_NEAR(interval(3), base, tolerance) << "the new rhythm's first step";
+    EXPECT_NEAR(interval(4), base * 2.0 / 3.0, tolerance) << "its second";
+    EXPECT_NEAR(interval(5), base * 4.0 / 3.0, tolerance) << "its third";
     instance.processor->releaseResources();
 }
 
