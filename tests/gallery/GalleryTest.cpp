@@ -1,3 +1,4 @@
+#include "ArpeggiatorPanelSheets.h"
 #include "BrowserSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
@@ -409,4 +410,11 @@ TEST(Gallery, Visualisers)
         tessaly::gallery::ScopeSheet sheet(&instance.processor);
         renderSheet(sheet, "oscilloscope");
     }
+}
+
+TEST(Gallery, ArpeggiatorPanel)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ArpeggiatorPanelSheet sheet(&instance.processor);
+    renderSheet(sheet, "arpeggiator panel");
 }
