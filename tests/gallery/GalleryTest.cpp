@@ -3,6 +3,7 @@
 #include "EditorLookSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
+#include "WheelTabSheets.h"
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
@@ -409,4 +410,11 @@ TEST(Gallery, Visualisers)
         tessaly::gallery::ScopeSheet sheet(&instance.processor);
         renderSheet(sheet, "oscilloscope");
     }
+}
+
+TEST(Gallery, WheelsAndKeyboardTabs)
+{
+    GalleryInstance instance;
+    tessaly::gallery::WheelTabSheet sheet(&instance.processor);
+    renderSheet(sheet, "wheels and keyboard tabs");
 }

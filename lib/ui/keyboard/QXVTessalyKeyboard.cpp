@@ -86,11 +86,16 @@ QXVTessalyKeyboard::~QXVTessalyKeyboard()
 
 int QXVTessalyKeyboard::getSelectedPanelId() const
 {
+    return selectedPanelIdOf(processorInterface);
+}
+
+int QXVTessalyKeyboard::selectedPanelIdOf(QXVProcessorInterface* processor)
+{
     const auto& keys = viewKeys();
-    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
+    auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
     if (session != nullptr && session->tree.hasProperty(keys.SELECTED_PANEL_ID))
         return static_cast<int>(session->tree[keys.SELECTED_PANEL_ID]);
-    auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr;
     return settings != nullptr ? static_cast<int>(settings->getProperty(keys.DEFAULT_VIEW, 0)) : 0;
 }
 

@@ -33,6 +33,9 @@ public:
 
     void refreshKeyImages();
     int getSelectedPanelId() const;
+    // The view the main view shows: "SELECTED_PANEL_ID" of the session tree,
+    // else the "DEFAULT_VIEW" setting, else 0 (3 is the play view).
+    static int selectedPanelIdOf(QXVProcessorInterface* processorInterface);
 
     int getNumKeyImages() const noexcept { return static_cast<int>(keyImages.size()); }
     bool hasKeyImage(const ImageKey& key) const { return keyImages.count(key) != 0; }
