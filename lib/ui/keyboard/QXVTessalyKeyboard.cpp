@@ -78,6 +78,7 @@ QXVTessalyKeyboard::QXVTessalyKeyboard(QXVProcessorInterface* processor)
 
 QXVTessalyKeyboard::~QXVTessalyKeyboard()
 {
+    drawnImages.clear();
     keyImages.clear();
     bodyShadows.clear();
     padShadows.clear();
@@ -131,6 +132,7 @@ void QXVTessalyKeyboard::refreshKeyImages()
     if (!keyImages.empty() && getHeight() == cachedHeight && compact == cachedCompact)
         return;
     keyImages.clear();
+    drawnImages.clear();
     bodyShadows.clear();
     padShadows.clear();
     cachedHeight = getHeight();
@@ -239,24 +241,70 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
     keyImages[key] = image;
 }
 
-// The image (twice the key's size) stretched onto the key's area, size rounded to whole pixels.
-static void blitKeyImage(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+void QXVTessalyKeyboard::blitKeyImage(juce::Graphics& g, const ImageKey& key, juce::Rectangle<float> area)
 {
+    const auto found = keyImages.find(key);
+    if (found == keyImages.end())
+        return;
+    // The image at the drawn pixel size, made once per key, size and scale:
+    // a paint only copies pixels instead of halving the double-size image.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale != drawnScale)
+    {
+        drawnImages.clear();
+        drawnScale = scale;
+    }
+    const int w = juce::roundToInt(area.getWidth());
+    const int h = juce::roundToInt(area.getHeight());
+    const int pixelWidth = juce::roundToInt(static_cast<float>(w) * scale);
+    const int pixelHeight = juce::roundToInt(static_cast<float>(h) * scale);
+    if (pixelWidth < 1 || pixelHeight < 1)
+        return;
+    const auto& source = found->second;
+    auto& drawn = drawnImages[key];
+    if (!drawn.isValid() || drawn.getWidth() != pixelWidth || drawn.getHeight() != pixelHeight)
+    {
+        if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
+        {
+            drawn = source;
+        }
+        else
+        {
+            drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
+            juce::Graphics ig(drawn);
+            ig.drawImageTransformed(source,
+                                    juce::AffineTransform::scale(static_cast<float>(pixelWidth) /
+                                                                     static_cast<float>(source.getWidth()),
+                                                                 static_cast<float>(pixelHeight) /
+                                                                     static_cast<float>(source.getHeight())));
+        }
+        ++drawnImageBuilds;
+    }
     g.setOpacity(1.0f); // images take the context's opacity, which the last colour set
-    const float w = static_cast<float>(juce::roundToInt(area.getWidth()));
-    const float h = static_cast<float>(juce::roundToInt(area.getHeight()));
-    g.drawImageTransformed(image, juce::AffineTransform::scale(w / static_cast<float>(image.getWidth()),
-                                                               h / static_cast<float>(image.getHeight()))
-                                      .translated(area.getX(), area.getY()));
+    // Placed on whole device pixels, so that the renderer copies it unscaled.
+    const float x = std::round(area.getX() * scale) / scale;
+    const float y = std::round(area.getY() * scale) / scale;
+    g.drawImageTransformed(drawn, juce::AffineTransform::scale(1.0f / scale).translated(x, y));
+}
+
+void QXVTessalyKeyboard::paint(juce::Graphics& g)
+{
+    // The look is read once per paint, not once per key.
+    highlightForPaint = getSelectedPanelId() == 3;
+    QXVMidiKeyboardComponent::paint(g);
+    highlightForPaint.reset();
+}
+
+bool QXVTessalyKeyboard::paintsHighlight() const
+{
+    return highlightForPaint.has_value() ? *highlightForPaint : getSelectedPanelId() == 3;
 }
 
 void QXVTessalyKeyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
                                        bool isOver, juce::Colour, juce::Colour)
 {
     refreshKeyImages();
-    const auto found = keyImages.find({imageBaseKey, isDown, isOver, getSelectedPanelId() == 3});
-    if (found != keyImages.end())
-        blitKeyImage(g, found->second, area);
+    blitKeyImage(g, {imageBaseKey, isDown, isOver, paintsHighlight()}, area);
     const auto text = getWhiteNoteText(note);
     if (text.isEmpty())
         return;
@@ -271,9 +319,7 @@ void QXVTessalyKeyboard::drawBlackNote(int note, juce::Graphics& g, juce::Rectan
                                        bool isOver, juce::Colour)
 {
     refreshKeyImages();
-    const auto found = keyImages.find({imageBaseKey + note % 12, isDown, isOver, getSelectedPanelId() == 3});
-    if (found != keyImages.end())
-        blitKeyImage(g, found->second, area);
+    blitKeyImage(g, {imageBaseKey + note % 12, isDown, isOver, paintsHighlight()}, area);
 }
 
 void QXVTessalyKeyboard::drawUpDownButton(juce::Graphics& g, int width, int height, bool isMouseOver,
