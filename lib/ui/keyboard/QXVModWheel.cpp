@@ -90,10 +90,10 @@ void QXVModWheel::paint(juce::Graphics& g)
     }
     else
     {
-        const auto image = juce::ImageCache::getFromMemory(QXVBinaryData::mod_wheel_background_png,
-                                                           QXVBinaryData::mod_wheel_background_pngSize);
-        g.setOpacity(1.0f);
-        g.drawImage(image, juce::Rectangle<float>(0.0f, 0.0f, w, h), juce::RectanglePlacement::stretchToFit);
+        if (!background.getSource().isValid())
+            background.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::mod_wheel_background_png,
+                                                                 QXVBinaryData::mod_wheel_background_pngSize));
+        background.draw(g, {0.0f, 0.0f, w, h});
     }
 
     juce::Graphics::ScopedSaveState save(g);
@@ -182,11 +182,10 @@ void QXVModWheelPanel::paint(juce::Graphics& g)
     }
     else
     {
-        const auto image = juce::ImageCache::getFromMemory(QXVBinaryData::Keyboard_Left_Panel_Backplate_png,
-                                                           QXVBinaryData::Keyboard_Left_Panel_Backplate_pngSize);
-        g.setOpacity(1.0f);
-        g.drawImage(image, juce::Rectangle<float>(24.0f, 0.0f, 119.0f, 142.0f),
-                    juce::RectanglePlacement::stretchToFit);
+        if (!backplate.getSource().isValid())
+            backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Keyboard_Left_Panel_Backplate_png,
+                                                                QXVBinaryData::Keyboard_Left_Panel_Backplate_pngSize));
+        backplate.draw(g, {24.0f, 0.0f, 119.0f, 142.0f});
     }
     g.setColour(juce::Colour(0xffe4e4ebu));
     g.setFont(QXVFonts::inter10());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,6 +44,7 @@ private:
     void sendValue(float value);
 
     juce::Path track;
+    QXVDrawnSizeImage background; // the image style's body
 
     JUCE_DECLARE_NON_COPYABLE(QXVModWheel)
 };
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<QXVModWheel> pitchBendWheel;
     std::unique_ptr<QXVModWheel> modWheel;
     std::unique_ptr<QXVValueReadoutSlider> pitchBendRangeReadout;
+    QXVDrawnSizeImage backplate;
 
     JUCE_DECLARE_NON_COPYABLE(QXVModWheelPanel)
 };

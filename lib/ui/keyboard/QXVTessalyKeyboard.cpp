@@ -246,45 +246,13 @@ void QXVTessalyKeyboard::blitKeyImage(juce::Graphics& g, const ImageKey& key, ju
     const auto found = keyImages.find(key);
     if (found == keyImages.end())
         return;
-    // The image at the drawn pixel size, made once per key, size and scale:
-    // a paint only copies pixels instead of halving the double-size image.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (scale != drawnScale)
-    {
-        drawnImages.clear();
-        drawnScale = scale;
-    }
-    const int w = juce::roundToInt(area.getWidth());
-    const int h = juce::roundToInt(area.getHeight());
-    const int pixelWidth = juce::roundToInt(static_cast<float>(w) * scale);
-    const int pixelHeight = juce::roundToInt(static_cast<float>(h) * scale);
-    if (pixelWidth < 1 || pixelHeight < 1)
-        return;
-    const auto& source = found->second;
+    // Kept at the drawn pixel size: a paint copies pixels instead of halving
+    // the double-size image.
+    drawnScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     auto& drawn = drawnImages[key];
-    if (!drawn.isValid() || drawn.getWidth() != pixelWidth || drawn.getHeight() != pixelHeight)
-    {
-        if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
-        {
-            drawn = source;
-        }
-        else
-        {
-            drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
-            juce::Graphics ig(drawn);
-            ig.drawImageTransformed(source,
-                                    juce::AffineTransform::scale(static_cast<float>(pixelWidth) /
-                                                                     static_cast<float>(source.getWidth()),
-                                                                 static_cast<float>(pixelHeight) /
-                                                                     static_cast<float>(source.getHeight())));
-        }
+    drawn.setSource(found->second);
+    if (drawn.draw(g, area))
         ++drawnImageBuilds;
-    }
-    g.setOpacity(1.0f); // images take the context's opacity, which the last colour set
-    // Placed on whole device pixels, so that the renderer copies it unscaled.
-    const float x = std::round(area.getX() * scale) / scale;
-    const float y = std::round(area.getY() * scale) / scale;
-    g.drawImageTransformed(drawn, juce::AffineTransform::scale(1.0f / scale).translated(x, y));
 }
 
 void QXVTessalyKeyboard::paint(juce::Graphics& g)

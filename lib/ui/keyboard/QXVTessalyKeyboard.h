@@ -2,6 +2,7 @@
 
 #include "managers/QXVMessageManager.h"
 #include "ui/keyboard/QXVMidiKeyboardComponent.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
 #include <map>
@@ -47,7 +48,8 @@ public:
     }
     // How many times the images were rebuilt.
     int getKeyImageBuildCount() const noexcept { return keyImageBuilds; }
-    // The images as painted, at the drawn pixel size of the last paint's scale.
+    // The images as painted, at the drawn pixel size of the last paint's scale
+    // (one for each key image that a paint used).
     int getNumDrawnKeyImages() const noexcept { return static_cast<int>(drawnImages.size()); }
     float getDrawnKeyImageScale() const noexcept { return drawnScale; }
     // How many drawn-size images were made (each once per key, size and scale).
@@ -74,8 +76,8 @@ private:
     bool paintsHighlight() const;
 
     std::map<ImageKey, juce::Image> keyImages;      // twice the key's size
-    std::map<ImageKey, juce::Image> drawnImages;    // at the drawn pixel size for drawnScale
-    float drawnScale = 0.0f;
+    std::map<ImageKey, QXVDrawnSizeImage> drawnImages; // at the drawn pixel size
+    float drawnScale = 0.0f;                           // the last paint's
     int drawnImageBuilds = 0;
     std::optional<bool> highlightForPaint;
     std::map<ImageKey, QXVShadowRenderer> bodyShadows, padShadows;

@@ -185,3 +185,23 @@ TEST_F(KeyboardTabOnScreen, HoverDotsShowInTheStatesColourAndVanishOnExit)
         EXPECT_FALSE(colourIs(pixelAt(image, 13, 51), dot)) << "gone once the pointer left";
     }
 }
+
+// The bottom panel may delete a tab (the editor closing) while its drag runs.
+TEST_F(KeyboardTabOnScreen, ATabDeletedWhileItsDragRunsLeavesNothingBehind)
+{
+    auto doomed = std::make_unique<QXVKeyboardTab>(instance.processor.get());
+    makeTab(*doomed, "Arp", 0);
+    doomed->setTopLeftPosition(60, 20);
+    int doomedClicks = 0;
+    doomed->onClick = [&] { ++doomedClicks; };
+    window.addAndMakeVisible(*doomed);
+    driver->press(*doomed, {12.0f, 40.0f});
+    driver->drag(*doomed, {12.0f, 50.0f});
+    driver->drag(*doomed, {12.0f, 58.0f});
+    ASSERT_TRUE(window.isDragAndDropActive());
+    doomed.reset();
+    driver->drag(window, {100.0f, 120.0f});
+    driver->release(window, {100.0f, 120.0f});
+    EXPECT_TRUE(UiDriver::settleUntil([&] { return !window.isDragAndDropActive(); }, 2000));
+    EXPECT_EQ(doomedClicks, 0);
+}
