@@ -4,6 +4,7 @@
 #include "EditorLookSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
+#include "WheelTabSheets.h"
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
@@ -417,4 +418,11 @@ TEST(Gallery, ArpeggiatorPanel)
     GalleryInstance instance;
     tessaly::gallery::ArpeggiatorPanelSheet sheet(&instance.processor);
     renderSheet(sheet, "arpeggiator panel");
+}
+
+TEST(Gallery, WheelsAndKeyboardTabs)
+{
+    GalleryInstance instance;
+    tessaly::gallery::WheelTabSheet sheet(&instance.processor);
+    renderSheet(sheet, "wheels and keyboard tabs");
 }
