@@ -395,7 +395,7 @@ void BM_SettingsMenuBuildAndRefresh(benchmark::State& state)
         shown._updateTickedItems();
         refreshes.push_back(milliseconds(Clock::now() - start) * 1000.0);
     }
-    state.counters["items"] = static_cast<double>(shown.getTickEntries().size());
+    state.counters["items"] = static_cast<double>(shown.getTickedItemCallbacks().size());
     state.counters["build_median_us"] = median(builds);
     state.counters["refresh_median_us"] = median(refreshes);
 }

@@ -9,37 +9,47 @@
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
+#include "core/QXVFileAccess.h"
+#include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVGlobalProperties.h"
 #include "managers/QXVInstallDefaultContentJob.h"
+#include "managers/QXVIssues.h"
 #include "managers/QXVLogger.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetActions.h"
 #include "managers/QXVPresetFolderActions.h"
+#include "managers/QXVPresetFiles.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVSiteLinks.h"
+#include "managers/QXVSubPresetActions.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/rack/QXVSupportPackage.h"
 
 #include <array>
+#include <mutex>
 
 QXVGlobalSettingsPopupMenuBase::QXVGlobalSettingsPopupMenuBase(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface)
 {
 }
 
-QXVGlobalSettingsPopupMenuBase::~QXVGlobalSettingsPopupMenuBase() = default;
+QXVGlobalSettingsPopupMenuBase::~QXVGlobalSettingsPopupMenuBase()
+{
+    masterReference.clear();
+}
 
 juce::PopupMenu::Item QXVGlobalSettingsPopupMenuBase::_createItem(const juce::String& label,
                                                                   std::function<void()> action,
                                                                   std::function<bool()> isTicked)
 {
-    const int id = static_cast<int>(tickEntries.size()) + 1;
-    tickEntries.push_back({id, std::move(isTicked), std::move(action)});
+    const int id = static_cast<int>(tickedItemCallbacks.size()) + 1;
+    tickedItemCallbacks.push_back({id, std::move(isTicked)});
+    itemActions.push_back(std::move(action));
     juce::PopupMenu::Item item(label);
     item.itemID = id;
     item.isEnabled = true;
@@ -60,13 +70,21 @@ void tickAll(juce::PopupMenu& menu, const std::vector<bool>& ticked)
         item.isTicked = item.itemID > 0 && item.subMenu == nullptr && index < ticked.size() && ticked[index];
     }
 }
+
+bool hasBlank(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (juce::CharacterFunctions::isWhitespace(*p))
+            return true;
+    return false;
+}
 } // namespace
 
 void QXVGlobalSettingsPopupMenuBase::_updateTickedItems()
 {
     // Every test runs once, in creation order; then the whole tree is walked.
-    std::vector<bool> ticked(tickEntries.size() + 1, false);
-    for (const auto& entry : tickEntries)
+    std::vector<bool> ticked(tickedItemCallbacks.size() + 1, false);
+    for (const auto& entry : tickedItemCallbacks)
         if (entry.isTicked)
             ticked[static_cast<size_t>(entry.itemId)] = entry.isTicked();
     tickAll(*this, ticked);
@@ -74,10 +92,10 @@ void QXVGlobalSettingsPopupMenuBase::_updateTickedItems()
 
 bool QXVGlobalSettingsPopupMenuBase::runItem(int itemId)
 {
-    if (itemId <= 0 || itemId > static_cast<int>(tickEntries.size()))
+    if (itemId <= 0 || itemId > static_cast<int>(itemActions.size()))
         return false;
     // A copy: the action may outlive its entry (it may rebuild views).
-    const auto action = tickEntries[static_cast<size_t>(itemId - 1)].action;
+    const auto action = itemActions[static_cast<size_t>(itemId - 1)];
     if (action)
         action();
     return true;
@@ -86,6 +104,12 @@ bool QXVGlobalSettingsPopupMenuBase::runItem(int itemId)
 QXVGlobalInfo* QXVGlobalSettingsPopupMenuBase::settings() const
 {
     return processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+}
+
+bool QXVGlobalSettingsPopupMenuBase::isDevMode() const
+{
+    const auto* store = settings();
+    return store != nullptr && store->isDevFeaturesMode();
 }
 
 juce::ValueTree QXVGlobalSettingsPopupMenuBase::nodeStateTree(int moduleNumber) const
@@ -100,32 +124,33 @@ void QXVGlobalSettingsPopupMenuBase::post(const juce::String& name, const juce::
         bus->postMessage(name, value1, {}, {}, {});
 }
 
-void QXVGlobalSettingsPopupMenuBase::addDevFeatureItem(const juce::String& key, const juce::String& message)
+void QXVGlobalSettingsPopupMenuBase::addDevFeatureItem(const juce::Identifier& key, const juce::String& message)
 {
     auto* store = settings();
+    const auto name = key.toString();
     if (store == nullptr || !store->isDevFeaturesMode())
         return;
-    if (key.containsChar(' ') || key != key.toUpperCase())
+    if (name.isEmpty() || hasBlank(name) || name != name.toUpperCase())
         return;
-    if (!store->hasDevFeature(key))
-        store->setDevFeature(key, false);
-    const auto label = "Dev | " + toSentenceCase(key.replaceCharacter('_', ' '), true);
+    if (!store->hasDevFeature(name))
+        store->setDevFeature(name, false);
+    const auto label = "Dev | " + toSentenceCase(name.replaceCharacter('_', ' '), true);
     addItem(_createItem(
         label,
-        [this, key, message]
+        [this, name, message]
         {
             auto* s = settings();
             if (s == nullptr)
                 return;
-            const bool now = !s->getDevFeature(key);
-            s->setDevFeature(key, now);
+            const bool now = !s->getDevFeature(name);
+            s->setDevFeature(name, now);
             if (message.isNotEmpty())
                 post(message, now);
         },
-        [this, key]
+        [this, name]
         {
             const auto* s = settings();
-            return s != nullptr && s->getDevFeature(key);
+            return s != nullptr && s->getDevFeature(name);
         }));
 }
 
@@ -152,7 +177,7 @@ void QXVGlobalSettingsPopupMenuBase::addNodePropertyItem(const juce::String& lab
 
 void QXVGlobalSettingsPopupMenuBase::addNodePropertySubmenu(
     const juce::String& label, const juce::StringArray& options, int moduleNumber,
-    const juce::Identifier& property, const juce::var& defaultValue, juce::PopupMenu& target)
+    const juce::Identifier& property, const juce::var& defaultValue, juce::PopupMenu* target)
 {
     auto tree = nodeStateTree(moduleNumber);
     if (tree.isValid() && !tree.hasProperty(property))
@@ -170,7 +195,7 @@ void QXVGlobalSettingsPopupMenuBase::addNodePropertySubmenu(
             },
             [tree, property, option, fallback]
             { return QXVSettingRules::intValue(tree.getProperty(property), fallback) == option; }));
-    target.addSubMenu(label, sub, true);
+    (target != nullptr ? *target : static_cast<juce::PopupMenu&>(*this)).addSubMenu(label, sub, true);
 }
 
 //==============================================================================
@@ -214,6 +239,38 @@ void QXVGlobalSettingsPopupMenu::addInitializePresetItem(const juce::String& pre
                                                     : nullptr)
                                 presets->getPresetActions().loadDefaultPreset(presetName);
                         }));
+}
+
+namespace
+{
+void queueIssue(QXVProcessorInterface* processor, std::shared_ptr<QXVIssues::IssueBase> issue)
+{
+    if (auto* issues = processor != nullptr ? processor->getActionableIssueManager() : nullptr)
+        issues->addIssue(std::move(issue), true, true);
+}
+
+void initializeSubPreset(QXVProcessorInterface* processor, const juce::String& kind, int moduleNumber)
+{
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return;
+    auto& actions = presets->getSubPresetActions();
+    const auto file = getUserSubPresetsFolder(kind).getChildFile("DEFAULT.xml");
+    // The file is read and checked before the output fades, so a broken one
+    // leaves the sound alone; the load releases its own fade.
+    if (file.existsAsFile() &&
+        actions.loadSubPreset(file, actions.getStandardSubPresetLoadFunction(moduleNumber), kind, true))
+        return;
+    queueIssue(processor, std::make_shared<QXVIssues::Notification>(
+                              processor, "Default preset not found", "Missing \"DEFAULT\" preset in the User folder.",
+                              "Please save a \"DEFAULT\" preset and try again.", QXVIssues::warningTriangleIcon()));
+}
+} // namespace
+
+void QXVGlobalSettingsPopupMenu::addInitializeSubPresetItem(const juce::String& subPresetKind, int moduleNumber)
+{
+    addItem(_createItem("Initialize preset", [this, subPresetKind, moduleNumber]
+                        { initializeSubPreset(processorInterface, subPresetKind, moduleNumber); }));
 }
 
 juce::PopupMenu::Item
@@ -298,9 +355,14 @@ juce::PopupMenu::Item QXVGlobalSettingsPopupMenu::_createEmbedPresetContentItem(
         [this] { return processorInterface != nullptr && processorInterface->shouldBundlePresetContent(); });
 }
 
+bool QXVGlobalSettingsPopupMenu::offersManual(const juce::String& versionText)
+{
+    return !versionText.startsWith("0");
+}
+
 void QXVGlobalSettingsPopupMenu::_createViewManualItem()
 {
-    if (getVersionText().startsWith("0"))
+    if (!offersManual(getVersionText()))
         return;
     addItem(_createItem("View manual",
                         [this] { QXVSiteLinks::openWebPage(QXVSiteLinks::manualPage(settings())); }));
@@ -552,21 +614,24 @@ void QXVGlobalSettingsPopupMenu::addEnableOpenGLItem()
 //==============================================================================
 void QXVGlobalSettingsPopupMenu::addDevProcessorProfilingItem()
 {
-    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING.toString(),
+    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING,
                       QXVMessageNames::PROCESSOR_PROFILING_CHANGED);
 }
 
 namespace
 {
 // The test sample's start folder: "audio" of the nearest "brenvik_core" above
-// the program, else the documents folder.
+// the program, else the documents folder (the home folder when there is none).
 juce::File testSampleStartFolder()
 {
     auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
     while (folder.getFileName() != "brenvik_core" && folder.getParentDirectory() != folder)
         folder = folder.getParentDirectory();
     const auto audio = folder.getFileName() == "brenvik_core" ? folder.getChildFile("audio") : juce::File();
-    return audio.isDirectory() ? audio : juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    if (audio.isDirectory())
+        return audio;
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 } // namespace
 
@@ -578,7 +643,7 @@ void QXVGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
         store == nullptr || !store->isDevFeaturesMode())
         return;
     const auto& keys = globalSettingsKeys();
-    addDevFeatureItem(keys.PLAY_STANDALONE_TEST_SAMPLE.toString(), {});
+    addDevFeatureItem(keys.PLAY_STANDALONE_TEST_SAMPLE, {});
     const auto key = keys.STANDALONE_TEST_SAMPLE_PATH_ID;
     addItem(_createItem(
         "Dev | Choose standalone test sample",
@@ -588,10 +653,13 @@ void QXVGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
                                              juce::FileBrowserComponent::openMode |
                                                  juce::FileBrowserComponent::canSelectFiles};
             QXVFileChoosers::launchAsync(chooser, request, owner.getComponent(),
-                                         [this, key](const juce::File& chosen)
+                                         [menu = juce::WeakReference<QXVGlobalSettingsPopupMenuBase>(this),
+                                          key](const juce::File& chosen)
                                          {
-                                             if (chosen != juce::File())
-                                                 if (auto* s = settings())
+                                             // The owner may outlive this menu.
+                                             auto* self = dynamic_cast<QXVGlobalSettingsPopupMenu*>(menu.get());
+                                             if (self != nullptr && chosen != juce::File())
+                                                 if (auto* s = self->settings())
                                                      s->setProperty(key, chosen.getFullPathName());
                                          });
         },
@@ -629,4 +697,118 @@ void QXVGlobalSettingsPopupMenu::addDevEnvironmentSubMenu()
             },
             [this, key, staging] { return readBool(settings(), key, false) == staging; }));
     addSubMenu("Dev | Environment", sub, true);
+}
+
+namespace
+{
+std::mutex resaveFolderMutex;
+juce::File& resaveFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::File resaveParentFolder()
+{
+    {
+        const std::lock_guard<std::mutex> lock(resaveFolderMutex);
+        if (resaveFolderOverride() != juce::File())
+            return resaveFolderOverride();
+    }
+    return juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
+}
+
+const juce::Identifier metaKey("Meta");
+
+// The tree as the sub-preset files are written: "Meta" (appended when
+// missing) names the product and version; the framework's XML text (a
+// declaration, lines wrapped at 60, CR LF), UTF-8 without a byte-order mark,
+// written to a temporary file renamed over the target.
+bool writeResavedSubPreset(juce::ValueTree& tree, const juce::File& target)
+{
+    auto meta = tree.getChildWithName(metaKey);
+    if (!meta.isValid())
+    {
+        meta = juce::ValueTree(metaKey);
+        tree.appendChild(meta, nullptr);
+    }
+    meta.setProperty("PRODUCT_ID", "tessaly", nullptr);
+    meta.setProperty("VERSION", versionNumberText, nullptr);
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return false;
+    const auto utf8 = xml->toString().toUTF8();
+    return replaceFileWithBytes(target, utf8.getAddress(), utf8.sizeInBytes() - 1);
+}
+
+void resaveAllSubPresets(QXVProcessorInterface* processor, const juce::String& kind, int moduleNumber)
+{
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return;
+    auto& actions = presets->getSubPresetActions();
+    const auto load = actions.getStandardSubPresetLoadFunction(moduleNumber);
+    const auto output =
+        resaveParentFolder().getChildFile(juce::File::createLegalFileName("Resaved SubPresets - " + kind));
+    if (!output.createDirectory())
+    {
+        processor->log() << QXVLogLevel::WARN << "Resave all subpresets: cannot create "
+                         << output.getFullPathName();
+        return;
+    }
+    int written = 0, failed = 0;
+    for (const auto& folderPath : listSubPresetFolders(kind))
+    {
+        const juce::File folder(folderPath);
+        if (folder.getFileName().equalsIgnoreCase("User"))
+            continue;
+        const auto targetFolder = output.getChildFile(folder.getFileName());
+        for (const auto& path : findPresetFilesIn(folder))
+        {
+            const juce::File file(path);
+            // Without the fade: every file of the kind passes through the module.
+            if (!actions.loadSubPreset(file, load, kind, false))
+            {
+                ++failed;
+                continue;
+            }
+            auto tree = actions.createSubPresetTree(moduleNumber, file.getFileNameWithoutExtension());
+            if (targetFolder.createDirectory() &&
+                writeResavedSubPreset(tree, targetFolder.getChildFile(file.getFileName())))
+                ++written;
+            else
+                ++failed;
+        }
+    }
+    processor->log() << QXVLogLevel::INFO << "Resave all subpresets: " << written << " written, " << failed
+                     << " skipped, into " << output.getFullPathName();
+    QXVSiteLinks::revealInFileBrowser(output);
+}
+} // namespace
+
+juce::File QXVGlobalSettingsPopupMenu::setResaveFolderForTesting(const juce::File& folder)
+{
+    const std::lock_guard<std::mutex> lock(resaveFolderMutex);
+    return std::exchange(resaveFolderOverride(), folder);
+}
+
+void QXVGlobalSettingsPopupMenu::addDevResaveAllSubPresetsItem(const juce::String& subPresetKind,
+                                                               int moduleNumber)
+{
+    if (!isDevMode())
+        return;
+    addItem(_createItem(
+        "Dev | Resave all subpresets",
+        [processor = processorInterface, subPresetKind, moduleNumber]
+        {
+            // The confirmation holds only the processor interface: the menu
+            // may be gone when it is answered.
+            queueIssue(processor, std::make_shared<QXVIssues::CancelConfirm>(
+                                      processor, "Resave all subpresets",
+                                      "This will resave all non-User subpresets to the desktop.",
+                                      "Are you sure you wish to continue?",
+                                      [processor, subPresetKind, moduleNumber]
+                                      { resaveAllSubPresets(processor, subPresetKind, moduleNumber); },
+                                      nullptr, "Resave", "Cancel"));
+        }));
 }

@@ -13,24 +13,27 @@ class QXVGlobalInfo;
 // The settings menu: a popup menu whose every selectable item has an id
 // (1, 2, 3 ... in creation order across all sub-menus), an action and,
 // optionally, a test of whether it is ticked. Items are built once; the ticks
-// are refreshed from their tests before each showing, and a chosen id runs
-// its item's action (the owner shows the menu asynchronously and hands the
-// answer to runItem). Separators and sub-menu entries carry id 0 and never
-// tick. Message thread.
+// are refreshed from their tests before each showing (_updateTickedItems), and
+// a chosen id runs its item's action (the owner shows the menu asynchronously
+// and hands the answer to runItem). Separators and sub-menu entries carry id 0
+// and never tick. Message thread.
 //
-// Actions and tests hold the menu, the processor interface and copies of
-// what they need; they run only while the menu's owner lives.
+// The actions are kept here, not in the framework's items: the framework runs
+// an item's own action later through the message queue, unchecked, when the
+// menu and its owner may be gone; runItem runs only from the owner's guarded
+// menu callback. Actions and tests hold the menu, the processor interface and
+// copies of what they need (node-property items also the node's state tree).
 class QXVGlobalSettingsPopupMenuBase : public QXVProcessorAccess, public juce::PopupMenu
 {
 public:
     explicit QXVGlobalSettingsPopupMenuBase(QXVProcessorInterface* processorInterface);
     ~QXVGlobalSettingsPopupMenuBase() override;
 
-    struct TickEntry
+    // One item made by _createItem: entry k (from 0) has id k + 1.
+    struct TickedItemCallback
     {
         int itemId = 0;
-        std::function<bool()> isTicked;
-        std::function<void()> action;
+        std::function<bool()> isTicked; // may be empty: never ticked
     };
 
     // An enabled, unticked item with the next id; the caller adds it to this
@@ -40,7 +43,7 @@ public:
                                       std::function<bool()> isTicked = {});
 
     // Ticks exactly the items whose test exists and returns true, in this menu
-    // and all its sub-menus.
+    // and all its sub-menus; every other entry is unticked.
     void _updateTickedItems();
     // Runs the action of the item with the id; false when there is none.
     bool runItem(int itemId);
@@ -48,34 +51,42 @@ public:
     // A developer toggle of the feature key (only in developer mode, and only
     // for an upper-case key without blanks): "Dev | " and the key in sentence
     // case; the choice flips the feature and posts the message (when not
-    // empty) with the new state.
-    void addDevFeatureItem(const juce::String& key, const juce::String& message);
+    // empty) with the new state. Added to this menu.
+    void addDevFeatureItem(const juce::Identifier& key, const juce::String& message);
     // A toggle of a bool property of a node's state tree (created with the
-    // default when absent), added to the target or to this menu.
+    // default when absent), added to the target, or to this menu when null.
     void addNodePropertyItem(const juce::String& label, int moduleNumber, const juce::Identifier& property,
                              bool defaultValue, juce::PopupMenu* target);
     // A sub-menu choosing one option index for a node's property (created
-    // with the default when absent), added to the target.
+    // with the default when absent), added to the target, or to this menu
+    // when null. A stored index outside the options ticks nothing.
     void addNodePropertySubmenu(const juce::String& label, const juce::StringArray& options, int moduleNumber,
                                 const juce::Identifier& property, const juce::var& defaultValue,
-                                juce::PopupMenu& target);
+                                juce::PopupMenu* target);
 
     // The component whose life bounds the file choosers the items open (the
     // owner of the menu).
     void setOwnerComponent(juce::Component* component) { owner = component; }
 
-    const std::vector<TickEntry>& getTickEntries() const noexcept { return tickEntries; }
+    const std::vector<TickedItemCallback>& getTickedItemCallbacks() const noexcept
+    {
+        return tickedItemCallbacks;
+    }
 
 protected:
     QXVGlobalInfo* settings() const;
     juce::ValueTree nodeStateTree(int moduleNumber) const;
     void post(const juce::String& name, const juce::var& value1 = {}) const;
+    bool isDevMode() const;
 
     juce::Component::SafePointer<juce::Component> owner;
     std::unique_ptr<juce::FileChooser> chooser;
 
 private:
-    std::vector<TickEntry> tickEntries;
+    std::vector<TickedItemCallback> tickedItemCallbacks;
+    std::vector<std::function<void()>> itemActions; // by id - 1
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(QXVGlobalSettingsPopupMenuBase)
 };
 
 // The general settings items: presets and content, the manual, support, the
@@ -92,6 +103,10 @@ public:
 
     // Presets and content.
     void addInitializePresetItem(const juce::String& presetName);
+    // "Initialize preset" of one module: loads "DEFAULT.xml" of the kind's
+    // user folder into the module behind an output fade; a missing, unreadable
+    // or foreign file gives the notice "Default preset not found" instead.
+    void addInitializeSubPresetItem(const juce::String& subPresetKind, int moduleNumber);
     juce::PopupMenu::Item _createShowUserPresetsItem(bool forSubPresets, const juce::String& subPresetKind);
     juce::PopupMenu::Item _createNewUserPackItem();
     juce::PopupMenu::Item _createRescanPresetFoldersItem();
@@ -102,6 +117,7 @@ public:
 
     // The manual (only when the version text does not begin with "0").
     void _createViewManualItem();
+    static bool offersManual(const juce::String& versionText);
 
     // "Support": help page, support info, logs and log settings.
     void _createSupportSubMenu(const juce::String& subPresetKind, int moduleNumber);
@@ -127,6 +143,14 @@ public:
     void addDevStandaloneTestSampleItem();
     void addDevTakeScreenshotItem();
     void addDevEnvironmentSubMenu();
+    // After a confirmation, loads every sub-preset of the kind outside the
+    // "User" folder into the module and writes it again, as the module now
+    // saves it, into "Resaved SubPresets - <kind>" on the desktop.
+    void addDevResaveAllSubPresetsItem(const juce::String& subPresetKind, int moduleNumber);
+
+    // Where the resaved sub-presets go: the desktop, or the folder set here
+    // (tests; an empty file restores the desktop). Returns the previous one.
+    static juce::File setResaveFolderForTesting(const juce::File& folder);
 
     // The title of the factory folder chooser.
     static const char* const factoryFolderChooserTitle;

@@ -179,7 +179,7 @@ juce::PopupMenu::Item QXVTessalyGlobalSettingsPopupMenu::_createEngineControlRat
 void QXVTessalyGlobalSettingsPopupMenu::addAudioEngineSubMenu()
 {
     juce::PopupMenu engine;
-    addNodePropertySubmenu("Glide mode", glideModeNames, synthModule, glideMode, false, engine);
+    addNodePropertySubmenu("Glide mode", glideModeNames, synthModule, glideMode, false, &engine);
     addNodePropertyItem("Limit to one voice per note", synthModule, limitToOneVoicePerNote, false, &engine);
 
     auto tree = nodeStateTree(synthModule);

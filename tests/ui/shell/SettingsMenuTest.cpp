@@ -214,7 +214,7 @@ TEST_F(SettingsMenu, ItHoldsEveryEntryInOrderNumberedAcrossItsSubMenus)
         EXPECT_EQ(item->id, next++) << item->text;
         EXPECT_TRUE(item->enabled) << item->text;
     }
-    EXPECT_EQ(next - 1, static_cast<int>(topBar().getSettingsMenu()->getTickEntries().size()));
+    EXPECT_EQ(next - 1, static_cast<int>(topBar().getSettingsMenu()->getTickedItemCallbacks().size()));
     hook.answer(0);
 }
 
