@@ -264,6 +264,61 @@ juce::String removeSecrets(const juce::String& settingsText)
     return juce::String::fromUTF8(result.data(), static_cast<int>(result.size()));
 }
 
+juce::String removeAddresses(const juce::String& logText)
+{
+    const auto text = logText.toStdString();
+    const auto isLocal = [](char c)
+    {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '%' || c == '+' ||
+               c == '-';
+    };
+    const auto isDomain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-'; };
+    std::string result;
+    result.reserve(text.size());
+    size_t copiedUpTo = 0;
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1))
+    {
+        size_t start = at;
+        while (start > copiedUpTo && isLocal(text[start - 1]))
+            --start;
+        size_t end = at + 1;
+        while (end < text.size() && isDomain(text[end]))
+            ++end;
+        while (end > at + 1 && (text[end - 1] == '.' || text[end - 1] == '-'))
+            --end;
+        const auto domain = text.substr(at + 1, end - at - 1);
+        const auto dot = domain.find('.');
+        if (start == at || dot == std::string::npos || dot == 0 || dot + 1 >= domain.size())
+            continue;
+        result.append(text, copiedUpTo, start - copiedUpTo);
+        result.append("[removed]");
+        copiedUpTo = end;
+        at = end - 1;
+    }
+    result.append(text, copiedUpTo, std::string::npos);
+
+    // Bearer tokens, should one ever reach a line.
+    std::string out;
+    out.reserve(result.size());
+    copiedUpTo = 0;
+    static const std::string bearer = "Bearer ";
+    for (size_t at = result.find(bearer); at != std::string::npos; at = result.find(bearer, at + 1))
+    {
+        size_t end = at + bearer.size();
+        while (end < result.size() && !std::isspace(static_cast<unsigned char>(result[end])) && result[end] != '"' &&
+               result[end] != '\'')
+            ++end;
+        if (end == at + bearer.size())
+            continue;
+        out.append(result, copiedUpTo, at + bearer.size() - copiedUpTo);
+        out.append("[removed]");
+        copiedUpTo = end;
+        at = end - 1;
+    }
+    out.append(result, copiedUpTo, std::string::npos);
+    return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
+}
+
 Outcome build(QXVProcessorInterface* processor, const Request& request, const std::function<bool()>& shouldStop,
               juce::File& archive)
 {
@@ -292,10 +347,24 @@ Outcome build(QXVProcessorInterface* processor, const Request& request, const st
         return Outcome::stopped;
     };
 
+    if (request.logFile.existsAsFile())
     {
-        // The logger appends under this lock: the copy is never torn.
-        const juce::ScopedLock logLock(getLogFileLock());
-        copyInto(processor, request.logFile, folder, request.logFile.getFileName());
+        juce::MemoryBlock bytes;
+        bool read = false;
+        {
+            // The logger appends under this lock: the copy is never torn.
+            const juce::ScopedLock logLock(getLogFileLock());
+            read = request.logFile.loadFileAsData(bytes);
+        }
+        const bool copied = read && writeThroughTemporary(folder.getChildFile(request.logFile.getFileName()),
+                                                          [&bytes](juce::OutputStream& out)
+                                                          {
+                                                              const auto cleaned = removeAddresses(bytes.toString());
+                                                              return out.write(cleaned.toRawUTF8(),
+                                                                               cleaned.getNumBytesAsUTF8());
+                                                          });
+        if (!copied)
+            warn(processor, "Failed to copy support file: " + request.logFile.getFileName());
     }
 
     if (request.settingsFile.existsAsFile())

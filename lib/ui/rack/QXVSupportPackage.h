@@ -14,9 +14,9 @@ class QXVProcessorInterface;
 // into a zip archive "Support/<package name>.zip" of the product's support
 // folder, in a job, and then shows the archive's folder and tells the user.
 //
-// The package holds the log, "global.settings" (attributes that hold a
-// secret or an e-mail address replaced), "brenvik.db" (an online backup:
-// consistent while others write), every "brenvik_corrupt_backup*" file of
+// The package holds the log (e-mail addresses and bearer tokens removed),
+// "global.settings" (attributes that hold a secret or an e-mail address
+// replaced), "brenvik.db" (an online backup: consistent while others write), every "brenvik_corrupt_backup*" file of
 // the product folder and the state file: the loaded preset's state, or one
 // module's sub-preset when a kind and a module number of 0 or more are given.
 // Each is stored under its name alone, deflated at level 9.
@@ -40,6 +40,10 @@ juce::String stateFileName(const juce::String& stateName);
 // secret (token, password, secret, key, credential, cookie, e-mail) or whose
 // value holds an e-mail address replaced by "[removed]".
 juce::String removeSecrets(const juce::String& settingsText);
+
+// The log text with every e-mail address and the token after "Bearer "
+// replaced by "[removed]".
+juce::String removeAddresses(const juce::String& logText);
 
 // What a collection works from; everything it reads off the message thread.
 struct Request

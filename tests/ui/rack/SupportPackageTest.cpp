@@ -176,6 +176,14 @@ TEST(SupportPackageNames, SettingsLoseSecretsAndAddressesButNothingElse)
               "  <DEV_FEATURES_VALUE_TREE refresh-token=\"[removed]\" PROCESSOR_PROFILING=\"0\"/>\r\n"
               "</GLOBAL_INFO>\r\n");
     EXPECT_EQ(QXVSupportPackage::removeSecrets("<A B=\"1\" C=\"unterminated"), "<A B=\"1\" C=\"unterminated");
+
+    // The log keeps its lines but loses addresses and bearer tokens.
+    EXPECT_EQ(QXVSupportPackage::removeAddresses("[INFO] signed in as first.last+x@mail.example.org.\r\n"
+                                                 "[INFO] GET /a Authorization: Bearer eyJ.abc-123 done\r\n"
+                                                 "[INFO] not one: a@b, @home, x@.y, name@host\r\n"),
+              "[INFO] signed in as [removed].\r\n"
+              "[INFO] GET /a Authorization: Bearer [removed] done\r\n"
+              "[INFO] not one: a@b, @home, x@.y, name@host\r\n");
 }
 
 TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
@@ -196,6 +204,10 @@ TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
                                             "someone@example.org"); },
                               3000));
     pi()->getPresetManager()->getPresetMeta().name = "My \"Lead\"";
+    {
+        auto line = pi()->log();
+        line << QXVLogLevel::WARN << "mailed someone@example.org";
+    }
 
     collectSupportPackage(pi(), {}, -1);
     // It returned at once: the job is queued or running, nothing shown yet.
@@ -230,7 +242,8 @@ TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
     const auto* log = findEntry(entries, "Tessaly.log");
     ASSERT_NE(log, nullptr);
     EXPECT_GT(log->data.getSize(), 0u);
-    EXPECT_TRUE(ScopedTestFolders::readLog().startsWith(log->data.toString()));
+    EXPECT_TRUE(QXVSupportPackage::removeAddresses(ScopedTestFolders::readLog()).startsWith(log->data.toString()));
+    EXPECT_TRUE(log->data.toString().contains("mailed [removed]"));
     const auto* settings = findEntry(entries, "global.settings");
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->data.toString().contains("SUPPORT_CONTACT=\"[removed]\""));
@@ -449,8 +462,14 @@ TEST_F(SupportPackage, ALargeDatabaseIsCopiedWholeWhileWrittenAndTheMessageThrea
 
 TEST_F(SupportPackage, ClosingThePluginWhileTheJobRunsShowsNothingAndLeavesNothingRunning)
 {
+    // With the editor open, as a user closes the host's window and the plug-in.
+    instance->openEditor();
+    const auto folder = supportFolder().getChildFile(packageName());
     collectSupportPackage(pi(), {}, -1);
+    instance->closeEditor();
     instance.reset();
+    // What was posted finds no processor and does nothing.
     runMessageLoopFor(50);
-    SUCCEED();
+    // Stopped or done, the job left no package folder behind.
+    EXPECT_FALSE(folder.exists());
 }
