@@ -410,3 +410,12 @@ TEST(Gallery, Visualisers)
         renderSheet(sheet, "oscilloscope");
     }
 }
+
+#include "SupportSheets.h"
+
+TEST(Gallery, SupportNotice)
+{
+    GalleryInstance instance;
+    tessaly::gallery::SupportNoticeSheet sheet(&instance.processor);
+    renderSheet(sheet, "support notice");
+}

@@ -67,6 +67,33 @@ void copyInto(QXVProcessorInterface* processor, const juce::File& source, const 
         warn(processor, "Failed to copy support file: " + source.getFileName());
 }
 
+// Copies a text file into the folder under the name with the cleaning
+// applied (read under the lock when one is given); a missing source is left
+// out without a word.
+void copyCleaned(QXVProcessorInterface* processor, const juce::File& source, const juce::File& folder,
+                 const juce::String& storedName, juce::CriticalSection* readLock,
+                 juce::String (*clean)(const juce::String&))
+{
+    if (source == juce::File() || !source.existsAsFile())
+        return;
+    juce::MemoryBlock bytes;
+    bool read = false;
+    {
+        juce::CriticalSection unshared;
+        const juce::ScopedLock sl(readLock != nullptr ? *readLock : unshared);
+        read = source.loadFileAsData(bytes);
+    }
+    const bool copied = read && writeThroughTemporary(folder.getChildFile(storedName),
+                                                      [&bytes, clean](juce::OutputStream& out)
+                                                      {
+                                                          const auto cleaned = clean(bytes.toString());
+                                                          return out.write(cleaned.toRawUTF8(),
+                                                                           cleaned.getNumBytesAsUTF8());
+                                                      });
+    if (!copied)
+        warn(processor, "Failed to copy support file: " + source.getFileName());
+}
+
 void removeDatabaseFiles(const juce::File& file)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
@@ -347,40 +374,10 @@ Outcome build(QXVProcessorInterface* processor, const Request& request, const st
         return Outcome::stopped;
     };
 
-    if (request.logFile.existsAsFile())
-    {
-        juce::MemoryBlock bytes;
-        bool read = false;
-        {
-            // The logger appends under this lock: the copy is never torn.
-            const juce::ScopedLock logLock(getLogFileLock());
-            read = request.logFile.loadFileAsData(bytes);
-        }
-        const bool copied = read && writeThroughTemporary(folder.getChildFile(request.logFile.getFileName()),
-                                                          [&bytes](juce::OutputStream& out)
-                                                          {
-                                                              const auto cleaned = removeAddresses(bytes.toString());
-                                                              return out.write(cleaned.toRawUTF8(),
-                                                                               cleaned.getNumBytesAsUTF8());
-                                                          });
-        if (!copied)
-            warn(processor, "Failed to copy support file: " + request.logFile.getFileName());
-    }
-
-    if (request.settingsFile.existsAsFile())
-    {
-        juce::MemoryBlock bytes;
-        const bool copied =
-            request.settingsFile.loadFileAsData(bytes) &&
-            writeThroughTemporary(folder.getChildFile("global.settings"),
-                                  [&bytes](juce::OutputStream& out)
-                                  {
-                                      const auto cleaned = removeSecrets(bytes.toString());
-                                      return out.write(cleaned.toRawUTF8(), cleaned.getNumBytesAsUTF8());
-                                  });
-        if (!copied)
-            warn(processor, "Failed to copy support file: " + request.settingsFile.getFileName());
-    }
+    // The logger appends under its lock: the log's copy is never torn.
+    copyCleaned(processor, request.logFile, folder, request.logFile.getFileName(), &getLogFileLock(),
+                removeAddresses);
+    copyCleaned(processor, request.settingsFile, folder, "global.settings", nullptr, removeSecrets);
     if (shouldStop())
         return abandon();
 
