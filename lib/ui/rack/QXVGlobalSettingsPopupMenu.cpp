@@ -737,8 +737,9 @@ bool writeResavedSubPreset(juce::ValueTree& tree, const juce::File& target)
     const auto xml = tree.createXml();
     if (xml == nullptr)
         return false;
-    const auto utf8 = xml->toString().toUTF8();
-    return replaceFileWithBytes(target, utf8.getAddress(), utf8.sizeInBytes() - 1);
+    const auto text = xml->toString(); // holds the bytes that utf8 points into
+    const auto utf8 = text.toUTF8();
+    return text.isNotEmpty() && replaceFileWithBytes(target, utf8.getAddress(), utf8.sizeInBytes() - 1);
 }
 
 void resaveAllSubPresets(QXVProcessorInterface* processor, const juce::String& kind, int moduleNumber)

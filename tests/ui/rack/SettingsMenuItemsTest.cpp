@@ -1,6 +1,5 @@
 #include "ui/UiTestSupport.h"
 
-#include <QXVBinaryData.h>
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileChoosers.h"
@@ -16,7 +15,10 @@
 #include "support/RecordedStarts.h"
 #include "ui/MenuHook.h"
 #include "ui/rack/QXVGlobalSettingsPopupMenu.h"
+#include "ui/shell/QXVTessalyMainView.h"
 #include "ui/shell/QXVTopBar.h"
+
+#include <QXVBinaryData.h>
 
 #include <vector>
 
@@ -393,7 +395,7 @@ TEST_F(SettingsMenuItems, ResavingWritesEveryNonUserSubPresetAgainAfterAConfirma
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
         const auto text = bytes.toString();
-        EXPECT_TRUE(text.startsWith("<?xml")) << "no byte-order mark";
+        EXPECT_TRUE(text.startsWith("<?xml")) << "no byte-order mark: [" << text.substring(0, 300) << "] " << bytes.getSize();
         EXPECT_TRUE(text.contains("\r\n"));
         const auto tree = juce::ValueTree::fromXml(text);
         ASSERT_TRUE(tree.isValid());
@@ -451,4 +453,74 @@ TEST_F(SettingsMenuItems, ThePlainTopBarFillsItsOwnList)
         EXPECT_EQ(next - 1, static_cast<int>(bar.getSettingsMenu()->getTickedItemCallbacks().size()));
         hook.answer(0);
     }
+}
+
+TEST_F(SettingsMenuItems, ShowUserPresetsRevealsThePresetsOrTheKindsUserFolder)
+{
+    RecordedStarts starts;
+    menu->addItem(menu->_createShowUserPresetsItem(false, {}));
+    juce::PopupMenu sub;
+    sub.addItem(menu->_createShowUserPresetsItem(true, testKind));
+    menu->addSubMenu("module", sub, true);
+    const auto kindUser = getSubPresetsSubfolder(testKind).getChildFile("User");
+    ASSERT_FALSE(kindUser.exists());
+
+    const auto items = shown();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(menu->runItem(items[0].id));
+    EXPECT_TRUE(menu->runItem(items[1].subMenu.at(0).id));
+    ASSERT_EQ(starts.starts.size(), 2u);
+    EXPECT_EQ(starts.starts[0][starts.starts[0].size() - 1], getUserPresetsFolder().getFullPathName());
+    EXPECT_EQ(starts.starts[1][starts.starts[1].size() - 1], kindUser.getFullPathName());
+    EXPECT_TRUE(kindUser.isDirectory()) << "created when missing";
+}
+
+TEST_F(SettingsMenuItems, TheStandaloneProgramsMenusPlaceTheTestSampleItems)
+{
+    MenuHook hook;
+    {
+        const ScopedWrapperType standalone(juce::AudioProcessor::wrapperType_Standalone);
+        start("DEV_FEATURES_MODE=\"1\"");
+    }
+    const auto tail = [&](QXVTopBarBase& bar)
+    {
+        bar.getSettingsButton().onClick();
+        EXPECT_TRUE(hook.hasMenu());
+        const auto all = hook.topLevel();
+        hook.answer(0);
+        return all.fromFirstOccurrenceOf("Enable OpenGL, -, ", false, false);
+    };
+    QXVTopBarBase plain(pi(), QXVBinaryData::Top_Bar_Tessaly_Logo_svg,
+                        static_cast<size_t>(QXVBinaryData::Top_Bar_Tessaly_Logo_svgSize), true);
+    EXPECT_EQ(tail(plain), "Dev | Play standalone test sample, Dev | Choose standalone test sample, "
+                           "Dev | Processor profiling, Dev | Take screenshot");
+    QXVTessalyTopBar product(pi());
+    EXPECT_EQ(tail(product), "Dev | Processor profiling, Dev | Play standalone test sample, "
+                             "Dev | Choose standalone test sample, Dev | Take screenshot, Dev | Environment >");
+}
+
+TEST_F(SettingsMenuItems, ATestSampleChooserOpenWhenTheEditorClosesStoresNothing)
+{
+    MenuHook hook;
+    QXVFileChoosers::Chosen answer;
+    const auto previous = QXVFileChoosers::setFileChooserForTesting(
+        [&](const QXVFileChoosers::Request&, QXVFileChoosers::Chosen chosen) { answer = std::move(chosen); });
+    {
+        const ScopedWrapperType standalone(juce::AudioProcessor::wrapperType_Standalone);
+        start("DEV_FEATURES_MODE=\"1\"");
+    }
+    auto& editor = instance->openEditor();
+    editor.getMainView()->getTopBar().getSettingsButton().onClick();
+    ASSERT_TRUE(hook.hasMenu());
+    const auto* item = hook.find("Dev | Choose standalone test sample");
+    ASSERT_NE(item, nullptr);
+    hook.answer(item->id);
+    ASSERT_TRUE(static_cast<bool>(answer)) << "the chooser is open";
+    instance->closeEditor();
+    const auto wav = folders.root().getChildFile("late.wav");
+    ASSERT_TRUE(wav.replaceWithText("RIFF"));
+    answer(wav);
+    runMessageLoopFor(20);
+    EXPECT_TRUE(settings().getProperty("STANDALONE_TEST_SAMPLE_PATH_ID", {}).toString().isEmpty());
+    QXVFileChoosers::setFileChooserForTesting(previous);
 }
