@@ -16,6 +16,7 @@
 #include "TopBarSheets.h"
 #include "VisualiserSheets.h"
 #include "WidgetSheets.h"
+#include "SupportSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
 #include "support/ScopedTestFolders.h"
@@ -425,4 +426,11 @@ TEST(Gallery, WheelsAndKeyboardTabs)
     GalleryInstance instance;
     tessaly::gallery::WheelTabSheet sheet(&instance.processor);
     renderSheet(sheet, "wheels and keyboard tabs");
+}
+
+TEST(Gallery, SupportNotice)
+{
+    GalleryInstance instance;
+    tessaly::gallery::SupportNoticeSheet sheet(&instance.processor);
+    renderSheet(sheet, "support notice");
 }

@@ -2,23 +2,48 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The editor's tooltip window: not opaque, and offering tips only while they
-// are switched on (off at construction).
+#include <functional>
+
+// The editor's tooltip window: not opaque, and offering a tip only while tips
+// are switched on (off at construction), this process owns the desktop's
+// active window (or none is active), no mouse button is down and no modal
+// component keeps events from the component under the pointer.
 class QXVTooltipWindow : public juce::TooltipWindow
 {
 public:
     QXVTooltipWindow(juce::Component* parent, int millisecondsBeforeTip);
 
     void setTipsEnabled(bool enabled);
-    bool areTipsEnabled() const noexcept { return tipsEnabled; }
+    bool areTipsEnabled() const noexcept { return tooltipsEnabled; }
     int getMillisecondsBeforeTip() const noexcept { return delayMs; }
 
-    // Nothing while tips are off; otherwise the framework's rule (this process
-    // in the foreground or embedded in it, no mouse button down).
+    // The component's tip when every condition above holds, else nothing.
     juce::String getTipFor(juce::Component& component) override;
 
+    // Whose window the desktop has active.
+    enum class Foreground
+    {
+        none,         // no active window (no window manager, or nothing focused)
+        thisProcess,  // a window of this process: the editor's or its host's
+        otherProcess, // another program's window
+    };
+
+    // On X11: the root window's _NET_ACTIVE_WINDOW and that window's
+    // _NET_WM_PID against getpid(); none without a display. A window without
+    // a process id counts as another program's. Message thread.
+    static Foreground readForeground();
+    // Replaces readForeground for getTipFor (null restores it) and returns
+    // the previous replacement.
+    using ForegroundProbe = std::function<Foreground()>;
+    static ForegroundProbe setForegroundProbeForTesting(ForegroundProbe probe);
+
+    // Whether a modal component keeps events from the component: the topmost
+    // active modal component exists, is not the component nor holds it, and
+    // refuses its events.
+    static bool isBlockedByModalComponent(const juce::Component& component);
+
 private:
-    bool tipsEnabled = false;
+    bool tooltipsEnabled = false;
     int delayMs;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTooltipWindow)

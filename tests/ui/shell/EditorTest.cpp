@@ -223,13 +223,14 @@ TEST_F(EditorTest, TooltipWindowIsAChildThatFollowsTheTooltipSetting)
     EXPECT_FALSE(editor->areTooltipsEnabled());
     EXPECT_EQ(tooltip->getTipFor(client), "");
 
-    // The setting is read again on the message, and the framework's rule decides.
+    // The setting is read again on the message; then the window's own rule
+    // decides (no active window here: the tip shows).
     instance->settings().setProperty("TOOLTIP_STATE", true);
     EXPECT_FALSE(editor->areTooltipsEnabled()) << "read only on the message";
     instance->processor->getMessageManager()->postMessage(QXVMessageNames::TOOLTIP_STATE_CHANGED, {}, {}, {},
                                                           {});
     EXPECT_TRUE(editor->areTooltipsEnabled());
-    EXPECT_EQ(tooltip->getTipFor(client), tooltip->juce::TooltipWindow::getTipFor(client));
+    EXPECT_EQ(tooltip->getTipFor(client), "Tip");
 
     instance->settings().setProperty("TOOLTIP_STATE", false);
     instance->processor->getMessageManager()->postMessage(QXVMessageNames::TOOLTIP_STATE_CHANGED, {}, {}, {},

@@ -579,10 +579,10 @@ TEST_F(SettingsMenu, ThePresetSupportAndLogItemsReachTheirServices)
     EXPECT_EQ(settings().getProperty(globalSettingsKeys().FACTORY_FOLDER_PATH, {}).toString(),
               factory.getFullPathName());
 
-    // Support info: a failure notice until the collection exists, never a success.
+    // Support info: collected in a job, then the notice.
     choose("Support/Collect support info");
-    EXPECT_EQ(issuesTitled("Failed to create support zip file").size(), 1u);
-    EXPECT_TRUE(issuesTitled("Support info collected").empty());
+    EXPECT_TRUE(dispatchUntil([&] { return !issuesTitled("Support info collected").empty(); }, 20000));
+    EXPECT_TRUE(issuesTitled("Failed to create support zip file").empty());
 
     // Log settings.
     auto& logger = *pi()->getLogger();

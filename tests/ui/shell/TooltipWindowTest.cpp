@@ -1,0 +1,223 @@
+#include "ui/UiTestSupport.h"
+
+#include "ui/shell/QXVTooltipWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+
+using namespace tessaly::test::ui;
+using Foreground = QXVTooltipWindow::Foreground;
+
+namespace
+{
+struct TipClient : juce::Component, juce::SettableTooltipClient
+{
+};
+
+// A modal panel that lets events through to one component only.
+struct ModalPanel : juce::Component
+{
+    const juce::Component* allowed = nullptr;
+    bool canModalEventBeSentToComponent(const juce::Component* target) override { return target == allowed; }
+};
+
+// Replaces the foreground test while it lives.
+struct ScopedForeground
+{
+    explicit ScopedForeground(Foreground answer)
+        : previous(QXVTooltipWindow::setForegroundProbeForTesting([answer] { return answer; }))
+    {
+    }
+    ~ScopedForeground() { QXVTooltipWindow::setForegroundProbeForTesting(std::move(previous)); }
+    QXVTooltipWindow::ForegroundProbe previous;
+};
+
+// Holds the global mouse state with the buttons down while it lives.
+struct ScopedButtonsDown
+{
+    explicit ScopedButtonsDown(int flags) : previous(juce::ModifierKeys::currentModifiers)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys(flags);
+    }
+    ~ScopedButtonsDown() { juce::ModifierKeys::currentModifiers = previous; }
+    juce::ModifierKeys previous;
+};
+
+class TooltipWindowTest : public ::testing::Test
+{
+protected:
+    TooltipWindowTest() { client.setTooltip("Tip"); }
+    QXVTooltipWindow window{nullptr, 750};
+    TipClient client;
+};
+} // namespace
+
+TEST_F(TooltipWindowTest, ShowsTheTipOnlyWhenSwitchedOnInFrontAndWithNoButtonDown)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        Foreground foreground;
+        int buttons;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"switched off", false, Foreground::thisProcess, 0, ""},
+        {"switched off, no active window", false, Foreground::none, 0, ""},
+        {"another program in front", true, Foreground::otherProcess, 0, ""},
+        {"no active window", true, Foreground::none, 0, "Tip"},
+        {"this process in front", true, Foreground::thisProcess, 0, "Tip"},
+        {"left button down", true, Foreground::thisProcess, juce::ModifierKeys::leftButtonModifier, ""},
+        {"right button down", true, Foreground::none, juce::ModifierKeys::rightButtonModifier, ""},
+        {"middle button down", true, Foreground::thisProcess, juce::ModifierKeys::middleButtonModifier, ""},
+        {"shift alone", true, Foreground::thisProcess, juce::ModifierKeys::shiftModifier, "Tip"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window.setTipsEnabled(c.enabled);
+        EXPECT_EQ(window.areTipsEnabled(), c.enabled);
+        const ScopedForeground foreground(c.foreground);
+        const ScopedButtonsDown buttons(c.buttons);
+        EXPECT_EQ(window.getTipFor(client), juce::String(c.expected));
+    }
+
+    // A component that is no tooltip client has no tip to give.
+    window.setTipsEnabled(true);
+    const ScopedForeground foreground(Foreground::thisProcess);
+    juce::Component plain;
+    EXPECT_EQ(window.getTipFor(plain), "");
+}
+
+TEST_F(TooltipWindowTest, AModalComponentHidesTheTipsOfWhatItBlocks)
+{
+    window.setTipsEnabled(true);
+    const ScopedForeground foreground(Foreground::none);
+
+    ModalPanel modal;
+    TipClient inside;
+    inside.setTooltip("Inside");
+    modal.addAndMakeVisible(inside);
+    TipClient modalClient;
+    modalClient.setTooltip("Modal");
+
+    modal.enterModalState(false);
+    ASSERT_EQ(juce::Component::getCurrentlyModalComponent(0), &modal);
+    EXPECT_EQ(window.getTipFor(client), "") << "blocked by the modal panel";
+    EXPECT_EQ(window.getTipFor(inside), "Inside") << "inside the modal panel";
+    modal.allowed = &client;
+    EXPECT_EQ(window.getTipFor(client), "Tip") << "the panel lets its events through";
+    modal.exitModalState(0);
+    tessaly::test::runMessageLoopFor(5);
+
+    // The modal component itself.
+    modalClient.enterModalState(false);
+    EXPECT_EQ(window.getTipFor(modalClient), "Modal");
+    EXPECT_EQ(window.getTipFor(client), "");
+    modalClient.exitModalState(0);
+    tessaly::test::runMessageLoopFor(5);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(0), nullptr);
+    EXPECT_EQ(window.getTipFor(client), "Tip");
+}
+
+TEST_F(TooltipWindowTest, NoDisplayMeansNoActiveWindow)
+{
+    if (actualScreen() != "none")
+        GTEST_SKIP() << "needs a run without a display";
+    EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::none);
+}
+
+namespace
+{
+// The desktop's active window as a window manager announces it, set on a
+// connection of our own, and taken away again when this goes.
+class ScopedActiveWindow
+{
+public:
+    ScopedActiveWindow() : display(XOpenDisplay(nullptr)) {}
+    ~ScopedActiveWindow()
+    {
+        if (display == nullptr)
+            return;
+        XDeleteProperty(display, DefaultRootWindow(display), atom("_NET_ACTIVE_WINDOW"));
+        if (foreign != 0)
+            XDestroyWindow(display, foreign);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    bool isOpen() const { return display != nullptr; }
+
+    // A window of "another program": its _NET_WM_PID is the given number.
+    Window makeWindowOwnedBy(unsigned long pid)
+    {
+        if (foreign == 0)
+            foreign = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XChangeProperty(display, foreign, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        XSync(display, False);
+        return foreign;
+    }
+    void dropPid()
+    {
+        XDeleteProperty(display, foreign, atom("_NET_WM_PID"));
+        XSync(display, False);
+    }
+    void setActive(unsigned long window)
+    {
+        XChangeProperty(display, DefaultRootWindow(display), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&window), 1);
+        XSync(display, False);
+    }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(display, name, False); }
+    Display* display = nullptr;
+    Window foreign = 0;
+};
+} // namespace
+
+TEST_F(TooltipWindowTest, OnScreenTheActiveWindowsProcessDecides)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    // A window of ours on the desktop (the framework then holds its display).
+    TipClient shown;
+    shown.setTooltip("Shown");
+    shown.setBounds(0, 0, 100, 40);
+    shown.addToDesktop(0);
+    shown.setVisible(true);
+    tessaly::test::runMessageLoopFor(20);
+    ASSERT_NE(shown.getPeer(), nullptr);
+    window.setTipsEnabled(true);
+
+    ScopedActiveWindow active;
+    ASSERT_TRUE(active.isOpen());
+    // Xvfb runs no window manager: no active window, tips show.
+    EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::none);
+    EXPECT_EQ(window.getTipFor(shown), "Shown");
+
+    // Our own window in front.
+    active.setActive(reinterpret_cast<unsigned long>(shown.getPeer()->getNativeHandle()));
+    EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::thisProcess);
+    EXPECT_EQ(window.getTipFor(shown), "Shown");
+
+    // Another program's window (a process id that is not ours), then one
+    // that names no process at all.
+    active.setActive(active.makeWindowOwnedBy(static_cast<unsigned long>(getpid()) + 1));
+    EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::otherProcess);
+    EXPECT_EQ(window.getTipFor(shown), "");
+    active.dropPid();
+    EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::otherProcess);
+
+    // A window of this process that is not the editor's (the host's own).
+    active.makeWindowOwnedBy(static_cast<unsigned long>(getpid()));
+    EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::thisProcess);
+
+    // Focus nowhere (window 0).
+    active.setActive(0);
+    EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::none);
+    shown.removeFromDesktop();
+}
