@@ -78,9 +78,11 @@ void BM_ChordPresetBar(benchmark::State& state)
                 juce::AudioBuffer<float> buffer(2, 512);
                 for (int n = 0; !stop; ++n)
                 {
+                    // A key struck every block, so that the output sounds
+                    // (a chord preset load ends the chords it holds).
                     juce::MidiBuffer midi;
-                    if (n == 0)
-                        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 60 + (n + 11) % 12), 0);
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 60 + n % 12, 0.8f), 1);
                     buffer.clear();
                     processor.processBlock(buffer, midi);
                     std::this_thread::sleep_for(std::chrono::microseconds(10667));
