@@ -1,5 +1,6 @@
 #include "ArpeggiatorPanelSheets.h"
 #include "BrowserSheets.h"
+#include "ChordPanelSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "GallerySheets.h"
@@ -433,4 +434,11 @@ TEST(Gallery, SupportNotice)
     GalleryInstance instance;
     tessaly::gallery::SupportNoticeSheet sheet(&instance.processor);
     renderSheet(sheet, "support notice");
+}
+
+TEST(Gallery, ChordPanel)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ChordPanelSheet sheet(&instance.processor);
+    renderSheet(sheet, "chord generator");
 }
