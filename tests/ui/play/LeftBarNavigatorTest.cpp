@@ -243,3 +243,28 @@ TEST_F(LeftBarNavigatorTest, TheBarDrawsAtBothScalesAndRepaintsNothingWhileIdle)
     EXPECT_EQ(raw->repaints, 0);
     bar->setCachedComponentImage(nullptr);
 }
+
+// The main view holds both strips above the play page and below the preset overlay and the top bar; the
+// toolbar waits hidden for the engine and effects pages.
+TEST(MainViewStrips, TheMainViewPlacesTheLeftBarAndTheToolbar)
+{
+    ScopedTestFolders folders;
+    Instance instance;
+    auto& editor = instance.openEditor();
+    auto& main = *editor.getMainView();
+    auto& bar = main.getLeftBar();
+    auto& toolbar = main.getModulationToolbar();
+    EXPECT_EQ(bar.getBounds(), juce::Rectangle<int>(0, 36, 90, 675));
+    EXPECT_EQ(toolbar.getBounds(), juce::Rectangle<int>(80, 496, 1020, 73));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_FALSE(toolbar.isVisible());
+    const auto z = [&main](juce::Component& c) { return main.getIndexOfChildComponent(&c); };
+    EXPECT_LT(z(main.getPlayView()), z(bar));
+    EXPECT_LT(z(bar), z(toolbar));
+    EXPECT_LT(z(toolbar), z(main.getFloatingPresetView()));
+    EXPECT_LT(z(main.getFloatingPresetView()), z(main.getTopBar()));
+    const auto inToolbar = [&toolbar](juce::Component& c) { return toolbar.getIndexOfChildComponent(&c); };
+    EXPECT_LT(inToolbar(toolbar.getAmpEnvelopeDisplay()), inToolbar(toolbar.getSlotDisplays()));
+    EXPECT_LT(inToolbar(toolbar.getSlotDisplays()), inToolbar(toolbar.getKeyModDisplay()));
+    EXPECT_LT(inToolbar(toolbar.getKeyModDisplay()), inToolbar(toolbar.getModMatrixButton()));
+}
