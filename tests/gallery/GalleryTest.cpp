@@ -6,6 +6,7 @@
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
+#include "StripSheets.h"
 #include "PadSheets.h"
 #include "PlayViewSheets.h"
 #include "SaveViewSheets.h"
@@ -408,5 +409,19 @@ TEST(Gallery, Visualisers)
     {
         tessaly::gallery::ScopeSheet sheet(&instance.processor);
         renderSheet(sheet, "oscilloscope");
+    }
+}
+
+TEST(Gallery, MainViewStrips)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::LeftBarSheet sheet(&instance.processor);
+        renderSheet(sheet, "left bar");
+    }
+    for (const bool mpe : {false, true})
+    {
+        tessaly::gallery::ToolbarSheet sheet(&instance.processor, mpe);
+        renderSheet(sheet, mpe ? "modulation toolbar, MPE" : "modulation toolbar");
     }
 }
