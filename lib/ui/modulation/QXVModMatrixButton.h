@@ -7,7 +7,7 @@
 
 // The narrow button that opens the global mod matrix: its caption "Matrix"
 // reads upwards, it lights while the matrix is open (from its click until
-// "CLOSE_MOD_MATRIX") and it is listed among the matrix state's listeners.
+// the matrix closes) and it is listed among the matrix state's listeners.
 // Message thread.
 class QXVModMatrixButton : public QXVComponent,
                            public juce::SettableTooltipClient,

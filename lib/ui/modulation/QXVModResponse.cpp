@@ -18,6 +18,14 @@ void QXVModResponse::setCaption(const juce::String& text)
     repaint();
 }
 
+void QXVModResponse::setCaptionColour(juce::Colour colour)
+{
+    if (colour == captionColour)
+        return;
+    captionColour = colour;
+    repaint();
+}
+
 void QXVModResponse::setSource(int index, int nodeType)
 {
     if (index == sourceIndex && nodeType == nodeKind)
@@ -32,6 +40,6 @@ void QXVModResponse::paint(juce::Graphics& g)
     if (caption.isEmpty())
         return;
     g.setFont(QXVFonts::inter10());
-    g.setColour(juce::Colour(captionColour));
+    g.setColour(captionColour);
     g.drawText(caption, getLocalBounds(), juce::Justification::centred, true);
 }

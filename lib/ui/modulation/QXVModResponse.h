@@ -10,7 +10,7 @@
 class QXVModResponse : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 captionColour = 0xffe4e4ebu;
+    static constexpr juce::uint32 defaultCaptionColour = 0xffe4e4ebu;
 
     explicit QXVModResponse(QXVProcessorInterface* processorInterface);
     ~QXVModResponse() override;
@@ -18,6 +18,8 @@ public:
     // Stores the caption it draws and repaints (the same text changes nothing).
     void setCaption(const juce::String& text);
     const juce::String& getCaption() const noexcept { return caption; }
+    void setCaptionColour(juce::Colour colour);
+    juce::Colour getCaptionColour() const noexcept { return captionColour; }
 
     // The modulator it previews: its source index and the node type of its module (-1 without).
     void setSource(int sourceIndex, int nodeType);
@@ -32,6 +34,7 @@ public:
 
 private:
     juce::String caption;
+    juce::Colour captionColour{defaultCaptionColour};
     int sourceIndex = -1;
     int nodeKind = -1;
 

@@ -23,8 +23,14 @@ QXVSingleModDisplay::QXVSingleModDisplay(QXVProcessorInterface* processorInterfa
     getShadow().setDrawingEnabled(size == large && withShadow, false);
     if (size == large && withShadow)
         getShadow().setStyle(19);
+    // A plain left-aligned name: no step arrows or drop arrow over so narrow a box.
     dropdown.setStyle(QXVDropdown::FlatText);
-    dropdown.getStyle().textColour = juce::Colour(mutedColour);
+    auto& look = dropdown.getStyle();
+    look.textColour = juce::Colour(mutedColour);
+    look.font = QXVFonts::inter10();
+    look.textJustification = juce::Justification::centredLeft;
+    look.arrowButtonsVisible = false;
+    look.drawDropArrow = false;
     dropdown._updateLookAndFeel();
     addAndMakeVisible(preview);
     addAndMakeVisible(dragSource);
@@ -115,8 +121,8 @@ void QXVSingleModDisplay::paint(juce::Graphics& g)
     if (fixedTitle && title.isNotEmpty())
     {
         g.setColour(juce::Colour(titleColour));
-        g.drawText(title, juce::Rectangle<int>(dropdownX, 1, getWidth() - dropdownX - 4, dropdownHeight),
-                   juce::Justification::centredLeft, true);
+        g.drawFittedText(title, juce::Rectangle<int>(dropdownX, 1, getWidth() - dropdownX - 2, dropdownHeight),
+                         juce::Justification::centredLeft, 1, 0.8f);
     }
     if (slotNumber > 0)
     {

@@ -34,6 +34,7 @@ QXVKeyModDisplay::QXVKeyModDisplay(QXVProcessorInterface* processorInterface) : 
             preview[Corner::bottomLeft] = display->getSize() == QXVSingleModDisplay::large;
         if (i == 5)
             preview[Corner::bottomRight] = true;
+        display->getPreview().setCaptionColour(juce::Colour(textColour));
         addAndMakeVisible(*display);
         displays[i] = std::move(display);
     }
@@ -110,6 +111,7 @@ void QXVKeyModDisplay::select(bool selected)
         auto& dropdown = display->getDropdown();
         dropdown.getStyle().textColour = juce::Colour(selected ? selectedTextColour : textColour);
         dropdown._updateLookAndFeel();
+        display->getPreview().setCaptionColour(dropdown.getStyle().textColour); // the caption reads the same
         display->repaint();
     }
 }

@@ -12,7 +12,7 @@
 // Engine, Effects, Explore from the top) and below them the four macro knobs
 // with their modulation drag handles, hidden while the play page (which has
 // its own macros) is shown. A click asks the main view for its page through
-// the bus; the buttons follow every "SHOW_VIEW", whoever posts it. Message
+// the bus; the buttons follow every page message, whoever posts it. Message
 // thread.
 class QXVLeftBarNavigator : public QXVComponent
 {

@@ -220,6 +220,7 @@ TEST_F(ModulationToolbarTest, AKeySourcePopupSelectsTheWholeGridAndAnyOtherDesel
             auto& d = keys().getDisplay(i);
             EXPECT_EQ(d.selected, row.selected);
             EXPECT_EQ(d.getDropdown().getStyle().textColour.getARGB(), row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
+            EXPECT_EQ(d.getPreview().getCaptionColour().getARGB(), row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
         }
     }
     for (int i = 0; i < 6; ++i)
