@@ -2,8 +2,12 @@
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
+#include "ui/play/QXVLeftBarNavigator.h"
 #include "ui/play/QXVModulationToolbar.h"
 
 using namespace tessaly::test::ui;
@@ -257,4 +261,34 @@ TEST_F(ModulationToolbarTest, TheStripDrawsAtBothScalesAndRepaintsNothingWhileId
     runMessageLoopFor(300);
     EXPECT_EQ(raw->repaints, 0);
     toolbar->setCachedComponentImage(nullptr);
+}
+
+// Building and dropping the two strips again and again leaves no parameter, highlight or matrix
+// listener behind.
+TEST(MainViewStripsLifetime, StripsBuiltAndDroppedLeaveNoListenerBehind)
+{
+    ScopedTestFolders folders;
+    Instance instance;
+    auto* pi = instance.processor.get();
+    auto* modulation = pi->getModulationManager();
+    auto& macro = *pi->getParameterManager()->getParameter(0);
+    const int parameterListeners = macro.getNumListeners();
+    const int highlightListeners = modulation->getHighlightState().getNumListeners();
+    const int matrixListeners = modulation->getMatrixState().getNumListeners();
+    for (int i = 0; i < 20; ++i)
+    {
+        auto bar = std::make_unique<QXVLeftBarNavigator>(pi);
+        auto toolbar = std::make_unique<QXVModulationToolbar>(pi);
+        ASSERT_GT(macro.getNumListeners(), parameterListeners) << "the bar's first knob";
+        ASSERT_GT(modulation->getHighlightState().getNumListeners(), highlightListeners);
+        ASSERT_EQ(modulation->getMatrixState().getNumListeners(), matrixListeners + 1) << "the matrix button";
+        pi->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, 3, {}, {}, {});
+        pi->getMessageManager()->postMessage(QXVMessageNames::MODULATOR_POPUP_OPENED, 42, {}, {}, {});
+        if (i % 2 == 0)
+            runMessageLoopFor(5); // some are dropped with messages still on their way
+    }
+    runMessageLoopFor(20);
+    EXPECT_EQ(macro.getNumListeners(), parameterListeners);
+    EXPECT_EQ(modulation->getHighlightState().getNumListeners(), highlightListeners);
+    EXPECT_EQ(modulation->getMatrixState().getNumListeners(), matrixListeners);
 }
