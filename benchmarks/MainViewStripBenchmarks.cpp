@@ -33,3 +33,21 @@ void BM_ModulationToolbarPaint(benchmark::State& state)
 }
 BENCHMARK(BM_ModulationToolbarPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+// The toolbar's parts apart: the nine slot displays and the key grid.
+void BM_ModulationToolbarPartsPaint(benchmark::State& state, bool slots)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    QXVModulationToolbar toolbar(&processor);
+    toolbar.setSize(1020, 73);
+    juce::Component& part = slots ? static_cast<juce::Component&>(toolbar.getSlotDisplays())
+                                  : static_cast<juce::Component&>(toolbar.getKeyModDisplay());
+    tessaly::bench::timePaintBesideFill(state, part.getWidth(), part.getHeight(),
+                                        [&](juce::Graphics& g) { part.paintEntireComponent(g, true); });
+}
+BENCHMARK_CAPTURE(BM_ModulationToolbarPartsPaint, slots, true)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModulationToolbarPartsPaint, keyGrid, false)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+} // namespace
