@@ -80,6 +80,7 @@ public:
 
     void addListener(Listener* listener) { listeners.addListener(listener); }
     void removeListener(Listener* listener) { listeners.removeListener(listener); }
+    int getNumListeners() const noexcept { return listeners.size(); }
 
 private:
     void notify();
@@ -133,6 +134,7 @@ public:
 
     void addListener(Listener* listener) { listeners.addListener(listener); }
     void removeListener(Listener* listener) { listeners.removeListener(listener); }
+    int getNumListeners() const noexcept { return listeners.size(); }
 
 private:
     void notify(void (Listener::*operation)());

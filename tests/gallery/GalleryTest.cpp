@@ -9,6 +9,7 @@
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
+#include "StripSheets.h"
 #include "PadSheets.h"
 #include "PlayViewSheets.h"
 #include "SaveViewSheets.h"
@@ -441,4 +442,18 @@ TEST(Gallery, ChordPanel)
     GalleryInstance instance;
     tessaly::gallery::ChordPanelSheet sheet(&instance.processor);
     renderSheet(sheet, "chord generator");
+}
+
+TEST(Gallery, MainViewStrips)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::LeftBarSheet sheet(&instance.processor);
+        renderSheet(sheet, "left bar");
+    }
+    for (const bool mpe : {false, true})
+    {
+        tessaly::gallery::ToolbarSheet sheet(&instance.processor, mpe);
+        renderSheet(sheet, mpe ? "modulation toolbar, MPE" : "modulation toolbar");
+    }
 }

@@ -17,13 +17,16 @@ QXVCredits::CreditsList productCredits()
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
     : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
                       QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
-      playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), floatingPresetView(processorInterface),
+      playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), leftBar(processorInterface),
+      modulationToolbar(processorInterface), floatingPresetView(processorInterface),
       topBar(processorInterface)
 {
     // The views of the product go here, the play view behind all; the floating panels stay above them.
     pages[3] = playView.get();
     addAndMakeVisible(*playView);
     playView->toBack();
+    addAndMakeVisible(leftBar);
+    addChildComponent(modulationToolbar); // shown with the engine and effects pages
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
     bringFloatingPanelsToFront();
@@ -39,6 +42,8 @@ void QXVTessalyMainView::resized()
     topBar.setBounds(0, 0, getWidth(), topBarHeight);
     floatingPresetView.setTopLeftPosition(getWidth() / 2 - QXVTessalyFloatingPresetView::viewWidth / 2, 0);
     playView->setBounds(getLocalBounds());
+    leftBar.setBounds(0, topBarHeight, 90, 675);
+    modulationToolbar.setBounds(80, 496, 1020, 73);
 }
 
 void QXVTessalyMainView::handleMessage(const QXVMessage* message)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/instrument/QXVTessalyFloatingPresetView.h"
+#include "ui/play/QXVLeftBarNavigator.h"
+#include "ui/play/QXVModulationToolbar.h"
 #include "ui/play/QXVTessalyPlayView.h"
 #include "ui/shell/QXVMainViewBase.h"
 #include "ui/shell/QXVTopBar.h"
@@ -31,9 +33,13 @@ public:
     QXVTessalyTopBar& getTopBar() noexcept { return topBar; }
     QXVTessalyPlayView& getPlayView() noexcept { return *playView; }
     QXVTessalyFloatingPresetView& getFloatingPresetView() noexcept { return floatingPresetView; }
+    QXVLeftBarNavigator& getLeftBar() noexcept { return leftBar; }
+    QXVModulationToolbar& getModulationToolbar() noexcept { return modulationToolbar; }
 
 private:
     std::unique_ptr<QXVTessalyPlayView> playView;
+    QXVLeftBarNavigator leftBar;
+    QXVModulationToolbar modulationToolbar;
     QXVTessalyFloatingPresetView floatingPresetView;
     QXVTessalyTopBar topBar;
     std::array<juce::Component*, 4> pages{};

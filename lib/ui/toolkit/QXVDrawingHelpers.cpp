@@ -242,3 +242,16 @@ void startSnapshotDrag(juce::Component& component, const juce::var& description,
     const juce::Point<int> offset(juce::roundToInt(-(s * std::round(p.x))), juce::roundToInt(-(s * std::round(p.y))));
     container->startDragging(description, &component, juce::ScaledImage(snapshot, 2.0), false, &offset, nullptr);
 }
+
+juce::Path makeUpwardTextPath(const juce::String& text, const juce::Font& font, float x, float baseline)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, x, baseline);
+    juce::Path path;
+    glyphs.createPath(path);
+    if (path.isEmpty())
+        return path;
+    const auto centre = path.getBounds().getCentre();
+    path.applyTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, centre.x, centre.y));
+    return path;
+}

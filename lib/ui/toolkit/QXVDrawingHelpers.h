@@ -67,3 +67,8 @@ std::vector<juce::Component*> collectDescendants(juce::Component& component);
 void startSnapshotDrag(juce::Component& component, const juce::var& description, const juce::MouseEvent& event);
 // The editor scale that startSnapshotDrag uses for a component (1 outside an editor).
 float snapshotDragScale(juce::Component& component);
+
+// The glyph outlines of one line of text set from (x, baseline), turned a
+// quarter turn anticlockwise about the centre of their bounds, so the text
+// reads upwards. An empty text gives an empty path.
+juce::Path makeUpwardTextPath(const juce::String& text, const juce::Font& font, float x, float baseline);

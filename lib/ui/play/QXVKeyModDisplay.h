@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/modulation/QXVSingleModDisplay.h"
+#include "ui/toolkit/QXVComponent.h"
+
+#include <array>
+#include <memory>
+
+// The 3 x 2 grid of the six key modulation sources (41 key track, 42
+// strike or velocity, 43 glide or pitch bend, 44 slide or mod wheel, 45
+// pressure or aftertouch, 46 lift or note off), read as one rounded block
+// under one gradient. Their captions follow the synth's key-modulation mode,
+// and all six read as selected while a modulator popup of one of them is
+// open. Message thread.
+class QXVKeyModDisplay : public QXVComponent
+{
+public:
+    static constexpr int firstSource = 41;
+    static constexpr int synthModule = 52;
+    static constexpr juce::uint32 gradientTop = 0xff6f788au;
+    static constexpr juce::uint32 gradientBottom = 0xff434c5au;
+    static constexpr juce::uint32 selectedTextColour = 0xffe4e4ebu;
+    static constexpr juce::uint32 textColour = 0xffa6aec0u;
+
+    explicit QXVKeyModDisplay(QXVProcessorInterface* processorInterface);
+    ~QXVKeyModDisplay() override;
+
+    // The six captions from the synth node's "MPEKeyModsActive" (absent reads false).
+    void updateLabels();
+    // Whether the synth node is in MPE key-modulation mode.
+    static bool isMpeMode(QXVProcessorInterface* processorInterface);
+
+    // Display i in display order: key, strike, glide, slide, pressure, lift.
+    QXVSingleModDisplay& getDisplay(int index) noexcept { return *displays[static_cast<size_t>(index)]; }
+    const juce::Path& getOutline() const noexcept { return outline; }
+
+    void resized() override;
+    void handleMessage(const QXVMessage* message) override;
+
+private:
+    void select(bool selected);
+
+    std::array<std::unique_ptr<QXVSingleModDisplay>, 6> displays;
+    juce::Path outline;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVKeyModDisplay)
+};
