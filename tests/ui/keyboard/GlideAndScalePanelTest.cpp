@@ -22,7 +22,12 @@ namespace
 class GlideAndScalePanelTest : public ::testing::Test
 {
 protected:
-    GlideAndScalePanelTest() { panel.setSize(129, 142); }
+    GlideAndScalePanelTest()
+    {
+        panel.setSize(129, 142);
+        // A hidden component drops its repaints before they reach a counter.
+        panel.setVisible(true);
+    }
 
     juce::ValueTree manipulatorState()
     {
@@ -91,6 +96,7 @@ TEST_F(GlideAndScalePanelTest, BothLooksPlaceTheirControlsAndTheLowerOnesShowOnl
     const auto bounds = scale.getRootNoteDropdown().getBounds();
     auto* counter = new RepaintCounter;
     panel.setCachedComponentImage(counter);
+    counter->repaints = 0; // attaching repaints once
     panel.setCompactMode(true);
     EXPECT_EQ(counter->repaints, 0) << "the present look again changes nothing";
     EXPECT_EQ(scale.getRootNoteDropdown().getBounds(), bounds);
@@ -223,6 +229,7 @@ TEST_F(GlideAndScalePanelTest, AnIdlePanelRepaintsNothing)
         runMessageLoopFor(50);
         auto* counter = new RepaintCounter;
         panel.setCachedComponentImage(counter);
+        counter->repaints = 0; // attaching repaints once
         runMessageLoopFor(300);
         EXPECT_EQ(counter->repaints, 0);
         panel.setCachedComponentImage(nullptr);
