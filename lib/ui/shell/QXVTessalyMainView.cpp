@@ -17,13 +17,15 @@ QXVCredits::CreditsList productCredits()
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
     : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
                       QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
-      playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), floatingPresetView(processorInterface),
+      playView(std::make_unique<QXVTessalyPlayView>(processorInterface)),
+      bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)), floatingPresetView(processorInterface),
       topBar(processorInterface)
 {
     // The views of the product go here, the play view behind all; the floating panels stay above them.
     pages[3] = playView.get();
     addAndMakeVisible(*playView);
     playView->toBack();
+    addAndMakeVisible(*bottomPanel);
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
     bringFloatingPanelsToFront();
@@ -39,6 +41,7 @@ void QXVTessalyMainView::resized()
     topBar.setBounds(0, 0, getWidth(), topBarHeight);
     floatingPresetView.setTopLeftPosition(getWidth() / 2 - QXVTessalyFloatingPresetView::viewWidth / 2, 0);
     playView->setBounds(getLocalBounds());
+    bottomPanel->setBounds(bottomPanelBounds());
 }
 
 void QXVTessalyMainView::handleMessage(const QXVMessage* message)
