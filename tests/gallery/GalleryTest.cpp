@@ -1,4 +1,5 @@
 #include "BrowserSheets.h"
+#include "ChordPanelSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "GallerySheets.h"
@@ -409,4 +410,11 @@ TEST(Gallery, Visualisers)
         tessaly::gallery::ScopeSheet sheet(&instance.processor);
         renderSheet(sheet, "oscilloscope");
     }
+}
+
+TEST(Gallery, ChordPanel)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ChordPanelSheet sheet(&instance.processor);
+    renderSheet(sheet, "chord generator");
 }

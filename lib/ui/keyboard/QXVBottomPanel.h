@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/keyboard/QXVBottomPanelPlaceholders.h"
+#include "ui/keyboard/QXVChordGenPanel.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -26,7 +27,7 @@ public:
     using KeyboardTab = QXVPlaceholderKeyboardTab;
     using WheelPanel = QXVPlaceholderWheelPanel;
     using ArpeggiatorPanel = QXVPlaceholderArpeggiatorPanel;
-    using ChordPanel = QXVPlaceholderChordPanel;
+    using ChordPanel = QXVChordGenPanel;
 
     static constexpr int manipulatorModule = 51;
     static constexpr int playView = 3;

@@ -48,7 +48,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE(QXVPlaceholderWheelPanel)
 };
 
-// A keyboard panel's strip (arpeggiator or chord generator) whose controls
+// A keyboard panel's strip (the arpeggiator's) whose controls
 // follow the generator's on/off state.
 class QXVPlaceholderGeneratorPanel : public QXVComponent
 {
@@ -77,14 +77,4 @@ public:
     {
     }
     void setArpeggiatorActive(bool active) { setGeneratorActive(active); }
-};
-
-class QXVPlaceholderChordPanel : public QXVPlaceholderGeneratorPanel
-{
-public:
-    explicit QXVPlaceholderChordPanel(QXVProcessorInterface* processorInterface)
-        : QXVPlaceholderGeneratorPanel(processorInterface, "Chord Generator")
-    {
-    }
-    void setChordGeneratorActive(bool active) { setGeneratorActive(active); }
 };
