@@ -1,3 +1,4 @@
+#include "BottomPanelSheets.h"
 #include "BrowserSheets.h"
 #include "ChordPanelSheets.h"
 #include "ControlSheets.h"
@@ -417,4 +418,15 @@ TEST(Gallery, ChordPanel)
     GalleryInstance instance;
     tessaly::gallery::ChordPanelSheet sheet(&instance.processor);
     renderSheet(sheet, "chord generator");
+}
+
+TEST(Gallery, BottomPanel)
+{
+    const char* names[] = {"bottom panel", "bottom panel chord", "bottom panel arp", "bottom panel play view"};
+    for (int look = 0; look < 4; ++look)
+    {
+        GalleryInstance instance;
+        tessaly::gallery::BottomPanelSheet sheet(&instance.processor, look);
+        renderSheet(sheet, names[look]);
+    }
 }
