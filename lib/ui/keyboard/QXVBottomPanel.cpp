@@ -31,12 +31,18 @@ void setIconColours(QXVButton& button, const std::array<juce::uint32, 4>& colour
 QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     keyboard = std::make_unique<QXVTessalyKeyboard>(processorInterface);
+    // Buffered: a paint of the panel blits the keys drawn last time, and a
+    // key that changes redraws only its own rectangle.
+    QXVComponent::setCachedImageEnabled(*keyboard, true);
     addAndMakeVisible(*keyboard);
 
     arpPanel = std::make_unique<ArpeggiatorPanel>(processorInterface);
     addChildComponent(*arpPanel);
     chordPanel = std::make_unique<ChordPanel>(processorInterface);
     addChildComponent(*chordPanel);
+    // Their backplates and grids are redrawn only where something changed.
+    QXVComponent::setCachedImageEnabled(*arpPanel, true);
+    QXVComponent::setCachedImageEnabled(*chordPanel, true);
 
     glideAndScalePanel = std::make_unique<QXVGlideAndScalePanel>(processorInterface);
     addAndMakeVisible(*glideAndScalePanel);
