@@ -5,6 +5,7 @@
 #include "EditorLookSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
+#include "WheelTabSheets.h"
 #include "KnobSheets.h"
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
@@ -429,4 +430,11 @@ TEST(Gallery, BottomPanel)
         tessaly::gallery::BottomPanelSheet sheet(&instance.processor, look);
         renderSheet(sheet, names[look]);
     }
+}
+
+TEST(Gallery, WheelsAndKeyboardTabs)
+{
+    GalleryInstance instance;
+    tessaly::gallery::WheelTabSheet sheet(&instance.processor);
+    renderSheet(sheet, "wheels and keyboard tabs");
 }

@@ -17,15 +17,6 @@ namespace
 constexpr juce::uint32 tabOutlineColour = 0xff4e5765u;
 constexpr juce::uint32 separatorColour = 0xff6f788au;
 constexpr int shadowStyle = 20;
-
-void setIconColours(QXVButton& button, const std::array<juce::uint32, 4>& colours)
-{
-    auto& style = *button.style;
-    style.colourOff = juce::Colour(colours[0]);
-    style.colourOffOver = juce::Colour(colours[1]);
-    style.colourOn = juce::Colour(colours[2]);
-    style.colourOnOver = juce::Colour(colours[3]);
-}
 } // namespace
 
 QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
@@ -113,9 +104,8 @@ bool QXVBottomPanel::routeArpIntoChord() const
 void QXVBottomPanel::showTabSelected(KeyboardTab& tab, bool selected)
 {
     tab.isSelected = selected;
-    setIconColours(*tab.powerButton, selected ? tab.selectedIconColours : tab.normalIconColours);
+    tab.applyIconColours(selected ? tab.selectedIconColours : tab.normalIconColours);
     tab.repaint();
-    tab.powerButton->repaint();
 }
 
 void QXVBottomPanel::setGeneratorActive(int panelNumber, bool active)
@@ -315,8 +305,7 @@ void QXVBottomPanel::handleMessage(const QXVMessage* message)
 
 bool QXVBottomPanel::isInterestedInDragSource(const SourceDetails& details)
 {
-    const auto* array = details.description.getArray();
-    return array != nullptr && !array->isEmpty() && array->getReference(0).toString() == dragKind;
+    return KeyboardTab::isTabDragDescription(details.description);
 }
 
 void QXVBottomPanel::itemDragEnter(const SourceDetails& details)

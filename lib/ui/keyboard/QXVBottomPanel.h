@@ -2,6 +2,8 @@
 
 #include "ui/keyboard/QXVBottomPanelPlaceholders.h"
 #include "ui/keyboard/QXVChordGenPanel.h"
+#include "ui/keyboard/QXVKeyboardTab.h"
+#include "ui/keyboard/QXVModWheel.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -24,8 +26,8 @@ class QXVTessalyKeyboard;
 class QXVBottomPanel : public QXVComponent, public juce::DragAndDropTarget
 {
 public:
-    using KeyboardTab = QXVPlaceholderKeyboardTab;
-    using WheelPanel = QXVPlaceholderWheelPanel;
+    using KeyboardTab = QXVKeyboardTab;
+    using WheelPanel = QXVModWheelPanel;
     using ArpeggiatorPanel = QXVPlaceholderArpeggiatorPanel;
     using ChordPanel = QXVChordGenPanel;
 

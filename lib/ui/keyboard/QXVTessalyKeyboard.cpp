@@ -78,6 +78,7 @@ QXVTessalyKeyboard::QXVTessalyKeyboard(QXVProcessorInterface* processor)
 
 QXVTessalyKeyboard::~QXVTessalyKeyboard()
 {
+    drawnImages.clear();
     keyImages.clear();
     bodyShadows.clear();
     padShadows.clear();
@@ -86,11 +87,16 @@ QXVTessalyKeyboard::~QXVTessalyKeyboard()
 
 int QXVTessalyKeyboard::getSelectedPanelId() const
 {
+    return selectedPanelIdOf(processorInterface);
+}
+
+int QXVTessalyKeyboard::selectedPanelIdOf(QXVProcessorInterface* processor)
+{
     const auto& keys = viewKeys();
-    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
+    auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
     if (session != nullptr && session->tree.hasProperty(keys.SELECTED_PANEL_ID))
         return static_cast<int>(session->tree[keys.SELECTED_PANEL_ID]);
-    auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr;
     return settings != nullptr ? static_cast<int>(settings->getProperty(keys.DEFAULT_VIEW, 0)) : 0;
 }
 
@@ -126,6 +132,7 @@ void QXVTessalyKeyboard::refreshKeyImages()
     if (!keyImages.empty() && getHeight() == cachedHeight && compact == cachedCompact)
         return;
     keyImages.clear();
+    drawnImages.clear();
     bodyShadows.clear();
     padShadows.clear();
     cachedHeight = getHeight();
@@ -234,24 +241,38 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
     keyImages[key] = image;
 }
 
-// The image (twice the key's size) stretched onto the key's area, size rounded to whole pixels.
-static void blitKeyImage(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+void QXVTessalyKeyboard::blitKeyImage(juce::Graphics& g, const ImageKey& key, juce::Rectangle<float> area)
 {
-    g.setOpacity(1.0f); // images take the context's opacity, which the last colour set
-    const float w = static_cast<float>(juce::roundToInt(area.getWidth()));
-    const float h = static_cast<float>(juce::roundToInt(area.getHeight()));
-    g.drawImageTransformed(image, juce::AffineTransform::scale(w / static_cast<float>(image.getWidth()),
-                                                               h / static_cast<float>(image.getHeight()))
-                                      .translated(area.getX(), area.getY()));
+    const auto found = keyImages.find(key);
+    if (found == keyImages.end())
+        return;
+    // Kept at the drawn pixel size: a paint copies pixels instead of halving
+    // the double-size image.
+    drawnScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto& drawn = drawnImages[key];
+    drawn.setSource(found->second);
+    if (drawn.draw(g, area))
+        ++drawnImageBuilds;
+}
+
+void QXVTessalyKeyboard::paint(juce::Graphics& g)
+{
+    // The look is read once per paint, not once per key.
+    highlightForPaint = getSelectedPanelId() == 3;
+    QXVMidiKeyboardComponent::paint(g);
+    highlightForPaint.reset();
+}
+
+bool QXVTessalyKeyboard::paintsHighlight() const
+{
+    return highlightForPaint.has_value() ? *highlightForPaint : getSelectedPanelId() == 3;
 }
 
 void QXVTessalyKeyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
                                        bool isOver, juce::Colour, juce::Colour)
 {
     refreshKeyImages();
-    const auto found = keyImages.find({imageBaseKey, isDown, isOver, getSelectedPanelId() == 3});
-    if (found != keyImages.end())
-        blitKeyImage(g, found->second, area);
+    blitKeyImage(g, {imageBaseKey, isDown, isOver, paintsHighlight()}, area);
     const auto text = getWhiteNoteText(note);
     if (text.isEmpty())
         return;
@@ -266,9 +287,7 @@ void QXVTessalyKeyboard::drawBlackNote(int note, juce::Graphics& g, juce::Rectan
                                        bool isOver, juce::Colour)
 {
     refreshKeyImages();
-    const auto found = keyImages.find({imageBaseKey + note % 12, isDown, isOver, getSelectedPanelId() == 3});
-    if (found != keyImages.end())
-        blitKeyImage(g, found->second, area);
+    blitKeyImage(g, {imageBaseKey + note % 12, isDown, isOver, paintsHighlight()}, area);
 }
 
 void QXVTessalyKeyboard::drawUpDownButton(juce::Graphics& g, int width, int height, bool isMouseOver,

@@ -1,8 +1,8 @@
 // The bottom panel: its children and their places at 995 x 144 and in the
 // main view, the keyboard panels opened and closed by tabs, toggles, the
 // close button, preset loads and the play view, the tab order swapped by a
-// drop, the separator between unselected tabs, and an idle panel that
-// repaints nothing.
+// drop (through the editor as drag container in the *OnScreen* case), the
+// separator between unselected tabs, and an idle panel that repaints nothing.
 
 #include "ui/UiTestSupport.h"
 
@@ -12,6 +12,8 @@
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/UiDriver.h"
+#include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/keyboard/QXVBottomPanel.h"
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
 #include "ui/keyboard/QXVTessalyKeyboard.h"
@@ -21,6 +23,7 @@ using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
+using tessaly::test::UiDriver;
 
 namespace
 {
@@ -347,5 +350,43 @@ TEST_F(BottomPanel, AnIdlePanelRepaintsNothing)
         EXPECT_GT(counter->repaints, 0) << "a child's repaint reaches the counter";
         p.setCachedComponentImage(nullptr);
     }
+}
+// A real drag of the top tab through the editor: dropped in its own half it
+// changes nothing, in the other half the tabs swap.
+TEST(BottomPanelOnScreen, ATabDraggedIntoTheOtherHalfSwapsTheTabs)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    ScopedTestFolders folders;
+    Instance instance;
+    auto& editor = instance.openEditor();
+    UiDriver driver(editor);
+    ASSERT_TRUE(driver.isReady());
+    auto& panel = editor.getMainView()->getBottomPanel();
+    auto state = instance.processor->getAudioGraphManager()->getNodeStateTree(51);
+    const bool before = static_cast<bool>(state["RouteArpIntoChord"]);
+    auto& top = before ? panel.getArpTab() : panel.getChordTab();
+    // The notice queued at start covers the editor with its pop-up.
+    for (auto* child : editor.getMainView()->getChildren())
+        if (dynamic_cast<QXVActionableIssueView*>(child) != nullptr)
+            child->setVisible(false);
+    const auto dragTo = [&](float y)
+    {
+        driver.press(top, {12.0f, 40.0f});
+        driver.drag(top, {12.0f, 48.0f});
+        driver.drag(panel, {12.0f, y - 10.0f});
+        driver.drag(panel, {12.0f, y});
+        EXPECT_TRUE(editor.isDragAndDropActive());
+        driver.release(panel, {12.0f, y});
+        EXPECT_TRUE(UiDriver::settleUntil([&] { return !editor.isDragAndDropActive(); }, 2000));
+        UiDriver::settle(30);
+    };
+    dragTo(60.0f);
+    EXPECT_EQ(static_cast<bool>(state["RouteArpIntoChord"]), before);
+    EXPECT_EQ(top.getBounds(), panel.getTabSlots()[0]);
+    dragTo(115.0f);
+    EXPECT_EQ(static_cast<bool>(state["RouteArpIntoChord"]), !before);
+    EXPECT_EQ(top.getBounds(), panel.getTabSlots()[1]);
+    EXPECT_EQ(panel.getSelectedKeyboardPanel(), 0) << "a drop opens no panel";
 }
 } // namespace
