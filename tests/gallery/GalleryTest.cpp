@@ -1,4 +1,5 @@
 #include "BottomPanelSheets.h"
+#include "ArpeggiatorPanelSheets.h"
 #include "BrowserSheets.h"
 #include "ChordPanelSheets.h"
 #include "ControlSheets.h"
@@ -437,4 +438,11 @@ TEST(Gallery, WheelsAndKeyboardTabs)
     GalleryInstance instance;
     tessaly::gallery::WheelTabSheet sheet(&instance.processor);
     renderSheet(sheet, "wheels and keyboard tabs");
+}
+
+TEST(Gallery, ArpeggiatorPanel)
+{
+    GalleryInstance instance;
+    tessaly::gallery::ArpeggiatorPanelSheet sheet(&instance.processor);
+    renderSheet(sheet, "arpeggiator panel");
 }

@@ -27,9 +27,9 @@ QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVC
     QXVComponent::setCachedImageEnabled(*keyboard, true);
     addAndMakeVisible(*keyboard);
 
-    arpPanel = std::make_unique<ArpeggiatorPanel>(processorInterface);
+    arpPanel = std::make_unique<QXVArpeggiatorPanel>(processorInterface);
     addChildComponent(*arpPanel);
-    chordPanel = std::make_unique<ChordPanel>(processorInterface);
+    chordPanel = std::make_unique<QXVChordGenPanel>(processorInterface);
     addChildComponent(*chordPanel);
     // Their backplates and grids are redrawn only where something changed.
     QXVComponent::setCachedImageEnabled(*arpPanel, true);
@@ -38,13 +38,13 @@ QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVC
     glideAndScalePanel = std::make_unique<QXVGlideAndScalePanel>(processorInterface);
     addAndMakeVisible(*glideAndScalePanel);
 
-    modWheelPanel = std::make_unique<WheelPanel>(processorInterface);
+    modWheelPanel = std::make_unique<QXVModWheelPanel>(processorInterface);
     addAndMakeVisible(*modWheelPanel);
 
     const auto makeTab = [&](int kind, const char* text, const char* tooltip, const char* powerName,
                              const char* property, int panelNumber)
     {
-        auto tab = std::make_unique<KeyboardTab>(processorInterface);
+        auto tab = std::make_unique<QXVKeyboardTab>(processorInterface);
         tab->tabKind = kind;
         tab->text = text;
         tab->setTooltip(tooltip);
@@ -101,7 +101,7 @@ bool QXVBottomPanel::routeArpIntoChord() const
     return graph != nullptr && static_cast<bool>(graph->getNodeStateTree(manipulatorModule)["RouteArpIntoChord"]);
 }
 
-void QXVBottomPanel::showTabSelected(KeyboardTab& tab, bool selected)
+void QXVBottomPanel::showTabSelected(QXVKeyboardTab& tab, bool selected)
 {
     tab.isSelected = selected;
     tab.applyIconColours(selected ? tab.selectedIconColours : tab.normalIconColours);
@@ -116,7 +116,7 @@ void QXVBottomPanel::setGeneratorActive(int panelNumber, bool active)
         chordPanel->setChordGeneratorActive(active);
 }
 
-void QXVBottomPanel::onGeneratorToggled(KeyboardTab& tab, int panelNumber)
+void QXVBottomPanel::onGeneratorToggled(QXVKeyboardTab& tab, int panelNumber)
 {
     const bool on = tab.powerButton->getToggleState();
     setGeneratorActive(panelNumber, on);
@@ -305,7 +305,7 @@ void QXVBottomPanel::handleMessage(const QXVMessage* message)
 
 bool QXVBottomPanel::isInterestedInDragSource(const SourceDetails& details)
 {
-    return KeyboardTab::isTabDragDescription(details.description);
+    return QXVKeyboardTab::isTabDragDescription(details.description);
 }
 
 void QXVBottomPanel::itemDragEnter(const SourceDetails& details)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/keyboard/QXVBottomPanelPlaceholders.h"
+#include "ui/keyboard/QXVArpeggiatorPanel.h"
 #include "ui/keyboard/QXVChordGenPanel.h"
 #include "ui/keyboard/QXVKeyboardTab.h"
 #include "ui/keyboard/QXVModWheel.h"
@@ -26,18 +26,12 @@ class QXVTessalyKeyboard;
 class QXVBottomPanel : public QXVComponent, public juce::DragAndDropTarget
 {
 public:
-    using KeyboardTab = QXVKeyboardTab;
-    using WheelPanel = QXVModWheelPanel;
-    using ArpeggiatorPanel = QXVPlaceholderArpeggiatorPanel;
-    using ChordPanel = QXVChordGenPanel;
-
     static constexpr int manipulatorModule = 51;
     static constexpr int playView = 3;
     static constexpr int wheelsWidth = 143;
     static constexpr int panelAreaWidth = 720;
     static constexpr int glideWidth = 129;
     static constexpr int stripHeight = 84;
-    static constexpr const char* dragKind = "keyboard_tab";
 
     // Keyboard panel numbers.
     enum KeyboardPanel
@@ -66,13 +60,13 @@ public:
     void itemDragEnter(const SourceDetails& details) override;
     void itemDropped(const SourceDetails& details) override;
 
-    KeyboardTab& getArpTab() noexcept { return *arpTab; }
-    KeyboardTab& getChordTab() noexcept { return *chordTab; }
+    QXVKeyboardTab& getArpTab() noexcept { return *arpTab; }
+    QXVKeyboardTab& getChordTab() noexcept { return *chordTab; }
     QXVButton& getCloseButton() noexcept { return *closeButton; }
-    WheelPanel& getWheelPanel() noexcept { return *modWheelPanel; }
+    QXVModWheelPanel& getWheelPanel() noexcept { return *modWheelPanel; }
     QXVTessalyKeyboard& getKeyboard() noexcept { return *keyboard; }
-    ArpeggiatorPanel& getArpPanel() noexcept { return *arpPanel; }
-    ChordPanel& getChordPanel() noexcept { return *chordPanel; }
+    QXVArpeggiatorPanel& getArpPanel() noexcept { return *arpPanel; }
+    QXVChordGenPanel& getChordPanel() noexcept { return *chordPanel; }
     QXVGlideAndScalePanel& getGlideAndScalePanel() noexcept { return *glideAndScalePanel; }
     juce::Rectangle<int> getPanelArea() const noexcept { return panelArea; }
     juce::Rectangle<int> getTabColumn() const noexcept { return tabColumn; }
@@ -80,18 +74,18 @@ public:
     const juce::Path& getOutline() const noexcept { return outline; }
 
 private:
-    void onGeneratorToggled(KeyboardTab& tab, int panelNumber);
+    void onGeneratorToggled(QXVKeyboardTab& tab, int panelNumber);
     void setGeneratorActive(int panelNumber, bool active);
-    void showTabSelected(KeyboardTab& tab, bool selected);
+    void showTabSelected(QXVKeyboardTab& tab, bool selected);
     bool routeArpIntoChord() const;
 
-    std::unique_ptr<KeyboardTab> arpTab;
-    std::unique_ptr<KeyboardTab> chordTab;
+    std::unique_ptr<QXVKeyboardTab> arpTab;
+    std::unique_ptr<QXVKeyboardTab> chordTab;
     std::unique_ptr<QXVButton> closeButton;
-    std::unique_ptr<WheelPanel> modWheelPanel;
+    std::unique_ptr<QXVModWheelPanel> modWheelPanel;
     std::unique_ptr<QXVTessalyKeyboard> keyboard;
-    std::unique_ptr<ArpeggiatorPanel> arpPanel;
-    std::unique_ptr<ChordPanel> chordPanel;
+    std::unique_ptr<QXVArpeggiatorPanel> arpPanel;
+    std::unique_ptr<QXVChordGenPanel> chordPanel;
     std::unique_ptr<QXVGlideAndScalePanel> glideAndScalePanel;
     juce::Rectangle<int> panelArea;
     juce::Rectangle<int> tabColumn;

@@ -402,6 +402,11 @@ void QXVKnobContainer::onParameterValueChanged(float, float)
     if (representedModulator >= 0)
         post(processorInterface, QXVMessageNames::CUSTOM_MOD_CHANGED, representedModulator, knob.getValue(),
              3, {});
+    if (onValueChange)
+    {
+        const auto callback = onValueChange; // the callback may replace itself
+        callback();
+    }
 }
 
 void QXVKnobContainer::onModulatorConnectionChanged()

@@ -135,6 +135,8 @@ public:
     bool customModulationText = false;
     juce::Component* hoveredModulationSlider = nullptr;
     std::function<void()> onMouseEnter, onMouseExit;
+    // Run after every change of the bound parameter's value (drag, host, preset).
+    std::function<void()> onValueChange;
     juce::Colour haloColour{0x00000000};
 
     // The number of connected modulation inputs of the bound parameter.

@@ -159,7 +159,7 @@ TEST_F(BottomPanel, TabsTogglesCloseButtonPresetLoadsAndThePlayViewMoveTheOpenPa
     EXPECT_EQ(p.getSelectedKeyboardPanel(), 2);
     EXPECT_TRUE(on("ArpActive"));
     EXPECT_TRUE(p.getArpPanel().isVisible());
-    EXPECT_TRUE(p.getArpPanel().isGeneratorActive());
+    EXPECT_TRUE(p.getArpPanel().isArpeggiatorActive());
     EXPECT_TRUE(p.getArpTab().isSelected);
 
     // A preset without the arpeggiator closes its panel.
