@@ -128,6 +128,10 @@ TEST_F(ModWheelPanelTest, HostAutomationMovesTheThumbAndAnEqualValueDoesNotRepai
     EXPECT_FLOAT_EQ(wheel.displayedValue, 0.75f);
     wheel.setCachedComponentImage(nullptr);
 
+    // The pitch-bend wheel follows its parameter the same way (plain range 0..1 too).
+    parameter(175).setValueNotifyingHost(0.875f);
+    ASSERT_TRUE(dispatchUntil([&] { return panel.getPitchBendWheel().displayedValue == 0.875f; }, 1000));
+
     // The thumb is drawn where the value puts it (flat look, 0.75 of the way up).
     session().setProperty(viewKeys().SELECTED_PANEL_ID, 3, nullptr);
     snapshotOf(panel); // the panel's paint chooses the look
