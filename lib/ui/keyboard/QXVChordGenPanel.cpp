@@ -376,8 +376,17 @@ void QXVChordGenPanel::resized()
 
 void QXVChordGenPanel::paint(juce::Graphics& g)
 {
-    if (backplate.isValid())
-        g.drawImage(backplate, getLocalBounds().toFloat());
+    if (backplate.isValid() && getWidth() > 0 && getHeight() > 0)
+    {
+        // The plate resampled once per size and pixel scale, then drawn 1:1:
+        // stretching the full-size image on every paint costs more than the rest.
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int w = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+        const int h = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+        if (!scaledBackplate.isValid() || scaledBackplate.getWidth() != w || scaledBackplate.getHeight() != h)
+            scaledBackplate = backplate.rescaled(w, h, juce::Graphics::highResamplingQuality);
+        g.drawImage(scaledBackplate, getLocalBounds().toFloat());
+    }
 
     g.setColour(juce::Colour(separatorColour));
     g.fillRect(randomPresetButton->getRight() + 3, 4, 1, 16);

@@ -110,6 +110,7 @@ private:
 
     juce::Random diceRandom;
     juce::Image backplate;
+    juce::Image scaledBackplate;
     std::unique_ptr<juce::FileChooser> saveChooser;
 
     JUCE_DECLARE_NON_COPYABLE(QXVChordGenPanel)
