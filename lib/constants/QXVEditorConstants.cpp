@@ -27,6 +27,12 @@ const juce::Identifier& LOWEST_VISIBLE_KEY()
     return key;
 }
 
+const juce::Identifier& SELECTED_KEYBOARD_PANEL()
+{
+    static const juce::Identifier key = makeConstantKey("SELECTED_KEYBOARD_PANEL");
+    return key;
+}
+
 const juce::StringArray& sampleCategoryNames()
 {
     static const juce::StringArray names{"Loop", "One-Shot", "Synth", "Drum", "Vocal", "SFX"};
@@ -81,6 +87,7 @@ void initEditorConstants()
     wavetableCategoryNames();
     presetCategoryNames();
     LOWEST_VISIBLE_KEY();
+    SELECTED_KEYBOARD_PANEL();
     contentPopupLabels();
     walkthroughNames();
 }

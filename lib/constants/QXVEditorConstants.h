@@ -30,6 +30,9 @@ int modulationSourceForPopup(int storedModuleNumber) noexcept;
 const juce::Identifier& LOWEST_VISIBLE_KEY();
 // The key the bottom panel scrolls to when the session has none.
 inline constexpr int defaultLowestVisibleKey = 53;
+// The keyboard panel the bottom panel shows (an int): 0 none, 1 the chord
+// generator, 2 the arpeggiator.
+const juce::Identifier& SELECTED_KEYBOARD_PANEL();
 
 // The category choices of the browser's filter bar, by content kind.
 const juce::StringArray& sampleCategoryNames();    // "Loop", "One-Shot", ...

@@ -48,6 +48,7 @@ TEST(UnitConstants, KeysHaveTheirExactTexts)
         {BROWSER_VIEW_TAB_CLICKED().toString(), "BROWSER_VIEW_TAB_CLICKED"},
         {MOD_POPUP_NODE_ID(), "MOD_POPUP_NODE_ID"},
         {LOWEST_VISIBLE_KEY().toString(), "LOWEST_VISIBLE_KEY"},
+        {SELECTED_KEYBOARD_PANEL().toString(), "SELECTED_KEYBOARD_PANEL"},
         // Graph state and processor state.
         {graph.Connection.toString(), "Connection"},
         {graph.SourceNode.toString(), "SourceNode"},

@@ -1,3 +1,4 @@
+#include "BottomPanelSheets.h"
 #include "ArpeggiatorPanelSheets.h"
 #include "BrowserSheets.h"
 #include "ChordPanelSheets.h"
@@ -455,5 +456,16 @@ TEST(Gallery, MainViewStrips)
     {
         tessaly::gallery::ToolbarSheet sheet(&instance.processor, mpe);
         renderSheet(sheet, mpe ? "modulation toolbar, MPE" : "modulation toolbar");
+    }
+}
+
+TEST(Gallery, BottomPanel)
+{
+    const char* names[] = {"bottom panel", "bottom panel chord", "bottom panel arp", "bottom panel play view"};
+    for (int look = 0; look < 4; ++look)
+    {
+        GalleryInstance instance;
+        tessaly::gallery::BottomPanelSheet sheet(&instance.processor, look);
+        renderSheet(sheet, names[look]);
     }
 }

@@ -18,7 +18,8 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
                       QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
       playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), leftBar(processorInterface),
-      modulationToolbar(processorInterface), floatingPresetView(processorInterface),
+      modulationToolbar(processorInterface),
+      bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)), floatingPresetView(processorInterface),
       topBar(processorInterface)
 {
     // The views of the product go here, the play view behind all; the floating panels stay above them.
@@ -27,6 +28,7 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     playView->toBack();
     addAndMakeVisible(leftBar);
     addChildComponent(modulationToolbar); // shown with the engine and effects pages
+    addAndMakeVisible(*bottomPanel);
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
     bringFloatingPanelsToFront();
@@ -44,6 +46,7 @@ void QXVTessalyMainView::resized()
     playView->setBounds(getLocalBounds());
     leftBar.setBounds(0, topBarHeight, 90, 675);
     modulationToolbar.setBounds(80, 496, 1020, 73);
+    bottomPanel->setBounds(bottomPanelBounds());
 }
 
 void QXVTessalyMainView::handleMessage(const QXVMessage* message)

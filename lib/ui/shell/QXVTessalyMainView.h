@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/instrument/QXVTessalyFloatingPresetView.h"
+#include "ui/keyboard/QXVBottomPanel.h"
 #include "ui/play/QXVLeftBarNavigator.h"
 #include "ui/play/QXVModulationToolbar.h"
 #include "ui/play/QXVTessalyPlayView.h"
@@ -12,13 +13,14 @@
 
 // The product's main view inside the editor, always laid out at the design
 // size and drawn under the editor's scale: the play view over the whole area
-// behind everything else, the preset overlay (with the save view) centred under
-// the top bar, the top bar across its top, and the floating panels of its base
-// above everything. The bus's view message shows one of its pages.
+// behind everything else, the bottom panel along its foot, the preset overlay
+// (with the save view) centred under the top bar, the top bar across its top,
+// and the floating panels of its base above everything. The bus's view message shows one of its pages.
 class QXVTessalyMainView : public QXVMainViewBase
 {
 public:
     static constexpr int topBarHeight = 36;
+    static juce::Rectangle<int> bottomPanelBounds() noexcept { return {92, 568, 995, 144}; }
 
     explicit QXVTessalyMainView(QXVProcessorInterface* processorInterface);
     ~QXVTessalyMainView() override;
@@ -35,11 +37,13 @@ public:
     QXVTessalyFloatingPresetView& getFloatingPresetView() noexcept { return floatingPresetView; }
     QXVLeftBarNavigator& getLeftBar() noexcept { return leftBar; }
     QXVModulationToolbar& getModulationToolbar() noexcept { return modulationToolbar; }
+    QXVBottomPanel& getBottomPanel() noexcept { return *bottomPanel; }
 
 private:
     std::unique_ptr<QXVTessalyPlayView> playView;
     QXVLeftBarNavigator leftBar;
     QXVModulationToolbar modulationToolbar;
+    std::unique_ptr<QXVBottomPanel> bottomPanel;
     QXVTessalyFloatingPresetView floatingPresetView;
     QXVTessalyTopBar topBar;
     std::array<juce::Component*, 4> pages{};

@@ -181,7 +181,9 @@ TEST_F(EditorTest, PaintsItsBackgroundAndHasTheCornerResizer)
     EXPECT_TRUE(corner->isVisible());
     EXPECT_TRUE(editor->isResizable());
 
-    // The play view covers the main view with its backdrop, and the grip is not drawn over it.
+    // The play view covers the main view with its backdrop, and the grip is not drawn over it
+    // (the bottom panel, whose shadow reaches the corner, set aside).
+    editor->getMainView()->getBottomPanel().setVisible(false);
     auto image = snapshot();
     for (const auto& p : {juce::Point<int>(1094, 714), juce::Point<int>(1099, 719)})
         EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), pixelAt(image, 1040, 680))) << p.toString();

@@ -335,7 +335,9 @@ TEST(EditorLook, DrawsNoResizeGrip)
     auto& editor = instance.openEditor();
     ASSERT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1100, 720));
     // Over the play view's backdrop (as it is beside the corner), and over the
-    // editor's own background without it.
+    // editor's own background without it; the bottom panel, whose shadow
+    // reaches the corner, set aside.
+    editor.getMainView()->getBottomPanel().setVisible(false);
     for (const bool playView : {true, false})
     {
         editor.getMainView()->getPlayView().setVisible(playView);
