@@ -1,6 +1,8 @@
 #include "QXVTessalyMainView.h"
 
 #include "constants/QXVMessageNames.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/play/QXVModMatrixDestinationGroups.h"
 
 #include <QXVBinaryData.h>
 
@@ -24,8 +26,17 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     pages[3] = playView.get();
     addAndMakeVisible(*playView);
     playView->toBack();
+    instrumentView = std::make_unique<QXVInstrumentView>(processorInterface);
+    addChildComponent(*instrumentView);
+    browserView = std::make_unique<QXVBrowserView>(processorInterface);
+    addChildComponent(*browserView);
+    modMatrixView = std::make_unique<QXVModMatrixView>(processorInterface);
+    addChildComponent(*modMatrixView);
+    pages[0] = instrumentView.get();
+    pages[2] = browserView.get();
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
+    finishModMatrix();
     bringFloatingPanelsToFront();
     resized();
     listenForMessage(QXVMessageNames::SHOW_VIEW);
@@ -33,12 +44,28 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
 
 QXVTessalyMainView::~QXVTessalyMainView() = default;
 
+void QXVTessalyMainView::finishModMatrix()
+{
+    auto& panel = modMatrixView->getPanel();
+    auto& listBox = panel.getListBox();
+    if (auto* graph = getProcessorInterface() != nullptr ? getProcessorInterface()->getAudioGraphManager() : nullptr)
+        buildModMatrixDestinationGroups(listBox.getDestinationMenu(), *graph);
+    // The modulator menu falls into the macros, the envelope and slot modulators, and the MIDI sources.
+    listBox.getModulatorMenu().separatorSources.insert({3, 40});
+    auto& overlay = modMatrixView->getSelectionOverlay();
+    overlay.addFreeRectangle({-1, 43, 82, 669});
+    overlay.addFreeRectangle(juce::Rectangle<int>(80, 496, 1020, 73).expanded(1));
+}
+
 void QXVTessalyMainView::resized()
 {
     QXVMainViewBase::resized();
     topBar.setBounds(0, 0, getWidth(), topBarHeight);
     floatingPresetView.setTopLeftPosition(getWidth() / 2 - QXVTessalyFloatingPresetView::viewWidth / 2, 0);
     playView->setBounds(getLocalBounds());
+    instrumentView->setBounds(93, 44, 994, 452);
+    browserView->setBounds(93, 44, 994, 667);
+    modMatrixView->setBounds(getLocalBounds());
 }
 
 void QXVTessalyMainView::handleMessage(const QXVMessage* message)

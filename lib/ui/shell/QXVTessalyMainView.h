@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/browser/QXVBrowserView.h"
+#include "ui/instrument/QXVInstrumentView.h"
 #include "ui/instrument/QXVTessalyFloatingPresetView.h"
+#include "ui/modulation/QXVModMatrixView.h"
 #include "ui/play/QXVTessalyPlayView.h"
 #include "ui/shell/QXVMainViewBase.h"
 #include "ui/shell/QXVTopBar.h"
@@ -31,9 +34,18 @@ public:
     QXVTessalyTopBar& getTopBar() noexcept { return topBar; }
     QXVTessalyPlayView& getPlayView() noexcept { return *playView; }
     QXVTessalyFloatingPresetView& getFloatingPresetView() noexcept { return floatingPresetView; }
+    QXVInstrumentView& getInstrumentView() noexcept { return *instrumentView; }
+    QXVBrowserView& getBrowserView() noexcept { return *browserView; }
+    QXVModMatrixView& getModMatrixView() noexcept { return *modMatrixView; }
 
 private:
+    // The mod matrix's menus and free areas, once the rest of the view exists.
+    void finishModMatrix();
+
     std::unique_ptr<QXVTessalyPlayView> playView;
+    std::unique_ptr<QXVInstrumentView> instrumentView;
+    std::unique_ptr<QXVBrowserView> browserView;
+    std::unique_ptr<QXVModMatrixView> modMatrixView;
     QXVTessalyFloatingPresetView floatingPresetView;
     QXVTessalyTopBar topBar;
     std::array<juce::Component*, 4> pages{};
