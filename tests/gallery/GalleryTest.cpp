@@ -7,6 +7,7 @@
 #include "MarkerSheets.h"
 #include "ShellSheets.h"
 #include "PadSheets.h"
+#include "PagesSheets.h"
 #include "PlayViewSheets.h"
 #include "SaveViewSheets.h"
 #include "ScalePanelSheets.h"
@@ -408,5 +409,22 @@ TEST(Gallery, Visualisers)
     {
         tessaly::gallery::ScopeSheet sheet(&instance.processor);
         renderSheet(sheet, "oscilloscope");
+    }
+}
+
+TEST(Gallery, EnginePageExplorePageAndModMatrix)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::InstrumentViewSheet sheet(&instance.processor);
+        renderSheet(sheet, "engine page");
+    }
+    {
+        tessaly::gallery::BrowserViewSheet sheet(&instance.processor);
+        renderSheet(sheet, "explore page");
+    }
+    {
+        tessaly::gallery::ModMatrixSheet sheet(&instance.processor);
+        renderSheet(sheet, "mod matrix");
     }
 }

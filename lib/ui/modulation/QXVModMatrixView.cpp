@@ -58,8 +58,12 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
     g.fillRoundedRectangle(area, 8.0f);
     g.setColour(juce::Colour(0xff353d47));
     g.drawRoundedRectangle(area.reduced(0.5f), 8.0f, 1.0f);
-    // The line under the header.
+    // The line under the header, and the two filters' captions.
     g.fillRect(juce::Rectangle<float>(16.0f, static_cast<float>(headerHeight) - 8.0f, area.getWidth() - 32.0f, 1.0f));
+    g.setColour(juce::Colour(0xff6f788a));
+    g.setFont(QXVFonts::inter10());
+    g.drawText("Modulator", 56, 4, 220, 14, juce::Justification::centredLeft, true);
+    g.drawText("Destination", 292, 4, 260, 14, juce::Justification::centredLeft, true);
 }
 
 //==============================================================================
