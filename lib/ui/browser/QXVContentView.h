@@ -16,6 +16,10 @@ public:
     explicit QXVContentView(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
     {
         searchControls = std::make_unique<QXVBrowserSearchControls<T>>(processorInterface);
+        // The bar fills this view, which clips its shadow away: drawing that
+        // shadow (stretched from its cache at the editor's scale) would cost
+        // a full-page image draw for nothing on every repaint.
+        searchControls->getShadow().setDrawingEnabled(false, false);
         addAndMakeVisible(*searchControls);
     }
 

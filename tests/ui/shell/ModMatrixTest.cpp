@@ -14,6 +14,8 @@
 #include "ui/modulation/QXVModMatrixView.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
+#include <QXVBinaryData.h>
+
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
@@ -123,6 +125,9 @@ TEST_F(ModMatrixTest, PanelButtonsAreStyledAsTheyShouldBe)
         EXPECT_EQ(filter->getButtonText(), "All");
         EXPECT_TRUE(filter->isEnabled());
     }
+    EXPECT_EQ(bypass.style->icon.getRawData(), static_cast<const void*>(QXVBinaryData::FX_Power_Button_svg));
+    EXPECT_EQ(panel->getCloseButton().style->icon.getRawData(),
+              static_cast<const void*>(QXVBinaryData::Mod_Matrix_Exit_svg));
     EXPECT_EQ(panel->getCloseButton().styleNumber, 3);
     EXPECT_FALSE(panel->getCloseButton().getClickingTogglesState());
 }
@@ -275,6 +280,29 @@ TEST_F(ModMatrixTest, AListBoxOnItsOwnAttachesAndDetachesExactly)
         auto* automated = parameters->getParameter(synthDestination());
         automated->setValueNotifyingHost(automated->getValue() > 0.5f ? 0.1f : 0.9f);
         EXPECT_TRUE(dispatchUntil([&] { return list.getParameterCallbackCount() >= 1; }, 1000));
+    }
+    for (int i = 0; i < QXVParameterManager::numParameters; ++i)
+        ASSERT_EQ(parameters->getParameter(i)->getNumListeners(), before[static_cast<size_t>(i)]) << i;
+}
+
+// Editors closed with a filter menu still open, many times over, leave no
+// listener on any parameter, and the late answer reaches nobody.
+TEST_F(ModMatrixTest, ClosingWithAFilterMenuOpenLeavesNothingBehind)
+{
+    instance.closeEditor();
+    auto* parameters = pi()->getParameterManager();
+    std::vector<int> before(QXVParameterManager::numParameters);
+    for (int i = 0; i < QXVParameterManager::numParameters; ++i)
+        before[static_cast<size_t>(i)] = parameters->getParameter(i)->getNumListeners();
+    for (int round = 0; round < 20; ++round)
+    {
+        MenuHook menus;
+        auto& matrix = instance.openEditor().getMainView()->getModMatrixView();
+        matrix.getPanel().getModulatorFilterButton().triggerClick();
+        ASSERT_TRUE(dispatchUntil([&] { return menus.hasMenu(); }, 2000));
+        instance.closeEditor();
+        menus.answer(9);
+        EXPECT_EQ(state().getModulatorIDFilter(), -1) << "the closed editor's menu changes nothing";
     }
     for (int i = 0; i < QXVParameterManager::numParameters; ++i)
         ASSERT_EQ(parameters->getParameter(i)->getNumListeners(), before[static_cast<size_t>(i)]) << i;
