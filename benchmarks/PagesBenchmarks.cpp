@@ -61,7 +61,8 @@ void BM_ModMatrixOverEnginePagePaint(benchmark::State& state)
     matrix.getSelectionOverlay().addFreeRectangle({79, 495, 1022, 75});
     matrix.setBounds(0, 0, 1100, 720);
     editorArea.addAndMakeVisible(matrix);
-    timePaintBesideFill(state, 1100, 720, [&](juce::Graphics& g) { editorArea.paintEntireComponent(g, true); });
+    timePaintBesideFill(state, 1100, 720,
+                        [&](juce::Graphics& g) { editorArea.paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_ModMatrixOverEnginePagePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -26,10 +26,10 @@ QXVBrowserOnlineIndicator::QXVBrowserOnlineIndicator(QXVProcessorInterface* proc
     addAndMakeVisible(*button);
 
     setSize(indicatorWidth, indicatorHeight);
-    for (const char* name : {QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE, QXVMessageNames::BROWSER_ENTERED_LOCAL_MODE,
-                             QXVMessageNames::PACK_SEARCH_RESULTS_CHANGED,
-                             QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
-                             QXVMessageNames::NEW_PACK_SEARCH_STARTING, QXVMessageNames::NEW_CONTENT_SEARCH_STARTING})
+    for (const char* name :
+         {QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE, QXVMessageNames::BROWSER_ENTERED_LOCAL_MODE,
+          QXVMessageNames::PACK_SEARCH_RESULTS_CHANGED, QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
+          QXVMessageNames::NEW_PACK_SEARCH_STARTING, QXVMessageNames::NEW_CONTENT_SEARCH_STARTING})
         listenForMessage(name);
     refresh();
 }

@@ -51,8 +51,9 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
     sortBox.onChange = [this]
     {
         const int id = sortDropdown->getDropdownBase().getSelectedId();
-        auto* content = getProcessorInterface() != nullptr ? getProcessorInterface()->getBackendContentManager()
-                                                           : nullptr;
+        auto* content = getProcessorInterface() != nullptr
+                            ? getProcessorInterface()->getBackendContentManager()
+                            : nullptr;
         if (id > 0 && content != nullptr)
             content->setBrowserSortType(id - 1);
     };
@@ -63,9 +64,10 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
     onlineIndicator = std::make_unique<QXVBrowserOnlineIndicator>(processorInterface);
     addAndMakeVisible(*onlineIndicator);
 
-    for (const char* name : {QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, QXVMessageNames::LOGIN_FINISHED_WITH_SUCCESS,
-                             QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE,
-                             QXVMessageNames::BROWSER_ENTERED_LOCAL_MODE})
+    for (const char* name :
+         {QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, QXVMessageNames::LOGIN_FINISHED_WITH_SUCCESS,
+          QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE,
+          QXVMessageNames::BROWSER_ENTERED_LOCAL_MODE})
         listenForMessage(name);
 
     selectTab(storedTab(processorInterface));
@@ -123,7 +125,8 @@ void QXVBrowserView::selectTab(int tab)
 
 void QXVBrowserView::stopPreviews()
 {
-    if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+    if (auto* bus =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_STOP, {}, {}, {}, {});
 }
 
@@ -131,7 +134,8 @@ void QXVBrowserView::resized()
 {
     tabBar->setBounds(0, 0, 472, 32);
     onlineIndicator->setBounds(getWidth() - QXVBrowserOnlineIndicator::indicatorWidth, 3,
-                               QXVBrowserOnlineIndicator::indicatorWidth, QXVBrowserOnlineIndicator::indicatorHeight);
+                               QXVBrowserOnlineIndicator::indicatorWidth,
+                               QXVBrowserOnlineIndicator::indicatorHeight);
     sortDropdown->setBounds(onlineIndicator->getX() + 88 - 120, 3, 104, 27);
     const juce::Rectangle<int> content(0, contentTop, getWidth(), getHeight() - contentTop);
     soundsView->setBounds(content);
@@ -157,10 +161,13 @@ void QXVBrowserView::handleMessage(const QXVMessage* message)
     {
         selectTab(storedTab(getProcessorInterface()));
     }
-    else if (name == QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE || name == QXVMessageNames::BROWSER_ENTERED_LOCAL_MODE)
+    else if (name == QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE ||
+             name == QXVMessageNames::BROWSER_ENTERED_LOCAL_MODE)
     {
-        auto* content = getProcessorInterface() != nullptr ? getProcessorInterface()->getBackendContentManager()
-                                                           : nullptr;
-        sortDropdown->getDropdownBase().setItemEnabled(sortItemRecent, content != nullptr && content->isCloudMode());
+        auto* content = getProcessorInterface() != nullptr
+                            ? getProcessorInterface()->getBackendContentManager()
+                            : nullptr;
+        sortDropdown->getDropdownBase().setItemEnabled(sortItemRecent,
+                                                       content != nullptr && content->isCloudMode());
     }
 }

@@ -35,7 +35,8 @@ public:
     {
         g.setColour(juce::Colour(0xff6f788a));
         g.setFont(QXVFonts::inter12());
-        g.drawText(kindName(), getLocalBounds().withTrimmedLeft(browsingAreaX), juce::Justification::centred, true);
+        g.drawText(kindName(), getLocalBounds().withTrimmedLeft(browsingAreaX), juce::Justification::centred,
+                   true);
     }
 
     void resized() override { searchControls->setBounds(getLocalBounds()); }

@@ -13,13 +13,16 @@ struct TabText
     const char* tooltip;
 };
 
-constexpr TabText tabTexts[QXVInstrumentTab::numTabs] = {
-    {"Wavetables", "View Wavetable Oscillators"}, {"Granular", "View Granular Sampler"},
-    {"Sub | Sample", "View Sub Oscillator and Sampler"}, {"Filters", "View Filters"},
-    {"FM | AM", "View FM/AM"}, {"Mix", "View Mixer"}};
+constexpr TabText tabTexts[QXVInstrumentTab::numTabs] = {{"Wavetables", "View Wavetable Oscillators"},
+                                                         {"Granular", "View Granular Sampler"},
+                                                         {"Sub | Sample", "View Sub Oscillator and Sampler"},
+                                                         {"Filters", "View Filters"},
+                                                         {"FM | AM", "View FM/AM"},
+                                                         {"Mix", "View Mixer"}};
 } // namespace
 
-QXVInstrumentTab::QXVInstrumentTab(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVInstrumentTab::QXVInstrumentTab(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
     button->setStyle(22);
@@ -28,7 +31,8 @@ QXVInstrumentTab::QXVInstrumentTab(QXVProcessorInterface* processorInterface) : 
     {
         if (tabType < 0)
             return;
-        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+        if (auto* bus =
+                getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
             bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, tabType, {}, {}, {});
     };
     button->onStateChange = [this] { repaint(); };

@@ -55,7 +55,10 @@ public:
     // Where the processing group starts (the filter and modulation area's left edge).
     int processingGroupX = 0;
 
-    QXVInstrumentTab& getTab(int index) noexcept { return *tabs[static_cast<size_t>(juce::jlimit(0, 5, index))]; }
+    QXVInstrumentTab& getTab(int index) noexcept
+    {
+        return *tabs[static_cast<size_t>(juce::jlimit(0, 5, index))];
+    }
     // The toggled tab of the engine group (0 .. 2) or the processing group (3 .. 5); -1 for none.
     int getSelectedTab(bool engineGroup) const;
 

@@ -1,6 +1,7 @@
 #include "QXVInstrumentView.h"
 
-QXVInstrumentView::QXVInstrumentView(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVInstrumentView::QXVInstrumentView(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     tabBar = std::make_unique<QXVInstrumentTabBar>(processorInterface);
     addAndMakeVisible(*tabBar);

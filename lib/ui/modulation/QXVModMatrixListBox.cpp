@@ -108,11 +108,13 @@ QXVModMatrixListBox::QXVModMatrixListBox(QXVProcessorInterface* processorInterfa
     modulatorMenu = std::make_unique<QXVModMatrixModulatorMenu>(processorInterface);
     destinationMenu = std::make_unique<QXVModMatrixDestinationMenu>(processorInterface);
 
-    if (auto* parameters = processorInterface != nullptr ? processorInterface->getParameterManager() : nullptr)
+    if (auto* parameters =
+            processorInterface != nullptr ? processorInterface->getParameterManager() : nullptr)
     {
         listened.reserve(1408);
         for (int i = 0; i < QXVParameterManager::numParameters; ++i)
-            if (auto* parameter = parameters->getParameter(i); parameter != nullptr && parameter->isModulatable())
+            if (auto* parameter = parameters->getParameter(i);
+                parameter != nullptr && parameter->isModulatable())
             {
                 parameter->addListener(this);
                 listened.push_back(parameter);
@@ -160,8 +162,8 @@ void QXVModMatrixListBox::paint(juce::Graphics& g)
         return;
     g.setColour(juce::Colour(0xffa6aec0));
     g.setFont(QXVFonts::inter12());
-    g.drawText("No modulation routings", getLocalBounds().removeFromTop(rowHeight), juce::Justification::centred,
-               true);
+    g.drawText("No modulation routings", getLocalBounds().removeFromTop(rowHeight),
+               juce::Justification::centred, true);
 }
 
 void QXVModMatrixListBox::resized()

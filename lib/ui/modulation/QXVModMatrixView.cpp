@@ -59,7 +59,8 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xff353d47));
     g.drawRoundedRectangle(area.reduced(0.5f), 8.0f, 1.0f);
     // The line under the header, and the two filters' captions.
-    g.fillRect(juce::Rectangle<float>(16.0f, static_cast<float>(headerHeight) - 8.0f, area.getWidth() - 32.0f, 1.0f));
+    g.fillRect(juce::Rectangle<float>(16.0f, static_cast<float>(headerHeight) - 8.0f, area.getWidth() - 32.0f,
+                                      1.0f));
     g.setColour(juce::Colour(0xff6f788a));
     g.setFont(QXVFonts::inter10());
     g.drawText("Modulator", 56, 4, 220, 14, juce::Justification::centredLeft, true);
@@ -115,7 +116,8 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
     closeButton->setTooltip("Close Modulation Matrix");
     closeButton->onClick = [this]
     {
-        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+        if (auto* bus =
+                getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
             bus->postMessage(QXVMessageNames::CLOSE_MOD_MATRIX, {}, {}, {}, {});
     };
     addAndMakeVisible(*closeButton);
@@ -147,10 +149,11 @@ void QXVModMatrixPanel::_updateFilterControls()
     modulatorFilterButton->setEnabled(!bypassed);
     parameterFilterButton->setEnabled(!bypassed);
     const int k = matrixState != nullptr ? matrixState->getModulatorIDFilter() : -1;
-    modulatorFilterButton->setButtonText(k < 0 ? allText
-                                               : QXVModMatrixModulatorMenu::sourceName(getProcessorInterface(), k));
+    modulatorFilterButton->setButtonText(
+        k < 0 ? allText : QXVModMatrixModulatorMenu::sourceName(getProcessorInterface(), k));
     const int p = matrixState != nullptr ? matrixState->getParameterIDFilter() : -1;
-    auto* parameters = getProcessorInterface() != nullptr ? getProcessorInterface()->getParameterManager() : nullptr;
+    auto* parameters =
+        getProcessorInterface() != nullptr ? getProcessorInterface()->getParameterManager() : nullptr;
     auto* parameter = p >= 0 && parameters != nullptr ? parameters->getParameter(p) : nullptr;
     parameterFilterButton->setButtonText(parameter != nullptr ? parameter->getName(256) : allText);
 }
@@ -216,7 +219,8 @@ void QXVModMatrixPanel::parameterFilterClicked()
     if (listBox->getRebuildCount() == 0)
         listBox->rebuildRows();
     const int filter = matrixState->getParameterIDFilter();
-    showFilterMenu(*parameterFilterButton, listBox->getDestinationMenu().getMenu(), filter < 0 ? 1 : filter + 2,
+    showFilterMenu(*parameterFilterButton, listBox->getDestinationMenu().getMenu(),
+                   filter < 0 ? 1 : filter + 2,
                    [this](int id)
                    {
                        // A destination filter and a modulator filter are never both set.
@@ -273,7 +277,8 @@ bool QXVModMatrixSelectionOverlay::hitTest(int x, int y)
 
 void QXVModMatrixSelectionOverlay::mouseDown(const juce::MouseEvent&)
 {
-    if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+    if (auto* bus =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::CLOSE_MOD_MATRIX, {}, {}, {}, {});
 }
 
@@ -293,7 +298,8 @@ void QXVModMatrixSelectionOverlay::resized()
 }
 
 //==============================================================================
-QXVModMatrixView::QXVModMatrixView(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVModMatrixView::QXVModMatrixView(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     setInterceptsMouseClicks(false, true);
     panel = std::make_unique<QXVModMatrixPanel>(processorInterface);
@@ -301,10 +307,10 @@ QXVModMatrixView::QXVModMatrixView(QXVProcessorInterface* processorInterface) : 
     selectionOverlay = std::make_unique<QXVModMatrixSelectionOverlay>(processorInterface, panel.get());
     addAndMakeVisible(*selectionOverlay);
 
-    for (const char* name : {QXVMessageNames::OPEN_MOD_MATRIX, QXVMessageNames::CLOSE_MOD_MATRIX,
-                             QXVMessageNames::PRESET_LOAD_STARTED, QXVMessageNames::HIDE_ALL_FLOATING_PANELS,
-                             QXVMessageNames::SELECTED_PROCESSOR_CHANGED,
-                             QXVMessageNames::MODULATOR_SLOT_NODE_SWAPPED})
+    for (const char* name :
+         {QXVMessageNames::OPEN_MOD_MATRIX, QXVMessageNames::CLOSE_MOD_MATRIX,
+          QXVMessageNames::PRESET_LOAD_STARTED, QXVMessageNames::HIDE_ALL_FLOATING_PANELS,
+          QXVMessageNames::SELECTED_PROCESSOR_CHANGED, QXVMessageNames::MODULATOR_SLOT_NODE_SWAPPED})
         listenForMessage(name);
     panel->highlightOffset = {40, 0};
 }

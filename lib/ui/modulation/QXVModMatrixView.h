@@ -89,7 +89,8 @@ class QXVModMatrixSelectionOverlay;
 class QXVModMatrixAnimatedHighlight : public QXVComponent
 {
 public:
-    QXVModMatrixAnimatedHighlight(QXVProcessorInterface* processorInterface, QXVModMatrixSelectionOverlay* owner);
+    QXVModMatrixAnimatedHighlight(QXVProcessorInterface* processorInterface,
+                                  QXVModMatrixSelectionOverlay* owner);
 
     float alpha = 1.0f;
     int strokeWidth = 2;

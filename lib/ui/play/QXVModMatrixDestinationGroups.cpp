@@ -43,12 +43,16 @@ QXVModMatrixDestinationGroup group(const juce::String& title, const juce::String
 
 bool isEffectNode(QXVProcessorNodeBase* node)
 {
-    return dynamic_cast<QXVNimbrelDelayNode*>(node) != nullptr || dynamic_cast<QXVTarvoChorusNode*>(node) != nullptr ||
+    return dynamic_cast<QXVNimbrelDelayNode*>(node) != nullptr ||
+           dynamic_cast<QXVTarvoChorusNode*>(node) != nullptr ||
            dynamic_cast<QXVQuillaneCompressorNode*>(node) != nullptr ||
-           dynamic_cast<QXVPardunePhaserNode*>(node) != nullptr || dynamic_cast<QXVVelkorEQNode*>(node) != nullptr ||
-           dynamic_cast<QXVDorrelFilterNode*>(node) != nullptr || dynamic_cast<QXVPlenthReverbNode*>(node) != nullptr ||
+           dynamic_cast<QXVPardunePhaserNode*>(node) != nullptr ||
+           dynamic_cast<QXVVelkorEQNode*>(node) != nullptr ||
+           dynamic_cast<QXVDorrelFilterNode*>(node) != nullptr ||
+           dynamic_cast<QXVPlenthReverbNode*>(node) != nullptr ||
            dynamic_cast<QXVMultiJorvinDistortionNode*>(node) != nullptr ||
-           dynamic_cast<QXVGraddoShifterNode*>(node) != nullptr || dynamic_cast<QXVSarnetFlangerNode*>(node) != nullptr;
+           dynamic_cast<QXVGraddoShifterNode*>(node) != nullptr ||
+           dynamic_cast<QXVSarnetFlangerNode*>(node) != nullptr;
 }
 } // namespace
 

@@ -48,7 +48,8 @@ void QXVTessalyMainView::finishModMatrix()
 {
     auto& panel = modMatrixView->getPanel();
     auto& listBox = panel.getListBox();
-    if (auto* graph = getProcessorInterface() != nullptr ? getProcessorInterface()->getAudioGraphManager() : nullptr)
+    auto* processor = getProcessorInterface();
+    if (auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr)
         buildModMatrixDestinationGroups(listBox.getDestinationMenu(), *graph);
     // The modulator menu falls into the macros, the envelope and slot modulators, and the MIDI sources.
     listBox.getModulatorMenu().separatorSources.insert({3, 40});

@@ -34,8 +34,8 @@ QXVEngineArea::QXVEngineArea(QXVProcessorInterface* processorInterface) : QXVCom
 
     // The tab bar and this area return to the project's tab once this arrives.
     if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
-        bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, storedEngineTab(processorInterface), {}, {},
-                         {});
+        bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, storedEngineTab(processorInterface),
+                         {}, {}, {});
 }
 
 QXVEngineArea::~QXVEngineArea() = default;

@@ -30,7 +30,10 @@ public:
     // hand-edited or foreign project) reads 0 with a warning.
     static int storedEngineTab(QXVProcessorInterface* processorInterface);
 
-    QXVOscillatorPanel& getWavetablePanel(int index) noexcept { return index == 2 ? *wavetablePanel2 : *wavetablePanel1; }
+    QXVOscillatorPanel& getWavetablePanel(int index) noexcept
+    {
+        return index == 2 ? *wavetablePanel2 : *wavetablePanel1;
+    }
     QXVGranulatorPanel& getGranulatorPanel() noexcept { return *granulatorPanel; }
     QXVSmartOscPanel& getSmartOscPanel() noexcept { return *smartOscPanel; }
     QXVSamplerPanel& getSamplerPanel() noexcept { return *samplerPanel; }

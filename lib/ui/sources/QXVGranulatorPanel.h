@@ -6,5 +6,8 @@
 class QXVGranulatorPanel : public QXVPlaceholderPanel
 {
 public:
-    explicit QXVGranulatorPanel(QXVProcessorInterface* processorInterface) : QXVPlaceholderPanel(processorInterface, "Granular") {}
+    explicit QXVGranulatorPanel(QXVProcessorInterface* processorInterface)
+        : QXVPlaceholderPanel(processorInterface, "Granular")
+    {
+    }
 };

@@ -6,5 +6,8 @@
 class QXVSamplerPanel : public QXVPlaceholderPanel
 {
 public:
-    explicit QXVSamplerPanel(QXVProcessorInterface* processorInterface) : QXVPlaceholderPanel(processorInterface, "Sampler") {}
+    explicit QXVSamplerPanel(QXVProcessorInterface* processorInterface)
+        : QXVPlaceholderPanel(processorInterface, "Sampler")
+    {
+    }
 };

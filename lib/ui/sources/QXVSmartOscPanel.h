@@ -6,5 +6,8 @@
 class QXVSmartOscPanel : public QXVPlaceholderPanel
 {
 public:
-    explicit QXVSmartOscPanel(QXVProcessorInterface* processorInterface) : QXVPlaceholderPanel(processorInterface, "Sub Oscillator") {}
+    explicit QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
+        : QXVPlaceholderPanel(processorInterface, "Sub Oscillator")
+    {
+    }
 };

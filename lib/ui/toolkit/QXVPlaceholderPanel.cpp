@@ -18,7 +18,8 @@ void QXVPlaceholderPanel::paint(juce::Graphics& g)
     g.drawRoundedRectangle(area, 6.0f, 1.0f);
     g.setColour(juce::Colour(0xffa6aec0));
     g.setFont(QXVFonts::inter12());
-    g.drawText(title, getLocalBounds().reduced(12, 8).removeFromTop(20), juce::Justification::centredLeft, true);
+    g.drawText(title, getLocalBounds().reduced(12, 8).removeFromTop(20), juce::Justification::centredLeft,
+               true);
 }
 
 void QXVPlaceholderPanel::setTitle(const juce::String& newTitle)

@@ -24,7 +24,10 @@ protected:
         buildModMatrixDestinationGroups(*menu, *instance.processor->getAudioGraphManager());
     }
 
-    QXVParameter* parameter(int index) { return instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter* parameter(int index)
+    {
+        return instance.processor->getParameterManager()->getParameter(index);
+    }
 
     ScopedTestFolders folders;
     Instance instance;
@@ -51,9 +54,9 @@ TEST_F(ModMatrixDestinationGroupsTest, FollowTheEngineSectionsThenTheEffectsThen
         const char* title;
         const char* prefix;
         const char* modules;
-    } fixed[] = {{"Global", "Global", "52 172"},  {"Osc A", "Osc A", "52"},       {"Osc B", "Osc B", "52"},
-                 {"Granular", "Granular", "52"}, {"Sub", "Sub", "52"},           {"Sampler", "Sampler", "52"},
-                 {"Filters", "Filter", "52"},    {"Engine", "Engine", "52"},     {"Arp & Chord", "", "51"}};
+    } fixed[] = {{"Global", "Global", "52 172"}, {"Osc A", "Osc A", "52"},   {"Osc B", "Osc B", "52"},
+                 {"Granular", "Granular", "52"}, {"Sub", "Sub", "52"},       {"Sampler", "Sampler", "52"},
+                 {"Filters", "Filter", "52"},    {"Engine", "Engine", "52"}, {"Arp & Chord", "", "51"}};
     for (size_t i = 0; i < std::size(fixed); ++i)
     {
         SCOPED_TRACE(fixed[i].title);

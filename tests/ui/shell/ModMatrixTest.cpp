@@ -174,7 +174,8 @@ TEST_F(ModMatrixTest, TheFilterMenusSetOneFilterAtATime)
 
     menus.answer(9);
     ASSERT_TRUE(dispatchUntil([&] { return state().getModulatorIDFilter() == 7; }, 2000));
-    EXPECT_EQ(panel->getModulatorFilterButton().getButtonText(), pi()->getAudioGraphManager()->getNode(10)->getModuleDisplayName());
+    EXPECT_EQ(panel->getModulatorFilterButton().getButtonText(),
+              pi()->getAudioGraphManager()->getNode(10)->getModuleDisplayName());
 
     // The ticked entry again: nothing is rebuilt.
     const int rebuilds = list.getRebuildCount();
@@ -227,8 +228,8 @@ TEST_F(ModMatrixTest, PressesInTheFreeAreasReachWhatLiesBelow)
         << describe(main->getComponentAt(juce::Point<int>(1000, 650)));
     RecordingBusListener bus(pi(), {QXVMessageNames::CLOSE_MOD_MATRIX});
     const juce::Point<float> at(1000.0f, 650.0f);
-    overlay.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f,
-                                       0.0f, 0.0f, &overlay, &overlay, juce::Time::getCurrentTime(), at,
+    overlay.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f,
+                                       0.0f, 0.0f, 0.0f, &overlay, &overlay, juce::Time::getCurrentTime(), at,
                                        juce::Time::getCurrentTime(), 1, false));
     ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 2000));
     ASSERT_TRUE(dispatchUntil([&] { return !view->isVisible(); }, 2000));
@@ -250,7 +251,8 @@ TEST_F(ModMatrixTest, TheListListensToEveryModulatableParameterUntilItGoes)
         auto* parameter = parameters->getParameter(i);
         modulatable += parameter->isModulatable();
         // The editor's other controls listen too; the list is one listener of each modulatable one.
-        EXPECT_LE(parameter->getNumListeners(), withEditor[static_cast<size_t>(i)] - (parameter->isModulatable() ? 1 : 0))
+        EXPECT_LE(parameter->getNumListeners(),
+                  withEditor[static_cast<size_t>(i)] - (parameter->isModulatable() ? 1 : 0))
             << i;
     }
     EXPECT_EQ(modulatable, 1405);
@@ -273,7 +275,8 @@ TEST_F(ModMatrixTest, AListBoxOnItsOwnAttachesAndDetachesExactly)
         for (int i = 0; i < QXVParameterManager::numParameters; ++i)
         {
             auto* parameter = parameters->getParameter(i);
-            ASSERT_EQ(parameter->getNumListeners(), before[static_cast<size_t>(i)] + (parameter->isModulatable() ? 1 : 0))
+            ASSERT_EQ(parameter->getNumListeners(),
+                      before[static_cast<size_t>(i)] + (parameter->isModulatable() ? 1 : 0))
                 << i;
         }
         // Automation on the message thread reaches it.

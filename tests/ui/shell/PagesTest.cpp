@@ -54,8 +54,12 @@ TEST_F(PagesTest, TheInstrumentViewHasItsTabsInTwoGroupsAndTheWavetablePanelsAtF
     EXPECT_FALSE(view.isVisible()) << "hidden until its page is shown";
     EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(93, 44, 994, 452));
     const char* texts[] = {"Wavetables", "Granular", "Sub | Sample", "Filters", "FM | AM", "Mix"};
-    const char* tips[] = {"View Wavetable Oscillators", "View Granular Sampler", "View Sub Oscillator and Sampler",
-                          "View Filters", "View FM/AM", "View Mixer"};
+    const char* tips[] = {"View Wavetable Oscillators",
+                          "View Granular Sampler",
+                          "View Sub Oscillator and Sampler",
+                          "View Filters",
+                          "View FM/AM",
+                          "View Mixer"};
     auto& bar = view.getTabBar();
     for (int k = 0; k < 6; ++k)
     {
@@ -136,7 +140,8 @@ TEST_F(PagesTest, TheBrowserShowsTheProjectsTabAlone)
         const char* name;
         juce::var stored;
         int tab;
-    } cases[] = {{"absent", {}, 0}, {"wavetables", 1, 1}, {"presets", 2, 2}, {"outside", 5, 0}, {"text", "x", 0}};
+    } cases[] = {
+        {"absent", {}, 0}, {"wavetables", 1, 1}, {"presets", 2, 2}, {"outside", 5, 0}, {"text", "x", 0}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -185,7 +190,8 @@ TEST_F(PagesTest, TheSortChoiceFollowsTheSessionAndReachesTheSearches)
     ASSERT_TRUE(dispatchUntil([&] { return static_cast<int>(session()[browserSortTypeKey()]) == 1; }, 2000));
     auto* presets = pi()->getBackendContentManager()->getBrowserSearch<QXVDBPreset>();
     ASSERT_NE(presets, nullptr);
-    EXPECT_TRUE(dispatchUntil([&] { return presets->getQuery().sort == 1; }, 2000)) << "the sort reached the searches";
+    EXPECT_TRUE(dispatchUntil([&] { return presets->getQuery().sort == 1; }, 2000))
+        << "the sort reached the searches";
 
     // "Recent" follows the mode from the next mode message on.
     pi()->getBackendContentManager()->enterLocalMode();
@@ -211,17 +217,20 @@ TEST_F(PagesTest, TheOnlineSwitchChangesOnlyWhenTheManagerReportsTheMode)
 
     content->enterLocalMode();
     ASSERT_TRUE(dispatchUntil([&] { return button.isEnabled() == !content->isAnySearchBusy(); }, 3000));
-    ASSERT_TRUE(dispatchUntil([&] { return button.isEnabled(); }, 5000)) << "no search runs, the mode is chosen";
+    ASSERT_TRUE(dispatchUntil([&] { return button.isEnabled(); }, 5000))
+        << "no search runs, the mode is chosen";
     EXPECT_FALSE(button.getToggleState());
 
     RecordingBusListener bus(pi(), {QXVMessageNames::BROWSER_ENTERED_CLOUD_MODE});
     button.triggerClick();
-    ASSERT_TRUE(dispatchUntil([&] { return fake.exchanges().size() > 0; }, 2000)) << "the health check went out";
+    ASSERT_TRUE(dispatchUntil([&] { return fake.exchanges().size() > 0; }, 2000))
+        << "the health check went out";
     EXPECT_FALSE(button.getToggleState()) << "not switched by the press";
     EXPECT_TRUE(bus.messages.empty());
     ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 5000)) << "the health check answered";
     ASSERT_TRUE(dispatchUntil([&] { return button.getToggleState(); }, 2000));
     EXPECT_TRUE(content->isCloudMode());
-    EXPECT_TRUE(dispatchUntil([&] { return browser.getSortDropdown().getDropdownBase().isItemEnabled(3); }, 2000))
+    EXPECT_TRUE(
+        dispatchUntil([&] { return browser.getSortDropdown().getDropdownBase().isItemEnabled(3); }, 2000))
         << "Recent in cloud mode";
 }
