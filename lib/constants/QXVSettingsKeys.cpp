@@ -44,7 +44,9 @@ const QXVSessionKeys& sessionKeys()
 
 const QXVViewKeys& viewKeys()
 {
-    static const QXVViewKeys keys{makeConstantKey("SELECTED_PANEL_ID"), makeConstantKey("DEFAULT_VIEW")};
+    static const QXVViewKeys keys{makeConstantKey("SELECTED_PANEL_ID"), makeConstantKey("DEFAULT_VIEW"),
+                                  makeConstantKey("INSTRUMENT_VIEW_SELECTED_TAB_ENGINE"),
+                                  makeConstantKey("MOD_MATRIX_FILTER_BYPASS")};
     return keys;
 }
 

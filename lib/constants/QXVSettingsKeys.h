@@ -53,6 +53,8 @@ struct QXVViewKeys
 {
     juce::Identifier SELECTED_PANEL_ID; // session tree: the panel the editor shows
     juce::Identifier DEFAULT_VIEW;      // global settings: the "Default view" menu's view number (absent: 0)
+    juce::Identifier INSTRUMENT_VIEW_SELECTED_TAB_ENGINE; // session tree: the Engine page's engine tab 0 .. 2
+    juce::Identifier MOD_MATRIX_FILTER_BYPASS;            // session tree: the mod matrix's filter bypass (bool)
 };
 const QXVViewKeys& viewKeys();
 

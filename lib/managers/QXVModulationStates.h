@@ -128,6 +128,10 @@ public:
     int getSelectedParameter() const noexcept { return selectedParameter; }
     int getModulatorIDFilter() const noexcept { return modulatorIDFilter; }
     int getParameterIDFilter() const noexcept { return parameterIDFilter; }
+    // While set, the mod matrix lists every routing whatever the two filters
+    // hold (they keep their values). Message thread.
+    void setFilterBypass(bool bypassed) noexcept { filterBypass = bypassed; }
+    bool isFilterBypassed() const noexcept { return filterBypass; }
     const juce::Rectangle<float>& getSelectedArea() const noexcept { return selectedArea; }
     const juce::Path& getSelectedOutline() const noexcept { return selectedOutline; }
     const juce::Rectangle<float>& getSelectedSecondaryArea() const noexcept { return selectedSecondaryArea; }
@@ -146,6 +150,7 @@ private:
     int selectedParameter = -1;
     int modulatorIDFilter = -1;
     int parameterIDFilter = -1;
+    bool filterBypass = false;
     juce::Rectangle<float> selectedArea;
     juce::Path selectedOutline;
     juce::Rectangle<float> selectedSecondaryArea;

@@ -12,6 +12,7 @@
 #include "ShellSheets.h"
 #include "StripSheets.h"
 #include "PadSheets.h"
+#include "PagesSheets.h"
 #include "PlayViewSheets.h"
 #include "SaveViewSheets.h"
 #include "ScalePanelSheets.h"
@@ -467,5 +468,22 @@ TEST(Gallery, BottomPanel)
         GalleryInstance instance;
         tessaly::gallery::BottomPanelSheet sheet(&instance.processor, look);
         renderSheet(sheet, names[look]);
+    }
+}
+
+TEST(Gallery, EnginePageExplorePageAndModMatrix)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::InstrumentViewSheet sheet(&instance.processor);
+        renderSheet(sheet, "engine page");
+    }
+    {
+        tessaly::gallery::BrowserViewSheet sheet(&instance.processor);
+        renderSheet(sheet, "explore page");
+    }
+    {
+        tessaly::gallery::ModMatrixSheet sheet(&instance.processor);
+        renderSheet(sheet, "mod matrix");
     }
 }

@@ -47,8 +47,11 @@ public:
     std::function<void()> onTextCommitted;
 
     // The editor draws no background: the field's fill shows behind the text.
+    // A look of this field alone: it leaves the editor's font caches alone and
+    // does not count as the editor-wide look.
     struct TextEditorFeel : QXVLookAndFeel
     {
+        TextEditorFeel() : QXVLookAndFeel(KeepFontCaches{}) {}
         void fillTextEditorBackground(juce::Graphics&, int, int, juce::TextEditor&) override {}
     };
 

@@ -1,6 +1,8 @@
 #include "QXVTessalyMainView.h"
 
 #include "constants/QXVMessageNames.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/play/QXVModMatrixDestinationGroups.h"
 
 #include <QXVBinaryData.h>
 
@@ -29,14 +31,37 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     addAndMakeVisible(leftBar);
     addChildComponent(modulationToolbar); // shown with the engine and effects pages
     addAndMakeVisible(*bottomPanel);
+    instrumentView = std::make_unique<QXVInstrumentView>(processorInterface);
+    addChildComponent(*instrumentView);
+    browserView = std::make_unique<QXVBrowserView>(processorInterface);
+    addChildComponent(*browserView);
+    modMatrixView = std::make_unique<QXVModMatrixView>(processorInterface);
+    addChildComponent(*modMatrixView);
+    pages[0] = instrumentView.get();
+    pages[2] = browserView.get();
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
+    finishModMatrix();
     bringFloatingPanelsToFront();
     resized();
     listenForMessage(QXVMessageNames::SHOW_VIEW);
 }
 
 QXVTessalyMainView::~QXVTessalyMainView() = default;
+
+void QXVTessalyMainView::finishModMatrix()
+{
+    auto& panel = modMatrixView->getPanel();
+    auto& listBox = panel.getListBox();
+    auto* processor = getProcessorInterface();
+    if (auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr)
+        buildModMatrixDestinationGroups(listBox.getDestinationMenu(), *graph);
+    // The modulator menu falls into the macros, the envelope and slot modulators, and the MIDI sources.
+    listBox.getModulatorMenu().separatorSources.insert({3, 40});
+    auto& overlay = modMatrixView->getSelectionOverlay();
+    overlay.addFreeRectangle({-1, 43, 82, 669});
+    overlay.addFreeRectangle(juce::Rectangle<int>(80, 496, 1020, 73).expanded(1));
+}
 
 void QXVTessalyMainView::resized()
 {
@@ -47,6 +72,9 @@ void QXVTessalyMainView::resized()
     leftBar.setBounds(0, topBarHeight, 90, 675);
     modulationToolbar.setBounds(80, 496, 1020, 73);
     bottomPanel->setBounds(bottomPanelBounds());
+    instrumentView->setBounds(93, 44, 994, 452);
+    browserView->setBounds(93, 44, 994, 667);
+    modMatrixView->setBounds(getLocalBounds());
 }
 
 void QXVTessalyMainView::handleMessage(const QXVMessage* message)

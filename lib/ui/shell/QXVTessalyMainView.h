@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/browser/QXVBrowserView.h"
+#include "ui/instrument/QXVInstrumentView.h"
 #include "ui/instrument/QXVTessalyFloatingPresetView.h"
 #include "ui/keyboard/QXVBottomPanel.h"
+#include "ui/modulation/QXVModMatrixView.h"
 #include "ui/play/QXVLeftBarNavigator.h"
 #include "ui/play/QXVModulationToolbar.h"
 #include "ui/play/QXVTessalyPlayView.h"
@@ -38,12 +41,21 @@ public:
     QXVLeftBarNavigator& getLeftBar() noexcept { return leftBar; }
     QXVModulationToolbar& getModulationToolbar() noexcept { return modulationToolbar; }
     QXVBottomPanel& getBottomPanel() noexcept { return *bottomPanel; }
+    QXVInstrumentView& getInstrumentView() noexcept { return *instrumentView; }
+    QXVBrowserView& getBrowserView() noexcept { return *browserView; }
+    QXVModMatrixView& getModMatrixView() noexcept { return *modMatrixView; }
 
 private:
+    // The mod matrix's menus and free areas, once the rest of the view exists.
+    void finishModMatrix();
+
     std::unique_ptr<QXVTessalyPlayView> playView;
     QXVLeftBarNavigator leftBar;
     QXVModulationToolbar modulationToolbar;
     std::unique_ptr<QXVBottomPanel> bottomPanel;
+    std::unique_ptr<QXVInstrumentView> instrumentView;
+    std::unique_ptr<QXVBrowserView> browserView;
+    std::unique_ptr<QXVModMatrixView> modMatrixView;
     QXVTessalyFloatingPresetView floatingPresetView;
     QXVTessalyTopBar topBar;
     std::array<juce::Component*, 4> pages{};

@@ -446,8 +446,8 @@ TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
     EXPECT_LT(main->getIndexOfChildComponent(&view), main->getIndexOfChildComponent(&main->getTopBar()));
     for (int i = 0; i < main->getIndexOfChildComponent(&view); ++i)
         EXPECT_NE(dynamic_cast<QXVComponentShadow*>(main->getChildComponent(i)), nullptr) << "only shadows behind";
-    // Pages not built yet leave the play view shown.
-    pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, 0, {}, {}, {});
+    // A page not built yet (the effects page) leaves the play view shown.
+    pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, 1, {}, {}, {});
     runMessageLoopFor(50);
     EXPECT_TRUE(view.isVisible());
     main->showView(3);
