@@ -23,7 +23,9 @@
 #include "SupportSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
+#include "ui/shell/QXVTessalyMainView.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
@@ -485,5 +487,21 @@ TEST(Gallery, EnginePageExplorePageAndModMatrix)
     {
         tessaly::gallery::ModMatrixSheet sheet(&instance.processor);
         renderSheet(sheet, "mod matrix");
+    }
+}
+
+// The whole window as the product composes it: the Play page, then the Engine
+// and Explore pages as the left bar shows them.
+TEST(Gallery, MainView)
+{
+    GalleryInstance instance;
+    QXVTessalyMainView view(&instance.processor);
+    view.setSize(1100, 720);
+    tessaly::test::runMessageLoopFor(50);
+    const std::pair<int, const char*> pages[] = {{3, "main view"}, {0, "main view engine"}, {2, "main view explore"}};
+    for (const auto& [page, name] : pages)
+    {
+        view.showView(page);
+        renderSheet(view, name);
     }
 }
