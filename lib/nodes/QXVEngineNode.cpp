@@ -37,6 +37,7 @@ void QXVEngineNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     const juce::ScopedTryLock lock(getCallbackLock());
     if (!lock.isLocked())
     {
+        failedLockTries.fetch_add(1, std::memory_order_relaxed);
         _clearOutputs(buffer);
         return;
     }

@@ -4,6 +4,7 @@
 #include "nodes/QXVCachedStateSet.h"
 #include "nodes/QXVNodeKinds.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using QXVProcessorNodeBase::processBlock;
+    // Blocks skipped (outputs cleared) because another thread held the node's
+    // lock: editor actions must never cause one. Any thread.
+    std::uint64_t getFailedLockTries() const noexcept { return failedLockTries.load(std::memory_order_relaxed); }
 
     //==============================================================================
     // Node state binding: element i of the value array is row i's value as
@@ -90,6 +94,7 @@ protected:
     QXVCachedStateSet cachedState;
 
 private:
+    std::atomic<std::uint64_t> failedLockTries{0};
     // parameterValues hold the block values of a pass that found every row at
     // rest, taken at this parameter change count.
     bool blockValuesCurrent = false;
