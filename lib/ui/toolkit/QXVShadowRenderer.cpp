@@ -3,6 +3,7 @@
 #include "ui/toolkit/QXVStackBlur.h"
 
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -140,10 +141,19 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
         return;
     }
     if (!cacheValid)
+    {
         renderLayers(area, outline);
+        // The layers may have been drawn into the same image object again.
+        drawnImage.setSource({});
+        drawnImage.setSource(cachedImage);
+    }
 
-    g.drawImage(cachedImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
-                cachedImage.getWidth(), cachedImage.getHeight());
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (std::abs(scale - 1.0f) < 1.0e-3f)
+        g.drawImage(cachedImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
+                    cachedImage.getWidth(), cachedImage.getHeight());
+    else
+        drawnImage.draw(g, area.toFloat());
     lastOutline = std::move(outline);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/QXVDrawnSizeImage.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // One layer of a shadow: a blurred copy of the outline, moved by the offset,
@@ -43,7 +45,9 @@ public:
     void setMargin(int x, int y) noexcept;
 
     // Draws the shadow of the outline into the area, rendering it first when
-    // the cache is stale (the cached image is drawn scaled onto the area).
+    // the cache is stale (the cached image is drawn scaled onto the area; at
+    // another device scale than 1 from a copy kept at the device pixel size,
+    // so that a paint copies pixels instead of stretching the image).
     void render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline);
 
     // Owners whose outline changed mark the cache stale.
@@ -61,6 +65,7 @@ private:
     void renderLayers(const juce::Rectangle<int>& area, const juce::Path& outline);
 
     juce::Image cachedImage;
+    QXVDrawnSizeImage drawnImage; // the cached image at the last paint's device scale
     bool cacheValid = false;
     juce::Path lastOutline;
     int style = noStyle;
