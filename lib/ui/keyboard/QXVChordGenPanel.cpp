@@ -212,8 +212,8 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     addAndMakeVisible(*randomizeChordButton);
 
     diceRandom.setSeedRandomly();
-    backplate = juce::ImageCache::getFromMemory(QXVBinaryData::Chord_Panel_Backplate_png,
-                                                QXVBinaryData::Chord_Panel_Backplate_pngSize);
+    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Chord_Panel_Backplate_png,
+                                                        QXVBinaryData::Chord_Panel_Backplate_pngSize));
     // The controls show the first degree's chord at once, so that an edit made
     // before any degree message never overwrites the stored chord with blanks.
     _refreshFromSettings();
@@ -376,17 +376,9 @@ void QXVChordGenPanel::resized()
 
 void QXVChordGenPanel::paint(juce::Graphics& g)
 {
-    if (backplate.isValid() && getWidth() > 0 && getHeight() > 0)
-    {
-        // The plate resampled once per size and pixel scale, then drawn 1:1:
-        // stretching the full-size image on every paint costs more than the rest.
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const int w = juce::roundToInt(static_cast<float>(getWidth()) * scale);
-        const int h = juce::roundToInt(static_cast<float>(getHeight()) * scale);
-        if (!scaledBackplate.isValid() || scaledBackplate.getWidth() != w || scaledBackplate.getHeight() != h)
-            scaledBackplate = backplate.rescaled(w, h, juce::Graphics::highResamplingQuality);
-        g.drawImage(scaledBackplate, getLocalBounds().toFloat());
-    }
+    // The plate resampled once per size and pixel scale, then drawn 1:1:
+    // stretching the full-size image on every paint costs more than the rest.
+    backplate.draw(g, getLocalBounds().toFloat());
 
     g.setColour(juce::Colour(separatorColour));
     g.fillRect(randomPresetButton->getRight() + 3, 4, 1, 16);

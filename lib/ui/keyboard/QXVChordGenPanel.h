@@ -3,6 +3,7 @@
 #include "dsp/QXVChordGenerator.h"
 #include "managers/QXVSubPresetActions.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -109,8 +110,7 @@ private:
     std::vector<QXVButton*> chordToneButtonList;
 
     juce::Random diceRandom;
-    juce::Image backplate;
-    juce::Image scaledBackplate;
+    QXVDrawnSizeImage backplate; // drawn 1:1 at the paint's device pixel size
     std::unique_ptr<juce::FileChooser> saveChooser;
 
     JUCE_DECLARE_NON_COPYABLE(QXVChordGenPanel)
