@@ -1,0 +1,8 @@
+#include "ui/instrument/QXVCreateUserPackView.h"
+
+QXVCreateUserPackView::QXVCreateUserPackView(QXVProcessorInterface* processorInterface)
+    : QXVFloatingPanelBase(processorInterface)
+{
+}
+
+QXVCreateUserPackView::~QXVCreateUserPackView() = default;

@@ -1,0 +1,8 @@
+#include "ui/shell/QXVHighlightOverlay.h"
+
+QXVHighlightOverlay::QXVHighlightOverlay()
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+QXVHighlightOverlay::~QXVHighlightOverlay() = default;
