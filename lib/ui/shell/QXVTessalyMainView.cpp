@@ -33,14 +33,25 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     addAndMakeVisible(*bottomPanel);
     instrumentView = std::make_unique<QXVInstrumentView>(processorInterface);
     addChildComponent(*instrumentView);
+    effectPanel = std::make_unique<QXVTessalyEffectPanel>(processorInterface);
+    addChildComponent(*effectPanel);
     browserView = std::make_unique<QXVBrowserView>(processorInterface);
     addChildComponent(*browserView);
+    modulatorPopupView = std::make_unique<QXVTessalyModulatorPopupView>(processorInterface);
+    addChildComponent(*modulatorPopupView);
     modMatrixView = std::make_unique<QXVModMatrixView>(processorInterface);
     addChildComponent(*modMatrixView);
     pages[0] = instrumentView.get();
+    pages[1] = effectPanel.get();
     pages[2] = browserView.get();
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
+    onboardingView = std::make_unique<QXVTessalyOnboardingView>(processorInterface);
+    addChildComponent(*onboardingView);
+    highlightOverlay = std::make_unique<QXVHighlightOverlay>();
+    addChildComponent(*highlightOverlay);
+    createUserPackView = std::make_unique<QXVCreateUserPackView>(processorInterface);
+    addChildComponent(*createUserPackView);
     finishModMatrix();
     bringFloatingPanelsToFront();
     resized();
@@ -73,6 +84,11 @@ void QXVTessalyMainView::resized()
     modulationToolbar.setBounds(80, 496, 1020, 73);
     bottomPanel->setBounds(bottomPanelBounds());
     instrumentView->setBounds(93, 44, 994, 452);
+    effectPanel->setBounds(93, 44, 994, 452);
+    modulatorPopupView->setBounds(93, 569, 994, 142);
+    onboardingView->setBounds(getLocalBounds());
+    highlightOverlay->setBounds(getLocalBounds());
+    createUserPackView->setBounds(getLocalBounds());
     browserView->setBounds(93, 44, 994, 667);
     modMatrixView->setBounds(getLocalBounds());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/browser/QXVBrowserView.h"
+#include "ui/instrument/QXVCreateUserPackView.h"
 #include "ui/instrument/QXVInstrumentView.h"
 #include "ui/instrument/QXVTessalyFloatingPresetView.h"
 #include "ui/keyboard/QXVBottomPanel.h"
@@ -8,7 +9,11 @@
 #include "ui/play/QXVLeftBarNavigator.h"
 #include "ui/play/QXVModulationToolbar.h"
 #include "ui/play/QXVTessalyPlayView.h"
+#include "ui/rack/QXVTessalyEffectPanel.h"
+#include "ui/shell/QXVHighlightOverlay.h"
 #include "ui/shell/QXVMainViewBase.h"
+#include "ui/shell/QXVTessalyModulatorPopupView.h"
+#include "ui/shell/QXVTessalyOnboardingView.h"
 #include "ui/shell/QXVTopBar.h"
 
 #include <array>
@@ -44,6 +49,11 @@ public:
     QXVInstrumentView& getInstrumentView() noexcept { return *instrumentView; }
     QXVBrowserView& getBrowserView() noexcept { return *browserView; }
     QXVModMatrixView& getModMatrixView() noexcept { return *modMatrixView; }
+    QXVTessalyEffectPanel& getEffectPanel() noexcept { return *effectPanel; }
+    QXVTessalyModulatorPopupView& getModulatorPopupView() noexcept { return *modulatorPopupView; }
+    QXVTessalyOnboardingView& getOnboardingView() noexcept { return *onboardingView; }
+    QXVHighlightOverlay& getHighlightOverlay() noexcept { return *highlightOverlay; }
+    QXVCreateUserPackView& getCreateUserPackView() noexcept { return *createUserPackView; }
 
 private:
     // The mod matrix's menus and free areas, once the rest of the view exists.
@@ -54,9 +64,14 @@ private:
     QXVModulationToolbar modulationToolbar;
     std::unique_ptr<QXVBottomPanel> bottomPanel;
     std::unique_ptr<QXVInstrumentView> instrumentView;
+    std::unique_ptr<QXVTessalyEffectPanel> effectPanel;
     std::unique_ptr<QXVBrowserView> browserView;
+    std::unique_ptr<QXVTessalyModulatorPopupView> modulatorPopupView;
     std::unique_ptr<QXVModMatrixView> modMatrixView;
     QXVTessalyFloatingPresetView floatingPresetView;
     QXVTessalyTopBar topBar;
+    std::unique_ptr<QXVTessalyOnboardingView> onboardingView;
+    std::unique_ptr<QXVHighlightOverlay> highlightOverlay;
+    std::unique_ptr<QXVCreateUserPackView> createUserPackView;
     std::array<juce::Component*, 4> pages{};
 };

@@ -446,10 +446,10 @@ TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
     EXPECT_LT(main->getIndexOfChildComponent(&view), main->getIndexOfChildComponent(&main->getTopBar()));
     for (int i = 0; i < main->getIndexOfChildComponent(&view); ++i)
         EXPECT_NE(dynamic_cast<QXVComponentShadow*>(main->getChildComponent(i)), nullptr) << "only shadows behind";
-    // A page not built yet (the effects page) leaves the play view shown.
+    // Another page hides it; the play page shows it again.
     pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, 1, {}, {}, {});
     runMessageLoopFor(50);
-    EXPECT_TRUE(view.isVisible());
+    EXPECT_FALSE(view.isVisible());
     main->showView(3);
     EXPECT_TRUE(view.isVisible());
 }
