@@ -498,6 +498,9 @@ private:
         if (reference == nullptr)
             return;
         restore(*reference, defaults);
+        // The hosting layer's late re-read of every value would otherwise
+        // write the restored random phase over the fixed one now and then.
+        settleHost();
         withFixedPhase(*reference);
         render(*reference, 2, {}, false);
         const auto fixedPhase = stateOf(*reference);
