@@ -280,7 +280,7 @@ float QXVNodeHandler_Parameters::_computeModulatedValue(int row, QXVParameter& p
         modulationSums[static_cast<size_t>(row)].store(sum, std::memory_order_relaxed);
         modulatedValues[static_cast<size_t>(row)].store(value, std::memory_order_relaxed);
     }
-    return QXVParameter::toPlain(parameter.getActiveRange(), value);
+    return QXVParameter::toPlain(parameter.getAudioRange(), value);
 }
 
 float QXVNodeHandler_Parameters::_plainValueWithoutModulation(int row, QXVParameter& parameter,
@@ -427,7 +427,7 @@ float QXVNodeHandler_Parameters::applyRandomOffset(int row, float value, float a
     if (parameter == nullptr)
         return value;
     const float r = generator.nextFloat();
-    const auto& range = parameter->getActiveRange().range;
+    const auto& range = parameter->getAudioRange().range;
     const auto normalised = static_cast<float>(range.convertTo0to1(static_cast<double>(value)));
     const float spread = juce::jlimit(0.0f, 1.0f, normalised + (r - 0.5f) * amount);
     return static_cast<float>(range.convertFrom0to1(static_cast<double>(spread)));
@@ -823,12 +823,10 @@ void QXVNodeHandler_Parameters::_selectRange(int row, const juce::Identifier& pr
     if (!isUsableSetting(node.nodeState.getProperty(property)))
         damagedSettings.fetch_add(1, std::memory_order_relaxed);
     const int index = readActiveMappingIndex(node.nodeState, property);
-    {
-        // The node lock is held only to store the index: a range never changes
-        // in the middle of a block, and nobody is told under the lock.
-        const juce::ScopedLock sl(node.getCallbackLock());
-        parameter->selectRange(index);
-    }
+    // No node lock: the switch reaches the audio thread with the value it
+    // goes with, in one word, at the node's next read; a block in hand keeps
+    // the range it began with.
+    parameter->selectRange(index);
     parameter->deliverRangeNotices();
 }
 

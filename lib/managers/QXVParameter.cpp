@@ -14,12 +14,22 @@
 namespace
 {
 constexpr std::uint64_t jumpBit = 1;
+constexpr int rangeShift = 8;
+constexpr std::uint64_t rangeMask = 0xffff;
 
-std::uint64_t packTarget(float value, bool jump) noexcept
+// The target's float bits, the range it is meant in and a jump flag, in one
+// word, so that the audio thread never pairs a value with another range.
+std::uint64_t packTarget(float value, bool jump, int range) noexcept
 {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
-    return (static_cast<std::uint64_t>(bits) << 32) | (jump ? jumpBit : 0);
+    return (static_cast<std::uint64_t>(bits) << 32) |
+           ((static_cast<std::uint64_t>(range) & rangeMask) << rangeShift) | (jump ? jumpBit : 0);
+}
+
+int targetRange(std::uint64_t packed) noexcept
+{
+    return static_cast<int>((packed >> rangeShift) & rangeMask);
 }
 
 float targetValue(std::uint64_t packed) noexcept
@@ -146,8 +156,9 @@ QXVParameter::QXVParameter(QXVProcessorInterface* processorInterface, int index,
     const float normalised = toNormalised(range, range.defaultValue);
     normalisedValue.store(normalised);
     plainValue.store(snapToRange(range, range.defaultValue));
-    publishedTarget.store(packTarget(normalised, false));
+    publishedTarget.store(packTarget(normalised, false, activeRangeIndex.load()));
     smoothedPresent = smoothedTarget = normalised;
+    smoothedRange.store(activeRangeIndex.load());
 }
 
 QXVParameter::~QXVParameter()
@@ -187,6 +198,16 @@ float QXVParameter::snapToRange(const QXVParameterRange& range, float plain) noe
 const QXVParameterRange& QXVParameter::getActiveRange() const noexcept
 {
     return definition.mappings.getReference(activeRangeIndex.load(std::memory_order_acquire));
+}
+
+const QXVParameterRange& QXVParameter::getAudioRange() const noexcept
+{
+    return definition.mappings.getReference(smoothedRange.load(std::memory_order_relaxed));
+}
+
+int QXVParameter::clampRangeIndex(int index) const noexcept
+{
+    return index < 0 ? 0 : juce::jmin(index, definition.mappings.size() - 1);
 }
 
 //==============================================================================
@@ -315,11 +336,14 @@ void QXVParameter::deliverPendingValueChange()
 //==============================================================================
 void QXVParameter::publishTarget(float normalised, bool jump) noexcept
 {
-    auto previous = publishedTarget.load(std::memory_order_relaxed);
+    auto previous = publishedTarget.load(std::memory_order_acquire);
     // A jump that the audio thread has not seen yet survives later targets.
-    while (!publishedTarget.compare_exchange_weak(previous,
-                                                  packTarget(normalised, jump || (previous & jumpBit)),
-                                                  std::memory_order_release, std::memory_order_relaxed))
+    // The range is read again on every try: a switch published meanwhile
+    // stored its index first.
+    while (!publishedTarget.compare_exchange_weak(
+        previous,
+        packTarget(normalised, jump || (previous & jumpBit), activeRangeIndex.load(std::memory_order_acquire)),
+        std::memory_order_acq_rel, std::memory_order_acquire))
     {
     }
     countChange();
@@ -347,10 +371,10 @@ float QXVParameter::getNextSmoothedValue(int numSamples) noexcept
     // A value at rest converts to what it converted to last time (the range
     // conversions may run custom curves): the audio thread asks every block.
     const float normalised = advanceSmoothedNormalised(numSamples);
-    const int range = activeRangeIndex.load(std::memory_order_acquire);
+    const int range = smoothedRange.load(std::memory_order_relaxed);
     if (normalised == lastConvertedNormalised && range == lastConvertedRange)
         return lastConvertedPlain;
-    lastConvertedPlain = toPlain(getActiveRange(), normalised);
+    lastConvertedPlain = toPlain(getAudioRange(), normalised);
     lastConvertedNormalised = normalised;
     lastConvertedRange = range;
     return lastConvertedPlain;
@@ -360,12 +384,12 @@ float QXVParameter::advanceSmoothedNormalised(int numSamples) noexcept
 {
     auto published = publishedTarget.load(std::memory_order_acquire);
     const float target = targetValue(published);
+    smoothedRange.store(clampRangeIndex(targetRange(published)), std::memory_order_relaxed);
     if ((published & jumpBit) != 0)
     {
         smoothedPresent = smoothedTarget = target;
         stepsRemaining = 0;
-        publishedTarget.compare_exchange_strong(published, packTarget(target, false),
-                                                std::memory_order_acq_rel);
+        publishedTarget.compare_exchange_strong(published, published & ~jumpBit, std::memory_order_acq_rel);
     }
     else if (!qxv::compat::approximatelyEqual(target, smoothedTarget))
     {
@@ -400,11 +424,11 @@ float QXVParameter::jumpSmootherToTarget() noexcept
 {
     auto published = publishedTarget.load(std::memory_order_acquire);
     const float target = targetValue(published);
+    smoothedRange.store(clampRangeIndex(targetRange(published)), std::memory_order_relaxed);
     smoothedPresent = smoothedTarget = target;
     stepsRemaining = 0;
     if ((published & jumpBit) != 0)
-        publishedTarget.compare_exchange_strong(published, packTarget(target, false),
-                                                std::memory_order_acq_rel);
+        publishedTarget.compare_exchange_strong(published, published & ~jumpBit, std::memory_order_acq_rel);
     return target;
 }
 

@@ -88,6 +88,11 @@ public:
     // Audio thread: the smoother stands at the latest target at once, nothing
     // left to glide; returns that normalised value.
     float jumpSmootherToTarget() noexcept;
+    // Audio thread: the range of the value the smoother took last, which may
+    // trail the active range by a block; what the audio thread reads in a
+    // block is meant in it.
+    int getAudioRangeIndex() const noexcept { return smoothedRange.load(std::memory_order_relaxed); }
+    const QXVParameterRange& getAudioRange() const noexcept;
     // Ramp length in steps for later value changes (below 1: no ramp).
     void setRampLength(int steps) noexcept;
     // The smoother goes straight to the present value (at prepare).
@@ -187,6 +192,7 @@ private:
     void storeValue(float normalisedValue) noexcept;
     void notifyValueChanged(Listener* excluded);
     void publishTarget(float normalisedValue, bool jump) noexcept;
+    int clampRangeIndex(int index) const noexcept;
     static void countChange() noexcept { changeCount().fetch_add(1, std::memory_order_acq_rel); }
     float mappingChangeValue(const QXVParameterRange& from, const QXVParameterRange& to, float oldPlain,
                              float normalised) const;
@@ -208,6 +214,8 @@ private:
     // Audio thread only.
     float smoothedPresent = 0.0f, smoothedTarget = 0.0f, smoothedStep = 0.0f;
     int stepsRemaining = 0;
+    // Written by the audio thread; atomic so that other threads may read it.
+    std::atomic<int> smoothedRange{0};
     // The plain value last converted, with the normalised value and range it came from.
     float lastConvertedNormalised = std::numeric_limits<float>::quiet_NaN();
     int lastConvertedRange = -1;

@@ -42,7 +42,7 @@ void QXVADSRNode::updateEnvelopeSettings(bool force) noexcept
     for (const int row : {attackRow, holdRow, decayRow, releaseRow})
     {
         auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-        if (parameter == nullptr || parameter->getActiveRangeIndex() <= 0)
+        if (parameter == nullptr || parameter->getAudioRangeIndex() <= 0)
             continue;
         // The row's value becomes seconds in place: the next block reads the rows afresh.
         markParameterValuesRewritten();

@@ -129,7 +129,7 @@ void QXVDorrelFilterNode::processEffect(float* left, float* right, int n, bool i
     const auto rangeOf = [this](int row)
     {
         const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-        return parameter != nullptr ? parameter->getActiveRangeIndex() : 0;
+        return parameter != nullptr ? parameter->getAudioRangeIndex() : 0;
     };
     const auto value = [this](int row) { return getParameterValueArrayEntry(row); };
     const int mode = cachedState.getInt(Keys::FilterMode);

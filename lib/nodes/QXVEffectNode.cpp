@@ -110,7 +110,7 @@ float QXVEffectNode::lfoRateHz(int row) noexcept
 {
     const float value = getParameterValueArrayEntry(row);
     const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-    if (parameter == nullptr || parameter->getActiveRangeIndex() <= 0)
+    if (parameter == nullptr || parameter->getAudioRangeIndex() <= 0)
         return value;
     const int index = static_cast<int>(std::lround(value));
     const double seconds = syncRateInvertedToSeconds(1.0, index, static_cast<double>(getScaledBpm()));

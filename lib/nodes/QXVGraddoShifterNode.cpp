@@ -150,7 +150,7 @@ float QXVGraddoShifterNode::audioScalePosition(float fc) noexcept
 int QXVGraddoShifterNode::activeMapping(int row) const noexcept
 {
     const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-    return parameter != nullptr ? parameter->getActiveRangeIndex() : 0;
+    return parameter != nullptr ? parameter->getAudioRangeIndex() : 0;
 }
 
 //==============================================================================

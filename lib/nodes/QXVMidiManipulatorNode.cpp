@@ -269,7 +269,7 @@ void QXVMidiManipulatorNode::updateEngines(int numSamples) noexcept
     if (parameterHandler != nullptr && parameterHandler->parameters.size() > rateRow
         && parameterHandler->parameters[rateRow] != nullptr)
         stepSeconds = static_cast<float>(stepSecondsMemo(
-            stepSeconds, parameterHandler->parameters[rateRow]->getActiveRange().converterName,
+            stepSeconds, parameterHandler->parameters[rateRow]->getAudioRange().converterName,
             static_cast<double>(getScaledBpm())));
     rhythm.build(stepSeconds, sampleRate, parameterValues[noteLengthRow], cachedState.getInt(arpPatternMode),
                  cachedState.getFloat(arpSwingAmount), cachedState.getFloat(arpExponentialAmount),

@@ -168,7 +168,7 @@ void QXVMultiJorvinDistortionNode::updateEffect(bool immediate, int) noexcept
 
     float frequency = getParameterValueArrayEntry(resonanceFreq);
     const auto* parameter = parameterHandler->parameters[static_cast<size_t>(resonanceFreq)];
-    if (parameter != nullptr && parameter->getActiveRangeIndex() > 0)
+    if (parameter != nullptr && parameter->getAudioRangeIndex() > 0)
         frequency = 440.0f * std::pow(2.0f, (frequency - 69.0f) / 12.0f);
     resonanceHz = finiteOr(frequency, 600.0f);
 

@@ -58,9 +58,9 @@ float QXVNimbrelDelayNode::effectRateValue() noexcept
 {
     const float value = getParameterValueArrayEntry(effectRate);
     const auto* parameter = parameterHandler->parameters[static_cast<size_t>(effectRate)];
-    if (parameter == nullptr || parameter->getActiveRangeIndex() != 1)
+    if (parameter == nullptr || parameter->getAudioRangeIndex() != 1)
         return value;
-    const double seconds = mappedValueToSeconds(value, parameter->getActiveRange().converterName,
+    const double seconds = mappedValueToSeconds(value, parameter->getAudioRange().converterName,
                                                 static_cast<double>(getScaledBpm()));
     return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
 }
@@ -74,8 +74,8 @@ void QXVNimbrelDelayNode::updateBlock(int n) noexcept
     const auto* timeParameter = parameterHandler->parameters[static_cast<size_t>(delayTime)];
     const auto* spreadParameter = parameterHandler->parameters[static_cast<size_t>(spread)];
     const juce::Identifier mapping =
-        timeParameter != nullptr ? timeParameter->getActiveRange().converterName : juce::Identifier();
-    const bool stereoSpread = spreadParameter != nullptr && spreadParameter->getActiveRangeIndex() != 0;
+        timeParameter != nullptr ? timeParameter->getAudioRange().converterName : juce::Identifier();
+    const bool stereoSpread = spreadParameter != nullptr && spreadParameter->getAudioRangeIndex() != 0;
     if (mapping != delayMappingName || stereoSpread != spreadStereoMapping)
     {
         delayMappingName = mapping;

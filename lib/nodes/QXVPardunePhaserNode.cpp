@@ -103,7 +103,7 @@ void QXVPardunePhaserNode::updateSettings(int numSamples) noexcept
     const bool newBypass = cachedState.getBool(Keys::ModBypass);
     const bool newStereoRandom = cachedState.getBool(Keys::StereoRandomizeActive);
     const auto* shapeParameter = parameterHandler->parameters[static_cast<size_t>(modShape)];
-    const int shapeMapping = shapeParameter != nullptr ? shapeParameter->getActiveRangeIndex() : 0;
+    const int shapeMapping = shapeParameter != nullptr ? shapeParameter->getAudioRangeIndex() : 0;
 
     // What changed since the last block clears the memory that no longer fits.
     const int oldStages = static_cast<int>(phaser.stageCount);

@@ -98,7 +98,7 @@ void QXVSarnetFlangerNode::setScaleLinking(bool active)
 int QXVSarnetFlangerNode::activeMapping(int row) const noexcept
 {
     const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-    return parameter != nullptr ? parameter->getActiveRangeIndex() : 0;
+    return parameter != nullptr ? parameter->getAudioRangeIndex() : 0;
 }
 
 //==============================================================================
@@ -123,7 +123,7 @@ float QXVSarnetFlangerNode::pitchOffsetFor(int scaleType) const noexcept
     if (parameter == nullptr)
         return plain;
     const auto& ranges = parameter->getRanges();
-    const int active = parameter->getActiveRangeIndex();
+    const int active = parameter->getAudioRangeIndex();
     const int needed = mappingForType(scaleType);
     // Until the message thread has switched the mapping, the value's position
     // is read through the range the type needs.

@@ -88,7 +88,7 @@ void QXVSynthClickableEnvelopeNode::updateCurveSettings() noexcept
     if (parameterValues.size() < static_cast<size_t>(numRows))
         return;
     auto* rate = parameterHandler->parameters[static_cast<size_t>(rateRow)];
-    const bool synced = rate != nullptr && rate->getActiveRangeIndex() > 0;
+    const bool synced = rate != nullptr && rate->getAudioRangeIndex() > 0;
     rateHz = rateInHz(parameterValues[rateRow], synced, preparedRate, getScaledBpm());
 
     QXVClickableWavetable::PlaybackSettings next;

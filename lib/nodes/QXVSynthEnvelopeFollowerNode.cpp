@@ -67,7 +67,7 @@ void QXVSynthEnvelopeFollowerNode::updateFollowerSettings(bool force) noexcept
     for (const int row : {attackRow, releaseRow})
     {
         auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-        if (parameter != nullptr && parameter->getActiveRangeIndex() > 0)
+        if (parameter != nullptr && parameter->getAudioRangeIndex() > 0)
             times[row] = syncedSeconds(times[row], preparedRate, getScaledBpm());
     }
     const float level = effectiveLevel();

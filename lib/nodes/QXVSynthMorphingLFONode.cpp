@@ -46,7 +46,7 @@ float QXVSynthMorphingLFONode::getRateHz() noexcept
                           ? parameterHandler->parameters[static_cast<size_t>(rateRow)]
                           : nullptr;
     const juce::Identifier converter =
-        parameter != nullptr ? parameter->getActiveRange().converterName : juce::Identifier("Hz");
+        parameter != nullptr ? parameter->getAudioRange().converterName : juce::Identifier("Hz");
     const double seconds = rateSeconds(getParameterValueArrayEntry(rateRow), converter, getScaledBpm());
     return static_cast<float>(1.0 / seconds);
 }
@@ -94,7 +94,7 @@ void QXVSynthMorphingLFONode::updateLfoSettings() noexcept
     auto* shape = parameterHandler->parameters.size() > static_cast<size_t>(shapeRow)
                       ? parameterHandler->parameters[static_cast<size_t>(shapeRow)]
                       : nullptr;
-    const bool picked = shape != nullptr && shape->getActiveRangeIndex() > 0;
+    const bool picked = shape != nullptr && shape->getAudioRangeIndex() > 0;
     const int mode = getTriggerMode();
     applySettings(globalLfo, rate, fade, picked, mode);
 

@@ -192,7 +192,7 @@ int QXVTessalyNode::rangeIndexOf(int row) const noexcept
     if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
         return 0;
     const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-    return parameter != nullptr ? parameter->getActiveRangeIndex() : 0;
+    return parameter != nullptr ? parameter->getAudioRangeIndex() : 0;
 }
 
 bool QXVTessalyNode::isAnyDirectOutActive() const noexcept

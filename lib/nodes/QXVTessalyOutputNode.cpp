@@ -69,7 +69,7 @@ void QXVTessalyOutputNode::resyncToHost()
     float lowest = -60.0f;
     if (parameterHandler != nullptr && !parameterHandler->parameters.empty() &&
         parameterHandler->parameters[0] != nullptr)
-        lowest = parameterHandler->parameters[0]->getActiveRange().start;
+        lowest = parameterHandler->parameters[0]->getAudioRange().start;
     gain.minimumDecibels = std::min(-24.0f, lowest);
     gain.fadeStartDecibels = gain.minimumDecibels + 12.0f;
 }

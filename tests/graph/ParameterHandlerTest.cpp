@@ -534,12 +534,18 @@ TEST(HandlerRanges, ASelectionInTheTreeSwitchesTheRangeAndTellsEveryoneAfterTheN
         static_cast<juce::AudioProcessorParameter::Listener*>(&probe));
 }
 
-TEST(HandlerRanges, TheIndexIsStoredUnderTheNodeLock)
+TEST(HandlerRanges, ASwitchWaitsForNoBlockAndTheAudioThreadTakesItWithItsValue)
 {
     HandlerRig rig;
     auto& node = *testNode(rig.graph, 52);
-    auto& rate = rig.services.parameterOf(52, 11);
-    const int before = rate.getActiveRangeIndex();
+    auto& rate = rig.services.parameterOf(52, 11); // GranularRate, three ranges
+    ASSERT_EQ(rate.getRanges().size(), 3);
+    rate.convertValueOnMappingChange = true;
+    (void) rate.getNextSmoothedValue(0);
+    const int before = rate.getAudioRangeIndex();
+    ASSERT_NE(before, 2);
+
+    // A block in hand (the node's lock held elsewhere) does not hold the switch up.
     juce::WaitableEvent locked, release;
     std::thread holder(
         [&]
@@ -549,11 +555,26 @@ TEST(HandlerRanges, TheIndexIsStoredUnderTheNodeLock)
             release.wait(5000);
         });
     locked.wait();
-    std::thread writer([&] { node.nodeState.setProperty("GranularRateTessalyMapping", 2, nullptr); });
-    juce::Thread::sleep(50);
-    EXPECT_EQ(rate.getActiveRangeIndex(), before) << "the switch waits for the block in hand";
+    std::atomic<bool> switched{false};
+    std::thread writer(
+        [&]
+        {
+            node.nodeState.setProperty("GranularRateTessalyMapping", 2, nullptr);
+            switched = true;
+        });
+    for (int i = 0; i < 500 && !switched; ++i)
+        juce::Thread::sleep(2);
+    const bool withoutWaiting = switched.load();
     release.signal();
     writer.join();
     holder.join();
+    EXPECT_TRUE(withoutWaiting) << "the switch waited for the node's lock";
     EXPECT_EQ(rate.getActiveRangeIndex(), 2);
+
+    // The audio side keeps its range until it reads the next value, then has
+    // both: the plain value it gets is the new normalised value in the new range.
+    EXPECT_EQ(rate.getAudioRangeIndex(), before);
+    const float plain = rate.getNextSmoothedValue(0);
+    EXPECT_EQ(rate.getAudioRangeIndex(), 2);
+    EXPECT_FLOAT_EQ(plain, QXVParameter::toPlain(rate.getRanges().getReference(2), rate.getValue()));
 }
