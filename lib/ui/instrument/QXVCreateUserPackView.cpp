@@ -43,8 +43,9 @@ QXVCreateUserPackView::Panel::Panel(QXVProcessorInterface* processorInterface, Q
         style->roundBottomLeft = style->roundBottomRight = true;
     createButton->setButtonText("Create pack");
     createButton->onClick = [this] { _createPack(); };
-    // Until packs can be created from here.
+    // Until packs can be created from here: disabled, and seen to be.
     createButton->setEnabled(false);
+    createButton->setAlpha(0.5f);
     addAndMakeVisible(*createButton);
 
     field.applyFontToAllText(QXVFonts::inter12());
