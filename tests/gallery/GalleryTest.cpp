@@ -14,6 +14,7 @@
 #include "PadSheets.h"
 #include "PagesSheets.h"
 #include "PlayViewSheets.h"
+#include "PopupSheets.h"
 #include "SaveViewSheets.h"
 #include "ScalePanelSheets.h"
 #include "TessalyAudioProcessor.h"
@@ -503,5 +504,25 @@ TEST(Gallery, MainView)
     {
         view.showView(page);
         renderSheet(view, name);
+    }
+}
+
+// The modulator popup open over the Engine page (a key source, the amplitude
+// envelope), and the create-pack dialog empty and with a name.
+TEST(Gallery, ModulatorPopupAndCreatePackDialog)
+{
+    GalleryInstance instance;
+    QXVTessalyMainView view(&instance.processor);
+    view.setSize(1100, 720);
+    tessaly::test::runMessageLoopFor(50);
+    for (int k : {42, 4})
+    {
+        tessaly::gallery::showEnginePageWithModulatorPopup(view, k);
+        renderSheet(view, "main view engine, modulator popup " + juce::String(k));
+    }
+    for (bool withName : {false, true})
+    {
+        tessaly::gallery::showCreatePackDialog(view, withName);
+        renderSheet(view, withName ? "create pack dialog, named" : "create pack dialog");
     }
 }

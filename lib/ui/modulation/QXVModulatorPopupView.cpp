@@ -1,8 +1,217 @@
 #include "ui/modulation/QXVModulatorPopupView.h"
 
+#include "constants/QXVEditorConstants.h"
+#include "constants/QXVMessageNames.h"
+#include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVSessionInfo.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <QXVBinaryData.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr juce::uint32 closeIconColour = 0xfff2f2f5;
+constexpr juce::uint32 closeIconHoverColour = 0xffc9c9d2;
+
+bool isModulationSource(int k) noexcept
+{
+    return k >= 0 && k < QXVModulatorPopupView::numModulationSources;
+}
+} // namespace
+
 QXVModulatorPopupView::QXVModulatorPopupView(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
+    // The popup itself is only a frame: presses land on the content or the cross.
+    setInterceptsMouseClicks(false, true);
+
+    listenForMessage(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW);
+    listenForMessage(QXVMessageNames::MODULATOR_SLOT_NODE_SWAPPED);
+    listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
+    listenForMessage(QXVMessageNames::CLOSE_MODULATOR_POPUP);
+
+    closeButton = std::make_unique<QXVButton>(processorInterface);
+    closeButton->setStyle(3);
+    closeButton->style->icon =
+        QXVSvg(QXVBinaryData::bottom_close_icon_svg, QXVBinaryData::bottom_close_icon_svgSize);
+    closeButton->style->colourOff = juce::Colour(closeIconColour);
+    closeButton->style->colourOffOver = juce::Colour(closeIconHoverColour);
+    closeButton->setClickingTogglesState(false);
+    closeButton->setTooltip("Close Modulator Popup");
+    closeButton->onClick = [this] { closePopup(); };
+    addAndMakeVisible(*closeButton);
 }
 
-QXVModulatorPopupView::~QXVModulatorPopupView() = default;
+// The cross goes before the content view (member order), then the component.
+QXVModulatorPopupView::~QXVModulatorPopupView()
+{
+    unlistenAll();
+}
+
+void QXVModulatorPopupView::showModulator(int k)
+{
+    if (!isModulationSource(k))
+        return;
+    auto* processor = getProcessorInterface();
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    const int moduleNumber = k + 3;
+    const int nodeType = graph != nullptr ? graph->getNodeType(moduleNumber) : -1;
+
+    shownModulator = k;
+    auto content = createModulatorView(k, moduleNumber, nodeType);
+    jassert(content != nullptr);
+    if (contentView != nullptr)
+        removeChildComponent(contentView.get());
+    contentView = std::move(content);
+    if (contentView != nullptr)
+    {
+        // Behind the cross, which stays in front.
+        addAndMakeVisible(*contentView, 0);
+    }
+    setVisible(true);
+    resized();
+
+    if (auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr)
+        modulation->getHighlightState().setSelectedModulator(k);
+    rememberInQuickView(k);
+    storePopupModule(moduleNumber);
+    if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
+        bus->postMessage(QXVMessageNames::MODULATOR_POPUP_OPENED, k, {}, {}, {});
+}
+
+void QXVModulatorPopupView::closePopup()
+{
+    if (!isVisible())
+    {
+        // Hidden behind the Play page: forget the source quietly, so that the
+        // way back to the Engine page does not reopen what was closed.
+        if (shownModulator.has_value() && isModulationSource(*shownModulator))
+        {
+            shownModulator.reset();
+            storePopupModule(-1);
+        }
+        return;
+    }
+    shownModulator.reset();
+    setVisible(false);
+    auto* processor = getProcessorInterface();
+    if (auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr)
+        modulation->getHighlightState().resetSelectedModulator();
+    setQuickViewEntry(-1);
+    storePopupModule(-1);
+    if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
+        bus->postMessage(QXVMessageNames::MODULATOR_POPUP_CLOSED, {}, {}, {}, {});
+}
+
+void QXVModulatorPopupView::resized()
+{
+    if (contentView != nullptr)
+        contentView->setBounds(getLocalBounds());
+    closeButton->setBounds(getWidth() - closeButtonSize - 3, 1, closeButtonSize, closeButtonSize);
+}
+
+void QXVModulatorPopupView::handleMessage(const QXVMessage* message)
+{
+    if (message == nullptr)
+        return;
+    const auto& name = message->name;
+    if (name == QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW)
+    {
+        const bool wasShowing = isVisible() && shownModulator.has_value();
+        const auto before = shownModulator;
+        showQuickView(static_cast<int>(message->value1), static_cast<int>(message->value2) == 1);
+        // A request that closed the popup or changed nothing ends here.
+        if (!isVisible() || (wasShowing && before == shownModulator))
+            return;
+    }
+    else if (name == QXVMessageNames::MODULATOR_SLOT_NODE_SWAPPED)
+        followSwappedNode(static_cast<int>(message->value1), static_cast<int>(message->value2));
+    else if (name == QXVMessageNames::PRESET_LOAD_FINISHED)
+        followPresetLoad();
+    else if (name == QXVMessageNames::CLOSE_MODULATOR_POPUP)
+        closePopup();
+    handleAdditionalMessage(*message);
+}
+
+void QXVModulatorPopupView::handleAdditionalMessage(const QXVMessage&) {}
+
+void QXVModulatorPopupView::showQuickView(int k, bool keepOpen)
+{
+    if (!isModulationSource(k))
+        return;
+    const bool showingK = isVisible() && shownModulator == k;
+    if (showingK)
+    {
+        // The same source again toggles the popup, unless asked to keep it.
+        if (!keepOpen)
+            closePopup();
+        return;
+    }
+    showModulator(k);
+    auto* processor = getProcessorInterface();
+    if (auto* analytics = processor != nullptr ? processor->getAnalyticsManager() : nullptr)
+        analytics->postEvent("panel_opened",
+                             nlohmann::json{{"name", contentView != nullptr
+                                                         ? contentView->getName().toStdString()
+                                                         : std::string()}});
+}
+
+void QXVModulatorPopupView::followSwappedNode(int oldModule, int newModule)
+{
+    if (!shownModulator.has_value() || *shownModulator != oldModule - 3 || !isModulationSource(newModule - 3))
+        return;
+    if (isVisible())
+        showModulator(newModule - 3);
+    else
+    {
+        // Hidden behind another page: the page switch back reopens the new one.
+        shownModulator = newModule - 3;
+        storePopupModule(newModule);
+    }
+}
+
+void QXVModulatorPopupView::followPresetLoad()
+{
+    if (!isVisible() || !shownModulator.has_value() || !isModulationSource(*shownModulator))
+        return;
+    auto* processor = getProcessorInterface();
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    if (graph == nullptr)
+        return;
+    const int module = *shownModulator + 3;
+    const int group = graph->getNodeProcessorGroup(module);
+    if (group < 0)
+        return;
+    const int selected = graph->getSelectedModuleOfGroup(group);
+    if (selected != module && isModulationSource(selected - 3))
+        showModulator(selected - 3);
+}
+
+void QXVModulatorPopupView::storePopupModule(int moduleNumber)
+{
+    auto* processor = getProcessorInterface();
+    if (auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr)
+        session->tree.setProperty(juce::Identifier(MOD_POPUP_NODE_ID()), moduleNumber, nullptr);
+}
+
+void QXVModulatorPopupView::rememberInQuickView(int k)
+{
+    auto* processor = getProcessorInterface();
+    auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr;
+    if (modulation == nullptr)
+        return;
+    const auto& listed = modulation->getQuickViewState().quickViewModulators;
+    if (std::find(listed.begin(), listed.end(), k) != listed.end())
+        setQuickViewEntry(k);
+}
+
+void QXVModulatorPopupView::setQuickViewEntry(int k)
+{
+    auto* processor = getProcessorInterface();
+    if (auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr)
+        modulation->getQuickViewState().shownModulator = k;
+}

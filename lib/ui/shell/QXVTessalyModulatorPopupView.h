@@ -2,12 +2,28 @@
 
 #include "ui/modulation/QXVModulatorPopupView.h"
 
-// The product's modulator popup: closes on the page switches that hide it.
+// The product's modulator popup. Its content for a source is, for now, an
+// empty component named after the node's kind ("Curve", "Follower",
+// "Envelope", "LFO", "Key Mod"; no name for a macro or an unknown type).
+// It follows the page switches: on the Engine and Effects pages it reopens
+// the source the session remembers, on the Play page it hides (keeping the
+// memory), and the Explore page leaves it as it is. Message thread only.
 class QXVTessalyModulatorPopupView : public QXVModulatorPopupView
 {
 public:
     explicit QXVTessalyModulatorPopupView(QXVProcessorInterface* processorInterface);
     ~QXVTessalyModulatorPopupView() override;
+
+    // The content name for a node type (empty for a type without one).
+    static juce::String contentNameForNodeType(int nodeType);
+
+protected:
+    void handleAdditionalMessage(const QXVMessage& message) override;
+    int getDefaultModuleNumber() override;
+    std::unique_ptr<juce::Component> createModulatorView(int k, int moduleNumber, int nodeType) override;
+
+private:
+    void followPage(int view);
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyModulatorPopupView)
 };

@@ -1,0 +1,35 @@
+#include "PopupSheets.h"
+
+#include "ui/shell/QXVTessalyMainView.h"
+
+namespace tessaly::gallery
+{
+namespace
+{
+// The test folders have no factory content: its notice would veil the sheet.
+void hideNotices(QXVTessalyMainView& view)
+{
+    view.getActionableIssueView().setVisible(false);
+}
+} // namespace
+
+void showEnginePageWithModulatorPopup(QXVTessalyMainView& view, int k)
+{
+    hideNotices(view);
+    view.getCreateUserPackView().setVisible(false);
+    view.showView(0);
+    view.getModulationToolbar().setVisible(true);
+    view.getModulatorPopupView().showModulator(k);
+}
+
+void showCreatePackDialog(QXVTessalyMainView& view, bool withName)
+{
+    hideNotices(view);
+    view.getModulatorPopupView().closePopup();
+    view.showView(0);
+    view.getModulationToolbar().setVisible(true);
+    auto& dialog = view.getCreateUserPackView();
+    dialog.getPanel().getNameField().editor.setText(withName ? "Evening Pads" : "", false);
+    dialog.setVisible(true);
+}
+} // namespace tessaly::gallery
