@@ -583,6 +583,9 @@ TEST(HighlightOverlay, VeilsAllButTheOutlineAndTakesNoClicks)
 
 TEST_F(Onboarding, TheProductKeepsTheOverlayHiddenAndTheEditorClosesOnAnyStep)
 {
+    const int buttonsBefore = QXVButton::getNumInstances();
+    const int listenedBefore = static_cast<QXVMessageManager*>(pi()->getMessageManager())
+                                   ->getNumRegistrations(QXVMessageNames::NETWORK_CONNECTION_LOST);
     auto& mainView = open();
     auto& overlay = mainView.getHighlightOverlay();
     EXPECT_FALSE(overlay.isVisible());
@@ -599,6 +602,11 @@ TEST_F(Onboarding, TheProductKeepsTheOverlayHiddenAndTheEditorClosesOnAnyStep)
         post(name);
     post(QXVMessageNames::SHOW_VIEW, 2);
     runMessageLoopFor(20);
+    EXPECT_EQ(QXVButton::getNumInstances(), buttonsBefore) << "the walkthrough's buttons went with it";
+    EXPECT_EQ(static_cast<QXVMessageManager*>(pi()->getMessageManager())
+                  ->getNumRegistrations(QXVMessageNames::NETWORK_CONNECTION_LOST),
+              listenedBefore)
+        << "the view left the bus";
     // A new editor starts hidden, as before.
     auto& again = open();
     EXPECT_FALSE(again.getOnboardingView().isVisible());
