@@ -250,6 +250,9 @@ TEST_F(Onboarding, EachStartPreparesTheEditorInOrderThenTheBaseStart)
     EXPECT_EQ(flow().getExitStep(), 2);
     EXPECT_TRUE(view().getRestoreTooltipsOnFinish());
     EXPECT_EQ(main->getPlayView().isVisible(), true) << "the Play page";
+    post(QXVMessageNames::HIDE_ALL_FLOATING_PANELS);
+    EXPECT_TRUE(view().isVisible()) << "not one of the panels that message hides";
+    EXPECT_EQ(shown(), 2);
 }
 
 TEST_F(Onboarding, TheStartStepChoosesTheTrackAndTheUsersActionsMoveIt)
