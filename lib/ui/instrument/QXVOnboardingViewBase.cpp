@@ -61,19 +61,21 @@ void QXVOnboardingViewBase::startWalkthrough(int startStep)
     if (walkthroughFlow.findStep(startStep) == nullptr)
     {
         if (processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::WARN << "Walkthrough has no step " << startStep
-                                      << "; starting at the first";
+            processorInterface->log()
+                << QXVLogLevel::WARN << "Walkthrough has no step " << startStep << "; starting at the first";
         startStep = 0;
     }
     auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
     const bool completed =
-        settings != nullptr && static_cast<bool>(settings->getProperty(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED, false));
+        settings != nullptr &&
+        static_cast<bool>(settings->getProperty(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED, false));
     restoreTooltipsOnFinish = !completed;
     post(processorInterface, QXVMessageNames::CLOSE_MOD_MATRIX);
     if (settings != nullptr)
         settings->setProperty(globalSettingsKeys().TOOLTIP_STATE, false);
     post(processorInterface, QXVMessageNames::TOOLTIP_STATE_CHANGED);
-    if (auto* modulation = processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr)
+    if (auto* modulation =
+            processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr)
     {
         auto& highlight = modulation->getHighlightState();
         highlight.resetToDefaultHighlight();
@@ -99,9 +101,10 @@ void QXVOnboardingViewBase::walkthroughFinished()
     const auto name = getExitStepName();
     if (!name.empty() && processorInterface != nullptr)
         if (auto* analytics = processorInterface->getAnalyticsManager())
-            analytics->postEvent("v3_onboarding_exited", nlohmann::json{{"exit_step_name", name},
-                                                                        {"exit_step", walkthroughFlow.getExitStep()},
-                                                                        {"num_steps", walkthroughFlow.getNumSteps()}});
+            analytics->postEvent("v3_onboarding_exited",
+                                 nlohmann::json{{"exit_step_name", name},
+                                                {"exit_step", walkthroughFlow.getExitStep()},
+                                                {"num_steps", walkthroughFlow.getNumSteps()}});
     if (settings != nullptr)
         settings->setProperty(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED, true);
 }

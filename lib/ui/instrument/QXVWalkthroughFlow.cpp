@@ -47,7 +47,8 @@ float bodyHeight(const QXVWalkthroughStep& step)
     text.setLineSpacing(2.5f);
     text.append(step.body, QXVFonts::inter12(), juce::Colour(0xfff2f2f5));
     juce::TextLayout layout;
-    layout.createLayout(text, juce::jmax(1.0f, static_cast<float>(step.calloutWidth) - 2.0f * textSideMargin));
+    layout.createLayout(text,
+                        juce::jmax(1.0f, static_cast<float>(step.calloutWidth) - 2.0f * textSideMargin));
     return layout.getHeight();
 }
 
@@ -166,7 +167,9 @@ void QXVWalkthroughFlow::finish()
 void QXVWalkthroughFlow::runButton(bool primary)
 {
     const auto* step = findStep(shownStep);
-    const auto action = step == nullptr ? std::function<void()>() : primary ? step->onPrimary : step->onSecondary;
+    const auto action = step == nullptr ? std::function<void()>()
+                        : primary       ? step->onPrimary
+                                        : step->onSecondary;
     if (action)
         action();
     showNextStep();
@@ -193,11 +196,11 @@ void QXVWalkthroughFlow::updateLayout()
     highlightOutline.clear();
     cutOut.clear();
     extraOutlines.clear();
-    const auto addRounded = [](juce::Path& path, juce::Rectangle<float> area, float corner, bool tl, bool tr, bool bl,
-                               bool br)
+    const auto addRounded =
+        [](juce::Path& path, juce::Rectangle<float> area, float corner, bool tl, bool tr, bool bl, bool br)
     {
-        path.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), corner, corner, tl, tr,
-                                 bl, br);
+        path.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), corner, corner,
+                                 tl, tr, bl, br);
     };
     for (const auto& extra : step.extraHighlights)
     {
@@ -214,8 +217,8 @@ void QXVWalkthroughFlow::updateLayout()
     const auto area = step.highlightArea;
     if (!step.dimAll && area.getWidth() > 0.0f && area.getHeight() > 0.0f)
     {
-        addRounded(highlightOutline, area, step.highlightCornerSize, step.highlightTopLeft, step.highlightTopRight,
-                   step.highlightBottomLeft, step.highlightBottomRight);
+        addRounded(highlightOutline, area, step.highlightCornerSize, step.highlightTopLeft,
+                   step.highlightTopRight, step.highlightBottomLeft, step.highlightBottomRight);
         addRounded(cutOut, area, step.highlightCornerSize, step.highlightTopLeft, step.highlightTopRight,
                    step.highlightBottomLeft, step.highlightBottomRight);
         const float gap = step.calloutGap;
@@ -225,40 +228,41 @@ void QXVWalkthroughFlow::updateLayout()
             juce::Line<float> connector;
             switch (step.calloutSide)
             {
-                case QXVWalkthroughStep::below:
-                {
-                    const float ax = area.getX() + area.getWidth() * f;
-                    origin = {ax - width / 2.0f, area.getBottom() + gap};
-                    connector = {ax, area.getBottom(), ax, area.getBottom() + gap};
-                    break;
-                }
-                case QXVWalkthroughStep::above:
-                {
-                    const float ax = area.getX() + area.getWidth() * f;
-                    origin = {ax - width / 2.0f, area.getY() - gap - height};
-                    connector = {ax, area.getY(), ax, area.getY() - gap};
-                    break;
-                }
-                case QXVWalkthroughStep::right:
-                {
-                    const float ay = area.getY() + area.getHeight() * f;
-                    origin = {area.getRight() + gap, ay - height / 2.0f};
-                    connector = {area.getRight() + gap, ay, area.getRight(), ay};
-                    break;
-                }
-                case QXVWalkthroughStep::left:
-                {
-                    const float ay = area.getY() + area.getHeight() * f;
-                    origin = {area.getX() - gap - width, ay - height / 2.0f};
-                    connector = {area.getX() - gap, ay, area.getX(), ay};
-                    break;
-                }
-                default:
-                    origin = callout.getPosition();
-                    break;
+            case QXVWalkthroughStep::below:
+            {
+                const float ax = area.getX() + area.getWidth() * f;
+                origin = {ax - width / 2.0f, area.getBottom() + gap};
+                connector = {ax, area.getBottom(), ax, area.getBottom() + gap};
+                break;
+            }
+            case QXVWalkthroughStep::above:
+            {
+                const float ax = area.getX() + area.getWidth() * f;
+                origin = {ax - width / 2.0f, area.getY() - gap - height};
+                connector = {ax, area.getY(), ax, area.getY() - gap};
+                break;
+            }
+            case QXVWalkthroughStep::right:
+            {
+                const float ay = area.getY() + area.getHeight() * f;
+                origin = {area.getRight() + gap, ay - height / 2.0f};
+                connector = {area.getRight() + gap, ay, area.getRight(), ay};
+                break;
+            }
+            case QXVWalkthroughStep::left:
+            {
+                const float ay = area.getY() + area.getHeight() * f;
+                origin = {area.getX() - gap - width, ay - height / 2.0f};
+                connector = {area.getX() - gap, ay, area.getX(), ay};
+                break;
+            }
+            default:
+                origin = callout.getPosition();
+                break;
             }
             // Inside the flow, with a margin; the connector keeps its points.
-            const float flowWidth = static_cast<float>(getWidth()), flowHeight = static_cast<float>(getHeight());
+            const float flowWidth = static_cast<float>(getWidth()),
+                        flowHeight = static_cast<float>(getHeight());
             if (origin.x < 0.0f)
                 origin.x = calloutMargin;
             if (origin.y < 0.0f)
@@ -286,8 +290,8 @@ void QXVWalkthroughFlow::updateLayout()
     if (step.showPrimaryButton && step.showSecondaryButton)
     {
         nextButton.setBounds(x, rowY, w / 2 - 1, buttonRowHeight);
-        secondNextButton.setBounds(static_cast<int>(callout.getX() + callout.getWidth() * 0.5f) + 1, rowY, w / 2 - 1,
-                                   buttonRowHeight);
+        secondNextButton.setBounds(static_cast<int>(callout.getX() + callout.getWidth() * 0.5f) + 1, rowY,
+                                   w / 2 - 1, buttonRowHeight);
         roundBottomCorners(nextButton, true, false);
         roundBottomCorners(secondNextButton, false, true);
     }
@@ -299,7 +303,8 @@ void QXVWalkthroughFlow::updateLayout()
         roundBottomCorners(secondNextButton, true, true);
     }
     closeButton.setVisible(step.showCloseButton);
-    closeButton.setBounds(static_cast<int>(callout.getRight()) - 30, static_cast<int>(callout.getY()) + 10, 20, 20);
+    closeButton.setBounds(static_cast<int>(callout.getRight()) - 30, static_cast<int>(callout.getY()) + 10,
+                          20, 20);
     repaint();
 }
 

@@ -34,7 +34,7 @@ struct QXVWalkthroughStep
     bool showPrimaryButton = true;
     bool showSecondaryButton = false; // the two then share the callout's width
     bool showCloseButton = true;
-    int nextStep = -1; // -1: nothing further
+    int nextStep = -1;                 // -1: nothing further
     std::function<void()> onShow;      // each time the step is shown, before the layout
     std::function<void()> onPrimary;   // before the walkthrough moves on
     std::function<void()> onSecondary; // likewise for the second button
@@ -44,7 +44,8 @@ struct QXVWalkthroughStep
     juce::Rectangle<float> blockedArea;   // inside the highlight, clicks still caught here
     juce::Rectangle<float> highlightArea; // the control pointed at; clicks inside reach it
     float highlightCornerSize = 8.0f;
-    bool highlightTopLeft = true, highlightTopRight = true, highlightBottomLeft = true, highlightBottomRight = true;
+    bool highlightTopLeft = true, highlightTopRight = true, highlightBottomLeft = true,
+         highlightBottomRight = true;
     std::vector<Highlight> extraHighlights;
     float calloutGap = 60.0f;
     float calloutAnchor = 0.5f; // along the highlight's side: 0 start, 1 end

@@ -26,7 +26,7 @@ void QXVHighlightOverlay::paint(juce::Graphics& g)
     if (!highlightOutline.isEmpty())
     {
         g.setColour(juce::Colour(ringColour));
-        g.strokePath(highlightOutline,
-                     juce::PathStrokeType(ringThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath(highlightOutline, juce::PathStrokeType(ringThickness, juce::PathStrokeType::mitered,
+                                                            juce::PathStrokeType::butt));
     }
 }

@@ -23,8 +23,8 @@ using Step = QXVWalkthroughStep;
 constexpr int engineView = 0, effectsView = 1, exploreView = 2, playView = 3;
 
 // A step that points at an area, with the callout on one side of it.
-Step pointing(const char* title, const char* body, int next, juce::Rectangle<float> area, float corner, int side,
-              float gap, float anchor, int width)
+Step pointing(const char* title, const char* body, int next, juce::Rectangle<float> area, float corner,
+              int side, float gap, float anchor, int width)
 {
     Step step;
     step.title = title;
@@ -82,9 +82,10 @@ void QXVTessalyOnboardingView::addSteps()
 
     Step packs;
     packs.title = "Included packs";
-    packs.body = "Great!\n\nAll Tessaly licenses include over 2 GB of presets, wavetables, and samples.\n\n"
-                 "We recommend that you start downloading the factory packs now. This can also be done later in "
-                 "Explore or global settings.";
+    packs.body =
+        "Great!\n\nAll Tessaly licenses include over 2 GB of presets, wavetables, and samples.\n\n"
+        "We recommend that you start downloading the factory packs now. This can also be done later in "
+        "Explore or global settings.";
     packs.primaryButtonText = "Not now";
     packs.secondaryButtonText = "Download";
     packs.showSecondaryButton = true;
@@ -99,49 +100,57 @@ void QXVTessalyOnboardingView::addSteps()
     packs.dimAll = true;
     flow.addStep(1, packs);
 
-    Step complete = pointing("Walkthrough complete",
-                             "You're all set!\n\nOur in-app tooltips are always available if you want to learn more.",
-                             15, {267, 3, 30, 30}, 8, S::below, 0, 0.5f, 340);
+    Step complete =
+        pointing("Walkthrough complete",
+                 "You're all set!\n\nOur in-app tooltips are always available if you want to learn more.", 15,
+                 {267, 3, 30, 30}, 8, S::below, 0, 0.5f, 340);
     complete.primaryButtonText = "Start creating";
     complete.showCloseButton = false;
     flow.addStep(14, complete);
 
     // The engine track.
-    flow.addStep(2, pointing("Engine view 1/6",
-                             "Click here to open the Engine View.\n\nThe Engine View is where you'll find Tessaly's "
-                             "core oscillators, filters, modulators, and more.",
-                             3, {1, 110, 78, 62}, 8, S::right, 60, 0.5f, 300));
-    Step modules = pointing("Engine modules 2/6",
-                            "Use the tabs at the top of the Engine View to navigate between the different modules.", 4,
-                            {92, 43, 994, 452}, 8, S::below, 28, 0.475f, 375);
+    flow.addStep(
+        2, pointing("Engine view 1/6",
+                    "Click here to open the Engine View.\n\nThe Engine View is where you'll find Tessaly's "
+                    "core oscillators, filters, modulators, and more.",
+                    3, {1, 110, 78, 62}, 8, S::right, 60, 0.5f, 300));
+    Step modules =
+        pointing("Engine modules 2/6",
+                 "Use the tabs at the top of the Engine View to navigate between the different modules.", 4,
+                 {92, 43, 994, 452}, 8, S::below, 28, 0.475f, 375);
     modules.onShow = [this] { post(QXVMessageNames::SHOW_VIEW, engineView); };
     flow.addStep(3, modules);
     flow.addStep(4, pointing("MIDI effects 3/6",
                              "Tessaly's arpeggiator and chord generator are located on the left side of the "
                              "keyboard.\n\nUse the scale dropdown on the right to match your project's key.",
                              5, {92, 568, 996, 144}, 10, S::above, 60, 0.475f, 375));
-    flow.addStep(5, pointing("Modulators 4/6",
-                             "Use the modulation bar to assign modulation, edit modulators, and switch between "
-                             "modulator types.",
-                             6, {92, 501, 996, 62}, 10, S::above, 60, 0.475f, 375));
-    flow.addStep(6, pointing("Effects view 5/6",
-                             "You can sculpt your sound further with the Effects View's flexible rack system and "
-                             "nine fully-featured effects.",
-                             7, {1, 176, 78, 61}, 8, S::right, 60, 0.5f, 300));
-    flow.addStep(7, pointing("Explore view 6/6",
-                             "Looking for fresh inspiration?\n\nExplore new presets, samples, and wavetables with "
-                             "Tessaly's cloud-connected Explore View.",
-                             14, {1, 240, 78, 62}, 8, S::right, 60, 0.5f, 300));
+    flow.addStep(5,
+                 pointing("Modulators 4/6",
+                          "Use the modulation bar to assign modulation, edit modulators, and switch between "
+                          "modulator types.",
+                          6, {92, 501, 996, 62}, 10, S::above, 60, 0.475f, 375));
+    flow.addStep(
+        6, pointing("Effects view 5/6",
+                    "You can sculpt your sound further with the Effects View's flexible rack system and "
+                    "nine fully-featured effects.",
+                    7, {1, 176, 78, 61}, 8, S::right, 60, 0.5f, 300));
+    flow.addStep(
+        7, pointing("Explore view 6/6",
+                    "Looking for fresh inspiration?\n\nExplore new presets, samples, and wavetables with "
+                    "Tessaly's cloud-connected Explore View.",
+                    14, {1, 240, 78, 62}, 8, S::right, 60, 0.5f, 300));
 
     // The explore track.
-    flow.addStep(8, pointing("Explore view 1/6",
-                             "Click here to open the Explore View.\n\nTessaly's cloud-connected Explore View is your "
-                             "source for inspiring presets and sounds.",
-                             9, {1, 238, 78, 62}, 8, S::right, 60, 0.5f, 340));
-    Step curated = pointing("Curated packs 2/6",
-                            "Click on a pack to browse its presets.\n\nExplore expertly designed packs, find out "
-                            "what's new, and save your favorites.",
-                            10, {334, 90, 739, 607}, 10, S::left, 36, 0.5f, 260);
+    flow.addStep(
+        8, pointing("Explore view 1/6",
+                    "Click here to open the Explore View.\n\nTessaly's cloud-connected Explore View is your "
+                    "source for inspiring presets and sounds.",
+                    9, {1, 238, 78, 62}, 8, S::right, 60, 0.5f, 340));
+    Step curated =
+        pointing("Curated packs 2/6",
+                 "Click on a pack to browse its presets.\n\nExplore expertly designed packs, find out "
+                 "what's new, and save your favorites.",
+                 10, {334, 90, 739, 607}, 10, S::left, 36, 0.5f, 260);
     curated.onShow = [this] { post(QXVMessageNames::SHOW_VIEW, exploreView); };
     curated.blockedArea = {964, 90, 109, 607};
     {
@@ -169,10 +178,11 @@ void QXVTessalyOnboardingView::addSteps()
                               "Some presets use a key and scale to create melodies or chords.\n\n"
                               "Match your project's key here.",
                               13, {963, 584, 120, 120}, 8, S::above, 60, 0.5f, 340));
-    flow.addStep(13, pointing("Engine & Effects 6/6",
-                              "Want to go deeper?\n\nThe Engine and Effects views are where you'll find oscillators, "
-                              "modulators, MIDI effects, and more.\n\nTake full control when you need it.",
-                              14, {1, 110, 78, 126}, 8, S::right, 60, 0.5f, 300));
+    flow.addStep(
+        13, pointing("Engine & Effects 6/6",
+                     "Want to go deeper?\n\nThe Engine and Effects views are where you'll find oscillators, "
+                     "modulators, MIDI effects, and more.\n\nTake full control when you need it.",
+                     14, {1, 110, 78, 126}, 8, S::right, 60, 0.5f, 300));
 }
 
 void QXVTessalyOnboardingView::chooseTrack(Track chosen)
@@ -260,7 +270,8 @@ void QXVTessalyOnboardingView::handleMessage(const QXVMessage* message)
         walkthroughFlow.advanceFromStep(10);
     else if (name == QXVMessageNames::NETWORK_CONNECTION_LOST)
     {
-        auto* content = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+        auto* content =
+            processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
         const bool cloud = content != nullptr && content->isCloudMode();
         if (walkthroughFlow.getShownStep() >= 2 && !cloud)
         {

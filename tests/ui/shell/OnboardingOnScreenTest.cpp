@@ -24,7 +24,8 @@ protected:
         writeSettingsFile("TOOLTIP_STATE=\"0\"");
         instance = std::make_unique<Instance>();
         editor = &instance->openEditor();
-        editor->getMainView()->getActionableIssueView().setVisible(false); // a queued notice covers the window
+        editor->getMainView()->getActionableIssueView().setVisible(
+            false); // a queued notice covers the window
         driver = std::make_unique<UiDriver>(*editor);
         ASSERT_TRUE(driver->isReady());
     }
@@ -37,7 +38,8 @@ protected:
     QXVWalkthroughFlow& flow() { return mainView().getOnboardingView().getWalkthroughFlow(); }
     void begin(int step)
     {
-        instance->processor->getMessageManager()->postMessage(QXVMessageNames::BEGIN_ONBOARDING, step, {}, {}, {});
+        instance->processor->getMessageManager()->postMessage(QXVMessageNames::BEGIN_ONBOARDING, step, {}, {},
+                                                              {});
         UiDriver::settle();
     }
 

@@ -53,7 +53,10 @@ protected:
         runMessageLoopFor(5);
     }
     void begin(juce::var step = {}) { post(QXVMessageNames::BEGIN_ONBOARDING, step); }
-    bool setting(const juce::Identifier& key) { return static_cast<bool>(instance.settings().getProperty(key, {})); }
+    bool setting(const juce::Identifier& key)
+    {
+        return static_cast<bool>(instance.settings().getProperty(key, {}));
+    }
 
     int installJobs()
     {
@@ -82,7 +85,7 @@ TEST_F(Onboarding, TheFifteenStepsHoldTheirTextsButtonsAndGeometry)
         int step;
         const char* title;
         const char* body;
-        const char* primary; // nullptr: the first button hidden
+        const char* primary;   // nullptr: the first button hidden
         const char* secondary; // nullptr: hidden
         bool close;
         int next;
@@ -97,60 +100,265 @@ TEST_F(Onboarding, TheFifteenStepsHoldTheirTextsButtonsAndGeometry)
         int headerKind;
     };
     const Row rows[] = {
-        {0, "Welcome to",
-         "Let's customize Tessaly to support your workflow.\n\nDo you prefer designing your own sounds or exploring "
+        {0,
+         "Welcome to",
+         "Let's customize Tessaly to support your workflow.\n\nDo you prefer designing your own sounds or "
+         "exploring "
          "presets?",
-         "Explore presets", "Design sounds", false, 1, {}, 8, 0, 60, 0.5f, 340, {}, true, 1},
-        {1, "Included packs",
-         "Great!\n\nAll Tessaly licenses include over 2 GB of presets, wavetables, and samples.\n\nWe recommend that "
-         "you start downloading the factory packs now. This can also be done later in Explore or global settings.",
-         "Not now", "Download", false, 8, {}, 8, 0, 60, 0.5f, 340, {}, true, 0},
-        {2, "Engine view 1/6",
-         "Click here to open the Engine View.\n\nThe Engine View is where you'll find Tessaly's core oscillators, "
+         "Explore presets",
+         "Design sounds",
+         false,
+         1,
+         {},
+         8,
+         0,
+         60,
+         0.5f,
+         340,
+         {},
+         true,
+         1},
+        {1,
+         "Included packs",
+         "Great!\n\nAll Tessaly licenses include over 2 GB of presets, wavetables, and samples.\n\nWe "
+         "recommend that "
+         "you start downloading the factory packs now. This can also be done later in Explore or global "
+         "settings.",
+         "Not now",
+         "Download",
+         false,
+         8,
+         {},
+         8,
+         0,
+         60,
+         0.5f,
+         340,
+         {},
+         true,
+         0},
+        {2,
+         "Engine view 1/6",
+         "Click here to open the Engine View.\n\nThe Engine View is where you'll find Tessaly's core "
+         "oscillators, "
          "filters, modulators, and more.",
-         "Next", nullptr, true, 3, {1, 110, 78, 62}, 8, 2, 60, 0.5f, 300, {}, false, 0},
-        {3, "Engine modules 2/6",
-         "Use the tabs at the top of the Engine View to navigate between the different modules.", "Next", nullptr,
-         true, 4, {92, 43, 994, 452}, 8, 0, 28, 0.475f, 375, {}, false, 0},
-        {4, "MIDI effects 3/6",
-         "Tessaly's arpeggiator and chord generator are located on the left side of the keyboard.\n\nUse the scale "
+         "Next",
+         nullptr,
+         true,
+         3,
+         {1, 110, 78, 62},
+         8,
+         2,
+         60,
+         0.5f,
+         300,
+         {},
+         false,
+         0},
+        {3,
+         "Engine modules 2/6",
+         "Use the tabs at the top of the Engine View to navigate between the different modules.",
+         "Next",
+         nullptr,
+         true,
+         4,
+         {92, 43, 994, 452},
+         8,
+         0,
+         28,
+         0.475f,
+         375,
+         {},
+         false,
+         0},
+        {4,
+         "MIDI effects 3/6",
+         "Tessaly's arpeggiator and chord generator are located on the left side of the keyboard.\n\nUse the "
+         "scale "
          "dropdown on the right to match your project's key.",
-         "Next", nullptr, true, 5, {92, 568, 996, 144}, 10, 1, 60, 0.475f, 375, {}, false, 0},
-        {5, "Modulators 4/6",
-         "Use the modulation bar to assign modulation, edit modulators, and switch between modulator types.", "Next",
-         nullptr, true, 6, {92, 501, 996, 62}, 10, 1, 60, 0.475f, 375, {}, false, 0},
-        {6, "Effects view 5/6",
-         "You can sculpt your sound further with the Effects View's flexible rack system and nine fully-featured "
+         "Next",
+         nullptr,
+         true,
+         5,
+         {92, 568, 996, 144},
+         10,
+         1,
+         60,
+         0.475f,
+         375,
+         {},
+         false,
+         0},
+        {5,
+         "Modulators 4/6",
+         "Use the modulation bar to assign modulation, edit modulators, and switch between modulator types.",
+         "Next",
+         nullptr,
+         true,
+         6,
+         {92, 501, 996, 62},
+         10,
+         1,
+         60,
+         0.475f,
+         375,
+         {},
+         false,
+         0},
+        {6,
+         "Effects view 5/6",
+         "You can sculpt your sound further with the Effects View's flexible rack system and nine "
+         "fully-featured "
          "effects.",
-         "Next", nullptr, true, 7, {1, 176, 78, 61}, 8, 2, 60, 0.5f, 300, {}, false, 0},
-        {7, "Explore view 6/6",
+         "Next",
+         nullptr,
+         true,
+         7,
+         {1, 176, 78, 61},
+         8,
+         2,
+         60,
+         0.5f,
+         300,
+         {},
+         false,
+         0},
+        {7,
+         "Explore view 6/6",
          "Looking for fresh inspiration?\n\nExplore new presets, samples, and wavetables with Tessaly's "
          "cloud-connected Explore View.",
-         "Next", nullptr, true, 14, {1, 240, 78, 62}, 8, 2, 60, 0.5f, 300, {}, false, 0},
-        {8, "Explore view 1/6",
+         "Next",
+         nullptr,
+         true,
+         14,
+         {1, 240, 78, 62},
+         8,
+         2,
+         60,
+         0.5f,
+         300,
+         {},
+         false,
+         0},
+        {8,
+         "Explore view 1/6",
          "Click here to open the Explore View.\n\nTessaly's cloud-connected Explore View is your source for "
          "inspiring presets and sounds.",
-         "Next", nullptr, true, 9, {1, 238, 78, 62}, 8, 2, 60, 0.5f, 340, {}, false, 0},
-        {9, "Curated packs 2/6",
-         "Click on a pack to browse its presets.\n\nExplore expertly designed packs, find out what's new, and save "
+         "Next",
+         nullptr,
+         true,
+         9,
+         {1, 238, 78, 62},
+         8,
+         2,
+         60,
+         0.5f,
+         340,
+         {},
+         false,
+         0},
+        {9,
+         "Curated packs 2/6",
+         "Click on a pack to browse its presets.\n\nExplore expertly designed packs, find out what's new, "
+         "and save "
          "your favorites.",
-         "Next", nullptr, true, 10, {334, 90, 739, 607}, 10, 3, 36, 0.5f, 260, {964, 90, 109, 607}, false, 0},
-        {10, "Load a preset 3/6",
-         "Click the \"Load\" button to load a preset.\n\nPreview and load different presets to find your starting "
+         "Next",
+         nullptr,
+         true,
+         10,
+         {334, 90, 739, 607},
+         10,
+         3,
+         36,
+         0.5f,
+         260,
+         {964, 90, 109, 607},
+         false,
+         0},
+        {10,
+         "Load a preset 3/6",
+         "Click the \"Load\" button to load a preset.\n\nPreview and load different presets to find your "
+         "starting "
          "point.",
-         "Next", nullptr, true, 11, {334, 90, 739, 607}, 10, 3, 36, 0.5f, 260, {}, false, 0},
-        {11, "Play view 4/6", "Bring the preset to life using the Play View's interactive macro control pad.", "Next",
-         nullptr, true, 12, {81, 37, 1004, 506}, 8, 0, 16, 0.47f, 375, {}, false, 0},
-        {12, "Session key & scale 5/6",
-         "Some presets use a key and scale to create melodies or chords.\n\nMatch your project's key here.", "Next",
-         nullptr, true, 13, {963, 584, 120, 120}, 8, 1, 60, 0.5f, 340, {}, false, 0},
-        {13, "Engine & Effects 6/6",
-         "Want to go deeper?\n\nThe Engine and Effects views are where you'll find oscillators, modulators, MIDI "
+         "Next",
+         nullptr,
+         true,
+         11,
+         {334, 90, 739, 607},
+         10,
+         3,
+         36,
+         0.5f,
+         260,
+         {},
+         false,
+         0},
+        {11,
+         "Play view 4/6",
+         "Bring the preset to life using the Play View's interactive macro control pad.",
+         "Next",
+         nullptr,
+         true,
+         12,
+         {81, 37, 1004, 506},
+         8,
+         0,
+         16,
+         0.47f,
+         375,
+         {},
+         false,
+         0},
+        {12,
+         "Session key & scale 5/6",
+         "Some presets use a key and scale to create melodies or chords.\n\nMatch your project's key here.",
+         "Next",
+         nullptr,
+         true,
+         13,
+         {963, 584, 120, 120},
+         8,
+         1,
+         60,
+         0.5f,
+         340,
+         {},
+         false,
+         0},
+        {13,
+         "Engine & Effects 6/6",
+         "Want to go deeper?\n\nThe Engine and Effects views are where you'll find oscillators, modulators, "
+         "MIDI "
          "effects, and more.\n\nTake full control when you need it.",
-         "Next", nullptr, true, 14, {1, 110, 78, 126}, 8, 2, 60, 0.5f, 300, {}, false, 0},
-        {14, "Walkthrough complete",
-         "You're all set!\n\nOur in-app tooltips are always available if you want to learn more.", "Start creating",
-         nullptr, false, 15, {267, 3, 30, 30}, 8, 0, 0, 0.5f, 340, {}, false, 0},
+         "Next",
+         nullptr,
+         true,
+         14,
+         {1, 110, 78, 126},
+         8,
+         2,
+         60,
+         0.5f,
+         300,
+         {},
+         false,
+         0},
+        {14,
+         "Walkthrough complete",
+         "You're all set!\n\nOur in-app tooltips are always available if you want to learn more.",
+         "Start creating",
+         nullptr,
+         false,
+         15,
+         {267, 3, 30, 30},
+         8,
+         0,
+         0,
+         0.5f,
+         340,
+         {},
+         false,
+         0},
     };
     open();
     ASSERT_EQ(flow().getNumSteps(), 15);
@@ -223,10 +431,11 @@ TEST_F(Onboarding, TheViewIsBuiltHiddenWithItsStepsAtTheFirstLayout)
 TEST_F(Onboarding, EachStartPreparesTheEditorInOrderThenTheBaseStart)
 {
     open();
-    RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_VIEW, QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED,
-                                    QXVMessageNames::CLOSE_MODULATOR_POPUP, QXVMessageNames::BROWSER_VIEW_TAB_CLICKED,
-                                    QXVMessageNames::CLOSE_MOD_MATRIX, QXVMessageNames::TOOLTIP_STATE_CHANGED,
-                                    QXVMessageNames::CONTENT_QUERY_CHANGED, QXVMessageNames::PACK_QUERY_CHANGED});
+    RecordingBusListener bus(
+        pi(), {QXVMessageNames::SHOW_VIEW, QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED,
+               QXVMessageNames::CLOSE_MODULATOR_POPUP, QXVMessageNames::BROWSER_VIEW_TAB_CLICKED,
+               QXVMessageNames::CLOSE_MOD_MATRIX, QXVMessageNames::TOOLTIP_STATE_CHANGED,
+               QXVMessageNames::CONTENT_QUERY_CHANGED, QXVMessageNames::PACK_QUERY_CHANGED});
     auto* presets = pi()->getBackendContentManager()->getBrowserSearch<QXVDBPreset>();
     auto query = presets->getQuery();
     query.textSearch = "bass";
@@ -237,11 +446,12 @@ TEST_F(Onboarding, EachStartPreparesTheEditorInOrderThenTheBaseStart)
     for (const auto& m : bus.messages)
         seen.add(m.name + (m.value1.isVoid() ? juce::String() : " " + m.value1.toString()) +
                  (m.value2.isVoid() ? juce::String() : " " + m.value2.toString()));
-    EXPECT_EQ(seen.joinIntoString(", ").toStdString(),
-              "SHOW_VIEW 3, INSTRUMENT_VIEW_TAB_CLICKED 0, INSTRUMENT_VIEW_TAB_CLICKED 3, CLOSE_MODULATOR_POPUP, "
-              "CONTENT_QUERY_CHANGED 0, CONTENT_QUERY_CHANGED 1, CONTENT_QUERY_CHANGED 2, PACK_QUERY_CHANGED 0, "
-              "PACK_QUERY_CHANGED 1, PACK_QUERY_CHANGED 2, BROWSER_VIEW_TAB_CLICKED 2 1, CLOSE_MOD_MATRIX, "
-              "TOOLTIP_STATE_CHANGED");
+    EXPECT_EQ(
+        seen.joinIntoString(", ").toStdString(),
+        "SHOW_VIEW 3, INSTRUMENT_VIEW_TAB_CLICKED 0, INSTRUMENT_VIEW_TAB_CLICKED 3, CLOSE_MODULATOR_POPUP, "
+        "CONTENT_QUERY_CHANGED 0, CONTENT_QUERY_CHANGED 1, CONTENT_QUERY_CHANGED 2, PACK_QUERY_CHANGED 0, "
+        "PACK_QUERY_CHANGED 1, PACK_QUERY_CHANGED 2, BROWSER_VIEW_TAB_CLICKED 2 1, CLOSE_MOD_MATRIX, "
+        "TOOLTIP_STATE_CHANGED");
     EXPECT_TRUE(presets->getQuery().textSearch.isEmpty()) << "the searches were reset";
     EXPECT_FALSE(setting(globalSettingsKeys().TOOLTIP_STATE));
     EXPECT_TRUE(view().isVisible());
@@ -273,40 +483,40 @@ TEST_F(Onboarding, TheStartStepChoosesTheTrackAndTheUsersActionsMoveIt)
         EXPECT_EQ(flow().findStep(1)->nextStep, c.stepOneNext);
         switch (c.start)
         {
-            case 9:
-                post(QXVMessageNames::SHOW_VIEW, 2);
-                EXPECT_EQ(shown(), 9) << "the step on show is not 8";
-                post(QXVMessageNames::CONTENT_QUERY_CHANGED, 2);
-                EXPECT_EQ(shown(), 10);
-                EXPECT_EQ(flow().getExitStep(), 10);
-                post(QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET);
-                EXPECT_EQ(shown(), 11);
-                break;
-            case 2:
-                post(QXVMessageNames::SHOW_VIEW, 2);
-                EXPECT_EQ(shown(), 2);
-                post(QXVMessageNames::SHOW_VIEW, 0);
-                EXPECT_EQ(shown(), 3);
-                flow().showStep(6);
-                post(QXVMessageNames::SHOW_VIEW, 1);
-                EXPECT_EQ(shown(), 7);
-                post(QXVMessageNames::SHOW_VIEW, 2);
-                EXPECT_EQ(shown(), 14);
-                break;
-            case 13:
-                post(QXVMessageNames::SHOW_VIEW, 1);
-                EXPECT_EQ(shown(), 14);
-                begin(13);
-                post(QXVMessageNames::SHOW_VIEW, 3);
-                EXPECT_EQ(shown(), 13);
-                post(QXVMessageNames::SHOW_VIEW, 0);
-                EXPECT_EQ(shown(), 14);
-                break;
-            default:
-                post(QXVMessageNames::SHOW_VIEW, 0);
-                post(QXVMessageNames::SHOW_VIEW, 2);
-                EXPECT_EQ(shown(), 0) << "no track, no move";
-                break;
+        case 9:
+            post(QXVMessageNames::SHOW_VIEW, 2);
+            EXPECT_EQ(shown(), 9) << "the step on show is not 8";
+            post(QXVMessageNames::CONTENT_QUERY_CHANGED, 2);
+            EXPECT_EQ(shown(), 10);
+            EXPECT_EQ(flow().getExitStep(), 10);
+            post(QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET);
+            EXPECT_EQ(shown(), 11);
+            break;
+        case 2:
+            post(QXVMessageNames::SHOW_VIEW, 2);
+            EXPECT_EQ(shown(), 2);
+            post(QXVMessageNames::SHOW_VIEW, 0);
+            EXPECT_EQ(shown(), 3);
+            flow().showStep(6);
+            post(QXVMessageNames::SHOW_VIEW, 1);
+            EXPECT_EQ(shown(), 7);
+            post(QXVMessageNames::SHOW_VIEW, 2);
+            EXPECT_EQ(shown(), 14);
+            break;
+        case 13:
+            post(QXVMessageNames::SHOW_VIEW, 1);
+            EXPECT_EQ(shown(), 14);
+            begin(13);
+            post(QXVMessageNames::SHOW_VIEW, 3);
+            EXPECT_EQ(shown(), 13);
+            post(QXVMessageNames::SHOW_VIEW, 0);
+            EXPECT_EQ(shown(), 14);
+            break;
+        default:
+            post(QXVMessageNames::SHOW_VIEW, 0);
+            post(QXVMessageNames::SHOW_VIEW, 2);
+            EXPECT_EQ(shown(), 0) << "no track, no move";
+            break;
         }
     }
 }
@@ -332,7 +542,8 @@ TEST_F(Onboarding, TheWelcomeButtonsChooseTheTrackAndTheDefaultPage)
         press(button);
         EXPECT_EQ(view().getTrack(), c.track);
         EXPECT_EQ(flow().findStep(1)->nextStep, c.stepOneNext);
-        EXPECT_EQ(static_cast<int>(instance.settings().getProperty(viewKeys().DEFAULT_VIEW, -1)), c.defaultView);
+        EXPECT_EQ(static_cast<int>(instance.settings().getProperty(viewKeys().DEFAULT_VIEW, -1)),
+                  c.defaultView);
         EXPECT_EQ(shown(), 1);
         ASSERT_TRUE(dispatchUntil([&] { return events.count("v3_onboarding_user_type") > 0; }, 2000));
         EXPECT_EQ(events.named("v3_onboarding_user_type").back().properties().value("preference", ""),
@@ -366,7 +577,8 @@ TEST_F(Onboarding, TheNetworkLossEndsALaterStepOnlyInLocalModeAndWhileShown)
 
     begin(8);
     view().setVisible(false);
-    for (const char* name : {QXVMessageNames::NETWORK_CONNECTION_LOST, QXVMessageNames::CONTENT_QUERY_CHANGED})
+    for (const char* name :
+         {QXVMessageNames::NETWORK_CONNECTION_LOST, QXVMessageNames::CONTENT_QUERY_CHANGED})
         post(name);
     post(QXVMessageNames::SHOW_VIEW, 2);
     EXPECT_EQ(shown(), 8) << "a hidden view is moved by nothing";
@@ -471,9 +683,13 @@ TEST_F(Onboarding, TheCloseCrossJumpsToTheEndAndTheFirstRunReportsOnce)
 
 TEST_F(Onboarding, ExitStepNamesAndStartsOutsideTheSteps)
 {
-    const std::pair<int, const char*> names[] = {
-        {0, "Welcome"}, {1, "Factory Content"}, {7, "Engine 6 - Explore Overview"}, {9, "Explore 2 - Explore Packs"},
-        {14, "Completed"}, {15, ""}, {-1, ""}};
+    const std::pair<int, const char*> names[] = {{0, "Welcome"},
+                                                 {1, "Factory Content"},
+                                                 {7, "Engine 6 - Explore Overview"},
+                                                 {9, "Explore 2 - Explore Packs"},
+                                                 {14, "Completed"},
+                                                 {15, ""},
+                                                 {-1, ""}};
     for (const auto& [step, name] : names)
         EXPECT_EQ(QXVTessalyOnboardingView::stepName(step), name) << step;
     open();
@@ -500,7 +716,8 @@ TEST_F(Onboarding, ClicksReachTheHighlightedControlButNotTheBlockedArea)
     {
         int x, y;
         bool caught;
-    } points[] = {{400, 300, false}, {1000, 300, true}, {200, 300, true}, {340, 95, false}, {1072, 600, true}};
+    } points[] = {
+        {400, 300, false}, {1000, 300, true}, {200, 300, true}, {340, 95, false}, {1072, 600, true}};
     for (const auto& p : points)
         EXPECT_EQ(flow().hitTest(p.x, p.y), p.caught) << p.x << ", " << p.y;
     // At the main view, a press in the pack area reaches the browser.
@@ -530,7 +747,8 @@ TEST_F(Onboarding, TheCalloutIsPlacedBesideItsHighlightAndInsideTheView)
     EXPECT_EQ(flow().getCloseButton().getBounds(),
               juce::Rectangle<int>(139 + 300 - 30, static_cast<int>(callout.getY()) + 10, 20, 20));
     const auto ring = flow().getHighlightOutline().getBounds();
-    EXPECT_EQ(ring.getSmallestIntegerContainer(), juce::Rectangle<int>(1, 110, 138, 62)) << "with the connector";
+    EXPECT_EQ(ring.getSmallestIntegerContainer(), juce::Rectangle<int>(1, 110, 138, 62))
+        << "with the connector";
 
     begin(0);
     callout = flow().getCalloutBounds();
