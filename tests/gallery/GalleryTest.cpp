@@ -526,3 +526,21 @@ TEST(Gallery, ModulatorPopupAndCreatePackDialog)
         renderSheet(view, withName ? "create pack dialog, named" : "create pack dialog");
     }
 }
+
+#include "OnboardingSheets.h"
+
+// The whole editor with the walkthrough on a welcome, an engine and an
+// explore step, and the highlight overlay with an outline.
+TEST(Gallery, Walkthrough)
+{
+    GalleryInstance instance;
+    const std::pair<int, const char*> steps[] = {
+        {0, "walkthrough step 0"}, {2, "walkthrough step 2"}, {9, "walkthrough step 9"}};
+    for (const auto& [step, name] : steps)
+    {
+        tessaly::gallery::WalkthroughSheet sheet(&instance.processor, step);
+        renderSheet(sheet, name);
+    }
+    tessaly::gallery::HighlightOverlaySheet overlay;
+    renderSheet(overlay, "highlight overlay");
+}

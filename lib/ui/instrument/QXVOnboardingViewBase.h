@@ -1,22 +1,46 @@
 #pragma once
 
 #include "ui/instrument/QXVFloatingPanelBase.h"
+#include "ui/instrument/QXVWalkthroughFlow.h"
+
+#include <string>
 
 // The base of the product's onboarding view: a floating panel named
-// "OnboardingView" among the main view's children that runs the guided
-// walkthrough from a given step. Message thread only.
+// "OnboardingView" among the main view's children that owns the walkthrough,
+// builds its steps at the first layout and runs it from a given step. It
+// draws nothing itself and takes no clicks (its walkthrough does). The end
+// of a walkthrough started before one was ever finished turns the tooltips
+// back on, reports where the user left, and records the walkthrough as done.
+// Message thread only.
 class QXVOnboardingViewBase : public QXVFloatingPanelBase
 {
 public:
     static constexpr const char* componentId = "OnboardingView";
+    static constexpr int finishStep = 14;
 
-    explicit QXVOnboardingViewBase(QXVProcessorInterface* processorInterface)
-        : QXVFloatingPanelBase(processorInterface)
-    {
-        setComponentID(componentId);
-    }
-    ~QXVOnboardingViewBase() override = default;
+    explicit QXVOnboardingViewBase(QXVProcessorInterface* processorInterface);
+    ~QXVOnboardingViewBase() override;
 
-    // Starts the walkthrough at the step (0 the first).
-    virtual void startWalkthrough(int startStep) = 0;
+    // Starts the walkthrough at the step: tooltips off, the mod matrix closed,
+    // the modulation highlight back to its default, the step and the view shown.
+    virtual void startWalkthrough(int startStep);
+    // Fills the walkthrough's step map.
+    virtual void addSteps() = 0;
+    // The name of the step at which the user left the walkthrough ("" for none).
+    virtual std::string getExitStepName() = 0;
+
+    void resized() override;
+
+    QXVWalkthroughFlow& getWalkthroughFlow() noexcept { return walkthroughFlow; }
+    bool getRestoreTooltipsOnFinish() const noexcept { return restoreTooltipsOnFinish; }
+
+protected:
+    // The walkthrough's end: the view hides (so that no later message moves
+    // a finished walkthrough) and, on a first run, the tooltips return.
+    void walkthroughFinished();
+
+    QXVWalkthroughFlow walkthroughFlow;
+    bool restoreTooltipsOnFinish = true;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVOnboardingViewBase)
 };

@@ -85,6 +85,8 @@ struct TestOnboardingView : QXVOnboardingViewBase
     {
     }
     void startWalkthrough(int startStep) override { journal.add("start " + juce::String(startStep)); }
+    void addSteps() override {}
+    std::string getExitStepName() override { return {}; }
     Journal& journal;
 };
 
