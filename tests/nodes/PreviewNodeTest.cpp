@@ -512,6 +512,7 @@ TEST(PreviewNode, TheAudioThreadAllocatesNothingThroughLoadsSwapsSeeksStopsAndEn
             runMessageLoopFor(15);
         };
         const auto failedBefore = r.node().getFailedLockTries();
+        const int violationsBefore = QXVRealtimeScope::getViolationCount();
         r.node().play(sine(2, 1.0, 48000.0, 500.0, 0.5f), "a", QXVAudioPreviewNode::ContentKind::sample);
         audioBlocks(8); // load
         EXPECT_TRUE(r.node().isPlaying());
@@ -527,6 +528,7 @@ TEST(PreviewNode, TheAudioThreadAllocatesNothingThroughLoadsSwapsSeeksStopsAndEn
         EXPECT_EQ(allocations, 0u);
         EXPECT_EQ(frees, 0u) << "replaced samples are freed on the message thread";
         EXPECT_EQ(r.node().getFailedLockTries(), failedBefore);
+        EXPECT_EQ(QXVRealtimeScope::getViolationCount(), violationsBefore) << "nothing posted or logged there";
 
         ASSERT_TRUE(dispatchUntil([&] { return r.count(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK) == 3; }, 2000));
         const auto starts = r.bus.named(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK);
