@@ -13,8 +13,8 @@
 // fade buffer first, so that it can be faded out under the new audio.
 //
 // Threads: the preview node sizes the fade buffer at prepare and calls
-// renderNextBlock at the start of its own block, under its lock; nothing
-// here locks.
+// renderNextBlock and swapSample at the start of its own block, on the audio
+// thread; nothing here locks.
 class QXVAudioPlayer
 {
 public:
@@ -44,6 +44,10 @@ public:
     QXVInMemorySample& getSample() noexcept { return *sample; }
     // Replaces the sample; the previous one is destroyed.
     void setSample(std::unique_ptr<QXVInMemorySample> newSample);
+    // Replaces the sample with a non-null one and hands the previous one back
+    // (for the audio thread, which must not free it). Null is refused: the
+    // sample stays and null comes back. Allocates and frees nothing.
+    std::unique_ptr<QXVInMemorySample> swapSample(std::unique_ptr<QXVInMemorySample> newSample) noexcept;
 
     const Callback& getOnPlaybackStarted() const noexcept { return onPlaybackStarted; }
     const Callback& getOnPlaybackFinished() const noexcept { return onPlaybackFinished; }

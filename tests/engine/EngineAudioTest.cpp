@@ -258,6 +258,8 @@ TEST(EngineAudioThread, APreviewFinishingInsideABlockAllocatesNothingAndTellsThe
 
     auto& analytics = *e.processor.getAnalyticsManager();
     e.preview().play(sineBuffer(500.0, 0.5f, 1000), "uuid-1", QXVAudioPreviewNode::ContentKind::wavetable);
+    // The preview starts at the next block.
+    e.host.runBlock(256);
     EXPECT_TRUE(analytics.isAudioPreviewing());
     ASSERT_TRUE(dispatchUntil([&] { return listener.received.size() == 1; }, 2000));
     EXPECT_EQ(listener.received[0].name, QXVMessageNames::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK);
@@ -292,6 +294,7 @@ TEST(EngineAudioThread, AStopMessageEndsThePreviewAndReportsItsEnd)
     EXPECT_GT(e.graph().getNode(173)->getAmplitude("PREVIEW_PRESETS_LEFT"), 0.1f);
     e.processor.getMessageManager()->postMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_STOP, {}, {}, {}, {});
     ASSERT_TRUE(dispatchUntil([&] { return !e.preview().isPlaying(); }, 2000));
+    e.host.run(2400); // the 50 ms fade-out
     const auto after = e.host.run(1024);
     EXPECT_EQ(measure::peak(after[0]), 0.0f);
 }

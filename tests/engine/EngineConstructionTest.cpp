@@ -8,6 +8,7 @@
 #include "graph/QXVProcessorGroup.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVSessionInfo.h"
 #include "nodes/QXVAudioPreviewNode.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
@@ -254,11 +255,14 @@ TEST(EngineStartState, ThePreviewLevelIsWrittenOnlyWhenAbsent)
         EXPECT_EQ(preview->getLevelDb(), -6.0f);
 
         settings->setProperty(key, -12.0);
-        EXPECT_EQ(preview->getLevelDb(), -12.0f) << "the node follows the setting";
+        EXPECT_EQ(preview->getLevelDb(), -6.0f) << "the level is the session's, not the settings'";
+        first.processor.getSessionInfo()->tree.setProperty(key, -12.0, nullptr);
+        EXPECT_EQ(preview->getLevelDb(), -12.0f) << "the node follows the session";
 
         Engine second;
         EXPECT_EQ(static_cast<double>(settings->getProperty(key, {})), -12.0) << "kept";
-        EXPECT_EQ(dynamic_cast<QXVAudioPreviewNode*>(second.node(173))->getLevelDb(), -12.0f);
+        EXPECT_EQ(dynamic_cast<QXVAudioPreviewNode*>(second.node(173))->getLevelDb(), -6.0f)
+            << "a new session starts at the default";
     }
     {
         // A level stored in the settings file by an earlier session is kept as well.
