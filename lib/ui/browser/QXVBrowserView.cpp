@@ -1,5 +1,7 @@
 #include "QXVBrowserView.h"
 
+#include "ui/browser/QXVContentView.h"
+
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -16,7 +18,8 @@ juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
     return session != nullptr ? session->tree : juce::ValueTree();
 }
 
-constexpr int contentTop = 44;
+// The content views below the tab bar: their bars sit 8 pixels in from every edge.
+constexpr int contentTop = 32;
 } // namespace
 
 QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
@@ -125,9 +128,8 @@ void QXVBrowserView::selectTab(int tab)
 
 void QXVBrowserView::stopPreviews()
 {
-    if (auto* bus =
-            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
-        bus->postMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_STOP, {}, {}, {}, {});
+    // The rows have no players of their own yet: the node's stop is all there is to stop.
+    postAudioPreviewStop(getProcessorInterface());
 }
 
 void QXVBrowserView::resized()
@@ -155,7 +157,19 @@ void QXVBrowserView::handleMessage(const QXVMessage* message)
     else if (name == QXVMessageNames::BROWSER_VIEW_TAB_CLICKED)
     {
         stopPreviews();
-        selectTab(QXVSettingRules::intValue(message->value1, -1));
+        const int tab = QXVSettingRules::intValue(message->value1, -1);
+        selectTab(tab);
+        // A content view's own tab buttons also say which of its lists to show.
+        if (tab >= 0 && tab <= 2 && message->value2.isBool())
+        {
+            const bool packs = static_cast<bool>(message->value2);
+            if (tab == 0)
+                soundsView->setPacksShown(packs);
+            else if (tab == 1)
+                wavetablesView->setPacksShown(packs);
+            else
+                presetsView->setPacksShown(packs);
+        }
     }
     else if (name == QXVMessageNames::LOGIN_FINISHED_WITH_SUCCESS)
     {

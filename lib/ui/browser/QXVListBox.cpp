@@ -163,6 +163,8 @@ QXVListBox::RowComponent* QXVListBox::ListViewport::getComponentForRowIfOnscreen
 void QXVListBox::ListViewport::updateContents(bool layOut)
 {
     hasUpdated = false;
+    if (owner.isBeingDeleted())
+        return;
     auto* content = getViewedComponent();
     if (content == nullptr)
         return;
@@ -238,6 +240,8 @@ int QXVListBox::ListViewport::getNumVisibleRowComponents() const noexcept
 
 void QXVListBox::ListViewport::visibleAreaChanged(const juce::Rectangle<int>&)
 {
+    if (owner.isBeingDeleted())
+        return;
     updateContents(true);
     owner.getModel().listWasScrolled();
     startTimer(50);
@@ -265,6 +269,7 @@ QXVListBox::QXVListBox(QXVListBoxModel& listModel, const juce::String& name)
 
 QXVListBox::~QXVListBox()
 {
+    beingDeleted = true;
     removeMouseListener(&selectionHandler);
     removeKeyListener(&selectionHandler);
     viewport->removeKeyListener(&selectionHandler);

@@ -163,6 +163,8 @@ public:
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
     QXVListBoxModel& getModel() const noexcept { return model; }
+    // From the destructor on, the model is not asked anything.
+    bool isBeingDeleted() const noexcept { return beingDeleted; }
     ListViewport& getViewport() noexcept { return *viewport; }
     SelectionHandler& getSelectionHandler() noexcept { return selectionHandler; }
 
@@ -170,6 +172,7 @@ private:
     QXVListBoxModel& model;
     std::unique_ptr<ListViewport> viewport;
     bool hasDoneInitialUpdate = false;
+    bool beingDeleted = false;
     SelectionHandler selectionHandler{*this};
 
     JUCE_DECLARE_NON_COPYABLE(QXVListBox)
