@@ -15,13 +15,13 @@
 namespace
 {
 constexpr int previewNodeModule = 173;
+} // namespace
 
-juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
+juce::ValueTree browserSessionTree(QXVProcessorInterface* processorInterface)
 {
     auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
     return session != nullptr ? session->tree : juce::ValueTree();
 }
-} // namespace
 
 void postAudioPreviewStop(QXVProcessorInterface* processorInterface)
 {
@@ -180,7 +180,7 @@ bool QXVBrowserListBox::restoreScrollPosition()
     if (scrollRestored || !hasResults())
         return false;
     scrollRestored = true;
-    const auto stored = sessionTree(getProcessorInterface()).getProperty(getScrollPositionStateKey());
+    const auto stored = browserSessionTree(getProcessorInterface()).getProperty(getScrollPositionStateKey());
     // A stored value from a project is outside input: numbers only, kept in 0 .. 1.
     pendingFraction = stored.isDouble() || stored.isInt() || stored.isInt64() ? static_cast<double>(stored) : 0.0;
     if (!std::isfinite(pendingFraction))
@@ -203,7 +203,7 @@ void QXVBrowserListBox::saveScrollPosition()
 {
     if (!scrollRestored || restorePending)
         return;
-    if (auto tree = sessionTree(getProcessorInterface()); tree.isValid())
+    if (auto tree = browserSessionTree(getProcessorInterface()); tree.isValid())
         tree.setProperty(getScrollPositionStateKey(), getScrollFraction(), nullptr);
 }
 

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+// The processor's session state tree, or an invalid tree without one.
+juce::ValueTree browserSessionTree(QXVProcessorInterface* processorInterface);
+
 // Posts AUDIO_PREVIEW_NODE_STOP with four void values.
 void postAudioPreviewStop(QXVProcessorInterface* processorInterface);
 

@@ -12,12 +12,6 @@
 
 namespace
 {
-juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
-{
-    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
-    return session != nullptr ? session->tree : juce::ValueTree();
-}
-
 // The content views below the tab bar: their bars sit 8 pixels in from every edge.
 constexpr int contentTop = 32;
 } // namespace
@@ -61,7 +55,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
             content->setBrowserSortType(id - 1);
     };
     addAndMakeVisible(*sortDropdown);
-    const auto storedSort = sessionTree(processorInterface).getProperty(browserSortTypeKey());
+    const auto storedSort = browserSessionTree(processorInterface).getProperty(browserSortTypeKey());
     sortBox.setSelectedId(QXVSettingRules::intValue(storedSort, 0) + 1, juce::dontSendNotification);
 
     onlineIndicator = std::make_unique<QXVBrowserOnlineIndicator>(processorInterface);
@@ -85,7 +79,7 @@ QXVBrowserView::~QXVBrowserView()
 
 int QXVBrowserView::storedTab(QXVProcessorInterface* processorInterface)
 {
-    const auto stored = sessionTree(processorInterface).getProperty(BROWSER_VIEW_TAB_CLICKED());
+    const auto stored = browserSessionTree(processorInterface).getProperty(BROWSER_VIEW_TAB_CLICKED());
     if (stored.isVoid())
         return 0;
     const int tab = QXVSettingRules::intValue(stored, -1);
@@ -111,7 +105,7 @@ void QXVBrowserView::selectTab(int tab)
     if (tab < 0 || tab > 2)
         return;
     selectedTab = tab;
-    if (auto tree = sessionTree(getProcessorInterface()); tree.isValid())
+    if (auto tree = browserSessionTree(getProcessorInterface()); tree.isValid())
         tree.setProperty(BROWSER_VIEW_TAB_CLICKED(), tab, nullptr);
     for (int i = 0; i < 3; ++i)
         tabBar->getTab(i).getButton().setToggleState(i == tab, juce::dontSendNotification);

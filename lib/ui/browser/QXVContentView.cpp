@@ -9,12 +9,6 @@
 
 namespace
 {
-juce::ValueTree viewSessionTree(QXVProcessorInterface* processorInterface)
-{
-    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
-    return session != nullptr ? session->tree : juce::ValueTree();
-}
-
 bool isKind(const juce::var& value, int kind)
 {
     return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) && static_cast<int>(value) == kind;
@@ -40,7 +34,7 @@ QXVContentView<T>::QXVContentView(QXVProcessorInterface* processorInterface)
     const auto makeTab = [this, processorInterface](const char* text, bool showsPacks)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(26);
+        button->setStyle(20);
         button->setButtonText(text);
         button->setClickingTogglesState(false);
         button->onClick = [this, showsPacks]
@@ -85,7 +79,7 @@ QXVContentView<T>::QXVContentView(QXVProcessorInterface* processorInterface)
     contentControls->refreshFromSearch();
 
     // The project's choice of list; a value that is no bool or number reads false.
-    const auto stored = viewSessionTree(processorInterface).getProperty(inPackViewKey);
+    const auto stored = browserSessionTree(processorInterface).getProperty(inPackViewKey);
     packsShown = (stored.isBool() || stored.isInt() || stored.isInt64() || stored.isDouble()) && static_cast<bool>(stored);
     packsButton->setToggleState(packsShown, juce::dontSendNotification);
     contentButton->setToggleState(!packsShown, juce::dontSendNotification);
@@ -153,7 +147,7 @@ template <typename T> void QXVContentView<T>::setPacksShown(bool shown, bool for
     packsShown = shown;
     if (isShowing())
         searchShownIfDirty();
-    if (auto tree = viewSessionTree(getProcessorInterface()); tree.isValid())
+    if (auto tree = browserSessionTree(getProcessorInterface()); tree.isValid())
         tree.setProperty(inPackViewKey, shown, nullptr);
     packsButton->setToggleState(shown, juce::dontSendNotification);
     contentButton->setToggleState(!shown, juce::dontSendNotification);
