@@ -3,6 +3,8 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "managers/QXVBackendContentManager.h"
+#include "managers/QXVPingTestRequest.h"
+#include "managers/QXVRequestManager.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/browser/QXVContentView.h"
@@ -143,11 +145,18 @@ void BM_IdleExplorePage(benchmark::State& state)
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     answer<QXVDBPreset>(processor, 60);
+    // No back-end here: one unanswered health check makes the state known
+    // (offline), else the page would spin, waiting for it.
+    QXVPingTestRequest ping(&processor);
+    processor.getRequestManager()->onRequestFinished(
+        ping, QXVRequestResponse(QXVRequestStatus::NetworkFailure, std::nullopt, std::nullopt));
     CountingWindow window;
     window.setBounds(0, 0, 994, 667);
+    // Arg 0: the same window and processor without the page, the reference.
     QXVBrowserView browser(&processor);
     browser.setBounds(window.getLocalBounds());
-    window.addAndMakeVisible(browser);
+    if (state.range(0) != 0)
+        window.addAndMakeVisible(browser);
     for (auto _ : state)
     {
         int before = 0;
@@ -156,5 +165,5 @@ void BM_IdleExplorePage(benchmark::State& state)
         state.counters["repaints_per_s"] = (window.paints - before) / 3.0;
     }
 }
-BENCHMARK(BM_IdleExplorePage)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleExplorePage)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
