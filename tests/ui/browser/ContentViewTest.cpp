@@ -134,6 +134,9 @@ TYPED_TEST(ContentViewTest, ResultsOfItsOwnKindFillTheListAndPagesAppend)
     ASSERT_EQ(list.records.size(), 40u);
     EXPECT_EQ(this->rowText(list, 0), "Record 0");
     EXPECT_EQ(list.getListBox().getViewport().getSingleStepY(), 15);
+    ASSERT_NE(list.getListBox().getComponentForRowIfOnscreen(0), nullptr);
+    EXPECT_EQ(list.getListBox().getComponentForRowIfOnscreen(0)->getWidth(), 736) << "749 less the 6-pixel bar and 7";
+    EXPECT_EQ(list.getListBox().getSelectionHandler().wrapMode, 0);
 
     list.getListBox().selectRow(20);
     const int scrolled = list.getListBox().getViewport().getViewPositionY();

@@ -3,6 +3,8 @@
 
 #include "ui/UiTestSupport.h"
 
+#include "support/ScopedTestFolders.h"
+#include "support/UiDriver.h"
 #include "ui/browser/QXVListBox.h"
 
 using tessaly::test::runMessageLoopFor;
@@ -248,37 +250,34 @@ TEST(ListBox, AnEmptyModelHasNoRowComponents)
 
 TEST(ListBoxOnScreen, MovingThePointerOverTheListTakesTheFocusUnlessADescendantHasIt)
 {
+    if (tessaly::test::ui::actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    tessaly::test::ScopedTestFolders folders;
     ListFixture f(10);
+    f.list.setBounds(0, 0, 300, 300);
     juce::Component window;
-    window.setBounds(100, 100, 800, 700);
+    window.setSize(400, 320);
     juce::TextEditor elsewhere;
+    elsewhere.setBounds(310, 10, 80, 24);
     window.addAndMakeVisible(elsewhere);
-    elsewhere.setBounds(760, 0, 40, 20);
     window.addAndMakeVisible(f.list);
-    window.addToDesktop(0);
-    window.setVisible(true);
-    runMessageLoopFor(50);
-    elsewhere.grabKeyboardFocus();
-    runMessageLoopFor(20);
+    tessaly::test::UiDriver driver(window);
+    ASSERT_TRUE(driver.isReady());
+
+    driver.click(elsewhere, tessaly::test::UiDriver::centreOf(elsewhere));
+    tessaly::test::UiDriver::settle(30);
     ASSERT_TRUE(elsewhere.hasKeyboardFocus(false));
+    driver.hover(f.list, {150.0f, 100.0f});
+    tessaly::test::UiDriver::settle(30);
+    EXPECT_TRUE(f.list.hasKeyboardFocus(true)) << "the pointer over the list takes the focus";
 
-    const auto moveOver = [&](juce::Component& target)
-    {
-        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 1.0f,
-                                     0.0f, 0.0f, 0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(),
-                                     {5.0f, 5.0f}, juce::Time::getCurrentTime(), 0, false);
-        f.list.getSelectionHandler().mouseMove(event);
-    };
-    moveOver(f.list);
-    EXPECT_TRUE(f.list.hasKeyboardFocus(true));
-
-    auto* rowChild = f.list.getComponentForRowIfOnscreen(2)->getCustomComponent();
+    auto* rowChild = f.list.getComponentForRowIfOnscreen(0)->getCustomComponent();
     rowChild->setWantsKeyboardFocus(true);
     rowChild->grabKeyboardFocus();
     ASSERT_TRUE(rowChild->hasKeyboardFocus(false));
-    moveOver(*rowChild);
+    driver.hover(f.list, {150.0f, 20.0f});
+    tessaly::test::UiDriver::settle(30);
     EXPECT_TRUE(rowChild->hasKeyboardFocus(false)) << "a descendant keeps it";
-    window.removeFromDesktop();
 }
 
 //==============================================================================
