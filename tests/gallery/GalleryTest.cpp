@@ -22,6 +22,7 @@
 #include "VisualiserSheets.h"
 #include "WidgetSheets.h"
 #include "SupportSheets.h"
+#include "ContentViewSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
 #include "support/MessageLoop.h"
@@ -543,4 +544,18 @@ TEST(Gallery, Walkthrough)
     }
     tessaly::gallery::HighlightOverlaySheet overlay;
     renderSheet(overlay, "highlight overlay");
+}
+}
+
+// The browser's content views of the three kinds, each with its pack list and
+// its content list, with results, with none and while searching.
+TEST(Gallery, ContentViews)
+{
+    GalleryInstance instance;
+    const char* names[] = {"content view samples", "content view wavetables", "content view presets"};
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        tessaly::gallery::ContentViewSheet sheet(&instance.processor, kind);
+        renderSheet(sheet, names[kind]);
+    }
 }

@@ -1,5 +1,7 @@
 #include "QXVBrowserView.h"
 
+#include "ui/browser/QXVContentView.h"
+
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -10,13 +12,8 @@
 
 namespace
 {
-juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
-{
-    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
-    return session != nullptr ? session->tree : juce::ValueTree();
-}
-
-constexpr int contentTop = 44;
+// The content views below the tab bar: their bars sit 8 pixels in from every edge.
+constexpr int contentTop = 32;
 } // namespace
 
 QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
@@ -58,7 +55,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
             content->setBrowserSortType(id - 1);
     };
     addAndMakeVisible(*sortDropdown);
-    const auto storedSort = sessionTree(processorInterface).getProperty(browserSortTypeKey());
+    const auto storedSort = browserSessionTree(processorInterface).getProperty(browserSortTypeKey());
     sortBox.setSelectedId(QXVSettingRules::intValue(storedSort, 0) + 1, juce::dontSendNotification);
 
     onlineIndicator = std::make_unique<QXVBrowserOnlineIndicator>(processorInterface);
@@ -82,7 +79,7 @@ QXVBrowserView::~QXVBrowserView()
 
 int QXVBrowserView::storedTab(QXVProcessorInterface* processorInterface)
 {
-    const auto stored = sessionTree(processorInterface).getProperty(BROWSER_VIEW_TAB_CLICKED());
+    const auto stored = browserSessionTree(processorInterface).getProperty(BROWSER_VIEW_TAB_CLICKED());
     if (stored.isVoid())
         return 0;
     const int tab = QXVSettingRules::intValue(stored, -1);
@@ -108,7 +105,7 @@ void QXVBrowserView::selectTab(int tab)
     if (tab < 0 || tab > 2)
         return;
     selectedTab = tab;
-    if (auto tree = sessionTree(getProcessorInterface()); tree.isValid())
+    if (auto tree = browserSessionTree(getProcessorInterface()); tree.isValid())
         tree.setProperty(BROWSER_VIEW_TAB_CLICKED(), tab, nullptr);
     for (int i = 0; i < 3; ++i)
         tabBar->getTab(i).getButton().setToggleState(i == tab, juce::dontSendNotification);
@@ -125,9 +122,8 @@ void QXVBrowserView::selectTab(int tab)
 
 void QXVBrowserView::stopPreviews()
 {
-    if (auto* bus =
-            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
-        bus->postMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_STOP, {}, {}, {}, {});
+    // The rows have no players of their own yet: the node's stop is all there is to stop.
+    postAudioPreviewStop(getProcessorInterface());
 }
 
 void QXVBrowserView::resized()
@@ -155,7 +151,19 @@ void QXVBrowserView::handleMessage(const QXVMessage* message)
     else if (name == QXVMessageNames::BROWSER_VIEW_TAB_CLICKED)
     {
         stopPreviews();
-        selectTab(QXVSettingRules::intValue(message->value1, -1));
+        const int tab = QXVSettingRules::intValue(message->value1, -1);
+        selectTab(tab);
+        // A content view's own tab buttons also say which of its lists to show.
+        if (tab >= 0 && tab <= 2 && message->value2.isBool())
+        {
+            const bool packs = static_cast<bool>(message->value2);
+            if (tab == 0)
+                soundsView->setPacksShown(packs);
+            else if (tab == 1)
+                wavetablesView->setPacksShown(packs);
+            else
+                presetsView->setPacksShown(packs);
+        }
     }
     else if (name == QXVMessageNames::LOGIN_FINISHED_WITH_SUCCESS)
     {

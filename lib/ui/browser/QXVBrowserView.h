@@ -3,11 +3,14 @@
 #include "managers/database_manager/QXVContentRecords.h"
 #include "ui/browser/QXVBrowserOnlineIndicator.h"
 #include "ui/browser/QXVBrowserTabBar.h"
-#include "ui/browser/QXVContentView.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDropdown.h"
 
 #include <memory>
+
+// The content views (ui/browser/QXVContentView.h), kept out of this header
+// so that the editor's many includers do not compile the browser's lists.
+template <typename T> class QXVContentView;
 
 // The Explore page (view 2): the content tabs, one content view per kind (one
 // shown at a time), the sort choice and the local / cloud switch. Built at

@@ -7,6 +7,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "support/FakeBackend.h"
 #include "ui/browser/QXVBrowserView.h"
+#include "ui/browser/QXVContentView.h"
 #include "ui/instrument/QXVInstrumentView.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
