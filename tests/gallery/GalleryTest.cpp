@@ -545,7 +545,6 @@ TEST(Gallery, Walkthrough)
     tessaly::gallery::HighlightOverlaySheet overlay;
     renderSheet(overlay, "highlight overlay");
 }
-}
 
 // The browser's content views of the three kinds, each with its pack list and
 // its content list, with results, with none and while searching.
