@@ -112,6 +112,7 @@ inline constexpr char MODULATOR_POPUP_OPENED[] = "MODULATOR_POPUP_OPENED";
 inline constexpr char MODULATOR_POPUP_CLOSED[] = "MODULATOR_POPUP_CLOSED";
 inline constexpr char MODULATOR_SLOT_NODE_SWAPPED[] = "MODULATOR_SLOT_NODE_SWAPPED";
 inline constexpr char LOGIN_FINISHED_WITH_SUCCESS[] = "LOGIN_FINISHED_WITH_SUCCESS";
+inline constexpr char LOGOUT_FINISHED_WITH_SUCCESS[] = "LOGOUT_FINISHED_WITH_SUCCESS";
 // clang-format on
 
 // Numbered families: a fixed prefix followed by a decimal number.
@@ -245,5 +246,6 @@ inline constexpr const char* allFixedNames[] = {
     MODULATOR_POPUP_CLOSED,
     MODULATOR_SLOT_NODE_SWAPPED,
     LOGIN_FINISHED_WITH_SUCCESS,
+    LOGOUT_FINISHED_WITH_SUCCESS,
 };
 } // namespace QXVMessageNames

@@ -56,7 +56,7 @@ TEST(MessageNames, EveryFixedNameHasTheNameShapeAndOccursOnce)
         EXPECT_TRUE(std::regex_match(name, nameShape)) << name;
         EXPECT_TRUE(distinct.insert(name).second) << name << " twice";
     }
-    EXPECT_EQ(std::size(QXVMessageNames::allFixedNames), 104u);
+    EXPECT_EQ(std::size(QXVMessageNames::allFixedNames), 105u);
     // The one name that needs the 41st character.
     EXPECT_EQ(std::string(QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1).size(), 41u);
 }

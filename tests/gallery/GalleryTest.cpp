@@ -23,6 +23,9 @@
 #include "WidgetSheets.h"
 #include "SupportSheets.h"
 #include "ContentViewSheets.h"
+}
+
+#include "MainViewSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
 #include "support/MessageLoop.h"
@@ -557,4 +560,22 @@ TEST(Gallery, ContentViews)
         tessaly::gallery::ContentViewSheet sheet(&instance.processor, kind);
         renderSheet(sheet, names[kind]);
     }
+}
+
+// The composed editor on each of its four pages, and with the mod matrix open over the Engine page.
+TEST(Gallery, MainViewPages)
+{
+    const std::pair<int, const char*> pages[] = {{0, "main view page engine"},
+                                                 {1, "main view page effects"},
+                                                 {2, "main view page explore"},
+                                                 {3, "main view page play"}};
+    for (const auto& [page, name] : pages)
+    {
+        GalleryInstance instance;
+        tessaly::gallery::MainViewPageSheet sheet(&instance.processor, page, false);
+        renderSheet(sheet, name);
+    }
+    GalleryInstance instance;
+    tessaly::gallery::MainViewPageSheet sheet(&instance.processor, 0, true);
+    renderSheet(sheet, "main view mod matrix open");
 }

@@ -1,6 +1,11 @@
 #include "QXVTessalyMainView.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "core/QXVLog.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/play/QXVModMatrixDestinationGroups.h"
 
@@ -8,57 +13,129 @@
 
 namespace
 {
+constexpr int firstModulationSource = 0;
+constexpr int numModulationSources = 47;
+constexpr int numMacros = 4;
+constexpr int ampEnvelopeSource = 4;
+
 QXVCredits::CreditsList productCredits()
 {
     QXVCredits::CreditsList list;
     QXVCredits::buildCreditsList(list);
     return list;
 }
+
+juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
+{
+    auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
+    return session != nullptr ? session->tree : juce::ValueTree();
+}
+
+juce::var storedDefaultView(QXVProcessorInterface* processorInterface)
+{
+    auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    return settings != nullptr ? settings->getProperty(viewKeys().DEFAULT_VIEW, juce::String()) : juce::var();
+}
 } // namespace
 
+QXVProcessorInterface* QXVTessalyMainView::withStartViewDefaults(QXVProcessorInterface* processorInterface)
+{
+    if (auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr)
+        settings->setPropertyIfAbsent(viewKeys().DEFAULT_VIEW, 0);
+    // A project that stored its page keeps it; a new one starts on the user's default page.
+    auto tree = sessionTree(processorInterface);
+    if (tree.isValid() && !tree.hasProperty(viewKeys().SELECTED_PANEL_ID))
+        setDefaultProperty(tree, viewKeys().SELECTED_PANEL_ID,
+                           validStoredView(processorInterface, storedDefaultView(processorInterface), "DEFAULT_VIEW"));
+    return processorInterface;
+}
+
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
-    : QXVMainViewBase(processorInterface, QXVBinaryData::Tessaly_Logo_No_Icon_svg,
+    : QXVMainViewBase(withStartViewDefaults(processorInterface), QXVBinaryData::Tessaly_Logo_No_Icon_svg,
                       QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
       playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), leftBar(processorInterface),
       modulationToolbar(processorInterface),
       bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)), floatingPresetView(processorInterface),
       topBar(processorInterface)
 {
-    // The views of the product go here, the play view behind all; the floating panels stay above them.
-    pages[3] = playView.get();
-    addAndMakeVisible(*playView);
-    playView->toBack();
+    // Added back to front: the order below is the z-order (the layout then
+    // puts the play view behind all, and the base's floating panels go on top).
     addAndMakeVisible(leftBar);
-    addChildComponent(modulationToolbar); // shown with the engine and effects pages
-    addAndMakeVisible(*bottomPanel);
+    addChildComponent(*playView);
     instrumentView = std::make_unique<QXVInstrumentView>(processorInterface);
     addChildComponent(*instrumentView);
     effectPanel = std::make_unique<QXVTessalyEffectPanel>(processorInterface);
     addChildComponent(*effectPanel);
     browserView = std::make_unique<QXVBrowserView>(processorInterface);
     addChildComponent(*browserView);
+    addChildComponent(modulationToolbar); // shown with the engine and effects pages
+    addAndMakeVisible(*bottomPanel);
     modulatorPopupView = std::make_unique<QXVTessalyModulatorPopupView>(processorInterface);
     addChildComponent(*modulatorPopupView);
     modMatrixView = std::make_unique<QXVModMatrixView>(processorInterface);
     addChildComponent(*modMatrixView);
-    pages[0] = instrumentView.get();
-    pages[1] = effectPanel.get();
-    pages[2] = browserView.get();
     addAndMakeVisible(floatingPresetView);
     addAndMakeVisible(topBar);
+    pages = {instrumentView.get(), effectPanel.get(), browserView.get(), playView.get()};
     onboardingView = std::make_unique<QXVTessalyOnboardingView>(processorInterface);
+    onboardingView->setComponentID("OnboardingView"); // how the base finds it for BEGIN_ONBOARDING
     addChildComponent(*onboardingView);
     highlightOverlay = std::make_unique<QXVHighlightOverlay>();
     addChildComponent(*highlightOverlay);
     createUserPackView = std::make_unique<QXVCreateUserPackView>(processorInterface);
     addChildComponent(*createUserPackView);
+
+    setHighlightDefaults();
+    for (const auto* name : {QXVMessageNames::SHOW_VIEW, QXVMessageNames::SHOW_EXPLORE_VIEW,
+                             QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP,
+                             QXVMessageNames::LOGOUT_FINISHED_WITH_SUCCESS})
+        listenForMessage(name);
     finishModMatrix();
     bringFloatingPanelsToFront();
+    background.setSource(
+        juce::ImageCache::getFromMemory(QXVBinaryData::backplate_dark_png, QXVBinaryData::backplate_dark_pngSize));
     resized();
-    listenForMessage(QXVMessageNames::SHOW_VIEW);
+    // The start page arrives as a message once the editor is built, as every page switch does.
+    juce::MessageManager::callAsync(
+        [safe = juce::Component::SafePointer<QXVTessalyMainView>(this)]
+        {
+            if (safe != nullptr)
+                safe->_showDefaultView();
+        });
 }
 
-QXVTessalyMainView::~QXVTessalyMainView() = default;
+QXVTessalyMainView::~QXVTessalyMainView()
+{
+    pages = {};
+}
+
+void QXVTessalyMainView::setHighlightDefaults()
+{
+    auto* processor = getProcessorInterface();
+    auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr;
+    if (modulation == nullptr)
+        return;
+    // Every source but the macros has a popup the editor may reopen.
+    auto& remembered = modulation->getQuickViewState().quickViewModulators;
+    remembered.clear();
+    for (int source = firstModulationSource + numMacros; source < numModulationSources; ++source)
+        remembered.push_back(source);
+
+    auto& highlight = modulation->getHighlightState();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        highlight.setDefaultModToHighlight(ampEnvelopeSource);
+        return;
+    }
+    // Built elsewhere: the listeners hear of it on the message thread, if the state still exists.
+    juce::WeakReference<QXVModulationHighlightState> weak(&highlight);
+    juce::MessageManager::callAsync(
+        [weak]
+        {
+            if (auto* state = weak.get())
+                state->setDefaultModToHighlight(ampEnvelopeSource);
+        });
+}
 
 void QXVTessalyMainView::finishModMatrix()
 {
@@ -74,37 +151,91 @@ void QXVTessalyMainView::finishModMatrix()
     overlay.addFreeRectangle(juce::Rectangle<int>(80, 496, 1020, 73).expanded(1));
 }
 
+void QXVTessalyMainView::paint(juce::Graphics& g)
+{
+    // The play page brings its own backdrop; the other pages stand on the plate.
+    if (!playView->isVisible())
+        background.draw(g, getLocalBounds().toFloat());
+}
+
 void QXVTessalyMainView::resized()
 {
     QXVMainViewBase::resized();
     topBar.setBounds(0, 0, getWidth(), topBarHeight);
-    floatingPresetView.setTopLeftPosition(getWidth() / 2 - QXVTessalyFloatingPresetView::viewWidth / 2, 0);
-    playView->setBounds(getLocalBounds());
+    floatingPresetView.setTopLeftPosition(getWidth() / 2 - floatingPresetView.getWidth() / 2, 0);
     leftBar.setBounds(0, topBarHeight, 90, 675);
-    modulationToolbar.setBounds(80, 496, 1020, 73);
-    bottomPanel->setBounds(bottomPanelBounds());
+    playView->setBounds(getLocalBounds());
+    playView->toBack();
     instrumentView->setBounds(93, 44, 994, 452);
     effectPanel->setBounds(93, 44, 994, 452);
+    browserView->setBounds(93, 44, 994, 667);
+    bottomPanel->setBounds(bottomPanelBounds());
     modulatorPopupView->setBounds(93, 569, 994, 142);
+    modulationToolbar.setBounds(80, 496, 1020, 73);
+    createUserPackView->setBounds(getLocalBounds());
     onboardingView->setBounds(getLocalBounds());
     highlightOverlay->setBounds(getLocalBounds());
-    createUserPackView->setBounds(getLocalBounds());
-    browserView->setBounds(93, 44, 994, 667);
     modMatrixView->setBounds(getLocalBounds());
 }
 
 void QXVTessalyMainView::handleMessage(const QXVMessage* message)
 {
     QXVMainViewBase::handleMessage(message);
-    if (message != nullptr && message->name == QXVMessageNames::SHOW_VIEW)
-        showView(static_cast<int>(message->value1));
+    if (message == nullptr)
+        return;
+    const auto& name = message->name;
+    if (name == QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP)
+    {
+        _hideAllFloatingPanels(getProcessorInterface());
+        createUserPackView->setVisible(true);
+    }
+    else if (name == QXVMessageNames::SHOW_VIEW)
+        showView(QXVSettingRules::intValue(message->value1, -1));
+    else if (name == QXVMessageNames::SHOW_EXPLORE_VIEW)
+        showView(2);
+    else if (name == QXVMessageNames::LOGOUT_FINISHED_WITH_SUCCESS)
+        _showDefaultView();
+    repaint();
 }
 
 void QXVTessalyMainView::showView(int view)
 {
-    if (view < 0 || view >= static_cast<int>(pages.size()) || pages[static_cast<size_t>(view)] == nullptr)
+    if (view < 0 || view >= numViews)
         return;
     for (auto* page : pages)
         if (page != nullptr)
             page->setVisible(page == pages[static_cast<size_t>(view)]);
+    modulationToolbar.setVisible(view == 0 || view == 1);
+    bottomPanel->setVisible(view != 2);
+
+    auto* processor = getProcessorInterface();
+    auto tree = sessionTree(processor);
+    if (tree.isValid())
+        tree.setProperty(viewKeys().SELECTED_PANEL_ID, view, nullptr);
+    if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
+        bus->postMessage(QXVMessageNames::SELECTED_PANEL_ID_CHANGED, {}, {}, {}, {});
+}
+
+void QXVTessalyMainView::_showDefaultView()
+{
+    auto* processor = getProcessorInterface();
+    const auto tree = sessionTree(processor);
+    const auto& key = viewKeys().SELECTED_PANEL_ID;
+    const int view = tree.hasProperty(key) ? validStoredView(processor, tree.getProperty(key), "SELECTED_PANEL_ID")
+                                           : validStoredView(processor, storedDefaultView(processor), "DEFAULT_VIEW");
+    if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
+        bus->postMessage(QXVMessageNames::SHOW_VIEW, view, {}, {}, {});
+}
+
+int QXVTessalyMainView::validStoredView(QXVProcessorInterface* processorInterface, const juce::var& stored,
+                                        const char* what)
+{
+    const bool present = !stored.isVoid() && stored.toString().isNotEmpty();
+    const int view = QXVSettingRules::intValue(stored, -1);
+    if (view >= 0 && view < numViews)
+        return view;
+    if (present && processorInterface != nullptr)
+        processorInterface->log() << QXVLogLevel::WARN << "Stored " << what << " " << stored.toString()
+                                  << " is not one of the pages 0 to 3; the editor opens on the Engine page";
+    return 0;
 }

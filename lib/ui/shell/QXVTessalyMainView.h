@@ -15,15 +15,20 @@
 #include "ui/shell/QXVTessalyModulatorPopupView.h"
 #include "ui/shell/QXVTessalyOnboardingView.h"
 #include "ui/shell/QXVTopBar.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include <array>
 #include <memory>
 
 // The product's main view inside the editor, always laid out at the design
-// size and drawn under the editor's scale: the play view over the whole area
-// behind everything else, the bottom panel along its foot, the preset overlay
-// (with the save view) centred under the top bar, the top bar across its top,
-// and the floating panels of its base above everything. The bus's view message shows one of its pages.
+// size and drawn under the editor's scale. Its children, back to front: the
+// play view over the whole area, the left bar, the engine, effects and
+// explore pages, the modulation toolbar, the bottom panel, the modulator
+// popup, the mod matrix, the preset overlay (with the save view) centred under
+// the top bar, the top bar, the walkthrough, the highlight overlay, the
+// create-pack dialog and the floating panels of its base above everything.
+// It opens on the page the project stored (else the user's default page) and
+// switches pages only on the bus. Message thread only.
 class QXVTessalyMainView : public QXVMainViewBase
 {
 public:
@@ -33,12 +38,34 @@ public:
     explicit QXVTessalyMainView(QXVProcessorInterface* processorInterface);
     ~QXVTessalyMainView() override;
 
+    static constexpr int numViews = 4;
+    static constexpr int playViewNumber = 3;
+
+    void paint(juce::Graphics& g) override;
     void resized() override;
+    // After the base: SHOW_VIEW, SHOW_EXPLORE_VIEW, OPEN_CREATE_USER_PACK_POPUP
+    // and LOGOUT_FINISHED_WITH_SUCCESS; every message ends with a repaint.
     void handleMessage(const QXVMessage* message) override;
 
-    // Shows page n (0 instrument, 1 effects, 2 explore, 3 play) and hides the
-    // others. A number outside them, or of a page not built yet, changes nothing.
+    // Shows page n (0 engine, 1 effects, 2 explore, 3 play) and hides the
+    // others, with the toolbar on pages 0 and 1 and the bottom panel on all but
+    // 2; stores n as the session's SELECTED_PANEL_ID and posts
+    // SELECTED_PANEL_ID_CHANGED. A number outside 0 .. 3 changes nothing.
     void showView(int view);
+
+    // Posts SHOW_VIEW with the start page: the session's SELECTED_PANEL_ID,
+    // else the DEFAULT_VIEW setting (a stored value outside the pages reads as 0).
+    void _showDefaultView();
+
+    // A stored page number as the page to show: 0 .. 3 as they are, anything
+    // else 0 (logged as a warning when a value was there). `what` names the
+    // value in the log line.
+    static int validStoredView(QXVProcessorInterface* processorInterface, const juce::var& stored,
+                               const char* what);
+
+    // The background image as the last paint left it (its copy at the paint's pixel size).
+    const QXVDrawnSizeImage& getBackground() const noexcept { return background; }
+    const std::array<juce::Component*, 4>& getPages() const noexcept { return pages; }
 
     QXVTessalyTopBar& getTopBar() noexcept { return topBar; }
     QXVTessalyPlayView& getPlayView() noexcept { return *playView; }
@@ -56,6 +83,11 @@ public:
     QXVCreateUserPackView& getCreateUserPackView() noexcept { return *createUserPackView; }
 
 private:
+    // Gives DEFAULT_VIEW its first value and the session the start page when it
+    // has none yet; returns its argument (it runs before the children are built).
+    static QXVProcessorInterface* withStartViewDefaults(QXVProcessorInterface* processorInterface);
+    // Remembers the modulators the popup may reopen and highlights the amp envelope by default.
+    void setHighlightDefaults();
     // The mod matrix's menus and free areas, once the rest of the view exists.
     void finishModMatrix();
 
@@ -74,4 +106,5 @@ private:
     std::unique_ptr<QXVHighlightOverlay> highlightOverlay;
     std::unique_ptr<QXVCreateUserPackView> createUserPackView;
     std::array<juce::Component*, 4> pages{};
+    QXVDrawnSizeImage background; // drawn behind every page but the play page
 };

@@ -76,6 +76,10 @@ QXVParameterKnob::QXVParameterKnob(QXVProcessorInterface* processorInterface, QX
 
 QXVParameterKnob::~QXVParameterKnob()
 {
+    // A knob deleted in the middle of a drag (the editor closed) still ends the host's gesture.
+    if (auto* p = gestureParameter.get())
+        p->endChangeGesture();
+    gestureParameter = nullptr;
     removeListener(this);
     layerGroup.reset();
 }
@@ -131,16 +135,23 @@ void QXVParameterKnob::sliderDragStarted(juce::Slider*)
 {
     if (isListening())
         if (auto* p = getBoundParameter())
+        {
             p->beginChangeGesture();
+            gestureParameter = p;
+        }
 }
 
 void QXVParameterKnob::sliderDragEnded(juce::Slider*)
 {
+    // The gesture that the drag opened ends, even if the knob was bound anew meanwhile.
+    auto* open = gestureParameter.get();
+    gestureParameter = nullptr;
+    if (open != nullptr)
+        open->endChangeGesture();
     if (!isListening())
         return;
     if (auto* p = getBoundParameter())
     {
-        p->endChangeGesture();
         setValue(p->getPlainValue(), juce::dontSendNotification);
         repaintAllLayers();
     }

@@ -79,6 +79,8 @@ private:
 
     QXVKnobContainer& container;
     std::unique_ptr<QXVKnobLayerGroupBase> layerGroup;
+    // The parameter whose host gesture a drag opened, until the drag ends (or the knob goes).
+    juce::WeakReference<QXVParameter> gestureParameter;
 };
 
 // Every knob and linear slider of the editor: the bound knob in one of 15

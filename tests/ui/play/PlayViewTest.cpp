@@ -437,12 +437,13 @@ TEST_F(PlayViewTest, ATypedMacroValueMovesItsPadsMarker)
 // The editor's main view holds the play view over its whole area, behind the top bar.
 TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
 {
+    pi()->getGlobalInfo()->setProperty(viewKeys().DEFAULT_VIEW, 3); // the editor opens on the play page
     auto& editor = instance.openEditor();
     auto* main = dynamic_cast<QXVTessalyMainView*>(editor.getMainView());
     ASSERT_NE(main, nullptr);
     auto& view = main->getPlayView();
     EXPECT_EQ(view.getBounds(), main->getLocalBounds());
-    EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
     EXPECT_LT(main->getIndexOfChildComponent(&view), main->getIndexOfChildComponent(&main->getTopBar()));
     for (int i = 0; i < main->getIndexOfChildComponent(&view); ++i)
         EXPECT_NE(dynamic_cast<QXVComponentShadow*>(main->getChildComponent(i)), nullptr) << "only shadows behind";
@@ -458,11 +459,12 @@ TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
 // or listener behind: the messages the view hears reach nobody afterwards.
 TEST_F(PlayViewTest, OpeningAndClosingTheEditorLeavesNothingOfThePlayViewBehind)
 {
+    pi()->getGlobalInfo()->setProperty(viewKeys().DEFAULT_VIEW, 3); // the editor opens on the play page
     const int buttons = QXVButton::getNumInstances(), styles = QXVButtonStyleBase::getNumInstances();
     for (int i = 0; i < 100; ++i)
     {
         auto& editor = instance.openEditor();
-        ASSERT_TRUE(editor.getMainView()->getPlayView().isVisible());
+        ASSERT_TRUE(dispatchUntil([&] { return editor.getMainView()->getPlayView().isVisible(); }, 2000));
         ASSERT_GT(QXVButton::getNumInstances(), buttons + 4);
         instance.closeEditor();
         ASSERT_EQ(QXVButton::getNumInstances(), buttons) << i;

@@ -89,7 +89,7 @@ TEST(ScreenshotName, IsTheLocalTimeOnTheTwelveHourClock)
 TEST_F(ScreenshotTest, WritesTwiceTheEditorsSizeToTheDesktopAndShowsItsFolder)
 {
     ASSERT_TRUE(desktop().createDirectory());
-    editor->getMainView()->getPlayView().setVisible(false); // the editor's own background shows
+    editor->getMainView()->setVisible(false); // the editor's own background shows
     post();
     const auto file = desktop().getChildFile(screenshotName);
     ASSERT_TRUE(file.existsAsFile());

@@ -70,9 +70,9 @@ TEST_F(EditorOnScreenTest, GoesOnTheDesktopPaintsResizesThroughItsPeerAndCloses)
     auto* peer = editor->getPeer();
     ASSERT_NE(peer, nullptr);
 
-    // The window shows the editor's background under the pages (a notice
+    // The window shows the editor's background under the main view (a notice
     // queued at start dims it under its pop-up by a rounding step).
-    editor->getMainView()->getPlayView().setVisible(false);
+    editor->getMainView()->setVisible(false);
     editor->repaint();
     peer->performAnyPendingRepaintsNow();
     tessaly::test::runMessageLoopFor(100);
@@ -99,7 +99,7 @@ TEST_F(EditorOnScreenTest, GoesOnTheDesktopPaintsResizesThroughItsPeerAndCloses)
 TEST_F(EditorOnScreenTest, TheTooltipCastsItsShadow)
 {
     putOnDesktop();
-    editor->getMainView()->getPlayView().setVisible(false); // the editor's own background under the tip
+    editor->getMainView()->setVisible(false); // the editor's own background under the tip
     auto& tooltip = editor->getTooltipWindow();
     const int childrenBefore = editor->getNumChildComponents();
     // A tip shown by hand stays while the mouse is over a component: the

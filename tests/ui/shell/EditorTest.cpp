@@ -184,14 +184,15 @@ TEST_F(EditorTest, PaintsItsBackgroundAndHasTheCornerResizer)
     // The play view covers the main view with its backdrop, and the grip is not drawn over it
     // (the bottom panel, whose shadow reaches the corner, set aside).
     editor->getMainView()->getBottomPanel().setVisible(false);
+    editor->getMainView()->showView(3);
     auto image = snapshot();
     for (const auto& p : {juce::Point<int>(1094, 714), juce::Point<int>(1099, 719)})
         EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), pixelAt(image, 1040, 680))) << p.toString();
 
-    // Around the resizer's grip the editor's own background, under the pages,
-    // reaches every edge (a notice queued at start dims it under its pop-up by
-    // a rounding step).
-    editor->getMainView()->getPlayView().setVisible(false);
+    // Around the resizer's grip the editor's own background, under the main
+    // view, reaches every edge (a notice queued at start dims it under its
+    // pop-up by a rounding step).
+    editor->getMainView()->setVisible(false);
     image = snapshot();
     for (const auto& p : {juce::Point<int>(5, 5), juce::Point<int>(1094, 5), juce::Point<int>(5, 714),
                           juce::Point<int>(1081, 714), juce::Point<int>(1094, 701)})
@@ -376,10 +377,16 @@ TEST(EditorLookAndFeel, MovesToALiveEditorWhenTheLastOpenedOneAndItsProcessorGo)
     // A repaint of A's editor reaches the look-and-feel, and what the
     // look-and-feel holds is alive (a dangling one fails under AddressSanitizer).
     // (A notice queued at start dims the editor under its pop-up by a rounding step.)
-    // (The editor's own background, under the play view.)
+    // (The main view's plate, which it draws while the play view is hidden.)
     editorA.getMainView()->getPlayView().setVisible(false);
+    editorA.getMainView()->getActionableIssueView().setVisible(false); // a start-up notice dims the plate
     const auto image = editorA.createComponentSnapshot(editorA.getLocalBounds(), true, 1.0f);
-    EXPECT_TRUE(colourIs(pixelAt(image, 5, 5), 0xff1c1f24u));
+    juce::Image plate(juce::Image::ARGB, 1100, 720, true);
+    {
+        juce::Graphics g(plate);
+        editorA.getMainView()->paint(g);
+    }
+    EXPECT_TRUE(colourIs(pixelAt(image, 5, 5), pixelAt(plate, 5, 5)));
     auto* bus = shared.processorInterface->getMessageManager();
     ASSERT_NE(bus, nullptr);
     bus->postMessage(QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED, {}, {}, {}, {});

@@ -335,16 +335,24 @@ TEST(EditorLook, DrawsNoResizeGrip)
     auto& editor = instance.openEditor();
     ASSERT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1100, 720));
     // Over the play view's backdrop (as it is beside the corner), and over the
-    // editor's own background without it; the bottom panel, whose shadow
-    // reaches the corner, set aside.
+    // main view's plate without it; the bottom panel, whose shadow reaches the
+    // corner, set aside.
     editor.getMainView()->getBottomPanel().setVisible(false);
+    editor.getMainView()->getActionableIssueView().setVisible(false); // a start-up notice dims the plate
     for (const bool playView : {true, false})
     {
         editor.getMainView()->getPlayView().setVisible(playView);
         const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
-        const auto background = playView ? pixelAt(image, 1040, 680) : 0xff1c1f24u;
+        juce::Image plate(juce::Image::ARGB, 1100, 720, true);
+        {
+            juce::Graphics g(plate);
+            editor.getMainView()->paint(g);
+        }
         for (const auto& p :
              {juce::Point<int>(1090, 710), juce::Point<int>(1094, 714), juce::Point<int>(1098, 718)})
+        {
+            const auto background = playView ? pixelAt(image, 1040, 680) : pixelAt(plate, p.x, p.y);
             EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), background)) << p.toString();
+        }
     }
 }

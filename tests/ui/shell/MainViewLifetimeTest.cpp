@@ -1,0 +1,116 @@
+#include "ui/UiTestSupport.h"
+
+#include "constants/QXVMessageNames.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVModulationStates.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "support/UiDriver.h"
+#include "ui/shell/QXVTessalyMainView.h"
+
+using namespace tessaly::test::ui;
+using tessaly::test::dispatchUntil;
+using tessaly::test::runMessageLoopFor;
+using tessaly::test::ScopedTestFolders;
+using tessaly::test::UiDriver;
+
+namespace
+{
+// What an open editor hangs on the processor: listeners of every parameter,
+// of the highlight and matrix states, and bus registrations of the names the
+// editor's views listen for.
+struct Attachments
+{
+    long parameterListeners = 0;
+    int highlightListeners = 0, matrixListeners = 0;
+    std::vector<int> registrations;
+
+    static Attachments of(TessalyAudioProcessor& processor)
+    {
+        Attachments a;
+        auto* parameters = processor.getParameterManager();
+        for (int i = 0; i < QXVParameterManager::numParameters; ++i)
+            a.parameterListeners += parameters->getParameter(i)->getNumListeners();
+        auto* modulation = processor.getModulationManager();
+        a.highlightListeners = modulation->getHighlightState().getNumListeners();
+        a.matrixListeners = modulation->getMatrixState().getNumListeners();
+        auto* bus = dynamic_cast<QXVMessageManager*>(processor.getMessageManager());
+        for (const char* name : QXVMessageNames::allFixedNames)
+            a.registrations.push_back(bus != nullptr ? bus->getNumRegistrations(name) : 0);
+        return a;
+    }
+    bool operator==(const Attachments& o) const
+    {
+        return parameterListeners == o.parameterListeners && highlightListeners == o.highlightListeners &&
+               matrixListeners == o.matrixListeners && registrations == o.registrations;
+    }
+};
+
+} // namespace
+
+// A hundred openings and closings, some before the start page arrived, leave
+// nothing attached to the processor.
+TEST(MainViewLifetime, AHundredOpeningsLeaveNothingAttached)
+{
+    ScopedTestFolders folders;
+    writeSettingsFile("TOOLTIP_STATE=\"0\"");
+    Instance instance;
+    instance.openEditor();
+    instance.closeEditor();
+    runMessageLoopFor(20);
+    const auto before = Attachments::of(*instance.processor);
+    for (int round = 0; round < 100; ++round)
+    {
+        auto& main = *instance.openEditor().getMainView();
+        if (round % 10 == 0)
+        {
+            // Now and then a fully settled editor with the matrix open.
+            ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[0]->isVisible(); }, 2000));
+            instance.processor->getMessageManager()->postMessage(QXVMessageNames::OPEN_MOD_MATRIX, {}, {}, {}, {});
+        }
+        instance.closeEditor();
+    }
+    runMessageLoopFor(50); // late start-page calls find no view
+    const auto after = Attachments::of(*instance.processor);
+    EXPECT_EQ(after.parameterListeners, before.parameterListeners);
+    EXPECT_EQ(after.highlightListeners, before.highlightListeners);
+    EXPECT_EQ(after.matrixListeners, before.matrixListeners);
+    EXPECT_TRUE(after.registrations == before.registrations);
+}
+
+// Closed in the middle of a macro drag (pressed and moved, never released):
+// the host hears the gesture end, and nothing stays attached.
+TEST(MainViewLifetimeOnScreen, ClosingDuringAMacroDragEndsTheGesture)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    ScopedTestFolders folders;
+    writeSettingsFile("TOOLTIP_STATE=\"0\"");
+    Instance instance;
+    instance.openEditor();
+    instance.closeEditor();
+    const auto before = Attachments::of(*instance.processor);
+    RecordingProcessorListener host(*instance.processor);
+    {
+        auto& editor = instance.openEditor();
+        auto& main = *editor.getMainView();
+        main.getActionableIssueView().setVisible(false); // a queued notice covers the window
+        UiDriver driver(editor);
+        ASSERT_TRUE(driver.isReady());
+        ASSERT_TRUE(dispatchUntil([&] { return main.getLeftBar().getMacroKnob(2).isShowing(); }, 2000));
+        auto& knob = main.getLeftBar().getMacroKnob(2).getKnob();
+        const auto centre = UiDriver::centreOf(knob);
+        driver.press(knob, centre);
+        for (int i = 1; i <= 4; ++i)
+            driver.drag(knob, centre - juce::Point<float>(0.0f, 6.0f * static_cast<float>(i)));
+        ASSERT_TRUE(dispatchUntil([&] { return std::count(host.events.begin(), host.events.end(),
+                                                           juce::String("begin 2")) == 1; },
+                                  2000));
+    }
+    instance.closeEditor();
+    runMessageLoopFor(30);
+    const auto ends = std::count(host.events.begin(), host.events.end(), juce::String("end 2"));
+    EXPECT_EQ(ends, 1) << "a gesture left open would hold the host's automation";
+    EXPECT_TRUE(Attachments::of(*instance.processor) == before);
+}
