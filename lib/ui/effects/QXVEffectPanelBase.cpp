@@ -272,6 +272,33 @@ void QXVEffectPanelBase::resized()
     mixKnob->setBounds(footer.withSizeKeepingCentre(knobWidth, footer.getHeight()));
 }
 
+namespace
+{
+// A control's size inside a grid cell: knobs and displays fill it, the
+// smaller controls keep a size of their own, centred.
+juce::Rectangle<int> fitInCell(juce::Component& c, juce::Rectangle<int> cell)
+{
+    int w = cell.getWidth(), h = cell.getHeight();
+    if (auto* button = dynamic_cast<QXVButton*>(&c))
+    {
+        const bool captioned = button->getButtonText().isNotEmpty();
+        w = captioned ? 84 : 30;
+        h = captioned ? 26 : 30;
+    }
+    else if (auto* radio = dynamic_cast<QXVTwoOptionRadioButton*>(&c))
+    {
+        const bool vertical = radio->styleNumber == QXVTwoOptionRadioButton::Vertical;
+        w = vertical ? 72 : 112;
+        h = vertical ? 56 : 26;
+    }
+    else if (dynamic_cast<QXVDropdown*>(&c) != nullptr || dynamic_cast<QXVValueReadoutSlider*>(&c) != nullptr)
+        h = 26;
+    else if (dynamic_cast<juce::SettableTooltipClient*>(&c) != nullptr && dynamic_cast<QXVKnobContainer*>(&c) == nullptr)
+        h = 26; // a small option such as the EQ's gain scale
+    return cell.withSizeKeepingCentre(std::min(w, cell.getWidth()), std::min(h, cell.getHeight()));
+}
+} // namespace
+
 void QXVEffectPanelBase::layoutInGrid(const std::vector<juce::Component*>& items, juce::Rectangle<int> area,
                                       int columns)
 {
@@ -284,8 +311,8 @@ void QXVEffectPanelBase::layoutInGrid(const std::vector<juce::Component*>& items
     {
         const int column = static_cast<int>(i) % columns;
         const int row = static_cast<int>(i) / columns;
-        items[i]->setBounds(juce::Rectangle<int>(area.getX() + column * cellWidth, area.getY() + row * cellHeight,
-                                                 cellWidth, cellHeight)
-                                .reduced(4));
+        const juce::Rectangle<int> cell(area.getX() + column * cellWidth, area.getY() + row * cellHeight, cellWidth,
+                                        cellHeight);
+        items[i]->setBounds(fitInCell(*items[i], cell.reduced(4)));
     }
 }
