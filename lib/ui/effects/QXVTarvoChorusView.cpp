@@ -49,7 +49,10 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     addControl(modulationBypassButton, makeIconButton(), QXVEffectHelpTexts::lfoBlock().modulationBypass)
         .onClick = refresh;
     addControl(lfoRandomizeKnob, makeKnob(5), lfo.lfoRandomize);
-    addControl(chorusFilterButton, makeIconButton(), texts.chorusFilter).onClick = refresh;
+    auto& chorusFilter = addControl(chorusFilterButton, makeIconButton(), texts.chorusFilter);
+    setButtonIcon(chorusFilter, QXVBinaryData::Chorus_Filter_Icon_svg,
+                  static_cast<size_t>(QXVBinaryData::Chorus_Filter_Icon_svgSize));
+    chorusFilter.onClick = refresh;
 
     listenForPresetLoads();
 }
