@@ -50,13 +50,17 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     for (auto* button : {&firstLink, &secondLink})
     {
         button->setClickingTogglesState(true);
+        setButtonIcon(*button, QXVBinaryData::jorvin_distortion_link_icon_svg,
+                      static_cast<size_t>(QXVBinaryData::jorvin_distortion_link_icon_svgSize));
         auto* other = button == &firstLink ? &secondLink : &firstLink;
         button->onClick = [button, other] { other->setToggleState(button->getToggleState(), juce::dontSendNotification); };
     }
 
     addControl(blendKnob, makeKnob(4), texts.blend);
     addControl(inputDriveKnob, makeKnob(5), texts.inputDrive);
-    addControl(autoGainButton, makeButton(10), texts.autoGain).setClickingTogglesState(true);
+    auto& autoGain = addControl(autoGainButton, makeButton(10), texts.autoGain);
+    autoGain.setClickingTogglesState(true);
+    setButtonIcon(autoGain, QXVBinaryData::auto_gain_icon_svg, static_cast<size_t>(QXVBinaryData::auto_gain_icon_svgSize));
     addControl(squashKnob, makeKnob(5), texts.squash);
     addControl(twoStageToggle, makeTextToggle("Two-Stage"), texts.twoStage);
 
@@ -72,12 +76,12 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     addControl(bassBoostKnob, makeKnob(5), texts.bassBoost);
 
     auto& single = addControl(singlePageTab, makeButton(27), "Multi-Jorvin View");
-    setButtonIcon(single, QXVBinaryData::Distortion_Single_Tab_Icon_svg,
-                  static_cast<size_t>(QXVBinaryData::Distortion_Single_Tab_Icon_svgSize));
+    setButtonIcon(single, QXVBinaryData::Sine_svg,
+                  static_cast<size_t>(QXVBinaryData::Sine_svgSize));
     single.onClick = [this] { selectPage(0); };
     auto& multi = addControl(multiBandPageTab, makeButton(28), "Multi-Band View");
-    setButtonIcon(multi, QXVBinaryData::Distortion_MultiBand_Tab_Icon_svg,
-                  static_cast<size_t>(QXVBinaryData::Distortion_MultiBand_Tab_Icon_svgSize));
+    setButtonIcon(multi, QXVBinaryData::MB_Icon_svg,
+                  static_cast<size_t>(QXVBinaryData::MB_Icon_svgSize));
     multi.onClick = [this] { selectPage(1); };
     single.setToggleState(true, juce::dontSendNotification);
 

@@ -64,8 +64,8 @@ QXVPardunePhaserView::QXVPardunePhaserView(QXVProcessorInterface* p, QXVEffectPa
 
     auto& crossFeedback = addControl(crossFeedbackButton, makeButton(10), texts.crossFeedback);
     crossFeedback.setClickingTogglesState(true);
-    setButtonIcon(crossFeedback, QXVBinaryData::Phaser_Cross_Feedback_Icon_svg,
-                  static_cast<size_t>(QXVBinaryData::Phaser_Cross_Feedback_Icon_svgSize));
+    setButtonIcon(crossFeedback, QXVBinaryData::Phaser_Crossfeed_Icon_svg,
+                  static_cast<size_t>(QXVBinaryData::Phaser_Crossfeed_Icon_svgSize));
 
     addControl(notchesReadout, makeReadout<QXVTextToValue_Generic>(1.0, 24.0, 1.0), texts.notches);
 

@@ -49,10 +49,7 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     addControl(modulationBypassButton, makeIconButton(), QXVEffectHelpTexts::lfoBlock().modulationBypass)
         .onClick = refresh;
     addControl(lfoRandomizeKnob, makeKnob(5), lfo.lfoRandomize);
-    auto& chorusFilter = addControl(chorusFilterButton, makeIconButton(), texts.chorusFilter);
-    setButtonIcon(chorusFilter, QXVBinaryData::Chorus_Filter_Icon_svg,
-                  static_cast<size_t>(QXVBinaryData::Chorus_Filter_Icon_svgSize));
-    chorusFilter.onClick = refresh;
+    addControl(chorusFilterButton, makeIconButton(), texts.chorusFilter).onClick = refresh;
 
     listenForPresetLoads();
 }

@@ -66,10 +66,10 @@ QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
         button.setClickingTogglesState(true);
         setButtonIcon(button, icon, static_cast<size_t>(iconSize));
     };
-    makeOptionButton(filterSoloButton, texts.filterSolo, QXVBinaryData::EQ_Filter_Solo_Icon_svg,
-                     QXVBinaryData::EQ_Filter_Solo_Icon_svgSize);
-    makeOptionButton(adaptiveQButton, texts.adaptiveQ, QXVBinaryData::EQ_Adaptive_Q_Icon_svg,
-                     QXVBinaryData::EQ_Adaptive_Q_Icon_svgSize);
+    makeOptionButton(filterSoloButton, texts.filterSolo, QXVBinaryData::Headphones_svg,
+                     QXVBinaryData::Headphones_svgSize);
+    makeOptionButton(adaptiveQButton, texts.adaptiveQ, QXVBinaryData::Adaptive_Q_Icon_svg,
+                     QXVBinaryData::Adaptive_Q_Icon_svgSize);
 
     addControl(gainScaleOption, std::make_unique<QXVYScaleOption>(*this), texts.gainScale);
     gainScaleOption->getDropdown().getDropdownBase().setTooltip(texts.gainScale);
