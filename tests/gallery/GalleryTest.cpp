@@ -4,6 +4,7 @@
 #include "ChordPanelSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
+#include "EffectViewSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
 #include "WheelTabSheets.h"
@@ -578,4 +579,24 @@ TEST(Gallery, MainViewPages)
     GalleryInstance instance;
     tessaly::gallery::MainViewPageSheet sheet(&instance.processor, 0, true);
     renderSheet(sheet, "main view mod matrix open");
+}
+}
+
+// The ten effect views as the rack shows them: the six built views, the four
+// frames, and the six built views bypassed.
+TEST(Gallery, EffectViews)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::EffectViewSheet sheet(&instance.processor, {4, 6, 7, 10, 11, 12}, 3);
+        renderSheet(sheet, "effect views");
+    }
+    {
+        tessaly::gallery::EffectViewSheet sheet(&instance.processor, {3, 5, 8, 9}, 2);
+        renderSheet(sheet, "effect view frames");
+    }
+    {
+        tessaly::gallery::EffectViewSheet sheet(&instance.processor, {4, 6, 7, 10, 11, 12}, 3, true);
+        renderSheet(sheet, "effect views bypassed");
+    }
 }
