@@ -7,6 +7,7 @@
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
+#include "managers/QXVSessionInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/shell/QXVTessalyMainView.h"

@@ -24,8 +24,6 @@
 #include "WidgetSheets.h"
 #include "SupportSheets.h"
 #include "ContentViewSheets.h"
-}
-
 #include "MainViewSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
@@ -579,7 +577,6 @@ TEST(Gallery, MainViewPages)
     GalleryInstance instance;
     tessaly::gallery::MainViewPageSheet sheet(&instance.processor, 0, true);
     renderSheet(sheet, "main view mod matrix open");
-}
 }
 
 // The ten effect views as the rack shows them: the six built views, the four
