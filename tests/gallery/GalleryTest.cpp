@@ -21,6 +21,7 @@
 #include "VisualiserSheets.h"
 #include "WidgetSheets.h"
 #include "SupportSheets.h"
+#include "EffectsViewSheets.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
 #include "support/MessageLoop.h"
@@ -503,5 +504,20 @@ TEST(Gallery, MainView)
     {
         view.showView(page);
         renderSheet(view, name);
+    }
+}
+
+// The effects page: slot A empty (the selector), then the rack strip.
+TEST(Gallery, EffectsView)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::EffectsViewSheet sheet(&instance.processor);
+        tessaly::test::runMessageLoopFor(60);
+        renderSheet(sheet, "effects view selector");
+    }
+    {
+        tessaly::gallery::RackStripSheet sheet(&instance.processor);
+        renderSheet(sheet, "rack strip");
     }
 }

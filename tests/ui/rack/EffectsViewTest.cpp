@@ -1,0 +1,158 @@
+#include "ui/UiTestSupport.h"
+
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "graph/QXVProcessorGroup.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "managers/QXVSessionInfo.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "support/TestJobs.h"
+#include "ui/rack/QXVTessalyEffectPanel.h"
+#include "ui/rack/QXVTessalyEffectSelector.h"
+
+using namespace tessaly::test::ui;
+using tessaly::test::runMessageLoopFor;
+
+namespace
+{
+constexpr int emptyType = 2;
+constexpr int reverbType = 3;
+
+class EffectsViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        instance = std::make_unique<Instance>(std::make_unique<CountingProcessor>());
+        ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*pi()->getThreadPoolManager(), 20000));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        instance.reset();
+    }
+
+    QXVProcessorInterface* pi() { return instance->processor.get(); }
+    QXVProcessorGroup& group(int id) { return *pi()->getAudioGraphManager()->getProcessorGroup(id); }
+    juce::ValueTree session() { return pi()->getSessionInfo()->tree; }
+    int indexOfType(QXVProcessorGroup& g, int type)
+    {
+        for (int i = 0; i < g.members.size(); ++i)
+            if (g.members[i]->nodeType == type)
+                return i;
+        return -1;
+    }
+
+    void makeView()
+    {
+        view = std::make_unique<QXVEffectsView>(pi());
+        view->setBounds(0, 0, 994, 452);
+    }
+    QXVTessalyEffectPanel& panel() { return view->getEffectPanel(); }
+    void post(const char* name, int group)
+    {
+        pi()->getMessageManager()->postMessage(name, group, {}, {}, {});
+        runMessageLoopFor(30);
+    }
+
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<QXVEffectsView> view;
+};
+
+TEST_F(EffectsViewTest, ANewProjectOpensOnSlotAWithItsSelectorInThePanel)
+{
+    RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_PROCESSOR_GROUP,
+                                    QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR});
+    makeView();
+    EXPECT_EQ(view->getRackMenu().getBounds(), juce::Rectangle<int>(0, 0, 226, 36));
+    EXPECT_EQ(view->getChainPanel().getBounds(), juce::Rectangle<int>(0, 38, 228, 414));
+    EXPECT_EQ(panel().getBounds(), juce::Rectangle<int>(228, 0, 766, 452));
+    runMessageLoopFor(40);
+
+    ASSERT_EQ(bus.messages.size(), 2u);
+    EXPECT_EQ(bus.messages[0].name, QXVMessageNames::SHOW_PROCESSOR_GROUP);
+    EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 9);
+    EXPECT_EQ(bus.messages[1].name, QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR);
+    EXPECT_EQ(static_cast<int>(bus.messages[1].value1), 9);
+
+    auto* selector = panel().getSelector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(selector->getParentComponent(), &panel());
+    EXPECT_EQ(selector->groupID, 9);
+    EXPECT_EQ(selector->getBounds(), panel().getLocalBounds());
+    EXPECT_EQ(panel().shownGroup, &group(9));
+    EXPECT_EQ(static_cast<int>(session()[sessionKeys().TESSALY_VISIBLE_SLOT]), 9);
+    EXPECT_EQ(static_cast<int>(session()[sessionKeys().TESSALY_VISIBLE_EFFECT_NODE]),
+              group(9).getSelectedNodeModuleNumber());
+
+    // The panel behind the selector is dark.
+    const auto image = snapshotOf(panel());
+    EXPECT_TRUE(colourIs(pixelAt(image, 5, 200), 0xff1c1f24));
+}
+
+TEST_F(EffectsViewTest, TheSelectorMessageTogglesAndAnEmptySlotReopensIt)
+{
+    makeView();
+    runMessageLoopFor(40);
+    RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR});
+
+    // Slot B is empty: showing it posts exactly one selector message and opens the selector for it.
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 10);
+    runMessageLoopFor(30);
+    ASSERT_EQ(bus.messages.size(), 1u);
+    EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 10);
+    ASSERT_NE(panel().getSelector(), nullptr);
+    EXPECT_EQ(panel().getSelector()->groupID, 10);
+    EXPECT_EQ(static_cast<int>(session()[sessionKeys().TESSALY_VISIBLE_SLOT]), 10);
+
+    // A second selector message for the visible slot goes back to the slot, which, empty, opens it again.
+    auto* selector = panel().getSelector();
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 10);
+    runMessageLoopFor(30);
+    EXPECT_EQ(panel().getSelector(), selector) << "the selector is made once";
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(bus.messages.size(), 3u);
+
+    // A group that does not exist changes nothing.
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 42);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(panel().shownGroup, &group(10));
+}
+
+TEST_F(EffectsViewTest, AReopenedEditorOrProjectShowsTheSlotShownLast)
+{
+    makeView();
+    runMessageLoopFor(40);
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 13);
+    view.reset();
+
+    RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_PROCESSOR_GROUP});
+    makeView();
+    runMessageLoopFor(40);
+    ASSERT_FALSE(bus.messages.empty());
+    EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 13);
+    EXPECT_EQ(panel().shownGroup, &group(13));
+
+    // The project's state carries it.
+    juce::MemoryBlock state;
+    instance->processor->getStateInformation(state);
+    view.reset();
+    auto other = std::make_unique<CountingProcessor>();
+    other->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    runMessageLoopFor(40);
+    EXPECT_EQ(static_cast<int>(other->getSessionInfo()->tree[sessionKeys().TESSALY_VISIBLE_SLOT]), 13);
+}
+
+TEST_F(EffectsViewTest, APanelLessThan21PixelsHighGivesItsChildrenNoNegativeSize)
+{
+    makeView();
+    runMessageLoopFor(40);
+    panel().setSize(15, 12);
+    ASSERT_NE(panel().getSelector(), nullptr);
+    EXPECT_EQ(panel().getSelector()->getBounds(), juce::Rectangle<int>(0, 0, 15, 12));
+    panel().setSize(766, 452);
+    EXPECT_FALSE(panel().outline.isEmpty());
+}
+} // namespace
