@@ -4,6 +4,7 @@
 #include "ChordPanelSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
+#include "EffectChainSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
 #include "WheelTabSheets.h"
@@ -504,4 +505,11 @@ TEST(Gallery, MainView)
         view.showView(page);
         renderSheet(view, name);
     }
+}
+
+TEST(Gallery, EffectChain)
+{
+    GalleryInstance instance;
+    tessaly::gallery::EffectChainSheet sheet(&instance.processor);
+    renderSheet(sheet, "effect chain");
 }
