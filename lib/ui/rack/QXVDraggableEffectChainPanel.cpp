@@ -78,6 +78,8 @@ QXVDraggableEffectChainSlot::QXVDraggableEffectChainSlot(QXVProcessorInterface* 
 
     if (graphManager != nullptr)
         graphManager->addGraphListener(this);
+    // A row is drawn again only when it changes (hover, selection, its effect).
+    QXVComponent::setCachedImageEnabled(*this, true);
 }
 
 QXVDraggableEffectChainSlot::~QXVDraggableEffectChainSlot()
