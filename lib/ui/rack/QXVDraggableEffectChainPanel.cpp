@@ -19,14 +19,6 @@ namespace
 {
 constexpr int emptyNodeType = 2;
 
-bool isEnabledWithParents(const juce::Component& component)
-{
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (!c->isEnabled())
-            return false;
-    return true;
-}
-
 void post(QXVProcessorInterface* processor, const char* name, int value)
 {
     if (processor == nullptr)
@@ -143,7 +135,7 @@ void QXVDraggableEffectChainSlot::_refreshEffectIcon()
 
 void QXVDraggableEffectChainSlot::mouseDown(const juce::MouseEvent&)
 {
-    if (!isEnabledWithParents(*this) || processorGroup == nullptr)
+    if (!isEnabled() || processorGroup == nullptr)
         return;
     post(processorInterface, QXVMessageNames::SHOW_PROCESSOR_GROUP, processorGroup->id);
     _refreshEffectIcon();
@@ -165,7 +157,7 @@ void QXVDraggableEffectChainSlot::mouseDown(const juce::MouseEvent&)
 
 bool QXVDraggableEffectChainSlot::_isHoveredAndEnabled() const
 {
-    return isMouseOver(false) && isEnabledWithParents(*this);
+    return isMouseOver(false) && isEnabled();
 }
 
 juce::Colour QXVDraggableEffectChainSlot::getContentColour() const

@@ -12,14 +12,6 @@ juce::Point<float> mouseScreenPosition()
     return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
 }
 
-bool isEnabledWithParents(const juce::Component& component)
-{
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (!c->isEnabled())
-            return false;
-    return true;
-}
-
 int indexIn(const QXVDraggableSlotContainer::SlotOrder& order, const QXVDraggableSlot* slot)
 {
     const auto found = std::find(order.begin(), order.end(), slot);
@@ -77,7 +69,7 @@ void QXVDraggableSlot::mouseDrag(const juce::MouseEvent& e)
     auto* list = container.getComponent();
     if (list == nullptr || list->isDragActive() || list->getMovableCount() < 2)
         return;
-    if (!isEnabledWithParents(*this) || isPinned())
+    if (!isEnabled() || isPinned())
         return;
     if (!isDragHandleAt(getLocalPoint(e.eventComponent, e.position)))
         return;
@@ -364,7 +356,7 @@ void QXVDraggableSlotContainer::updateMouseCursors(bool resetOnly)
     }
     auto* under = dynamic_cast<QXVDraggableSlot*>(
         juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
-    if (under != nullptr && indexIn(committedOrder, under) >= 0 && isEnabledWithParents(*under) && !under->isPinned())
+    if (under != nullptr && indexIn(committedOrder, under) >= 0 && under->isEnabled() && !under->isPinned())
         under->setMouseCursor(cursor);
 }
 

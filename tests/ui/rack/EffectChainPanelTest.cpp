@@ -460,6 +460,10 @@ TEST_F(EffectChainOnScreen, ABypassedRackStartsNoDragAndShowsNoGrip)
             .getWidth();
     };
     EXPECT_GT(grip(), 0) << "the grip shows on hover";
+    // The outline's top edge, brightened under the pointer.
+    const auto brightTop = juce::Colour(0xff6f788a).brighter(0.4f).getARGB();
+    const auto topEdge = [&] { return pixelAt(snapshotOf(a, 2.0f), 2 * 109, 2); };
+    EXPECT_TRUE(colourIs(topEdge(), brightTop, 12));
 
     bank().globallyBypassed = true;
     bank().rebuildConnections();
@@ -467,6 +471,7 @@ TEST_F(EffectChainOnScreen, ABypassedRackStartsNoDragAndShowsNoGrip)
     driver->hover(a, {180.0f, 20.0f});
     UiDriver::settle(30);
     EXPECT_EQ(grip(), 0) << "no grip on a disabled row";
+    EXPECT_FALSE(colourIs(topEdge(), brightTop, 12)) << "no hover brightening";
     driver->press(a, {100.0f, 20.0f});
     dragTo(a, 100.0f);
     EXPECT_FALSE(panel().isDragActive());
