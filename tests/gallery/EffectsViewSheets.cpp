@@ -2,6 +2,7 @@
 
 #include "GallerySheets.h"
 #include "ui/rack/QXVFullRackMenu.h"
+#include "ui/rack/QXVDraggableEffectChainPanel.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
 
 namespace tessaly::gallery

@@ -4,6 +4,7 @@
 #include "ChordPanelSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
+#include "EffectChainSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
 #include "WheelTabSheets.h"
@@ -520,4 +521,11 @@ TEST(Gallery, EffectsView)
         tessaly::gallery::RackStripSheet sheet(&instance.processor);
         renderSheet(sheet, "rack strip");
     }
+}
+
+TEST(Gallery, EffectChain)
+{
+    GalleryInstance instance;
+    tessaly::gallery::EffectChainSheet sheet(&instance.processor);
+    renderSheet(sheet, "effect chain");
 }

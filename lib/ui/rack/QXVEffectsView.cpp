@@ -6,13 +6,13 @@
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVPlaceholderPanel.h"
+#include "ui/rack/QXVDraggableEffectChainPanel.h"
 
 QXVEffectsView::QXVEffectsView(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
     setComponentID("EffectsView");
-    chainPanel = std::make_unique<QXVPlaceholderPanel>(processorInterface, "Effect Chain");
+    chainPanel = std::make_unique<QXVDraggableEffectChainPanel>(processorInterface);
     addAndMakeVisible(*chainPanel);
     effectPanel = std::make_unique<QXVTessalyEffectPanel>(processorInterface);
     addAndMakeVisible(*effectPanel);

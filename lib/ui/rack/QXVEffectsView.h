@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QXVDraggableEffectChainPanel;
 class QXVTessalyEffectPanel;
 
 // The effects page: the chain of the nine effect slots on the left, the rack
@@ -21,12 +22,12 @@ public:
 
     QXVTessalyEffectPanel& getEffectPanel() noexcept { return *effectPanel; }
     QXVFullRackMenu& getRackMenu() noexcept { return *rackMenu; }
-    juce::Component& getChainPanel() noexcept { return *chainPanel; }
+    QXVDraggableEffectChainPanel& getChainPanel() noexcept { return *chainPanel; }
 
     juce::Path outline;
 
 private:
-    std::unique_ptr<juce::Component> chainPanel;
+    std::unique_ptr<QXVDraggableEffectChainPanel> chainPanel;
     std::unique_ptr<QXVTessalyEffectPanel> effectPanel;
     std::unique_ptr<QXVFullRackMenu> rackMenu;
 

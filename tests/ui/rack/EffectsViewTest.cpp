@@ -7,12 +7,17 @@
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/AudioMeasure.h"
+#include "support/HostSimulator.h"
 #include "support/TestJobs.h"
+#include "ui/rack/QXVDraggableEffectChainPanel.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
 #include "ui/rack/QXVTessalyEffectSelector.h"
 
 using namespace tessaly::test::ui;
 using tessaly::test::runMessageLoopFor;
+using tessaly::test::HostSimulator;
+using tessaly::test::MidiEventAt;
 
 namespace
 {
@@ -154,5 +159,52 @@ TEST_F(EffectsViewTest, APanelLessThan21PixelsHighGivesItsChildrenNoNegativeSize
     EXPECT_EQ(panel().getSelector()->getBounds(), juce::Rectangle<int>(0, 0, 15, 12));
     panel().setSize(766, 452);
     EXPECT_FALSE(panel().outline.isEmpty());
+}
+
+// What a note leaves behind at the output: the level 0.3 to 0.8 s after its release.
+double tailAfterANote(HostSimulator& host)
+{
+    constexpr double rate = 48000.0;
+    const auto note = [](juce::int64 position, juce::uint8 velocity)
+    {
+        MidiEventAt event;
+        event.position = position;
+        event.data[0] = 0x90;
+        event.data[1] = 60;
+        event.data[2] = velocity;
+        event.numBytes = 3;
+        return event;
+    };
+    const auto start = host.getPosition();
+    const auto capture = host.run(static_cast<juce::int64>(1.0 * rate), {},
+                                  {note(start, 100), note(start + static_cast<juce::int64>(0.2 * rate), 0)});
+    const auto begin = static_cast<size_t>(0.5 * rate);
+    const auto end = static_cast<size_t>(1.0 * rate);
+    return tessaly::test::measure::rms(capture[0], begin, end) + tessaly::test::measure::rms(capture[1], begin, end);
+}
+
+TEST_F(EffectsViewTest, ChoosingTheReverbForAnEmptySlotGivesTheOutputItsTail)
+{
+    HostSimulator host(*instance->processor, 48000.0, 512);
+    host.prepare();
+    makeView();
+    runMessageLoopFor(40);
+    host.run(4800);
+    const double dry = tailAfterANote(host);
+    host.run(48000); // the note fully gone
+
+    auto* selector = panel().getSelector();
+    ASSERT_NE(selector, nullptr);
+    ASSERT_EQ(selector->groupID, 9);
+    ASSERT_TRUE(group(9).isBypassed());
+    selector->_selectNode(indexOfType(group(9), reverbType));
+    // The chain un-bypasses the slot, the panel builds the view; the output fades back in.
+    runMessageLoopFor(300);
+    host.run(9600);
+    EXPECT_FALSE(group(9).isBypassed());
+    EXPECT_EQ(group(9).getSelectedNodeType(), reverbType);
+    const double wet = tailAfterANote(host);
+    std::printf("tail level 0.3 to 0.8 s after the release: %.3g without, %.3g with the reverb\n", dry, wet);
+    EXPECT_GT(wet, 4.0 * dry + 1.0e-4) << "dry " << dry << ", with the reverb " << wet;
 }
 } // namespace
