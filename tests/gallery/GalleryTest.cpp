@@ -5,6 +5,7 @@
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "EffectChainSheets.h"
+#include "EffectViewSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
 #include "WheelTabSheets.h"
@@ -23,6 +24,9 @@
 #include "WidgetSheets.h"
 #include "SupportSheets.h"
 #include "EffectsViewSheets.h"
+#include "graph/QXVProcessorGroup.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
 #include "support/MessageLoop.h"
@@ -508,7 +512,8 @@ TEST(Gallery, MainView)
     }
 }
 
-// The effects page: slot A empty (the selector), then the rack strip.
+// The effects page: slot A empty (the selector), with the chorus playing and
+// bypassed, then the rack strip.
 TEST(Gallery, EffectsView)
 {
     GalleryInstance instance;
@@ -516,6 +521,18 @@ TEST(Gallery, EffectsView)
         tessaly::gallery::EffectsViewSheet sheet(&instance.processor);
         tessaly::test::runMessageLoopFor(60);
         renderSheet(sheet, "effects view selector");
+    }
+    // Slot A with the chorus, playing and then bypassed (veiled).
+    auto& slotA = *instance.processor.getAudioGraphManager()->getProcessorGroup(9);
+    for (int i = 0; i < slotA.members.size(); ++i)
+        if (slotA.getMember(i)->nodeType == 4)
+            slotA.setActiveSlot(i);
+    for (const bool bypassed : {false, true})
+    {
+        slotA.setBypassed(bypassed);
+        tessaly::gallery::EffectsViewSheet sheet(&instance.processor);
+        tessaly::test::runMessageLoopFor(60);
+        renderSheet(sheet, bypassed ? "effects view chorus bypassed" : "effects view chorus");
     }
     {
         tessaly::gallery::RackStripSheet sheet(&instance.processor);
@@ -528,4 +545,23 @@ TEST(Gallery, EffectChain)
     GalleryInstance instance;
     tessaly::gallery::EffectChainSheet sheet(&instance.processor);
     renderSheet(sheet, "effect chain");
+}
+
+// The ten effect views as the rack shows them: the six built views, the four
+// frames, and the six built views bypassed.
+TEST(Gallery, EffectViews)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::EffectViewSheet sheet(&instance.processor, {4, 6, 7, 10, 11, 12}, 3);
+        renderSheet(sheet, "effect views");
+    }
+    {
+        tessaly::gallery::EffectViewSheet sheet(&instance.processor, {3, 5, 8, 9}, 2);
+        renderSheet(sheet, "effect view frames");
+    }
+    {
+        tessaly::gallery::EffectViewSheet sheet(&instance.processor, {4, 6, 7, 10, 11, 12}, 3, true);
+        renderSheet(sheet, "effect views bypassed");
+    }
 }

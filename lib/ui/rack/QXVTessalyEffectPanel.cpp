@@ -6,6 +6,8 @@
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/effects/QXVEffectPanelBase.h"
+#include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/rack/QXVTessalyEffectSelector.h"
 
 namespace
@@ -133,6 +135,8 @@ void QXVTessalyEffectPanel::_showProcessorGroup(int processorGroupID)
         return;
     }
 
+    // The old view goes before the new one is made (one view at a time).
+    effectView.reset();
     effectView = _makeEffectView(node->nodeType, module);
     if (effectView == nullptr)
         return;
@@ -143,10 +147,20 @@ void QXVTessalyEffectPanel::_showProcessorGroup(int processorGroupID)
     effectView->toFront(false);
 }
 
-std::unique_ptr<juce::Component> QXVTessalyEffectPanel::_makeEffectView(int, int)
+std::unique_ptr<QXVEffectPanelBase> QXVTessalyEffectPanel::_makeEffectView(int nodeType, int moduleNumber)
 {
-    // The effect views come with their factory.
-    return nullptr;
+    auto* processor = getProcessorInterface();
+    auto view = _createEffectPanelForType(processor, nodeType);
+    if (view == nullptr)
+        return nullptr;
+    view->moduleNumber = moduleNumber;
+    view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(processor, view.get()));
+    view->getInputMeter().bind(moduleNumber, false);
+    view->getOutputMeter().bind(moduleNumber, true);
+    view->connectToNode();
+    view->getShadow().setDrawingEnabled(true, false);
+    view->getShadow().setStyle(19);
+    return view;
 }
 
 void QXVTessalyEffectPanel::_updateBypassDisplay()
@@ -154,8 +168,11 @@ void QXVTessalyEffectPanel::_updateBypassDisplay()
     if (shownGroup == nullptr)
         return;
     const bool bypassed = shownGroup->isBypassed() || (bank != nullptr && bank->globallyBypassed);
-    if (effectView != nullptr && effectView->isEnabled() == bypassed)
-        effectView->setEnabled(!bypassed);
+    if (effectView != nullptr && effectView->bypassState != bypassed)
+    {
+        effectView->bypassState = bypassed;
+        effectView->updateBypassState();
+    }
     if (showsBypassed != bypassed)
     {
         showsBypassed = bypassed;

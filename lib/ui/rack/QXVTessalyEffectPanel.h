@@ -7,6 +7,7 @@
 
 class QXVProcessorGroup;
 class QXVProcessorGroupBank;
+class QXVEffectPanelBase;
 class QXVTessalyEffectSelector;
 
 // The right-hand area of the effects page: the effect view of one slot, or
@@ -33,8 +34,14 @@ public:
     // Opens the selector for the slot; for the slot it already shows, goes back.
     void _openSelector(int processorGroupID);
 
+    // A new, unbound view for an effect node type (3 reverb .. 12 filter),
+    // owned by the caller; null for any other type. The caller stores the
+    // module number in it and calls its connectToNode.
+    static std::unique_ptr<QXVEffectPanelBase> _createEffectPanelForType(QXVProcessorInterface* processorInterface,
+                                                                         int nodeType);
+
     QXVTessalyEffectSelector* getSelector() const noexcept { return effectSelector.get(); }
-    juce::Component* getEffectView() const noexcept { return effectView.get(); }
+    QXVEffectPanelBase* getEffectView() const noexcept { return effectView.get(); }
 
     QXVProcessorGroup* shownGroup = nullptr;
     QXVProcessorGroupBank* bank = nullptr;
@@ -42,12 +49,12 @@ public:
     juce::Path outline;
 
 private:
-    // Makes the view of the node's effect; null for a type without one.
-    std::unique_ptr<juce::Component> _makeEffectView(int nodeType, int moduleNumber);
+    // Makes the view of the node's effect, with its bar and meters, bound to the node; null for a type without one.
+    std::unique_ptr<QXVEffectPanelBase> _makeEffectView(int nodeType, int moduleNumber);
     void _updateBypassDisplay();
     void _takeAway(juce::Component* child);
 
-    std::unique_ptr<juce::Component> effectView;
+    std::unique_ptr<QXVEffectPanelBase> effectView;
     std::unique_ptr<QXVTessalyEffectSelector> effectSelector;
     QXVAudioGraphManagerInterface* graph = nullptr;
 

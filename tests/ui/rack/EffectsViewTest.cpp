@@ -10,6 +10,8 @@
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"
 #include "support/TestJobs.h"
+#include "ui/effects/QXVEffectPanelBase.h"
+#include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/rack/QXVDraggableEffectChainPanel.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
 #include "ui/rack/QXVTessalyEffectSelector.h"
@@ -23,6 +25,7 @@ namespace
 {
 constexpr int emptyType = 2;
 constexpr int reverbType = 3;
+constexpr int chorusType = 4;
 
 class EffectsViewTest : public ::testing::Test
 {
@@ -206,5 +209,109 @@ TEST_F(EffectsViewTest, ChoosingTheReverbForAnEmptySlotGivesTheOutputItsTail)
     const double wet = tailAfterANote(host);
     std::printf("tail level 0.3 to 0.8 s after the release: %.3g without, %.3g with the reverb\n", dry, wet);
     EXPECT_GT(wet, 4.0 * dry + 1.0e-4) << "dry " << dry << ", with the reverb " << wet;
+}
+
+TEST_F(EffectsViewTest, AFilledSlotShowsItsViewOnceWithBarAndMetersAndANewEffectGetsANewView)
+{
+    auto& a = group(9);
+    a.setActiveSlot(indexOfType(a, chorusType));
+    a.setBypassed(false);
+    makeView();
+    runMessageLoopFor(40);
+    auto* view = panel().getEffectView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(panel().getSelector(), nullptr) << "the selector is made on first use only";
+    EXPECT_EQ(view->getBounds().withHeight(0), juce::Rectangle<int>(10, 10, 746, 0));
+    EXPECT_EQ(view->moduleNumber, a.getSelectedNodeModuleNumber());
+    EXPECT_EQ(view->getInputMeter().moduleNumber, view->moduleNumber);
+    EXPECT_FALSE(view->getInputMeter().isOutput);
+    EXPECT_EQ(view->getInputMeter().leftKey, "INPUT_AMP_LEFT");
+    EXPECT_EQ(view->getOutputMeter().rightKey, "OUTPUT_AMP_RIGHT");
+    EXPECT_TRUE(view->getOutputMeter().isOutput);
+    auto* bar = dynamic_cast<QXVEffectPanelPresetBar*>(view->getSubPresetBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getParentComponent(), view);
+    EXPECT_EQ(bar->getNameButton().getTooltip(), "Tessaly Preset");
+    panel().setSize(766, 452);
+    panel().resized();
+    EXPECT_EQ(view->getBounds(), juce::Rectangle<int>(10, 10, 746, 431));
+    const auto image = snapshotOf(panel());
+    EXPECT_TRUE(colourIs(pixelAt(image, 5, 200), 0xff353d47));
+
+    // The same slot and node again: the same view and bar.
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 9);
+    EXPECT_EQ(panel().getEffectView(), view);
+    EXPECT_EQ(view->getSubPresetBar(), bar);
+
+    // Another effect in the slot: a new view for it.
+    a.setActiveSlot(indexOfType(a, reverbType));
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 9);
+    ASSERT_NE(panel().getEffectView(), nullptr);
+    EXPECT_EQ(panel().getEffectView()->moduleNumber, a.getSelectedNodeModuleNumber());
+    EXPECT_EQ(static_cast<int>(session()[sessionKeys().TESSALY_VISIBLE_EFFECT_NODE]), a.getSelectedNodeModuleNumber());
+
+    // The selector message shows the selector; again, the view comes back.
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 9);
+    ASSERT_NE(panel().getSelector(), nullptr);
+    EXPECT_TRUE(panel().getSelector()->isVisible());
+    EXPECT_FALSE(panel().getEffectView()->isShowing());
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 9);
+    EXPECT_FALSE(panel().getSelector()->isVisible());
+    ASSERT_NE(panel().getEffectView(), nullptr);
+    EXPECT_TRUE(panel().getEffectView()->isVisible());
+    EXPECT_EQ(panel().getEffectView()->getParentComponent(), &panel());
+}
+
+TEST_F(EffectsViewTest, ABypassedSlotOrRackVeilsTheViewBelowTheTopStrip)
+{
+    instance->processor->prepareToPlay(48000.0, 256);
+    auto& a = group(9);
+    a.setActiveSlot(indexOfType(a, chorusType));
+    a.setBypassed(false);
+    makeView();
+    runMessageLoopFor(60);
+    ASSERT_NE(panel().getEffectView(), nullptr);
+    const auto clear = snapshotOf(panel());
+    EXPECT_FALSE(panel().showsBypassed);
+
+    a.setBypassed(true);
+    a.rebuildConnections();
+    runMessageLoopFor(60);
+    EXPECT_TRUE(panel().showsBypassed);
+    EXPECT_TRUE(panel().getEffectView()->bypassState);
+    const auto veiled = snapshotOf(panel());
+    // Below y 37 the view is darkened by the half-transparent veil; above, untouched.
+    const auto darker = [](juce::uint32 before, juce::uint32 after)
+    { return juce::Colour(after).getBrightness() < juce::Colour(before).getBrightness() - 0.02f; };
+    EXPECT_TRUE(darker(pixelAt(clear, 383, 300), pixelAt(veiled, 383, 300)));
+    EXPECT_EQ(pixelAt(clear, 383, 20), pixelAt(veiled, 383, 20));
+
+    // A rebuild that changes nothing repaints nothing.
+    auto* counter = new RepaintCounter; // the panel owns it
+    panel().setCachedComponentImage(counter);
+    counter->repaints = 0;
+    panel().graphRebuilt();
+    EXPECT_EQ(counter->repaints, 0);
+    panel().setCachedComponentImage(nullptr);
+
+    // A new view of a bypassed slot comes disabled and veiled at once.
+    a.setActiveSlot(indexOfType(a, reverbType));
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 9);
+    ASSERT_NE(panel().getEffectView(), nullptr);
+    EXPECT_TRUE(panel().getEffectView()->bypassState);
+    EXPECT_TRUE(panel().showsBypassed);
+
+    // The whole rack bypassed veils as well.
+    a.setBypassed(false);
+    auto& rack = *pi()->getAudioGraphManager()->getProcessorGroupBank(0);
+    rack.globallyBypassed = true;
+    rack.rebuildConnections();
+    runMessageLoopFor(60);
+    EXPECT_TRUE(panel().showsBypassed);
+    rack.globallyBypassed = false;
+    rack.rebuildConnections();
+    runMessageLoopFor(60);
+    EXPECT_FALSE(panel().showsBypassed);
+    EXPECT_FALSE(panel().getEffectView()->bypassState);
 }
 } // namespace
