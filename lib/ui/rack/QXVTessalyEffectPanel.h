@@ -11,10 +11,9 @@ class QXVEffectPanelBase;
 class QXVTessalyEffectSelector;
 
 // The right-hand area of the effects page: the effect view of one slot, or
-// the effect selector for it (never both). Driven by "SHOW_PROCESSOR_GROUP"
-// (show that slot; an empty slot turns into the selector) and
-// "SHOW_PROCESSOR_GROUP_SELECTOR" (open the selector; again for the same
-// slot goes back to its view). Veils the view while its slot or the whole
+// the effect selector for it (never both). Driven by two bus messages: show
+// a slot (an empty slot turns into the selector) and open the selector for a
+// slot (again for the same slot goes back to its view). Veils the view while its slot or the whole
 // rack is bypassed, following the graph's rebuilds. Remembers the slot and
 // node shown in the session tree. Message thread.
 class QXVTessalyEffectPanel : public QXVComponent, public QXVAudioGraphManagerInterface::GraphListener
