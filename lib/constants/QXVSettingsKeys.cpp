@@ -37,7 +37,8 @@ const QXVSessionKeys& sessionKeys()
     static const QXVSessionKeys keys{
         makeConstantKey("SessionInfo"),       makeConstantKey("GLOBAL_BPM_SCALAR"),
         makeConstantKey("BROWSER_SORT_TYPE"), makeConstantKey("IS_NEW_SESSION"),
-        makeConstantKey("SESSION_ID"),
+        makeConstantKey("SESSION_ID"),        makeConstantKey("TESSALY_VISIBLE_SLOT"),
+        makeConstantKey("TESSALY_VISIBLE_EFFECT_NODE"),
     };
     return keys;
 }

@@ -45,6 +45,8 @@ struct QXVSessionKeys
     juce::Identifier BROWSER_SORT_TYPE; // int, default 2
     juce::Identifier IS_NEW_SESSION;    // bool, default true
     juce::Identifier SESSION_ID;        // 32 lower-case hex digits of a version-4 UUID
+    juce::Identifier TESSALY_VISIBLE_SLOT;        // int: the effect slot's group the effects area showed last
+    juce::Identifier TESSALY_VISIBLE_EFFECT_NODE; // int: the module of the node it showed then
 };
 const QXVSessionKeys& sessionKeys();
 

@@ -4,6 +4,7 @@
 #include "ChordPanelSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
+#include "EffectChainSheets.h"
 #include "EffectViewSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
@@ -25,6 +26,10 @@
 #include "SupportSheets.h"
 #include "ContentViewSheets.h"
 #include "MainViewSheets.h"
+#include "EffectsViewSheets.h"
+#include "graph/QXVProcessorGroup.h"
+#include "graph/QXVProcessorNodeBase.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "managers/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
 #include "support/MessageLoop.h"
@@ -577,6 +582,41 @@ TEST(Gallery, MainViewPages)
     GalleryInstance instance;
     tessaly::gallery::MainViewPageSheet sheet(&instance.processor, 0, true);
     renderSheet(sheet, "main view mod matrix open");
+}
+
+// The effects page: slot A empty (the selector), with the chorus playing and
+// bypassed, then the rack strip.
+TEST(Gallery, EffectsView)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::EffectsViewSheet sheet(&instance.processor);
+        tessaly::test::runMessageLoopFor(60);
+        renderSheet(sheet, "effects view selector");
+    }
+    // Slot A with the chorus, playing and then bypassed (veiled).
+    auto& slotA = *instance.processor.getAudioGraphManager()->getProcessorGroup(9);
+    for (int i = 0; i < slotA.members.size(); ++i)
+        if (slotA.getMember(i)->nodeType == 4)
+            slotA.setActiveSlot(i);
+    for (const bool bypassed : {false, true})
+    {
+        slotA.setBypassed(bypassed);
+        tessaly::gallery::EffectsViewSheet sheet(&instance.processor);
+        tessaly::test::runMessageLoopFor(60);
+        renderSheet(sheet, bypassed ? "effects view chorus bypassed" : "effects view chorus");
+    }
+    {
+        tessaly::gallery::RackStripSheet sheet(&instance.processor);
+        renderSheet(sheet, "rack strip");
+    }
+}
+
+TEST(Gallery, EffectChain)
+{
+    GalleryInstance instance;
+    tessaly::gallery::EffectChainSheet sheet(&instance.processor);
+    renderSheet(sheet, "effect chain");
 }
 
 // The ten effect views as the rack shows them: the six built views, the four

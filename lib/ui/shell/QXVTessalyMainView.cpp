@@ -64,7 +64,7 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     addChildComponent(*playView);
     instrumentView = std::make_unique<QXVInstrumentView>(processorInterface);
     addChildComponent(*instrumentView);
-    effectPanel = std::make_unique<QXVTessalyEffectPanel>(processorInterface);
+    effectPanel = std::make_unique<QXVEffectsView>(processorInterface);
     addChildComponent(*effectPanel);
     browserView = std::make_unique<QXVBrowserView>(processorInterface);
     addChildComponent(*browserView);

@@ -9,7 +9,7 @@
 #include "ui/play/QXVLeftBarNavigator.h"
 #include "ui/play/QXVModulationToolbar.h"
 #include "ui/play/QXVTessalyPlayView.h"
-#include "ui/rack/QXVTessalyEffectPanel.h"
+#include "ui/rack/QXVEffectsView.h"
 #include "ui/shell/QXVHighlightOverlay.h"
 #include "ui/shell/QXVMainViewBase.h"
 #include "ui/shell/QXVTessalyModulatorPopupView.h"
@@ -76,7 +76,8 @@ public:
     QXVInstrumentView& getInstrumentView() noexcept { return *instrumentView; }
     QXVBrowserView& getBrowserView() noexcept { return *browserView; }
     QXVModMatrixView& getModMatrixView() noexcept { return *modMatrixView; }
-    QXVTessalyEffectPanel& getEffectPanel() noexcept { return *effectPanel; }
+    // The Effects page: the rack strip, the effect chain and the effect panel.
+    QXVEffectsView& getEffectPanel() noexcept { return *effectPanel; }
     QXVTessalyModulatorPopupView& getModulatorPopupView() noexcept { return *modulatorPopupView; }
     QXVTessalyOnboardingView& getOnboardingView() noexcept { return *onboardingView; }
     QXVHighlightOverlay& getHighlightOverlay() noexcept { return *highlightOverlay; }
@@ -96,7 +97,7 @@ private:
     QXVModulationToolbar modulationToolbar;
     std::unique_ptr<QXVBottomPanel> bottomPanel;
     std::unique_ptr<QXVInstrumentView> instrumentView;
-    std::unique_ptr<QXVTessalyEffectPanel> effectPanel;
+    std::unique_ptr<QXVEffectsView> effectPanel;
     std::unique_ptr<QXVBrowserView> browserView;
     std::unique_ptr<QXVTessalyModulatorPopupView> modulatorPopupView;
     std::unique_ptr<QXVModMatrixView> modMatrixView;

@@ -227,20 +227,27 @@ float snapshotDragScale(juce::Component& component)
     return 1.0f;
 }
 
-void startSnapshotDrag(juce::Component& component, const juce::var& description, const juce::MouseEvent& event)
+juce::Image renderDragSnapshot(juce::Component& component)
 {
     const float s = snapshotDragScale(component);
     auto snapshot = component.createComponentSnapshot(component.getLocalBounds(), true, 2.0f * s)
                         .convertedToFormat(juce::Image::ARGB);
     if (snapshot.isValid())
         snapshot.multiplyAllAlphas(0.667f);
+    return snapshot;
+}
 
+bool renderComponentSnapshot(juce::Component& component, const juce::var& description, const juce::MouseEvent& event)
+{
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor(&component);
     if (container == nullptr)
-        return;
+        return false;
+    const float s = snapshotDragScale(component);
+    const auto snapshot = renderDragSnapshot(component);
     const auto p = component.getLocalPoint(event.eventComponent, event.mouseDownPosition);
     const juce::Point<int> offset(juce::roundToInt(-(s * std::round(p.x))), juce::roundToInt(-(s * std::round(p.y))));
     container->startDragging(description, &component, juce::ScaledImage(snapshot, 2.0), false, &offset, nullptr);
+    return container->isDragAndDropActive();
 }
 
 juce::Path makeUpwardTextPath(const juce::String& text, const juce::Font& font, float x, float baseline)

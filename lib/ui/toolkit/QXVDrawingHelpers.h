@@ -61,11 +61,21 @@ juce::Point<float> pointOnPathAtXFraction(float fraction, const juce::Path& path
 std::vector<juce::Component*> collectDescendants(juce::Component& component);
 
 // Starts a drag of the component from its nearest drag-and-drop container,
-// showing a snapshot of it at twice the editor's scale, two-thirds opaque,
-// with the grabbed point under the mouse. Without a container nothing starts.
-// Call it from a mouse-down or mouse-drag handler.
-void startSnapshotDrag(juce::Component& component, const juce::var& description, const juce::MouseEvent& event);
-// The editor scale that startSnapshotDrag uses for a component (1 outside an editor).
+// with the description and the component as the drag's source, showing a
+// snapshot of it (renderDragSnapshot), with the grabbed point under the mouse.
+// Without a container nothing starts (and nothing is rendered): returns
+// whether a drag started. Call it from a mouse-down or mouse-drag handler.
+bool renderComponentSnapshot(juce::Component& component, const juce::var& description, const juce::MouseEvent& event);
+// The same drag (the modulation sources' name for it).
+inline void startSnapshotDrag(juce::Component& component, const juce::var& description, const juce::MouseEvent& event)
+{
+    renderComponentSnapshot(component, description, event);
+}
+// The drag image: the component's local bounds rendered at twice the editor's
+// scale (snapshotDragScale), two-thirds opaque; a 218 x 40 component in an
+// editor at scale 1.5 gives 654 x 120 pixels.
+juce::Image renderDragSnapshot(juce::Component& component);
+// The editor scale that the snapshot drags use for a component (1 outside an editor).
 float snapshotDragScale(juce::Component& component);
 
 // The glyph outlines of one line of text set from (x, baseline), turned a
