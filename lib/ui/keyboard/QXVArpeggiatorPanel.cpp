@@ -101,8 +101,8 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     : QXVComponent(processorInterface)
 {
     setRepaintsOnMouseActivity(false);
-    backplate.data = QXVBinaryData::Arp_Panel_Backplate_png;
-    backplate.dataSize = QXVBinaryData::Arp_Panel_Backplate_pngSize;
+    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Arp_Panel_Backplate_png,
+                                                        QXVBinaryData::Arp_Panel_Backplate_pngSize));
     const auto bindProperty = [](auto& control, const char* property)
     { control.attachToProperty(manipulatorModule, property); };
     const auto makeKnob = [processorInterface](int parameter, int style)
@@ -293,16 +293,7 @@ QXVMidiManipulatorNode* QXVArpeggiatorPanel::findManipulator() const
 
 void QXVArpeggiatorPanel::paint(juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (backplate.bounds != bounds || backplate.scale != scale || !backplate.scaledImage.isValid())
-    {
-        backplate.bounds = bounds;
-        backplate.scale = scale;
-        backplate.rebuildScaledBackground();
-    }
-    if (backplate.scaledImage.isValid())
-        g.drawImage(backplate.scaledImage, bounds);
+    backplate.draw(g, getLocalBounds().toFloat());
 }
 
 void QXVArpeggiatorPanel::resized()

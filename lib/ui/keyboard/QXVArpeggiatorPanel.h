@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVComponent.h"
-#include "ui/toolkit/QXVScaledBackgroundImage.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include <array>
 #include <memory>
@@ -77,7 +77,7 @@ private:
     int firstExponentialId = 26;
     int endExponentialId = 30;
     // Kept at the device pixel size it is drawn at, so a paint only copies it.
-    QXVScaledBackgroundImage backplate;
+    QXVDrawnSizeImage backplate;
 
     // Destroyed in the reverse order of declaration.
     std::unique_ptr<QXVDropdown> rhythmDropdown;

@@ -4,7 +4,6 @@
 #include "constants/QXVGlyphs.h"
 #include "support/UiDriver.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
-#include "ui/toolkit/QXVScaledBackgroundImage.h"
 
 #include <cmath>
 
@@ -240,51 +239,6 @@ TEST(DrawingHelpers, DescendantsComeBeforeTheirParents)
     root.addChildComponent(b);
     EXPECT_EQ(collectDescendants(root), (std::vector<juce::Component*>{&a1, &a2, &a, &b}));
     EXPECT_TRUE(collectDescendants(b).empty());
-}
-
-TEST(DrawingHelpers, BackplatesDecodeOncePerDataChangeAndFollowTheScale)
-{
-    juce::Image source(juce::Image::ARGB, 40, 20, true);
-    juce::Graphics(source).fillAll(juce::Colour(0xff3676d4));
-    juce::MemoryOutputStream png;
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(source, png));
-
-    QXVScaledBackgroundImage plate;
-    plate.bounds = {0.0f, 0.0f, 40.0f, 20.0f};
-    plate.rebuildScaledBackground();
-    EXPECT_TRUE(plate.scaledImage.isNull()) << "no data: unchanged";
-
-    plate.data = static_cast<const char*>(png.getData());
-    plate.dataSize = static_cast<int>(png.getDataSize());
-    plate.bounds = {};
-    plate.rebuildScaledBackground();
-    EXPECT_TRUE(plate.sourceImage.isNull()) << "an empty size: unchanged";
-    EXPECT_TRUE(plate.sourceDirty);
-
-    plate.bounds = {0.0f, 0.0f, 40.0f, 20.0f};
-    plate.scale = 1.0f;
-    plate.rebuildScaledBackground();
-    ASSERT_TRUE(plate.sourceImage.isValid());
-    EXPECT_FALSE(plate.sourceDirty);
-    EXPECT_EQ(plate.scaledImage, plate.sourceImage) << "the source's own size gives the source";
-
-    // Not decoded again while the data stays.
-    const auto decoded = plate.sourceImage;
-    plate.scale = 1.5f;
-    plate.bounds = {0.0f, 0.0f, 33.0f, 21.0f};
-    plate.rebuildScaledBackground();
-    EXPECT_EQ(plate.sourceImage, decoded);
-    EXPECT_EQ(plate.scaledImage.getWidth(), 50); // round(49.5)
-    EXPECT_EQ(plate.scaledImage.getHeight(), 32); // round(31.5)
-    EXPECT_TRUE(colourIs(pixelAt(plate.scaledImage, 25, 16), 0xff3676d4));
-
-    // Broken data decodes to nothing and draws nothing.
-    const char broken[] = "not an image";
-    plate.data = broken;
-    plate.dataSize = static_cast<int>(sizeof(broken));
-    plate.sourceDirty = true;
-    plate.rebuildScaledBackground();
-    EXPECT_TRUE(plate.scaledImage.isNull());
 }
 
 namespace
