@@ -176,19 +176,10 @@ QXVAudioPreviewNode::QXVAudioPreviewNode(int module, QXVProcessorInterface* proc
     if (auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr)
         settings->setPropertyIfAbsent(playbackSettingsKeys().BROWSER_PREVIEW_PLAYER_LEVEL_DB, defaultLevelDb);
 
-    readLevel();
-    if (onMessageThread())
-        listenToSession();
-    else
-    {
-        juce::WeakReference<QXVAudioPreviewNode> weak(this);
-        juce::MessageManager::callAsync(
-            [weak]
-            {
-                if (auto* node = weak.get())
-                    node->listenToSession();
-            });
-    }
+    // On the constructing thread, as the processor's other session listeners
+    // are: a registration queued to the message thread would change the tree's
+    // listener list there while this thread still builds the processor.
+    listenToSession();
 }
 
 QXVAudioPreviewNode::~QXVAudioPreviewNode()
