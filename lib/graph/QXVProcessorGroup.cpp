@@ -115,6 +115,10 @@ void QXVProcessorGroup::rebuildConnections()
     graphManager->setRebuildEnabled(false);
     const int selected = getActiveSlot();
     const bool bypassed = isBypassed();
+    // A globally bypassed bank routes around the group: its selected member
+    // keeps its wiring but stays out of the render sequence.
+    const auto* bank = bankId.has_value() ? graphManager->getProcessorGroupBank(*bankId) : nullptr;
+    const bool bankBypassed = bank != nullptr && bank->globallyBypassed;
     if (outputNode != nullptr)
         _disconnectStereoInput(*outputNode);
     for (int position = 0; position < members.size(); ++position)
@@ -123,7 +127,7 @@ void QXVProcessorGroup::rebuildConnections()
         if (inputNode != nullptr)
             _disconnectStereoInput(*member);
         const bool live = !bypassed && position == selected;
-        graphManager->setNodeBypassed(member->moduleNumber, !live);
+        graphManager->setNodeBypassed(member->moduleNumber, !live || bankBypassed);
         if (live && inputNode != nullptr && outputNode != nullptr)
         {
             _connectStereo(*inputNode, *member);

@@ -487,8 +487,7 @@ bool QXVParameter::selectRange(int rangeIndex)
 {
     const std::lock_guard<std::recursive_mutex> guard(mappingLock);
 
-    const int count = definition.mappings.size();
-    const int index = rangeIndex < 0 ? 0 : juce::jmin(rangeIndex, count - 1);
+    const int index = clampRangeIndex(rangeIndex);
     const int previousIndex = activeRangeIndex.load();
     const auto& to = definition.mappings.getReference(index);
 

@@ -347,6 +347,7 @@ void QXVProcessorBase::finishConstruction()
 {
     if (!backgroundJobsStarted.exchange(true))
         startBackgroundJobs();
+    releaseConstructionHold();
 }
 
 void QXVProcessorBase::runMessageThreadDuties()

@@ -155,6 +155,8 @@ protected:
     // last: a job started from this base's constructor would call into the
     // processor while the derived parts are still being built. The first
     // message-thread tick starts them for a class that does not call it.
+    // It also ends the hold on the message thread of an instance built off
+    // it, which otherwise lasts until the instance is deleted.
     void finishConstruction();
 
 private:

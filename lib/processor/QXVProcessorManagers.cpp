@@ -59,8 +59,15 @@ template <typename T> void QXVProcessorManagers::destroy(std::unique_ptr<T>& mem
         observer(false, name);
 }
 
-QXVProcessorManagers::QXVProcessorManagers() : QXVProcessorOverrides(pluginBuses())
+QXVProcessorManagers::QXVProcessorManagers()
+    : QXVProcessorOverrides(pluginBuses()),
+      constructionHold(std::make_unique<qxv::QXVBoundedMessageLock>(constructionLockTimeoutMs)),
+      constructingThread(std::this_thread::get_id())
 {
+    if (!constructionHold->isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        writeLogLineDirect("Construction goes on without the message thread's lock: it did not answer within " +
+                               juce::String(constructionLockTimeoutMs) + " ms",
+                           QXVLogLevel::WARN);
     initParameterConstants();
     editorCreated = false;
     // Pool jobs started during construction wait until the queued call below.
@@ -164,6 +171,12 @@ void QXVProcessorManagers::stopBackgroundWork()
     // jobs a later destructor added; an empty pool is passed at once).
     if (threadPoolManager != nullptr)
         threadPoolManager->stopAllJobs();
+}
+
+void QXVProcessorManagers::releaseConstructionHold()
+{
+    if (constructionHold != nullptr && std::this_thread::get_id() == constructingThread)
+        constructionHold.reset();
 }
 
 void QXVProcessorManagers::holdMessageThreadForTeardown()

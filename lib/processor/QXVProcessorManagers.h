@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QXVGlobalInfo;
 class QXVMessageManager;
@@ -78,6 +79,8 @@ public:
     // own. Runs once.
     void holdMessageThreadForTeardown();
     static constexpr int lifecycleLockTimeoutMs = 500;
+    // Instances built at once on several threads take the hold in turn.
+    static constexpr int constructionLockTimeoutMs = 2000;
 
     // Observes the creation and destruction of the members (by member name).
     using LifecycleObserver = void (*)(bool created, const char* member);
@@ -85,6 +88,9 @@ public:
 
 protected:
     void setBundledContentManager(std::unique_ptr<QXVBundledContentManager> manager);
+    // Ends the construction's hold on the message thread; a no-op on any
+    // thread but the constructing one, and after the first call.
+    void releaseConstructionHold();
 
 private:
     template <typename T> void create(std::unique_ptr<T>& member, std::unique_ptr<T> value, const char* name);
@@ -92,6 +98,12 @@ private:
 
     // Released after every other member has gone.
     std::unique_ptr<qxv::QXVBoundedMessageLock> teardownLock;
+    // Built before the other members: an instance built off the message thread
+    // holds it, as the plug-in entry does, until its most-derived constructor
+    // finishes, so the timers and queued calls its construction starts (and
+    // the session tree's listeners they reach) never run beside it.
+    std::unique_ptr<qxv::QXVBoundedMessageLock> constructionHold;
+    std::thread::id constructingThread;
 
     // Declaration order is the teardown order, reversed.
     std::unique_ptr<QXVGlobalInfo> globalInfo;

@@ -259,6 +259,28 @@ TEST(ProcessorGroupBank, TheGlobalBypassWiresInputToOutputAndKeepsEachGroupsInne
     EXPECT_FALSE(a.isBypassed());
 }
 
+// Choosing or un-bypassing a slot's effect while the whole rack is bypassed
+// wires it inside its group but leaves it out of the render sequence.
+TEST(ProcessorGroupBank, AGroupRebuiltUnderTheGlobalBypassKeepsItsSelectedMemberBypassed)
+{
+    GroupRig rig;
+    auto& graph = rig.graph;
+    auto& a = rig.group(slotA);
+    auto& bank = rig.bank();
+    bank.globallyBypassed = true;
+    bank.rebuildConnections();
+    a.setActiveSlot(3);
+    a.setBypassed(false);
+    EXPECT_TRUE(stereoConnected(graph, 54, 58)) << "the inner path is wired";
+    EXPECT_TRUE(stereoConnected(graph, 58, 66));
+    EXPECT_TRUE(graph.isNodeBypassed(58));
+    EXPECT_TRUE(stereoConnected(graph, 53, 171)) << "the rack still runs around the groups";
+
+    bank.globallyBypassed = false;
+    bank.rebuildConnections();
+    EXPECT_FALSE(graph.isNodeBypassed(58)) << "the global bypass lifted, the member plays";
+}
+
 TEST(ProcessorGroupBank, ItsTreeHoldsNameBypassAndRoutingAndReadsBackToTheSameWiring)
 {
     GroupRig rig;

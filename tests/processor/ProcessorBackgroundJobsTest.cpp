@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace tessaly::test;
 
@@ -15,8 +16,11 @@ namespace
 class RecordingProcessor : public QXVProcessorBase
 {
 public:
-    explicit RecordingProcessor(bool callsFinish)
+    explicit RecordingProcessor(bool callsFinish, int constructionMs = 0)
     {
+        // A slow derived part: the base's message-thread tick would fall inside it.
+        if (constructionMs > 0)
+            juce::Thread::sleep(constructionMs);
         whole = true;
         if (callsFinish)
             finishConstruction();
@@ -63,4 +67,30 @@ TEST(ProcessorBackgroundJobs, StartOnceAfterTheWholeProcessorIsBuilt)
         runMessageLoopFor(100);
         EXPECT_EQ(processor.starts.load(), 1);
     }
+}
+
+// A host may build an instance on a thread of its own without the plug-in
+// entry's lock: the instance holds the message thread itself until its
+// most-derived constructor has finished, so no timer or queued call of its own
+// runs on a half-built processor.
+TEST(ProcessorBackgroundJobs, AnInstanceBuiltOnAHostThreadHoldsTheMessageThreadUntilItIsWhole)
+{
+    ScopedTestFolders folders;
+    std::unique_ptr<RecordingProcessor> processor;
+    std::atomic<bool> built{false};
+    std::thread host(
+        [&]
+        {
+            processor = std::make_unique<RecordingProcessor>(true, 200);
+            built = true;
+        });
+    // The message thread keeps dispatching meanwhile, as a host's does.
+    ASSERT_TRUE(dispatchUntil([&] { return built.load(); }, 30000));
+    host.join();
+    EXPECT_EQ(processor->starts.load(), 1);
+    EXPECT_TRUE(processor->sawWhole) << "a message-thread tick started the jobs inside the constructor";
+    EXPECT_FALSE(processor->onMessageThread);
+    runMessageLoopFor(100);
+    EXPECT_EQ(processor->starts.load(), 1);
+    processor.reset();
 }
