@@ -637,3 +637,24 @@ TEST(Gallery, EffectViews)
         renderSheet(sheet, "effect views bypassed");
     }
 }
+
+#include "PresetStripSheets.h"
+
+#include <tuple>
+
+// The preset strip over the top bar on the Engine and Play pages (its two
+// colourings), and its panel open over the Engine page.
+TEST(Gallery, PresetStrip)
+{
+    GalleryInstance instance;
+    QXVTessalyMainView view(&instance.processor);
+    view.setSize(1100, 720);
+    tessaly::test::runMessageLoopFor(50);
+    const std::tuple<int, bool, const char*> sheets[] = {
+        {0, false, "preset strip engine"}, {3, false, "preset strip play"}, {0, true, "preset popup open"}};
+    for (const auto& [page, open, name] : sheets)
+    {
+        tessaly::gallery::showPresetStrip(view, page, open);
+        renderSheet(view, name);
+    }
+}

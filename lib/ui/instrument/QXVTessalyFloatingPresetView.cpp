@@ -1,11 +1,15 @@
 #include "QXVTessalyFloatingPresetView.h"
 
 #include "constants/QXVMessageNames.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+
+#include <algorithm>
 
 namespace
 {
 constexpr int saveViewShadowStyle = 21;
 constexpr float saveViewCorner = 8.0f;
+const char* const popupName = "PRESETS_POPUP";
 } // namespace
 
 QXVTessalyFloatingPresetView::QXVTessalyFloatingPresetView(QXVProcessorInterface* processorInterface)
@@ -18,14 +22,29 @@ QXVTessalyFloatingPresetView::QXVTessalyFloatingPresetView(QXVProcessorInterface
     auto& shadow = saveView->getShadow();
     shadow.setStyle(saveViewShadowStyle);
     shadow.setDrawingEnabled(true, false);
+
+    popup = std::make_unique<QXVTessalyPresetPopup>(processorInterface);
+    popup->setName(popupName);
+    popup->setOpen(false);
+    popup->updateSelectorText();
+    popup->onOpenStateChanged = [this] { popupOpenStateChanged(); };
+    addAndMakeVisible(*popup);
     setSize(viewWidth, viewHeight);
 
-    for (const auto* name : {QXVMessageNames::HIDE_ALL_FLOATING_PANELS, QXVMessageNames::HIDE_PRESET_SAVE_VIEW,
-                             QXVMessageNames::SHOW_SAVE_PRESET_VIEW, QXVMessageNames::SHOW_PRESET_BROWSER_VIEW})
+    for (const auto* name : {QXVMessageNames::HIDE_ALL_FLOATING_PANELS, QXVMessageNames::HIDE_PRESET_VIEW,
+                             QXVMessageNames::HIDE_PRESET_SAVE_VIEW, QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
+                             QXVMessageNames::SHOW_PRESET_BROWSER_VIEW})
         listenForMessage(name);
+    juce::Desktop::getInstance().addGlobalMouseListener(this);
 }
 
-QXVTessalyFloatingPresetView::~QXVTessalyFloatingPresetView() = default;
+QXVTessalyFloatingPresetView::~QXVTessalyFloatingPresetView()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    unlistenAll();
+    popup.reset();
+    saveView.reset();
+}
 
 void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
 {
@@ -34,6 +53,7 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
     const auto& name = message->name;
     if (name == QXVMessageNames::SHOW_SAVE_PRESET_VIEW)
     {
+        popup->setOpen(false);
         // The message toggles the view; an opening starts from the loaded preset.
         if (saveView->isVisible())
             saveView->setVisible(false);
@@ -43,8 +63,27 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
             saveView->setVisible(true);
         }
     }
-    else if (name == QXVMessageNames::HIDE_PRESET_SAVE_VIEW || name == QXVMessageNames::HIDE_ALL_FLOATING_PANELS ||
-             name == QXVMessageNames::SHOW_PRESET_BROWSER_VIEW)
+    else if (name == QXVMessageNames::HIDE_PRESET_SAVE_VIEW)
+        saveView->setVisible(false);
+    else if (name == QXVMessageNames::HIDE_PRESET_VIEW)
+        popup->setOpen(false);
+    else if (name == QXVMessageNames::HIDE_ALL_FLOATING_PANELS)
+    {
+        popup->setOpen(false);
+        saveView->setVisible(false);
+    }
+    else if (name == QXVMessageNames::SHOW_PRESET_BROWSER_VIEW)
+    {
+        saveView->setVisible(false);
+        popup->setOpen(!popup->isOpen());
+    }
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+}
+
+void QXVTessalyFloatingPresetView::popupOpenStateChanged()
+{
+    if (popup->isOpen())
         saveView->setVisible(false);
     if (auto* parent = getParentComponent())
         parent->repaint();
@@ -52,9 +91,47 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
 
 void QXVTessalyFloatingPresetView::resized()
 {
+    const int w = getWidth(), h = getHeight();
+    popup->setOpenBounds({0, 0, w, h});
+    popup->setClosedBounds({0, 0, w, QXVTessalyPresetPopup::stripHeight});
+    popup->setBounds(popup->isOpen() ? juce::Rectangle<int>(0, 0, w, h)
+                                     : juce::Rectangle<int>(0, 0, w, QXVTessalyPresetPopup::stripHeight));
+
     const int size = QXVTessalyPresetSaveView::viewSize;
-    saveView->setBounds(getWidth() / 2 - size / 2, saveViewTop, size, size);
+    saveView->setBounds(w / 2 - size / 2, saveViewTop, size, size);
     juce::Path outline;
     outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(size), static_cast<float>(size), saveViewCorner);
     saveView->getShadow().setShadowPath(outline);
+}
+
+bool QXVTessalyFloatingPresetView::keepsPopupOpen(const juce::MouseEvent& e) const
+{
+    const auto screen = e.getScreenPosition();
+    const auto onScreen = [&](const juce::Component& c, juce::Rectangle<int> local)
+    { return c.localAreaToGlobal(local).contains(screen); };
+    if (onScreen(*popup, popup->getContentArea()))
+        return true;
+    for (auto* button : {&popup->getSelectorButton(), &popup->getPreviousButton(), &popup->getNextButton()})
+        if (onScreen(*button, button->getLocalBounds()))
+            return true;
+    auto* pressed = e.eventComponent;
+    if (pressed == nullptr)
+        return false;
+    if (pressed == this || isParentOf(pressed))
+        return true;
+    if (const auto* knob = dynamic_cast<const QXVParameterKnob*>(pressed))
+        if (std::find(exemptParameters.begin(), exemptParameters.end(), knob->getParameterIndex()) !=
+            exemptParameters.end())
+            return true;
+    // A press inside an open pop-up menu.
+    const auto* parent = pressed->getParentComponent();
+    return parent != nullptr && parent->getName() == "menu" &&
+           parent == juce::Component::getCurrentlyModalComponent();
+}
+
+void QXVTessalyFloatingPresetView::mouseDown(const juce::MouseEvent& e)
+{
+    if (!popup->isOpen() || keepsPopupOpen(e))
+        return;
+    popup->setOpen(false);
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "ui/shell/QXVTessalyPresetPopup.h"
 #include "ui/shell/QXVTessalyPresetSaveView.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <memory>
+#include <vector>
 
-// The overlay over the middle of the top bar that carries the preset panels.
-// For now it carries only the save-preset view: it makes it hidden, places it
-// 482 x 482 centred 44 pixels below its own top with a drop shadow along its
-// rounded outline, and shows or hides it on the bus. The overlay itself draws
-// nothing and lets clicks through to what lies below; only the save view
-// takes them. Message thread.
+// The overlay over the middle of the top bar that carries the preset panels:
+// the preset popup (its 36-pixel strip, or its whole panel while open) and
+// the save-preset view, placed 482 x 482 centred 44 pixels below the top
+// with a drop shadow along its rounded outline. The two are never open
+// together. The overlay draws nothing and lets clicks through; only its
+// children take them. It hears every mouse press in the editor: one outside
+// the open popup closes it, unless it lands on a knob of an exempt parameter
+// (the main view exempts the macros, so they stay playable). Message thread.
 class QXVTessalyFloatingPresetView : public QXVComponent
 {
 public:
@@ -23,11 +27,25 @@ public:
 
     void handleMessage(const QXVMessage* message) override;
     void resized() override;
+    // Every press in the process (a global listener); see the class comment.
+    void mouseDown(const juce::MouseEvent& e) override;
+
+    // Parameter indexes whose knobs may be pressed without closing the popup.
+    void setExemptParameters(std::vector<int> indexes) { exemptParameters = std::move(indexes); }
+    const std::vector<int>& getExemptParameters() const noexcept { return exemptParameters; }
 
     QXVTessalyPresetSaveView& getSaveView() noexcept { return *saveView; }
+    QXVTessalyPresetPopup& getPopup() noexcept { return *popup; }
 
 private:
+    // Whether a press there leaves the open popup open.
+    bool keepsPopupOpen(const juce::MouseEvent& e) const;
+    // The open popup hides the save view; repaints the parent.
+    void popupOpenStateChanged();
+
     std::unique_ptr<QXVTessalyPresetSaveView> saveView;
+    std::unique_ptr<QXVTessalyPresetPopup> popup;
+    std::vector<int> exemptParameters;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyFloatingPresetView)
 };

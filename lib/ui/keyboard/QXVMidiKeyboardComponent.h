@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/keyboard/QXVKeyboardComponentBase.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,7 +14,7 @@
 // notes by a 20 Hz poll that repaints only the keys that changed.
 class QXVMidiKeyboardComponent : public QXVKeyboardComponentBase,
                                  public juce::MidiKeyboardState::Listener,
-                                 private juce::Timer
+                                 private QXVTimer
 {
 public:
     static constexpr int maxSources = 32;

@@ -75,6 +75,8 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     modMatrixView = std::make_unique<QXVModMatrixView>(processorInterface);
     addChildComponent(*modMatrixView);
     addAndMakeVisible(floatingPresetView);
+    // The macro knobs stay playable while the preset popup is open.
+    floatingPresetView.setExemptParameters({0, 1, 2, 3});
     addAndMakeVisible(topBar);
     pages = {instrumentView.get(), effectPanel.get(), browserView.get(), playView.get()};
     onboardingView = std::make_unique<QXVTessalyOnboardingView>(processorInterface);

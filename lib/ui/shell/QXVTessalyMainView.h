@@ -24,7 +24,7 @@
 // size and drawn under the editor's scale. Its children, back to front: the
 // play view over the whole area, the left bar, the engine, effects and
 // explore pages, the modulation toolbar, the bottom panel, the modulator
-// popup, the mod matrix, the preset overlay (with the save view) centred under
+// popup, the mod matrix, the preset overlay (preset popup and save view) under
 // the top bar, the top bar, the walkthrough, the highlight overlay, the
 // create-pack dialog and the floating panels of its base above everything.
 // It opens on the page the project stored (else the user's default page) and

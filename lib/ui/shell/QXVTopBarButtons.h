@@ -3,6 +3,7 @@
 #include "managers/QXVMessageManager.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLoadingAnimation.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,7 @@ inline constexpr juce::uint32 notificationDot = 0xffff4647;
 // background activity runs. A 100 ms timer polls isBusy while the button is
 // on a window and shown; busy hides the icon and runs the animation (its
 // frame callback on), idle again stops it.
-class QXVTopBarAnimatedButton : public QXVButton, private juce::Timer
+class QXVTopBarAnimatedButton : public QXVButton, private QXVTimer
 {
 public:
     static constexpr int pollIntervalMs = 100;

@@ -5,6 +5,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVCachedComponent.h"
+#include "ui/toolkit/QXVTimer.h"
 
 QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
     : QXVMessageListener(processorInterface), QXVProcessorAccess(processorInterface),
@@ -15,6 +16,8 @@ QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
 
 QXVComponent::~QXVComponent()
 {
+    if (vBlankAttachment != nullptr)
+        QXVFrameCallbacks::detached();
     vBlankAttachment.reset();
     shadow.reset();
 }
@@ -25,10 +28,16 @@ void QXVComponent::setCallVBlankCallback(bool on)
         return;
     callVBlankCallback = on;
     if (on)
+    {
         vBlankAttachment = std::make_unique<juce::VBlankAttachment>(
             this, [this] { handleFrame(juce::Time::getMillisecondCounterHiRes() / 1000.0); });
+        QXVFrameCallbacks::attached();
+    }
     else
+    {
         vBlankAttachment.reset();
+        QXVFrameCallbacks::detached();
+    }
 }
 
 void QXVComponent::vBlankCallback(double) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,7 +74,7 @@ private:
 // An embedded image strip (frames stacked vertically) played frame by frame
 // on a timer. A frame count or downscale below 1, or an image that does not
 // decode, draws nothing. The timer runs only while the sheet is showing.
-class QXVAnimatedSpriteSheet : public juce::Component, private juce::Timer
+class QXVAnimatedSpriteSheet : public juce::Component, private QXVTimer
 {
 public:
     QXVAnimatedSpriteSheet() = default;

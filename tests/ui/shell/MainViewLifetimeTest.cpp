@@ -8,6 +8,9 @@
 #include "managers/QXVParameterManager.h"
 #include "support/UiDriver.h"
 #include "ui/shell/QXVTessalyMainView.h"
+#include "ui/toolkit/QXVTimer.h"
+
+#include <algorithm>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -25,6 +28,8 @@ struct Attachments
     long parameterListeners = 0;
     int highlightListeners = 0, matrixListeners = 0;
     std::vector<int> registrations;
+    // The editor's own timers alive and running, and its frame callbacks.
+    int timersAlive = 0, timersRunning = 0, frameCallbacks = 0;
 
     static Attachments of(TessalyAudioProcessor& processor)
     {
@@ -38,12 +43,17 @@ struct Attachments
         auto* bus = dynamic_cast<QXVMessageManager*>(processor.getMessageManager());
         for (const char* name : QXVMessageNames::allFixedNames)
             a.registrations.push_back(bus != nullptr ? bus->getNumRegistrations(name) : 0);
+        a.timersAlive = QXVTimer::getNumAlive();
+        a.timersRunning = QXVTimer::getNumRunning();
+        a.frameCallbacks = QXVFrameCallbacks::getNumAttached();
         return a;
     }
     bool operator==(const Attachments& o) const
     {
         return parameterListeners == o.parameterListeners && highlightListeners == o.highlightListeners &&
-               matrixListeners == o.matrixListeners && registrations == o.registrations;
+               matrixListeners == o.matrixListeners && registrations == o.registrations &&
+               timersAlive == o.timersAlive && timersRunning == o.timersRunning &&
+               frameCallbacks == o.frameCallbacks;
     }
 };
 
@@ -60,6 +70,7 @@ TEST(MainViewLifetime, AHundredOpeningsLeaveNothingAttached)
     instance.closeEditor();
     runMessageLoopFor(20);
     const auto before = Attachments::of(*instance.processor);
+    int openTimersRunning = 0, openFrameCallbacks = 0;
     for (int round = 0; round < 100; ++round)
     {
         auto& main = *instance.openEditor().getMainView();
@@ -68,15 +79,23 @@ TEST(MainViewLifetime, AHundredOpeningsLeaveNothingAttached)
             // Now and then a fully settled editor with the matrix open.
             ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[0]->isVisible(); }, 2000));
             instance.processor->getMessageManager()->postMessage(QXVMessageNames::OPEN_MOD_MATRIX, {}, {}, {}, {});
+            openTimersRunning = std::max(openTimersRunning, QXVTimer::getNumRunning());
+            openFrameCallbacks = std::max(openFrameCallbacks, QXVFrameCallbacks::getNumAttached());
         }
         instance.closeEditor();
     }
+    // The counts see the open editor's timers and frame callbacks.
+    EXPECT_GT(openTimersRunning, before.timersRunning);
+    EXPECT_GT(openFrameCallbacks, before.frameCallbacks);
     runMessageLoopFor(50); // late start-page calls find no view
     const auto after = Attachments::of(*instance.processor);
     EXPECT_EQ(after.parameterListeners, before.parameterListeners);
     EXPECT_EQ(after.highlightListeners, before.highlightListeners);
     EXPECT_EQ(after.matrixListeners, before.matrixListeners);
     EXPECT_TRUE(after.registrations == before.registrations);
+    EXPECT_EQ(after.timersAlive, before.timersAlive);
+    EXPECT_EQ(after.timersRunning, before.timersRunning);
+    EXPECT_EQ(after.frameCallbacks, before.frameCallbacks);
 }
 
 // Closed in the middle of a macro drag (pressed and moved, never released):
@@ -113,4 +132,43 @@ TEST(MainViewLifetimeOnScreen, ClosingDuringAMacroDragEndsTheGesture)
     const auto ends = std::count(host.events.begin(), host.events.end(), juce::String("end 2"));
     EXPECT_EQ(ends, 1) << "a gesture left open would hold the host's automation";
     EXPECT_TRUE(Attachments::of(*instance.processor) == before);
+}
+
+// On a window the editor runs more timers (the top bar's buttons poll while
+// shown) and frame callbacks: after editors closed on each page, none of
+// them is left alive or running.
+TEST(MainViewLifetimeOnScreen, EditorsClosedOnEachPageLeaveNoTimerOrFrameCallback)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    ScopedTestFolders folders;
+    writeSettingsFile("TOOLTIP_STATE=\"0\"");
+    Instance instance;
+    instance.openEditor();
+    instance.closeEditor();
+    runMessageLoopFor(20);
+    const auto before = Attachments::of(*instance.processor);
+    int openTimersRunning = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        auto& editor = instance.openEditor();
+        auto& main = *editor.getMainView();
+        {
+            UiDriver driver(editor);
+            ASSERT_TRUE(driver.isReady());
+            const int page = round % QXVTessalyMainView::numViews;
+            instance.processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {}, {});
+            ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isShowing(); }, 2000));
+            UiDriver::settle(30);
+            openTimersRunning = std::max(openTimersRunning, QXVTimer::getNumRunning());
+        }
+        instance.closeEditor();
+    }
+    runMessageLoopFor(50);
+    const auto after = Attachments::of(*instance.processor);
+    EXPECT_GT(openTimersRunning, before.timersRunning);
+    EXPECT_EQ(after.timersAlive, before.timersAlive);
+    EXPECT_EQ(after.timersRunning, before.timersRunning);
+    EXPECT_EQ(after.frameCallbacks, before.frameCallbacks);
+    EXPECT_TRUE(after == before);
 }

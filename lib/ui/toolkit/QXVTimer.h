@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+// A juce::Timer that keeps count of itself: the editor's own timers derive
+// from it, so a test can tell how many are alive and how many are running
+// (an editor that closed should leave none of either). Message thread.
+class QXVTimer : public juce::Timer
+{
+public:
+    QXVTimer();
+    ~QXVTimer() override;
+
+    static int getNumAlive();
+    static int getNumRunning();
+
+    JUCE_DECLARE_NON_COPYABLE(QXVTimer)
+};
+
+// The frame callbacks that editor components hold (QXVComponent's attachments
+// to the display's frames), for the same kind of check.
+struct QXVFrameCallbacks
+{
+    static int getNumAttached() noexcept;
+    static void attached() noexcept;
+    static void detached() noexcept;
+};
