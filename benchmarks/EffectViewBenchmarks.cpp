@@ -32,10 +32,10 @@ int slotAModule(QXVProcessorInterface& p, int nodeType)
 std::unique_ptr<QXVEffectPanelBase> makeShownView(TessalyAudioProcessor& processor, int type)
 {
     auto view = QXVTessalyEffectPanel::_createEffectPanelForType(&processor, type);
-    view->moduleNumber = slotAModule(processor, type);
+    view->nodeId = slotAModule(processor, type);
     view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(&processor, view.get()));
-    view->getInputMeter().bind(view->moduleNumber, false);
-    view->getOutputMeter().bind(view->moduleNumber, true);
+    view->getInputMeter().setNode(view->nodeId, false);
+    view->getOutputMeter().setNode(view->nodeId, true);
     view->connectToNode();
     view->setSize(viewWidth, viewHeight);
     return view;
