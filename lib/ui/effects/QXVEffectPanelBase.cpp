@@ -26,6 +26,7 @@
 #include <QXVBinaryData.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -87,8 +88,9 @@ void QXVEffectPanelBackplate::rebuild()
         scaledImage = {};
         return;
     }
-    const int w = juce::jmax(1, juce::roundToInt(area.getWidth() * pixelScale));
-    const int h = juce::jmax(1, juce::roundToInt(area.getHeight() * pixelScale));
+    // Halves round up (646.5 is 647).
+    const int w = juce::jmax(1, static_cast<int>(std::lround(area.getWidth() * pixelScale)));
+    const int h = juce::jmax(1, static_cast<int>(std::lround(area.getHeight() * pixelScale)));
     scaledImage = sourceImage.getWidth() == w && sourceImage.getHeight() == h
                       ? sourceImage
                       : sourceImage.rescaled(w, h, juce::Graphics::highResamplingQuality);
