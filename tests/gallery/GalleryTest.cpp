@@ -5,6 +5,7 @@
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "EffectChainSheets.h"
+#include "EffectPanelBaseSheets.h"
 #include "EffectViewSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
@@ -635,5 +636,19 @@ TEST(Gallery, EffectViews)
     {
         tessaly::gallery::EffectViewSheet sheet(&instance.processor, {4, 6, 7, 10, 11, 12}, 3, true);
         renderSheet(sheet, "effect views bypassed");
+    }
+}
+
+// The bare effect view base (plain, bypassed, meters lit) and its sub-preset bar.
+TEST(Gallery, EffectPanelBase)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::EffectPanelBaseSheet sheet(&instance.processor);
+        renderSheet(sheet, "effect panel base");
+    }
+    {
+        tessaly::gallery::EffectPresetBarSheet sheet(&instance.processor);
+        renderSheet(sheet, "effect preset bar");
     }
 }
