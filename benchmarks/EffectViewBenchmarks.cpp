@@ -11,14 +11,14 @@
 
 // The effect views: the paint of a built view with its backplate (the
 // chorus; the filter with its response) at scale 1 and 2 beside a plain fill
-// of its 746 x 432 area; and a switch to a new view as the rack makes it
+// of its 746 x 431 area; and a switch to a new view as the rack makes it
 // (factory, sub-preset bar, meters, bindings, layout and first paint) beside
 // the same first paint of a view already built.
 namespace
 {
 using namespace tessaly::bench;
 
-constexpr int viewWidth = 746, viewHeight = 432;
+constexpr int viewWidth = 746, viewHeight = 431;
 
 int slotAModule(QXVProcessorInterface& p, int nodeType)
 {
