@@ -20,6 +20,8 @@
 #include "ui/MenuHook.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"
+#include "ui/rack/QXVEffectsView.h"
+#include "ui/rack/QXVTessalyEffectPanel.h"
 #include "ui/shell/QXVTopBarButtons.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVKnobContainer.h"
@@ -790,4 +792,60 @@ TEST_F(EffectPanelBase, AFooterKnobDragReachesTheHostAsOneGesture)
     EXPECT_EQ(ends, 1);
     EXPECT_GT(values, 0);
     window.removeChildComponent(&v);
+}
+
+TEST_F(EffectPanelBase, SwitchingSlotABetweenChorusAndPhaserLeavesNoListenerBehind)
+{
+    constexpr int phaserType = 7;
+    auto& group = *graph().getProcessorGroup(slotAGroup);
+    int chorusIndex = -1, phaserIndex = -1, phaserA = -1;
+    for (int i = 0; i < group.members.size(); ++i)
+    {
+        if (group.members[i]->nodeType == chorusType)
+            chorusIndex = i;
+        if (group.members[i]->nodeType == phaserType)
+        {
+            phaserIndex = i;
+            phaserA = group.members[i]->moduleNumber;
+        }
+    }
+    ASSERT_GE(chorusIndex, 0);
+    ASSERT_GE(phaserIndex, 0);
+    const auto listenerCounts = [&]
+    {
+        std::vector<int> counts;
+        for (int module : {chorusA, phaserA})
+            for (const auto* parameter : pi()->getParameterManager()->getModuleParameters(module))
+                counts.push_back(parameter->getNumListeners());
+        return counts;
+    };
+    const auto before = listenerCounts();
+    const int buttonsBefore = QXVButton::getNumInstances();
+    {
+        auto effects = std::make_unique<QXVEffectsView>(pi());
+        effects->setBounds(0, 0, 994, 452);
+        auto& panel = effects->getEffectPanel();
+        for (int round = 0; round < 10; ++round)
+        {
+            const bool phaser = round % 2 == 0;
+            group.setActiveSlot(phaser ? phaserIndex : chorusIndex);
+            pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP, slotAGroup, {}, {}, {});
+            runMessageLoopFor(20);
+            auto* shown = panel.getEffectView();
+            ASSERT_NE(shown, nullptr) << round;
+            EXPECT_EQ(shown->nodeId, phaser ? phaserA : chorusA) << round;
+            auto* shownNode = graph().getNode(shown->nodeId);
+            for (int frame = 0; frame < 5; ++frame)
+            {
+                shownNode->setAmplitude("INPUT_AMP_LEFT", frame % 2 == 0 ? 1.0f : 0.3f);
+                shown->getInputMeter().handleFrame(round + frame / 60.0);
+                shown->getOutputMeter().step(true);
+            }
+            shownNode->setAmplitude("INPUT_AMP_LEFT", 0.0f);
+        }
+        effects.reset();
+    }
+    runMessageLoopFor(20);
+    EXPECT_EQ(listenerCounts(), before) << "every binding left with its view";
+    EXPECT_EQ(QXVButton::getNumInstances(), buttonsBefore);
 }
