@@ -11,14 +11,14 @@
 
 // The effect views: the paint of a built view with its backplate (the
 // chorus; the filter with its response) at scale 1 and 2 beside a plain fill
-// of its 746 x 432 area; and a switch to a new view as the rack makes it
+// of its 746 x 431 area; and a switch to a new view as the rack makes it
 // (factory, sub-preset bar, meters, bindings, layout and first paint) beside
 // the same first paint of a view already built.
 namespace
 {
 using namespace tessaly::bench;
 
-constexpr int viewWidth = 746, viewHeight = 432;
+constexpr int viewWidth = 746, viewHeight = 431;
 
 int slotAModule(QXVProcessorInterface& p, int nodeType)
 {
@@ -32,10 +32,10 @@ int slotAModule(QXVProcessorInterface& p, int nodeType)
 std::unique_ptr<QXVEffectPanelBase> makeShownView(TessalyAudioProcessor& processor, int type)
 {
     auto view = QXVTessalyEffectPanel::_createEffectPanelForType(&processor, type);
-    view->moduleNumber = slotAModule(processor, type);
+    view->nodeId = slotAModule(processor, type);
     view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(&processor, view.get()));
-    view->getInputMeter().bind(view->moduleNumber, false);
-    view->getOutputMeter().bind(view->moduleNumber, true);
+    view->getInputMeter().setNode(view->nodeId, false);
+    view->getOutputMeter().setNode(view->nodeId, true);
     view->connectToNode();
     view->setSize(viewWidth, viewHeight);
     return view;

@@ -372,9 +372,9 @@ EffectRackTexts::EffectRackTexts()
 EffectFooterTexts::EffectFooterTexts()
     : dryWet("Dry Wet\n\nAdjust the balance between the processed wet\nsignal and the unprocessed dry signal."),
       inputGain("Input Gain\n\nAdjust the gain being sent into the effect."),
-      inputSendMode("Input Send Mode\n\nWhen active, the input gain acts only on the signal sent into the effect "
-                    "and leaves the dry signal alone.\n\nTry automating or modulating it to send only parts of "
-                    "the input through the effect."),
+      inputSendMode("Input Send Mode\n\nWhen active, the Input gain will only affect the signal that is being sent into the "
+                    "effect, leaving the dry signal unaffected.\n\nTry combining this with automation or "
+                    "modulation to send only certain parts of your input through the effect."),
       outputGain("Output Gain\n\nAdjust the gain at the very end of the effect's processing chain. This can be "
                  "useful for compensating for gain changes or creative effects."),
       softClipLimiter("Soft Clip Limiter\n\nEnable a soft clipping \"glue\" limiter that prevents output levels "

@@ -5,6 +5,7 @@
 #include "constants/QXVOptionLists.h"
 #include "constants/QXVVersion.h"
 #include "core/QXVFileAccess.h"
+#include "core/QXVMenus.h"
 #include "core/QXVSafeXml.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
@@ -468,7 +469,8 @@ void QXVSubPresetActions::showSubPresetMenu(const juce::String& folderName, Load
     auto menu = buildSubPresetMenu(folderName, button->getButtonText(), *filesById, showUserFolderId);
     const auto options =
         juce::PopupMenu::Options().withTargetComponent(button).withMinimumWidth(button->getWidth());
-    menu.showMenuAsync(options,
+    // Through the editor's menu road: the choice runs only while the button lives.
+    QXVMenus::showAsync(menu, options, button,
                        [weak = juce::WeakReference<QXVSubPresetActions>(this),
                         safeButton = juce::Component::SafePointer<juce::Button>(button), folderName,
                         load = std::move(load), filesById, showUserFolderId](int result)

@@ -12,7 +12,7 @@ namespace tessaly::gallery
 namespace
 {
 constexpr int margin = 24;
-constexpr int viewWidth = 746, viewHeight = 432;
+constexpr int viewWidth = 746, viewHeight = 431;
 constexpr int slotAGroup = 9;
 } // namespace
 
@@ -33,10 +33,10 @@ EffectViewSheet::EffectViewSheet(QXVProcessorInterface* p, std::vector<int> node
         auto view = QXVTessalyEffectPanel::_createEffectPanelForType(p, type);
         if (view == nullptr)
             continue;
-        view->moduleNumber = slotAModule(p, type);
+        view->nodeId = slotAModule(p, type);
         view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(p, view.get()));
         view->connectToNode();
-        view->bypassState = bypassed;
+        view->bypassed = bypassed;
         view->updateBypassState();
         const int column = index % columns, row = index / columns;
         view->setBounds(margin + column * (viewWidth + margin), margin + row * (viewHeight + margin), viewWidth,

@@ -10,7 +10,7 @@ class QXVProcessorInterface;
 
 namespace tessaly::gallery
 {
-// Effect views as the rack shows them (746 x 432, bound to slot A's node,
+// Effect views as the rack shows them (746 x 431, bound to slot A's node,
 // with the sub-preset bar), made by the factory for the given node types,
 // in columns; a bypassed view is disabled.
 class EffectViewSheet : public juce::Component

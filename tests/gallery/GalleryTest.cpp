@@ -5,6 +5,7 @@
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "EffectChainSheets.h"
+#include "EffectPanelBaseSheets.h"
 #include "EffectViewSheets.h"
 #include "GallerySheets.h"
 #include "KeyboardSheets.h"
@@ -656,5 +657,19 @@ TEST(Gallery, PresetStrip)
     {
         tessaly::gallery::showPresetStrip(view, page, open);
         renderSheet(view, name);
+    }
+}
+
+// The bare effect view base (plain, bypassed, meters lit) and its sub-preset bar.
+TEST(Gallery, EffectPanelBase)
+{
+    GalleryInstance instance;
+    {
+        tessaly::gallery::EffectPanelBaseSheet sheet(&instance.processor);
+        renderSheet(sheet, "effect panel base");
+    }
+    {
+        tessaly::gallery::EffectPresetBarSheet sheet(&instance.processor);
+        renderSheet(sheet, "effect preset bar");
     }
 }

@@ -132,9 +132,9 @@ void QXVDorrelFilterView::filterTypeChanged(int type)
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    if (graph != nullptr && moduleNumber >= 0 && graph->getNodeType(moduleNumber) == filterNodeType)
+    if (graph != nullptr && nodeId >= 0 && graph->getNodeType(nodeId) == filterNodeType)
     {
-        auto state = graph->getNodeStateTree(moduleNumber);
+        auto state = graph->getNodeStateTree(nodeId);
         if (state.isValid())
         {
             writeMapping(state, "MorphTessalyMapping", QXVVoiceFilterMappings::morphMappingForMode(type));
@@ -161,7 +161,8 @@ void QXVDorrelFilterView::resized()
 
 void QXVDorrelFilterView::connectToNode()
 {
-    bindFooter("DryWet");
+    if (lookUpEffectNode() == nullptr)
+        return;
     bindAll({property(*typeDropdown, "FilterMode"), parameter(*cutoffKnob, "Cutoff"), parameter(*morphKnob, "Morph"),
              parameter(*resonanceKnob, "NormResonance"), parameter(*spreadKnob, "Spread"),
              parameter(*ampModKnob, "AmpMod"), parameter(*crossoverKnob, "LowCrossoverFreq"),
@@ -174,5 +175,5 @@ void QXVDorrelFilterView::connectToNode()
         if (auto* bound = crossoverKnob->getBoundParameter())
             bound->setPlainValueNotifyingHost(value);
     };
-    updateBypassState();
+    bindFooter();
 }

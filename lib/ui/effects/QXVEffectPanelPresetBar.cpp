@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "core/QXVTextCase.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSubPresetActions.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -29,10 +30,10 @@ void setBarColours(QXVButton& button)
 } // namespace
 
 QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processorInterface,
-                                                 QXVEffectPanelBase* owner)
-    : QXVComponent(processorInterface), view(owner)
+                                                 QXVEffectPanelBase* owner, QXVFXGlobalOptionsConfig options)
+    : QXVComponent(processorInterface), optionsConfig(options), view(owner)
 {
-    const int module = view != nullptr ? view->moduleNumber : -1;
+    const int module = view != nullptr ? view->nodeId : -1;
     const auto kind = view != nullptr ? view->getEffectName() : juce::String();
     const auto& help = QXVHelpTexts::topBar();
 
@@ -47,19 +48,10 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
     nameButton = std::make_unique<QXVButton>(processorInterface);
     nameButton->setStyle(12);
     if (nameButton->style != nullptr)
-        nameButton->style->font = QXVFonts::inter14();
+        nameButton->style->font = QXVFonts::inter12();
     setBarColours(*nameButton);
     nameButton->setTooltip("Tessaly Preset");
-    nameButton->onClick = [this]
-    {
-        auto* processor = getProcessorInterface();
-        auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
-        if (presets == nullptr || view == nullptr)
-            return;
-        auto& actions = presets->getSubPresetActions();
-        actions.showSubPresetMenu(view->getEffectName(), actions.getStandardSubPresetLoadFunction(view->moduleNumber),
-                                  nameButton.get());
-    };
+    nameButton->onClick = [this] { showSubPresetMenu(); };
     addAndMakeVisible(*nameButton);
 
     randomButton = std::make_unique<QXVTopBarRandomPresetButton>(processorInterface);
@@ -75,7 +67,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
                   static_cast<size_t>(QXVBinaryData::Arrow_Icon_Left_svgSize));
     setBarColours(*previousButton);
     previousButton->setTooltip("Previous Preset");
-    previousButton->onClick = [this] { loadAdjacent(-1); };
+    previousButton->onClick = [this] { _stepSubPreset(-1); };
     addAndMakeVisible(*previousButton);
 
     nextButton = std::make_unique<QXVButton>(processorInterface);
@@ -84,7 +76,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
                   static_cast<size_t>(QXVBinaryData::Arrow_Icon_Right_svgSize));
     setBarColours(*nextButton);
     nextButton->setTooltip("Next Preset");
-    nextButton->onClick = [this] { loadAdjacent(1); };
+    nextButton->onClick = [this] { _stepSubPreset(1); };
     addAndMakeVisible(*nextButton);
 
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
@@ -98,23 +90,25 @@ QXVEffectPanelPresetBar::~QXVEffectPanelPresetBar()
     unlistenAll();
 }
 
-juce::String QXVEffectPanelPresetBar::lookUpSubPresetName() const
+juce::String QXVEffectPanelPresetBar::getSubPresetName() const
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    if (graph == nullptr || view == nullptr || view->moduleNumber < 0)
+    if (graph == nullptr || view == nullptr || graph->getNode(view->nodeId) == nullptr)
         return {};
-    return graph->getNodeStateTree(view->moduleNumber).getProperty("SubPresetName").toString();
+    return toTitleCase(graph->getNodeStateTree(view->nodeId).getProperty("SubPresetName").toString(), true, true);
 }
 
 void QXVEffectPanelPresetBar::refreshName()
 {
-    const auto name = lookUpSubPresetName();
-    if (nameButton->getButtonText() != name)
-        nameButton->setButtonText(name);
+    const auto name = getSubPresetName();
+    if (nameButton->getButtonText() == name)
+        return;
+    nameButton->setButtonText(name);
+    nameButton->repaint();
 }
 
-void QXVEffectPanelPresetBar::loadAdjacent(int step)
+void QXVEffectPanelPresetBar::_stepSubPreset(int step)
 {
     auto* processor = getProcessorInterface();
     auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
@@ -122,22 +116,47 @@ void QXVEffectPanelPresetBar::loadAdjacent(int step)
         return;
     auto& actions = presets->getSubPresetActions();
     const auto kind = view->getEffectName();
-    actions.loadAdjacentSubPreset(kind, lookUpSubPresetName(), actions.getStandardSubPresetLoadFunction(view->moduleNumber),
-                                  kind, step);
+    actions.loadAdjacentSubPreset(kind, nameButton->getButtonText(),
+                                  actions.getStandardSubPresetLoadFunction(view->nodeId), kind, step);
 }
 
-void QXVEffectPanelPresetBar::handleMessage(const QXVMessage*)
+void QXVEffectPanelPresetBar::showSubPresetMenu()
 {
-    refreshName();
+    auto* processor = getProcessorInterface();
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr || view == nullptr)
+        return;
+    auto& actions = presets->getSubPresetActions();
+    actions.showSubPresetMenu(view->getEffectName(), actions.getStandardSubPresetLoadFunction(view->nodeId),
+                              nameButton.get());
+}
+
+void QXVEffectPanelPresetBar::handleMessage(const QXVMessage* message)
+{
+    if (message == nullptr)
+        return;
+    if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED ||
+        message->name == QXVMessageNames::PRESET_LOAD_FINISHED || message->name == QXVMessageNames::SUB_PRESET_SAVED)
+        refreshName();
 }
 
 void QXVEffectPanelPresetBar::resized()
 {
-    auto area = getLocalBounds().reduced(8, 6);
-    const int h = area.getHeight();
-    saveButton->setBounds(area.removeFromLeft(h));
-    nextButton->setBounds(area.removeFromRight(h));
-    previousButton->setBounds(area.removeFromRight(h));
-    randomButton->setBounds(area.removeFromRight(h));
-    nameButton->setBounds(area.reduced(6, 0));
+    const int w = getWidth(), h = getHeight();
+    const int c = (h - 24) / 2;
+    randomButton->setBounds(230, c, 24, 24);
+    saveButton->setBounds(w - 254, c, 24, 24);
+    previousButton->setBounds(258, c, 24, 24);
+    nextButton->setBounds(w - 282, c, 24, 24);
+    nameButton->setBounds(282, c, juce::jmax(0, (w - 282) - 282), 24);
+}
+
+void QXVEffectPanelPresetBar::paint(juce::Graphics& g)
+{
+    const int h = getHeight();
+    const int top = (h - 16) / 2, bottom = h - (h - 16) / 2;
+    g.setColour(juce::Colour(separatorColour));
+    for (int x : {randomButton->getX() - 2, randomButton->getRight() + 2, saveButton->getX() - 2,
+                  saveButton->getRight() + 2})
+        g.fillRect(x, top, 1, bottom - top);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <memory>
@@ -15,13 +16,17 @@ class QXVTopBarSaveButton;
 // shows the sub-preset name that the module holds and opens the effect's
 // sub-preset menu; previous and next load the adjacent sub-preset.
 //
-// For now a plain row: the buttons side by side, no drawing of its own; it
-// refreshes the name on preset and sub-preset loads and saves. Message thread.
+// Laid out around the bar's middle: random, previous, name and next in a
+// row, save after them, with a thin separator on each side of the random and
+// save buttons. The name is renewed on sub-preset loads, preset loads and
+// sub-preset saves only. Menus and the save chooser are asynchronous and
+// guarded, so the bar may go while one is open. Message thread.
 class QXVEffectPanelPresetBar : public QXVComponent
 {
 public:
-    // The view must have its module number set.
-    QXVEffectPanelPresetBar(QXVProcessorInterface* processorInterface, QXVEffectPanelBase* view);
+    // The view must have its node number set. The options are kept, not used.
+    QXVEffectPanelPresetBar(QXVProcessorInterface* processorInterface, QXVEffectPanelBase* view,
+                            QXVFXGlobalOptionsConfig options = {});
     ~QXVEffectPanelPresetBar() override;
 
     QXVTopBarSaveButton& getSaveButton() noexcept { return *saveButton; }
@@ -30,16 +35,23 @@ public:
     QXVButton& getPreviousButton() noexcept { return *previousButton; }
     QXVButton& getNextButton() noexcept { return *nextButton; }
 
-    // The name of the sub-preset that the view's module holds ("SubPresetName"), empty when none.
-    juce::String lookUpSubPresetName() const;
-    // Sets the name button's text when it differs.
+    // The title-cased "SubPresetName" of the view's node, empty when none.
+    juce::String getSubPresetName() const;
+    // Sets the name button's text (and repaints it) when it differs.
     void refreshName();
+    // Loads the sub-preset `step` places from the shown name (wrapping).
+    void _stepSubPreset(int step);
+    // Opens the kind's sub-preset menu at the name button.
+    void showSubPresetMenu();
 
+    void paint(juce::Graphics& g) override;
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
 
+    static constexpr juce::uint32 separatorColour = 0xff4e5765;
+    const QXVFXGlobalOptionsConfig optionsConfig;
+
 private:
-    void loadAdjacent(int step);
 
     QXVEffectPanelBase* view;
     std::unique_ptr<QXVTopBarSaveButton> saveButton;

@@ -106,9 +106,9 @@ void QXVMultiJorvinDistortionView::refreshTypes()
 
 juce::Identifier QXVMultiJorvinDistortionView::pageSettingKey() const
 {
-    if (moduleNumber < 0)
+    if (nodeId < 0)
         return {};
-    const auto id = QXVModuleIds::moduleIdForNumber(moduleNumber);
+    const auto id = QXVModuleIds::moduleIdForNumber(nodeId);
     return id.isEmpty() ? juce::Identifier() : juce::Identifier("MB_VIEW_ACTIVE_" + id);
 }
 
@@ -139,7 +139,8 @@ void QXVMultiJorvinDistortionView::resized()
 
 void QXVMultiJorvinDistortionView::connectToNode()
 {
-    bindFooter("DryWet");
+    if (lookUpEffectNode() == nullptr)
+        return;
     bindAll({property(*positiveTypeDropdown, "PositiveDistType"), property(*negativeTypeDropdown, "NegativeDistType"),
              parameter(*positiveShapeKnob, "PositiveShape"), parameter(*negativeShapeKnob, "NegativeShape"),
              property(*firstShapeLinkButton, "LinkDistShapes"), property(*secondShapeLinkButton, "LinkDistShapes"),
@@ -158,5 +159,5 @@ void QXVMultiJorvinDistortionView::connectToNode()
     singlePageTab->setToggleState(page == 0, juce::dontSendNotification);
     multiBandPageTab->setToggleState(page == 1, juce::dontSendNotification);
     refreshTypes();
-    updateBypassState();
+    bindFooter();
 }

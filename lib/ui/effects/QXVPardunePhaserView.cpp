@@ -128,7 +128,8 @@ void QXVPardunePhaserView::resized()
 
 void QXVPardunePhaserView::connectToNode()
 {
-    bindFooter("DryWet");
+    if (lookUpEffectNode() == nullptr)
+        return;
     // The knob titled "Center Spread" moves the spread of the notches around
     // the centre (Spread); the one titled "Stereo" the left/right offset (CenterSpread).
     bindAll({parameter(*centerFrequencyKnob, "CenterFreq"), parameter(*bendKnob, "Bend"),
@@ -136,5 +137,5 @@ void QXVPardunePhaserView::connectToNode()
              parameter(*stereoKnob, "CenterSpread"), parameter(*feedbackKnob, "Feedback"),
              property(*crossFeedbackButton, "CrossFeedbackActive"), property(*notchesReadout, "NumberOfNotches"),
              property(*modeDropdown, "PhaserMode")});
-    updateBypassState();
+    bindFooter();
 }

@@ -88,7 +88,8 @@ void QXVQuillaneCompressorView::resized()
 
 void QXVQuillaneCompressorView::connectToNode()
 {
-    bindFooter("DryWet");
+    if (lookUpEffectNode() == nullptr)
+        return;
     bindAll({property(*bandCountDropdown, "NumberOfCrossovers"), property(*stereoModeButton, "MidSideActive"),
              parameter(*channelLinkReadout, "ChannelLinkAmount"), parameter(*attackKnob, "AttackSec"),
              parameter(*releaseKnob, "ReleaseSec"), property(*adaptiveTimeReadout, "AdaptiveTimeAmount"),
@@ -96,5 +97,5 @@ void QXVQuillaneCompressorView::connectToNode()
              parameter(*downwardThresholdKnob, "DownwardThresholdOffset"),
              parameter(*upwardThresholdKnob, "UpwardThresholdOffset"), parameter(*softKneeReadout, "SoftKneeDB"),
              parameter(*tiltKnob, "ThresholdTiltDB"), parameter(*makeupGainKnob, "MakeupGainDB")});
-    updateBypassState();
+    bindFooter();
 }

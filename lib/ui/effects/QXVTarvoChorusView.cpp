@@ -74,7 +74,8 @@ void QXVTarvoChorusView::resized()
 
 void QXVTarvoChorusView::connectToNode()
 {
-    bindFooter("DryWet");
+    if (lookUpEffectNode() == nullptr)
+        return;
     bindAll({property(*rateSyncToggle, "ModRateTessalyMapping"), parameter(*lfoRateKnob, "ModRate"),
              parameter(*depthKnob, "ModDepth"), parameter(*timeKnob, "TimeNorm"), parameter(*widthKnob, "Width"),
              property(*voicesDropdown, "VoiceCountOption"), parameter(*feedbackKnob, "Feedback"),
@@ -82,5 +83,5 @@ void QXVTarvoChorusView::connectToNode()
              parameter(*highpassKnob, "HPFreq"), parameter(*lowpassKnob, "LPFreq"),
              property(*modulationBypassButton, "ModBypass"), parameter(*lfoRandomizeKnob, "ModRandomize"),
              property(*chorusFilterButton, "FilterBypass")});
-    updateBypassState();
+    bindFooter();
 }

@@ -97,9 +97,10 @@ void QXVVelkorEQView::resized()
 
 void QXVVelkorEQView::connectToNode()
 {
-    bindFooter("WetDry");
+    if (lookUpEffectNode() == nullptr)
+        return;
     bindAll({parameter(*morphKnob, "Morph"), parameter(*shiftKnob, "Offset"), parameter(*pinchKnob, "Pinch"),
              parameter(*spreadKnob, "Spread"), parameter(*scaleKnob, "Scale"), property(*routingSwitch, "ParallelMode"),
              property(*filterSoloButton, "SoloFilterDifference"), property(*adaptiveQButton, "AdaptiveQMode")});
-    updateBypassState();
+    bindFooter("LimitingOption");
 }

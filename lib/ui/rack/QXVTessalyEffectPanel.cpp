@@ -153,10 +153,10 @@ std::unique_ptr<QXVEffectPanelBase> QXVTessalyEffectPanel::_makeEffectView(int n
     auto view = _createEffectPanelForType(processor, nodeType);
     if (view == nullptr)
         return nullptr;
-    view->moduleNumber = moduleNumber;
+    view->nodeId = moduleNumber;
     view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(processor, view.get()));
-    view->getInputMeter().bind(moduleNumber, false);
-    view->getOutputMeter().bind(moduleNumber, true);
+    view->getInputMeter().setNode(moduleNumber, false);
+    view->getOutputMeter().setNode(moduleNumber, true);
     view->connectToNode();
     view->getShadow().setDrawingEnabled(true, false);
     view->getShadow().setStyle(19);
@@ -168,9 +168,9 @@ void QXVTessalyEffectPanel::_updateBypassDisplay()
     if (shownGroup == nullptr)
         return;
     const bool bypassed = shownGroup->isBypassed() || (bank != nullptr && bank->globallyBypassed);
-    if (effectView != nullptr && effectView->bypassState != bypassed)
+    if (effectView != nullptr && effectView->bypassed != bypassed)
     {
-        effectView->bypassState = bypassed;
+        effectView->bypassed = bypassed;
         effectView->updateBypassState();
     }
     if (showsBypassed != bypassed)

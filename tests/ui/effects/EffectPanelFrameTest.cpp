@@ -24,7 +24,7 @@ protected:
     {
         view = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), 4);
         ASSERT_NE(view, nullptr);
-        view->moduleNumber = chorusA;
+        view->nodeId = chorusA;
     }
     QXVProcessorInterface* pi() { return instance.processor.get(); }
     Instance instance;
@@ -86,8 +86,8 @@ TEST_F(EffectPanelFrame, TheBarHoldsItsFiveButtonsInOrderForTheViewsModule)
 
 TEST_F(EffectPanelFrame, MetersReadTheNodesLevelKeysAndBypassDisablesTheControls)
 {
-    view->getInputMeter().bind(chorusA, false);
-    view->getOutputMeter().bind(chorusA, true);
+    view->getInputMeter().setNode(chorusA, false);
+    view->getOutputMeter().setNode(chorusA, true);
     EXPECT_EQ(view->getInputMeter().leftKey, "INPUT_AMP_LEFT");
     EXPECT_EQ(view->getInputMeter().rightKey, "INPUT_AMP_RIGHT");
     EXPECT_EQ(view->getOutputMeter().leftKey, "OUTPUT_AMP_LEFT");
@@ -96,11 +96,11 @@ TEST_F(EffectPanelFrame, MetersReadTheNodesLevelKeysAndBypassDisablesTheControls
     EXPECT_EQ(view->getInputMeter().getState().node, pi()->getAudioGraphManager()->getNode(chorusA));
 
     view->connectToNode();
-    view->bypassState = true;
+    view->bypassed = true;
     view->updateBypassState();
     for (auto* control : view->getControls())
         EXPECT_FALSE(control->isEnabled());
-    view->bypassState = false;
+    view->bypassed = false;
     view->updateBypassState();
     for (auto* control : view->getControls())
         EXPECT_TRUE(control->isEnabled());

@@ -128,7 +128,7 @@ protected:
         std::unique_ptr<View> owned(view);
         if (view != nullptr && module >= 0)
         {
-            view->moduleNumber = module;
+            view->nodeId = module;
             view->connectToNode();
         }
         if (view != nullptr)
@@ -406,7 +406,7 @@ TEST_F(EffectViewConstruction, TheFilterTypeSetsTheNodesRangesOnlyWhenTheyChange
         state.setProperty("NormResonanceTessalyMapping", 0, nullptr);
         WriteCounter morphWrites(state, "MorphTessalyMapping"), resonanceWrites(state, "NormResonanceTessalyMapping");
         int refreshes = 0;
-        view->bypassState = false;
+        view->bypassed = false;
         view->cutoffKnob->setEnabled(false); // the refresh enables it again
         view->filterTypeChanged(type);
         refreshes += view->cutoffKnob->isEnabled() ? 1 : 0;

@@ -56,9 +56,9 @@ TEST_F(EffectViewFactory, EachEffectTypeGivesItsViewAndNothingElseGivesOne)
         ASSERT_NE(view, nullptr) << type;
         EXPECT_TRUE(check(view.get())) << type;
         // Unbound until the rack stores a module and connects it.
-        EXPECT_EQ(view->moduleNumber, -1) << type;
+        EXPECT_EQ(view->nodeId, -1) << type;
         EXPECT_FALSE(view->getEffectName().isEmpty()) << type;
-        EXPECT_TRUE(view->getBackplate().isValid()) << type;
+        EXPECT_TRUE(view->getBackplate().getPicture().isValid()) << type;
     }
     for (int type : {-1, 0, 1, 2, 13, 14, 26, 1000})
         EXPECT_EQ(QXVTessalyEffectPanel::_createEffectPanelForType(pi(), type), nullptr) << type;

@@ -222,8 +222,8 @@ TEST_F(EffectsViewTest, AFilledSlotShowsItsViewOnceWithBarAndMetersAndANewEffect
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(panel().getSelector(), nullptr) << "the selector is made on first use only";
     EXPECT_EQ(view->getBounds().withHeight(0), juce::Rectangle<int>(10, 10, 746, 0));
-    EXPECT_EQ(view->moduleNumber, a.getSelectedNodeModuleNumber());
-    EXPECT_EQ(view->getInputMeter().moduleNumber, view->moduleNumber);
+    EXPECT_EQ(view->nodeId, a.getSelectedNodeModuleNumber());
+    EXPECT_EQ(view->getInputMeter().nodeId, view->nodeId);
     EXPECT_FALSE(view->getInputMeter().isOutput);
     EXPECT_EQ(view->getInputMeter().leftKey, "INPUT_AMP_LEFT");
     EXPECT_EQ(view->getOutputMeter().rightKey, "OUTPUT_AMP_RIGHT");
@@ -247,7 +247,7 @@ TEST_F(EffectsViewTest, AFilledSlotShowsItsViewOnceWithBarAndMetersAndANewEffect
     a.setActiveSlot(indexOfType(a, reverbType));
     post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 9);
     ASSERT_NE(panel().getEffectView(), nullptr);
-    EXPECT_EQ(panel().getEffectView()->moduleNumber, a.getSelectedNodeModuleNumber());
+    EXPECT_EQ(panel().getEffectView()->nodeId, a.getSelectedNodeModuleNumber());
     EXPECT_EQ(static_cast<int>(session()[sessionKeys().TESSALY_VISIBLE_EFFECT_NODE]), a.getSelectedNodeModuleNumber());
 
     // The selector message shows the selector; again, the view comes back.
@@ -278,12 +278,14 @@ TEST_F(EffectsViewTest, ABypassedSlotOrRackVeilsTheViewBelowTheTopStrip)
     a.rebuildConnections();
     runMessageLoopFor(60);
     EXPECT_TRUE(panel().showsBypassed);
-    EXPECT_TRUE(panel().getEffectView()->bypassState);
+    EXPECT_TRUE(panel().getEffectView()->bypassed);
     const auto veiled = snapshotOf(panel());
     // Below y 37 the view is darkened by the half-transparent veil; above, untouched.
     const auto darker = [](juce::uint32 before, juce::uint32 after)
     { return juce::Colour(after).getBrightness() < juce::Colour(before).getBrightness() - 0.02f; };
-    EXPECT_TRUE(darker(pixelAt(clear, 383, 300), pixelAt(veiled, 383, 300)));
+    // (A probe on the dry/wet track: the backplate itself is too dark to tell.)
+    EXPECT_TRUE(darker(pixelAt(clear, 310, 426), pixelAt(veiled, 310, 426)))
+        << std::hex << pixelAt(clear, 310, 426) << " " << pixelAt(veiled, 310, 426);
     EXPECT_EQ(pixelAt(clear, 383, 20), pixelAt(veiled, 383, 20));
 
     // A rebuild that changes nothing repaints nothing.
@@ -298,7 +300,7 @@ TEST_F(EffectsViewTest, ABypassedSlotOrRackVeilsTheViewBelowTheTopStrip)
     a.setActiveSlot(indexOfType(a, reverbType));
     post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 9);
     ASSERT_NE(panel().getEffectView(), nullptr);
-    EXPECT_TRUE(panel().getEffectView()->bypassState);
+    EXPECT_TRUE(panel().getEffectView()->bypassed);
     EXPECT_TRUE(panel().showsBypassed);
 
     // The whole rack bypassed veils as well.
@@ -312,6 +314,6 @@ TEST_F(EffectsViewTest, ABypassedSlotOrRackVeilsTheViewBelowTheTopStrip)
     rack.rebuildConnections();
     runMessageLoopFor(60);
     EXPECT_FALSE(panel().showsBypassed);
-    EXPECT_FALSE(panel().getEffectView()->bypassState);
+    EXPECT_FALSE(panel().getEffectView()->bypassed);
 }
 } // namespace
