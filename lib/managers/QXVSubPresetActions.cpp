@@ -5,6 +5,7 @@
 #include "constants/QXVOptionLists.h"
 #include "constants/QXVVersion.h"
 #include "core/QXVFileAccess.h"
+#include "core/QXVMenus.h"
 #include "core/QXVSafeXml.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
@@ -468,18 +469,20 @@ void QXVSubPresetActions::showSubPresetMenu(const juce::String& folderName, Load
     auto menu = buildSubPresetMenu(folderName, button->getButtonText(), *filesById, showUserFolderId);
     const auto options =
         juce::PopupMenu::Options().withTargetComponent(button).withMinimumWidth(button->getWidth());
-    menu.showMenuAsync(options,
-                       [weak = juce::WeakReference<QXVSubPresetActions>(this),
-                        safeButton = juce::Component::SafePointer<juce::Button>(button), folderName,
-                        load = std::move(load), filesById, showUserFolderId](int result)
-                       {
-                           if (auto* self = weak.get())
-                               self->handleSubPresetMenuResult(result, folderName, load, *filesById,
-                                                               showUserFolderId);
-                           if (auto* b = safeButton.getComponent())
-                           {
-                               b->setState(juce::Button::buttonNormal);
-                               b->repaint();
-                           }
-                       });
+    // Answered only while the button lives: a menu left open when its editor
+    // closed loads nothing when it is answered late.
+    QXVMenus::showAsync(menu, options, button,
+                        [weak = juce::WeakReference<QXVSubPresetActions>(this),
+                         safeButton = juce::Component::SafePointer<juce::Button>(button), folderName,
+                         load = std::move(load), filesById, showUserFolderId](int result)
+                        {
+                            if (auto* self = weak.get())
+                                self->handleSubPresetMenuResult(result, folderName, load, *filesById,
+                                                                showUserFolderId);
+                            if (auto* b = safeButton.getComponent())
+                            {
+                                b->setState(juce::Button::buttonNormal);
+                                b->repaint();
+                            }
+                        });
 }
