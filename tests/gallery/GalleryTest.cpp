@@ -27,6 +27,7 @@
 #include "ContentViewSheets.h"
 #include "MainViewSheets.h"
 #include "EffectsViewSheets.h"
+#include "EffectsPageDragSheets.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -636,4 +637,12 @@ TEST(Gallery, EffectViews)
         tessaly::gallery::EffectViewSheet sheet(&instance.processor, {4, 6, 7, 10, 11, 12}, 3, true);
         renderSheet(sheet, "effect views bypassed");
     }
+}
+
+// The effects page while a slot of its chain is dragged, without and with Alt.
+TEST(Gallery, EffectsPageDrag)
+{
+    GalleryInstance instance;
+    tessaly::gallery::EffectsPageDragSheet sheet(&instance.processor);
+    renderSheet(sheet, "effects page drag");
 }
