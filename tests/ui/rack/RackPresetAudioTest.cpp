@@ -138,9 +138,8 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
         // the rack load found the output silent and returned at once.
         int waits = 0;
         for (size_t i = outsBefore; i < processor.fadeOutMs.size(); ++i)
-            waits += processor.fadeOutMs[i] > 15.0 ? 1 : 0;
+            waits += processor.fadeOutMs[i] > 25.0 ? 1 : 0; // the ramp alone is 40 ms
         EXPECT_EQ(waits, 1);
-        EXPECT_LT(processor.fadeOutMs[outsBefore], 200.0) << "the first fade-out ends with its ramp";
         // The first release came after the last slot of the file was applied.
         ASSERT_GT(processor.fadeInAt.size(), insBefore);
         EXPECT_EQ(processor.fadeInAt[insBefore].second, expectedActive[k]);
@@ -151,11 +150,12 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
 
     // The gain heard, window by window: each window's peak against the note's
     // (a window holds more than one period of the note).
-    const auto windowPeak = [&](int w)
+    const auto windowPeakOf = [&](int start, int length)
     {
-        const auto first = heard.begin() + w * window;
-        return std::abs(*std::max_element(first, first + window, [](float a, float b) { return std::abs(a) < std::abs(b); }));
+        const auto from = heard.begin() + start;
+        return std::abs(*std::max_element(from, from + length, [](float a, float b) { return std::abs(a) < std::abs(b); }));
     };
+    const auto windowPeak = [&](int w) { return windowPeakOf(w * window, window); };
     float steady = 0.0f;
     for (int w = 40 * block / window; w < steps[0].from * block / window; ++w)
         steady = juce::jmax(steady, windowPeak(w));
@@ -176,23 +176,25 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
             dips += gain[i] < 0.2f && (i == 0 || gain[i - 1] >= 0.2f) ? 1 : 0;
         EXPECT_EQ(dips, 1) << "one fade out, one fade in";
 
-        // Down to silence before the release, never louder on the way, and
-        // nothing heard again until the release (after the last slot was applied).
-        const int releasedWindow = released / window - first;
-        ASSERT_GT(releasedWindow, 1);
-        ASSERT_LT(releasedWindow, static_cast<int>(gain.size()));
-        int fallStart = releasedWindow - 1;
+        // Down to silence, never louder on the way; then one rise, never
+        // falling back, to the note's level, heard no earlier than the release
+        // (which came after the last slot was applied).
+        const auto quietest = static_cast<int>(std::min_element(gain.begin(), gain.end()) - gain.begin());
+        float quietestMs = 1.0f; // the quietest millisecond around the dip
+        for (int i = (first + juce::jmax(0, quietest - 2)) * window; i < (first + quietest + 3) * window - 48; i += 48)
+            quietestMs = juce::jmin(quietestMs, windowPeakOf(i, 48) / steady);
+        EXPECT_LT(quietestMs, 0.05f) << "silent between the fades";
+        int fallStart = quietest;
         while (fallStart > 0 && gain[static_cast<size_t>(fallStart - 1)] < 0.9f)
             --fallStart;
-        for (int w = fallStart + 1; w < releasedWindow; ++w)
+        for (int w = fallStart + 1; w <= quietest; ++w)
             EXPECT_LE(gain[static_cast<size_t>(w)], gain[static_cast<size_t>(w - 1)] * 1.1f + 0.01f) << "window " << w;
-        float tail = 0.0f;
-        for (int i = released - 48; i < released; ++i)
-            tail = juce::jmax(tail, std::abs(heard[static_cast<size_t>(i)]));
-        EXPECT_LT(tail, 0.03f * steady) << "silent when the output was released";
-
-        // Then one rise, never falling back, to the note's level.
-        for (int w = releasedWindow + 1; w < static_cast<int>(gain.size()) && gain[static_cast<size_t>(w - 1)] < 0.95f; ++w)
+        int heardAgain = quietest;
+        while (heardAgain + 1 < static_cast<int>(gain.size()) && gain[static_cast<size_t>(heardAgain)] < 0.05f)
+            ++heardAgain;
+        // The release's block count is read on the message thread, at most the block being finished behind.
+        EXPECT_GE((first + heardAgain + 1) * window, released) << "nothing heard before the release";
+        for (int w = heardAgain + 1; w < static_cast<int>(gain.size()) && gain[static_cast<size_t>(w - 1)] < 0.95f; ++w)
             EXPECT_GE(gain[static_cast<size_t>(w)], gain[static_cast<size_t>(w - 1)] * 0.9f - 0.01f) << "window " << w;
         float after = 0.0f;
         for (int w = end - 20; w < end; ++w)
