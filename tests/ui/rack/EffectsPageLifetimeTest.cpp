@@ -18,6 +18,8 @@
 #include "ui/rack/QXVTessalyEffectSelector.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
+#include <thread>
+
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
@@ -80,27 +82,41 @@ protected:
     Attachments before;
 };
 
-TEST_F(EffectsPageLifetime, ClosedWithTheSelectorOpenAndAChoiceStillQueued)
+TEST_F(EffectsPageLifetime, ClosedWithTheSelectorOpenALateClickOrMessageChangesNothing)
 {
     auto& page = openOnEffectsPage();
-    auto* selector = page.getEffectPanel().getSelector();
+    auto& panel = page.getEffectPanel();
+    auto* selector = panel.getSelector();
     ASSERT_NE(selector, nullptr);
     ASSERT_TRUE(selector->isVisible()) << "slot A is empty: its selector shows";
     ASSERT_EQ(selector->groupID, 9);
 
-    // A tile chosen: the slot changes at once, its messages are still on the
-    // bus when the host closes the editor.
+    // The reverb chosen, then the selector opened again over it.
     int reverbTile = -1;
     for (const auto& [node, row] : selector->nodeToRow)
         if (group(9).getMember(node)->nodeType == reverbType)
             reverbTile = row;
     ASSERT_GE(reverbTile, 0);
     selector->rows[static_cast<size_t>(reverbTile)]->onClick();
-    EXPECT_EQ(group(9).getSelectedNodeType(), reverbType);
-    const bool bypassedAtClose = group(9).isBypassed();
+    ASSERT_EQ(group(9).getSelectedNodeType(), reverbType);
+    ASSERT_NE(panel.getEffectView(), nullptr);
+    processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 9, {}, {}, {});
+    ASSERT_TRUE(selector->isVisible());
+    ASSERT_TRUE(selector->clearButton->isVisible());
+
+    // A click on "Clear Effect" on its way (a button's click arrives as a
+    // message) and a selector message from another thread, when the host
+    // closes the editor.
+    selector->clearButton->triggerClick();
+    std::thread([&] {
+        processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 10, {}, {}, {});
+    }).join();
+    const bool bypassed = group(9).isBypassed();
+    const int fades = counting().fadeOuts;
     closeAndCheckNothingStays();
-    EXPECT_EQ(group(9).getSelectedNodeType(), reverbType) << "the choice made stays";
-    EXPECT_EQ(group(9).isBypassed(), bypassedAtClose) << "no closed chain acts on the queued messages";
+    EXPECT_EQ(group(9).getSelectedNodeType(), reverbType) << "the late click cleared nothing";
+    EXPECT_EQ(group(9).isBypassed(), bypassed);
+    EXPECT_EQ(counting().fadeOuts, fades);
 }
 
 TEST_F(EffectsPageLifetime, ClosedWithTheRackSaveChooserOpenALateAnswerWritesNothing)
