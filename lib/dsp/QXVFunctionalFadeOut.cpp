@@ -19,7 +19,10 @@ void QXVFunctionalFadeOut::startFadeOut() noexcept
 
 void QXVFunctionalFadeOut::startFadeIn() noexcept
 {
-    if (!isClosed && !isFadingOut)
+    // Open: nothing to fade in. Already fading in: the ramp goes on, since
+    // starting it again would drop a rising output back to silence (a click);
+    // nested fades (a load inside another load's fade) release twice.
+    if (!isFadingOut)
         return;
     isClosed = true;
     isFadingOut = false;

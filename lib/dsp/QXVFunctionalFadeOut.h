@@ -26,7 +26,7 @@ public:
 
     // Unless closed: fade out from full level (a running fade restarts).
     void startFadeOut() noexcept;
-    // When closed or fading out: fade in (after the delay).
+    // When closed or fading out: fade in (after the delay); a running fade-in goes on.
     void startFadeIn() noexcept;
 
     // Any thread: the start operation to run at the next process call (the later request wins).

@@ -469,19 +469,20 @@ void QXVSubPresetActions::showSubPresetMenu(const juce::String& folderName, Load
     auto menu = buildSubPresetMenu(folderName, button->getButtonText(), *filesById, showUserFolderId);
     const auto options =
         juce::PopupMenu::Options().withTargetComponent(button).withMinimumWidth(button->getWidth());
-    // Through the editor's menu road: the choice runs only while the button lives.
+    // Answered only while the button lives: a menu left open when its editor
+    // closed loads nothing when it is answered late.
     QXVMenus::showAsync(menu, options, button,
-                       [weak = juce::WeakReference<QXVSubPresetActions>(this),
-                        safeButton = juce::Component::SafePointer<juce::Button>(button), folderName,
-                        load = std::move(load), filesById, showUserFolderId](int result)
-                       {
-                           if (auto* self = weak.get())
-                               self->handleSubPresetMenuResult(result, folderName, load, *filesById,
-                                                               showUserFolderId);
-                           if (auto* b = safeButton.getComponent())
-                           {
-                               b->setState(juce::Button::buttonNormal);
-                               b->repaint();
-                           }
-                       });
+                        [weak = juce::WeakReference<QXVSubPresetActions>(this),
+                         safeButton = juce::Component::SafePointer<juce::Button>(button), folderName,
+                         load = std::move(load), filesById, showUserFolderId](int result)
+                        {
+                            if (auto* self = weak.get())
+                                self->handleSubPresetMenuResult(result, folderName, load, *filesById,
+                                                                showUserFolderId);
+                            if (auto* b = safeButton.getComponent())
+                            {
+                                b->setState(juce::Button::buttonNormal);
+                                b->repaint();
+                            }
+                        });
 }

@@ -128,6 +128,30 @@ TEST(FunctionalFadeOut, FadeOutDuringAFadeInRestartsFromFullLevel)
     EXPECT_EQ(again.getSample(0, 0), 1.0f);
 }
 
+// A second release while the output rises (a load nested in another load's
+// fade releases twice) keeps the ramp going: the gain never falls back.
+TEST(FunctionalFadeOut, AFadeInAskedForAgainWhileRisingKeepsItsRamp)
+{
+    PreparedFade fade(44100.0f);
+    fade.startFadeOut();
+    auto out = ones(2, 1764);
+    fade.process(out);
+    fade.startFadeIn();
+    auto first = ones(2, 441);
+    fade.process(first);
+    const float reached = first.getSample(0, 440);
+    ASSERT_GT(reached, 0.2f);
+
+    fade.startFadeIn();
+    auto rest = ones(2, 1764);
+    fade.process(rest);
+    EXPECT_GE(rest.getSample(0, 0), reached) << "no fall back to silence";
+    for (int i = 1; i < rest.getNumSamples(); ++i)
+        ASSERT_GE(rest.getSample(0, i), rest.getSample(0, i - 1)) << i;
+    EXPECT_TRUE(fade.isOpen());
+    EXPECT_EQ(rest.getSample(1, 1763), 1.0f);
+}
+
 TEST(FunctionalFadeOut, RequestsFromOtherThreadsAreTakenUpAtTheNextBlock)
 {
     PreparedFade fade(44100.0f);

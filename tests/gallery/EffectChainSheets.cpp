@@ -18,6 +18,7 @@ namespace
 {
 constexpr int margin = 16;
 constexpr int captionHeight = 16;
+} // namespace
 
 void selectType(QXVProcessorGroup& group, int type, bool bypassed)
 {
@@ -27,8 +28,6 @@ void selectType(QXVProcessorGroup& group, int type, bool bypassed)
     group.setBypassed(bypassed);
 }
 
-// Fakes the drag state the container is in while slot A is dragged to the
-// content y, with or without Alt (no window, no mouse: the gallery is headless).
 void fakeDrag(QXVDraggableEffectChainPanel& chain, int pointerY, bool alt)
 {
     auto* a = chain.slots[0];
@@ -41,14 +40,18 @@ void fakeDrag(QXVDraggableEffectChainPanel& chain, int pointerY, bool alt)
     chain.updateLayout();
     juce::ModifierKeys::currentModifiers = before;
 }
-} // namespace
 
-EffectChainSheet::EffectChainSheet(QXVProcessorInterface* processor)
+void fillRackForSheets(QXVProcessorInterface* processor)
 {
     auto* graph = processor->getAudioGraphManager();
     const int effects[][2] = {{9, 3}, {10, 4}, {11, 8}, {13, 12}, {14, 6}};
     for (const auto& e : effects)
         selectType(*graph->getProcessorGroup(e[0]), e[1], e[0] == 11);
+}
+
+EffectChainSheet::EffectChainSheet(QXVProcessorInterface* processor)
+{
+    fillRackForSheets(processor);
 
     int x = margin;
     for (auto* chain : {&resting, &inserting, &copying})

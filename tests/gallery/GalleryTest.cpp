@@ -28,6 +28,7 @@
 #include "ContentViewSheets.h"
 #include "MainViewSheets.h"
 #include "EffectsViewSheets.h"
+#include "EffectsPageDragSheets.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -672,4 +673,12 @@ TEST(Gallery, EffectPanelBase)
         tessaly::gallery::EffectPresetBarSheet sheet(&instance.processor);
         renderSheet(sheet, "effect preset bar");
     }
+}
+
+// The effects page while a slot of its chain is dragged, without and with Alt.
+TEST(Gallery, EffectsPageDrag)
+{
+    GalleryInstance instance;
+    tessaly::gallery::EffectsPageDragSheet sheet(&instance.processor);
+    renderSheet(sheet, "effects page drag");
 }

@@ -21,11 +21,6 @@ juce::ValueTree sessionTree(QXVProcessorInterface* processor)
     return session != nullptr ? session->tree : juce::ValueTree();
 }
 
-int readInt(const juce::ValueTree& tree, const juce::Identifier& key)
-{
-    return QXVSettingRules::intValue(tree.getProperty(key), 0);
-}
-
 void writeIfChanged(juce::ValueTree tree, const juce::Identifier& key, int value)
 {
     if (!tree.isValid())
@@ -102,13 +97,14 @@ void QXVTessalyEffectPanel::_showProcessorGroup(int processorGroupID)
     auto* processor = getProcessorInterface();
     auto session = sessionTree(processor);
     const auto& keys = sessionKeys();
-    const int shownSlot = readInt(session, keys.TESSALY_VISIBLE_SLOT);
-    const int shownNode = readInt(session, keys.TESSALY_VISIBLE_EFFECT_NODE);
 
     auto* group = graph != nullptr ? graph->getProcessorGroup(processorGroupID) : nullptr;
     // Only effect slots: the modulation groups have views of their own elsewhere.
     if (group == nullptr || processorGroupID < QXVProcessorGroupIds::firstEffectSlot)
         return;
+    // What this panel shows, not what the session holds: a restored project
+    // (or another view of the same processor) may have written the session.
+    const bool sameSlot = shownGroup == group;
     shownGroup = group;
     const int module = group->getSelectedNodeModuleNumber();
     writeIfChanged(session, keys.TESSALY_VISIBLE_SLOT, processorGroupID);
@@ -116,7 +112,7 @@ void QXVTessalyEffectPanel::_showProcessorGroup(int processorGroupID)
 
     if (effectView != nullptr)
     {
-        if (shownNode == module && shownSlot == processorGroupID && effectView->isVisible() &&
+        if (sameSlot && effectView->moduleNumber == module && effectView->isVisible() &&
             effectView->getParentComponent() == this)
             return;
         _takeAway(effectView.get());

@@ -316,4 +316,26 @@ TEST_F(EffectsViewTest, ABypassedSlotOrRackVeilsTheViewBelowTheTopStrip)
     EXPECT_FALSE(panel().showsBypassed);
     EXPECT_FALSE(panel().getEffectView()->bypassed);
 }
+// The session names slot B as shown (a project restored with the editor open)
+// while the panel shows slot A: showing B builds B's view all the same.
+TEST_F(EffectsViewTest, ASlotTheSessionAlreadyNamesIsStillShownWhenThePanelShowsAnother)
+{
+    auto& a = group(9);
+    a.setActiveSlot(indexOfType(a, chorusType));
+    a.setBypassed(false);
+    auto& b = group(10);
+    b.setActiveSlot(indexOfType(b, reverbType));
+    b.setBypassed(false);
+    makeView();
+    runMessageLoopFor(40);
+    ASSERT_NE(panel().getEffectView(), nullptr);
+    ASSERT_EQ(panel().getEffectView()->moduleNumber, a.getSelectedNodeModuleNumber());
+
+    session().setProperty(sessionKeys().TESSALY_VISIBLE_SLOT, 10, nullptr);
+    session().setProperty(sessionKeys().TESSALY_VISIBLE_EFFECT_NODE, b.getSelectedNodeModuleNumber(), nullptr);
+    post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 10);
+    ASSERT_NE(panel().getEffectView(), nullptr);
+    EXPECT_EQ(panel().getEffectView()->moduleNumber, b.getSelectedNodeModuleNumber());
+    EXPECT_EQ(panel().shownGroup, &b);
+}
 } // namespace

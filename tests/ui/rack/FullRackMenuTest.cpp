@@ -1,4 +1,5 @@
 #include "ui/UiTestSupport.h"
+#include "ui/FileChooserHook.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
@@ -18,30 +19,6 @@ namespace
 {
 constexpr int reverbType = 3;
 constexpr int chorusType = 4;
-
-struct ChooserHook
-{
-    ChooserHook()
-    {
-        previous = QXVFileChoosers::setFileChooserForTesting(
-            [this](const QXVFileChoosers::Request& request, QXVFileChoosers::Chosen chosen)
-            {
-                requests.push_back(request);
-                pending.push_back(std::move(chosen));
-            });
-    }
-    ~ChooserHook() { QXVFileChoosers::setFileChooserForTesting(std::move(previous)); }
-    void answer(const juce::File& file)
-    {
-        ASSERT_FALSE(pending.empty());
-        auto chosen = std::move(pending.back());
-        pending.pop_back();
-        chosen(file);
-    }
-    std::vector<QXVFileChoosers::Request> requests;
-    std::vector<QXVFileChoosers::Chosen> pending;
-    QXVFileChoosers::Hook previous;
-};
 
 class FullRackMenuTest : public ::testing::Test
 {
@@ -78,7 +55,7 @@ protected:
     // Saves the rack through the strip's save button and the chooser.
     void saveAs(const juce::String& name)
     {
-        ChooserHook hook;
+        FileChooserHook hook;
         click(*menu->saveButton);
         ASSERT_EQ(hook.pending.size(), 1u);
         hook.answer(folder().getChildFile(name + ".xml"));
@@ -223,7 +200,7 @@ TEST_F(FullRackMenuTest, ARefusedOrCancelledSaveLeavesTheNamesAsTheyWere)
     const auto before = nodeName();
 
     {
-        ChooserHook hook;
+        FileChooserHook hook;
         click(*menu->saveButton);
         hook.answer(juce::File());
     }

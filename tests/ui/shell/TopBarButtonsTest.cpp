@@ -1,4 +1,5 @@
 #include "ui/UiTestSupport.h"
+#include "ui/FileChooserHook.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -386,30 +387,6 @@ namespace
 {
 constexpr int testModule = 60;
 const juce::String testKind = "Test Kind";
-
-// Answers file choosers as the test says, recording what each asked for.
-struct FileChooserHook
-{
-    FileChooserHook()
-    {
-        previous = QXVFileChoosers::setFileChooserForTesting(
-            [this](const QXVFileChoosers::Request& request, QXVFileChoosers::Chosen chosen)
-            {
-                requests.push_back(request);
-                pending.push_back(std::move(chosen));
-            });
-    }
-    ~FileChooserHook() { QXVFileChoosers::setFileChooserForTesting(std::move(previous)); }
-    void answer(const juce::File& file)
-    {
-        auto chosen = std::move(pending.back());
-        pending.pop_back();
-        chosen(file);
-    }
-    std::vector<QXVFileChoosers::Request> requests;
-    std::vector<QXVFileChoosers::Chosen> pending;
-    QXVFileChoosers::Hook previous;
-};
 } // namespace
 
 TEST_F(TopBarButtons, TheEffectBarSaveButtonSavesTheModulesSubPresetToTheChosenFile)
