@@ -59,6 +59,13 @@ juce::Identifier stateTreeType(int moduleNumber)
 } // namespace
 
 //==============================================================================
+namespace
+{
+// Unique across every ring of the process, so that a reader handed a ring of a
+// replaced node also starts again.
+std::atomic<std::uint32_t> nextLevelHistoryGeneration{0};
+} // namespace
+
 void QXVLevelHistory::prepare(int newCapacity)
 {
     capacity = juce::jmax(0, newCapacity);
@@ -69,7 +76,8 @@ void QXVLevelHistory::prepare(int newCapacity)
     writeIndex = 0;
     writerCount = 0;
     writtenCount.store(0, std::memory_order_release);
-    generation.fetch_add(1, std::memory_order_acq_rel);
+    generation.store(nextLevelHistoryGeneration.fetch_add(1, std::memory_order_relaxed) + 1,
+                     std::memory_order_release);
 }
 
 void QXVLevelHistory::append(float value) noexcept
