@@ -305,7 +305,11 @@ TEST_F(EffectLfoPanelTest, SyncOnAndOffKeepsTheRateWithinAStepOfTheTable)
     std::printf("2 Hz -> %s -> %.3f Hz\n", synced.toRawUTF8(), back);
     // A step of the note table is at most half as long again (dotted) as its neighbour.
     EXPECT_LT(std::abs(std::log(back / 2.0f)), std::log(1.5f)) << back;
-    EXPECT_TRUE(std::abs(rate->getValue() - normalisedAt2Hz) < 0.05f || std::abs(back - 2.0f) < 0.6f);
+    // Keeping the knob's position instead would have chosen another note length.
+    const auto& table = rate->getRanges()[1];
+    const auto kept = table.valueToText(QXVParameter::toPlain(table, normalisedAt2Hz), false);
+    std::printf("the position kept would show %s\n", kept.toRawUTF8());
+    EXPECT_NE(kept, synced);
 }
 
 TEST_F(EffectLfoPanelTest, ADoubleClickOrAltClickOnTheStereoOffsetReturnsItToZero)
