@@ -59,6 +59,13 @@ juce::Identifier stateTreeType(int moduleNumber)
 } // namespace
 
 //==============================================================================
+namespace
+{
+// Unique across every ring of the process, so that a reader handed a ring of a
+// replaced node also starts again.
+std::atomic<std::uint32_t> nextLevelHistoryGeneration{0};
+} // namespace
+
 void QXVLevelHistory::prepare(int newCapacity)
 {
     capacity = juce::jmax(0, newCapacity);
@@ -67,20 +74,75 @@ void QXVLevelHistory::prepare(int newCapacity)
     decltype(entries) fresh(static_cast<size_t>(capacity));
     entries.swap(fresh);
     writeIndex = 0;
-    unreadCount.store(0, std::memory_order_release);
-    filledCount = 0;
+    writerCount = 0;
+    writtenCount.store(0, std::memory_order_release);
+    generation.store(nextLevelHistoryGeneration.fetch_add(1, std::memory_order_relaxed) + 1,
+                     std::memory_order_release);
 }
 
 void QXVLevelHistory::append(float value) noexcept
 {
     if (capacity <= 0)
         return;
-    entries[static_cast<size_t>(writeIndex)].store(value, std::memory_order_relaxed);
+    // Release: a reader whose acquire load sees this value also sees the count
+    // published before it, and so knows the older entry here was overwritten.
+    entries[static_cast<size_t>(writeIndex)].store(value, std::memory_order_release);
     if (++writeIndex >= capacity)
         writeIndex = 0;
-    unreadCount.store(juce::jmin(unreadCount.load(std::memory_order_relaxed) + 1, capacity),
-                      std::memory_order_release);
-    filledCount = juce::jmin(filledCount + 1, capacity);
+    writtenCount.store(++writerCount, std::memory_order_release);
+}
+
+std::int64_t QXVLevelHistory::settle(Reader& reader) const noexcept
+{
+    if (const auto current = generation.load(std::memory_order_acquire); reader.generation != current)
+    {
+        reader.generation = current;
+        reader.position = 0;
+    }
+    const auto written = writtenCount.load(std::memory_order_acquire);
+    // The writer may be overwriting the entry one capacity behind its count,
+    // so the oldest entry safely held is the one after it.
+    const auto oldest = juce::jmax<std::int64_t>(0, written - capacity + 1);
+    reader.position = juce::jlimit(oldest, juce::jmax(oldest, written), reader.position);
+    return written;
+}
+
+int QXVLevelHistory::getUnreadCount(Reader& reader) const noexcept
+{
+    if (capacity <= 0)
+        return 0;
+    const auto written = settle(reader);
+    return static_cast<int>(juce::jmax<std::int64_t>(0, written - reader.position));
+}
+
+std::optional<float> QXVLevelHistory::readNext(Reader& reader) const noexcept
+{
+    if (capacity <= 0)
+        return std::nullopt;
+    // An entry the writer overwrote while it was read is dropped, and the
+    // reader moves on to what is then held; a few tries are plenty.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto written = settle(reader);
+        if (reader.position >= written)
+            return std::nullopt;
+        const auto index = static_cast<size_t>(reader.position % capacity);
+        const float value = entries[index].load(std::memory_order_acquire);
+        if (writtenCount.load(std::memory_order_acquire) - reader.position < capacity)
+        {
+            ++reader.position;
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+void QXVLevelHistory::skip(Reader& reader, int count) const noexcept
+{
+    if (capacity <= 0 || count <= 0)
+        return;
+    const auto written = settle(reader);
+    reader.position = juce::jmin(written, reader.position + count);
 }
 
 float QXVLevelHistory::getEntry(int index) const noexcept

@@ -170,16 +170,26 @@ private:
 };
 
 // One ring of level entries that a node writes on the audio thread and readers
-// elsewhere take without a lock: entries are relaxed atomics, and unreadCount
-// is published with release order after the entry it counts.
+// elsewhere take without a lock. Entries are relaxed atomics; the writer
+// publishes its running count of entries written with release order after the
+// entry it counts. Each reader owns a Reader (its read position), so readers
+// never take each other's values. writeIndex and the gathering fields are the
+// writer's own. prepare replaces the storage: a reader fetches the ring again
+// at each frame and keeps no pointer across frames.
 class QXVLevelHistory
 {
 public:
+    // A reader's own position in the writer's running count. A reader made
+    // for an earlier preparation of the ring starts again at its oldest entry.
+    struct Reader
+    {
+        std::int64_t position = 0;
+        std::uint32_t generation = 0;
+    };
+
     int capacity = 0;
     int channels = 1;
     int writeIndex = 0;
-    std::atomic<int> unreadCount{0};
-    int filledCount = 0;
     // The writer's own (audio thread): samples gathered toward the next entry
     // and the level last pushed, kept beside the ring so that a push touches
     // one object.
@@ -192,8 +202,28 @@ public:
     void append(float value) noexcept;
     float getEntry(int index) const noexcept;
 
+    // Entries written since the last prepare (acquire: the entries it counts
+    // are visible).
+    std::int64_t getWrittenCount() const noexcept { return writtenCount.load(std::memory_order_acquire); }
+    // Entries the reader has not taken yet, at most what the ring still holds.
+    int getUnreadCount(Reader& reader) const noexcept;
+    // The reader's oldest unread value, or nothing when it has read them all.
+    // A reader that fell behind by more than the ring holds skips to the
+    // oldest entry still held; an entry overwritten while it was read is
+    // skipped, never returned.
+    std::optional<float> readNext(Reader& reader) const noexcept;
+    // Passes over up to count unread entries without reading them.
+    void skip(Reader& reader, int count) const noexcept;
+
 private:
+    // Brings the reader into this preparation and within what the ring still
+    // holds; returns the written count it saw.
+    std::int64_t settle(Reader& reader) const noexcept;
+
     std::vector<std::atomic<float>, QXVZeroPageAllocator<std::atomic<float>>> entries;
+    std::atomic<std::int64_t> writtenCount{0};
+    std::int64_t writerCount = 0; // the writer's own copy of writtenCount
+    std::atomic<std::uint32_t> generation{0};
 };
 
 // The per-voice side of a modulator node: the synth voices call its callbacks

@@ -147,7 +147,7 @@ void expectSameState(Rig& a, Rig& b, const char* where)
         ASSERT_NE(ha, nullptr);
         ASSERT_NE(hb, nullptr);
         EXPECT_EQ(ha->writeIndex, hb->writeIndex) << module;
-        EXPECT_EQ(ha->filledCount, hb->filledCount) << module;
+        EXPECT_EQ(ha->getWrittenCount(), hb->getWrittenCount()) << module;
         for (int i = 0; i < ha->capacity; i += 7)
             ASSERT_EQ(ha->getEntry(i), hb->getEntry(i)) << module << " entry " << i;
     }

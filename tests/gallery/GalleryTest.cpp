@@ -682,3 +682,17 @@ TEST(Gallery, EffectsPageDrag)
     tessaly::gallery::EffectsPageDragSheet sheet(&instance.processor);
     renderSheet(sheet, "effects page drag");
 }
+
+#include "LfoBlockSheets.h"
+
+// The effects' LFO block on slot A's phaser: running, bypassed, toggles on.
+TEST(Gallery, LfoBlock)
+{
+    GalleryInstance instance;
+    instance.processor.prepareToPlay(48000.0, 512);
+    {
+        tessaly::gallery::LfoBlockSheet sheet(&instance.processor);
+        renderSheet(sheet, "lfo block");
+    }
+    instance.processor.releaseResources();
+}

@@ -465,7 +465,7 @@ TEST_P(LevelHistoryStep, OneEntryPer10MsOfAudioWithExtraSamplesDropped)
     for (int block = 1; block <= 12; ++block)
     {
         node->pushOutputLevel(0, 0.5f, c.blockSize);
-        EXPECT_EQ(history.filledCount, block / c.everyNthBlock) << "block " << block;
+        EXPECT_EQ(history.getWrittenCount(), block / c.everyNthBlock) << "block " << block;
     }
 }
 
@@ -488,12 +488,12 @@ TEST(LevelHistory, AHigherEarlierPeakIsWrittenAndTheBlocksOwnLevelCarriedOn)
 
     node->pushOutputLevel(0, 0.9f, 256);
     node->pushOutputLevel(0, 0.2f, 256);
-    ASSERT_EQ(history.filledCount, 1);
+    ASSERT_EQ(history.getWrittenCount(), 1);
     EXPECT_FLOAT_EQ(history.getEntry(0), 0.9f);
 
     node->pushOutputLevel(0, 0.1f, 256);
     node->pushOutputLevel(0, 0.1f, 256);
-    ASSERT_EQ(history.filledCount, 2);
+    ASSERT_EQ(history.getWrittenCount(), 2);
     EXPECT_FLOAT_EQ(history.getEntry(1), 0.2f) << "the carried level beats the later ones";
 
     node->pushOutputLevel(0, 0.1f, 256);
@@ -501,7 +501,7 @@ TEST(LevelHistory, AHigherEarlierPeakIsWrittenAndTheBlocksOwnLevelCarriedOn)
     EXPECT_FLOAT_EQ(history.getEntry(2), 0.1f);
 }
 
-TEST(LevelHistory, WrapsAfterCapacityEntriesWithTheCountsHeldAtCapacity)
+TEST(LevelHistory, WrapsAfterCapacityEntriesAndAReaderIsOfferedAtMostCapacityLessOne)
 {
     auto node = makeNode();
     node->setNumLevelHistories(2);
@@ -512,15 +512,18 @@ TEST(LevelHistory, WrapsAfterCapacityEntriesWithTheCountsHeldAtCapacity)
     for (int i = 0; i < 50; ++i)
         node->appendLevelValue(1, static_cast<float>(i));
     EXPECT_EQ(history.writeIndex, 0);
-    EXPECT_EQ(history.unreadCount.load(), 50);
-    EXPECT_EQ(history.filledCount, 50);
+    EXPECT_EQ(history.getWrittenCount(), 50);
+    // The entry the writer overwrites next is never offered.
+    QXVLevelHistory::Reader reader;
+    EXPECT_EQ(history.getUnreadCount(reader), 49);
 
     node->appendLevelValue(1, 99.0f);
     EXPECT_EQ(history.writeIndex, 1);
-    EXPECT_EQ(history.unreadCount.load(), 50);
-    EXPECT_EQ(history.filledCount, 50);
+    EXPECT_EQ(history.getWrittenCount(), 51);
+    EXPECT_EQ(history.getUnreadCount(reader), 49);
+    EXPECT_EQ(history.readNext(reader), std::optional<float>(2.0f)) << "0 and 1 are gone or going";
     EXPECT_FLOAT_EQ(history.getEntry(0), 99.0f);
-    EXPECT_EQ(node->getLevelHistory(0)->filledCount, 0) << "the other history is untouched";
+    EXPECT_EQ(node->getLevelHistory(0)->getWrittenCount(), 0) << "the other history is untouched";
 }
 
 TEST(LevelHistory, HistoriesAreEmptyUntilPreparedAndPushesToMissingOnesDoNothing)
@@ -531,7 +534,7 @@ TEST(LevelHistory, HistoriesAreEmptyUntilPreparedAndPushesToMissingOnesDoNothing
     node->pushOutputLevel(0, 0.5f, 100000);
     node->pushOutputLevel(3, 0.5f, 100000);
     node->appendLevelValue(-1, 0.5f);
-    EXPECT_EQ(node->getLevelHistory(0)->filledCount, 0);
+    EXPECT_EQ(node->getLevelHistory(0)->getWrittenCount(), 0);
     EXPECT_EQ(node->getLevelHistory(3), nullptr);
 }
 

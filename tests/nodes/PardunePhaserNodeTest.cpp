@@ -241,7 +241,7 @@ TEST(PardunePhaserNode, TheHistoryChannelsShowTheLfosAQuarterCycleApart)
     // One value per 480-sample block: 100 per cycle, a quarter cycle is 25 values.
     auto* left = node.getLevelHistory(0);
     auto* right = node.getLevelHistory(1);
-    ASSERT_GE(left->filledCount, 100);
+    ASSERT_GE(left->getWrittenCount(), 100);
     float swing = 0.0f;
     for (int i = 25; i < 100; ++i)
     {

@@ -144,7 +144,7 @@ TEST(TarvoChorusNode, TheHistoriesShowTheModulationAndHalfWithoutIt)
     auto* left = node.getLevelHistory(0);
     auto* right = node.getLevelHistory(1);
     ASSERT_NE(left, nullptr);
-    ASSERT_EQ(left->filledCount, 40);
+    ASSERT_EQ(left->getWrittenCount(), 40);
     float lowest = 1.0f, highest = 0.0f;
     for (int i = 0; i < 40; ++i)
     {
@@ -158,7 +158,7 @@ TEST(TarvoChorusNode, TheHistoriesShowTheModulationAndHalfWithoutIt)
     node.prepareToPlay(48000.0, 512);
     setState(node, "ModBypass", true);
     render(node, std::vector<float>(512 * 10, 0.1f));
-    ASSERT_EQ(node.getLevelHistory(0)->filledCount, 10);
+    ASSERT_EQ(node.getLevelHistory(0)->getWrittenCount(), 10);
     for (int i = 0; i < 10; ++i)
     {
         EXPECT_EQ(node.getLevelHistory(0)->getEntry(i), 0.5f) << i;

@@ -120,9 +120,16 @@ void QXVPardunePhaserView::handleMessage(const QXVMessage*)
 void QXVPardunePhaserView::resized()
 {
     QXVEffectPanelBase::resized();
+    // The LFO block keeps its own column at the left; the rest share the area beside it.
+    lfoPanel->setBounds(10, 35, 177, 356);
     auto area = getControlArea();
+    area.setLeft(juce::jmax(area.getX(), lfoPanel->getRight() + 4));
     notchDisplay->setBounds(area.removeFromTop(area.getHeight() * 2 / 5).reduced(4));
-    layoutInGrid(getControls(), area, 5);
+    std::vector<juce::Component*> gridded;
+    for (auto* control : getControls())
+        if (control != lfoPanel.get())
+            gridded.push_back(control);
+    layoutInGrid(gridded, area, 5);
     blendLines->setBounds(getLocalBounds());
 }
 
@@ -138,4 +145,7 @@ void QXVPardunePhaserView::connectToNode()
              property(*crossFeedbackButton, "CrossFeedbackActive"), property(*notchesReadout, "NumberOfNotches"),
              property(*modeDropdown, "PhaserMode")});
     bindFooter();
+    lfoPanel->connectToNode(nodeId, QXVCoreEffectLfoPanel::findModulationIndexes(getProcessorInterface(), nodeId),
+                            "ModBypass", "ModRateTessalyMapping", "ModShapeTessalyMapping", "StereoRandomizeActive");
+    updateBypassState();
 }

@@ -112,7 +112,7 @@ void QXVTessalyEffectPanel::_showProcessorGroup(int processorGroupID)
 
     if (effectView != nullptr)
     {
-        if (sameSlot && effectView->moduleNumber == module && effectView->isVisible() &&
+        if (sameSlot && effectView->nodeId == module && effectView->isVisible() &&
             effectView->getParentComponent() == this)
             return;
         _takeAway(effectView.get());

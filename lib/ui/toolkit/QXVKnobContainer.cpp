@@ -655,7 +655,10 @@ void QXVKnobContainer::handleMouseDoubleClick(const juce::MouseEvent& e)
     const auto& mods = e.mods;
     if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isRightButtonDown())
         return;
-    p->setPlainValueNotifyingHost(p->getActiveRange().defaultValue);
+    // The knob's return value: the parameter's default unless its owner chose another.
+    const double target = knob.isDoubleClickReturnEnabled() ? knob.getDoubleClickReturnValue()
+                                                            : static_cast<double>(p->getActiveRange().defaultValue);
+    p->setPlainValueNotifyingHost(static_cast<float>(target));
 }
 
 //==============================================================================

@@ -329,13 +329,13 @@ TEST_F(EffectsViewTest, ASlotTheSessionAlreadyNamesIsStillShownWhenThePanelShows
     makeView();
     runMessageLoopFor(40);
     ASSERT_NE(panel().getEffectView(), nullptr);
-    ASSERT_EQ(panel().getEffectView()->moduleNumber, a.getSelectedNodeModuleNumber());
+    ASSERT_EQ(panel().getEffectView()->nodeId, a.getSelectedNodeModuleNumber());
 
     session().setProperty(sessionKeys().TESSALY_VISIBLE_SLOT, 10, nullptr);
     session().setProperty(sessionKeys().TESSALY_VISIBLE_EFFECT_NODE, b.getSelectedNodeModuleNumber(), nullptr);
     post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 10);
     ASSERT_NE(panel().getEffectView(), nullptr);
-    EXPECT_EQ(panel().getEffectView()->moduleNumber, b.getSelectedNodeModuleNumber());
+    EXPECT_EQ(panel().getEffectView()->nodeId, b.getSelectedNodeModuleNumber());
     EXPECT_EQ(panel().shownGroup, &b);
 }
 } // namespace
