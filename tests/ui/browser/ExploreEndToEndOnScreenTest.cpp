@@ -39,6 +39,12 @@ protected:
         window.addAndMakeVisible(editor);
         driver = std::make_unique<UiDriver>(window);
         ASSERT_TRUE(driver->isReady());
+        // The window takes the keyboard only once the server has focused it.
+        window.getPeer()->grabFocus();
+        UiDriver::settleUntil([&] { return window.getPeer()->isFocused(); }, 3000);
+        // The mode's own messages may still start a search of their own.
+        ASSERT_TRUE(rig.settleSearches(8000));
+        UiDriver::settle(100);
         ASSERT_TRUE(rig.settleSearches(8000));
         ASSERT_EQ(rig.presetList().records.size(), static_cast<size_t>(SeededPresets::count));
     }
@@ -52,7 +58,19 @@ protected:
     }
 
     QXVBrowserTextBar& field() { return rig.presetsView().getContentControls().getTextBar(); }
+
+    // A click into the search field; true once it holds the keyboard focus.
+    bool clickIntoField()
+    {
+        hideNotices();
+        driver->click(field().getTextEditor(), UiDriver::centreOf(field().getTextEditor()));
+        return UiDriver::settleUntil([&] { return field().getEditor().hasKeyboardFocus(true); }, 1000);
+    }
     QXVListBox& listBox() { return rig.presetList().getListBox(); }
+
+    // The connection notice the unavailable back-end raises covers the page's
+    // top left; a user would dismiss it.
+    void hideNotices() { rig.instance.editor->getMainView()->getActionableIssueView().setVisible(false); }
     int rowComponents() { return listBox().getViewport().getNumRowComponents(); }
 
     // One wheel turn over the list's middle, straight to the window's peer
@@ -75,7 +93,7 @@ protected:
     // its text), the text typed over it, Return.
     void commit(const juce::String& text)
     {
-        driver->click(field().getTextEditor(), UiDriver::centreOf(field().getTextEditor()));
+        EXPECT_TRUE(clickIntoField());
         driver->type(text);
         driver->key(juce::KeyPress(juce::KeyPress::returnKey));
     }
@@ -86,17 +104,11 @@ protected:
     juce::int64 wheelClock = juce::Time::currentTimeMillis();
 };
 
-std::string firstWord(const std::string& name)
-{
-    return name.substr(0, name.find(' '));
-}
 } // namespace
 
 TEST_F(ExploreOnScreen, TypingPadAndReturnShowsTheMatchingPresets)
 {
-    driver->click(field().getTextEditor(), UiDriver::centreOf(field().getTextEditor()));
-    UiDriver::settle(30);
-    ASSERT_TRUE(field().getEditor().hasKeyboardFocus(true));
+    ASSERT_TRUE(clickIntoField());
     driver->type("pad");
     UiDriver::settle(30);
     EXPECT_EQ(rig.presetList().records.size(), static_cast<size_t>(SeededPresets::count)) << "typing searches nothing";
@@ -113,14 +125,13 @@ TEST_F(ExploreOnScreen, TypingPadAndReturnShowsTheMatchingPresets)
 
 TEST_F(ExploreOnScreen, FiveTextsCommittedInQuickSuccessionShowOnlyTheLastQuerysRows)
 {
-    // What the list shows, written down whenever its first record changes.
-    std::vector<std::string> shown;
+    // The query whose results the list shows, written down whenever it changes.
+    std::vector<juce::String> shown;
     const auto note = [&]
     {
-        const auto& records = rig.presetList().records;
-        const auto word = records.empty() ? std::string("(none)") : firstWord(records.front().record.name);
-        if (shown.empty() || shown.back() != word)
-            shown.push_back(word);
+        const auto& text = rig.presetList().shownQuery.textSearch;
+        if (shown.empty() || shown.back() != text)
+            shown.push_back(text);
     };
     const char* texts[] = {"bass", "lead", "keys", "drone", "bell"};
     for (const char* text : texts)
@@ -147,9 +158,8 @@ TEST_F(ExploreOnScreen, FiveTextsCommittedInQuickSuccessionShowOnlyTheLastQuerys
     EXPECT_EQ(names.size(), static_cast<size_t>(SeededPresets::perWord));
     EXPECT_TRUE(allNamed(names, "Bell"));
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "Bell") << "nothing replaced the last query's rows";
-    const auto firstBell = std::find(shown.begin(), shown.end(), "Bell");
-    EXPECT_EQ(std::distance(firstBell, shown.end()), 1) << "once shown, the rows stayed";
+    EXPECT_EQ(shown.back(), "bell") << "nothing replaced the last query's rows";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), juce::String("bell")), 1) << "once shown, the rows stayed";
     EXPECT_EQ(rig.presetSearch().getQuery().textSearch, "bell");
 }
 
@@ -158,9 +168,7 @@ TEST_F(ExploreOnScreen, FiveTextsCommittedInQuickSuccessionShowOnlyTheLastQuerys
 // later), leave the typed text alone, and the typed text is what is searched.
 TEST_F(ExploreOnScreen, ResultsArrivingWhileTheUserTypesLeaveTheTypedText)
 {
-    driver->click(field().getTextEditor(), UiDriver::centreOf(field().getTextEditor()));
-    UiDriver::settle(30);
-    ASSERT_TRUE(field().getEditor().hasKeyboardFocus(true));
+    ASSERT_TRUE(clickIntoField());
     driver->type("dro");
     auto* bus = rig.processor().getMessageManager();
     bus->postMessage(Names::CONTENT_SEARCH_RESULTS_CHANGED, 2, 1, {}, {});
@@ -187,11 +195,23 @@ TEST_F(ExploreOnScreen, ResultsArrivingWhileTheUserTypesLeaveTheTypedText)
 TEST_F(ExploreOnScreen, TheWheelOverTheWholeListKeepsAtMostTwelveRowComponents)
 {
     ASSERT_LE(rowComponents(), 12) << "at the top";
+    hideNotices();
     driver->hover(listBox(), UiDriver::centreOf(listBox()));
     auto& viewport = listBox().getViewport();
     const int bottom = viewport.getViewedComponent()->getHeight() - viewport.getViewHeight();
     ASSERT_GT(bottom, 600000) << "10,000 rows of 61 pixels";
-    int most = rowComponents(), steps = 0, lastY = -1;
+    int most = rowComponents(), steps = 0;
+    // The first turn that reaches the list (the server may still be placing the pointer).
+    ASSERT_TRUE(UiDriver::settleUntil(
+        [&]
+        {
+            wheelOverList(-10.0f);
+            ++steps;
+            return viewport.getViewPositionY() > 0;
+        },
+        3000))
+        << "spinner " << rig.presetsView().getLoadingAnimation().isVisible() << " list showing " << listBox().isShowing();
+    int lastY = viewport.getViewPositionY();
     while (viewport.getViewPositionY() < bottom && steps < 2000)
     {
         wheelOverList(-10.0f); // about 2,100 pixels a turn
@@ -232,6 +252,7 @@ TEST_F(ExploreOnScreen, ClosingTheEditorWhileTheWheelScrollsLeavesNothingBehind)
     editor.getMainView()->getActionableIssueView().setVisible(false);
     window.addAndMakeVisible(editor);
     ASSERT_TRUE(dispatchUntil([&] { return listBox().isShowing() && rig.rowText(0).isNotEmpty(); }, 3000));
+    hideNotices();
     driver->hover(listBox(), UiDriver::centreOf(listBox()));
     for (int i = 0; i < 30; ++i)
         wheelOverList(-2.0f);
