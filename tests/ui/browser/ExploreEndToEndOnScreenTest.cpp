@@ -5,12 +5,8 @@
 
 #include "ui/browser/ExploreTestSupport.h"
 
-#include "graph/QXVAudioGraphManager.h"
-#include "nodes/QXVAudioPreviewNode.h"
 #include "support/HostSimulator.h"
 #include "support/UiDriver.h"
-
-#include <cmath>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -73,20 +69,10 @@ protected:
     void hideNotices() { rig.instance.editor->getMainView()->getActionableIssueView().setVisible(false); }
     int rowComponents() { return listBox().getViewport().getNumRowComponents(); }
 
-    // One wheel turn over the list's middle, straight to the window's peer
-    // (the pointer is put there once, by hover).
-    void wheelOverList(float deltaY) { wheelAt(window.getLocalPoint(&listBox(), UiDriver::centreOf(listBox())), deltaY); }
-    void wheelAt(juce::Point<float> inWindow, float deltaY)
+    // One wheel turn over the list's middle (the pointer is put there once, by hover).
+    void wheelOverList(float deltaY)
     {
-        juce::MouseWheelDetails details;
-        details.deltaX = 0.0f;
-        details.deltaY = deltaY;
-        details.isReversed = false;
-        details.isSmooth = false;
-        details.isInertial = false;
-        wheelClock += 10;
-        window.getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inWindow, wheelClock,
-                                           details);
+        driver->wheelAt(window.getLocalPoint(&listBox(), UiDriver::centreOf(listBox())), deltaY);
     }
 
     // Commits the text as a user does: a click into the field (which selects
@@ -101,7 +87,6 @@ protected:
     ExploreRig rig;
     juce::Component window;
     std::unique_ptr<UiDriver> driver;
-    juce::int64 wheelClock = juce::Time::currentTimeMillis();
 };
 
 } // namespace
@@ -260,7 +245,7 @@ TEST_F(ExploreOnScreen, ClosingTheEditorWhileTheWheelScrollsLeavesNothingBehind)
     const auto where = window.getLocalPoint(&listBox(), UiDriver::centreOf(listBox()));
     rig.instance.closeEditor(); // no message handled since the last turn
     for (int i = 0; i < 5; ++i)
-        wheelAt(where, -2.0f); // turns that reach an empty window
+        driver->wheelAt(where, -2.0f); // turns that reach an empty window
     UiDriver::settle(100);
     EXPECT_TRUE(ProcessorAttachments::of(rig.processor()) == before)
         << ProcessorAttachments::differences(before, ProcessorAttachments::of(rig.processor()));
@@ -276,7 +261,7 @@ TEST_F(ExploreOnScreen, SpaceOnTheListStopsAPlayingPreview)
 {
     HostSimulator host(rig.processor(), 48000.0, 512);
     host.prepare();
-    auto& node = *dynamic_cast<QXVAudioPreviewNode*>(rig.processor().getGraph()->getNode(173));
+    auto& node = previewNodeOf(rig.processor());
     RecordingBusListener bus(&rig.processor(), {Names::AUDIO_PREVIEW_NODE_STOP, Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK,
                                                 Names::AUDIO_PREVIEW_NODE_FINISHED});
     const auto count = [&](const char* name)
@@ -284,11 +269,7 @@ TEST_F(ExploreOnScreen, SpaceOnTheListStopsAPlayingPreview)
 
     ASSERT_TRUE(dispatchUntil([&] { return listBox().hasKeyboardFocus(true); }, 2000))
         << "the shown list holds the keyboard focus";
-    juce::AudioBuffer<float> tone(2, 48000 * 2);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < tone.getNumSamples(); ++i)
-            tone.setSample(c, i, 0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / 48000.0)));
-    node.play(std::move(tone), "0f300000-0000-4000-8000-000000000001", QXVAudioPreviewNode::ContentKind::preset);
+    node.play(previewTone(2.0), "0f300000-0000-4000-8000-000000000001", QXVAudioPreviewNode::ContentKind::preset);
     ASSERT_TRUE(dispatchUntil(
         [&]
         {

@@ -5,11 +5,7 @@
 
 #include "ui/browser/ExploreTestSupport.h"
 
-#include "graph/QXVAudioGraphManager.h"
-#include "nodes/QXVAudioPreviewNode.h"
 #include "support/HostSimulator.h"
-
-#include <cmath>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -52,19 +48,6 @@ FakeAnswer overFiveSeconds(FakeAnswer answer)
     return answer;
 }
 
-QXVAudioPreviewNode& previewNode(TessalyAudioProcessor& processor)
-{
-    return *dynamic_cast<QXVAudioPreviewNode*>(processor.getGraph()->getNode(173));
-}
-
-juce::AudioBuffer<float> sine(double seconds, double rate)
-{
-    juce::AudioBuffer<float> audio(2, static_cast<int>(seconds * rate));
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample(c, i, 0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate)));
-    return audio;
-}
 } // namespace
 
 // Cloud mode whose search answers 500: the browser goes local and the list
@@ -233,8 +216,8 @@ TEST(ExploreEndToEnd, ClosingWithASearchRunningAPageRequestOutstandingOrAPreview
                 ASSERT_EQ(search.getQuery().page, 2);
                 break;
             case Work::preview:
-                previewNode(rig.processor())
-                    .play(sine(0.4, 48000.0), "0f200000-0000-4000-8000-000000000001",
+                previewNodeOf(rig.processor())
+                    .play(previewTone(0.4), "0f200000-0000-4000-8000-000000000001",
                           QXVAudioPreviewNode::ContentKind::preset);
                 for (int i = 0; i < 4; ++i)
                     host.runBlock(512);

@@ -7,6 +7,8 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVEditorConstants.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "nodes/QXVAudioPreviewNode.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -25,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,37 @@ struct ProcessorAttachments
     bool operator==(const ProcessorAttachments& o) const { return registrations == o.registrations; }
 };
 
+// The processor's preview node (module 173).
+inline QXVAudioPreviewNode& previewNodeOf(TessalyAudioProcessor& processor)
+{
+    return *dynamic_cast<QXVAudioPreviewNode*>(processor.getGraph()->getNode(173));
+}
+
+// A stereo 440 Hz tone at half scale, for the preview node to play.
+inline juce::AudioBuffer<float> previewTone(double seconds, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> audio(2, static_cast<int>(seconds * rate));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample(c, i,
+                            0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate)));
+    return audio;
+}
+
+// The title a browser list shows in a row: a text row's title, the final
+// row's text, "?" for another row, "" for a row out of view.
+inline juce::String shownRowTitle(QXVListBox& box, int row)
+{
+    auto* component = box.getComponentForRowIfOnscreen(row);
+    if (component == nullptr)
+        return {};
+    if (auto* text = dynamic_cast<QXVBrowserTextRow*>(component->getCustomComponent()))
+        return text->getTitle();
+    if (dynamic_cast<QXVFinalRowComponent*>(component->getCustomComponent()) != nullptr)
+        return QXVFinalRowComponent::text;
+    return "?";
+}
+
 // One plug-in instance with 10,000 presets in its database, the fake
 // back-end as its back-end and the project set to open on the Explore
 // page's presets tab, content list shown.
@@ -248,18 +282,8 @@ public:
         return names;
     }
 
-    // The title shown in a row, or "" when it is out of view.
-    juce::String rowText(int row)
-    {
-        auto* component = presetList().getListBox().getComponentForRowIfOnscreen(row);
-        if (component == nullptr)
-            return {};
-        if (auto* text = dynamic_cast<QXVBrowserTextRow*>(component->getCustomComponent()))
-            return text->getTitle();
-        if (dynamic_cast<QXVFinalRowComponent*>(component->getCustomComponent()) != nullptr)
-            return QXVFinalRowComponent::text;
-        return "?";
-    }
+    // The title shown in a row of the preset list, or "" when it is out of view.
+    juce::String rowText(int row) { return shownRowTitle(presetList().getListBox(), row); }
 
     ScopedTestFolders folders;
     FakeBackend fake;
