@@ -144,6 +144,12 @@ public:
     void wheel(juce::Component& component, juce::Point<float> local, float deltaY)
     {
         movePointerTo(component, local);
+        wheelAt(inWindow(component, local), deltaY);
+    }
+    // A wheel turn at a point of the window, the pointer left where it is
+    // (fast series of turns; the point's component may be gone meanwhile).
+    void wheelAt(juce::Point<float> positionInWindow, float deltaY)
+    {
         juce::MouseWheelDetails details;
         details.deltaX = 0.0f;
         details.deltaY = deltaY;
@@ -151,8 +157,7 @@ public:
         details.isSmooth = false;
         details.isInertial = false;
         clock += eventStepMs;
-        peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inWindow(component, local), clock,
-                                details);
+        peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, positionInWindow, clock, details);
     }
 
     // A key press to the component that holds the keyboard focus.

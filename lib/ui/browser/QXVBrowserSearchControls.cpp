@@ -197,8 +197,13 @@ template <typename T> void QXVBrowserSearchControls<T>::refreshFromSearch()
     packFilter = query.pack;
     categories->setFromQuery(query);
     tags->updateFromSearchState(drilldownTags, query);
-    if (textBar->getEditor().getText() != query.textSearch)
-        textBar->getEditor().setText(query.textSearch, true);
+    // Text the user is typing, or has just committed (the field hands on its
+    // Return a message later), is theirs: results of an earlier search that
+    // arrive meanwhile do not write the query they were made for over it.
+    auto& field = textBar->getEditor();
+    const bool userEditing = field.hasKeyboardFocus(true) && field.getText() != lastQuery.textSearch;
+    if (!userEditing && field.getText() != query.textSearch)
+        field.setText(query.textSearch, true);
     if (libraryFilter != nullptr)
         libraryFilter->setStates(query.userOnly, query.favoritesOnly, query.downloadedOnly);
     lastQuery = query;

@@ -322,8 +322,14 @@ template <typename T> std::unique_ptr<juce::ComponentTraverser> QXVContentView<T
         juce::Component* getDefaultComponent(juce::Component*) override { return &list; }
         juce::Component& list;
     };
-    auto& box = packsShown ? packList->getListBox() : contentList->getListBox();
-    return std::make_unique<ShownListTraverser>(box);
+    // While the view is being taken apart (the editor closing with the focus
+    // in a list or a field), the shown list may be gone already: the focus
+    // then finds its way as it would anywhere else.
+    auto* list = packsShown ? static_cast<QXVBrowserListBox*>(packList.get())
+                            : static_cast<QXVBrowserListBox*>(contentList.get());
+    if (list == nullptr)
+        return std::make_unique<juce::KeyboardFocusTraverser>();
+    return std::make_unique<ShownListTraverser>(list->getListBox());
 }
 
 template <typename T> void QXVContentView<T>::handleMessage(const QXVMessage* message)

@@ -2,7 +2,7 @@
 // lists filled from their searches' answers, paging, scroll positions kept in
 // the project, the pack / content choice, the spinner and the messages.
 
-#include "ui/UiTestSupport.h"
+#include "ui/browser/ExploreTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -103,17 +103,7 @@ protected:
     }
 
     // The title shown in a row, or "" when it is out of view.
-    template <typename L> static juce::String rowText(L& list, int row)
-    {
-        auto* component = list.getListBox().getComponentForRowIfOnscreen(row);
-        if (component == nullptr)
-            return {};
-        if (auto* text = dynamic_cast<QXVBrowserTextRow*>(component->getCustomComponent()))
-            return text->getTitle();
-        if (dynamic_cast<QXVFinalRowComponent*>(component->getCustomComponent()) != nullptr)
-            return QXVFinalRowComponent::text;
-        return "?";
-    }
+    template <typename L> static juce::String rowText(L& list, int row) { return shownRowTitle(list.getListBox(), row); }
 
     ScopedTestFolders folders;
     tessaly::test::FakeBackend fake;

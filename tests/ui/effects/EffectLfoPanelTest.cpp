@@ -65,7 +65,7 @@ protected:
         if (view != nullptr)
             made.release();
         EXPECT_NE(view, nullptr);
-        view->moduleNumber = phaserA;
+        view->nodeId = phaserA;
         view->connectToNode();
         view->setSize(746, 431);
         runMessageLoopFor(20);
