@@ -10,6 +10,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -367,6 +368,16 @@ QXVContentPopupResult<T> QXVContentPopupQuery<T>::runRefresh(QXVProcessorInterfa
         result.rows = search->template orderByGroupingTag<T>(rows, request.groupingTagType, &result.rowCategories);
     }
     result.rowCategories.resize(result.rows.size());
+    // The rows' favourite marks in one read, so a row shows its heart without a statement.
+    if (auto* favourites = database != nullptr ? database->getFavorites() : nullptr; favourites != nullptr && !result.rows.empty())
+    {
+        auto marked = favourites->getFavoriteUuids(T().taggable_type);
+        std::sort(marked.begin(), marked.end());
+        result.rowFavourites.reserve(result.rows.size());
+        for (const auto& row : result.rows)
+            result.rowFavourites.push_back(std::binary_search(marked.begin(), marked.end(), row.uuid));
+    }
+    result.rowFavourites.resize(result.rows.size(), false);
     result.defaultContentMissing = result.selectedPackId == allPackId && isDefaultContentMissing(result.rows);
     return result;
 }

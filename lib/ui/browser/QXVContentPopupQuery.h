@@ -159,6 +159,7 @@ template <typename T> struct QXVContentPopupResult
     QXVContentPopup::TagLevels tags;
     std::vector<T> rows;
     std::vector<std::string> rowCategories; // beside `rows`: the first grouping tag name, or ""
+    std::vector<bool> rowFavourites;        // beside `rows`: the record is a favourite
     bool defaultContentMissing = false;     // the verdict over `rows` when "All" is selected
 };
 
