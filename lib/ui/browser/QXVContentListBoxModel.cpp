@@ -8,8 +8,8 @@
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "services/QXVProcessorInterface.h"
 
-QXVPopupContentRow::QXVPopupContentRow(QXVProcessorInterface* processorInterface, juce::Rectangle<int> mainBounds,
-                                       juce::Rectangle<int> favouriteBounds)
+QXVPopupContentRow::QXVPopupContentRow(QXVProcessorInterface* processorInterface,
+                                       juce::Rectangle<int> mainBounds, juce::Rectangle<int> favouriteBounds)
     : mainButton(std::make_unique<QXVButton>(processorInterface)),
       favouriteButton(std::make_unique<QXVButton>(processorInterface)), mainButtonBounds(mainBounds),
       favouriteButtonBounds(favouriteBounds)
@@ -72,12 +72,13 @@ template <typename T> const std::string& QXVContentListBoxModel<T>::getRowCatego
 {
     static const std::string none;
     return row >= 0 && row < static_cast<int>(rowCategories.size()) ? rowCategories[static_cast<size_t>(row)]
-                                                                      : none;
+                                                                    : none;
 }
 
 template <typename T> bool QXVContentListBoxModel<T>::isRowFavourite(int row) const
 {
-    return row >= 0 && row < static_cast<int>(rowFavourites.size()) && rowFavourites[static_cast<size_t>(row)];
+    return row >= 0 && row < static_cast<int>(rowFavourites.size()) &&
+           rowFavourites[static_cast<size_t>(row)];
 }
 
 template <typename T> juce::String QXVContentListBoxModel<T>::shortCategoryName(const juce::String& name)
@@ -134,7 +135,7 @@ template <typename T> bool QXVContentListBoxModel<T>::isConnected() const
 
 template <typename T>
 juce::Component* QXVContentListBoxModel<T>::refreshComponentForRow(int row, bool isRowSelected,
-                                                                    juce::Component* existing)
+                                                                   juce::Component* existing)
 {
     std::unique_ptr<juce::Component> owned(existing);
     const auto* record = recordAt(row);
@@ -144,7 +145,8 @@ juce::Component* QXVContentListBoxModel<T>::refreshComponentForRow(int row, bool
     auto* content = dynamic_cast<QXVPopupContentRow*>(owned.get());
     if (content == nullptr)
     {
-        owned = std::make_unique<QXVPopupContentRow>(processorInterface, rowButtonBounds, favouriteButtonBounds);
+        owned =
+            std::make_unique<QXVPopupContentRow>(processorInterface, rowButtonBounds, favouriteButtonBounds);
         content = static_cast<QXVPopupContentRow*>(owned.get());
         if (onRowButtonCreated)
             onRowButtonCreated(content->mainButton.get());
@@ -203,19 +205,21 @@ template <typename T> void QXVContentListBoxModel<T>::toggleFavourite(int row)
     if (wasFavourite)
         return;
     if (auto* analytics = processorInterface->getAnalyticsManager())
-        analytics->trackInterfaceEvent("favorite_content",
-                                       QXVJsonWrap{{"id", record.uuid},
-                                                   {"name", record.factory ? record.name : std::string("User Content")},
-                                                   {"content_type", record.taggable_type},
-                                                   {"source", "content_popup"}}
-                                           .json);
+        analytics->trackInterfaceEvent(
+            "favorite_content",
+            QXVJsonWrap{{"id", record.uuid},
+                        {"name", record.factory ? record.name : std::string("User Content")},
+                        {"content_type", record.taggable_type},
+                        {"source", "content_popup"}}
+                .json);
 }
 
 template <typename T> void QXVContentListBoxModel<T>::returnKeyPressed(int row)
 {
     auto* rowComponent = listBox.getComponentForRowIfOnscreen(row);
-    auto* content =
-        rowComponent != nullptr ? dynamic_cast<QXVPopupContentRow*>(rowComponent->getCustomComponent()) : nullptr;
+    auto* content = rowComponent != nullptr
+                        ? dynamic_cast<QXVPopupContentRow*>(rowComponent->getCustomComponent())
+                        : nullptr;
     if (content == nullptr || content->mainButton->getToggleState())
         return;
     content->mainButton->setToggleState(true, juce::sendNotificationSync);

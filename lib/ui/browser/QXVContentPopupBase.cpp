@@ -74,22 +74,25 @@ QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInte
     selectorButton = make(12, true);
     if (selectorButton->style != nullptr)
         selectorButton->style->font = QXVFonts::inter10();
-    selectorButton->setTooltip(toTitleCase(kindWord, false, true) + " Selector\n\nClick to open or close the " +
-                               kindWord + " popup browser.");
+    selectorButton->setTooltip(toTitleCase(kindWord, false, true) +
+                               " Selector\n\nClick to open or close the " + kindWord + " popup browser.");
     selectorButton->onClick = [this] { setBrowserOpen(!isOpen); };
 
     previousButton = make(3, true);
-    setIcon(*previousButton, QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize);
+    setIcon(*previousButton, QXVBinaryData::Dropdown_Left_Medium_svg,
+            QXVBinaryData::Dropdown_Left_Medium_svgSize);
     previousButton->setTooltip("Previous " + kindWord);
     previousButton->onClick = [this] { stepSelection(-1); };
 
     nextButton = make(3, true);
-    setIcon(*nextButton, QXVBinaryData::Dropdown_Right_Medium_svg, QXVBinaryData::Dropdown_Right_Medium_svgSize);
+    setIcon(*nextButton, QXVBinaryData::Dropdown_Right_Medium_svg,
+            QXVBinaryData::Dropdown_Right_Medium_svgSize);
     nextButton->setTooltip("Next " + kindWord);
     nextButton->onClick = [this] { stepSelection(+1); };
 
     randomButton = make(3, false);
-    setIcon(*randomButton, QXVBinaryData::preset_popup_randomize_svg, QXVBinaryData::preset_popup_randomize_svgSize);
+    setIcon(*randomButton, QXVBinaryData::preset_popup_randomize_svg,
+            QXVBinaryData::preset_popup_randomize_svgSize);
     randomButton->setTooltip("Random " + kindWord + "\n\nRandomly select a " + kindWord +
                              " from the results of the pack and tag filters selected at present.");
     randomButton->onClick = [this] { selectRandomContent(); };
@@ -109,7 +112,8 @@ QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInte
         style->colourOff = juce::Colour(mutedText);
         style->colourOffOver = juce::Colour(brightText);
     }
-    getMoreButton->setButtonText("Get more " + kindWord + "s in Explore " + juce::String::fromUTF8("\xe2\x86\x92"));
+    getMoreButton->setButtonText("Get more " + kindWord + "s in Explore " +
+                                 juce::String::fromUTF8("\xe2\x86\x92"));
 
     clearButton = make(3, false);
     setIcon(*clearButton, QXVBinaryData::Eraser_Icon_24x24_svg, QXVBinaryData::Eraser_Icon_24x24_svgSize);
@@ -154,11 +158,12 @@ QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInte
     }
 
     for (const auto* name :
-         {QXVMessageNames::FAVORITES_UPDATED, QXVMessageNames::PRESET_SAVED, QXVMessageNames::REFRESH_CONTENT_POPUP,
-          QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS,
-          QXVMessageNames::CONTENT_UNBUNDLE_SUCCESS, QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY,
-          QXVMessageNames::PACK_REMOVED_FROM_LIBRARY, QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE,
-          QXVMessageNames::NETWORK_CONNECTION_GAINED, QXVMessageNames::NETWORK_CONNECTION_LOST})
+         {QXVMessageNames::FAVORITES_UPDATED, QXVMessageNames::PRESET_SAVED,
+          QXVMessageNames::REFRESH_CONTENT_POPUP, QXVMessageNames::PRESET_LOAD_FINISHED,
+          QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, QXVMessageNames::CONTENT_UNBUNDLE_SUCCESS,
+          QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, QXVMessageNames::PACK_REMOVED_FROM_LIBRARY,
+          QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE, QXVMessageNames::NETWORK_CONNECTION_GAINED,
+          QXVMessageNames::NETWORK_CONNECTION_LOST})
         listenForMessage(name);
 
     updateControlVisibility();
@@ -176,7 +181,8 @@ template <typename T> QXVContentPopupBase<T>::~QXVContentPopupBase()
 }
 
 //==============================================================================
-template <typename T> juce::String QXVContentPopupBase<T>::getContentKindWord(const juce::String& taggableType)
+template <typename T>
+juce::String QXVContentPopupBase<T>::getContentKindWord(const juce::String& taggableType)
 {
     return QXVContentPopup::getContentKindWord(taggableType);
 }
@@ -221,14 +227,16 @@ template <typename T> void QXVContentPopupBase<T>::stylePackButton(QXVButton& bu
     const char* data = QXVBinaryData::ContentPopup_User_Icon_svg;
     int size = QXVBinaryData::ContentPopup_User_Icon_svgSize;
     if (id == "Favorites")
-        data = QXVBinaryData::ContentPopup_Favorites_Icon_svg, size = QXVBinaryData::ContentPopup_Favorites_Icon_svgSize;
+        data = QXVBinaryData::ContentPopup_Favorites_Icon_svg,
+        size = QXVBinaryData::ContentPopup_Favorites_Icon_svgSize;
     else if (id == "All")
         data = QXVBinaryData::ContentPopup_All_Icon_svg, size = QXVBinaryData::ContentPopup_All_Icon_svgSize;
     else if (pack.factory && pack.default_content)
         data = QXVBinaryData::ContentPopup_Default_Content_Icon_svg,
         size = QXVBinaryData::ContentPopup_Default_Content_Icon_svgSize;
     else if (pack.factory)
-        data = QXVBinaryData::ContentPopup_Pack_Icon_svg, size = QXVBinaryData::ContentPopup_Pack_Icon_svgSize;
+        data = QXVBinaryData::ContentPopup_Pack_Icon_svg,
+        size = QXVBinaryData::ContentPopup_Pack_Icon_svgSize;
     setIcon(button, data, size); // the same data changes nothing
 }
 
@@ -488,12 +496,12 @@ template <typename T> void QXVContentPopupBase<T>::selectContent(const T& record
         return;
     auto* processor = getProcessorInterface();
     if (auto* analytics = processor != nullptr ? processor->getAnalyticsManager() : nullptr)
-        analytics->trackInterfaceEvent("load_content",
-                                       QXVJsonWrap{{"id", copy.uuid},
-                                                   {"name", copy.factory ? copy.name : std::string("User Content")},
-                                                   {"content_type", copy.taggable_type},
-                                                   {"source", "content_popup"}}
-                                           .json);
+        analytics->trackInterfaceEvent(
+            "load_content", QXVJsonWrap{{"id", copy.uuid},
+                                        {"name", copy.factory ? copy.name : std::string("User Content")},
+                                        {"content_type", copy.taggable_type},
+                                        {"source", "content_popup"}}
+                                .json);
 }
 
 template <typename T> void QXVContentPopupBase<T>::runWhenRefreshed(std::function<void()> action)
@@ -555,7 +563,8 @@ template <typename T> juce::ValueTree QXVContentPopupBase<T>::sessionTree() cons
 
 template <typename T> QXVBackendSearchQueryData QXVContentPopupBase<T>::_buildQuery() const
 {
-    return QXVContentPopup::buildQuery(selectedPackId, selectedTags, QXVContentPopup::tagLevelCount, searchText);
+    return QXVContentPopup::buildQuery(selectedPackId, selectedTags, QXVContentPopup::tagLevelCount,
+                                       searchText);
 }
 
 template <typename T> void QXVContentPopupBase<T>::showTagLevels()
@@ -658,7 +667,8 @@ template <typename T> void QXVContentPopupBase<T>::applyRefreshResult(Result res
     showTagLevels();
     QXVContentPopup::storeResolvedFilters(sessionTree(), stateKeyPrefix, selectedPackId, selectedTags);
 
-    listModel.setRows(std::move(result.rows), std::move(result.rowCategories), std::move(result.rowFavourites));
+    listModel.setRows(std::move(result.rows), std::move(result.rowCategories),
+                      std::move(result.rowFavourites));
     listModel.listBox.updateContent();
     listModel.setSelectedUuid(getLoadedContent().uuid);
     updateSelectorButton();
@@ -865,7 +875,8 @@ template <typename T> void QXVContentPopupBase<T>::showRowMenu(const T& record, 
     juce::Component::SafePointer<QXVButton> anchor(button);
     const T copy = record;
     runOffThread(
-        "Content Popup Row Menu", [content, uuid = copy.uuid] { return content->isProtectedFromRemoval(uuid); },
+        "Content Popup Row Menu",
+        [content, uuid = copy.uuid] { return content->isProtectedFromRemoval(uuid); },
         [this, copy, anchor, position](bool isProtected)
         {
             juce::PopupMenu menu;
@@ -936,6 +947,7 @@ template <typename T> void QXVContentPopupBase<T>::confirmClear()
             if (self == nullptr)
                 return;
             self->clearLoadedContent();
+            self->updateSelectorButton();
             self->refreshContent(false);
             self->setBrowserOpen(false);
         },

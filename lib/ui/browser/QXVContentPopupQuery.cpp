@@ -368,8 +368,9 @@ QXVContentPopupResult<T> QXVContentPopupQuery<T>::runRefresh(QXVProcessorInterfa
         result.rows = search->template orderByGroupingTag<T>(rows, request.groupingTagType, &result.rowCategories);
     }
     result.rowCategories.resize(result.rows.size());
-    // The rows' favourite marks in one read, so a row shows its heart without a statement.
-    if (auto* favourites = database != nullptr ? database->getFavorites() : nullptr; favourites != nullptr && !result.rows.empty())
+    // The rows' favourite marks in one read: a row shows its heart without a statement.
+    auto* favourites = database != nullptr ? database->getFavorites() : nullptr;
+    if (favourites != nullptr && !result.rows.empty() && !halted(stop))
     {
         auto marked = favourites->getFavoriteUuids(T().taggable_type);
         std::sort(marked.begin(), marked.end());
