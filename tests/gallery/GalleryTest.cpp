@@ -25,6 +25,7 @@
 #include "WidgetSheets.h"
 #include "SupportSheets.h"
 #include "ContentViewSheets.h"
+#include "ContentPopupSheets.h"
 #include "MainViewSheets.h"
 #include "EffectsViewSheets.h"
 #include "graph/QXVProcessorGroup.h"
@@ -635,5 +636,17 @@ TEST(Gallery, EffectViews)
     {
         tessaly::gallery::EffectViewSheet sheet(&instance.processor, {4, 6, 7, 10, 11, 12}, 3, true);
         renderSheet(sheet, "effect views bypassed");
+    }
+}
+
+// The content pickers of the three kinds, closed and open at both sizes, on a
+// database with packs and rows and on an empty one.
+TEST(Gallery, ContentPopups)
+{
+    for (const bool populated : {true, false})
+    {
+        GalleryInstance instance;
+        tessaly::gallery::ContentPopupSheet sheet(&instance.processor, populated);
+        renderSheet(sheet, populated ? "content popups" : "content popups empty");
     }
 }
