@@ -63,6 +63,16 @@ template <typename T> int QXVContentListBoxModel<T>::getNumRows()
     return static_cast<int>(rows.size());
 }
 
+template <typename T> int QXVContentListBoxModel<T>::getRowPosition(int row)
+{
+    return row <= 0 ? 0 : row * getRowHeight(0);
+}
+
+template <typename T> int QXVContentListBoxModel<T>::getTotalHeight()
+{
+    return getRowPosition(getNumRows());
+}
+
 template <typename T> const T* QXVContentListBoxModel<T>::recordAt(int row) const
 {
     return row >= 0 && row < static_cast<int>(rows.size()) ? &rows[static_cast<size_t>(row)] : nullptr;

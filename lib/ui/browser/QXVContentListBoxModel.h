@@ -52,6 +52,9 @@ public:
     ~QXVContentListBoxModel() override;
 
     int getNumRows() override;
+    // Rows of one height: positions without a walk over the rows above.
+    int getRowPosition(int row) override;
+    int getTotalHeight() override;
     juce::Component* refreshComponentForRow(int row, bool isRowSelected, juce::Component* existing) override;
     // Switches the row's main button on (running its click) unless it is on already.
     void returnKeyPressed(int row) override;

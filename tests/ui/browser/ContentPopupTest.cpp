@@ -13,6 +13,9 @@
 #include "managers/QXVSiteLinks.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
@@ -582,4 +585,134 @@ TYPED_TEST(ContentPopupTest, NothingRunsOnAPickerDestroyedWhileItsWorkIsOutstand
         runMessageLoopFor(20);
     }
     SUCCEED();
+}
+
+// Another thread holds the database: the picker's opening
+// and refresh return at once, the message thread keeps running, the old rows
+// stay, and the new rows come once the lock is gone.
+TEST(ContentPopupThreads, AWriteLockElsewhereStallsNothing)
+{
+    PickerRig rig;
+    rig.addPack<QXVDBPreset>("p1", "Pack One");
+    rig.addRecord<QXVDBPreset>("id-A", "p1", "Alpha");
+    auto picker = rig.makePicker<QXVDBPreset>();
+    picker->setBrowserOpen(true);
+    ASSERT_TRUE(PickerRig::settle(*picker));
+    ASSERT_EQ(picker->listModel.getNumRows(), 1);
+    rig.addRecord<QXVDBPreset>("id-B", "p1", "Beta");
+
+    // Another thread holds the database for 600 ms.
+    auto& databaseLock = rig.processor.getDatabaseManager()->getAccess().getLock();
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder(
+        [&]
+        {
+            const juce::ScopedLock hold(databaseLock);
+            held = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    while (!held)
+        std::this_thread::yield();
+    struct Ticks : juce::Timer
+    {
+        void timerCallback() override { ++count; }
+        int count = 0;
+    } ticks;
+    ticks.startTimer(50);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    picker->refreshContent(false);
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 50.0) << "the refresh returns at once";
+    runMessageLoopFor(600);
+    EXPECT_GE(ticks.count, 6) << "the message thread kept running";
+    EXPECT_TRUE(picker->isRefreshRunning());
+    EXPECT_EQ(picker->listModel.getNumRows(), 1) << "the old rows stay meanwhile";
+    release = true;
+    holder.join();
+    ASSERT_TRUE(PickerRig::settle(*picker));
+    EXPECT_EQ(picker->listModel.getNumRows(), 2);
+}
+
+// Of two refreshes asked for one after the other, only the newest is applied.
+TEST(ContentPopupThreads, ANewerRefreshSupersedesTheOlder)
+{
+    PickerRig rig;
+    rig.addPack<QXVDBPreset>("p1", "Pack One");
+    rig.addRecord<QXVDBPreset>("id-A", "p1", "Alpha");
+    auto picker = rig.makePicker<QXVDBPreset>();
+    picker->setBrowserOpen(true);
+    ASSERT_TRUE(PickerRig::settle(*picker));
+    const int applied = picker->getRefreshesApplied();
+    for (int i = 0; i < 5; ++i)
+        picker->refreshContent(false);
+    ASSERT_TRUE(PickerRig::settle(*picker));
+    runMessageLoopFor(100);
+    EXPECT_EQ(picker->getRefreshesApplied(), applied + 1);
+}
+
+// A new picker takes its filters back from the session: both stored levels,
+// a level-1 tag under an empty level 0 dropped (and its property cleared), a
+// pack that is gone replaced by "All", which is stored.
+TEST(ContentPopupRestore, StoredFiltersComeBackOnANewPicker)
+{
+    PickerRig rig;
+    rig.addPack<QXVDBPreset>("p1", "Pack One");
+    for (const auto* name : {"Alpha", "Beta"})
+        rig.addRecord<QXVDBPreset>(std::string("id-") + name, "p1", name);
+    rig.addTag("t-warm", "Warm", "Brenvikaudio::Content::Tag::Any");
+    rig.addTag("t-dark", "Dark", "Brenvikaudio::Content::Tag::Any");
+    rig.link("t-warm", "id-Alpha", "preset");
+    rig.link("t-dark", "id-Alpha", "preset");
+    auto session = rig.session();
+    session.setProperty("PRESETS_POPUP_SELECTED_PACK", "p1", nullptr);
+    session.setProperty("PRESETS_POPUP_TAG_0", "t-warm", nullptr);
+    session.setProperty("PRESETS_POPUP_TAG_1", "t-dark", nullptr);
+    {
+        auto picker = rig.makePicker<QXVDBPreset>();
+        picker->setBrowserOpen(true);
+        ASSERT_TRUE(PickerRig::settle(*picker));
+        EXPECT_EQ(picker->selectedPackId, "p1");
+        EXPECT_TRUE(picker->getPackButton("p1")->getToggleState());
+        EXPECT_EQ(picker->tagButtons[0]->getButtonText(), "Warm");
+        EXPECT_EQ(picker->tagButtons[1]->getButtonText(), "Dark");
+        EXPECT_TRUE(picker->tagButtons[2]->isVisible()) << "level 1 holds a tag";
+        EXPECT_EQ(picker->listModel.getNumRows(), 1);
+
+        // A click on a pack clears the three levels.
+        auto* all = picker->getPackButton("All");
+        all->setToggleState(true, juce::dontSendNotification);
+        all->onClick();
+        ASSERT_TRUE(PickerRig::settle(*picker));
+        for (int level = 0; level < 3; ++level)
+            EXPECT_EQ(session.getProperty("PRESETS_POPUP_TAG_" + juce::String(level)).toString(), "");
+        EXPECT_EQ(session.getProperty("PRESETS_POPUP_SELECTED_PACK").toString(), "All");
+        EXPECT_EQ(picker->listModel.getNumRows(), 2);
+    }
+    session.setProperty("PRESETS_POPUP_SELECTED_PACK", "gone", nullptr);
+    session.setProperty("PRESETS_POPUP_TAG_0", "", nullptr);
+    session.setProperty("PRESETS_POPUP_TAG_1", "t-dark", nullptr);
+    auto picker = rig.makePicker<QXVDBPreset>();
+    picker->setBrowserOpen(true);
+    ASSERT_TRUE(PickerRig::settle(*picker));
+    EXPECT_EQ(picker->selectedPackId, "All");
+    EXPECT_EQ(session.getProperty("PRESETS_POPUP_SELECTED_PACK").toString(), "All");
+    EXPECT_EQ(picker->tagButtons[1]->getButtonText(), "Add tag");
+    EXPECT_EQ(session.getProperty("PRESETS_POPUP_TAG_1").toString(), "");
+
+    // "Delete pack": disabled on the special entries, enabled on a factory pack.
+    MenuHook menus;
+    for (const auto* id : {"Favorites", "All", "p1"})
+    {
+        auto* button = picker->getPackButton(id);
+        ASSERT_NE(button, nullptr) << id;
+        button->onRightClick(juce::MouseEvent(
+            juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY, button, button, juce::Time(), {}, juce::Time(), 1, false));
+        ASSERT_TRUE(menus.hasMenu());
+        EXPECT_EQ(menus.topLevel(), "Delete pack");
+        EXPECT_EQ(menus.find(1)->enabled, juce::String(id) == "p1") << id;
+        menus.answer(0);
+    }
 }
