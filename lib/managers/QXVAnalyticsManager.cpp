@@ -23,6 +23,12 @@ QXVAnalyticsManager::EventObserver& eventObserver()
     return observer;
 }
 
+QXVAnalyticsManager::InterfaceEventObserver& interfaceEventObserver()
+{
+    static QXVAnalyticsManager::InterfaceEventObserver observer;
+    return observer;
+}
+
 bool isOnMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -59,6 +65,11 @@ QXVAnalyticsManager::~QXVAnalyticsManager()
         parameter->removeListener(this);
     // A live funnel is released without its end: the processor's teardown ends it first.
     sessionFunnel.reset();
+}
+
+void QXVAnalyticsManager::setInterfaceEventObserverForTesting(InterfaceEventObserver observer)
+{
+    interfaceEventObserver() = std::move(observer);
 }
 
 void QXVAnalyticsManager::setEventObserverForTesting(EventObserver observer)
@@ -263,6 +274,8 @@ void QXVAnalyticsManager::trackInterfaceEvent(std::string_view eventName, nlohma
             });
         return;
     }
+    if (auto& observer = interfaceEventObserver())
+        observer(std::string(eventName), properties);
     const char* key = eventName == "view_opened"    ? "last_view_opened"
                       : eventName == "panel_opened" ? "last_panel_opened"
                                                     : nullptr;

@@ -60,6 +60,11 @@ public:
     // marks activity. Sends nothing. From another thread it is carried out on
     // the message thread.
     void trackInterfaceEvent(std::string_view eventName, nlohmann::json properties) override;
+    // Tests: sees every interface event (name and properties) on the message
+    // thread while set; null removes it.
+    using InterfaceEventObserver =
+        std::function<void(const std::string& name, const nlohmann::json& properties)>;
+    static void setInterfaceEventObserverForTesting(InterfaceEventObserver observer);
     // Audio thread: one block's seconds of sound, booked by the editor being
     // open now and a preview playing.
     void addAudibleTime(float seconds) noexcept override;

@@ -26,6 +26,7 @@
 #include "WidgetSheets.h"
 #include "SupportSheets.h"
 #include "ContentViewSheets.h"
+#include "ContentPopupSheets.h"
 #include "MainViewSheets.h"
 #include "EffectsViewSheets.h"
 #include "EffectsPageDragSheets.h"
@@ -695,4 +696,16 @@ TEST(Gallery, LfoBlock)
         renderSheet(sheet, "lfo block");
     }
     instance.processor.releaseResources();
+}
+
+// The content pickers of the three kinds, closed and open at both sizes, on a
+// database with packs and rows and on an empty one.
+TEST(Gallery, ContentPopups)
+{
+    for (const bool populated : {true, false})
+    {
+        GalleryInstance instance;
+        tessaly::gallery::ContentPopupSheet sheet(&instance.processor, populated);
+        renderSheet(sheet, populated ? "content popups" : "content popups empty");
+    }
 }

@@ -114,6 +114,15 @@ template <typename T> bool QXVDatabaseFavorites::isFavorite(const T& record)
     return rows && !rows->empty();
 }
 
+std::vector<std::string> QXVDatabaseFavorites::getFavoriteUuids(const std::string& taggableType)
+{
+    std::vector<std::string> uuids;
+    if (const auto rows = access->getAll<QXVDBFavorite>("WHERE taggable_type = ?"_sql, {taggableType}))
+        for (const auto& row : *rows)
+            uuids.push_back(row.taggable_uuid);
+    return uuids;
+}
+
 template <typename T> void QXVDatabaseFavorites::markFavoriteSynced(const T& record)
 {
     access->safeOperation(

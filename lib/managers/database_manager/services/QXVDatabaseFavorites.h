@@ -71,6 +71,8 @@ public:
     template <typename T> void setFavorite(const T& record, bool favorite, bool sendRequest);
     // Whether the record has a favourite row (false when the read fails).
     template <typename T> bool isFavorite(const T& record);
+    // The uuids of every favourite of a kind word, in one read (empty after a failure).
+    std::vector<std::string> getFavoriteUuids(const std::string& taggableType);
     // true: the row (needs_sync 0) is written; false: the record's rows are deleted.
     template <typename T> void _writeFavoriteRecord(const T& record, bool favorite);
     // needs_sync 0 for the record's row, then one INFO line (written also when the update failed).

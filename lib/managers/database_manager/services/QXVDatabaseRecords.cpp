@@ -139,7 +139,9 @@ template <typename T> std::string QXVDatabaseRecords::getUserPackUuid(const juce
                                                   : std::string(QXVDefaultContent::USER_PACK_UUID);
 }
 
-template <typename T> std::vector<typename QXVContentKind<T>::Pack> QXVDatabaseRecords::getDownloadedPacks()
+template <typename T>
+std::vector<typename QXVContentKind<T>::Pack>
+QXVDatabaseRecords::getDownloadedPacks(std::map<std::string, std::string>* foundAuthorNames)
 {
     using Pack = typename QXVContentKind<T>::Pack;
     using Author = typename QXVContentKind<T>::Author;
@@ -175,6 +177,8 @@ template <typename T> std::vector<typename QXVContentKind<T>::Pack> QXVDatabaseR
             }))
         for (const auto& [uuid, name] : *rows)
             authorNames.emplace(uuid, name); // the first row of a uuid wins
+    if (foundAuthorNames != nullptr)
+        *foundAuthorNames = authorNames; // before the order adds the missing ones
 
     std::sort(packs.begin(), packs.end(),
               QXVPackDisplayOrder{QXVDefaultContent::DEFAULT_CONTENT_AUTHOR_UUID, &authorNames});
@@ -237,9 +241,12 @@ std::optional<std::vector<QXVDBPresetPack>> QXVDatabaseRecords::getUserPresetPac
 
 template std::string QXVDatabaseRecords::getUserPackUuid<QXVDBSample>(const juce::File&);
 template std::string QXVDatabaseRecords::getUserPackUuid<QXVDBWavetable>(const juce::File&);
-template std::vector<QXVDBPresetPack> QXVDatabaseRecords::getDownloadedPacks<QXVDBPreset>();
-template std::vector<QXVDBSamplePack> QXVDatabaseRecords::getDownloadedPacks<QXVDBSample>();
-template std::vector<QXVDBWavetablePack> QXVDatabaseRecords::getDownloadedPacks<QXVDBWavetable>();
+template std::vector<QXVDBPresetPack>
+QXVDatabaseRecords::getDownloadedPacks<QXVDBPreset>(std::map<std::string, std::string>*);
+template std::vector<QXVDBSamplePack>
+QXVDatabaseRecords::getDownloadedPacks<QXVDBSample>(std::map<std::string, std::string>*);
+template std::vector<QXVDBWavetablePack>
+QXVDatabaseRecords::getDownloadedPacks<QXVDBWavetable>(std::map<std::string, std::string>*);
 
 // Content kinds.
 #define QXV_RECORDS_CONTENT(T)                                                                               \

@@ -59,7 +59,10 @@ public:
     // Content kinds: every pack holding at least one downloaded record of T,
     // once each, in the pickers' display order (QXVPackDisplayOrder); the
     // authors' names are looked up with one placeholder per distinct author.
-    template <typename T> std::vector<typename QXVContentKind<T>::Pack> getDownloadedPacks();
+    // `authorNames`, when given, receives the names of the authors found.
+    template <typename T>
+    std::vector<typename QXVContentKind<T>::Pack>
+    getDownloadedPacks(std::map<std::string, std::string>* authorNames = nullptr);
 
     std::optional<std::vector<QXVDBPreset>> getPresetsInPack(const std::string& packUuid);
     // Pack kinds: those of the uuids that have a row (one chunked read);

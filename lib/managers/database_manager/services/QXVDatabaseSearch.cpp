@@ -17,7 +17,8 @@
 
 template <typename T>
 std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag(const std::vector<std::string>& uuids,
-                                                                        const std::string& groupingTagType)
+                                                                        const std::string& groupingTagType,
+                                                                        std::vector<std::string>* tagNames)
 {
     return access->safeOperation(
         [&]
@@ -62,30 +63,49 @@ std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag(const st
 
             std::vector<T> records;
             records.reserve(rows.size());
+            std::vector<std::string> names;
+            names.reserve(tagNames != nullptr ? rows.size() : 0);
             for (auto& row : rows)
+            {
                 records.push_back(std::move(row.first));
+                if (tagNames != nullptr)
+                    names.push_back(std::move(std::get<0>(row.second)));
+            }
+            if (tagNames != nullptr)
+                *tagNames = std::move(names);
             return records;
         });
 }
 
 template <typename T>
 std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& records,
-                                                     const std::string& groupingTagType)
+                                                     const std::string& groupingTagType,
+                                                     std::vector<std::string>* categories)
 {
     if (groupingTagType.empty())
+    {
+        if (categories != nullptr)
+            categories->assign(records.size(), std::string());
         return records;
+    }
 
     std::vector<std::string> uuids;
     uuids.reserve(records.size());
     for (const auto& record : records)
         uuids.push_back(record.uuid);
-    auto grouped = getRecordsGroupedByTag<T>(uuids, groupingTagType).value_or(std::vector<T>());
+    std::vector<std::string> names;
+    auto grouped = getRecordsGroupedByTag<T>(uuids, groupingTagType, &names).value_or(std::vector<T>());
+    names.resize(grouped.size());
 
     std::set<std::string> seen;
     std::vector<T> kept;
-    for (auto& record : grouped)
-        if (seen.insert(record.uuid).second)
-            kept.push_back(std::move(record));
+    std::vector<std::string> keptNames;
+    for (size_t i = 0; i < grouped.size(); ++i)
+        if (seen.insert(grouped[i].uuid).second)
+        {
+            kept.push_back(std::move(grouped[i]));
+            keptNames.push_back(std::move(names[i]));
+        }
 
     std::vector<T> list;
     list.reserve(records.size());
@@ -94,6 +114,11 @@ std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& recor
             list.push_back(record);
     std::sort(list.begin(), list.end(),
               [](const T& a, const T& b) { return a.display_name < b.display_name; });
+    if (categories != nullptr)
+    {
+        categories->assign(list.size(), std::string());
+        std::move(keptNames.begin(), keptNames.end(), std::back_inserter(*categories));
+    }
     std::move(kept.begin(), kept.end(), std::back_inserter(list));
     return list;
 }
@@ -173,9 +198,9 @@ QXV_SEARCH_STALE(primaryImage, QXVDBWavetablePackAuthor)
 
 #define QXV_SEARCH_GROUPED(T)                                                                                \
     template std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag<T>(                     \
-        const std::vector<std::string>&, const std::string&);                                                \
-    template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(const std::vector<T>&,                  \
-                                                                     const std::string&);
+        const std::vector<std::string>&, const std::string&, std::vector<std::string>*);                     \
+    template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(const std::vector<T>&, const std::string&, \
+                                                                     std::vector<std::string>*);
 QXV_SEARCH_GROUPED(QXVDBPreset)
 QXV_SEARCH_GROUPED(QXVDBSample)
 QXV_SEARCH_GROUPED(QXVDBWavetable)
