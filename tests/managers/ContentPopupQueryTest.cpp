@@ -433,7 +433,7 @@ TEST_F(ContentPopupQueryTest, PresetRowsGroupByTheirFirstCategoryAndCarryItsName
     EXPECT_EQ(uuidsOf(plain.rows), (Names{"pad-a", "lower", "both", "pad-b", "other", "bass", "upper"}));
     EXPECT_EQ(plain.rowCategories, Names(7, ""));
 
-    // Past the connection's variable limit the grouping runs in pieces with the same outcome.
+    // Past the connection's variable limit the grouping reads the type's taggings whole, with the same outcome.
     const int limit = access().storage().getVariableLimit();
     access().storage().setVariableLimit(3);
     Names pieceCategories;

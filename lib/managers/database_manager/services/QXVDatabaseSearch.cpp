@@ -104,27 +104,17 @@ std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& recor
                     "WHERE {0}.uuid IN (?) AND tag.type = ? GROUP BY {0}.uuid"_sql,
                     {&tableOf<T>()}, {piece, groupingTagType});
             };
-            // A long list: every tagging of the type's few tags, read through the
-            // tag index, costs less than looking up each listed uuid.
-            if (uuids.size() > wholeTypeGroupingFrom)
+            // A long list (or one past the variable limit): every tagging of the
+            // type's few tags, read through the tag index, costs less than
+            // looking up each listed uuid.
+            const size_t room = static_cast<size_t>(std::max(1, storage.getVariableLimit() - 1));
+            if (uuids.size() > std::min(room, wholeTypeGroupingFrom))
                 return storage.select<std::string, std::string>(
                     "SELECT tagging.taggable_uuid, MIN(tag.name) FROM tag "
                     "CROSS JOIN tagging ON tagging.tag_uuid = tag.uuid "
                     "WHERE tag.type = ? GROUP BY tagging.taggable_uuid"_sql,
                     {}, {groupingTagType});
-            const size_t room = static_cast<size_t>(std::max(1, storage.getVariableLimit() - 1));
-            if (uuids.size() <= room)
-                return query(uuids);
-            std::vector<std::tuple<std::string, std::string>> rows;
-            for (size_t from = 0; from < uuids.size(); from += room)
-            {
-                const std::vector<std::string> piece(
-                    uuids.begin() + static_cast<std::ptrdiff_t>(from),
-                    uuids.begin() + static_cast<std::ptrdiff_t>(std::min(uuids.size(), from + room)));
-                auto pieceRows = query(piece);
-                std::move(pieceRows.begin(), pieceRows.end(), std::back_inserter(rows));
-            }
-            return rows;
+            return query(uuids);
         });
     std::unordered_map<std::string, std::string> nameOf;
     if (smallest.has_value())

@@ -198,9 +198,10 @@ public:
     // without a tag of that type first, by display name (bytes), then the
     // grouped records, each once under the smallest of its tag names, by that
     // name and then display name (bytes; ties keep the given order). One
-    // narrow statement reads each record's smallest name (in pieces past the
-    // variable limit); `categories`, when given, receives that name beside
-    // each listed record ("" for the first part). An empty type keeps the
+    // narrow statement reads each record's smallest name (for a list past
+    // 1,000 or the variable limit, from every tagging of the type);
+    // `categories`, when given, receives that name beside each listed record
+    // ("" for the first part). An empty type keeps the
     // search order and runs no statement; a failed query counts as no
     // grouped record.
     template <typename T>
