@@ -35,6 +35,17 @@ inline double milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// The value at a fraction (0 to 1) of the sorted values, to the nearest
+// index (0.5 the median, 0.95 the 95th percentile); 0 for none.
+inline double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
 // The middle value (the upper one of an even count); 0 for none.
 inline double median(std::vector<double> values)
 {

@@ -20,6 +20,7 @@
 namespace
 {
 using tessaly::bench::Clock;
+using tessaly::bench::percentile;
 using tessaly::bench::SearchBenchProcessor;
 
 constexpr char category[] = "Brenvikaudio::Content::Tag::HarlunePresetInstrumentCategory";
@@ -85,23 +86,25 @@ void fillLibrary(SearchBenchProcessor& processor)
         });
 }
 
-double percentile(std::vector<double> values, double fraction)
+// A job's figures beside the plain search it contains.
+void reportJob(benchmark::State& state, const std::vector<double>& jobs, const std::vector<double>& plain)
 {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(at, values.size() - 1)];
+    state.counters["job_median_ms"] = percentile(jobs, 0.5);
+    state.counters["job_p95_ms"] = percentile(jobs, 0.95);
+    state.counters["plain_search_ms"] = percentile(plain, 0.5);
+    state.counters["ratio_to_plain_search"] = percentile(jobs, 0.5) / percentile(plain, 0.5);
 }
 
-QXVContentPopupRequest allPresets()
+QXVContentPopupRequest allPresets(bool grouped = true)
 {
     QXVContentPopupRequest request;
-    request.groupingTagType = category;
+    if (grouped)
+        request.groupingTagType = category;
     return request;
 }
 
-// A refresh's job body beside the plain local search of the same query.
+// A refresh's job body, with the preset picker's grouping (1) or without
+// (0), beside the plain local search of the same query.
 void BM_ContentPopupRefreshJob(benchmark::State& state)
 {
     tessaly::bench::ScopedBenchmarkFolders folders;
@@ -113,7 +116,7 @@ void BM_ContentPopupRefreshJob(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        auto result = QXVContentPopupQuery<QXVDBPreset>::runRefresh(&processor, allPresets());
+        auto result = QXVContentPopupQuery<QXVDBPreset>::runRefresh(&processor, allPresets(state.range(0) != 0));
         jobs.push_back(tessaly::bench::milliseconds(Clock::now() - start));
         rows = result.rows.size();
         packs = result.packs.size();
@@ -125,14 +128,12 @@ void BM_ContentPopupRefreshJob(benchmark::State& state)
         plain.push_back(tessaly::bench::milliseconds(Clock::now() - referenceStart));
         benchmark::DoNotOptimize(records);
     }
-    state.counters["job_median_ms"] = percentile(jobs, 0.5);
-    state.counters["job_p95_ms"] = percentile(jobs, 0.95);
-    state.counters["plain_search_ms"] = percentile(plain, 0.5);
-    state.counters["ratio_to_plain_search"] = percentile(jobs, 0.5) / percentile(plain, 0.5);
+    reportJob(state, jobs, plain);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["packs"] = static_cast<double>(packs);
+    state.SetLabel(state.range(0) != 0 ? "grouped by category (presets)" : "no grouping");
 }
-BENCHMARK(BM_ContentPopupRefreshJob)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentPopupRefreshJob)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // A level-1 tag menu's counts beside the plain search of its base set.
 void BM_ContentPopupTagCountsJob(benchmark::State& state)
@@ -155,10 +156,7 @@ void BM_ContentPopupTagCountsJob(benchmark::State& state)
         plain.push_back(tessaly::bench::milliseconds(Clock::now() - referenceStart));
         benchmark::DoNotOptimize(records);
     }
-    state.counters["job_median_ms"] = percentile(jobs, 0.5);
-    state.counters["job_p95_ms"] = percentile(jobs, 0.95);
-    state.counters["plain_search_ms"] = percentile(plain, 0.5);
-    state.counters["ratio_to_plain_search"] = percentile(jobs, 0.5) / percentile(plain, 0.5);
+    reportJob(state, jobs, plain);
 }
 BENCHMARK(BM_ContentPopupTagCountsJob)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -26,6 +26,7 @@
 namespace
 {
 using tessaly::bench::Clock;
+using tessaly::bench::percentile;
 using tessaly::bench::SearchBenchProcessor;
 
 constexpr int recordCount = 10000;
@@ -137,15 +138,6 @@ QXVBackendSearchQueryData shapeQuery(int shape)
 
 const char* const shapeNames[] = {"empty text", "common word", "rare word", "three words",
                                   "one tag",    "two tags",    "favourites", "one pack"};
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(at, values.size() - 1)];
-}
 
 // The database of a run: in memory (0) or a file in WAL mode in the run's
 // support folder (1), as the plug-in keeps it.

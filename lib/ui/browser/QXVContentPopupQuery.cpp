@@ -380,6 +380,12 @@ QXVContentPopupResult<T> QXVContentPopupQuery<T>::runRefresh(QXVProcessorInterfa
     }
     result.rowFavourites.resize(result.rows.size(), false);
     result.defaultContentMissing = result.selectedPackId == allPackId && isDefaultContentMissing(result.rows);
+    // A list narrowed by tags or text says nothing of what is installed.
+    const bool filtered = request.searchText.trim().isNotEmpty() ||
+                          std::any_of(result.tags.begin(), result.tags.end(),
+                                      [](const QXVDBTag& tag) { return !tag.name.empty(); });
+    if (filtered)
+        result.defaultContentMissing = false;
     return result;
 }
 
@@ -425,42 +431,62 @@ template <typename T> uint64_t QXVContentPopupQuery<T>::latestRefresh() const
     return shared->latestRefresh.load();
 }
 
+namespace
+{
+// Queues one job on pool 0 that computes an answer and hands it over on the
+// message thread, unless a newer call on the same counter, or the owner's
+// end, came first; the job asks that again between its statements.
+template <typename State, typename Answer>
+uint64_t queueNewest(QXVThreadPoolManager& pools, const char* name, const std::shared_ptr<State>& shared,
+                     std::atomic<uint64_t> State::*latest,
+                     std::function<Answer(const std::function<bool()>& stop)> compute,
+                     std::function<void(State&, uint64_t, Answer)> deliver)
+{
+    const auto sequence = ++shared->nextSequence;
+    ((*shared).*latest) = sequence;
+    const std::weak_ptr<State> token = shared;
+    const auto current = [token, sequence, latest]
+    {
+        const auto state = token.lock();
+        return state != nullptr && state->alive && ((*state).*latest).load() == sequence ? state : nullptr;
+    };
+    auto work = [current, sequence, compute = std::move(compute), deliver = std::move(deliver)]
+    {
+        const std::function<bool()> superseded = [current] { return current() == nullptr; };
+        if (superseded())
+            return;
+        auto answer = std::make_shared<Answer>(compute(superseded));
+        if (superseded())
+            return;
+        juce::MessageManager::callAsync(
+            [current, sequence, answer, deliver]
+            {
+                if (const auto state = current())
+                    deliver(*state, sequence, std::move(*answer));
+            });
+    };
+    pools.addJob(std::make_shared<QXVThreadPoolJobLambda>(name, std::move(work), 0), {}, {});
+    return sequence;
+}
+} // namespace
+
 template <typename T>
 uint64_t QXVContentPopupQuery<T>::refresh(QXVContentPopupRequest request, ResultCallback onResult)
 {
     auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
     if (pools == nullptr || !onResult)
         return 0;
-    const auto sequence = ++shared->nextSequence;
-    shared->latestRefresh = sequence;
-    std::weak_ptr<Shared> token = shared;
     auto* target = processor;
-    auto work = [token, sequence, target, request = std::move(request), onResult = std::move(onResult)]() mutable
-    {
-        const auto superseded = [token, sequence]
+    return queueNewest<Shared, QXVContentPopupResult<T>>(
+        *pools, "Content Popup Refresh Job", shared, &Shared::latestRefresh,
+        [target, request = std::move(request)](const std::function<bool()>& stop)
+        { return runRefresh(target, request, stop); },
+        [onResult = std::move(onResult)](Shared& state, uint64_t sequence, QXVContentPopupResult<T> result)
         {
-            const auto state = token.lock();
-            return state == nullptr || !state->alive || state->latestRefresh.load() != sequence;
-        };
-        if (superseded())
-            return;
-        auto result = std::make_shared<QXVContentPopupResult<T>>(runRefresh(target, request, superseded));
-        if (superseded())
-            return;
-        result->sequence = sequence;
-        juce::MessageManager::callAsync(
-            [token, sequence, result, onResult = std::move(onResult)]
-            {
-                const auto state = token.lock();
-                if (state == nullptr || !state->alive || state->latestRefresh.load() != sequence)
-                    return;
-                state->appliedRefresh = sequence;
-                onResult(std::move(*result));
-            });
-    };
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("Content Popup Refresh Job", std::move(work), 0), {},
-                  {});
-    return sequence;
+            result.sequence = sequence;
+            state.appliedRefresh = sequence;
+            onResult(std::move(result));
+        });
 }
 
 template <typename T>
@@ -470,37 +496,19 @@ uint64_t QXVContentPopupQuery<T>::countTags(const juce::String& packId, const QX
     auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
     if (pools == nullptr || !onCounts)
         return 0;
-    const auto sequence = ++shared->nextSequence;
-    shared->latestCounts = sequence;
-    std::weak_ptr<Shared> token = shared;
     auto* target = processor;
-    auto work = [token, sequence, target, packId, request, level, onCounts = std::move(onCounts)]() mutable
-    {
-        const auto superseded = [token, sequence]
+    return queueNewest<Shared, std::vector<QXVDrilldownTag>>(
+        *pools, "Content Popup Tag Count Job", shared, &Shared::latestCounts,
+        [target, packId, request, level](const std::function<bool()>& stop)
+        { return runTagCounts(target, packId, request, level, stop); },
+        [level, onCounts = std::move(onCounts)](Shared&, uint64_t sequence, std::vector<QXVDrilldownTag> tags)
         {
-            const auto state = token.lock();
-            return state == nullptr || !state->alive || state->latestCounts.load() != sequence;
-        };
-        if (superseded())
-            return;
-        auto counts = std::make_shared<QXVContentPopupTagCounts>();
-        counts->sequence = sequence;
-        counts->level = level;
-        counts->tags = runTagCounts(target, packId, request, level, superseded);
-        if (superseded())
-            return;
-        juce::MessageManager::callAsync(
-            [token, sequence, counts, onCounts = std::move(onCounts)]
-            {
-                const auto state = token.lock();
-                if (state == nullptr || !state->alive || state->latestCounts.load() != sequence)
-                    return;
-                onCounts(std::move(*counts));
-            });
-    };
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("Content Popup Tag Count Job", std::move(work), 0), {},
-                  {});
-    return sequence;
+            QXVContentPopupTagCounts counts;
+            counts.sequence = sequence;
+            counts.level = level;
+            counts.tags = std::move(tags);
+            onCounts(std::move(counts));
+        });
 }
 
 template class QXVContentPopupQuery<QXVDBPreset>;

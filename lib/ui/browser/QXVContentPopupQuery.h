@@ -145,7 +145,8 @@ template <typename T> struct QXVContentPopupPackEntry
     bool removable = false; // "Delete pack" enabled: not special and not protected from removal
 };
 
-// What one refresh found.
+// What one refresh found. The default-content verdict is given only for an
+// "All" list that no tag level or search text narrows.
 template <typename T> struct QXVContentPopupResult
 {
     uint64_t sequence = 0;

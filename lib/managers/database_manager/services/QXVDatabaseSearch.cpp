@@ -17,8 +17,7 @@
 
 template <typename T>
 std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag(const std::vector<std::string>& uuids,
-                                                                        const std::string& groupingTagType,
-                                                                        std::vector<std::string>* tagNames)
+                                                                        const std::string& groupingTagType)
 {
     return access->safeOperation(
         [&]
@@ -63,19 +62,17 @@ std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag(const st
 
             std::vector<T> records;
             records.reserve(rows.size());
-            std::vector<std::string> names;
-            names.reserve(tagNames != nullptr ? rows.size() : 0);
             for (auto& row : rows)
-            {
                 records.push_back(std::move(row.first));
-                if (tagNames != nullptr)
-                    names.push_back(std::move(std::get<0>(row.second)));
-            }
-            if (tagNames != nullptr)
-                *tagNames = std::move(names);
             return records;
         });
 }
+
+namespace
+{
+// From this many listed records on, the grouping reads the type's taggings whole.
+constexpr size_t wholeTypeGroupingFrom = 1000;
+} // namespace
 
 template <typename T>
 std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& records,
@@ -93,33 +90,71 @@ std::vector<T> QXVDatabaseSearch::orderByGroupingTag(const std::vector<T>& recor
     uuids.reserve(records.size());
     for (const auto& record : records)
         uuids.push_back(record.uuid);
-    std::vector<std::string> names;
-    auto grouped = getRecordsGroupedByTag<T>(uuids, groupingTagType, &names).value_or(std::vector<T>());
-    names.resize(grouped.size());
-
-    std::set<std::string> seen;
-    std::vector<T> kept;
-    std::vector<std::string> keptNames;
-    for (size_t i = 0; i < grouped.size(); ++i)
-        if (seen.insert(grouped[i].uuid).second)
+    // Only the uuid and the smallest tag name: the records are in hand already.
+    const auto smallest = access->safeOperation(
+        [&]
         {
-            kept.push_back(std::move(grouped[i]));
-            keptNames.push_back(std::move(names[i]));
-        }
+            auto& storage = access->storage();
+            const auto query = [&](const std::vector<std::string>& piece)
+            {
+                return storage.select<std::string, std::string>(
+                    "SELECT {0}.uuid, MIN(tag.name) FROM {0} "
+                    "LEFT JOIN tagging ON {0}.uuid = tagging.taggable_uuid "
+                    "LEFT JOIN tag ON tagging.tag_uuid = tag.uuid "
+                    "WHERE {0}.uuid IN (?) AND tag.type = ? GROUP BY {0}.uuid"_sql,
+                    {&tableOf<T>()}, {piece, groupingTagType});
+            };
+            // A long list (or one past the variable limit): every tagging of the
+            // type's few tags, read through the tag index, costs less than
+            // looking up each listed uuid.
+            const size_t room = static_cast<size_t>(std::max(1, storage.getVariableLimit() - 1));
+            if (uuids.size() > std::min(room, wholeTypeGroupingFrom))
+                return storage.select<std::string, std::string>(
+                    "SELECT tagging.taggable_uuid, MIN(tag.name) FROM tag "
+                    "CROSS JOIN tagging ON tagging.tag_uuid = tag.uuid "
+                    "WHERE tag.type = ? GROUP BY tagging.taggable_uuid"_sql,
+                    {}, {groupingTagType});
+            return query(uuids);
+        });
+    std::unordered_map<std::string, std::string> nameOf;
+    if (smallest.has_value())
+        for (const auto& [uuid, name] : *smallest)
+            nameOf.emplace(uuid, name);
+
+    std::vector<const std::string*> names(records.size(), nullptr);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (const auto found = nameOf.find(records[i].uuid); found != nameOf.end())
+            names[i] = &found->second;
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b)
+                     {
+                         if ((names[a] == nullptr) != (names[b] == nullptr))
+                             return names[a] == nullptr;
+                         if (names[a] != nullptr && *names[a] != *names[b])
+                             return *names[a] < *names[b];
+                         return records[a].display_name < records[b].display_name;
+                     });
 
     std::vector<T> list;
     list.reserve(records.size());
-    for (const auto& record : records)
-        if (seen.count(record.uuid) == 0)
-            list.push_back(record);
-    std::sort(list.begin(), list.end(),
-              [](const T& a, const T& b) { return a.display_name < b.display_name; });
+    std::set<std::string> listed;
     if (categories != nullptr)
     {
-        categories->assign(list.size(), std::string());
-        std::move(keptNames.begin(), keptNames.end(), std::back_inserter(*categories));
+        categories->clear();
+        categories->reserve(records.size());
     }
-    std::move(kept.begin(), kept.end(), std::back_inserter(list));
+    for (const size_t i : order)
+    {
+        // A record given twice is listed once under its category.
+        if (names[i] != nullptr && !listed.insert(records[i].uuid).second)
+            continue;
+        list.push_back(records[i]);
+        if (categories != nullptr)
+            categories->push_back(names[i] != nullptr ? *names[i] : std::string());
+    }
     return list;
 }
 
@@ -198,7 +233,7 @@ QXV_SEARCH_STALE(primaryImage, QXVDBWavetablePackAuthor)
 
 #define QXV_SEARCH_GROUPED(T)                                                                                \
     template std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag<T>(                     \
-        const std::vector<std::string>&, const std::string&, std::vector<std::string>*);                     \
+        const std::vector<std::string>&, const std::string&);                                                \
     template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(const std::vector<T>&, const std::string&, \
                                                                      std::vector<std::string>*);
 QXV_SEARCH_GROUPED(QXVDBPreset)

@@ -189,18 +189,21 @@ public:
     // `groupingTagType`, one per (record, tag name), ordered by tag name and
     // then display name (bytes). Lists longer than the connection's variable
     // limit run in pieces whose rows are merged in that order. Empty optional
-    // after a failure. `tagNames`, when given, receives each row's tag name.
+    // after a failure.
     template <typename T>
     std::optional<std::vector<T>> getRecordsGroupedByTag(const std::vector<std::string>& uuids,
-                                                         const std::string& groupingTagType,
-                                                         std::vector<std::string>* tagNames = nullptr);
+                                                         const std::string& groupingTagType);
 
     // The content pickers' list for a grouping tag type: the found records
     // without a tag of that type first, by display name (bytes), then the
-    // grouped records, each once under the smallest of its tag names. An empty
-    // type keeps the search order and runs no statement; a failed query
-    // counts as no grouped record. `categories`, when given, receives beside
-    // each listed record the tag name it is listed under ("" for the first part).
+    // grouped records, each once under the smallest of its tag names, by that
+    // name and then display name (bytes; ties keep the given order). One
+    // narrow statement reads each record's smallest name (for a list past
+    // 1,000 or the variable limit, from every tagging of the type);
+    // `categories`, when given, receives that name beside each listed record
+    // ("" for the first part). An empty type keeps the
+    // search order and runs no statement; a failed query counts as no
+    // grouped record.
     template <typename T>
     std::vector<T> orderByGroupingTag(const std::vector<T>& records, const std::string& groupingTagType,
                                       std::vector<std::string>* categories = nullptr);
