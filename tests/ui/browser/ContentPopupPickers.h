@@ -7,6 +7,7 @@
 
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVSessionInfo.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "ui/browser/QXVContentPopupBase.h"
@@ -75,7 +76,13 @@ inline const char* prefixOf(int kind)
 // seeding helpers.
 struct PickerRig
 {
-    PickerRig() { tessaly::test::runMessageLoopFor(10); }
+    // The processor's start-up jobs (the preset-folder rescan among them) post
+    // messages that mark a preset picker for a refresh: they end first.
+    PickerRig()
+    {
+        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 20000);
+        tessaly::test::runMessageLoopFor(10);
+    }
 
     QXVProcessorInterface* pi() { return &processor; }
     QXVDatabaseStorage& storage() { return processor.getDatabaseManager()->getAccess().storage(); }
