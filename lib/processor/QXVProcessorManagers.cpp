@@ -35,6 +35,18 @@ QXVProcessorOverrides::BusesProperties pluginBuses()
         .withInput("Sidechain", juce::AudioChannelSet::stereo(), true)
         .withOutput("Output", juce::AudioChannelSet::stereo(), true);
 }
+
+// The message thread's bounded hold for one stage of the instance's life; a
+// WARN names the stage when the thread did not answer in time.
+std::unique_ptr<qxv::QXVBoundedMessageLock> holdMessageThread(int timeoutMs, const char* stage)
+{
+    auto hold = std::make_unique<qxv::QXVBoundedMessageLock>(timeoutMs);
+    if (!hold->isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        writeLogLineDirect(juce::String(stage) + " goes on without the message thread's lock: it did not answer within " +
+                               juce::String(timeoutMs) + " ms",
+                           QXVLogLevel::WARN);
+    return hold;
+}
 } // namespace
 
 void QXVProcessorManagers::setLifecycleObserver(LifecycleObserver observer)
@@ -61,13 +73,9 @@ template <typename T> void QXVProcessorManagers::destroy(std::unique_ptr<T>& mem
 
 QXVProcessorManagers::QXVProcessorManagers()
     : QXVProcessorOverrides(pluginBuses()),
-      constructionHold(std::make_unique<qxv::QXVBoundedMessageLock>(constructionLockTimeoutMs)),
+      constructionHold(holdMessageThread(constructionLockTimeoutMs, "Construction")),
       constructingThread(std::this_thread::get_id())
 {
-    if (!constructionHold->isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        writeLogLineDirect("Construction goes on without the message thread's lock: it did not answer within " +
-                               juce::String(constructionLockTimeoutMs) + " ms",
-                           QXVLogLevel::WARN);
     initParameterConstants();
     editorCreated = false;
     // Pool jobs started during construction wait until the queued call below.
@@ -183,11 +191,7 @@ void QXVProcessorManagers::holdMessageThreadForTeardown()
 {
     if (teardownLock != nullptr)
         return;
-    teardownLock = std::make_unique<qxv::QXVBoundedMessageLock>(lifecycleLockTimeoutMs);
-    if (!teardownLock->isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        writeLogLineDirect("Teardown goes on without the message thread's lock: it did not answer within " +
-                               juce::String(lifecycleLockTimeoutMs) + " ms",
-                           QXVLogLevel::WARN);
+    teardownLock = holdMessageThread(lifecycleLockTimeoutMs, "Teardown");
 }
 
 QXVProcessorManagers::~QXVProcessorManagers()
