@@ -8,6 +8,7 @@
 #include "EffectPanelBaseSheets.h"
 #include "EffectViewSheets.h"
 #include "GallerySheets.h"
+#include "GalleryRender.h"
 #include "KeyboardSheets.h"
 #include "WheelTabSheets.h"
 #include "KnobSheets.h"
@@ -47,41 +48,6 @@
 
 #include <gtest/gtest.h>
 
-// Renders each sheet at scale 1 and 2 into <build>/gallery/<sheet>@1x.png and
-// @2x.png; a sheet that throws, asserts (the harness fails the test) or comes
-// out blank fails.
-namespace
-{
-juce::File galleryFolder()
-{
-    return juce::File(juce::String::fromUTF8(TESSALY_GALLERY_DIR));
-}
-
-void renderSheet(juce::Component& sheet, const juce::String& name)
-{
-    ASSERT_TRUE(galleryFolder().createDirectory());
-    for (int scale : {1, 2})
-    {
-        SCOPED_TRACE(scale);
-        const auto image =
-            sheet.createComponentSnapshot(sheet.getLocalBounds(), true, static_cast<float>(scale));
-        ASSERT_EQ(image.getWidth(), sheet.getWidth() * scale);
-        ASSERT_EQ(image.getHeight(), sheet.getHeight() * scale);
-        int drawn = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                drawn += image.getPixelAt(x, y).getARGB() != tessaly::gallery::sheetBackground;
-        EXPECT_GT(drawn, 0) << "the sheet is blank";
-
-        const auto file = galleryFolder().getChildFile(name + "@" + juce::String(scale) + "x.png");
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        ASSERT_TRUE(stream.openedOk()) << file.getFullPathName();
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(png.writeImageToStream(image, stream));
-    }
-}
-} // namespace
 
 TEST(Gallery, Icons)
 {
@@ -101,15 +67,6 @@ TEST(Gallery, Fonts)
     renderSheet(sheet, "fonts");
 }
 
-namespace
-{
-// A plug-in instance for the widgets, with its own support folder.
-struct GalleryInstance
-{
-    tessaly::test::ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
-};
-} // namespace
 
 TEST(Gallery, Labels)
 {
