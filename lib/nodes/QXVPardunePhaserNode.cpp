@@ -386,20 +386,24 @@ float QXVPardunePhaserNode::getMagnitudeResponse(const ResponseState& s, float f
             const auto& design = s.stages[static_cast<size_t>(c * maxStages + i)];
             chain[c] *= design.getComplexResponse(frequency, s.sampleRate).select(design.type);
         }
-    const C numerator = C(1.0f) + 0.875f * t;
+    // The loop as processEffect runs it: u = x + t m, w = chain u, and the
+    // memory m = 0.875 w + 0.125 y, where y = (w + x) / 2 when averaging and
+    // y = w otherwise; so m = a w + b x. Crossed, each channel's memory feeds
+    // the other one (the response of a mono input, x the same on both sides).
+    const float a = s.average ? 0.9375f : 1.0f;
+    const float b = s.average ? 0.0625f : 0.0f;
+    const C k = C(1.0f) + b * t;
     C h[2];
     if (!s.cross)
     {
-        h[0] = chain[0] * numerator / (C(1.0f) - 0.9375f * chain[0] * t);
-        h[1] = chain[1] * numerator / (C(1.0f) - 0.9375f * chain[1] * t);
+        h[0] = chain[0] * k / (C(1.0f) - a * chain[0] * t);
+        h[1] = chain[1] * k / (C(1.0f) - a * chain[1] * t);
     }
     else
     {
-        h[0] = chain[0] * numerator / (C(1.0f) - 0.9375f * chain[1] * t);
-        h[1] = chain[1] * numerator / (C(1.0f) - 0.9375f * chain[0] * t);
-        if (!s.average)
-            for (auto& v : h)
-                v = s.feedback * v + (1.0f - s.feedback);
+        const C loop = C(1.0f) - a * a * t * t * chain[0] * chain[1];
+        h[0] = chain[0] * k * (C(1.0f) + a * t * chain[1]) / loop;
+        h[1] = chain[1] * k * (C(1.0f) + a * t * chain[0]) / loop;
     }
     float out[2];
     for (int c = 0; c < 2; ++c)

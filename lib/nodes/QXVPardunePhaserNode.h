@@ -146,5 +146,5 @@ private:
     std::array<std::array<float, maxStages>, 2> stageCutoffs{};
     ResponseState published;
     QXVPublishedSnapshot<ResponseState> responseSnapshot;
-    QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
+    QXVAnalyzerPair analyserPair{20.0f, 20000.0f};
 };

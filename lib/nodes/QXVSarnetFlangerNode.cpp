@@ -233,6 +233,36 @@ void QXVSarnetFlangerNode::processEffect(float* left, float* right, int n, bool)
         cachedState.getBool(K::ModBypass) ? 0.0f : std::abs(getParameterValueArrayEntry(modDepth));
     historyLeft = (flanger.lfos[2].advance(static_cast<double>(n)) - 0.5f) * depth + 0.5f;
     historyRight = (flanger.lfos[3].advance(static_cast<double>(n)) - 0.5f) * depth + 0.5f;
+    publishViewState();
+}
+
+int QXVSarnetFlangerNode::panSideOf(int index, int count) noexcept
+{
+    if (count % 2 != 0)
+        return index == 0 ? 0 : (index % 2 == 1 ? -1 : 1);
+    return index % 2 == 0 ? -1 : 1;
+}
+
+void QXVSarnetFlangerNode::publishViewState() noexcept
+{
+    ViewState state;
+    const auto& settings = flanger.getSettings();
+    const int configured =
+        static_cast<int>(std::min<std::uint64_t>(settings.numVoices, static_cast<std::uint64_t>(QXVSarnetFlanger::maxVoices)));
+    for (int i = 0; i < QXVSarnetFlanger::maxVoices; ++i)
+    {
+        const auto& voice = flanger.voices[static_cast<size_t>(i)];
+        if (!(voice.active || voice.level.value > 0.000001f))
+            continue;
+        auto& entry = state.voices[static_cast<size_t>(state.numVoices++)];
+        entry.leftFrequency = voice.frequency[0];
+        entry.rightFrequency = voice.frequency[1];
+        entry.level = voice.amplitude * std::clamp(voice.level.value, 0.0f, 1.0f);
+        entry.panSide = panSideOf(i, std::max(1, configured));
+    }
+    state.modDepth = flanger.effectiveDepth;
+    state.style = std::clamp(settings.flangerMode, 0, 2);
+    viewSnapshot.publish(state);
 }
 
 void QXVSarnetFlangerNode::resyncToHost()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVSarnetFlanger.h"
 #include "managers/QXVMessageManager.h"
 #include "nodes/QXVEffectNode.h"
@@ -8,6 +9,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -56,6 +58,31 @@ public:
         numRows
     };
 
+    // What the view's voice display draws of one block, published at the end
+    // of every block: the sounding voices (at most maxVoices, in voice order)
+    // with their channel frequencies, level and pan side, the present
+    // modulation depth and the style as the block used it (0..2).
+    struct ViewState
+    {
+        struct Voice
+        {
+            float leftFrequency = 0.0f; // Hz
+            float rightFrequency = 0.0f;
+            float level = 0.0f;
+            // -1 left, 0 centre, +1 right: with an odd voice count voice 0 is
+            // centred and the next ones alternate left, right; with an even
+            // count they all alternate from the left.
+            int panSide = 0;
+        };
+        int numVoices = 0;
+        std::array<Voice, QXVSarnetFlanger::maxVoices> voices{};
+        float modDepth = 0.0f;
+        int style = 0;
+    };
+
+    // The pan side of voice `index` among `count` configured voices.
+    static int panSideOf(int index, int count) noexcept;
+
     using LinkedScale = QXVTessalyNode_VoiceHandler::FlangerScale;
     using ScaleLinkSource = std::function<LinkedScale()>;
 
@@ -99,6 +126,9 @@ public:
     // The running flanger (audio thread, or tests while nothing processes).
     const QXVSarnetFlanger& getFlanger() const noexcept { return flanger; }
     QXVSarnetFlanger& getFlangerForTesting() noexcept { return flanger; }
+    // The voice display's record of the last block (any thread reads it).
+    const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+
     // The record the last refresh handed to the flanger.
     const QXVSarnetFlanger::Settings& getLastSettings() const noexcept { return lastRecord; }
 
@@ -114,6 +144,7 @@ protected:
 private:
     void timerCallback() override { applyPitchOffsetMapping(); }
     int activeMapping(int row) const noexcept;
+    void publishViewState() noexcept;
     float pitchOffsetFor(int scaleType) const noexcept;
 
     QXVSarnetFlanger flanger;
@@ -127,6 +158,7 @@ private:
     int lastScaleType = -1;
     std::atomic<int> effectiveScaleType{noScaleType};
     QXVSarnetFlanger::Settings lastRecord;
+    QXVPublishedSnapshot<ViewState> viewSnapshot;
     QXVNodeLookup lookup;
     double hostRate = 0.0;
     float historyLeft = 0.5f;

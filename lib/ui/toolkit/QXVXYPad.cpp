@@ -4,6 +4,7 @@
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +56,7 @@ QXVXYPad::~QXVXYPad()
 
 void QXVXYPad::detachParameters()
 {
+    endPressGestures();
     for (auto* p : {xParameter, yParameter, thirdParameter})
         if (p != nullptr)
             p->removeListener(this);
@@ -148,6 +150,24 @@ void QXVXYPad::writePlain(QXVParameter* parameter, float plainValue)
     const float normalised = QXVParameter::toNormalised(range, QXVParameter::snapToRange(range, plainValue));
     if (sameValue(normalised, parameter->getValue()))
         return;
+    if (pressOpen)
+    {
+        auto slot = std::find(pressGestures.begin(), pressGestures.end(), parameter);
+        if (slot == pressGestures.end())
+        {
+            slot = std::find(pressGestures.begin(), pressGestures.end(), nullptr);
+            if (slot != pressGestures.end())
+            {
+                *slot = parameter;
+                parameter->beginChangeGesture();
+            }
+        }
+        if (slot != pressGestures.end())
+        {
+            parameter->setValueNotifyingHost(normalised);
+            return;
+        }
+    }
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(normalised);
     parameter->endChangeGesture();
@@ -239,9 +259,19 @@ void QXVXYPad::beginDrag(const juce::MouseEvent& e)
         startY = yParameter->getValue();
 }
 
+void QXVXYPad::endPressGestures()
+{
+    pressOpen = false;
+    for (auto& parameter : pressGestures)
+        if (auto* open = std::exchange(parameter, nullptr))
+            open->endChangeGesture();
+}
+
 void QXVXYPad::mouseDown(const juce::MouseEvent& e)
 {
     wheelLatch = false;
+    endPressGestures();
+    pressOpen = gesturePerPress;
     if (!(isInHandleBox(e.position) && getLocalBounds().toFloat().contains(e.position)))
     {
         if (!jumpToClick)
@@ -302,6 +332,7 @@ void QXVXYPad::mouseDrag(const juce::MouseEvent& e)
 
 void QXVXYPad::mouseUp(const juce::MouseEvent&)
 {
+    endPressGestures();
     dragging = thirdDrag = false;
     updateCursor(false);
     repaint();

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <utility>
 
 // A two-parameter pad: a handle whose horizontal position shows and sets one
@@ -43,6 +44,9 @@ public:
     float valueLabelWidth = 58.0f; // 0 or less: no value tab
     juce::Path outline;            // when not empty, all drawing is clipped to it
     juce::MouseCursor cursor;      // over the handle and while dragging
+    // A press opens one host gesture on each parameter it moves, ended at the
+    // release (or when the pad goes or is rebound); off: one per step.
+    bool gesturePerPress = false;
 
     // Mappings between plain values and pixels.
     virtual float valueToX(float value) const;
@@ -94,8 +98,8 @@ protected:
 
     // One gesture writing a plain value (snapped) or a 0..1 value to a
     // parameter; a value equal to the present one sends nothing.
-    static void writePlain(QXVParameter* parameter, float plainValue);
-    static void writeNormalised(QXVParameter* parameter, float normalisedValue);
+    void writePlain(QXVParameter* parameter, float plainValue);
+    void writeNormalised(QXVParameter* parameter, float normalisedValue);
 
     QXVParameter* xParameter = nullptr;
     QXVParameter* yParameter = nullptr;
@@ -103,6 +107,7 @@ protected:
 
 private:
     void detachParameters();
+    void endPressGestures();
     void beginDrag(const juce::MouseEvent& e);
     void updateCursor(bool overHandle);
     bool isPointerShowingHandle() const;
@@ -112,6 +117,8 @@ private:
     bool dragging = false, thirdDrag = false, wheelLatch = false;
     float hx = 0.0f, hy = 0.0f;
     juce::Point<float> dragAnchor;
+    bool pressOpen = false;
+    std::array<QXVParameter*, 3> pressGestures{};
 
     JUCE_DECLARE_NON_COPYABLE(QXVXYPad)
 };

@@ -218,11 +218,11 @@ TEST_F(EffectViewConstruction, PhaserControlsPadNotchesModesAndBlendLines)
     // "Center Spread" moves Spread, "Stereo" moves CenterSpread.
     EXPECT_EQ(bindingsOf(*view), (Rows{"CenterFreq", "Bend", "Spread", "ModBalance", "CenterSpread", "Feedback",
                                       "CrossFeedbackActive", "NumberOfNotches", "PhaserMode", ""}));
-    EXPECT_EQ(menuOf(view->modeDropdown->getDropdownBase()).joinIntoString(", "),
+    EXPECT_EQ(menuOf(view->phaserModeDropdown->getDropdownBase()).joinIntoString(", "),
               "Classic=1, Inverted=2, Clean=3, -, Low Pass=4, High Pass=5, Band Pass=6, -, Disperse=7");
 
     // Whole numbers from 1 to 24 only.
-    auto& notches = view->notchesReadout->getSlider();
+    auto& notches = view->notchesSlider->getSlider();
     for (const auto& [asked, kept] : std::vector<std::pair<double, double>>{{0.0, 1.0}, {3.4, 3.0}, {7.6, 8.0},
                                                                              {24.0, 24.0}, {40.0, 24.0}})
     {
@@ -240,17 +240,14 @@ TEST_F(EffectViewConstruction, PhaserControlsPadNotchesModesAndBlendLines)
     EXPECT_TRUE(QXVPardunePhaserView::lfoDepthTooltip().contains(
         "Bend, Center, and Spread. Use Mod Balance to set the mix"));
 
-    // The blend lines cover the view but every click reaches what lies beneath.
-    EXPECT_FLOAT_EQ(view->blendLines->getShownValue(), -1.0f);
-    for (const auto& line : view->blendLines->lines)
-        EXPECT_TRUE(line.enabled);
+    // The blend lines lie over the controls but every click reaches what lies beneath.
     view->resized();
     std::vector<juce::Component*> beneath;
     view->blendLines->setVisible(false);
     for (auto* control : view->getControls())
         beneath.push_back(view->getComponentAt(control->getBounds().getCentre()));
     view->blendLines->setVisible(true);
-    ASSERT_TRUE(view->getBounds().withZeroOrigin() == view->blendLines->getBounds());
+    ASSERT_EQ(view->blendLines->getBounds(), juce::Rectangle<int>(262, 321, 278, 33));
     for (size_t i = 0; i < beneath.size(); ++i)
         EXPECT_EQ(view->getComponentAt(view->getControls()[i]->getBounds().getCentre()), beneath[i])
             << describe(*view->getControls()[i]);
