@@ -48,6 +48,43 @@ float processFirstSection(QXVMultiFilter<0, QXVIIRFilter>& filter, float x) noex
     }
     return filter.sections[0].process(x);
 }
+
+// One stage's response at a frequency whose half angle's cotangent is given:
+// on the unit circle g (z + 1) / (z - 1) is -j g cot(w / 2), so the bilinear
+// map costs no complex division per stage (the curve evaluates up to 48
+// stages at every point of its grid).
+std::complex<float> stageResponse(const QXVTPTCoefficients& d, double cotHalf) noexcept
+{
+    using D = std::complex<double>;
+    const double v = -static_cast<double>(d.g) * cotHalf;
+    if (!std::isfinite(v))
+        return {std::nanf(""), std::nanf("")};
+    const double damping = d.k;
+    const D u(0.0, v);
+    const D bp = u / D(1.0 - v * v, damping * v);
+    D out;
+    switch (d.type)
+    {
+    case 0:
+        out = u * bp;
+        break;
+    case 1:
+        out = bp;
+        break;
+    case 2:
+        out = 1.0 - damping * bp - u * bp;
+        break;
+    case 3:
+        out = 1.0 - damping * bp;
+        break;
+    case 8:
+        out = 1.0 - 2.0 * damping * bp;
+        break;
+    default:
+        return {0.0f, 0.0f};
+    }
+    return {static_cast<float>(out.real()), static_cast<float>(out.imag())};
+}
 } // namespace
 
 QXVPardunePhaserNode::QXVPardunePhaserNode(int module, QXVProcessorInterface* processor)
@@ -380,12 +417,12 @@ float QXVPardunePhaserNode::getMagnitudeResponse(const ResponseState& s, float f
     const float omega = 2.0f * juce::MathConstants<float>::pi * frequency / s.sampleRate;
     const C t = s.feedback * std::polar(1.0f, -omega);
     C chain[2] = {C(s.outputSign), C(s.outputSign)};
+    const double halfAngle = juce::MathConstants<double>::pi * static_cast<double>(frequency) /
+                             static_cast<double>(s.sampleRate);
+    const double cotHalf = std::cos(halfAngle) / std::sin(halfAngle);
     for (int i = 0; i < std::clamp(s.numStages, 0, maxStages); ++i)
         for (int c = 0; c < 2; ++c)
-        {
-            const auto& design = s.stages[static_cast<size_t>(c * maxStages + i)];
-            chain[c] *= design.getComplexResponse(frequency, s.sampleRate).select(design.type);
-        }
+            chain[c] *= stageResponse(s.stages[static_cast<size_t>(c * maxStages + i)], cotHalf);
     // The loop as processEffect runs it: u = x + t m, w = chain u, and the
     // memory m = 0.875 w + 0.125 y, where y = (w + x) / 2 when averaging and
     // y = w otherwise; so m = a w + b x. Crossed, each channel's memory feeds

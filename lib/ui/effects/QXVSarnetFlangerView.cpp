@@ -49,6 +49,9 @@ QXVSarnetFlangerView::ScaleControls::ScaleControls(QXVProcessorInterface* proces
     scaleTypeButton->setTooltip(texts.scaleType);
     scaleLockButton->setTooltip(texts.scaleLock);
     scaleTypeButton->style->font = QXVFonts::inter10();
+    // The root letter fills its box: no drop arrow over it.
+    rootNoteDropdown->getStyle().drawDropArrow = false;
+    rootNoteDropdown->_updateLookAndFeel();
     _updateScaleDisplay();
 }
 
@@ -346,6 +349,16 @@ void QXVSarnetFlangerView::updateBypassState()
         return;
     }
     const bool free = isFreeMode();
+    // The mode icon turns with the toggle whichever road changed it (a load writes it without a click).
+    if (auto* modeStyle = scaleModeButton->style.get())
+    {
+        const float angle = free ? scaleModeButton->iconRotationOn : scaleModeButton->iconRotationOff;
+        if (modeStyle->icon.rotation != angle)
+        {
+            modeStyle->icon.rotation = angle;
+            scaleModeButton->repaint();
+        }
+    }
     for (juce::Component* c : {static_cast<juce::Component*>(scaleControls.get()), static_cast<juce::Component*>(noteRateKnob.get()),
                                static_cast<juce::Component*>(scaleLinkButton.get()),
                                static_cast<juce::Component*>(&scaleControls->getRootNoteDropdown()),
