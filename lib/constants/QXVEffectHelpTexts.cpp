@@ -290,8 +290,8 @@ EqTexts::EqTexts()
 }
 
 FlangerTexts::FlangerTexts()
-    : frequency("Frequency\n\nSet the base pitch of the flanger's resonance.\n\nLower values give a deeper tone "
-                "with wider harmonic spacing; higher values give a brighter, more tightly spaced resonance."),
+    : frequency("Frequency\n\nSet the base pitch of the flanger's resonance.\n\nLower values produce a deeper tone "
+                "with wider harmonic spacing. Higher values produce a brighter, more tightly spaced resonance."),
       frequencyTune("Frequency Tune\n\nToggle between Hz and MIDI note modes for the Frequency control."),
       pitch("Pitch\n\nAdjust the flanger's pitch up or down by the selected scale.\n\nWith the Chromatic scale it "
             "moves in semitones; with any other scale it moves in steps of scale degrees."),
@@ -307,30 +307,32 @@ FlangerTexts::FlangerTexts()
             " Classic: Traditional flanger with both even and odd harmonics.\n" + bullet() +
             " Hollow: Inverted flanger with odd harmonics and saturation.\n" + bullet() +
             " Vapor: A unique diffused flanger with smeared resonances."),
-      damping("Damping\n\nAdjust the roll-off of high frequencies in the resonance for a warmer, darker "
-              "tone.\n\nThe filter partly tracks the pitch of each voice, so the tone stays even across the "
-              "range."),
-      stereo("Stereo\n\nSet the stereo width of the voices. At 0% they are centered; higher values pan them across "
-             "the stereo field and add slight left-right detuning.\n\nPositive and negative values swap the left "
-             "and right placement."),
-      noteRate("Note Rate\n\nSet the tempo-synced speed at which the voices change pitch in Scale mode. Fast rates "
-               "give arpeggios, slow ones evolving progressions.\n\nAt zero the voices jump to new pitches at "
-               "once; at other rates they crossfade between notes."),
+      damping("Damping\n\nRoll off high frequencies in the flanger's resonance.\n\nHigher values filter out "
+              "harmonics for a warmer, darker tone. The filter partially tracks each voice's pitch, keeping the "
+              "tonal character more consistent across the frequency range."),
+      stereo("Stereo\n\nControl the stereo width of the flanger voices.\n\nAt 0%, voices are centered. Increasing "
+             "the value pans voices across the stereo field and adds subtle detuning between left and right for a "
+             "wider image. Positive and negative values swap the left and right placement."),
+      noteRate("Note Rate\n\nSet the speed at which voices will change pitch in Scale mode, synced to your "
+               "project's tempo.\n\nFaster rates create rapid arpeggios, while slower rates produce evolving "
+               "harmonic progressions. At zero, voices snap instantly to new pitches. At other rates, voices "
+               "crossfade smoothly between notes."),
       scaleMode("Scale Mode\n\nWhen active, the flanger's pitch is quantized to the notes of the scale in "
                 "use.\n\nThe voices then lock to musical pitches for arpeggiated movement and chord-like "
                 "effects."),
       rootNote("Root Note\n\nSet the scale's root note."),
       scaleType("Scale Type\n\nChoose the musical scale used for pitch quantization.\n\nAll quantized pitches and "
-                "voicing intervals derive from it."),
-      scaleLock("Scale Lock\n\nWhen active, the scale settings are kept between presets.\n\nThe root note and "
-                "scale type persist when new presets load."),
-      scaleLink("Scale Link\n\nWhen active, the flanger is linked to the global scale settings and shares their "
-                "root note and scale type.\n\nWhen off, it uses its own root note and scale type."),
+                "voicing intervals are derived from the selected scale."),
+      scaleLock("Scale Lock\n\nLock the scale settings between presets.\n\nWhen enabled, the root note and scale "
+                "type will persist when loading new presets."),
+      scaleLink("Scale Link\n\nLink to the global scale settings shared across the synthesizer.\n\nWhen enabled, "
+                "the flanger shares the root note and scale type with the global scale controls. When disabled, the "
+                "flanger uses its own independent scale settings."),
       voices("Voices\n\nSet the number of flanger voices.\n\nMore voices add harmonic density and enable richer "
              "chord stacking."),
-      span("Span\n\nAdjust how far the pitches of the voices spread across musical intervals. At 0% all voices "
-           "share one pitch; higher values stack them gradually into fourths, fifths and octaves.\n\nNegative "
-           "values invert the order of the intervals.")
+      span("Span\n\nSpread each voice's pitch across musical intervals to create more complex resonances and "
+           "chords.\n\nAt 0%, all voices share the same pitch. Increasing the value gradually stacks voices into "
+           "fourths, fifths, and octaves. Negative values invert the interval order.")
 {
 }
 

@@ -137,6 +137,8 @@ TEST_F(SarnetFlangerView, TheLayoutFollowsTheChildrensOwnSizes)
     EXPECT_EQ(titleOf(scale.getScaleLockButton()), "Scale Lock");
     EXPECT_EQ(titleOf(scale.getScaleTypeButton()), "Scale Type");
     EXPECT_TRUE(getControlTooltip(v.lfoPanel->getDepthKnob()).contains("Frequency and Pitch controls"));
+    EXPECT_TRUE(getControlTooltip(*v.spanKnob).startsWith("Span\n\nSpread each voice's pitch across musical intervals"));
+    EXPECT_TRUE(getControlTooltip(v.scaleControls->getScaleLockButton()).endsWith("persist when loading new presets."));
     EXPECT_TRUE(v.scaleLinkButton->style->icon.hasData());
     EXPECT_EQ(v.scaleLinkButton->style->colourOn.getARGB(), 0xff8d7affu);
     EXPECT_TRUE(parameter("Frequency")->convertValueOnMappingChange.load());
@@ -444,6 +446,10 @@ TEST_F(SarnetFlangerView, TheDisplaysMarksAndTeethMatchTheNodesRecordInEachStyle
         view->handleMessage(nullptr);
         EXPECT_EQ(view->keyboard->getStyle(), QXVSarnetFlangerStyleColours::clampStyle(stored));
     }
+
+    // Released, the node draws nothing more, whatever it published last.
+    graph().getNode(module)->releaseResources();
+    EXPECT_TRUE(paintedBounds(snapshotOf(display)).isEmpty());
 }
 
 TEST_F(SarnetFlangerView, TheKeyboardLightsTheScaleInTheStylesColourAndRedrawsOnlyWhenPushed)
