@@ -370,6 +370,30 @@ TEST_F(PardunePhaserView, BlendLinesShareTheBalanceAndRepaintOnlyWhenItMoves)
     lines.setCachedComponentImage(nullptr);
 }
 
+TEST_F(PardunePhaserView, AnOpenIdleDisplayRepaintsOnlyWhenABlockChangedTheCurve)
+{
+    auto view = make();
+    auto& display = *view->notchDisplay;
+    display.step(true); // registers with the analysers and takes the response
+    auto* counter = new RepaintCounter();
+    display.setCachedComponentImage(counter);
+    const int installed = counter->repaints;
+    for (int frame = 0; frame < 30; ++frame)
+        display.step(true);
+    EXPECT_EQ(counter->repaints, installed) << "nothing processed, nothing moved";
+    render(std::vector<float>(512, 0.0f));
+    display.step(true);
+    display.step(true);
+    EXPECT_LE(counter->repaints, installed + 1) << "one frame for the new block at most";
+    setPlain("CenterFreq", 2000.0f);
+    render(std::vector<float>(4096, 0.0f));
+    display.step(true);
+    EXPECT_GE(counter->repaints, installed + 1) << "a moved centre redraws";
+    display.setCachedComponentImage(nullptr);
+    display.step(false);
+    EXPECT_EQ(node().getAnalyserPair().getInput().getNumViewers(), 0);
+}
+
 TEST_F(PardunePhaserView, AnimatingAtSixtyHertzNeverMakesTheRenderThreadSkipABlock)
 {
     auto view = make();

@@ -32,7 +32,7 @@ constexpr int effectSlotAGroup = 9;
 class EffectSlotRig : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { instance = new Instance(); }
+    static void SetUpTestSuite() { instance = new Instance(std::make_unique<CountingProcessor>()); }
     static void TearDownTestSuite()
     {
         delete instance;
@@ -61,6 +61,7 @@ protected:
     void TearDown() override { instance->processor->releaseResources(); }
 
     static QXVProcessorInterface* pi() { return instance->processor.get(); }
+    static CountingProcessor& counting() { return *dynamic_cast<CountingProcessor*>(instance->processor.get()); }
     static QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
     juce::ValueTree state() const { return graph().getNodeStateTree(module); }
     QXVParameter* parameter(const char* name) const

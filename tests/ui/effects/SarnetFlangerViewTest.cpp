@@ -157,15 +157,20 @@ TEST_F(SarnetFlangerView, MenusStoreItemIdsForVoicingAndIndexesForStyle)
     EXPECT_EQ(voicing.getItemText(voicing.indexOfItemId(12)), "Add9");
     EXPECT_EQ(voicing.getItemText(voicing.indexOfItemId(2)), "Penta.");
 
-    auto* processor = dynamic_cast<CountingProcessor*>(instance->processor.get());
-    (void) processor;
+    // The style and the pitch mode are written inside one output fade each.
     auto& style = view->styleDropdown->getDropdownBase();
-    EXPECT_TRUE(style.fadeOutputOnChange);
-    EXPECT_TRUE(view->scaleModeButton->fadeOnClick);
+    const int fadeOuts = counting().fadeOuts, fadeIns = counting().fadeIns;
     style.setSelectedId(3, juce::sendNotificationSync);
     runMessageLoopFor(10);
     EXPECT_EQ(style.getText(), "Vapor");
     EXPECT_EQ(static_cast<int>(state()["FlangerMode"]), 2);
+    EXPECT_EQ(counting().fadeOuts, fadeOuts + 1);
+    EXPECT_EQ(counting().fadeIns, fadeIns + 1);
+    const bool free = view->isFreeMode();
+    click(*view->scaleModeButton);
+    EXPECT_EQ(static_cast<bool>(state()["ScaleModeBypassed"]), !free);
+    EXPECT_EQ(counting().fadeOuts, fadeOuts + 2);
+    EXPECT_EQ(counting().fadeIns, fadeIns + 2);
 }
 
 TEST_F(SarnetFlangerView, FreeAndScaleModeSwitchWhatShowsAndWhatIsEnabled)
