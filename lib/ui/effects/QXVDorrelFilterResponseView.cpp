@@ -344,6 +344,11 @@ void QXVDorrelFilterResponseView::recompute(const QXVDorrelFilterNode::ViewState
         }
         const float crossover = state.crossover;
         bank->setCrossoverFrequencies(2, &crossover, true);
+        // The crossovers design at their next sample: one silent sample through the split designs them.
+        float silentLeft = 0.0f, silentRight = 0.0f;
+        float* silent[2] = {&silentLeft, &silentRight};
+        juce::AudioBuffer<float> one(silent, 2, 1);
+        bank->splitIntoBands(one);
     }
 
     std::array<std::complex<float>, 2 * QXVMultiBandBank::maxBands> responses{};

@@ -123,8 +123,10 @@ public:
     static constexpr float minimumFrequency = 6.0f;
     static constexpr float maximumFrequency = 22000.0f;
 
-private:
+    // Rebuilds both curves from a published state (the frame does it only on a change).
     void recompute(const QXVDorrelFilterNode::ViewState& state);
+
+private:
     void placeCrossover(const QXVDorrelFilterNode::ViewState& state);
     static bool sameState(const QXVDorrelFilterNode::ViewState& a, const QXVDorrelFilterNode::ViewState& b) noexcept;
 

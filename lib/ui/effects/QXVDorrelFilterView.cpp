@@ -64,6 +64,7 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     {
         auto& readout = addControl(slot, makeReadout<QXVTextToValue_Time>(minimum, maximum, 0.0), tooltip);
         readout.getLookAndFeelOfSlider().caption = title;
+        readout.getLookAndFeelOfSlider().captionColour = juce::Colour(0xffa6aec0u);
         readout.resetValue = reset;
         readout.resetEnabled = true;
     };

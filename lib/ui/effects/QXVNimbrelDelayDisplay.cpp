@@ -352,6 +352,11 @@ void QXVNimbrelDelayDisplay::paint(juce::Graphics& g)
     if (!readInputs(inputs))
         return;
     ++paints;
+    paintFrom(g, inputs);
+}
+
+void QXVNimbrelDelayDisplay::paintFrom(juce::Graphics& g, const Inputs& inputs)
+{
     layout(inputs);
     drawFrame(g);
 }

@@ -63,6 +63,8 @@ public:
 
     // Builds the frame's geometry from the inputs (no drawing).
     void layout(const Inputs& inputs);
+    // Lays out and draws a frame from given inputs (what paint does after reading the node).
+    void paintFrom(juce::Graphics& g, const Inputs& inputs);
 
     // Reads the node as paint does: false (nothing read) while the node is unprepared.
     bool readInputs(Inputs& out) const;

@@ -235,7 +235,7 @@ void QXVNimbrelDelayView::connectToNode()
     fresh->repaint();
     fresh->setCallVBlankCallback(true);
     display = std::move(fresh);
-    addAndMakeVisible(*display, 1); // above the backplate, under the controls
+    addAndMakeVisible(*display, getIndexOfChildComponent(&getBackplate()) + 1); // over the backplate, under the controls
     display->setBounds(196, 36, 458, 158);
 
     using Row = QXVNimbrelDelayNode::Row;

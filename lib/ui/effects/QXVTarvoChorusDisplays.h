@@ -85,9 +85,10 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void vBlankCallback(double timestampSeconds) override;
 
-private:
+    // Recomputes both curves from the node's latest published state.
     void recompute();
 
+private:
     juce::Path outline, bandCurve, restCurve;
     std::vector<float> frequencies, magnitudes;
     int recomputes = 0;

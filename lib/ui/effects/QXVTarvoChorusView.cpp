@@ -125,7 +125,7 @@ void QXVTarvoChorusView::connectToNode()
         if (slot != nullptr)
             removeChildComponent(slot.get());
         slot = std::move(fresh);
-        addAndMakeVisible(*slot, 1); // over the backplate, under the controls
+        addAndMakeVisible(*slot, getIndexOfChildComponent(&getBackplate()) + 1); // over the backplate, under the controls
     };
     auto voices = std::make_unique<QXVTarvoChorusDisplay>(p);
     voices->node = chorus;

@@ -260,6 +260,10 @@ TEST_F(DorrelFilterView, TheCurveAgreesWithTheEnginesMeasuredResponse)
     const float low = response.curveMagnitudeAt(60.0f);
     EXPECT_NEAR(db(low), 0.0f, 1.0f);
     EXPECT_NEAR(db(measuredMagnitude(split, 60.0f)), 0.0f, 1.0f);
+    // Above the crossover the curve is the high-pass's, as measured (far below 0 dB at 400 Hz).
+    for (float f : {400.0f, 5000.0f})
+        EXPECT_NEAR(db(response.curveMagnitudeAt(f)), db(measuredMagnitude(split, f)), 1.0f) << f;
+    EXPECT_LT(db(response.curveMagnitudeAt(400.0f)), -6.0f);
     // The crossover line sits at 200 Hz on the log axis.
     EXPECT_NEAR(response.getCrossoverLine().getBounds().getCentreX(), Response::frequencyToX(200.0f, 374.0f), 0.5f);
 

@@ -192,6 +192,8 @@ TEST_F(NimbrelDelayView, ControlsSitWhereTheTableSaysAndBindByListPosition)
     for (auto* child : view->getChildren())
         displays += dynamic_cast<Display*>(child) != nullptr ? 1 : 0;
     EXPECT_EQ(displays, 1);
+    EXPECT_GT(view->getIndexOfChildComponent(view->getDisplay()), view->getIndexOfChildComponent(&view->getBackplate()))
+        << "drawn over the backplate";
 }
 
 TEST_F(NimbrelDelayView, OneTapDisablesThePatternControlsAndTheWholeBypassDisablesAllButTheBackplate)
@@ -641,3 +643,4 @@ TEST_F(NimbrelDelayView, TheDisplayReadsNothingBeforeTheNodeIsPreparedOrWhileHid
     EXPECT_EQ(d->getPaintCount(), 1);
     EXPECT_FALSE(paintedBounds(drawn).isEmpty());
 }
+

@@ -131,6 +131,11 @@ TEST_F(TarvoChorusView, LayoutVoicesAndOnePictureOfEachKindPerConnection)
     EXPECT_EQ(childrenOfType<QXVTarvoChorusDisplay>(*view), 1);
     EXPECT_EQ(childrenOfType<QXVTarvoChorusFilterGraphic>(*view), 1);
     EXPECT_EQ(childrenOfType<QXVEffectMorphingLFODisplay>(*view), 1);
+    const int backplate = view->getIndexOfChildComponent(&view->getBackplate());
+    for (juce::Component* picture : {static_cast<juce::Component*>(view->display.get()),
+                                     static_cast<juce::Component*>(view->filterGraphic.get()),
+                                     static_cast<juce::Component*>(view->lfoDisplay.get())})
+        EXPECT_GT(view->getIndexOfChildComponent(picture), backplate) << "drawn over the backplate";
 }
 
 TEST_F(TarvoChorusView, BlockSwitchesDisableTheirControlsUnderACoverAndKeepThemselvesEnabled)
