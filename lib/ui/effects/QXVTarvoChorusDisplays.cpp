@@ -73,6 +73,9 @@ void QXVTarvoChorusDisplay::paint(juce::Graphics& g)
     ++paints;
     const int n = std::clamp(state.voiceCount, 0, QXVTarvoChorus::maxVoices);
     trailAlpha = trailAlphaFor(n);
+    // One clip for the whole frame: every voice is drawn inside the same outline.
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(clipOutline);
     for (int i = 0; i < n; ++i)
     {
         _drawVoice(g, state.voiceDelays[static_cast<size_t>(2 * i)], 0, i);
@@ -83,8 +86,6 @@ void QXVTarvoChorusDisplay::paint(juce::Graphics& g)
 void QXVTarvoChorusDisplay::_drawVoice(juce::Graphics& g, float d, int lane, int i)
 {
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    juce::Graphics::ScopedSaveState saved(g);
-    g.reduceClipRegion(clipOutline);
     const float h2 = h * 0.5f;
     const float y0 = lane == 0 ? 7.0f : h2 + 7.0f;
     const float laneHeight = h2 - 14.0f;
@@ -101,7 +102,9 @@ void QXVTarvoChorusDisplay::_drawVoice(juce::Graphics& g, float d, int lane, int
         g.setGradientFill(juce::ColourGradient(colour.withAlpha(alpha), x - 1.0f, y0,
                                                colour.withAlpha(static_cast<juce::uint8>(0)), x - 1.0f + length, y0,
                                                false));
-        g.fillRoundedRectangle(x - 2.0f, y0, length, laneHeight, 2.0f);
+        // A plain rectangle: its corners lie under the marker and at the transparent end, and
+        // a rectangle fills far faster than a rounded path when 24 voices trail in two lanes.
+        g.fillRect(juce::Rectangle<float>(x - 2.0f, y0, length, laneHeight));
     }
     g.setColour(colour);
     g.fillRoundedRectangle(x - 1.0f, y0, 2.0f, laneHeight, 2.0f);

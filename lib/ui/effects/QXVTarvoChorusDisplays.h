@@ -36,6 +36,7 @@ public:
     void paint(juce::Graphics& g) override;
     void vBlankCallback(double timestampSeconds) override;
 
+    // One voice's trail and marker; the caller has clipped to the outline.
     void _drawVoice(juce::Graphics& g, float delaySeconds, int lane, int voiceIndex);
 
 private:

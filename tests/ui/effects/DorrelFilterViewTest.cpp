@@ -248,6 +248,11 @@ TEST_F(DorrelFilterView, TheCurveAgreesWithTheEnginesMeasuredResponse)
         EXPECT_NEAR(db(response.getLeftMagnitudes()[best]), db(measuredMagnitude(impulse, at)), 0.5f) << f;
     }
     EXPECT_FALSE(response.isRightCurveDrawn()) << "Spread 0: the right curve is the left one";
+    parameter("Spread")->setPlainValue(0.5f);
+    render(std::vector<float>(4096, 0.0f));
+    response.step(true);
+    EXPECT_TRUE(response.isRightCurveDrawn()) << "a spread parts the channels";
+    parameter("Spread")->setPlainValue(0.0f);
     EXPECT_FALSE(response.crossoverHandle->isVisible());
 
     // A high-pass at 1 kHz with the low band kept below 200 Hz: 0 dB at 60 Hz, as the engine measures.
@@ -384,6 +389,25 @@ TEST_F(DorrelFilterView, TheCrossoverHandleDragsResetsAndShowsItsTagWithOneGestu
     EXPECT_LE(handle.getBounds().getCentreX(), 374);
     EXPECT_EQ(gestures(), "begin end begin end");
 
+    // The line and its 5 x 22 grip in 0xfff2f2f5 over the shaded low band.
+    {
+        juce::Image canvas(juce::Image::ARGB, 374, 171, true);
+        juce::Graphics g(canvas);
+        g.fillAll(juce::Colour(0xff000000u));
+        response.paint(g);
+        response.paintOverChildren(g);
+        const auto line = response.getCrossoverLine().getBounds();
+        const int cx = static_cast<int>(std::floor(line.getCentreX())), cy = juce::roundToInt(line.getCentreY());
+        EXPECT_TRUE(colourIs(pixelAt(canvas, cx + 1, cy), 0xfff2f2f5u, 8)) << "the grip";
+        EXPECT_FALSE(colourIs(pixelAt(canvas, cx + 4, cy), 0xfff2f2f5u, 8)) << "the grip is 5 wide";
+        EXPECT_TRUE(colourIs(pixelAt(canvas, cx, 5), 0xfff2f2f5u, 40)) << "the line";
+        if (cx > 4)
+        {
+            const auto top = juce::Colour(0xff000000u).overlaidWith(juce::Colour(0x2a434c5au)).getARGB();
+            EXPECT_TRUE(colourIs(pixelAt(canvas, cx / 2, 0), top, 3)) << "the shading starts light";
+        }
+    }
+
     // Hover only: no tag.
     driver.hover(handle);
     const auto hovered = snapshotOf(response);
@@ -403,4 +427,32 @@ TEST_F(DorrelFilterView, TheCrossoverHandleDragsResetsAndShowsItsTagWithOneGestu
     window.removeChildComponent(view.get());
     view.reset();
     EXPECT_EQ(gestures(), "begin end");
+}
+
+// The editor closing while the pad is dragged: the pad's gesture ends and nothing is left behind.
+TEST_F(DorrelFilterView, ClosingDuringAPadDragEndsItsGesture)
+{
+    auto view = makeView();
+    juce::Component window;
+    window.setSize(746, 431);
+    window.addAndMakeVisible(*view);
+    tessaly::test::UiDriver driver(window);
+    ASSERT_TRUE(driver.isReady());
+    RecordingProcessorListener host(*instance->processor);
+    auto& pad = *view->response->pad;
+    const auto centre = pad.getHandleCentre();
+    driver.press(pad, centre);
+    driver.drag(pad, centre + juce::Point<float>(30.0f, -20.0f));
+    driver.drag(pad, centre + juce::Point<float>(60.0f, -30.0f));
+    window.removeChildComponent(view.get());
+    view.reset();
+    runMessageLoopFor(20);
+    int begins = 0, ends = 0;
+    for (const auto& e : host.events)
+    {
+        begins += e.startsWith("begin") ? 1 : 0;
+        ends += e.startsWith("end") ? 1 : 0;
+    }
+    EXPECT_GT(begins, 0);
+    EXPECT_EQ(begins, ends);
 }

@@ -149,6 +149,13 @@ TEST_F(NimbrelDelayView, ControlsSitWhereTheTableSaysAndBindByListPosition)
     };
     for (const auto& [knob, at] : knobs)
         EXPECT_EQ(knob->getPosition(), at) << getControlTooltip(*knob);
+    // Knob styles: the time a macro, spacing a gear, the stage's two light steel, the rest dark steel.
+    for (auto [knob, style] : {std::pair{view->delayTimeKnob.get(), 0}, std::pair{view->tapSpacingKnob.get(), 3},
+                               std::pair{view->effectDepthKnob.get(), 4}, std::pair{view->effectRateKnob.get(), 4},
+                               std::pair{view->feedbackKnob.get(), 5}, std::pair{view->lowpassKnob.get(), 5}})
+        EXPECT_EQ(knob->getStyle(), style) << getControlTooltip(*knob);
+    EXPECT_EQ(view->stereoModeButton->styleNumber, 12);
+    EXPECT_EQ(view->clearButton->styleNumber, 3);
     // Sync and Analog: 70 x 17, centred on their knobs, at y 212.
     for (auto [button, knob] : {std::pair{view->spreadSyncButton.get(), view->spreadKnob.get()},
                                 std::pair{view->analogButton.get(), view->feedbackKnob.get()}})
