@@ -651,3 +651,75 @@ TEST_F(NimbrelDelayView, TheDisplayReadsNothingBeforeTheNodeIsPreparedOrWhileHid
     EXPECT_FALSE(paintedBounds(drawn).isEmpty());
 }
 
+
+namespace
+{
+// Notes what the delay's lines hold at each fade edge: at the fade-out the
+// lines still hold the echoes; at the fade-in the block the node renders next
+// starts from empty lines.
+struct FadeWatchingProcessor : CountingProcessor
+{
+    std::function<void(const char*)> onFade;
+    void fadeOutOutput() override
+    {
+        CountingProcessor::fadeOutOutput();
+        if (onFade)
+            onFade("out");
+    }
+    void fadeInOutput() override
+    {
+        if (onFade)
+            onFade("in");
+        CountingProcessor::fadeInOutput();
+    }
+};
+} // namespace
+
+TEST(NimbrelDelayViewFade, EachClearRunsBetweenTheFadeOutAndTheFadeIn)
+{
+    auto owned = std::make_unique<FadeWatchingProcessor>();
+    auto* processor = owned.get();
+    Instance instance(std::move(owned));
+    auto* pi = instance.processor.get();
+    auto* node = dynamic_cast<QXVNimbrelDelayNode*>(pi->getAudioGraphManager()->getNode(delayA));
+    ASSERT_NE(node, nullptr);
+    node->prepareToPlay(48000.0, 64);
+    const auto play = [&](int blocks)
+    {
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample(0, i, 0.2f), buffer.setSample(1, i, 0.2f);
+            node->processBlock(buffer, midi);
+        }
+    };
+    juce::StringArray journal;
+    processor->onFade = [&](const char* edge)
+    {
+        if (juce::String(edge) == "in")
+            play(1); // the block in which the fade-in starts
+        journal.add(juce::String(edge) + (node->getDelay().lines.getWrittenSinceClear() <= 64 ? " empty" : " full"));
+    };
+
+    auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi, QXVNimbrelDelayNode::nodeTypeNumber);
+    std::unique_ptr<QXVNimbrelDelayView> view(dynamic_cast<QXVNimbrelDelayView*>(made.release()));
+    ASSERT_NE(view, nullptr);
+    view->nodeId = delayA;
+    view->connectToNode();
+    view->setSize(746, 431);
+    const std::vector<std::pair<const char*, std::function<void()>>> actions{
+        {"clear", [&] { view->clearButton->triggerClick(); }},
+        {"bypass", [&] { view->effectBypassButton->triggerClick(); }},
+        {"taps", [&] { view->tapCountDropdown->getDropdownBase().setSelectedItemIndex(3, juce::sendNotificationSync); }},
+    };
+    for (const auto& [what, action] : actions)
+    {
+        play(40);
+        journal.clear();
+        action();
+        runMessageLoopFor(30);
+        EXPECT_EQ(journal.joinIntoString(", "), "out full, in empty") << what;
+    }
+}
