@@ -226,6 +226,7 @@ void QXVDorrelFilterNode::processEffect(float* left, float* right, int n, bool i
     state.splitActive = splitActive;
     state.crossover = crossover;
     state.sampleRate = preparedRate;
+    state.dryWet = std::clamp(value(dryWet), 0.0f, 1.0f);
     viewSnapshot.publish(state);
 }
 
@@ -294,11 +295,49 @@ void QXVDorrelFilterNode::ViewCurve::update(const ViewState& state) noexcept
     float left = 0.0f, right = 0.0f;
     filter->processSample(left, right);
     filter->reset();
+    response = filter->makeResponse();
 }
 
 void QXVDorrelFilterNode::ViewCurve::getMagnitude(float frequency, float& left, float& right) const noexcept
 {
     left = right = 1.0f;
     if (filter != nullptr)
-        filter->getMagnitude(frequency, left, right);
+        response.getMagnitude(frequency, left, right);
+}
+
+void QXVDorrelFilterNode::ViewCurve::getComplexResponse(float frequency, std::complex<float>& left,
+                                                        std::complex<float>& right) const noexcept
+{
+    left = right = {1.0f, 0.0f};
+    if (filter == nullptr)
+        return;
+    switch (response.modelFamily)
+    {
+    case 0:
+        for (size_t k = 0; k < std::min<std::uint64_t>(response.numActiveSections, response.sections.size()); ++k)
+        {
+            std::complex<float> l, r;
+            response.sections[k].getComplexResponse(frequency, l, r);
+            left *= l;
+            right *= r;
+        }
+        break;
+    case 1:
+        response.morphFilter.getComplexResponse(frequency, left, right);
+        break;
+    case 2:
+        response.combBank.getComplexResponse(frequency, left, right);
+        break;
+    case 3:
+    {
+        response.phaser.getMagnitudeResponse(frequency, left, right);
+        std::complex<float> outLeft, outRight;
+        response.phaserOutput.getComplexResponse(frequency, outLeft, outRight);
+        left *= outLeft;
+        right *= outRight;
+        break;
+    }
+    default:
+        break;
+    }
 }

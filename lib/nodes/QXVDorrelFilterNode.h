@@ -9,6 +9,7 @@
 #include "nodes/QXVEffectNode.h"
 
 #include <atomic>
+#include <complex>
 #include <memory>
 
 // The filter effect of an effect slot (type 12, module 58 + 13k): the
@@ -53,6 +54,7 @@ public:
         bool splitActive = false;
         float crossover = 160.0f;
         float sampleRate = 48000.0f;
+        float dryWet = 1.0f; // the block's mix (the frame mixes linearly)
     };
 
     // The view's response curve on its own filter and crossover (message thread;
@@ -67,9 +69,16 @@ public:
         void update(const ViewState& state) noexcept;
         // The filter's magnitude (the view draws the split from the state's crossover).
         void getMagnitude(float frequency, float& left, float& right) const noexcept;
+        // The filter's complex response: for the biquad family the product of
+        // its sections; the other families give their own complex response.
+        void getComplexResponse(float frequency, std::complex<float>& left,
+                                std::complex<float>& right) const noexcept;
+        // The response record of the last update.
+        const QXVDorrelFilterResponse& getResponse() const noexcept { return response; }
 
     private:
         std::unique_ptr<QXVDorrelFilter> filter;
+        QXVDorrelFilterResponse response;
     };
 
     QXVDorrelFilterNode(int moduleNumber, QXVProcessorInterface* processorInterface);

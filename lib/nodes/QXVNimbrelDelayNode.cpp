@@ -206,5 +206,24 @@ void QXVNimbrelDelayNode::publishViewState() noexcept
     }
     state.delaySeconds = delaySeconds;
     state.syncUnitSeconds = syncUnitSeconds;
+    state.feedback = delay.feedbackNow;
+    state.crossfeed = delay.crossfeedNow;
+    const auto& fx = delay.effects;
+    state.effectType = std::clamp(fx.mode, 0, 5);
+    state.effectDepth = fx.depthValue;
+    state.effectRate = fx.rateValue;
+    state.effectWidth = fx.widthValue;
+    state.effectActivity = std::clamp(delay.routing, 0, 3);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        state.wobbleOffset[ch] = fx.vibrato.parameters[ch].getTargetValue();
+        state.chorusLfo[ch] = fx.chorus.oscillators[ch].valueAt();
+        state.phaserLfo[ch] = fx.phaser.oscillators[ch].valueAt();
+        state.flangerLfo[ch] = fx.flanger.oscillators[ch].valueAt();
+        state.shiftHz[ch] = fx.shifter.parameters[ch].getTargetValue();
+    }
+    state.wobbleRange = fx.sampleRate;
+    state.diffusionLfo = fx.diffuser.lfoOscillator.valueAt();
+    state.chorusWidth = fx.chorus.spread;
     viewSnapshot.publish(state);
 }

@@ -53,6 +53,24 @@ public:
         std::array<float, 2 * QXVNimbrelDelay::maxTaps> tapGainTargets{};
         float delaySeconds = 0.0f;
         float syncUnitSeconds = 0.0f;
+        float feedback = 0.0f;  // the loop's present feedback (0..1)
+        float crossfeed = 0.0f; // and crossfeed
+        // The colour stage: type 0..5, its depth, rate and width, and its
+        // activity (0 while bypassed, else the routing + 1).
+        int effectType = 0;
+        float effectDepth = 0.0f;
+        float effectRate = 0.0f;
+        float effectWidth = 0.0f;
+        int effectActivity = 0;
+        // The stage's modulation at the block's end, per channel where it has two.
+        std::array<float, 2> wobbleOffset{}; // samples
+        float wobbleRange = 0.0f;            // the sample rate the offsets are counted at
+        float diffusionLfo = 0.0f;           // -1..1
+        std::array<float, 2> chorusLfo{};    // -1..1 each
+        float chorusWidth = 0.0f;
+        std::array<float, 2> phaserLfo{};
+        std::array<float, 2> flangerLfo{};
+        std::array<float, 2> shiftHz{};
     };
 
     QXVNimbrelDelayNode(int moduleNumber, QXVProcessorInterface* processorInterface);

@@ -3,6 +3,7 @@
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVHelpTexts.h"
 #include "dsp/QXVDorrelFilter.h"
+#include "nodes/QXVDorrelFilterNode.h"
 #include "managers/QXVParameter.h"
 #include "nodes/QXVVoiceFilterMappings.h"
 #include "parameters/QXVTextToValue.h"
@@ -32,49 +33,6 @@ bool writeMapping(juce::ValueTree state, const juce::Identifier& key, int mappin
 } // namespace
 
 //==============================================================================
-QXVDorrelFilterResponse_XOverHandle::QXVDorrelFilterResponse_XOverHandle(QXVProcessorInterface* p,
-                                                                         QXVDorrelFilterResponseView* owner)
-    : QXVComponent(p), response(owner)
-{
-}
-
-QXVDorrelFilterResponseView::QXVDorrelFilterResponseView(QXVProcessorInterface* p) : QXVComponent(p)
-{
-    for (auto& line : lines)
-        line.enabled = true;
-    fillsUnderLines = false;
-    getShadow().setDrawingEnabled(false, false);
-
-    pad = std::make_unique<XYPad>(p);
-    pad->handleStyle = 2;
-    pad->xMin = 6.0f;
-    pad->xMax = 22000.0f;
-    addAndMakeVisible(*pad);
-
-    crossoverHandle = std::make_unique<QXVDorrelFilterResponse_XOverHandle>(p, this);
-    crossoverHandle->onValueChange = [this](float value)
-    {
-        if (crossoverBinding)
-            crossoverBinding(value);
-    };
-    addAndMakeVisible(*crossoverHandle);
-}
-
-QXVDorrelFilterResponseView::~QXVDorrelFilterResponseView() = default;
-
-void QXVDorrelFilterResponseView::resized()
-{
-    pad->setBounds(getLocalBounds());
-    crossoverHandle->setBounds(getLocalBounds().removeFromLeft(12));
-}
-
-void QXVDorrelFilterResponseView::paint(juce::Graphics& g)
-{
-    g.setColour(juce::Colour(0xff1c1f24u));
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 6.0f);
-}
-
-//==============================================================================
 QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPanelType)
     : QXVEffectPanelBase(p, QXVBinaryData::Dorrel_Filter_Backplate_png,
                          QXVBinaryData::Dorrel_Filter_Backplate_pngSize, 0x0000)
@@ -86,7 +44,8 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     auto& type = addControl(typeDropdown, std::make_unique<QXVDropdown>(p), texts.filterType);
     type.setStyle(QXVDropdown::FlatTextCentered);
     QXVDorrelFilter::createModelMenu(type.getDropdownBase());
-    type.getDropdownBase().onChange = [this] { filterTypeChanged(getShownType()); };
+    type.getDropdownBase().fadeOutputOnChange = true;
+    type.getDropdownBase().onChange = [this] { _onFilterTypeChanged(); };
 
     addControl(cutoffKnob, makeKnob(0), texts.cutoff);
     addControl(morphKnob, makeKnob(0), texts.morph);
@@ -95,6 +54,7 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     addControl(ampModKnob, makeKnob(3), texts.ampMod);
     addControl(crossoverKnob, makeKnob(3), texts.crossoverFrequency);
     addControl(lowCrossoverButton, makeIconButton(), texts.lowCrossover).onClick = refresh;
+    lowCrossoverButton->setClickingTogglesState(true);
     addControl(monoLowsToggle, makeTextToggle("Mono Lows"), texts.monoLows);
     addControl(cutoffFollowKnob, makeKnob(4), texts.cutoffFollow);
     addControl(morphFollowKnob, makeKnob(4), texts.morphFollow);
@@ -104,6 +64,7 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     {
         auto& readout = addControl(slot, makeReadout<QXVTextToValue_Time>(minimum, maximum, 0.0), tooltip);
         readout.getLookAndFeelOfSlider().caption = title;
+        readout.getLookAndFeelOfSlider().captionColour = juce::Colour(0xffa6aec0u);
         readout.resetValue = reset;
         readout.resetEnabled = true;
     };
@@ -125,7 +86,24 @@ juce::String QXVDorrelFilterView::getEffectName() const
 
 int QXVDorrelFilterView::getShownType() const
 {
-    return typeDropdown->getDropdownBase().getSelectedItemIndex();
+    auto& box = typeDropdown->getDropdownBase();
+    if (!box.getBoundProperty().isNull())
+    {
+        const auto stored = box.getPropertyValueOr(juce::var());
+        if (!stored.isVoid())
+            return static_cast<int>(stored);
+    }
+    return box.getSelectedItemIndex();
+}
+
+bool QXVDorrelFilterView::hasMorph(int type) noexcept
+{
+    return (type >= 17 && type <= 28) || (type >= 31 && type <= 37) || (type >= 42 && type <= 58);
+}
+
+void QXVDorrelFilterView::_onFilterTypeChanged()
+{
+    filterTypeChanged(getShownType());
 }
 
 void QXVDorrelFilterView::filterTypeChanged(int type)
@@ -135,13 +113,49 @@ void QXVDorrelFilterView::filterTypeChanged(int type)
     if (graph != nullptr && nodeId >= 0 && graph->getNodeType(nodeId) == filterNodeType)
     {
         auto state = graph->getNodeStateTree(nodeId);
+        auto* node = dynamic_cast<QXVDorrelFilterNode*>(graph->getNode(nodeId));
         if (state.isValid())
         {
-            writeMapping(state, "MorphTessalyMapping", QXVVoiceFilterMappings::morphMappingForMode(type));
-            writeMapping(state, "NormResonanceTessalyMapping", QXVVoiceFilterMappings::resonanceMappingForMode(type));
+            const int morph = QXVVoiceFilterMappings::morphMappingForMode(type);
+            if (writeMapping(state, "MorphTessalyMapping", morph) && node != nullptr)
+                node->requestMorphReset();
+            // The resonance as it stands in its present units, re-applied by
+            // the node through the new range at its next block.
+            auto* resonance = resonanceKnob->getBoundParameter();
+            const float remembered = resonance != nullptr ? resonance->getPlainValue() : 0.0f;
+            const int range = QXVVoiceFilterMappings::resonanceMappingForMode(type);
+            if (writeMapping(state, "NormResonanceTessalyMapping", range) && node != nullptr)
+                node->requestResonance(remembered);
         }
     }
     updateBypassState();
+}
+
+void QXVDorrelFilterView::updateBypassState()
+{
+    QXVEffectPanelBase::updateBypassState();
+    if (bypassed)
+        return;
+    const bool morph = hasMorph(getShownType());
+    morphKnob->setEnabled(morph);
+    morphFollowKnob->setEnabled(morph);
+    const bool lowBypass = lowCrossoverButton->getBoundProperty().isNull()
+                               ? lowCrossoverButton->getToggleState()
+                               : static_cast<bool>(lowCrossoverButton->getPropertyValueOr(false));
+    crossoverKnob->setEnabled(!lowBypass);
+    monoLowsToggle->setEnabled(!lowBypass);
+    repaint();
+}
+
+void QXVDorrelFilterView::paintOverChildren(juce::Graphics& g)
+{
+    const bool lowBypass = lowCrossoverButton->getBoundProperty().isNull()
+                               ? lowCrossoverButton->getToggleState()
+                               : static_cast<bool>(lowCrossoverButton->getPropertyValueOr(false));
+    if (!lowBypass || g.getClipBounds().isEmpty())
+        return;
+    g.setColour(juce::Colour(coverColour));
+    g.fillRoundedRectangle(10.0f, 35.0f, 167.0f, 193.0f, 8.0f);
 }
 
 void QXVDorrelFilterView::handleMessage(const QXVMessage*)
@@ -152,28 +166,45 @@ void QXVDorrelFilterView::handleMessage(const QXVMessage*)
 void QXVDorrelFilterView::resized()
 {
     QXVEffectPanelBase::resized();
-    auto area = getControlArea();
-    auto controls = getControls();
-    controls.pop_back(); // the response display takes the top
-    response->setBounds(area.removeFromTop(area.getHeight() * 2 / 5).reduced(4));
-    layoutInGrid(controls, area, 7);
+    typeDropdown->setBounds(286, 35, 174, 22);
+    response->setBounds(186, 56, 374, 171);
+    crossoverKnob->setTopLeftPosition(38, 72);
+    lowCrossoverButton->setBounds(6, 29, 34, 34);
+    monoLowsToggle->setBounds(46, 174, 95, 21);
+    spreadKnob->setTopLeftPosition(38, 280);
+    morphKnob->setTopLeftPosition(158, 244);
+    cutoffTuneToggle->setBounds(338, 360, 70, 20);
+    cutoffKnob->setTopLeftPosition(301, 244);
+    resonanceKnob->setTopLeftPosition(444, 244);
+    ampModKnob->setTopLeftPosition(598, 280);
+    followAttackReadout->setBounds(569, 65, 166, 18);
+    followReleaseReadout->setBounds(569, 86, 166, 18);
+    cutoffFollowKnob->setTopLeftPosition(569, 142);
+    morphFollowKnob->setTopLeftPosition(649, 142);
 }
 
 void QXVDorrelFilterView::connectToNode()
 {
-    if (lookUpEffectNode() == nullptr)
+    auto* effect = lookUpEffectNode();
+    auto* node = dynamic_cast<QXVDorrelFilterNode*>(effect);
+    if (node == nullptr)
         return;
-    bindAll({property(*typeDropdown, "FilterMode"), parameter(*cutoffKnob, "Cutoff"), parameter(*morphKnob, "Morph"),
-             parameter(*resonanceKnob, "NormResonance"), parameter(*spreadKnob, "Spread"),
-             parameter(*ampModKnob, "AmpMod"), parameter(*crossoverKnob, "LowCrossoverFreq"),
-             property(*lowCrossoverButton, "LowBandBypass"), property(*monoLowsToggle, "MonoLowBandActive"),
-             parameter(*cutoffFollowKnob, "CutoffFollow"), parameter(*morphFollowKnob, "MorphFollow"),
-             property(*followAttackReadout, "FollowAttack"), property(*followReleaseReadout, "FollowRelease"),
-             property(*cutoffTuneToggle, "CutoffTessalyMapping")});
-    response->crossoverBinding = [this](float value)
-    {
-        if (auto* bound = crossoverKnob->getBoundParameter())
-            bound->setPlainValueNotifyingHost(value);
-    };
+    bindAll({property(*typeDropdown, "FilterMode"), parameter(*ampModKnob, "AmpMod"),
+             parameter(*crossoverKnob, "LowCrossoverFreq"), property(*lowCrossoverButton, "LowBandBypass"),
+             property(*monoLowsToggle, "MonoLowBandActive"), property(*followAttackReadout, "FollowAttack"),
+             property(*followReleaseReadout, "FollowRelease"), parameter(*cutoffFollowKnob, "CutoffFollow"),
+             parameter(*morphFollowKnob, "MorphFollow"), property(*cutoffTuneToggle, "CutoffTessalyMapping"),
+             parameter(*cutoffKnob, "Cutoff")});
+    if (auto* cutoff = cutoffKnob->getBoundParameter())
+        cutoff->convertValueOnMappingChange = true;
+    bindAll({parameter(*spreadKnob, "Spread"), parameter(*morphKnob, "Morph"),
+             parameter(*resonanceKnob, "NormResonance")});
+
+    response->node = node;
+    response->crossoverParameter = crossoverKnob->getBoundParameter();
+    response->pad->setParameters(cutoffKnob->getBoundParameter(), resonanceKnob->getBoundParameter(),
+                                 morphKnob->getBoundParameter());
+    response->pad->updateRanges();
+    response->setCallVBlankCallback(true);
     bindFooter();
 }

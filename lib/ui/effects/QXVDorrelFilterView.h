@@ -1,62 +1,23 @@
 #pragma once
 
 #include "ui/effects/QXVEffectPanelBase.h"
-#include "ui/toolkit/QXVXYPad.h"
+#include "ui/effects/QXVDorrelFilterResponseView.h"
 
 #include <array>
 #include <functional>
 
 class QXVButton;
-class QXVDorrelFilterResponseView;
 class QXVDropdown;
 class QXVKnobContainer;
 class QXVValueReadoutSlider;
 
-// The crossover handle over the filter's response: passes its value on to
-// the crossover control that the response is bound to.
-class QXVDorrelFilterResponse_XOverHandle : public QXVComponent
-{
-public:
-    QXVDorrelFilterResponse_XOverHandle(QXVProcessorInterface* processorInterface, QXVDorrelFilterResponseView* response);
-
-    QXVDorrelFilterResponseView* response;
-    std::function<void(float value)> onValueChange;
-};
-
-// The filter's response display: four response lines, a pad (kind 2) over
-// 6 Hz to 22 kHz and the crossover handle. For now the pad and the handle
-// without drawing of their own.
-class QXVDorrelFilterResponseView : public QXVComponent
-{
-public:
-    class XYPad : public QXVXYPad
-    {
-    public:
-        using QXVXYPad::QXVXYPad;
-    };
-
-    struct Line
-    {
-        bool enabled = false;
-    };
-
-    explicit QXVDorrelFilterResponseView(QXVProcessorInterface* processorInterface);
-    ~QXVDorrelFilterResponseView() override;
-
-    void resized() override;
-    void paint(juce::Graphics& g) override;
-
-    std::array<Line, 4> lines;
-    bool fillsUnderLines = true;
-    std::unique_ptr<XYPad> pad;
-    std::unique_ptr<QXVDorrelFilterResponse_XOverHandle> crossoverHandle;
-    // The crossover control that the handle moves; set by the view's connectToNode.
-    std::function<void(float value)> crossoverBinding;
-};
-
-// The filter effect's view: type, cutoff, morph, resonance, spread, amp mod,
-// crossover, low crossover, mono lows, the envelope follower's amounts and
-// times, cutoff tune and the response display.
+// The filter effect's view: the crossover block (low-crossover switch,
+// crossover frequency, Mono Lows), the 59-type menu over the response display
+// with its pad, the filter knobs (spread, morph, cutoff with Tune, resonance,
+// amp mod) and the envelope follower (attack, release, cutoff and morph
+// follow). A type choice moves the node's morph and resonance ranges when
+// they change and asks the node to re-apply the values at its next block;
+// nothing here takes the node's lock. Message thread.
 class QXVDorrelFilterView : public QXVEffectPanelBase
 {
 public:
@@ -67,7 +28,15 @@ public:
     void connectToNode() override;
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
+    void updateBypassState() override;
+    void paintOverChildren(juce::Graphics& g) override;
 
+    // Whether a filter type has a morph control.
+    static bool hasMorph(int type) noexcept;
+    static constexpr juce::uint32 coverColour = 0x401c1f24u;
+
+    // The type dropdown's change: the bound type's ranges, then the refresh.
+    void _onFilterTypeChanged();
     // The chosen filter type: the node's morph and resonance ranges follow it
     // (each written only when it changes), then the view refreshes.
     void filterTypeChanged(int type);

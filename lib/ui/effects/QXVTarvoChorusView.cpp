@@ -8,6 +8,12 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "nodes/QXVTarvoChorusNode.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+#include "managers/QXVParameter.h"
+#include "ui/effects/QXVTarvoChorusDisplays.h"
+#include "ui/modulation/QXVEffectMorphingLFODisplay.h"
 
 #include <QXVBinaryData.h>
 
@@ -26,7 +32,8 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     addControl(widthKnob, makeKnob(3), texts.width);
 
     auto& voices = addControl(voicesDropdown, makeFlatTextDropdown(false), texts.voices);
-    voices.getStyle().font = QXVFonts::inter12();
+    voices.getStyle().font = QXVFonts::inter40();
+    voices.getStyle().textJustification = juce::Justification::centred;
     voices._updateLookAndFeel();
     for (int count : voiceCounts)
         voices.getDropdownBase().addItem(juce::String(count), count);
@@ -42,19 +49,33 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     filterMode._updateLookAndFeel();
     filterMode.getDropdownBase().addItem("Filter", 1);
     filterMode.getDropdownBase().addItem("Multi-Band", 2);
-    filterMode.getDropdownBase().onPropertyWritten = refresh;
+    filterMode.getDropdownBase().onChange = refresh;
 
     addControl(highpassKnob, makeKnob(4), texts.highpass);
     addControl(lowpassKnob, makeKnob(4), texts.lowpass);
     addControl(modulationBypassButton, makeIconButton(), QXVEffectHelpTexts::lfoBlock().modulationBypass)
         .onClick = refresh;
+    modulationBypassButton->setClickingTogglesState(true);
     addControl(lfoRandomizeKnob, makeKnob(5), lfo.lfoRandomize);
     addControl(chorusFilterButton, makeIconButton(), texts.chorusFilter).onClick = refresh;
+    chorusFilterButton->setClickingTogglesState(true);
+    modeButton->setClickingTogglesState(true);
 
     listenForPresetLoads();
 }
 
 QXVTarvoChorusView::~QXVTarvoChorusView() = default;
+
+namespace
+{
+bool boundFlag(juce::Component& control, bool fallback)
+{
+    if (auto* bound = dynamic_cast<QXVValueTreeControlBase*>(&control))
+        if (!bound->getBoundProperty().isNull())
+            return static_cast<bool>(bound->getPropertyValueOr(fallback));
+    return fallback;
+}
+} // namespace
 
 juce::String QXVTarvoChorusView::getEffectName() const
 {
@@ -69,19 +90,142 @@ void QXVTarvoChorusView::handleMessage(const QXVMessage*)
 void QXVTarvoChorusView::resized()
 {
     QXVEffectPanelBase::resized();
-    layoutInGrid(getControls(), getControlArea(), 5);
+    if (display != nullptr)
+        display->setBounds(196, 36, 457, 158);
+    if (lfoDisplay != nullptr)
+        lfoDisplay->setBounds(19, 67, 159, 77);
+    if (filterGraphic != nullptr)
+        filterGraphic->setBounds(559, 236, 168, 77);
+    modulationBypassButton->setBounds(6, 30, 34, 34);
+    lfoRateKnob->setTopLeftPosition(13, 314);
+    rateSyncToggle->setBounds(61, 278, 74, 17);
+    depthKnob->setTopLeftPosition(27, 152);
+    lfoRandomizeKnob->setTopLeftPosition(96, 314);
+    voicesDropdown->setBounds(654, 48, 81, 42);
+    modeButton->setBounds(654, 153, 81, 23);
+    timeKnob->setTopLeftPosition(300, 239);
+    feedbackKnob->setTopLeftPosition(423, 258);
+    widthKnob->setTopLeftPosition(211, 258);
+    chorusFilterButton->setBounds(546, 198, 34, 34);
+    filterModeDropdown->setBounds(589, 204, 114, 22);
+    highpassKnob->setTopLeftPosition(556, 314);
+    lowpassKnob->setTopLeftPosition(643, 314);
 }
 
 void QXVTarvoChorusView::connectToNode()
 {
-    if (lookUpEffectNode() == nullptr)
+    auto* effect = lookUpEffectNode();
+    auto* chorus = dynamic_cast<QXVTarvoChorusNode*>(effect);
+    if (chorus == nullptr)
         return;
-    bindAll({property(*rateSyncToggle, "ModRateTessalyMapping"), parameter(*lfoRateKnob, "ModRate"),
-             parameter(*depthKnob, "ModDepth"), parameter(*timeKnob, "TimeNorm"), parameter(*widthKnob, "Width"),
-             property(*voicesDropdown, "VoiceCountOption"), parameter(*feedbackKnob, "Feedback"),
-             property(*modeButton, "SmoothModeActive"), property(*filterModeDropdown, "CrossoverModeActive"),
-             parameter(*highpassKnob, "HPFreq"), parameter(*lowpassKnob, "LPFreq"),
-             property(*modulationBypassButton, "ModBypass"), parameter(*lfoRandomizeKnob, "ModRandomize"),
-             property(*chorusFilterButton, "FilterBypass")});
+    auto* p = getProcessorInterface();
+
+    const auto replace = [this](auto& slot, auto fresh)
+    {
+        if (slot != nullptr)
+            removeChildComponent(slot.get());
+        slot = std::move(fresh);
+        addAndMakeVisible(*slot, getIndexOfChildComponent(&getBackplate()) + 1); // over the backplate, under the controls
+    };
+    auto voices = std::make_unique<QXVTarvoChorusDisplay>(p);
+    voices->node = chorus;
+    voices->setCallVBlankCallback(true);
+    replace(display, std::move(voices));
+
+    auto lfo = std::make_unique<QXVEffectMorphingLFODisplay>(p);
+    replace(lfoDisplay, std::move(lfo));
+    lfoDisplay->setModuleNumber(nodeId);
+
+    auto graphic = std::make_unique<QXVTarvoChorusFilterGraphic>(p);
+    graphic->getShadow().setDrawingEnabled(false, false);
+    replace(filterGraphic, std::move(graphic));
+    filterGraphic->node = chorus;
+    filterGraphic->setCallVBlankCallback(true);
+
+    bindAll({property(*voicesDropdown, "VoiceCountOption"), property(*rateSyncToggle, "ModRateTessalyMapping"),
+             parameter(*lfoRateKnob, "ModRate")});
+    if (auto* rate = lfoRateKnob->getBoundParameter())
+        rate->convertValueOnMappingChange = true;
+    bindAll({parameter(*depthKnob, "ModDepth"), parameter(*lfoRandomizeKnob, "ModRandomize"),
+             parameter(*timeKnob, "TimeNorm"), parameter(*widthKnob, "Width"), parameter(*highpassKnob, "HPFreq"),
+             parameter(*lowpassKnob, "LPFreq"), parameter(*feedbackKnob, "Feedback"),
+             property(*modulationBypassButton, "ModBypass"), property(*modeButton, "SmoothModeActive"),
+             property(*chorusFilterButton, "FilterBypass"), property(*filterModeDropdown, "CrossoverModeActive")});
     bindFooter();
+    resized();
+    if (modeButton->onClick)
+        modeButton->onClick();
+    updateBypassState();
+}
+
+void QXVTarvoChorusView::updateBypassState()
+{
+    QXVEffectPanelBase::updateBypassState();
+    if (bypassed)
+        return;
+    const bool modulationOn = !boundFlag(*modulationBypassButton, modulationBypassButton->getToggleState());
+    for (juce::Component* c : {static_cast<juce::Component*>(depthKnob.get()),
+                               static_cast<juce::Component*>(lfoRateKnob.get()),
+                               static_cast<juce::Component*>(lfoRandomizeKnob.get()),
+                               static_cast<juce::Component*>(rateSyncToggle.get()),
+                               static_cast<juce::Component*>(lfoDisplay.get())})
+        if (c != nullptr)
+            c->setEnabled(modulationOn);
+    const bool filterOn = !boundFlag(*chorusFilterButton, chorusFilterButton->getToggleState());
+    for (juce::Component* c : {static_cast<juce::Component*>(filterModeDropdown.get()),
+                               static_cast<juce::Component*>(highpassKnob.get()),
+                               static_cast<juce::Component*>(lowpassKnob.get())})
+        c->setEnabled(filterOn);
+
+    // The mode as stored (a preset load may not have reached the dropdown yet).
+    auto& modeBox = filterModeDropdown->getDropdownBase();
+    int modeId = modeBox.getSelectedId();
+    if (!modeBox.getBoundProperty().isNull())
+    {
+        const auto stored = modeBox.getPropertyValueOr(juce::var());
+        if (!stored.isVoid())
+        {
+            const int index = static_cast<int>(stored);
+            modeId = index >= 0 && index < modeBox.getNumItems() ? modeBox.getItemId(index) : 0;
+        }
+    }
+    if (filterGraphic != nullptr && (modeId == 1 || modeId == 2))
+    {
+        filterGraphic->multiBandMode = modeId == 2;
+        filterGraphic->repaint();
+    }
+
+    const bool smooth = boundFlag(*modeButton, modeButton->getToggleState());
+    const juce::String text = smooth ? "Smooth" : "Glass";
+    if (modeButton->getButtonText() != text)
+    {
+        modeButton->setButtonText(text);
+        modeButton->repaint();
+    }
+    repaint();
+}
+
+juce::Path QXVTarvoChorusView::modulationCover()
+{
+    juce::Path cover;
+    cover.addRoundedRectangle(11.0f, 59.0f, 176.0f, 331.0f, 7.0f, 7.0f, false, false, true, true);
+    return cover;
+}
+
+juce::Path QXVTarvoChorusView::filterCover()
+{
+    juce::Path cover;
+    cover.addRoundedRectangle(550.0f, 226.0f, 186.0f, 164.0f, 7.0f, 7.0f, false, false, true, true);
+    return cover;
+}
+
+void QXVTarvoChorusView::paintOverChildren(juce::Graphics& g)
+{
+    if (g.getClipBounds().isEmpty())
+        return;
+    g.setColour(juce::Colour(coverColour));
+    if (boundFlag(*modulationBypassButton, modulationBypassButton->getToggleState()))
+        g.fillPath(modulationCover());
+    if (boundFlag(*chorusFilterButton, chorusFilterButton->getToggleState()))
+        g.fillPath(filterCover());
 }

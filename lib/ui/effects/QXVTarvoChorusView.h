@@ -4,12 +4,18 @@
 
 class QXVButton;
 class QXVDropdown;
+class QXVEffectMorphingLFODisplay;
 class QXVKnobContainer;
+class QXVTarvoChorusDisplay;
+class QXVTarvoChorusFilterGraphic;
 
-// The chorus effect's view: rate sync, LFO rate, depth, time, width, voices,
-// feedback, mode, filter mode, highpass, lowpass, modulation bypass, LFO
-// randomize and the chorus filter switch, over the base's frame. Its LFO
-// display and filter graphic come with connectToNode.
+// The chorus effect's view: the modulation block (LFO picture, rate with
+// Sync, depth, randomize and the modulation bypass), the delay block (voice
+// display, time, width, feedback, voices and the Smooth/Glass switch) and the
+// filter block (filter switch, Filter/Multi-Band, highpass, lowpass and the
+// response graphic). The three pictures come with connectToNode; a second
+// call replaces them. While a block's switch is off its controls are disabled
+// under a dark cover. No code here takes the node's lock. Message thread.
 class QXVTarvoChorusView : public QXVEffectPanelBase
 {
 public:
@@ -20,12 +26,22 @@ public:
     void connectToNode() override;
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
+    void updateBypassState() override;
+    void paintOverChildren(juce::Graphics& g) override;
+
+    static constexpr juce::uint32 coverColour = 0x401c1f24u;
+    // The covers of the modulation and of the filter block.
+    static juce::Path modulationCover();
+    static juce::Path filterCover();
 
     // The voice counts of the voices dropdown, in menu order; the item ID is
     // the count, the stored "VoiceCountOption" the item's index.
     static constexpr int voiceCounts[] = {2, 4, 8, 12, 16, 24};
 
-    std::unique_ptr<juce::Component> display, filterGraphic, lfoDisplay; // made by connectToNode
+    // Made by connectToNode.
+    std::unique_ptr<QXVTarvoChorusDisplay> display;
+    std::unique_ptr<QXVTarvoChorusFilterGraphic> filterGraphic;
+    std::unique_ptr<QXVEffectMorphingLFODisplay> lfoDisplay;
     std::unique_ptr<QXVButton> rateSyncToggle;
     std::unique_ptr<QXVKnobContainer> lfoRateKnob, depthKnob, timeKnob, widthKnob;
     std::unique_ptr<QXVDropdown> voicesDropdown;

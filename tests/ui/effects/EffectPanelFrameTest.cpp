@@ -95,6 +95,10 @@ TEST_F(EffectPanelFrame, MetersReadTheNodesLevelKeysAndBypassDisablesTheControls
     EXPECT_TRUE(view->getOutputMeter().isOutput);
     EXPECT_EQ(view->getInputMeter().getState().node, pi()->getAudioGraphManager()->getNode(chorusA));
 
+    // The chorus's own block switches off, so that none of its rules disables a control.
+    auto state = pi()->getAudioGraphManager()->getNodeStateTree(chorusA);
+    state.setProperty("ModBypass", false, nullptr);
+    state.setProperty("FilterBypass", false, nullptr);
     view->connectToNode();
     view->bypassed = true;
     view->updateBypassState();

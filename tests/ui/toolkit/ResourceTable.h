@@ -4,7 +4,7 @@
 
 namespace tessaly::test::ui
 {
-// The 288 resources that the editor's views reach by identifier, by their
+// The 294 resources that the editor's views reach by identifier, by their
 // users: default content, the typefaces, the widget toolkit, the editor
 // shell, the play view, the keyboard and modulator panels, the browser, the
 // content popups, the effect rack and views, the oscillator panels, the
@@ -76,7 +76,9 @@ inline const std::vector<const char*>& viewResourceIdentifiers()
         "Adaptive_Q_Icon_svg", "MB_Icon_svg", "Phaser_Crossfeed_Icon_svg",
         "Distortion_Single_Tab_Icon_svg", "Distortion_MultiBand_Tab_Icon_svg", "Phaser_Cross_Feedback_Icon_svg",
         "EQ_Filter_Solo_Icon_svg", "EQ_Adaptive_Q_Icon_svg", "Chorus_Filter_Icon_svg", "Sine_svg", "Nimbrel_Delay_Backplate_png",
-        "Sarnet_Flanger_Backplate_png", "Plenth_Reverb_Backplate_png", "Graddo_Shifter_Backplate_png", "mute_icon_svg",
+        "Sarnet_Flanger_Backplate_png", "Plenth_Reverb_Backplate_png", "Graddo_Shifter_Backplate_png", "mute_icon_svg", "nimbrel_fx_wobble_icon_svg", "nimbrel_fx_diffusion_icon_svg",
+        "nimbrel_fx_chorus_icon_svg", "nimbrel_fx_phaser_icon_svg", "nimbrel_fx_flanger_icon_svg",
+        "nimbrel_fx_frequency_shift_icon_svg",
         "Solo_Icon_svg", "trash_svg", "Undo_Left_Icon_24x24_svg", "Undo_Right_Icon_24x24_svg", "Link_Icon_24x24_svg",
         "Broken_Link_Icon_24x24_svg", "graddo_shifter_invert_default_svg", "graddo_shifter_invert_toggled_svg",
         "Output_Clip_Small_svg", "Send_Icon_svg", "MB_Power_svg", "Wavetable_Panel_Backplate_png",
