@@ -65,7 +65,20 @@ void QXVMessageManager::postMessageIgnoringListener(QXVMessageListener* ignored,
         deliver(message, ignored);
         return;
     }
+    queue(std::move(message), ignored);
+}
 
+void QXVMessageManager::postMessageQueued(juce::String name, juce::var value1, juce::var value2,
+                                          juce::var value3, juce::var value4)
+{
+    if (QXVRealtimeScope::isActive())
+        QXVRealtimeScope::noteViolation("postMessage");
+    queue(QXVMessage{std::move(name), std::move(value1), std::move(value2), std::move(value3), std::move(value4)},
+          nullptr);
+}
+
+void QXVMessageManager::queue(QXVMessage message, QXVMessageListener* ignored)
+{
     juce::WeakReference<QXVMessageManager> weakSelf(this);
     juce::WeakReference<QXVMessageListener> weakIgnored(ignored);
     juce::MessageManager::callAsync(

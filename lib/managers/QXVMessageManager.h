@@ -28,6 +28,14 @@ public:
                                              juce::var value2, juce::var value3, juce::var value4) = 0;
     virtual void addListener(juce::String name, QXVMessageListener* listener) = 0;
     virtual void removeListener(juce::String name, QXVMessageListener* listener) = 0;
+
+    // Delivers later on the message thread even when the caller could deliver now:
+    // for callers that hold a lock a listener may take (a graph being prepared).
+    virtual void postMessageQueued(juce::String name, juce::var value1, juce::var value2, juce::var value3,
+                                   juce::var value4)
+    {
+        postMessage(std::move(name), std::move(value1), std::move(value2), std::move(value3), std::move(value4));
+    }
 };
 
 // The named-message bus: posts from any thread, delivers on the message thread
@@ -44,6 +52,8 @@ public:
                                      juce::var value2, juce::var value3, juce::var value4) override;
     void addListener(juce::String name, QXVMessageListener* listener) override;
     void removeListener(juce::String name, QXVMessageListener* listener) override;
+    void postMessageQueued(juce::String name, juce::var value1, juce::var value2, juce::var value3,
+                           juce::var value4) override;
 
     // Number of names in the listener map (for diagnostics and tests).
     int getNumListenedNames() const;
@@ -66,6 +76,7 @@ private:
     };
 
     void deliver(const QXVMessage& message, QXVMessageListener* ignored);
+    void queue(QXVMessage message, QXVMessageListener* ignored);
     QXVRealtimeQueue<RealtimeRecord> realtimeQueue;
 
     juce::CriticalSection lock;

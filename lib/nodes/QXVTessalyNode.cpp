@@ -223,7 +223,8 @@ void QXVTessalyNode::prepareNode(double rate, int maximumBlockSize)
     oscilloscope.prepare(sampleRate);
     if (processorInterface != nullptr)
         if (auto* bus = processorInterface->getMessageManager())
-            bus->postMessage(QXVMessageNames::SYNTH_NODE_PREPARE_TO_PLAY, {}, {}, {}, {});
+            // Queued: the graph's lock is held here, and a listener may take it.
+            bus->postMessageQueued(QXVMessageNames::SYNTH_NODE_PREPARE_TO_PLAY, {}, {}, {}, {});
 }
 
 void QXVTessalyNode::recordMidi(const juce::MidiBuffer& midi) noexcept

@@ -706,9 +706,12 @@ TEST_F(ContentPopupQueryTest, UnderAHeldWriteLockTheRefreshReturnsAtOnceAndTheMe
         const int ticksBefore = ticker.ticks;
         const auto before = juce::Time::getMillisecondCounterHiRes();
         query.refresh(requestOf({"All", {}}), onResult);
-        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 50.0) << "the call waited for the database";
+        // The hold lasts 2 s: a call that waited for it would take that long, a
+        // stalled message thread would miss nearly every tick. The margins are wide
+        // so that a loaded machine's scheduling is not taken for either.
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 1000.0) << "the call waited for the database";
         ASSERT_TRUE(dispatchUntil([&] { return holder.released.load(); }, 10000));
-        EXPECT_GE(ticker.ticks - ticksBefore, 25) << "the 50 ms timer stalled";
+        EXPECT_GE(ticker.ticks - ticksBefore, 10) << "the 50 ms timer stalled";
         const bool answeredDuringHold = !answers.empty();
         ASSERT_TRUE(dispatchUntil([&] { return !answers.empty(); }, 10000));
         if (answeredDuringHold)

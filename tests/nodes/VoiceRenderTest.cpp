@@ -812,7 +812,10 @@ TEST(SynthTransport, AResetCutsTheNotesUnlessThePlayPositionJumped)
     EXPECT_TRUE(rig.handler().heldNotes.empty());
 }
 
-TEST(SynthBlock, EveryPrepareTellsTheBusOnce)
+// The message comes after the prepare has returned, even when the host prepares on
+// the message thread: the prepare runs under the graph's lock, which a listener may
+// take, and a delivery inside it would take the bus's lock in the opposite order.
+TEST(SynthBlock, EveryPrepareTellsTheBusOnceAfterItHasReturned)
 {
     Rig rig;
     struct Prepares : QXVMessageListener
@@ -821,16 +824,25 @@ TEST(SynthBlock, EveryPrepareTellsTheBusOnce)
         {
             listenForMessage(QXVMessageNames::SYNTH_NODE_PREPARE_TO_PLAY);
         }
-        void handleMessage(const QXVMessage*) override { ++count; }
-        int count = 0;
+        void handleMessage(const QXVMessage*) override
+        {
+            ++count;
+            duringPrepare += preparing ? 1 : 0;
+        }
+        int count = 0, duringPrepare = 0;
+        bool preparing = false;
     } listener(&rig.processor);
+    runMessageLoopFor(20); // the rig's own prepare
     for (const double rate : {44100.0, 96000.0})
     {
         const int before = listener.count;
+        listener.preparing = true;
         rig.synth().prepareToPlay(rate, 256);
+        listener.preparing = false;
         runMessageLoopFor(20);
         EXPECT_EQ(listener.count - before, 1) << rate;
     }
+    EXPECT_EQ(listener.duringPrepare, 0);
 }
 
 TEST(SynthBlock, FollowersAreFoundOnceWithTheirVoiceGain)

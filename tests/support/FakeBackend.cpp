@@ -476,12 +476,16 @@ int FakeBackend::closedPort()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t size = sizeof(address);
-    int port = 9;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    {
+        ::close(fd);
+        return 9;
+    }
+    // The socket stays bound, never listening, until the process ends: a connection
+    // is refused, and no other test process running meanwhile can be given the port
+    // for its own fake (whose recorded exchanges would then gain this one's requests).
+    return ntohs(address.sin_port);
 }
 
 char FakeBackend::patternByte(size_t offset)

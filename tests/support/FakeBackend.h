@@ -186,7 +186,7 @@ public:
     std::vector<nlohmann::json> events() const;
     //--------------------------------------------------------------------------
 
-    // A loopback port with nothing listening on it.
+    // A loopback port with nothing listening on it, held for the process lifetime.
     static int closedPort();
     // The generated body's byte at an offset, and a generated body whole.
     static char patternByte(size_t offset);

@@ -234,9 +234,18 @@ private:
     {
         enterStage(check);
         plugin->releaseResources();
+        // The VST2 hosting layer's instance is itself an AsyncUpdater that it never
+        // cancels: a display update the plug-in asked for just before is still
+        // pending on the host's message thread, and deleting it here would trip the
+        // host's own framework assertion. Its plug-in teardown runs on the host's
+        // message thread in any case, so the host holds that thread's lock for it.
+        std::unique_ptr<juce::MessageManagerLock> hostLock;
+        if (!isVst3)
+            hostLock = std::make_unique<juce::MessageManagerLock>();
         const auto start = Clock::now();
         plugin.reset();
         const auto ms = msSince(start);
+        hostLock.reset();
         report.expect(ms < deleteLimitMs, check, juce::String(ms, 1) + " ms (limit 1000 ms)");
     }
 

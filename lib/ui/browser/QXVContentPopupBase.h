@@ -7,6 +7,7 @@
 #include "ui/browser/QXVContentPopupQuery.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,7 @@ class QXVDatabaseManager;
 // numbered: only the newest is applied, and until then the rows shown stay.
 // Steps and the random pick that find a refresh pending run once it is
 // applied. Message thread.
-template <typename T> class QXVContentPopupBase : public QXVComponent, private juce::Timer
+template <typename T> class QXVContentPopupBase : public QXVComponent, private QXVTimer
 {
 public:
     using Pack = typename QXVContentKind<T>::Pack;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/QXVLookAndFeel.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,7 +105,7 @@ public:
         bool selected = false;
     };
 
-    class ListViewport : public juce::Viewport, private juce::Timer
+    class ListViewport : public juce::Viewport, private QXVTimer
     {
     public:
         explicit ListViewport(QXVListBox& owner);

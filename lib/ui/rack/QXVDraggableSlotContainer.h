@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,7 +45,7 @@ public:
 
 // Moves a viewport's view while the pointer is outside it during a drag: a
 // quarter of the distance per 16 ms tick, fractions carried to the next tick.
-class QXVViewportScroller : public juce::Timer
+class QXVViewportScroller : public QXVTimer
 {
 public:
     explicit QXVViewportScroller(juce::Viewport* viewportToScroll) : viewport(viewportToScroll) {}
@@ -122,7 +123,7 @@ public:
     // of the view counts as a scroll, and switches the wheel of the sliders
     // inside the slots off from the first scroll step until quietSeconds
     // after the last.
-    class ScrollTrackingViewport : public juce::Viewport, public juce::Timer
+    class ScrollTrackingViewport : public juce::Viewport, public QXVTimer
     {
     public:
         explicit ScrollTrackingViewport(QXVDraggableSlotContainer& ownerList) : owner(&ownerList) {}
