@@ -50,6 +50,7 @@ QXVXYPad::QXVXYPad(QXVProcessorInterface* processorInterface) : QXVComponent(pro
 
 QXVXYPad::~QXVXYPad()
 {
+    closePressGestures();
     detachParameters();
 }
 
@@ -62,6 +63,7 @@ void QXVXYPad::detachParameters()
 
 void QXVXYPad::setParameters(QXVParameter* x, QXVParameter* y, QXVParameter* third)
 {
+    closePressGestures();
     detachParameters();
     xParameter = x;
     yParameter = y;
@@ -153,6 +155,48 @@ void QXVXYPad::writePlain(QXVParameter* parameter, float plainValue)
     parameter->endChangeGesture();
 }
 
+void QXVXYPad::write(QXVParameter* parameter, float plainValue)
+{
+    if (!pressGesturesOpen)
+    {
+        writePlain(parameter, plainValue);
+        return;
+    }
+    if (parameter == nullptr)
+        return;
+    const auto& range = parameter->getActiveRange();
+    const float normalised = QXVParameter::toNormalised(range, QXVParameter::snapToRange(range, plainValue));
+    if (!sameValue(normalised, parameter->getValue()))
+        parameter->setValueNotifyingHost(normalised);
+}
+
+void QXVXYPad::openPressGestures()
+{
+    if (!oneGesturePerPress || pressGesturesOpen)
+        return;
+    pressGesturesOpen = true;
+    const std::array<QXVParameter*, 3> held{xParameter, yParameter, thirdParameter};
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        pressGestures[i] = held[i];
+        if (held[i] != nullptr)
+            held[i]->beginChangeGesture();
+    }
+}
+
+void QXVXYPad::closePressGestures()
+{
+    if (!pressGesturesOpen)
+        return;
+    pressGesturesOpen = false;
+    for (auto& held : pressGestures)
+    {
+        if (auto* p = held.get())
+            p->endChangeGesture();
+        held = nullptr;
+    }
+}
+
 void QXVXYPad::writeNormalised(QXVParameter* parameter, float normalisedValue)
 {
     if (parameter == nullptr)
@@ -242,6 +286,9 @@ void QXVXYPad::beginDrag(const juce::MouseEvent& e)
 void QXVXYPad::mouseDown(const juce::MouseEvent& e)
 {
     wheelLatch = false;
+    const bool jumps = !(isInHandleBox(e.position) && getLocalBounds().toFloat().contains(e.position));
+    if (!jumps || jumpToClick)
+        openPressGestures();
     if (!(isInHandleBox(e.position) && getLocalBounds().toFloat().contains(e.position)))
     {
         if (!jumpToClick)
@@ -252,15 +299,15 @@ void QXVXYPad::mouseDown(const juce::MouseEvent& e)
         if (discMode && xParameter != nullptr && yParameter != nullptr)
         {
             const auto [vx, vy] = positionToValues(e.position);
-            writePlain(xParameter, vx);
-            writePlain(yParameter, vy);
+            write(xParameter, vx);
+            write(yParameter, vy);
         }
         else
         {
             if (xParameter != nullptr)
-                writePlain(xParameter, xToValue(e.position.x));
+                write(xParameter, xToValue(e.position.x));
             if (yParameter != nullptr)
-                writePlain(yParameter, yToValue(e.position.y));
+                write(yParameter, yToValue(e.position.y));
         }
     }
     beginDrag(e);
@@ -277,8 +324,8 @@ void QXVXYPad::mouseDrag(const juce::MouseEvent& e)
     if (discMode && xParameter != nullptr && yParameter != nullptr)
     {
         const auto [vx, vy] = positionToValues(e.position);
-        writePlain(xParameter, vx);
-        writePlain(yParameter, vy);
+        write(xParameter, vx);
+        write(yParameter, vy);
     }
     else if (!discMode)
     {
@@ -287,14 +334,14 @@ void QXVXYPad::mouseDrag(const juce::MouseEvent& e)
         {
             const auto height = static_cast<float>(juce::jmax(1, getHeight()));
             const float u = juce::jlimit(0.0f, 1.0f, dy / height + startThird);
-            writePlain(thirdParameter, plainOf(*thirdParameter, u));
+            write(thirdParameter, plainOf(*thirdParameter, u));
         }
         else if (yParameter != nullptr)
         {
-            writePlain(yParameter, yToValue(valueToY(plainOf(*yParameter, startY)) - dy));
+            write(yParameter, yToValue(valueToY(plainOf(*yParameter, startY)) - dy));
         }
         if (xParameter != nullptr)
-            writePlain(xParameter, xToValue(valueToX(plainOf(*xParameter, startX)) - dx));
+            write(xParameter, xToValue(valueToX(plainOf(*xParameter, startX)) - dx));
     }
     placeHandle();
     repaint();
@@ -302,6 +349,7 @@ void QXVXYPad::mouseDrag(const juce::MouseEvent& e)
 
 void QXVXYPad::mouseUp(const juce::MouseEvent&)
 {
+    closePressGestures();
     dragging = thirdDrag = false;
     updateCursor(false);
     repaint();

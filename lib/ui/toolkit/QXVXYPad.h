@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <utility>
 
 // A two-parameter pad: a handle whose horizontal position shows and sets one
@@ -43,6 +44,11 @@ public:
     float valueLabelWidth = 58.0f; // 0 or less: no value tab
     juce::Path outline;            // when not empty, all drawing is clipped to it
     juce::MouseCursor cursor;      // over the handle and while dragging
+    // A press, its drag and its release make one host gesture per parameter
+    // (begun at the press, ended at the release or when the pad goes) instead
+    // of one per event.
+    bool oneGesturePerPress = false;
+    bool isHoldingGestures() const noexcept { return pressGesturesOpen; }
 
     // Mappings between plain values and pixels.
     virtual float valueToX(float value) const;
@@ -103,6 +109,12 @@ protected:
 
 private:
     void detachParameters();
+    // Writes through the gestures a press holds, else as writePlain does.
+    void write(QXVParameter* parameter, float plainValue);
+    void openPressGestures();
+    void closePressGestures();
+    std::array<juce::WeakReference<QXVParameter>, 3> pressGestures;
+    bool pressGesturesOpen = false;
     void beginDrag(const juce::MouseEvent& e);
     void updateCursor(bool overHandle);
     bool isPointerShowingHandle() const;
