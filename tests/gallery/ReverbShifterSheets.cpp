@@ -154,7 +154,7 @@ ShifterViewSheet::ShifterViewSheet(QXVProcessorInterface* p)
         state.setProperty("FrequencyTessalyMapping", slot, nullptr);
         state.setProperty("MidSideActive", slot == 1, nullptr);
         state.setProperty("CrossFeedbackActive", slot == 1, nullptr);
-        state.setProperty("FMSource", slot == 2 ? 4 : 0, nullptr);
+        state.setProperty("FMSource", slot == 2 ? 3 : 0, nullptr);
         setPlain(p, module, S::frequency, slot == 1 ? 0.62f : 0.35f + 0.1f * static_cast<float>(slot));
         setPlain(p, module, S::frequencySpread, 0.3f);
         setPlain(p, module, S::feedback, 0.6f + 0.1f * static_cast<float>(slot));
