@@ -213,7 +213,8 @@ BENCHMARK(BM_ReverbShifterViewPaint)
     ->Unit(benchmark::kMillisecond);
 
 // Arg: node type. One idle frame of every frame callback of the open view
-// (a silent node, the reverb's depth at 0), in us, beside plain reads of four peaks.
+// (a silent node, the reverb's depth at 0), the displays and meters on their shown path, in
+// us, beside plain reads of four peaks.
 void BM_ReverbShifterIdleFrame(benchmark::State& state)
 {
     Rig rig(static_cast<int>(state.range(0)));
@@ -229,6 +230,15 @@ void BM_ReverbShifterIdleFrame(benchmark::State& state)
             collect(*child);
     };
     collect(*rig.view);
+    // The displays' and meters' shown paths (a headless view is on no window).
+    std::vector<std::function<void()>> shown{[&] { rig.view->getInputMeter().step(true); },
+                                             [&] { rig.view->getOutputMeter().step(true); }};
+    if (auto* reverb = dynamic_cast<QXVPlenthReverbView*>(rig.view.get()))
+        shown.push_back([reverb] { reverb->reverbDisplay->step(true); });
+    if (auto* shifter = dynamic_cast<QXVGraddoShifterView*>(rig.view.get()))
+        shown.push_back([shifter] { shifter->shifterDisplay->step(true); });
+    for (auto& f : shown)
+        f(); // the first frame takes what the node holds
     std::atomic<float> peaks[4]{};
     double time = 100.0;
     std::vector<double> frames, reads;
@@ -237,6 +247,8 @@ void BM_ReverbShifterIdleFrame(benchmark::State& state)
         auto start = Clock::now();
         for (auto* c : animated)
             c->vBlankCallback(time);
+        for (auto& f : shown)
+            f();
         frames.push_back(milliseconds(Clock::now() - start) * 1000.0);
         time += 1.0 / 60.0;
         start = Clock::now();
