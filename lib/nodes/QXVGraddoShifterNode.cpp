@@ -460,6 +460,9 @@ void QXVGraddoShifterNode::processEffect(float* left, float* right, int n, bool 
             decodeMidSide(l, r, len);
     }
     delayDry(n);
+    // The view's band-pass display copies what the two feedback stages publish.
+    shifter.feedbackFilter.publishResponse();
+    shifter.secondFeedbackFilter.publishResponse();
 }
 
 void QXVGraddoShifterNode::delayDry(int n) noexcept

@@ -116,6 +116,8 @@ public:
     //==============================================================================
     // The view's side (any thread).
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+    // Test hook: publishes a record as the audio thread would.
+    void publishViewStateForTesting(const ViewState& state) noexcept { viewSnapshot.publish(state); }
 
     //==============================================================================
     // The running engine (audio thread, or tests while nothing processes).

@@ -43,6 +43,8 @@ void QXVPlenthReverbNode::prepareEffect(double sampleRate, int maximumBlockSize)
     // The ducker starts at its settings, so that no ramp from its prepared values touches the signal.
     ducker.prepareAt(rate, block, cachedState.getFloat(QXVReverbKeys::DuckAmount),
                      cachedState.getFloat(QXVReverbKeys::DuckTime));
+    // The first block after a prepare publishes the view's record again.
+    drawnSettingsValid = false;
 }
 
 float QXVPlenthReverbNode::computePredelaySeconds() noexcept
@@ -85,6 +87,7 @@ void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool i
     reverb.setParameters(p, n);
     for (int i = 0; i < n; ++i)
         reverb.processSample(left[i], right[i]);
+    publishViewState(p, n);
 
     ducker.setTimes(cachedState.getFloat(QXVReverbKeys::DuckAmount),
                     cachedState.getFloat(QXVReverbKeys::DuckTime));
@@ -93,6 +96,47 @@ void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool i
     const auto& dry = io.dryWet.dryBuffer;
     ducker.process(left, right, dry.getReadPointer(0), dry.getReadPointer(1),
                    std::min(n, dry.getNumSamples()));
+}
+
+QXVPlenthReverbNode::ViewState QXVPlenthReverbNode::makeViewState() const noexcept
+{
+    ViewState state;
+    state.decay = reverb.settings.decay;
+    state.damping = reverb.settings.damping;
+    state.attack = reverb.settings.attack;
+    const auto& diffuser = reverb.diffuser;
+    for (size_t k = 0; k < state.ratios.size(); ++k)
+    {
+        state.ratios[k] = diffuser.stages[k].ratios;
+        state.stageFactors[k] = diffuser.positions[k].value;
+    }
+    state.sizeSamples = diffuser.parameters[0].getCurrentValue();
+    state.referenceSamples = std::max(1.0f, QXVShapedDiffuser::maxSizeSeconds * diffuser.sampleRate);
+    state.shelf = reverb.highShelf.makeResponse();
+    return state;
+}
+
+void QXVPlenthReverbNode::publishViewState(const QXVPlenthReverb::Parameters& p, int n) noexcept
+{
+    // The balance and the diffusion send change nothing the view draws.
+    const auto& d = drawnSettings;
+    const bool changed = !drawnSettingsValid || p.predelaySeconds != d.predelaySeconds ||
+                         p.predelayFeedback != d.predelayFeedback || p.size != d.size || p.decay != d.decay ||
+                         p.damping != d.damping || p.attack != d.attack || p.width != d.width ||
+                         p.modDepth != d.modDepth || p.modRate != d.modRate ||
+                         p.highpassFrequency != d.highpassFrequency || p.lowpassFrequency != d.lowpassFrequency ||
+                         p.shelfFrequency != d.shelfFrequency || p.shelfGain != d.shelfGain;
+    if (changed)
+    {
+        drawnSettings = p;
+        drawnSettingsValid = true;
+        // The size and the stage lengths glide for a few ms after a change.
+        settleSamples = static_cast<int>(0.1f * reverb.sampleRate);
+    }
+    const bool settling = settleSamples > 0;
+    settleSamples = std::max(0, settleSamples - n);
+    if (changed || settling || p.modDepth > 0.0f)
+        viewSnapshot.publish(makeViewState());
 }
 
 void QXVPlenthReverbNode::clearEffect() noexcept

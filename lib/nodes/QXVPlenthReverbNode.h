@@ -1,8 +1,13 @@
 #pragma once
 
 #include "dsp/QXVDynamics.h"
+#include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVPlenthReverb.h"
 #include "nodes/QXVEffectNode.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
 
 // The reverb effect of an effect slot (type 3, module 62 + 13k): the frame
 // around a predelay with feedback, a modulated early-reflection diffuser and a
@@ -38,6 +43,24 @@ public:
         numRows
     };
 
+    // What the reverb view draws: the settings the diffusion display shapes its
+    // bars with, the early-reflection diffuser's geometry and the high shelf's
+    // design. Line l of stage k is delayed by ratios[k][l] x stageFactors[k] x
+    // sizeSamples; referenceSamples is the longest size the diffuser is built
+    // for (its maximum size at the running rate), against which the view
+    // measures arrival times.
+    struct ViewState
+    {
+        float decay = 0.5f;
+        float damping = 0.25f;
+        float attack = 0.0f;
+        std::array<std::array<float, 8>, 4> ratios{};
+        std::array<float, 4> stageFactors{};
+        float sizeSamples = 0.0f;
+        float referenceSamples = 1.0f;
+        QXVIIRResponse shelf;
+    };
+
     QXVPlenthReverbNode(int moduleNumber, QXVProcessorInterface* processorInterface);
     ~QXVPlenthReverbNode() override;
 
@@ -56,6 +79,16 @@ public:
     // Test hook: the reverb output skips the ducker.
     bool duckerOffForTesting = false;
 
+    //==============================================================================
+    // The view's side (any thread). Published at the end of a block whenever
+    // a drawn setting changed (and for 100 ms after, while the diffuser's
+    // ramps settle), and on every block while the modulation depth is above 0.
+    const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+    // The record as the running reverb holds it now (audio thread, or tests).
+    ViewState makeViewState() const noexcept;
+    // Test hook: publishes a record as the audio thread would.
+    void publishViewStateForTesting(const ViewState& state) noexcept { viewSnapshot.publish(state); }
+
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
@@ -65,9 +98,14 @@ protected:
 
 private:
     float computePredelaySeconds() noexcept;
+    void publishViewState(const QXVPlenthReverb::Parameters& p, int numSamples) noexcept;
 
     QXVPlenthReverb reverb;
     QXVDynamicsAmp ducker;
     float predelaySeconds = 0.0f;
     bool warnedWithoutPlate = false;
+    QXVPlenthReverb::Parameters drawnSettings;
+    bool drawnSettingsValid = false;
+    int settleSamples = 0;
+    QXVPublishedSnapshot<ViewState> viewSnapshot;
 };

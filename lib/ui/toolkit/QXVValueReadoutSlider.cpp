@@ -326,9 +326,15 @@ void QXVValueReadoutSlider::resetToDefault(bool fromDoubleClick)
                                                                                     slider.getMaximum()),
                                                     slider.getInterval(), slider.getSkewFactor());
         }
+        juce::Component::SafePointer<QXVValueReadoutSlider> self(this);
         setPropertyValue(range.snapToLegalValue(resetValue));
-        if (slider.onValueChange)
+        if (self != nullptr && slider.onValueChange)
             slider.onValueChange();
+        if (self != nullptr && onAfterReset)
+        {
+            const auto callback = onAfterReset;
+            callback();
+        }
         return;
     }
     if (fromDoubleClick && p != nullptr)

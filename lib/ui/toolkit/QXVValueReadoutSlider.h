@@ -117,6 +117,8 @@ public:
     bool drawBackground = false;
     float resetValue = 0.0f;
     bool resetEnabled = false;
+    // Runs right after a double click or "Reset" wrote resetValue into the bound property.
+    std::function<void()> onAfterReset;
     bool useIntervalOverride = false;
     float intervalOverride = 0.0f;
 

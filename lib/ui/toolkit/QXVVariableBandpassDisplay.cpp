@@ -73,23 +73,50 @@ void QXVVariableBandpassDisplay::resized()
     }
 }
 
+void QXVVariableBandpassDisplay::setStages(const Stage* first, const Stage* second,
+                                           const std::atomic<bool>* ownerPrepared)
+{
+    firstStage = first;
+    secondStage = second;
+    stagesPrepared = ownerPrepared;
+    publications = {};
+    copiedFrom = nullptr;
+    repaint();
+}
+
+bool QXVVariableBandpassDisplay::resolveStages(const Stage*& first, const Stage*& second) const noexcept
+{
+    if (filter != nullptr)
+    {
+        first = &filter->first;
+        second = &filter->second;
+        return filter->isPrepared;
+    }
+    first = firstStage;
+    second = secondStage;
+    return first != nullptr && second != nullptr && stagesPrepared != nullptr &&
+           stagesPrepared->load(std::memory_order_acquire);
+}
+
 void QXVVariableBandpassDisplay::vBlankCallback(double)
 {
-    if (filter == nullptr || !filter->isPrepared || !isVisible())
+    const Stage* first = nullptr;
+    const Stage* second = nullptr;
+    if (!resolveStages(first, second) || !isVisible())
         return;
-    if (filter != copiedFrom)
+    if (first != copiedFrom)
         publications = {};
-    const std::array<std::uint64_t, 2> latest{filter->first.getResponseSnapshot().getPublicationNumber(),
-                                              filter->second.getResponseSnapshot().getPublicationNumber()};
-    if (latest == publications && filter == copiedFrom)
+    const std::array<std::uint64_t, 2> latest{first->getResponseSnapshot().getPublicationNumber(),
+                                              second->getResponseSnapshot().getPublicationNumber()};
+    if (latest == publications && first == copiedFrom)
         return;
     // Copy the designs now, so that a paint evaluates exactly what was seen.
-    if (filter->first.getResponseSnapshot().read(responses[0]) == 0)
+    if (first->getResponseSnapshot().read(responses[0]) == 0)
         responses[0] = QXVIIRResponse{};
-    if (filter->second.getResponseSnapshot().read(responses[1]) == 0)
+    if (second->getResponseSnapshot().read(responses[1]) == 0)
         responses[1] = QXVIIRResponse{};
     publications = latest;
-    copiedFrom = filter;
+    copiedFrom = first;
     repaint();
 }
 
@@ -114,8 +141,9 @@ void QXVVariableBandpassDisplay::drawResponse(juce::Graphics& g, const juce::Pat
 void QXVVariableBandpassDisplay::paint(juce::Graphics& g)
 {
     // Only what the frame callback copied from this filter is drawn.
-    if (filter == nullptr || !filter->isPrepared || copiedFrom != filter || publications[0] == 0 ||
-        curvePoints.empty())
+    const Stage* first = nullptr;
+    const Stage* second = nullptr;
+    if (!resolveStages(first, second) || copiedFrom != first || publications[0] == 0 || curvePoints.empty())
         return;
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(clipOutline);

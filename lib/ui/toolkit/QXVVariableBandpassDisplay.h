@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,8 +43,15 @@ public:
         static float logXToValue(float x, float a, float b, float width) noexcept;
     };
 
+    using Stage = QXVMultiFilter<0, QXVIIRFilter>;
+
     explicit QXVVariableBandpassDisplay(QXVProcessorInterface* processorInterface);
     ~QXVVariableBandpassDisplay() override;
+
+    // Draws two stages that another owner runs and publishes (a node's
+    // feedback filters) instead of `filter`; nothing is drawn while the
+    // owner's prepared flag is clear or no flag is given. Null stages clear it.
+    void setStages(const Stage* first, const Stage* second, const std::atomic<bool>* ownerPrepared);
 
     // Fills the curve's path with the vertical gradient, then strokes it.
     virtual void drawResponse(juce::Graphics& g, const juce::Path& path);
@@ -74,6 +82,11 @@ private:
     // The stages' designs as last copied, and their publication numbers.
     std::array<QXVIIRResponse, 2> responses{};
     std::array<std::uint64_t, 2> publications{};
-    QXVVariableBandpass* copiedFrom = nullptr;
+    const Stage* copiedFrom = nullptr;
+    const Stage* firstStage = nullptr;
+    const Stage* secondStage = nullptr;
+    const std::atomic<bool>* stagesPrepared = nullptr;
+    // The two stages to draw (from `filter` or setStages); false when nothing is drawable.
+    bool resolveStages(const Stage*& first, const Stage*& second) const noexcept;
     juce::Path responsePath;
 };

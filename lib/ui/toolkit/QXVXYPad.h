@@ -47,6 +47,8 @@ public:
     // A press opens one host gesture on each parameter it moves, ended at the
     // release (or when the pad goes or is rebound); off: one per step.
     bool gesturePerPress = false;
+    // True from a press until its gestures end (with gesturePerPress).
+    bool isHoldingGestures() const noexcept { return pressOpen; }
 
     // Mappings between plain values and pixels.
     virtual float valueToX(float value) const;
