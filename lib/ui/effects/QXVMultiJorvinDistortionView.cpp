@@ -8,6 +8,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "ui/effects/QXVMultiJorvinDistortionDisplays.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
@@ -88,7 +89,16 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     blendMode.setStyle(QXVTwoOptionRadioButton::Horizontal);
     blendMode.setOptionTexts("Hard", "Smooth");
 
-    addControl(toneButton, makeButton(3), texts.tone).onClick = [this] { updateBypassState(); };
+    // The tone strip's power: violet while on, grey (its icon a quarter turned) while bypassed.
+    auto& tone = addControl(toneButton, makeButton(3), texts.tone);
+    tone.onClick = [this] { updateBypassState(); };
+    tone.setClickingTogglesState(true);
+    setButtonIcon(tone, QXVBinaryData::FX_Power_Button_svg, static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
+    tone.style->colourOff = juce::Colour(0xff8d7aff);
+    tone.style->colourOffOver = juce::Colour(0xffa68bfa);
+    tone.style->colourOn = juce::Colour(0xff6f788a);
+    tone.style->colourOnOver = getPaletteCompanionColour(juce::Colour(0xff6f788a));
+    tone.iconRotationOn = juce::MathConstants<float>::halfPi;
     addControl(resonanceTuneToggle, makeTextToggle("Tune"), texts.resonanceTune);
     addControl(resonanceKnob, makeKnob(5), texts.resonance);
     addControl(resonanceFrequencyKnob, makeKnob(5), texts.resonanceFrequency);

@@ -421,6 +421,9 @@ QXVQuillaneCompressorWidgetBandContainer::QXVQuillaneCompressorWidgetBandContain
              &getHandle(Handle::UpwardThreshold), &getHandle(Handle::DownwardThreshold), point.get(),
              soloButton.get(), bypassButton.get()})
         addAndMakeVisible(*child);
+    // The buttons show while the mouse is in the column.
+    bypassButton->setVisible(false);
+    soloButton->setVisible(false);
     setCallVBlankCallback(true);
 }
 
