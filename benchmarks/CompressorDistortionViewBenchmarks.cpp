@@ -1,4 +1,5 @@
 #include "BenchmarkFolders.h"
+#include "BenchmarkIdleWindow.h"
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
@@ -89,7 +90,8 @@ struct RepaintCount : juce::CachedComponentImage
     int count = 0;
 };
 
-// Args: scale, bands, relaxing (0 loud input: envelope settled at 1; 1 quiet input).
+// Args: scale, bands, input (0 loud: the envelope settled at 1, one split query per column;
+// 1 silent: the envelope below 1, the resting response queried too).
 void BM_CompressorViewPaint(benchmark::State& state)
 {
     ScopedBenchmarkFolders folders;
@@ -100,7 +102,7 @@ void BM_CompressorViewPaint(benchmark::State& state)
         "NumberOfCrossovers", static_cast<int>(state.range(1)) - 1, nullptr);
     auto view = makeView<QXVQuillaneCompressorView>(processor, module);
     view->display->setCrossoverCount(static_cast<int>(state.range(1)) - 1, true);
-    feed(processor, module, state.range(2) == 0 ? 0.5f : 0.00025f);
+    feed(processor, module, state.range(2) == 0 ? 0.5f : 0.0f);
     juce::Image warm(juce::Image::ARGB, viewWidth, viewHeight, true);
     for (int i = 0; i < 30; ++i)
         timedPaint(*view, warm, 1.0f, false);
@@ -206,6 +208,8 @@ BENCHMARK(BM_DistortionViewPaint)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark
 // silent node beside a frame of a plain component; repaints per second of frames.
 void BM_CompressorDistortionIdleFrame(benchmark::State& state)
 {
+    if (!hasDisplay(state))
+        return;
     ScopedBenchmarkFolders folders;
     TessalyAudioProcessor processor;
     processor.prepareToPlay(48000.0, 512);
@@ -238,8 +242,6 @@ void BM_CompressorDistortionIdleFrame(benchmark::State& state)
     window.addToDesktop(0);
     window.setVisible(true);
     feed(processor, module, 0.0f);
-    auto* counter = new RepaintCount();
-    framed.front()->setCachedComponentImage(counter);
     QXVComponent plainFrame(&processor);
     double t = framed.front()->getLastVBlankTime() + 1000.0;
     // Settle first: the envelope and the first pictures.
@@ -251,6 +253,9 @@ void BM_CompressorDistortionIdleFrame(benchmark::State& state)
             c->handleFrame(t);
         timedPaint(*view, image, 1.0f, false);
     }
+    // Counted from here (a component with this image paints nothing itself).
+    auto* counter = new RepaintCount();
+    framed.front()->setCachedComponentImage(counter);
     const int before = counter->count;
     Clock::duration measured{}, reference{};
     long long frames = 0;

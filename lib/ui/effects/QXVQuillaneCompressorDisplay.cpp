@@ -376,7 +376,18 @@ void QXVQuillaneCompressorDisplay::paint(juce::Graphics& g)
     ++paints;
     if (gridDirty || !gridImage.isValid())
         buildGrid();
-    g.drawImage(gridImage, getLocalBounds().toFloat());
+    // The four-times grid, resampled once per pixel scale and then only copied.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!scaledGrid.isValid() || scale != scaledGridScale)
+    {
+        scaledGridScale = scale;
+        scaledGrid = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(getWidth() * scale)),
+                                 std::max(1, juce::roundToInt(getHeight() * scale)), true);
+        juce::Graphics sg(scaledGrid);
+        sg.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        sg.drawImage(gridImage, scaledGrid.getBounds().toFloat());
+    }
+    g.drawImage(scaledGrid, getLocalBounds().toFloat());
     drawn = collectInputs();
     drawnValid = true;
 

@@ -78,6 +78,8 @@ private:
     juce::Path outline;
     bool gridDirty = true;
     juce::Image gridImage;
+    juce::Image scaledGrid;
+    float scaledGridScale = 0.0f;
     int gridBuilds = 0;
     float envelope = 0.0f;
     std::vector<float> frequencies;
