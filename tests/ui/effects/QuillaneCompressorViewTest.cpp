@@ -673,3 +673,39 @@ TEST_F(CompressorView, ClosingDuringCrossoverAndThresholdDragsLeavesNothingBehin
     EXPECT_EQ(node->getAnalyserPair().getOutput().getNumViewers(), 0);
     EXPECT_EQ(node->getFailedLockTries(), 0u);
 }
+
+TEST_F(CompressorView, GridIsBuiltOnceAndLinesTakeTheBandsColours)
+{
+    bands(1);
+    set("TopThreshold_0", -18.0);
+    set("BottomThreshold_0", -40.0);
+    widget().updateLayout();
+    snapshotOf(display());
+    snapshotOf(display(), 2.0f);
+    const auto image = snapshotOf(display());
+    EXPECT_EQ(display().getGridBuilds(), 1);
+    EXPECT_EQ(display().getGridImage().getWidth(), 4 * 644);
+    EXPECT_EQ(display().getGridImage().getHeight(), 4 * 238);
+
+    // The threshold lines, 2 pixels thick, in the base colour; grey while the band is bypassed.
+    const int yDown = juce::roundToInt(Axes::levelToY(-18.0f, 238.0f) - 1.0f);
+    const auto lineAt = [&](const juce::Image& picture, juce::uint32 colour)
+    {
+        for (int dy = -1; dy <= 0; ++dy)
+            if (colourIs(pixelAt(picture, 20, yDown + dy), colour, 3))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(lineAt(image, 0xffa68bfa));
+    set("BandBypass_0", true);
+    EXPECT_TRUE(lineAt(snapshotOf(display()), 0xff6f788a));
+    set("BandBypass_0", false);
+
+    // The top label "36" while the mouse is away from the first column.
+    const int yTop = juce::roundToInt(Axes::levelToY(36.0f, 238.0f));
+    int labelPixels = 0;
+    for (int y = yTop - 5; y < yTop + 5; ++y)
+        for (int x = 5; x < 21; ++x)
+            labelPixels += juce::Colour(pixelAt(image, x, y)).getBrightness() > 0.3f ? 1 : 0;
+    EXPECT_GT(labelPixels, 3);
+}
