@@ -25,6 +25,7 @@
 #include "ui/toolkit/QXVXYPad.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace tessaly::test::ui;
 using tessaly::test::runMessageLoopFor;
@@ -482,4 +483,33 @@ TEST_F(DistortionView, ClosingDuringABlendDragLeavesNothingBehind)
     d.release(*window, start.translated(0.0f, -30.0f));
     runMessageLoopFor(20);
     EXPECT_EQ(node->getOscilloscope().getNumViewers(), 0);
+}
+
+TEST_F(DistortionView, PaintingTheSingleCycleLeavesTheNodesOutputBitIdentical)
+{
+    setParameter(Node::driveGain, 12.0f);
+    set("NumberOfStages", 1);
+    std::vector<float> sine(512 * 24);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.8f * std::sin(2.0f * juce::MathConstants<float>::pi * 110.0f * static_cast<float>(i) / 48000.0f);
+    const auto run = [&](bool painting)
+    {
+        node->prepareToPlay(rate, 512);
+        std::vector<float> out;
+        for (size_t start = 0; start < sine.size(); start += 512)
+        {
+            const std::vector<float> block(sine.begin() + static_cast<long>(start),
+                                           sine.begin() + static_cast<long>(start + 512));
+            const auto rendered = render(block);
+            out.insert(out.end(), rendered.begin(), rendered.end());
+            if (painting)
+                snapshotOf(*view->singleCycleDisplay);
+        }
+        return out;
+    };
+    const auto quiet = run(false);
+    const auto painted = run(true);
+    ASSERT_EQ(quiet.size(), painted.size());
+    EXPECT_EQ(std::memcmp(quiet.data(), painted.data(), quiet.size() * sizeof(float)), 0);
+    EXPECT_GT(view->singleCycleDisplay->getPaintCount(), 20);
 }
