@@ -165,9 +165,14 @@ void QXVMultiJorvinDistortionView::selectPage(int newPage)
         singleCycleDisplay->setVisible(true);
     auto* processor = getProcessorInterface();
     const auto key = pageSettingKey();
+    // Written only when it changes (every refresh selects the page again).
     if (processor != nullptr && key.isValid())
         if (auto* settings = processor->getGlobalInfo())
-            settings->setProperty(key, page == 1 ? 1 : 0);
+        {
+            const auto stored = settings->getProperty(key, juce::var());
+            if (stored.isVoid() || static_cast<int>(stored) != page)
+                settings->setProperty(key, page);
+        }
     repaint();
 }
 
