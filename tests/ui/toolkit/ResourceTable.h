@@ -79,7 +79,7 @@ inline const std::vector<const char*>& viewResourceIdentifiers()
         "Sarnet_Flanger_Backplate_png", "Plenth_Reverb_Backplate_png", "Graddo_Shifter_Backplate_png", "mute_icon_svg",
         "Solo_Icon_svg", "trash_svg", "Undo_Left_Icon_24x24_svg", "Undo_Right_Icon_24x24_svg", "Link_Icon_24x24_svg",
         "Broken_Link_Icon_24x24_svg", "graddo_shifter_invert_default_svg", "graddo_shifter_invert_toggled_svg",
-        "Output_Clip_Small_svg", "Send_Icon_svg", "MB_Power_svg", "Wavetable_Panel_Backplate_png",
+        "Output_Clip_Small_svg", "Send_Icon_svg", "MB_Power_svg", "Band_Bypass_Icon_svg", "Band_Solo_Icon_svg", "Wavetable_Panel_Backplate_png",
         "Sampler_Panel_Flexmode_Backplate_png", "Sampler_Panel_Repitch_Backplate_png", "Sub_Panel_Backplate_png",
         "Granular_Panel_Backplate_png", "Granular_Start_End_Backplate_png", "Wavetable_A_Bypass_Icon_svg",
         "Wavetable_B_Bypass_Icon_svg", "Sampler_Bypass_Icon_svg", "Sub_Bypass_Icon_svg", "Grains_Bypass_Icon_svg",
