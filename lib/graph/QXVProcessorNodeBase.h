@@ -408,6 +408,8 @@ public:
     // the nodes after it rest.
     virtual bool isSilentForSilentInput() const noexcept { return false; }
     bool wroteSilence() const noexcept { return blockWasSilent; }
+    // Whether prepareToPlay has run since the last release (any thread).
+    bool isPreparedForPlayback() const noexcept { return prepared.load(); }
 
     //==============================================================================
     // Rest (audio thread). While nothing plays, nothing comes in and nothing

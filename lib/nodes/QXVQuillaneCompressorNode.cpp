@@ -90,13 +90,49 @@ float QXVQuillaneCompressorNode::adaptiveTimeMultiplier(float a, float c) noexce
     return c <= 0.5f ? 1.0f + low * (1.0f - 2.0f * c) : 1.0f + high * (2.0f * c - 1.0f);
 }
 
+QXVQuillaneCompressorNode::EffectiveBand QXVQuillaneCompressorNode::effectiveBand(const BandSource& band,
+                                                                                const BandGlobals& globals,
+                                                                                float centre, int bands) noexcept
+{
+    EffectiveBand e;
+    const float upOffset = 24.0f * globals.upwardThresholdOffset;
+    const float downOffset = 24.0f * globals.downwardThresholdOffset;
+    e.upwardRatio = scaleRatio(globals.upwardRatioScalar, band.bottomRatio);
+    e.downwardRatio = scaleRatio(globals.downwardRatioScalar, band.topRatio);
+    e.downwardThreshold = clampOr(band.topThreshold + downOffset, -72.0f, 36.0f, -18.0f);
+    e.upwardThreshold =
+        std::min(e.downwardThreshold, clampOr(band.bottomThreshold + upOffset, -72.0f, 36.0f, -40.0f));
+    e.output = clampOr(band.outputGain + globals.makeupGain, -72.0f, 36.0f, 0.0f);
+    e.tilt = bands >= 2 && globals.tilt != 0.0f ? thresholdTilt(globals.tilt, centre) : 0.0f;
+    return e;
+}
+
+void QXVQuillaneCompressorNode::bandPlacement(int bands, const float* upperEdges, float* centres,
+                                              float* widths) noexcept
+{
+    bands = std::clamp(bands, 1, maxBands);
+    if (bands == 1)
+    {
+        centres[0] = 0.5f;
+        widths[0] = 1.0f;
+        return;
+    }
+    for (int l = 0; l < bands; ++l)
+    {
+        const float lower = l == 0 ? axisLowHz : upperEdges[l - 1];
+        const float upper = l == bands - 1 ? axisHighHz : upperEdges[l];
+        const float lowerEdge = lower < axisLowHz ? axisLowHz : std::min(lower, upper / 1.5f);
+        const float upperEdge = upper < 1.5f * lowerEdge ? 1.5f * lowerEdge : std::min(upper, axisHighHz);
+        centres[l] = 0.5f * (bandPosition(lowerEdge) + bandPosition(upperEdge));
+        widths[l] = bandPosition(upperEdge) - bandPosition(lowerEdge);
+    }
+}
+
 void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
 {
     const auto value = [this](int row) { return getParameterValueArrayEntry(row); };
     const float upScalar = value(upwardRatioScalar);
     const float downScalar = value(downwardRatioScalar);
-    const float upOffset = 24.0f * value(upwardThresholdOffset);
-    const float downOffset = 24.0f * value(downwardThresholdOffset);
     const float makeup = value(makeupGainDB);
     const float tiltAmount = value(thresholdTiltDB);
     const float adaptive = cachedState.getFloat(Keys::AdaptiveTimeAmount);
@@ -111,46 +147,52 @@ void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
     for (int k = 0; k < maxBands; ++k)
     {
         auto& info = bandInfo[static_cast<size_t>(k)];
-        auto& s = info.settings;
-        s = QXVDualCompressorSettings{};
-        s.upwardRatio = scaleRatio(upScalar, cachedState.getFloat(Keys::BottomRatio_0 + k));
-        s.downwardRatio = scaleRatio(downScalar, cachedState.getFloat(Keys::TopRatio_0 + k));
-        s.downwardThreshold =
-            clampOr(cachedState.getFloat(Keys::TopThreshold_0 + k) + downOffset, -72.0f, 36.0f, -18.0f);
-        s.upwardThreshold = std::min(
-            s.downwardThreshold,
-            clampOr(cachedState.getFloat(Keys::BottomThreshold_0 + k) + upOffset, -72.0f, 36.0f, -40.0f));
-        s.makeupDecibels =
-            clampOr(cachedState.getFloat(Keys::OutputGain_0 + k) + makeup, -72.0f, 36.0f, 0.0f);
-        s.attackTime = value(attackSec);
-        s.releaseTime = value(releaseSec);
-        s.kneeWidth = value(softKneeDB);
-        s.channelLink = value(channelLinkAmount);
-        s.maximumUpwardGain = 36.0f;
         info.bypass = cachedState.getBool(Keys::BandBypass_0 + k);
-        s.bypassed = info.bypass ? 1 : 0;
         info.solo = cachedState.getBool(Keys::BandSolo_0 + k);
         info.upperEdge = k < maxCrossovers ? crossoverList[static_cast<size_t>(k)] : topEdgeHz;
     }
 
     // Where each band sits on the view's axis (the adaptive times and the tilt depend on it).
-    if (crossoversInUse == 0)
+    std::array<float, maxBands> edges{}, centres{}, widths{};
+    for (int k = 0; k < maxBands; ++k)
+        edges[static_cast<size_t>(k)] = bandInfo[static_cast<size_t>(k)].upperEdge;
+    bandPlacement(numBands, edges.data(), centres.data(), widths.data());
+
+    BandGlobals globals;
+    globals.upwardRatioScalar = upScalar;
+    globals.downwardRatioScalar = downScalar;
+    globals.upwardThresholdOffset = value(upwardThresholdOffset);
+    globals.downwardThresholdOffset = value(downwardThresholdOffset);
+    globals.makeupGain = makeup;
+    globals.tilt = tiltAmount;
+    for (int k = 0; k < maxBands; ++k)
     {
-        bandInfo[0].centre = 0.5f;
-        bandInfo[0].width = 1.0f;
-    }
-    else
-    {
-        for (int l = 0; l < numBands; ++l)
+        auto& info = bandInfo[static_cast<size_t>(k)];
+        if (k < numBands)
         {
-            const float lower = l == 0 ? axisLowHz : bandInfo[static_cast<size_t>(l - 1)].upperEdge;
-            const float upper = l == numBands - 1 ? axisHighHz : bandInfo[static_cast<size_t>(l)].upperEdge;
-            const float lowerEdge = lower < axisLowHz ? axisLowHz : std::min(lower, upper / 1.5f);
-            const float upperEdge = upper < 1.5f * lowerEdge ? 1.5f * lowerEdge : std::min(upper, axisHighHz);
-            auto& info = bandInfo[static_cast<size_t>(l)];
-            info.centre = 0.5f * (bandPosition(lowerEdge) + bandPosition(upperEdge));
-            info.width = bandPosition(upperEdge) - bandPosition(lowerEdge);
+            info.centre = centres[static_cast<size_t>(k)];
+            info.width = widths[static_cast<size_t>(k)];
         }
+        BandSource source;
+        source.topThreshold = cachedState.getFloat(Keys::TopThreshold_0 + k);
+        source.bottomThreshold = cachedState.getFloat(Keys::BottomThreshold_0 + k);
+        source.topRatio = cachedState.getFloat(Keys::TopRatio_0 + k);
+        source.bottomRatio = cachedState.getFloat(Keys::BottomRatio_0 + k);
+        source.outputGain = cachedState.getFloat(Keys::OutputGain_0 + k);
+        const auto e = effectiveBand(source, globals, info.centre, numBands);
+        auto& s = info.settings;
+        s = QXVDualCompressorSettings{};
+        s.upwardRatio = e.upwardRatio;
+        s.downwardRatio = e.downwardRatio;
+        s.downwardThreshold = e.downwardThreshold;
+        s.upwardThreshold = e.upwardThreshold;
+        s.makeupDecibels = e.output;
+        s.attackTime = value(attackSec);
+        s.releaseTime = value(releaseSec);
+        s.kneeWidth = value(softKneeDB);
+        s.channelLink = value(channelLinkAmount);
+        s.maximumUpwardGain = 36.0f;
+        s.bypassed = info.bypass ? 1 : 0;
     }
 
     std::array<float, maxCrossovers> bankCrossovers{};
@@ -254,6 +296,7 @@ void QXVQuillaneCompressorNode::publishViewState() noexcept
     ViewState state;
     state.numBands = std::max(numBands, 0);
     state.crossovers = crossoverList;
+    state.wet = getParameterValueArrayEntry(dryWet);
     for (int k = 0; k < maxBands; ++k)
     {
         const auto& band = compressor.bands[static_cast<size_t>(k)].compressor;

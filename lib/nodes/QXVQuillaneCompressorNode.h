@@ -68,7 +68,41 @@ public:
         std::array<bool, maxBands> solo{};
         std::array<float, maxBands> centre{};
         std::array<float, maxBands> width{};
+        float wet = 1.0f; // the block's DryWet value
     };
+
+    // One band's stored settings and the slot's global controls, as the band
+    // update reads them (any value may be non-finite or out of range).
+    struct BandSource
+    {
+        float topThreshold = -18.0f, bottomThreshold = -40.0f;
+        float topRatio = 4.0f, bottomRatio = 4.0f;
+        float outputGain = 0.0f;
+    };
+    struct BandGlobals
+    {
+        float upwardRatioScalar = 1.0f, downwardRatioScalar = 1.0f;
+        float upwardThresholdOffset = 0.0f, downwardThresholdOffset = 0.0f; // -1 .. 1 (x 24 dB)
+        float makeupGain = 0.0f;
+        float tilt = 0.0f;
+    };
+    // What the band runs with: thresholds within -72..36 dB (-18, -40 and
+    // 0 dB for a value that is not finite), the upward at most the downward
+    // one, the ratios through scaleRatio, the band output within -72..36 dB,
+    // and what the tilt adds to the downward threshold of a band centred at
+    // `centre` (only with two bands or more).
+    struct EffectiveBand
+    {
+        float downwardThreshold = -18.0f, upwardThreshold = -40.0f;
+        float downwardRatio = 4.0f, upwardRatio = 4.0f;
+        float output = 0.0f;
+        float tilt = 0.0f;
+    };
+    static EffectiveBand effectiveBand(const BandSource& band, const BandGlobals& globals, float centre,
+                                       int numBands) noexcept;
+    // The centre and width on the view's axis of each of numBands bands whose
+    // upper edges are given (the last band's edge is not read).
+    static void bandPlacement(int numBands, const float* upperEdges, float* centres, float* widths) noexcept;
 
     QXVQuillaneCompressorNode(int moduleNumber, QXVProcessorInterface* processorInterface);
     ~QXVQuillaneCompressorNode() override;

@@ -3,7 +3,13 @@
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVModuleIds.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
+#include "constants/QXVFonts.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
+#include "ui/effects/QXVMultiJorvinDistortionDisplays.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -12,19 +18,34 @@
 
 #include <QXVBinaryData.h>
 
-void distortionTypeMenu(juce::ComboBox& box)
+namespace
 {
-    constexpr int families = 5, perFamily = 6;
-    for (int family = 0; family < families; ++family)
+const char* const familyNames[5] = {"Waveshape", "Wavefold", "Noise", "Bit Depth", "Sample Rate"};
+const char* const typeNames[30] = {"Soft",  "Pulse",   "Bounce",  "Vertex", "Growl",  "Resin",
+                                   "Sine",  "Edge",    "Harmonic", "Rubber", "Teeth",  "Plexus",
+                                   "White", "Jitter",  "Toasted", "Ghost",  "Retro",  "Optical",
+                                   "Quant", "Maxed",   "Insig",   "Crunch", "Blade",  "Shred",
+                                   "Redux", "Tone",    "Cinder",  "Quartz", "Modem",  "Daemon"};
+} // namespace
+
+void populateDistortionTypeMenu(juce::ComboBox& box)
+{
+    auto* root = box.getRootMenu();
+    for (int family = 0; family < 5; ++family)
     {
-        if (family > 0)
-            box.addSeparator();
-        for (int i = 0; i < perFamily; ++i)
+        juce::PopupMenu sub;
+        for (int i = 0; i < 6; ++i)
         {
-            const int type = family * perFamily + i;
-            box.addItem("Type " + juce::String(type + 1), type + 1);
+            const int type = family * 6 + i;
+            sub.addItem(type + 1, typeNames[type], true, false);
         }
+        root->addSubMenu(familyNames[family], sub, true);
     }
+}
+
+juce::String distortionFamilyName(int type)
+{
+    return type >= 0 && type < 30 ? juce::String(familyNames[type / 6]) : juce::String();
 }
 
 QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface* p, QXVEffectPanelType)
@@ -36,7 +57,7 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     const auto makeTypeDropdown = [this, p](std::unique_ptr<QXVDropdown>& slot, const juce::String& tooltip)
     {
         auto& dropdown = addControl(slot, std::make_unique<QXVDropdown>(p), tooltip);
-        distortionTypeMenu(dropdown.getDropdownBase());
+        populateDistortionTypeMenu(dropdown.getDropdownBase());
         dropdown.getDropdownBase().onChange = [this] { refreshTypes(); };
     };
     makeTypeDropdown(positiveTypeDropdown, texts.positiveDistortionType);
@@ -68,7 +89,16 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     blendMode.setStyle(QXVTwoOptionRadioButton::Horizontal);
     blendMode.setOptionTexts("Hard", "Smooth");
 
-    addControl(toneButton, makeButton(3), texts.tone).onClick = [this] { updateBypassState(); };
+    // The tone strip's power: violet while on, grey (its icon a quarter turned) while bypassed.
+    auto& tone = addControl(toneButton, makeButton(3), texts.tone);
+    tone.onClick = [this] { updateBypassState(); };
+    tone.setClickingTogglesState(true);
+    setButtonIcon(tone, QXVBinaryData::FX_Power_Button_svg, static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
+    tone.style->colourOff = juce::Colour(0xff8d7aff);
+    tone.style->colourOffOver = juce::Colour(0xffa68bfa);
+    tone.style->colourOn = juce::Colour(0xff6f788a);
+    tone.style->colourOnOver = getPaletteCompanionColour(juce::Colour(0xff6f788a));
+    tone.iconRotationOn = juce::MathConstants<float>::halfPi;
     addControl(resonanceTuneToggle, makeTextToggle("Tune"), texts.resonanceTune);
     addControl(resonanceKnob, makeKnob(5), texts.resonance);
     addControl(resonanceFrequencyKnob, makeKnob(5), texts.resonanceFrequency);
@@ -97,67 +127,168 @@ juce::String QXVMultiJorvinDistortionView::getEffectName() const
 
 void QXVMultiJorvinDistortionView::refreshTypes()
 {
-    positiveTypeName = positiveTypeDropdown->getDropdownBase().getText();
-    negativeTypeName = negativeTypeDropdown->getDropdownBase().getText();
-    positiveShapeKnob->repaint();
-    negativeShapeKnob->repaint();
-    repaint();
+    const auto familyOf = [](QXVDropdown& dropdown)
+    { return distortionFamilyName(dropdown.getDropdownBase().getSelectedId() - 1); };
+    const auto positive = familyOf(*positiveTypeDropdown);
+    const auto negative = familyOf(*negativeTypeDropdown);
+    if (positive != positiveTypeName || negative != negativeTypeName)
+    {
+        positiveTypeName = positive;
+        negativeTypeName = negative;
+        repaint();
+    }
 }
 
 juce::Identifier QXVMultiJorvinDistortionView::pageSettingKey() const
 {
     if (nodeId < 0)
         return {};
-    const auto id = QXVModuleIds::moduleIdForNumber(nodeId);
-    return id.isEmpty() ? juce::Identifier() : juce::Identifier("MB_VIEW_ACTIVE_" + id);
+    return juce::Identifier("MB_VIEW_ACTIVE_" + juce::String(nodeId));
 }
 
 void QXVMultiJorvinDistortionView::selectPage(int newPage)
 {
     page = newPage == 1 ? 1 : 0;
-    singlePageTab->setToggleState(page == 0, juce::dontSendNotification);
-    multiBandPageTab->setToggleState(page == 1, juce::dontSendNotification);
+    singlePageTab->setToggleState(false, juce::dontSendNotification);
+    multiBandPageTab->setToggleState(false, juce::dontSendNotification);
+    if (singleCycleDisplay != nullptr)
+        singleCycleDisplay->setVisible(false);
+    if (multiBandDisplay != nullptr)
+        multiBandDisplay->setVisible(false);
+    (page == 1 ? multiBandPageTab : singlePageTab)->setToggleState(true, juce::dontSendNotification);
+    if (page == 1 && multiBandDisplay != nullptr)
+    {
+        multiBandDisplay->setVisible(true);
+        multiBandDisplay->widget->updateLayout();
+    }
+    else if (page == 0 && singleCycleDisplay != nullptr)
+        singleCycleDisplay->setVisible(true);
     auto* processor = getProcessorInterface();
     const auto key = pageSettingKey();
+    // Written only when it changes (every refresh selects the page again).
     if (processor != nullptr && key.isValid())
         if (auto* settings = processor->getGlobalInfo())
-            settings->setProperty(key, page == 1);
+        {
+            const auto stored = settings->getProperty(key, juce::var());
+            if (stored.isVoid() || static_cast<int>(stored) != page)
+                settings->setProperty(key, page);
+        }
     repaint();
 }
 
-void QXVMultiJorvinDistortionView::handleMessage(const QXVMessage*)
+void QXVMultiJorvinDistortionView::handleMessage(const QXVMessage* message)
 {
+    if (message == nullptr || (message->name != QXVMessageNames::PRESET_LOAD_FINISHED &&
+                               message->name != QXVMessageNames::SUB_PRESET_LOAD_FINISHED))
+        return;
     refreshTypes();
     updateBypassState();
+}
+
+void QXVMultiJorvinDistortionView::updateBypassState()
+{
+    QXVEffectPanelBase::updateBypassState();
+    if (bypassed)
+        return;
+    const bool toneOff = toneButton->getToggleState();
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             resonanceKnob.get(), resonanceFrequencyKnob.get(), resonanceTuneToggle.get(), dampingKnob.get(),
+             bassBoostKnob.get()})
+        c->setEnabled(!toneOff);
+    auto* processor = getProcessorInterface();
+    auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr;
+    const auto key = pageSettingKey();
+    const bool multiBand = settings != nullptr && key.isValid() && static_cast<bool>(settings->getProperty(key, false));
+    selectPage(multiBand ? 1 : 0);
+    repaint();
+}
+
+void QXVMultiJorvinDistortionView::paintOverChildren(juce::Graphics& g)
+{
+    g.setFont(QXVFonts::inter14());
+    g.setColour(juce::Colour(0xfff2f2f5));
+    if (positiveTypeName.isNotEmpty())
+        g.drawText(positiveTypeName, juce::Rectangle<int>(42, 112, 118, 31), juce::Justification::centred, true);
+    if (negativeTypeName.isNotEmpty())
+        g.drawText(negativeTypeName, juce::Rectangle<int>(584, 112, 118, 31), juce::Justification::centred, true);
+    if (toneButton->getToggleState())
+    {
+        g.setColour(juce::Colour(0x401c1f24));
+        g.fillRoundedRectangle(juce::Rectangle<float>(10.0f, 303.0f, 726.0f, 88.0f), 8.0f);
+    }
 }
 
 void QXVMultiJorvinDistortionView::resized()
 {
     QXVEffectPanelBase::resized();
-    layoutInGrid(getControls(), getControlArea(), 5);
+    inputDriveKnob->setTopLeftPosition(55, 38);
+    autoGainButton->setBounds(150, 45, 27, 27);
+    blendKnob->setTopLeftPosition(215, 38);
+    twoStageToggle->setBounds(328, 60, 90, 28);
+    blendModeSwitch->setBounds(461, 49, 74, 43);
+    squashKnob->setTopLeftPosition(603, 38);
+    positiveShapeKnob->setTopLeftPosition(27, 177);
+    firstShapeLinkButton->setBounds(150, 179, 27, 27);
+    positiveTypeDropdown->setBounds(22, 143, 154, 26);
+    const juce::Rectangle<int> displayArea(191, 125, 364, 161);
+    if (singleCycleDisplay != nullptr)
+        singleCycleDisplay->setBounds(displayArea);
+    if (multiBandDisplay != nullptr)
+        multiBandDisplay->setBounds(displayArea);
+    const int centre = getWidth() / 2;
+    singlePageTab->setBounds(centre - 48, displayArea.getY() - 20, 48, 20);
+    multiBandPageTab->setBounds(centre, displayArea.getY() - 20, 48, 20);
+    singlePageTab->toFront(false);
+    multiBandPageTab->toFront(false);
+    negativeShapeKnob->setTopLeftPosition(575, 177);
+    secondShapeLinkButton->setBounds(700, 179, 27, 27);
+    negativeTypeDropdown->setBounds(570, 143, 154, 26);
+    bassBoostKnob->setTopLeftPosition(55, 312);
+    resonanceKnob->setTopLeftPosition(214, 312);
+    toneButton->setBounds(337, 298, 34, 34);
+    resonanceTuneToggle->setBounds(339, 344, 68, 24);
+    resonanceFrequencyKnob->setTopLeftPosition(444, 312);
+    dampingKnob->setTopLeftPosition(603, 312);
 }
 
 void QXVMultiJorvinDistortionView::connectToNode()
 {
     if (lookUpEffectNode() == nullptr)
         return;
-    bindAll({property(*positiveTypeDropdown, "PositiveDistType"), property(*negativeTypeDropdown, "NegativeDistType"),
-             parameter(*positiveShapeKnob, "PositiveShape"), parameter(*negativeShapeKnob, "NegativeShape"),
-             property(*firstShapeLinkButton, "LinkDistShapes"), property(*secondShapeLinkButton, "LinkDistShapes"),
+    auto* p = getProcessorInterface();
+    if (singleCycleDisplay != nullptr)
+        removeChildComponent(singleCycleDisplay.get());
+    if (multiBandDisplay != nullptr)
+        removeChildComponent(multiBandDisplay.get());
+    singleCycleDisplay = std::make_unique<QXVMultiJorvinSingleCycleDisplay>(p, nodeId);
+    addAndMakeVisible(*singleCycleDisplay);
+    multiBandDisplay = std::make_unique<QXVMultiJorvinMultiBandDisplay>(p, nodeId);
+    multiBandDisplay->multiBandPowerButton->attachToProperty(nodeId, "MultiBandActive");
+    multiBandDisplay->soloButton->attachToProperty(nodeId, "BandSoloActive");
+    multiBandDisplay->refilterButton->attachToProperty(nodeId, "RefilterActive");
+    addAndMakeVisible(*multiBandDisplay);
+
+    bindAll({parameter(*positiveShapeKnob, "PositiveShape"), parameter(*negativeShapeKnob, "NegativeShape"),
              parameter(*blendKnob, "BlendPosition"), parameter(*inputDriveKnob, "DriveGain"),
-             property(*autoGainButton, "AutoGainCompActive"), parameter(*squashKnob, "Squash"),
-             property(*twoStageToggle, "NumberOfStages"), property(*blendModeSwitch, "SmoothBlendModeActive"),
-             property(*toneButton, "FiltersBypass"), property(*resonanceTuneToggle, "ResonanceFreqTessalyMapping"),
+             parameter(*squashKnob, "Squash"), parameter(*bassBoostKnob, "BassBoost"),
+             property(*resonanceTuneToggle, "ResonanceFreqTessalyMapping"),
              parameter(*resonanceKnob, "ResonanceGain"), parameter(*resonanceFrequencyKnob, "ResonanceFreq"),
-             parameter(*dampingKnob, "Damping"), parameter(*bassBoostKnob, "BassBoost")});
-    // The page shown last for this module.
-    auto* processor = getProcessorInterface();
-    auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr;
-    const auto key = pageSettingKey();
-    const bool multiBand = settings != nullptr && key.isValid() && static_cast<bool>(settings->getProperty(key, false));
-    page = multiBand ? 1 : 0;
-    singlePageTab->setToggleState(page == 0, juce::dontSendNotification);
-    multiBandPageTab->setToggleState(page == 1, juce::dontSendNotification);
-    refreshTypes();
+             parameter(*dampingKnob, "Damping"), property(*positiveTypeDropdown, "PositiveDistType"),
+             property(*negativeTypeDropdown, "NegativeDistType"), property(*firstShapeLinkButton, "LinkDistShapes"),
+             property(*secondShapeLinkButton, "LinkDistShapes"), property(*twoStageToggle, "NumberOfStages"),
+             property(*autoGainButton, "AutoGainCompActive"), property(*blendModeSwitch, "SmoothBlendModeActive"),
+             property(*toneButton, "FiltersBypass")});
+    // Switching the resonance between frequency and note keeps the pitch.
+    if (auto* parameters = p != nullptr ? p->getParameterManager() : nullptr)
+    {
+        const auto& list = parameters->getModuleParameters(nodeId);
+        if (list.size() > 8 && list[8] != nullptr)
+            list[8]->convertValueOnMappingChange.store(true);
+    }
     bindFooter();
+    resized();
+    updateBypassState();
+    refreshTypes();
+    if (toneButton->onClick)
+        toneButton->onClick();
 }

@@ -1,7 +1,9 @@
 #include "ui/effects/QXVQuillaneCompressorView.h"
 
 #include "constants/QXVEffectHelpTexts.h"
+#include "constants/QXVMessageNames.h"
 #include "parameters/QXVTextToValue.h"
+#include "ui/effects/QXVQuillaneCompressorDisplay.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -33,7 +35,10 @@ QXVQuillaneCompressorView::QXVQuillaneCompressorView(QXVProcessorInterface* p, Q
         bands.getDropdownBase().addItem(juce::String(n), n);
     bands.getDropdownBase().onChange = [this] { bandCountChanged(); };
 
-    addControl(stereoModeButton, createTextOneButton(p), texts.stereoMode).onClick = refresh;
+    auto& stereo = addControl(stereoModeButton, createTextOneButton(p), texts.stereoMode);
+    stereo.onClick = refresh;
+    // The mode write lands between an output fade-out and fade-in.
+    stereo.fadeOnClick = true;
     addControl(channelLinkReadout, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), texts.channelLink);
     addControl(attackKnob, makeKnob(4), texts.attackTime);
     addControl(releaseKnob, makeKnob(4), texts.releaseTime);
@@ -59,7 +64,11 @@ QXVQuillaneCompressorView::QXVQuillaneCompressorView(QXVProcessorInterface* p, Q
     listenForPresetLoads();
 }
 
-QXVQuillaneCompressorView::~QXVQuillaneCompressorView() = default;
+QXVQuillaneCompressorView::~QXVQuillaneCompressorView()
+{
+    // The display goes first (it reads the node and the controls' bindings do not).
+    display.reset();
+}
 
 juce::String QXVQuillaneCompressorView::getEffectName() const
 {
@@ -70,26 +79,66 @@ void QXVQuillaneCompressorView::bandCountChanged()
 {
     ++bandCountChanges;
     const int index = bandCountDropdown->getDropdownBase().getSelectedItemIndex();
-    if (bandWidget != nullptr && setCrossoverCount && index >= 0)
-        setCrossoverCount(index, true);
+    if (display != nullptr && index >= 0)
+        display->setCrossoverCount(index, true);
     updateBypassState();
 }
 
-void QXVQuillaneCompressorView::handleMessage(const QXVMessage*)
+void QXVQuillaneCompressorView::handleMessage(const QXVMessage* message)
 {
-    updateBypassState();
+    if (message != nullptr && (message->name == QXVMessageNames::PRESET_LOAD_FINISHED ||
+                               message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED))
+        updateBypassState();
+}
+
+void QXVQuillaneCompressorView::updateBypassState()
+{
+    const bool midSide = stereoModeButton->getToggleState();
+    const juce::String text = midSide ? "Mid-Side" : "Stereo";
+    if (stereoModeButton->getButtonText() != text)
+    {
+        stereoModeButton->setButtonText(text);
+        stereoModeButton->repaint();
+    }
+    QXVEffectPanelBase::updateBypassState();
+    if (bypassed)
+        return;
+    const bool severalBands = bandCountDropdown->getDropdownBase().getSelectedId() > 1;
+    adaptiveTimeReadout->setEnabled(severalBands);
+    tiltKnob->setEnabled(severalBands);
+    if (display != nullptr)
+        display->getWidget().updateLayout();
 }
 
 void QXVQuillaneCompressorView::resized()
 {
     QXVEffectPanelBase::resized();
-    layoutInGrid(getControls(), getControlArea(), 5);
+    if (display != nullptr)
+        display->setBounds(10, 35, 644, 238);
+    bandCountDropdown->setBounds(654, 48, 81, 42);
+    stereoModeButton->setBounds(653, 154, 82, 22);
+    channelLinkReadout->setBounds(653, 228, 82, 22);
+    adaptiveTimeReadout->setBounds(70, 298, 73, 16);
+    softKneeReadout->setBounds(613, 298, 54, 16);
+    attackKnob->setTopLeftPosition(18, 314);
+    releaseKnob->setTopLeftPosition(106, 314);
+    downwardThresholdKnob->setTopLeftPosition(197, 314);
+    downwardRatioKnob->setTopLeftPosition(285, 314);
+    upwardThresholdKnob->setTopLeftPosition(373, 314);
+    upwardRatioKnob->setTopLeftPosition(461, 314);
+    tiltKnob->setTopLeftPosition(552, 314);
+    makeupGainKnob->setTopLeftPosition(640, 314);
 }
 
 void QXVQuillaneCompressorView::connectToNode()
 {
     if (lookUpEffectNode() == nullptr)
         return;
+    if (display != nullptr)
+        removeChildComponent(display.get());
+    display = std::make_unique<QXVQuillaneCompressorDisplay>(getProcessorInterface(), nodeId);
+    addAndMakeVisible(*display);
+    display->setBounds(10, 35, 644, 238);
     bindAll({property(*bandCountDropdown, "NumberOfCrossovers"), property(*stereoModeButton, "MidSideActive"),
              parameter(*channelLinkReadout, "ChannelLinkAmount"), parameter(*attackKnob, "AttackSec"),
              parameter(*releaseKnob, "ReleaseSec"), property(*adaptiveTimeReadout, "AdaptiveTimeAmount"),
@@ -98,4 +147,9 @@ void QXVQuillaneCompressorView::connectToNode()
              parameter(*upwardThresholdKnob, "UpwardThresholdOffset"), parameter(*softKneeReadout, "SoftKneeDB"),
              parameter(*tiltKnob, "ThresholdTiltDB"), parameter(*makeupGainKnob, "MakeupGainDB")});
     bindFooter();
+    if (stereoModeButton->onClick)
+        stereoModeButton->onClick();
+    const int index = bandCountDropdown->getDropdownBase().getSelectedItemIndex();
+    display->setCrossoverCount(std::max(0, index), false);
+    updateBypassState();
 }

@@ -5,12 +5,14 @@
 class QXVButton;
 class QXVDropdown;
 class QXVKnobContainer;
+class QXVQuillaneCompressorDisplay;
 class QXVValueReadoutSlider;
 
-// The multiband compressor's view: band count, stereo mode, channel link,
-// attack, release, adaptive time, the two ratios and thresholds, soft knee,
-// tilt and makeup gain. The band widget comes with connectToNode; until then
-// a band count choice only refreshes the view.
+// The multiband compressor's view: the display with its band widget, band
+// count, stereo mode, channel link, attack, release, adaptive time, the two
+// ratios and thresholds, soft knee, tilt and makeup gain. The display comes
+// with connectToNode (a second call replaces it); until then a band count
+// choice only refreshes the view.
 class QXVQuillaneCompressorView : public QXVEffectPanelBase
 {
 public:
@@ -21,17 +23,15 @@ public:
     void connectToNode() override;
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
+    void updateBypassState() override;
 
-    // The band count chosen: tells the band widget (when there is one) and refreshes.
+    // The band count chosen: the display applies the remembered crossovers of
+    // that count (when there is a display), then the view refreshes.
     void bandCountChanged();
     // How often bandCountChanged ran.
     int getBandCountChanges() const noexcept { return bandCountChanges; }
 
-    // Called by bandCountChanged with the chosen index (0 to 5) while the band
-    // widget exists; the widget sets its crossovers from it.
-    std::function<void(int index, bool notify)> setCrossoverCount;
-
-    std::unique_ptr<juce::Component> bandWidget; // made by connectToNode
+    std::unique_ptr<QXVQuillaneCompressorDisplay> display; // made by connectToNode
     std::unique_ptr<QXVDropdown> bandCountDropdown;
     std::unique_ptr<QXVButton> stereoModeButton;
     std::unique_ptr<QXVValueReadoutSlider> channelLinkReadout;

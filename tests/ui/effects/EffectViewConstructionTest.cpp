@@ -9,6 +9,7 @@
 #include "ui/effects/QXVDorrelFilterView.h"
 #include "ui/effects/QXVMultiJorvinDistortionView.h"
 #include "ui/effects/QXVPardunePhaserView.h"
+#include "ui/effects/QXVQuillaneCompressorDisplay.h"
 #include "ui/effects/QXVQuillaneCompressorView.h"
 #include "ui/effects/QXVTarvoChorusView.h"
 #include "ui/effects/QXVVelkorEQView.h"
@@ -195,7 +196,7 @@ TEST_F(EffectViewConstruction, DistortionControlsLinkedShapesAndPages)
     EXPECT_EQ(view->firstShapeLinkButton->getToggleState(), view->secondShapeLinkButton->getToggleState());
 
     // The page choice is remembered per module in the global settings.
-    const juce::Identifier key("MB_VIEW_ACTIVE_" + QXVModuleIds::moduleIdForNumber(distortionA));
+    const juce::Identifier key("MB_VIEW_ACTIVE_" + juce::String(distortionA));
     view->multiBandPageTab->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(view->getPage(), 1);
@@ -257,7 +258,7 @@ TEST_F(EffectViewConstruction, CompressorControlsBandsAdaptiveTimeAndLabels)
 {
     auto view = make<QXVQuillaneCompressorView>(10, compressorA);
     EXPECT_EQ(describeAll(*view),
-              (Rows{"dropdown flat|Compressor Bands", "button 12|Stereo Mode", "readout|Channel Link",
+              (Rows{"dropdown flat|Compressor Bands", "button 12 'Stereo'|Stereo Mode", "readout|Channel Link",
                     "knob 4|Attack Time", "knob 4|Release Time", "readout|Adaptive Time", "knob 5|Downward Ratio",
                     "knob 5|Upward Ratio", "knob 5|Downward Threshold", "knob 5|Upward Threshold",
                     "readout|Soft Knee", "knob 4|Tilt", "knob 4|Makeup Gain"}));
@@ -280,19 +281,14 @@ TEST_F(EffectViewConstruction, CompressorControlsBandsAdaptiveTimeAndLabels)
     adaptive.resetToDefault(false);
     EXPECT_NEAR(static_cast<double>(stateOf(compressorA).getProperty("AdaptiveTimeAmount")), 0.5, 1e-6);
 
-    // Without its band widget a band count choice only refreshes the view.
-    int told = -1;
-    view->setCrossoverCount = [&told](int index, bool) { told = index; };
+    // A band count choice reaches the display, which applies that count's crossovers.
     const int before = view->getBandCountChanges();
     view->bandCountDropdown->getDropdownBase().setSelectedId(4, juce::sendNotificationSync);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_GT(view->getBandCountChanges(), before);
-    EXPECT_EQ(told, -1);
     EXPECT_EQ(static_cast<int>(stateOf(compressorA).getProperty("NumberOfCrossovers")), 3);
-    view->bandWidget = std::make_unique<juce::Component>();
-    view->bandCountDropdown->getDropdownBase().setSelectedId(6, juce::sendNotificationSync);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    EXPECT_EQ(told, 5);
+    ASSERT_NE(view->display, nullptr);
+    EXPECT_EQ(view->display->getRememberedCount(), 3);
 }
 
 TEST_F(EffectViewConstruction, EqControlsRoutingAndGainScale)

@@ -4,7 +4,7 @@
 
 namespace tessaly::test::ui
 {
-// The 298 resources that the editor's views reach by identifier, by their
+// The 300 resources that the editor's views reach by identifier, by their
 // users: default content, the typefaces, the widget toolkit, the editor
 // shell, the play view, the keyboard and modulator panels, the browser, the
 // content popups, the effect rack and views, the oscillator panels, the
@@ -82,7 +82,7 @@ inline const std::vector<const char*>& viewResourceIdentifiers()
         "Solo_Icon_svg", "trash_svg", "Undo_Left_Icon_24x24_svg", "Undo_Right_Icon_24x24_svg", "Link_Icon_24x24_svg",
         "Broken_Link_Icon_24x24_svg", "graddo_shifter_invert_default_svg", "graddo_shifter_invert_toggled_svg",
         "Output_Clip_Small_svg", "Send_Icon_svg", "Shifter_Invert_Off_Icon_svg", "Shifter_Invert_On_Icon_svg",
-        "Shifter_Chevron_Left_svg", "Shifter_Chevron_Right_svg", "MB_Power_svg", "Wavetable_Panel_Backplate_png",
+        "Shifter_Chevron_Left_svg", "Shifter_Chevron_Right_svg", "MB_Power_svg", "Band_Bypass_Icon_svg", "Band_Solo_Icon_svg", "Wavetable_Panel_Backplate_png",
         "Sampler_Panel_Flexmode_Backplate_png", "Sampler_Panel_Repitch_Backplate_png", "Sub_Panel_Backplate_png",
         "Granular_Panel_Backplate_png", "Granular_Start_End_Backplate_png", "Wavetable_A_Bypass_Icon_svg",
         "Wavetable_B_Bypass_Icon_svg", "Sampler_Bypass_Icon_svg", "Sub_Bypass_Icon_svg", "Grains_Bypass_Icon_svg",
