@@ -88,6 +88,7 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
 
     filterSelector = createFlatTextDropdown(p);
     filterSelector->getStyle().font = QXVFonts::inter10();
+    filterSelector->getStyle().drawDropArrow = false;
     filterSelector->_updateLookAndFeel();
     filterSelector->getDropdownBase().setTooltip(texts.filterSelector);
     filterSelector->getDropdownBase().onChange = [this] { selectorChanged(); };

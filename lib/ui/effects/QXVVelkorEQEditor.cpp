@@ -1011,7 +1011,8 @@ void QXVVelkorEQComponent::loadFromNode()
         setSelection(paths.front().get(), paths.front()->filterPoint.get());
     else
         setSelection(nullptr, nullptr);
-    frameStep();
+    if (eqNode->prepared.load())
+        refreshCurves();
 }
 
 void QXVVelkorEQComponent::setSelection(QXVVelkorEQ_UIPath* path, QXVVelkorEQ_UIPointBase* point)
@@ -1371,6 +1372,21 @@ void QXVVelkorEQComponent::frameStep()
     pair.getInput().setDisplayArea(this, getLocalBounds(), true);
     pair.getOutput().setDisplayArea(this, getLocalBounds(), true);
     analysersActive = true;
+    bool changed = refreshCurves();
+    const auto hops = pair.getInput().getNumHops() + pair.getOutput().getNumHops();
+    if (hops != lastHops)
+    {
+        lastHops = hops;
+        changed = true;
+    }
+    if (changed)
+        repaint();
+}
+
+bool QXVVelkorEQComponent::refreshCurves()
+{
+    if (eqNode == nullptr)
+        return false;
     bool changed = false;
 
     QXVVelkorEQNode::DisplayRecord record;
@@ -1407,15 +1423,7 @@ void QXVVelkorEQComponent::frameStep()
             path->placeAt(morph);
             changed = true;
         }
-
-    const auto hops = pair.getInput().getNumHops() + pair.getOutput().getNumHops();
-    if (hops != lastHops)
-    {
-        lastHops = hops;
-        changed = true;
-    }
-    if (changed)
-        repaint();
+    return changed;
 }
 
 void QXVVelkorEQComponent::drawGrid()

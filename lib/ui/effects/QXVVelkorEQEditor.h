@@ -266,8 +266,14 @@ public:
     void vBlankCallback(double timestampSeconds) override;
     void visibilityChanged() override;
 
-    // The frame's work (also run once by loadFromNode).
+    // The frame's work: nothing while the node is not prepared; the spectra's
+    // area released while the editor is not shown; else refreshCurves and a
+    // repaint when anything moved.
     void frameStep();
+    // Curves from the node's last display record, hover and the filter
+    // points at the block's Morph value (also run by loadFromNode); true
+    // when something changed.
+    bool refreshCurves();
 
     int indexOf(const QXVVelkorEQ_UIPath* path) const;
     float getRange() const noexcept { return QXVVelkorEQAxes::rangeOf(yScaleIndex); }

@@ -25,6 +25,7 @@ QXVVelkorEQView::QXVYScaleOption::QXVYScaleOption(QXVVelkorEQView& owner)
     style.arrowColour = juce::Colour(0xff8d7affu);
     style.arrowHoverColour = juce::Colour(0xff8d7affu);
     style.arrowMargin = 0;
+    style.drawDropArrow = false;
     style.textInset = 0;
     style.textJustification = juce::Justification::centred;
     style.font = QXVFonts::inter10().withExtraKerningFactor(0.02f);
@@ -166,7 +167,8 @@ void QXVVelkorEQView::connectToNode()
         removeChildComponent(editorContainer.get());
     editorContainer = std::move(container);
     // In the view before it is sized, so that the editor's load finds the gain scale chooser.
-    addAndMakeVisible(*editorContainer, 1);
+    addAndMakeVisible(*editorContainer);
+    editorContainer->toBehind(morphKnob.get());
     editorContainer->setBounds(6, 31, 734, 282);
 
     bindAll({parameter(*morphKnob, "Morph"), parameter(*shiftKnob, "Offset"), parameter(*pinchKnob, "Pinch"),
