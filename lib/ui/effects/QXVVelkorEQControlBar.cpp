@@ -372,7 +372,7 @@ void QXVVelkorEQ_UIControlBar::paint(juce::Graphics& g)
     g.strokePath(outline, juce::PathStrokeType(1.0f));
     g.setColour(juce::Colour(separatorColour));
     for (const int x : getSeparatorXs())
-        g.drawLine(static_cast<float>(x), 3.0f, static_cast<float>(x), h - 3.0f, 1.0f);
+        g.fillRect(static_cast<float>(x), 3.0f, 1.0f, h - 6.0f);
     auto& box = filterSelector->getDropdownBase();
     if (box.getNumItems() > 0 && filterSelector->isVisible() && box.getSelectedId() > 0)
     {

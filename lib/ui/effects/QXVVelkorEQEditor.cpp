@@ -265,7 +265,8 @@ void QXVVelkorEQ_UIPointBase::mouseWheelMove(const juce::MouseEvent& e, const ju
     const float d = wheel.isReversed ? wheel.deltaY : -wheel.deltaY;
     if (d == 0.0f || !std::isfinite(d))
         return;
-    const auto at = e.getPosition();
+    // Named by the position on the graph, so that steps over two points never merge.
+    const auto at = e.getEventRelativeTo(editor).getPosition();
     const juce::String name = "mouseWheelMove_" + juce::String(at.y) + "_" + juce::String(at.x);
     if (editor->undoManager.getCurrentTransactionName() != name)
         editor->undoManager.beginNewTransaction(name);
@@ -1131,8 +1132,9 @@ void QXVVelkorEQComponent::setYScaleIndex(int index, bool userChange)
         {
             for (auto& point : path->points)
             {
+                // Held at the edge as the node holds it.
                 const auto c = point->getComponentCentre().toFloat();
-                point->position = {c.x, static_cast<float>(juce::roundToInt(remap(c.y)))};
+                point->position = {c.x, std::clamp(static_cast<float>(juce::roundToInt(remap(c.y))), 0.0f, h)};
                 point->centreAt(point->position);
                 point->controlPoint.y = remap(point->controlPoint.y);
             }
