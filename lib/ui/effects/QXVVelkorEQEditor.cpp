@@ -1322,7 +1322,7 @@ void QXVVelkorEQComponent::mouseDown(const juce::MouseEvent& e)
         return;
     if (e.mods.isCtrlDown() && selectedPath != nullptr)
         selectedPath->addPoint(at, -1, true);
-    else if (!e.mods.isRightButtonDown() || selectedPath == nullptr)
+    else
         setSelection(nullptr, nullptr);
 }
 

@@ -1059,3 +1059,49 @@ TEST_F(VelkorEQView, SwitchingTheSlotsEffectAndBackRebuildsFromTheNode)
     EXPECT_EQ(path(1).filterType, 2);
     EXPECT_FALSE(editor().undoManager.canUndo());
 }
+
+TEST_F(VelkorEQView, AWideQSetByTheWheelIsPlayedAsDrawn)
+{
+    open({group(4, 3, 1.0f, {{xOfHz(1000.0), yOfDb(12.0, 18.0)}})});
+    auto& filter = path(0);
+    // One step down to -20 dB, below what the node used to play.
+    driver->wheel(editor(), centre(*filter.filterPoint), 20.0f / 36.0f);
+    ASSERT_NEAR(path(0).qDb, -20.0f, 1e-3);
+    render(8, 0.0f);
+    std::vector<float> response;
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < (1 << 15); start += 512)
+    {
+        buffer.clear();
+        if (start == 0)
+            buffer.setSample(0, 0, 1.0f), buffer.setSample(1, 0, 1.0f);
+        node().processBlock(buffer, midi);
+        for (int s = 0; s < 512; ++s)
+            response.push_back(buffer.getSample(0, s));
+    }
+    frame();
+    const auto& curve = editor().getCurveCache().combinedFirst;
+    const auto curveDb = [&](float x) { return dbAt(*curveYAt(curve, x), 18.0); };
+    const auto playedDb = [&](float x) { return 20.0 * std::log10(magnitudeAt(response, hzAt(x), 48000.0)); };
+    const float peakX = xOfHz(1000.0);
+    const double curveTarget = curveDb(peakX) - 3.0, playedTarget = playedDb(peakX) - 3.0;
+    // The x where each falls 3 dB below its peak, on either side.
+    const auto crossing = [&](const std::function<double(float)>& db, double target, float direction)
+    {
+        float x = peakX;
+        while (x > 1.0f && x < W - 1.0f && db(x) > target)
+            x += direction * 4.0f;
+        for (float step = 2.0f; step >= 0.25f; step *= 0.5f)
+            x += db(x) > target ? direction * step : -direction * step;
+        return x;
+    };
+    for (const float direction : {-1.0f, 1.0f})
+    {
+        SCOPED_TRACE(direction);
+        const float drawn = crossing(curveDb, curveTarget, direction);
+        const float played = crossing(playedDb, playedTarget, direction);
+        EXPECT_GT(std::abs(drawn - peakX), 100.0f); // a wide band
+        EXPECT_NEAR(drawn, played, 1.0f);
+    }
+}
