@@ -164,8 +164,9 @@ void BM_EqDragStep(benchmark::State& state)
 }
 BENCHMARK(BM_EqDragStep)->Unit(benchmark::kMicrosecond);
 
-// Args: scale, grid rebuilt each paint (1) or cached (0). The whole view
-// with 8 filters, one selected and hovered, beside a plain fill.
+// Args: scale, grid rebuilt each paint (1) or cached (0), the whole view (0)
+// or the curve editor alone (1). 8 filters, one selected and hovered, beside
+// a plain fill.
 void BM_EqViewPaint(benchmark::State& state)
 {
     EqRig rig(8, 4);
@@ -173,15 +174,23 @@ void BM_EqViewPaint(benchmark::State& state)
     editor.setSelection(editor.paths[2].get(), editor.paths[2]->filterPoint.get());
     editor.hoveredFilterIndex = 5;
     const bool rebuild = state.range(1) != 0;
-    timePaintBesideFill(state, 746, 431,
+    juce::Component& painted = state.range(2) != 0 ? static_cast<juce::Component&>(editor) : *rig.view;
+    timePaintBesideFill(state, painted.getWidth(), painted.getHeight(),
                         [&](juce::Graphics& g)
                         {
                             if (rebuild)
                                 editor.backgroundDirty = true;
-                            rig.view->paintEntireComponent(g, false);
+                            painted.paintEntireComponent(g, false);
                         });
 }
-BENCHMARK(BM_EqViewPaint)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EqViewPaint)
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({2, 0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The release's constraint of a 16-point filter whose control points all lie
 // at the corners of the allowed band (on the 18 dB scale), set anew each time.

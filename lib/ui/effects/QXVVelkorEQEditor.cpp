@@ -759,12 +759,28 @@ void QXVVelkorEQCurveCache::computeBand(const QXVVelkorEQNode::BandRecord& band,
     scratch->setParameters(band.filterType, band.frequency, band.q, spread, band.gainDecibels, true);
     // Bands on one channel, mid or side run the first design without spread, as the node does.
     scratch->updateCoefficients(band.filterRouting == 3);
-    std::complex<float> left, right;
+    // The node's own designs, evaluated on the cached grid of z = e^(-iw).
+    const auto magnitude = [](const QXVIIRCoefficients& c, std::complex<double> z) noexcept
+    {
+        if (c.order == 0)
+            return 1.0;
+        std::complex<double> numerator = c.b0 + c.b1 * z;
+        std::complex<double> denominator = 1.0 + c.a1 * z;
+        if (c.order >= 2)
+        {
+            const auto z2 = z * z;
+            numerator += c.b2 * z2;
+            denominator += c.a2 * z2;
+        }
+        return std::sqrt(std::norm(numerator) / std::norm(denominator));
+    };
+    const bool stereo = band.filterRouting == 3;
+    const auto& firstDesign = scratch->designs[0];
+    const auto& secondDesign = scratch->designs[1];
     for (size_t j = 0; j < n; ++j)
     {
-        scratch->getComplexResponse(gridFrequencies[j], left, right);
-        first[j] = std::abs(std::complex<double>(left));
-        second[j] = band.filterRouting == 3 ? std::abs(std::complex<double>(right)) : first[j];
+        first[j] = magnitude(firstDesign, gridZ[j]);
+        second[j] = stereo ? magnitude(secondDesign, gridZ[j]) : first[j];
     }
 }
 
@@ -778,11 +794,17 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
         gridPoints = std::max(1, width);
         gridRate = record.sampleRate;
         gridFrequencies.resize(static_cast<size_t>(gridPoints + 1));
+        gridZ.resize(gridFrequencies.size());
         for (int j = 0; j <= gridPoints; ++j)
-            gridFrequencies[static_cast<size_t>(j)] =
-                (std::pow(1000.0f, static_cast<float>(j) / static_cast<float>(gridPoints)) - 1.0f) / 999.0f *
-                    21990.0f +
-                10.0f;
+        {
+            const double f =
+                (std::pow(1000.0, static_cast<double>(j) / static_cast<double>(gridPoints)) - 1.0) / 999.0 * 21990.0 +
+                10.0;
+            gridFrequencies[static_cast<size_t>(j)] = static_cast<float>(f);
+            gridZ[static_cast<size_t>(j)] =
+                gridRate > 0.0 ? std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * f / gridRate)
+                               : std::complex<double>(1.0, 0.0);
+        }
         all = true;
     }
     if (!hasDrawn || lastRange != range || lastHeight != height || record.spread != lastDrawn.spread ||

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,7 @@ public:
     int gridPoints = 0;
     double gridRate = 0.0;
     std::vector<float> gridFrequencies;
+    std::vector<std::complex<double>> gridZ; // e^(-i 2 pi f / rate) per grid point
     std::vector<std::vector<double>> magnitudesFirst, magnitudesSecond;
     std::vector<double> sumFirst, sumSecond;
     float lastRange = -1.0f;

@@ -22,7 +22,9 @@
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <cmath>
+#include <atomic>
 #include <complex>
+#include <thread>
 
 using namespace tessaly::test::ui;
 using tessaly::test::UiDriver;
@@ -1104,4 +1106,56 @@ TEST_F(VelkorEQView, AWideQSetByTheWheelIsPlayedAsDrawn)
         EXPECT_GT(std::abs(drawn - peakX), 100.0f); // a wide band
         EXPECT_NEAR(drawn, played, 1.0f);
     }
+}
+
+// The audio thread renders 64-sample blocks while the editor drags points,
+// Morph moves at 5 Hz and the editor repaints at 60 Hz (the ThreadSanitizer
+// build watches this one): the lists stay in step and the lock is never wanted.
+TEST_F(VelkorEQView, TheAudioThreadRunsWhileTheEditorEdits)
+{
+    open({group(4, 3, 1.0f, {{150, 120}, {450, 60}, {650, 150}}), group(6, 3, 1.0f, {{500, 180}})}, 1, false);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 64);
+            juce::MidiBuffer midi;
+            while (running.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int s = 0; s < 64; ++s)
+                        buffer.setSample(c, s, 0.2f * std::sin(0.07f * static_cast<float>(s + 64 * blocks.load())));
+                node().processBlock(buffer, midi);
+                blocks.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(600));
+            }
+        });
+    auto* morph = parameter("Morph");
+    juce::Image image(juce::Image::ARGB, 724, 238, true);
+    for (int i = 0; i < 60; ++i)
+    {
+        const double t = i / 60.0;
+        morph->setPlainValue(static_cast<float>(0.5 + 0.5 * std::sin(juce::MathConstants<double>::twoPi * 5.0 * t)));
+        auto& filter = path(0);
+        auto& point = *filter.points[1];
+        point.centreAt(point.getComponentCentre().toFloat() + juce::Point<float>(i % 2 == 0 ? 3.0f : -3.0f, 1.0f));
+        filter.rebuild();
+        editor().pointDragActive = true;
+        editor().commitState();
+        editor().refreshCurves();
+        {
+            juce::Graphics g(image);
+            editor().paintEntireComponent(g, false);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    editor().pointDragActive = false;
+    editor().commitState();
+    running.store(false);
+    audio.join();
+    EXPECT_GT(blocks.load(), 20);
+    render(1);
+    EXPECT_EQ(record().numBands, 2);
+    EXPECT_EQ(node().getFailedLockTries(), 0u);
 }
