@@ -813,7 +813,7 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
     const bool sizeChanged = static_cast<int>(strokedFirst.size()) != n;
     if (sizeChanged)
     {
-        for (auto* list : {&filledFirst, &filledSecond, &strokedFirst, &strokedSecond})
+        for (auto* list : {&filledFirst, &filledSecond, &strokedFirst, &strokedSecond, &outlineFirst, &outlineSecond})
             list->assign(static_cast<size_t>(n), juce::Path());
         channelsIdentical.assign(static_cast<size_t>(n), true);
         magnitudesFirst.resize(static_cast<size_t>(n));
@@ -850,6 +850,11 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
         };
         stroke(strokedFirst[static_cast<size_t>(k)], filledFirst[static_cast<size_t>(k)], first);
         stroke(strokedSecond[static_cast<size_t>(k)], filledSecond[static_cast<size_t>(k)], second);
+        const juce::PathStrokeType thin(1.0f);
+        outlineFirst[static_cast<size_t>(k)].clear();
+        if (!channelsIdentical[static_cast<size_t>(k)])
+            thin.createStrokedPath(outlineFirst[static_cast<size_t>(k)], strokedFirst[static_cast<size_t>(k)]);
+        thin.createStrokedPath(outlineSecond[static_cast<size_t>(k)], strokedSecond[static_cast<size_t>(k)]);
     }
     const bool countChanged = n != lastDrawn.numBands;
     if (recomputed > 0 || countChanged || all)
@@ -899,6 +904,11 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
                 combinedSecond.lineTo(static_cast<float>(j), yOf(sumSecond[j]));
             }
         }
+        const juce::PathStrokeType wide(2.0f);
+        combinedOutlineFirst.clear();
+        combinedOutlineSecond.clear();
+        wide.createStrokedPath(combinedOutlineFirst, combinedFirst);
+        wide.createStrokedPath(combinedOutlineSecond, combinedSecond);
     }
     lastDrawn = record;
     lastDrawn.numBands = n;
@@ -1504,7 +1514,16 @@ void QXVVelkorEQComponent::paint(juce::Graphics& g)
     g.reduceClipRegion(outline);
     if (backgroundDirty)
         drawGrid();
-    g.drawImage(backgroundImage, juce::Rectangle<float>(0.0f, 0.0f, w, h));
+    // The 4x grid resampled once per pixel scale, then drawn pixel for pixel.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int gridW = std::max(1, juce::roundToInt(w * scale)), gridH = std::max(1, juce::roundToInt(h * scale));
+    if (!scaledGrid.isValid() || scaledGrid.getWidth() != gridW || scaledGrid.getHeight() != gridH ||
+        scaledGridBuild != gridRebuilds)
+    {
+        scaledGrid = backgroundImage.rescaled(gridW, gridH, juce::Graphics::highResamplingQuality);
+        scaledGridBuild = gridRebuilds;
+    }
+    g.drawImage(scaledGrid, juce::Rectangle<float>(0.0f, 0.0f, w, h));
     if (eqNode != nullptr && eqNode->prepared.load())
     {
         eqNode->getAnalyserPair().getInput().fillSpectrum(g, juce::Colour(analyserColour));
@@ -1521,8 +1540,8 @@ void QXVVelkorEQComponent::paint(juce::Graphics& g)
             const auto colour = solo && index == selectedIndex ? juce::Colour(soloColour) : getFilterColour(index);
             g.setColour(colour);
             if (!cache.channelsIdentical[i])
-                g.strokePath(cache.strokedFirst[i], juce::PathStrokeType(1.0f));
-            g.strokePath(cache.strokedSecond[i], juce::PathStrokeType(1.0f));
+                g.fillPath(cache.outlineFirst[i]);
+            g.fillPath(cache.outlineSecond[i]);
             if (index == selectedIndex || index == hoveredFilterIndex)
             {
                 g.setGradientFill(juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x40)), 0.0f,
@@ -1540,9 +1559,9 @@ void QXVVelkorEQComponent::paint(juce::Graphics& g)
         else
         {
             g.setColour(juce::Colour(firstChannelColour));
-            g.strokePath(cache.combinedFirst, juce::PathStrokeType(2.0f));
+            g.fillPath(cache.combinedOutlineFirst);
             g.setColour(juce::Colour(secondChannelColour));
-            g.strokePath(cache.combinedSecond, juce::PathStrokeType(2.0f));
+            g.fillPath(cache.combinedOutlineSecond);
         }
     }
     for (size_t k = 0; k < paths.size(); ++k)

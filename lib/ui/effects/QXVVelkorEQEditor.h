@@ -221,6 +221,9 @@ public:
     juce::CriticalSection lock;
     juce::Path combinedFirst, combinedSecond;
     std::vector<juce::Path> filledFirst, filledSecond, strokedFirst, strokedSecond;
+    // The strokes' outlines, made with the curves so that a paint only fills them.
+    std::vector<juce::Path> outlineFirst, outlineSecond;
+    juce::Path combinedOutlineFirst, combinedOutlineSecond;
     std::vector<bool> channelsIdentical;
     int gridPoints = 0;
     double gridRate = 0.0;
@@ -332,6 +335,8 @@ private:
     const int moduleNumber;
     QXVParameter* morphParameter = nullptr;
     int gridRebuilds = 0;
+    juce::Image scaledGrid; // backgroundImage at the last paint's pixel scale
+    int scaledGridBuild = -1;
     bool curvesStale = true;
     bool analysersActive = false;
     int lastSoloIndex = -1;
