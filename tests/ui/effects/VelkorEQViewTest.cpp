@@ -1159,3 +1159,17 @@ TEST_F(VelkorEQView, TheAudioThreadRunsWhileTheEditorEdits)
     EXPECT_EQ(record().numBands, 2);
     EXPECT_EQ(node().getFailedLockTries(), 0u);
 }
+
+TEST_F(VelkorEQView, AResizeRebuildsTheFiltersFromTheNode)
+{
+    open({group(4, 3, 1.0f, {{200, 120}}), group(5, 3, 1.0f, {{400, 100}, {500, 60}})}, 1, false);
+    editor().setSelection(&path(1), path(1).points[1].get());
+    const auto* before = &path(1);
+    editor().setSize(362, 119);
+    ASSERT_EQ(editor().paths.size(), 2u);
+    EXPECT_NE(&path(1), before);
+    EXPECT_EQ(editor().selectedPath, &path(0));
+    EXPECT_EQ(editor().selectedPoint, path(0).filterPoint.get());
+    // Positions are the node's, at the new size.
+    EXPECT_EQ(centre(*path(1).points[1]), juce::Point<float>(250, 30));
+}
