@@ -784,6 +784,31 @@ void QXVVelkorEQCurveCache::computeBand(const QXVVelkorEQNode::BandRecord& band,
     }
 }
 
+void QXVVelkorEQCurveCache::makeOutlines()
+{
+    const juce::PathStrokeType thin(1.0f);
+    for (size_t k = 0; k < outlinesMade.size(); ++k)
+    {
+        if (outlinesMade[k])
+            continue;
+        outlineFirst[k].clear();
+        outlineSecond[k].clear();
+        if (!channelsIdentical[k])
+            thin.createStrokedPath(outlineFirst[k], strokedFirst[k]);
+        thin.createStrokedPath(outlineSecond[k], strokedSecond[k]);
+        outlinesMade[k] = true;
+    }
+    if (!combinedOutlinesMade)
+    {
+        const juce::PathStrokeType wide(2.0f);
+        combinedOutlineFirst.clear();
+        combinedOutlineSecond.clear();
+        wide.createStrokedPath(combinedOutlineFirst, combinedFirst);
+        wide.createStrokedPath(combinedOutlineSecond, combinedSecond);
+        combinedOutlinesMade = true;
+    }
+}
+
 int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, int width, int height, float range,
                                   bool all)
 {
@@ -816,6 +841,7 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
         for (auto* list : {&filledFirst, &filledSecond, &strokedFirst, &strokedSecond, &outlineFirst, &outlineSecond})
             list->assign(static_cast<size_t>(n), juce::Path());
         channelsIdentical.assign(static_cast<size_t>(n), true);
+        outlinesMade.assign(static_cast<size_t>(n), false);
         magnitudesFirst.resize(static_cast<size_t>(n));
         magnitudesSecond.resize(static_cast<size_t>(n));
     }
@@ -850,11 +876,7 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
         };
         stroke(strokedFirst[static_cast<size_t>(k)], filledFirst[static_cast<size_t>(k)], first);
         stroke(strokedSecond[static_cast<size_t>(k)], filledSecond[static_cast<size_t>(k)], second);
-        const juce::PathStrokeType thin(1.0f);
-        outlineFirst[static_cast<size_t>(k)].clear();
-        if (!channelsIdentical[static_cast<size_t>(k)])
-            thin.createStrokedPath(outlineFirst[static_cast<size_t>(k)], strokedFirst[static_cast<size_t>(k)]);
-        thin.createStrokedPath(outlineSecond[static_cast<size_t>(k)], strokedSecond[static_cast<size_t>(k)]);
+        outlinesMade[static_cast<size_t>(k)] = false;
     }
     const bool countChanged = n != lastDrawn.numBands;
     if (recomputed > 0 || countChanged || all)
@@ -904,11 +926,7 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
                 combinedSecond.lineTo(static_cast<float>(j), yOf(sumSecond[j]));
             }
         }
-        const juce::PathStrokeType wide(2.0f);
-        combinedOutlineFirst.clear();
-        combinedOutlineSecond.clear();
-        wide.createStrokedPath(combinedOutlineFirst, combinedFirst);
-        wide.createStrokedPath(combinedOutlineSecond, combinedSecond);
+        combinedOutlinesMade = false;
     }
     lastDrawn = record;
     lastDrawn.numBands = n;
@@ -1532,6 +1550,7 @@ void QXVVelkorEQComponent::paint(juce::Graphics& g)
     const int selectedIndex = indexOf(selectedPath);
     {
         const juce::ScopedLock hold(curveCache->lock);
+        curveCache->makeOutlines();
         const auto& cache = *curveCache;
         const bool solo = pointDragActive && isSoloFilterDifference();
         for (size_t i = 0; i < cache.strokedFirst.size(); ++i)

@@ -221,9 +221,13 @@ public:
     juce::CriticalSection lock;
     juce::Path combinedFirst, combinedSecond;
     std::vector<juce::Path> filledFirst, filledSecond, strokedFirst, strokedSecond;
-    // The strokes' outlines, made with the curves so that a paint only fills them.
+    // The strokes' outlines, made by the first paint after a change, so that
+    // later paints only fill them.
+    void makeOutlines();
     std::vector<juce::Path> outlineFirst, outlineSecond;
+    std::vector<bool> outlinesMade;
     juce::Path combinedOutlineFirst, combinedOutlineSecond;
+    bool combinedOutlinesMade = false;
     std::vector<bool> channelsIdentical;
     int gridPoints = 0;
     double gridRate = 0.0;
