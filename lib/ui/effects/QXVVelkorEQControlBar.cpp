@@ -121,11 +121,11 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
         slot->onClick = std::move(onClick);
         addAndMakeVisible(*slot);
     };
-    makeButton(undoButton, QXVBinaryData::EQ_Undo_Icon_24x24_svg, QXVBinaryData::EQ_Undo_Icon_24x24_svgSize,
+    makeButton(undoButton, QXVBinaryData::Undo_Left_Icon_24x24_svg, QXVBinaryData::Undo_Left_Icon_24x24_svgSize,
                texts.eqUndo, [this] { undo(); });
-    makeButton(redoButton, QXVBinaryData::EQ_Redo_Icon_24x24_svg, QXVBinaryData::EQ_Redo_Icon_24x24_svgSize,
+    makeButton(redoButton, QXVBinaryData::Undo_Right_Icon_24x24_svg, QXVBinaryData::Undo_Right_Icon_24x24_svgSize,
                texts.eqRedo, [this] { redo(); });
-    makeButton(deleteButton, QXVBinaryData::EQ_Delete_Icon_14x12_svg, QXVBinaryData::EQ_Delete_Icon_14x12_svgSize,
+    makeButton(deleteButton, QXVBinaryData::trash_svg, QXVBinaryData::trash_svgSize,
                texts.deleteFilter, [this] { deleteSelection(); });
 
     showSelection(nullptr, nullptr);
