@@ -135,9 +135,9 @@ std::unique_ptr<const QXVVelkorEQ::CompiledCurves> QXVVelkorEQ::compile(std::vec
         }
         for (auto& p : group.points)
             p = {clampUnit(p.x), clampUnit(p.y), clampUnit(p.controlX), clampUnit(p.controlY)};
-        if (!(group.gainQ >= minimumGainQ)) // NaN included
-            group.gainQ = minimumGainQ;
-        group.gainQ = std::min(group.gainQ, maximumGainQ);
+        if (!(group.gainQ > 0.0f) || !std::isfinite(group.gainQ)) // NaN included
+            group.gainQ = defaultGainQ;
+        group.gainQ = std::clamp(group.gainQ, minimumGainQ, maximumGainQ);
 
         CompiledGroup band;
         band.filterType = group.filterType;

@@ -66,6 +66,7 @@ void QXVVelkorEQNode::publishDisplay(const QXVVelkorEQCurveStore::CurveSet& set)
     shown.soloIndex = eq.getSoloIndex();
     shown.sampleRate = eq.sampleRate;
     shown.spread = getParameterValueArrayEntry(spread);
+    shown.morph = std::isfinite(fraction) ? fraction : 0.0f;
     shown.parallel = cachedState.getBool(K::ParallelMode);
     for (int i = 0; i < count && set.curves != nullptr; ++i)
     {

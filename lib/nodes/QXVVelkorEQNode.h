@@ -67,6 +67,7 @@ public:
         int soloIndex = -1;
         float sampleRate = 0.0f; // the EQ's (oversampled) rate
         float spread = 0.0f;
+        float morph = 0.0f; // the Morph value the block placed the points with
         bool parallel = false;
     };
 

@@ -269,7 +269,7 @@ TEST(VelkorEQ, OutsideCurvesAreValidated)
     EXPECT_EQ(clamped.points[0].y, 0.0f);
     for (size_t i : {2u, 3u, 4u})
         EXPECT_FLOAT_EQ(curves->groups[i].gainQ, 0.70710677f);
-    EXPECT_FLOAT_EQ(curves->groups[5].gainQ, 40.0f);
+    EXPECT_FLOAT_EQ(curves->groups[5].gainQ, 63.095734f);
     EXPECT_FLOAT_EQ(curves->groups[6].gainQ, 1.0f);
     for (const auto& band : curves->bands)
         EXPECT_LE(band.numPoints, EQ::maxPolylinePoints);

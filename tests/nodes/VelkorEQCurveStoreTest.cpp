@@ -146,7 +146,7 @@ TEST(VelkorEQCurveStore, OutsideTreesAreReadSafely)
     store.applyStateTree(state);
     ASSERT_EQ(store.getPointGroups().size(), 1u);
     EXPECT_EQ(store.getPointGroups()[0].points[0].x, 1.0f);
-    EXPECT_EQ(store.getPointGroups()[0].gainQ, 40.0f);
+    EXPECT_EQ(store.getPointGroups()[0].gainQ, 63.095734f);
 }
 
 TEST(VelkorEQCurveStore, SelectionPastTheGroupsIsNone)

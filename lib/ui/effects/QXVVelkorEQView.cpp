@@ -2,6 +2,9 @@
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
+#include "constants/QXVMessageNames.h"
+#include "ui/effects/QXVVelkorEQControlBar.h"
+#include "ui/effects/QXVVelkorEQEditor.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -19,28 +22,52 @@ QXVVelkorEQView::QXVYScaleOption::QXVYScaleOption(QXVVelkorEQView& owner)
     getShadow().setStyle(19);
     dropdown = createFlatTextDropdown(owner.getProcessorInterface());
     auto& style = dropdown->getStyle();
-    style.font = QXVFonts::inter10();
-    style.textColour = juce::Colour(0xffe4e4ebu);
-    style.arrowColour = juce::Colour(0xffa6aec0u);
+    style.arrowColour = juce::Colour(0xff8d7affu);
+    style.arrowHoverColour = juce::Colour(0xff8d7affu);
+    style.arrowMargin = 0;
+    style.drawDropArrow = false;
+    style.textInset = 0;
+    style.textJustification = juce::Justification::centred;
+    style.font = QXVFonts::inter10().withExtraKerningFactor(0.02f);
     dropdown->_updateLookAndFeel();
     auto& box = dropdown->getDropdownBase();
     box.addItem("6 dB", 1);
     box.addItem("18 dB", 2);
     box.addItem("36 dB", 3);
+    box.setSelectedItemIndex(1, juce::dontSendNotification);
     addAndMakeVisible(*dropdown);
-    box.onChange = [this]
-    {
-        const int id = dropdown->getDropdownBase().getSelectedId();
-        if (id >= 1 && view != nullptr && view->setGainRange)
-            view->setGainRange(id - 1, true);
-    };
+    box.onChange = [this] { onScaleChosen(); };
 }
 
 QXVVelkorEQView::QXVYScaleOption::~QXVYScaleOption() = default;
 
+void QXVVelkorEQView::QXVYScaleOption::onScaleChosen()
+{
+    const int index = dropdown->getDropdownBase().getSelectedItemIndex();
+    if (index >= 0 && index <= 2 && view != nullptr && view->setGainRange)
+        view->setGainRange(index, true);
+}
+
 void QXVVelkorEQView::QXVYScaleOption::resized()
 {
-    dropdown->setBounds(getLocalBounds());
+    const int w = getWidth();
+    const int h = getHeight();
+    outline.clear();
+    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 6.0f);
+    getShadow().setShadowPath(outline);
+    dropdown->setBounds(-10, 0, w + 5, h);
+}
+
+void QXVVelkorEQView::QXVYScaleOption::paint(juce::Graphics& g)
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5au), w / 2.0f, 0.0f, juce::Colour(0xff353d47u),
+                                           w / 2.0f, h, false));
+    g.fillPath(outline);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788au), w / 2.0f, 0.0f, juce::Colour(0xff434c5au),
+                                           w / 2.0f, h, false));
+    g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 
 //==============================================================================
@@ -55,7 +82,7 @@ QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
     addControl(spreadKnob, makeKnob(3), texts.spread);
     addControl(scaleKnob, makeKnob(3), texts.scale);
 
-    auto& routing = addControl(routingSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.routingMode);
+    auto& routing = addControl(routingModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.routingMode);
     routing.setStyle(QXVTwoOptionRadioButton::Vertical);
     routing.setOptionTexts("Series", "Parallel");
 
@@ -77,30 +104,123 @@ QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
     listenForPresetLoads();
 }
 
-QXVVelkorEQView::~QXVVelkorEQView() = default;
+QXVVelkorEQView::~QXVVelkorEQView()
+{
+    setGainRange = nullptr;
+    if (editorContainer != nullptr)
+        removeChildComponent(editorContainer.get());
+    editorContainer.reset();
+}
 
 juce::String QXVVelkorEQView::getEffectName() const
 {
     return "Velkor EQ";
 }
 
-void QXVVelkorEQView::handleMessage(const QXVMessage*)
+QXVVelkorEQComponent* QXVVelkorEQView::getEditor() const noexcept
 {
+    return editorContainer != nullptr ? editorContainer->editor.get() : nullptr;
+}
+
+void QXVVelkorEQView::handleMessage(const QXVMessage* message)
+{
+    if (message == nullptr || (message->name != QXVMessageNames::PRESET_LOAD_FINISHED &&
+                               message->name != QXVMessageNames::SUB_PRESET_LOAD_FINISHED))
+        return;
+    if (auto* editor = getEditor())
+    {
+        editor->loadFromNode();
+        editor->commitState();
+        editor->clearHistory();
+    }
     updateBypassState();
 }
 
 void QXVVelkorEQView::resized()
 {
     QXVEffectPanelBase::resized();
-    layoutInGrid(getControls(), getControlArea(), 5);
+    if (editorContainer != nullptr)
+        editorContainer->setTopLeftPosition(6, 31);
+    gainScaleOption->setBounds(23, 311, 56, 18);
+    routingModeSwitch->setBounds(17, 343, 68, 43);
+    const std::pair<QXVKnobContainer*, int> knobs[] = {
+        {morphKnob.get(), 86}, {shiftKnob.get(), 229}, {pinchKnob.get(), 345}, {spreadKnob.get(), 461},
+        {scaleKnob.get(), 577}};
+    for (const auto& [knob, x] : knobs)
+        knob->setTopLeftPosition(x, 301);
+    filterSoloButton->setBounds(700, 314, 27, 27);
+    adaptiveQButton->setBounds(700, 350, 27, 27);
 }
 
 void QXVVelkorEQView::connectToNode()
 {
     if (lookUpEffectNode() == nullptr)
         return;
+    auto* p = getProcessorInterface();
+    auto container = std::make_unique<QXVVelkorEQContainer>(p);
+    container->editor = std::make_unique<QXVVelkorEQComponent>(p, nodeId);
+    container->controlBar = std::make_unique<QXVVelkorEQ_UIControlBar>(p, *container->editor);
+    container->editor->controlBar = container->controlBar.get();
+    container->addAndMakeVisible(*container->editor);
+    container->addAndMakeVisible(*container->controlBar);
+    if (editorContainer != nullptr)
+        removeChildComponent(editorContainer.get());
+    editorContainer = std::move(container);
+    // In the view before it is sized, so that the editor's load finds the gain scale chooser.
+    addAndMakeVisible(*editorContainer);
+    editorContainer->toBehind(morphKnob.get());
+    editorContainer->setBounds(6, 31, 734, 282);
+
     bindAll({parameter(*morphKnob, "Morph"), parameter(*shiftKnob, "Offset"), parameter(*pinchKnob, "Pinch"),
-             parameter(*spreadKnob, "Spread"), parameter(*scaleKnob, "Scale"), property(*routingSwitch, "ParallelMode"),
-             property(*filterSoloButton, "SoloFilterDifference"), property(*adaptiveQButton, "AdaptiveQMode")});
+             parameter(*spreadKnob, "Spread"), parameter(*scaleKnob, "Scale"),
+             property(*routingModeSwitch, "ParallelMode"), property(*filterSoloButton, "SoloFilterDifference"),
+             property(*adaptiveQButton, "AdaptiveQMode")});
+
+    auto* editor = getEditor();
+    const int scale = editor->eqNode != nullptr ? editor->eqNode->getYScaleIndex() : 1;
+    gainScaleOption->getDropdown().getDropdownBase().setSelectedItemIndex(scale, juce::dontSendNotification);
+    editor->setYScaleIndex(scale, false);
+    setGainRange = [this](int index, bool userChange)
+    {
+        if (auto* e = getEditor())
+            e->setYScaleIndex(index, userChange);
+    };
+    editor->commitState();
+    editor->clearHistory();
     bindFooter("LimitingOption");
+    updateBypassState();
+}
+
+void QXVVelkorEQView::updateBypassState()
+{
+    QXVEffectPanelBase::updateBypassState();
+    auto* editor = getEditor();
+    if (editorContainer != nullptr)
+    {
+        for (auto* child : editorContainer->getChildren())
+            child->setEnabled(!bypassed);
+        if (editorContainer->controlBar != nullptr)
+            for (auto* child : editorContainer->controlBar->getChildren())
+                child->setEnabled(!bypassed);
+    }
+    if (bypassed || editor == nullptr)
+        return;
+    auto& bar = *editorContainer->controlBar;
+    bar.undoButton->setEnabled(editor->undoManager.canUndo());
+    bar.redoButton->setEnabled(editor->undoManager.canRedo());
+    bar.deleteButton->setEnabled(bar.shownPath != nullptr && bar.shownPoint != nullptr);
+    bar.gainReadout->setEnabled(bar.shownPath == nullptr || !QXVVelkorEQAxes::isQAxisType(bar.shownPath->filterType));
+    bool anyFilter = !editor->paths.empty();
+    bool morphing = false;
+    bool stereo = false;
+    for (const auto& path : editor->paths)
+    {
+        morphing = morphing || path->points.size() > 1;
+        stereo = stereo || path->routing == 3;
+    }
+    morphKnob->setEnabled(morphing);
+    shiftKnob->setEnabled(anyFilter);
+    pinchKnob->setEnabled(anyFilter);
+    scaleKnob->setEnabled(anyFilter);
+    spreadKnob->setEnabled(stereo);
 }

@@ -6,10 +6,14 @@ class QXVButton;
 class QXVDropdown;
 class QXVKnobContainer;
 class QXVTwoOptionRadioButton;
+class QXVVelkorEQContainer;
+class QXVVelkorEQComponent;
 
-// The morphing EQ's view: morph, shift, pinch, spread, scale, the routing
-// switch, filter solo, adaptive Q and the gain scale option. The EQ editor
-// comes with connectToNode; until then a gain scale choice goes nowhere.
+// The morphing EQ's view: the curve editor with its control bar, morph,
+// shift, pinch, spread, scale, the routing switch, filter solo, adaptive Q
+// and the gain scale option. connectToNode builds a new editor (and with it
+// a new undo history) from the node's published curves; preset loads reload
+// it in place. Message thread.
 class QXVVelkorEQView : public QXVEffectPanelBase
 {
 public:
@@ -22,6 +26,9 @@ public:
         ~QXVYScaleOption() override;
 
         void resized() override;
+        void paint(juce::Graphics& g) override;
+        // The dropdown's choice: its item index (0 to 2) to the editor, as a user change.
+        void onScaleChosen();
         QXVDropdown& getDropdown() noexcept { return *dropdown; }
 
         QXVVelkorEQView* view;
@@ -29,6 +36,7 @@ public:
 
     private:
         std::unique_ptr<QXVDropdown> dropdown;
+        juce::Path outline;
     };
 
     QXVVelkorEQView(QXVProcessorInterface* processorInterface, QXVEffectPanelType type);
@@ -38,14 +46,20 @@ public:
     void connectToNode() override;
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
+    // The base's rule, then undo and redo from the editor's history and the
+    // knobs from its filters.
+    void updateBypassState() override;
 
     // Set by connectToNode once the editor exists: receives the gain range
-    // index (0 to 2) with the notification flag.
-    std::function<void(int index, bool notify)> setGainRange;
+    // index (0 to 2) with the user-change flag.
+    std::function<void(int index, bool userChange)> setGainRange;
 
-    std::unique_ptr<juce::Component> editorContainer; // made by connectToNode
+    // The editor of the present container (none before connectToNode).
+    QXVVelkorEQComponent* getEditor() const noexcept;
+
+    std::unique_ptr<QXVVelkorEQContainer> editorContainer; // made by connectToNode
     std::unique_ptr<QXVKnobContainer> morphKnob, shiftKnob, pinchKnob, spreadKnob, scaleKnob;
-    std::unique_ptr<QXVTwoOptionRadioButton> routingSwitch;
+    std::unique_ptr<QXVTwoOptionRadioButton> routingModeSwitch;
     std::unique_ptr<QXVButton> filterSoloButton, adaptiveQButton;
     std::unique_ptr<QXVYScaleOption> gainScaleOption;
 
