@@ -384,11 +384,12 @@ TEST_F(OscillatorPanelTest, TheUnisonColourRunsFromYellowToRedOverTheVoicesRange
 
 TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
 {
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
     auto panel = makePanel(1);
     setActive(1, true);
     UiDriver driver(*panel);
-    if (!driver.isReady())
-        GTEST_SKIP() << "needs a display";
+    ASSERT_TRUE(driver.isReady());
     auto& display = panel->getDisplayControls().getDisplay();
     ASSERT_TRUE(dispatchUntil([&] { return display.getPaintCount() > 0; }, 2000)) << "drawn once";
     // The window system's own exposures of a new window come first.
@@ -490,11 +491,12 @@ TEST_F(OscillatorPanelTest, SwitchedOffOnlyThePowerButtonWorksAndTheOverlayDimsT
 
 TEST_F(OscillatorPanelTest, AClickOnTheHeaderStripSwitchesOnInsideTheOutputFade)
 {
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
     auto panel = makePanel(1);
     setActive(1, false);
     UiDriver driver(*panel);
-    if (!driver.isReady())
-        GTEST_SKIP() << "needs a display";
+    ASSERT_TRUE(driver.isReady());
     Journal journal;
     PropertyJournal writes(synthState(), journal);
     processor().journal = &journal;
