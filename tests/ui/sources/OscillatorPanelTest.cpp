@@ -16,6 +16,7 @@
 #include "support/MessageLoop.h"
 #include "support/UiDriver.h"
 #include "ui/MenuHook.h"
+#include "ui/sources/QXVEngineArea.h"
 #include "ui/sources/QXVOscillatorPanel.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
@@ -598,4 +599,23 @@ TEST_F(OscillatorPanelTest, GetMoreOpensTheWavetableBrowserThenClosesThePicker)
     EXPECT_EQ(previous->colourOffOver, next->colourOffOver);
     EXPECT_EQ(previous->colourOn, next->colourOn);
     EXPECT_EQ(previous->colourOnOver, next->colourOnOver);
+}
+
+TEST_F(OscillatorPanelTest, TheEngineAreaFitsBothPanelsWholeSideBySide)
+{
+    QXVEngineArea area(pi());
+    for (const auto size : {juce::Point<int>(576, 398), juce::Point<int>(701, 420), juce::Point<int>(300, 200)})
+    {
+        SCOPED_TRACE(size.toString());
+        area.setSize(size.x, size.y);
+        const auto left = area.getLocalArea(&area.getWavetablePanel(1), area.getWavetablePanel(1).getLocalBounds());
+        const auto right = area.getLocalArea(&area.getWavetablePanel(2), area.getWavetablePanel(2).getLocalBounds());
+        for (int n : {1, 2})
+            EXPECT_EQ(area.getWavetablePanel(n).getLocalBounds(), juce::Rectangle<int>(0, 0, 340, 406))
+                << "the panel keeps its own layout";
+        EXPECT_TRUE(area.getLocalBounds().contains(left)) << left.toString();
+        EXPECT_TRUE(area.getLocalBounds().contains(right)) << right.toString();
+        EXPECT_LE(left.getRight(), right.getX()) << "side by side";
+        EXPECT_NEAR(static_cast<double>(left.getWidth()) / left.getHeight(), 340.0 / 406.0, 0.02) << "not distorted";
+    }
 }
