@@ -92,6 +92,25 @@ struct PropertyJournal : juce::ValueTree::Listener
     Journal& journal;
 };
 
+// Stands in for a component's cached image and counts the repaints the
+// component asks for, drawing nothing.
+struct RepaintRequestCounter : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++requests;
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return false;
+    }
+    void releaseResources() override {}
+    int requests = 0;
+};
+
 juce::String hex(juce::uint32 c)
 {
     return "0x" + juce::String::toHexString(static_cast<juce::int64>(c)).paddedLeft('0', 8);
@@ -393,13 +412,11 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     ASSERT_TRUE(driver.isReady());
     auto& display = panel->getDisplayControls().getDisplay();
     ASSERT_TRUE(dispatchUntil([&] { return display.getPaintCount() > 0; }, 2000)) << "drawn once";
-    // The window system's own exposures of a new window come first.
-    for (int before = -1, rounds = 0; before != display.getPaintCount() && rounds < 10; ++rounds)
-    {
-        before = display.getPaintCount();
-        UiDriver::settle(400);
-    }
-    const int paints = display.getPaintCount();
+    // Every repaint the display itself asks for passes its cached image (the
+    // window system's own exposures do not).
+    auto* requests = new RepaintRequestCounter();
+    display.setCachedComponentImage(requests);
+    requests->requests = 0; // installing it repaints once
 
     const auto expectFlags = [&](bool redraw, bool adjusting, const char* what)
     {
@@ -438,7 +455,8 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     expectFlags(true, false, "after a drag");
 
     UiDriver::settle(200);
-    EXPECT_EQ(display.getPaintCount(), paints) << "the display waits for its own frame";
+    EXPECT_EQ(requests->requests, 0) << "the display waits for its own frame";
+    display.setCachedComponentImage(nullptr);
 }
 
 TEST_F(OscillatorPanelTest, SwitchedOffOnlyThePowerButtonWorksAndTheOverlayDimsTheBody)
