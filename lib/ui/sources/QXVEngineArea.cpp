@@ -73,8 +73,18 @@ void QXVEngineArea::resized()
 {
     auto area = getLocalBounds();
     const int half = (area.getWidth() - 8) / 2;
-    wavetablePanel1->setBounds(area.withWidth(half));
-    wavetablePanel2->setBounds(area.withTrimmedLeft(half + 8));
+    // The wavetable panels keep their own 340 x 406 layout, shrunk to fit a
+    // half of this narrower area.
+    const auto placeWavetablePanel = [](QXVOscillatorPanel& panel, juce::Rectangle<int> slot)
+    {
+        panel.setBounds(0, 0, QXVOscillatorPanel::panelWidth, QXVOscillatorPanel::panelHeight);
+        const float scale = juce::jmin(1.0f, static_cast<float>(slot.getWidth()) / QXVOscillatorPanel::panelWidth,
+                                       static_cast<float>(slot.getHeight()) / QXVOscillatorPanel::panelHeight);
+        panel.setTransform(juce::AffineTransform::scale(juce::jmax(scale, 0.01f))
+                               .translated(static_cast<float>(slot.getX()), static_cast<float>(slot.getY())));
+    };
+    placeWavetablePanel(*wavetablePanel1, area.withWidth(half));
+    placeWavetablePanel(*wavetablePanel2, area.withTrimmedLeft(half + 8));
     granulatorPanel->setBounds(area);
     smartOscPanel->setBounds(area.withWidth(half));
     samplerPanel->setBounds(area.withTrimmedLeft(half + 8));

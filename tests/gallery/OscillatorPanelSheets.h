@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class QXVProcessorInterface;
+class QXVOscillatorPanel;
+
+namespace tessaly::gallery
+{
+// The two wavetable oscillator panels side by side, switched on over the
+// first processor's state (five unison voices, "Bend" and "Comb" chosen) and
+// switched off over the second's; with the picker open, the first row's
+// oscillator B shows it open.
+class OscillatorPanelSheet : public juce::Component
+{
+public:
+    OscillatorPanelSheet(QXVProcessorInterface* onProcessor, QXVProcessorInterface* offProcessor, bool pickerOpen);
+    ~OscillatorPanelSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::unique_ptr<QXVOscillatorPanel> onPanels[2], offPanels[2];
+};
+} // namespace tessaly::gallery
