@@ -122,7 +122,6 @@ PresetPopupSheet::PresetPopupSheet(QXVProcessorInterface* processor, int page, b
         popup->setBrowserOpen(true);
         popup->setTopLeftPosition(margin, margin);
         waitForPopup(*popup);
-        popup->stepSelection(+1); // a row selected (its load is not waited for)
         popup->getPackCards().getLeftCard().setHoverOverride(hoverCard);
         popup->getPackCards().getRightCard().setHoverOverride(false);
     }

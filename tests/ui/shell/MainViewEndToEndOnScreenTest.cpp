@@ -59,6 +59,11 @@ TEST_F(MainViewEndToEndOnScreen, TheOpenPresetPopupStaysOpenForAMacroKnobAndClos
     UiDriver::settle();
     ASSERT_TRUE(popup().isBrowserOpen());
     ASSERT_TRUE(popup().isShowing());
+    // The opening finds no factory presets in the test folders and raises
+    // that notice, which covers the window.
+    ASSERT_TRUE(dispatchUntil([&] { return !popup().isRefreshRunning(); }, 5000));
+    UiDriver::settle();
+    main().getActionableIssueView().setVisible(false);
 
     auto& knob = bar.getMacroKnob(1).getKnob();
     EXPECT_EQ(main().getComponentAt(main().getLocalPoint(&knob, UiDriver::centreOf(knob)).toInt()), &knob);
