@@ -1,6 +1,9 @@
 #include "ui/browser/ContentPopupPickers.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVGlobalInfo.h"
+#include "support/FakeBackend.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserSearch.h"
 #include "managers/QXVPresetActions.h"
@@ -132,6 +135,7 @@ protected:
         return dispatchUntil([&] { return !cards().isRefreshPending(); }, 10000);
     }
 
+    tessaly::test::FakeBackend fake; // outlives the processor's requests
     PickerRig rig;
     std::vector<QXVDBPreset> records;
     std::unique_ptr<QXVTessalyPresetPopup> popup;
@@ -690,6 +694,45 @@ TEST_F(PresetPopup, ACardPressOpensTheBrowserOnItsPackOrOnThePacks)
     empty.mouseDown(pressOn(empty, {20.0f, 20.0f}));
     runMessageLoopFor(30);
     check(bus, false, true);
+    juce::ignoreUnused(p);
+}
+
+// Each refresh asks the back-end once for each missing picture; an arrived
+// picture repaints the card, and a refresh then asks for nothing.
+TEST_F(PresetPopup, MissingPicturesAreAskedForOncePerPackAndShowOnArrival)
+{
+    using tessaly::test::FakeAnswer;
+    pi()->getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
+    juce::Image red(juce::Image::ARGB, 8, 8, true);
+    juce::Graphics(red).fillAll(juce::Colours::red);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(red, png);
+    fake.route("POST", "/api/v2/graphql",
+               FakeAnswer::json({{"data", {{"harlunePresetPack", {{"primaryImageUrl", fake.url("/p.png").toStdString()}}}}}}));
+    fake.route("GET", "/p.png",
+               FakeAnswer::bytes(std::string(static_cast<const char*>(png.getData()), png.getDataSize())));
+    rig.storage().replace(backendPack(1, "A"));
+    rig.storage().replace(backendPack(2, "B"));
+    rig.storage().replace(backendPack(3, "C"));
+    writeImage(packId(3), juce::Colours::blue);
+    auto* requests = rig.processor.getRequestManager();
+    const auto quiet = [&]
+    {
+        return dispatchUntil([&] { return !cards().isRefreshPending() && requests->getQueuedRequests().empty(); },
+                             10000) &&
+               (runMessageLoopFor(50), true);
+    };
+    auto& p = make();
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 2u) << "one per missing picture";
+    EXPECT_EQ(fake.countExchanges("/p.png"), 2u);
+    EXPECT_TRUE(QXVPresetPopupPackCard::isImageUsable(packImage(packId(1))));
+    auto& left = cards().getLeftCard();
+    ASSERT_EQ(left.getPack().uuid, packId(1));
+    EXPECT_TRUE(colourIs(pixelAt(snapshotOf(left), 50, 31), 0xffff0000, 3)) << "the arrived picture";
+    cards().refreshPacks();
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 2u) << "nothing missing: nothing asked";
     juce::ignoreUnused(p);
 }
 
