@@ -827,7 +827,8 @@ void QXVContentPopupBase<T>::showTagMenuWithCounts(int level, const QXVContentPo
     for (const auto& type : getTagCategoryTypes(level))
         preferred.add(stringFromUntrustedUtf8(type));
     const auto layout =
-        QXVContentPopup::layoutTagMenu(counts.tags, preferred, selectedTags, level, listModel.getNumRows());
+        QXVContentPopup::layoutTagMenu(counts.tags, preferred, selectedTags, level, listModel.getNumRows(),
+                                       maxTagMenuItems);
     auto& menu = tagMenus[static_cast<size_t>(level)];
     menu = juce::PopupMenu();
     menu.addItem(1, noTagText, true, selectedTags[static_cast<size_t>(level)].name.empty());

@@ -1,4 +1,5 @@
 #include "ui/browser/ContentPopupPickers.h"
+#include "ui/MenuHook.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -734,6 +735,34 @@ TEST_F(PresetPopup, MissingPicturesAreAskedForOncePerPackAndShowOnArrival)
     ASSERT_TRUE(quiet());
     EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 2u) << "nothing missing: nothing asked";
     juce::ignoreUnused(p);
+}
+
+// The first tag filter lists the instrument categories, at most 14 of them;
+// a menu answered after its popup went away changes nothing.
+TEST_F(PresetPopup, TheTagMenuListsAtMostFourteenTags)
+{
+    rig.addPack<QXVDBPreset>("p1", "Pack One");
+    for (int t = 0; t < 20; ++t)
+        rig.addTag("tag-" + std::to_string(t), "Category " + std::to_string(t),
+                   QXVTessalyPresetPopup::instrumentCategoryKey);
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto record = rig.addRecord<QXVDBPreset>(uuidOf(i + 1), "p1", "Preset " + std::to_string(i));
+        rig.link("tag-" + std::to_string(i % 20), record.uuid, "preset");
+    }
+    auto& p = make();
+    open();
+    MenuHook menus;
+    p.tagButtons[0]->onClick();
+    ASSERT_TRUE(dispatchUntil([&] { return menus.hasMenu(); }, 5000));
+    int tags = 0;
+    for (const auto& item : menus.lastItems())
+        tags += !item.separator && item.id > 1 ? 1 : 0;
+    EXPECT_EQ(tags, 14);
+    EXPECT_EQ(menus.lastItems().front().text, "No tag");
+    popup.reset();
+    menus.answer(2);
+    runMessageLoopFor(20);
 }
 
 //==============================================================================
