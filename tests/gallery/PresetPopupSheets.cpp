@@ -80,9 +80,11 @@ void seedPresetPopup(QXVProcessorInterface* processor)
     {
         QXVDBPreset record;
         record.uuid = juce::String::formatted("6a1e0000-0000-4000-8000-%012d", i).toStdString();
-        record.pack_id = packs[i % 4].uuid;
+        // "Default" (the row that stands for no loaded preset) lies in the factory library.
+        const bool isDefault = std::string(presetNames[i]) == "Default";
+        record.pack_id = packs[isDefault ? 0 : i % 4].uuid;
         record.name = record.display_name = presetNames[i];
-        record.factory = i % 4 != 3;
+        record.factory = isDefault || i % 4 != 3;
         record.downloaded = true;
         storage.replace(record);
         storage.replace(QXVDBTagging{"gallery-tag-" + std::to_string(i % 5), record.uuid, "preset"});
