@@ -14,6 +14,6 @@ void showPresetStrip(QXVTessalyMainView& view, int page, bool open)
     if (auto* processor = view.getProcessorInterface())
         processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {}, {});
     tessaly::test::runMessageLoopFor(30);
-    view.getFloatingPresetView().getPopup().setOpen(open);
+    view.getFloatingPresetView().getPopup().setBrowserOpen(open);
 }
 } // namespace tessaly::gallery

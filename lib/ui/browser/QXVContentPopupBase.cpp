@@ -482,10 +482,11 @@ template <typename T> void QXVContentPopupBase<T>::scrollSelectedRowIntoView()
 }
 
 //==============================================================================
-template <typename T> void QXVContentPopupBase<T>::selectContent(const T& record, bool byClick)
+template <typename T> bool QXVContentPopupBase<T>::selectContent(const T& record, bool byClick)
 {
     const T copy = record;
-    if (loadContent(copy))
+    const bool loaded = loadContent(copy);
+    if (loaded)
     {
         listModel.setSelectedUuid(copy.uuid);
         updateSelectorButton();
@@ -493,7 +494,7 @@ template <typename T> void QXVContentPopupBase<T>::selectContent(const T& record
         scrollSelectedRowIntoView();
     }
     if (!byClick)
-        return;
+        return loaded;
     auto* processor = getProcessorInterface();
     if (auto* analytics = processor != nullptr ? processor->getAnalyticsManager() : nullptr)
         analytics->trackInterfaceEvent(
@@ -502,6 +503,7 @@ template <typename T> void QXVContentPopupBase<T>::selectContent(const T& record
                                         {"content_type", copy.taggable_type},
                                         {"source", "content_popup"}}
                                 .json);
+    return loaded;
 }
 
 template <typename T> void QXVContentPopupBase<T>::runWhenRefreshed(std::function<void()> action)
@@ -510,6 +512,21 @@ template <typename T> void QXVContentPopupBase<T>::runWhenRefreshed(std::functio
         afterRefresh.push_back(std::move(action));
     else
         action();
+}
+
+template <typename T> void QXVContentPopupBase<T>::loadRow(int index)
+{
+    const int previousIndex = listModel.selectedIndex;
+    const auto previousUuid = listModel.selectedUuid;
+    listModel.selectedIndex = index;
+    listModel.selectedUuid = listModel.rows[static_cast<size_t>(index)].uuid;
+    if (!selectContent(T(listModel.rows[static_cast<size_t>(index)]), false))
+    {
+        // Not loaded (a record not on disk): the loaded row stays the selected one.
+        listModel.selectedIndex = previousIndex;
+        listModel.selectedUuid = previousUuid;
+    }
+    listModel.listBox.updateContent();
 }
 
 template <typename T> void QXVContentPopupBase<T>::stepSelection(int delta)
@@ -526,10 +543,7 @@ template <typename T> void QXVContentPopupBase<T>::stepSelection(int delta)
                 return;
             const int current = listModel.selectedIndex;
             const int index = current >= 0 ? ((current + delta) % n + n) % n : 0;
-            listModel.selectedIndex = index;
-            listModel.selectedUuid = listModel.rows[static_cast<size_t>(index)].uuid;
-            selectContent(T(listModel.rows[static_cast<size_t>(index)]), false);
-            listModel.listBox.updateContent();
+            loadRow(index);
         });
 }
 
@@ -548,10 +562,7 @@ template <typename T> void QXVContentPopupBase<T>::selectRandomContent()
             int index = juce::jlimit(0, n - 1, randomSource ? randomSource(n) : 0);
             if (index == listModel.selectedIndex)
                 index = (index + 1) % n;
-            listModel.selectedIndex = index;
-            listModel.selectedUuid = listModel.rows[static_cast<size_t>(index)].uuid;
-            selectContent(T(listModel.rows[static_cast<size_t>(index)]), false);
-            listModel.listBox.updateContent();
+            loadRow(index);
         });
 }
 
@@ -816,7 +827,8 @@ void QXVContentPopupBase<T>::showTagMenuWithCounts(int level, const QXVContentPo
     for (const auto& type : getTagCategoryTypes(level))
         preferred.add(stringFromUntrustedUtf8(type));
     const auto layout =
-        QXVContentPopup::layoutTagMenu(counts.tags, preferred, selectedTags, level, listModel.getNumRows());
+        QXVContentPopup::layoutTagMenu(counts.tags, preferred, selectedTags, level, listModel.getNumRows(),
+                                       maxTagMenuItems);
     auto& menu = tagMenus[static_cast<size_t>(level)];
     menu = juce::PopupMenu();
     menu.addItem(1, noTagText, true, selectedTags[static_cast<size_t>(level)].name.empty());

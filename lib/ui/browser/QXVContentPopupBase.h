@@ -69,9 +69,10 @@ public:
     void setBrowserOpen(bool open);
     bool isBrowserOpen() const noexcept { return isOpen; }
     // Loads the record through loadContent and marks it (only when it
-    // loaded); a click records "load_content" whatever the answer.
-    void selectContent(const T& record, bool byClick);
+    // loaded, the answer); a click records "load_content" whatever the answer.
+    bool selectContent(const T& record, bool byClick);
     // The previous (-1) or next (+1) row, wrapping; row 0 without a selection.
+    // A row that does not load leaves the selection as it was.
     void stepSelection(int delta);
     // Another row than the selected one, by the random source.
     void selectRandomContent();
@@ -160,6 +161,8 @@ private:
     void revealSelectedPack();
     void scrollSelectedRowIntoView();
     void startRefresh(bool resetScroll);
+    // Loads the row of the list; selected once it loaded.
+    void loadRow(int index);
     // Runs now, or after the outstanding refresh is applied.
     void runWhenRefreshed(std::function<void()> action);
     void refreshOrMark();

@@ -143,7 +143,7 @@ QXVBackendSearchQueryData buildQuery(const juce::String& packId, const TagLevels
 }
 
 TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts, const juce::StringArray& preferredTypes,
-                            const TagLevels& levels, int level, int rowCount)
+                            const TagLevels& levels, int level, int rowCount, int limit)
 {
     TagMenuLayout layout;
     if (level < 0 || level >= tagLevelCount)
@@ -171,15 +171,15 @@ TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts, const ju
 
     for (const auto& chip : counts)
     {
-        if (added >= maxTagMenuItems)
+        if (added >= limit)
             break;
         if (preferred(chip))
             add(chip, layout.preferred);
     }
-    layout.separatorAfterPreferred = added > 0 && added < maxTagMenuItems;
+    layout.separatorAfterPreferred = added > 0 && added < limit;
     for (const auto& chip : counts)
     {
-        if (added >= maxTagMenuItems)
+        if (added >= limit)
             break;
         if (!preferred(chip))
             add(chip, layout.others);

@@ -95,10 +95,10 @@ struct TagMenuItem
     QXVDBTag tag;
 };
 
-// A tag menu's items: the preferred types' tags first (at most 11 items in
-// all), a separator after them only when at least one and fewer than 11
-// were listed, then the other tags. A tag named as one of the other two
-// levels, or carried by all `rowCount` rows, is left out.
+// A tag menu's items: the preferred types' tags first (at most `limit`
+// items in all, 11 by default), a separator after them only when at least
+// one and fewer than the limit were listed, then the other tags. A tag named
+// as one of the other two levels, or carried by all `rowCount` rows, is left out.
 struct TagMenuLayout
 {
     std::vector<TagMenuItem> preferred;
@@ -106,7 +106,7 @@ struct TagMenuLayout
     std::vector<TagMenuItem> others;
 };
 TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts, const juce::StringArray& preferredTypes,
-                            const TagLevels& levels, int level, int rowCount);
+                            const TagLevels& levels, int level, int rowCount, int limit = maxTagMenuItems);
 
 //==============================================================================
 // The default-content verdict over the rows listed under "All": presets are

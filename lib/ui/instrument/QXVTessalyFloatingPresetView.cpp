@@ -25,7 +25,8 @@ QXVTessalyFloatingPresetView::QXVTessalyFloatingPresetView(QXVProcessorInterface
 
     popup = std::make_unique<QXVTessalyPresetPopup>(processorInterface);
     popup->setName(popupName);
-    popup->setOpen(false);
+    popup->stateKeyPrefix = popupName;
+    popup->setBrowserOpen(false);
     popup->updateSelectorText();
     popup->onOpenStateChanged = [this] { popupOpenStateChanged(); };
     addAndMakeVisible(*popup);
@@ -53,7 +54,7 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
     const auto& name = message->name;
     if (name == QXVMessageNames::SHOW_SAVE_PRESET_VIEW)
     {
-        popup->setOpen(false);
+        popup->setBrowserOpen(false);
         // The message toggles the view; an opening starts from the loaded preset.
         if (saveView->isVisible())
             saveView->setVisible(false);
@@ -66,16 +67,16 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
     else if (name == QXVMessageNames::HIDE_PRESET_SAVE_VIEW)
         saveView->setVisible(false);
     else if (name == QXVMessageNames::HIDE_PRESET_VIEW)
-        popup->setOpen(false);
+        popup->setBrowserOpen(false);
     else if (name == QXVMessageNames::HIDE_ALL_FLOATING_PANELS)
     {
-        popup->setOpen(false);
+        popup->setBrowserOpen(false);
         saveView->setVisible(false);
     }
     else if (name == QXVMessageNames::SHOW_PRESET_BROWSER_VIEW)
     {
         saveView->setVisible(false);
-        popup->setOpen(!popup->isOpen());
+        popup->setBrowserOpen(!popup->isBrowserOpen());
     }
     if (auto* parent = getParentComponent())
         parent->repaint();
@@ -83,7 +84,8 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
 
 void QXVTessalyFloatingPresetView::popupOpenStateChanged()
 {
-    if (popup->isOpen())
+    ++popupStateUpdates;
+    if (popup->isBrowserOpen())
         saveView->setVisible(false);
     if (auto* parent = getParentComponent())
         parent->repaint();
@@ -92,9 +94,9 @@ void QXVTessalyFloatingPresetView::popupOpenStateChanged()
 void QXVTessalyFloatingPresetView::resized()
 {
     const int w = getWidth(), h = getHeight();
-    popup->setOpenBounds({0, 0, w, h});
-    popup->setClosedBounds({0, 0, w, QXVTessalyPresetPopup::stripHeight});
-    popup->setBounds(popup->isOpen() ? juce::Rectangle<int>(0, 0, w, h)
+    popup->openBounds = {0, 0, w, h};
+    popup->closedBounds = {0, 0, w, QXVTessalyPresetPopup::stripHeight};
+    popup->setBounds(popup->isBrowserOpen() ? juce::Rectangle<int>(0, 0, w, h)
                                      : juce::Rectangle<int>(0, 0, w, QXVTessalyPresetPopup::stripHeight));
 
     const int size = QXVTessalyPresetSaveView::viewSize;
@@ -131,7 +133,7 @@ bool QXVTessalyFloatingPresetView::keepsPopupOpen(const juce::MouseEvent& e) con
 
 void QXVTessalyFloatingPresetView::mouseDown(const juce::MouseEvent& e)
 {
-    if (!popup->isOpen() || keepsPopupOpen(e))
+    if (!popup->isBrowserOpen() || keepsPopupOpen(e))
         return;
-    popup->setOpen(false);
+    popup->setBrowserOpen(false);
 }

@@ -37,15 +37,19 @@ public:
     QXVTessalyPresetSaveView& getSaveView() noexcept { return *saveView; }
     QXVTessalyPresetPopup& getPopup() noexcept { return *popup; }
 
+    // The popup's open state changed: the open popup hides the save view;
+    // repaints the parent. Counted (tests).
+    void popupOpenStateChanged();
+    int getPopupStateUpdates() const noexcept { return popupStateUpdates; }
+
 private:
     // Whether a press there leaves the open popup open.
     bool keepsPopupOpen(const juce::MouseEvent& e) const;
-    // The open popup hides the save view; repaints the parent.
-    void popupOpenStateChanged();
 
     std::unique_ptr<QXVTessalyPresetSaveView> saveView;
     std::unique_ptr<QXVTessalyPresetPopup> popup;
     std::vector<int> exemptParameters;
+    int popupStateUpdates = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyFloatingPresetView)
 };

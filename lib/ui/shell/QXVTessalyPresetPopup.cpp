@@ -1,9 +1,16 @@
-#include "QXVTessalyPresetPopup.h"
+#include "ui/shell/QXVTessalyPresetPopup.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "core/QXVUtf8.h"
+#include "managers/QXVBackendContent.h"
+#include "managers/QXVBackendContentManager.h"
 #include "managers/QXVPresetManager.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/button_styles/QXVBS_PackBrowserRow.h"
 
 #include <QXVBinaryData.h>
 
@@ -11,135 +18,506 @@ namespace
 {
 constexpr int selectorWidth = 280;
 constexpr int arrowWidth = 20;
-constexpr int textStyle = 12;
 constexpr int flatIconStyle = 3;
+constexpr int flatDualIconStyle = 7;
+constexpr int presetRowStyle = 18;
+constexpr int packRowStyle = 19;
+constexpr int tagChoiceStyle = 32;
+constexpr int panelShadowStyle = 21;
 constexpr float panelCorner = 8.0f;
+constexpr float plateCorner = 15.0f;
 constexpr int playViewNumber = 3;
+constexpr int exploreView = 2;
+constexpr int presetsTab = 2;
+constexpr int rowHeight = 27;
+constexpr int packRowHeight = 48;
+
+constexpr juce::uint32 topFill = 0xff4e5765;
+constexpr juce::uint32 bottomFill = 0xff353d47;
+constexpr juce::uint32 fieldFill = 0xff1c1f24;
+constexpr juce::uint32 lineColour = 0xff6f788a;
+constexpr juce::uint32 outlineBottom = 0xff434c5a;
+
+const char* const defaultPresetName = "Default";
+const char* const noPresetUuid = "NA";
+
+void setIconData(QXVSvg& icon, const char* data, int size)
+{
+    icon.setData(data, static_cast<size_t>(size));
+}
+
+void styleViewport(juce::Viewport& viewport)
+{
+    viewport.setScrollBarsShown(true, false, true, false);
+    viewport.setScrollBarThickness(4);
+    auto& bar = viewport.getVerticalScrollBar();
+    bar.setAutoHide(false);
+    bar.setColour(juce::ScrollBar::backgroundColourId, juce::Colour(QXVTessalyPresetPopup::brightColour));
+    bar.setColour(juce::ScrollBar::thumbColourId, juce::Colour(lineColour));
+}
 } // namespace
 
 QXVTessalyPresetPopup::QXVTessalyPresetPopup(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface), selector(processorInterface), previous(processorInterface),
-      next(processorInterface)
+    : QXVContentPopupBase<QXVDBPreset>(processorInterface), searchBar(processorInterface, "Search presets"),
+      packCards(processorInterface)
 {
-    selector.setClickingTogglesState(false);
-    selector.setStyle(textStyle);
-    selector.style->font = QXVFonts::inter14();
-    selector.onClick = [this]
+    packShadowRenderer.setStyle(QXVShadowRenderer::noStyle);
+    packShadowRenderer.setMargin(0, 0);
+    maxTagMenuItems = tagMenuLimit;
+
+    selectorButton->setTooltip("Preset Selector\n\nClick to open or close the preset browser.");
+    if (auto* style = selectorButton->style.get())
+        style->font = QXVFonts::inter14();
+    selectorButton->onClick = [this]
     {
-        setOpen(!openFlag);
-        if (auto* bus = this->processorInterface != nullptr ? this->processorInterface->getMessageManager() : nullptr)
+        setBrowserOpen(!isOpen);
+        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
             bus->postMessage(QXVMessageNames::CLOSE_MOD_MATRIX, {}, {}, {}, {});
             bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});
         }
     };
-    for (auto* arrow : {&previous, &next})
-    {
-        arrow->setClickingTogglesState(false);
-        arrow->setStyle(flatIconStyle);
-    }
-    previous.style->icon = QXVSvg(QXVBinaryData::Arrow_Icon_Left_Thin_svg,
-                                  static_cast<size_t>(QXVBinaryData::Arrow_Icon_Left_Thin_svgSize));
-    next.style->icon = QXVSvg(QXVBinaryData::Arrow_Icon_Right_Thin_svg,
-                              static_cast<size_t>(QXVBinaryData::Arrow_Icon_Right_Thin_svgSize));
-    setHeaderColours(false);
-    for (auto* button : {&selector, &previous, &next})
-        addAndMakeVisible(*button);
 
-    // Open, it shadows its panel; the owner's outline rule is this one.
+    for (auto& button : tagButtons)
+    {
+        button->setStyle(tagChoiceStyle);
+        if (button->getButtonText() != "Add tag")
+            button->setButtonText("Add tag");
+        button->repaint();
+    }
+
+    if (auto* style = getMoreButton->style.get())
+    {
+        style->font = QXVFonts::inter10();
+        setIconData(style->icon, QXVBinaryData::explore_nav_icon_svg, QXVBinaryData::explore_nav_icon_svgSize);
+    }
+    getMoreButton->onClick = [this] { openFullBrowser(); };
+    closeButton->setVisible(false);
+
+    nextButton->setStyle(flatIconStyle);
+    previousButton->setStyle(flatIconStyle);
+    if (auto* style = nextButton->style.get())
+        setIconData(style->icon, QXVBinaryData::Tessaly_TopBar_Preset_Arrow_Right_svg,
+                    QXVBinaryData::Tessaly_TopBar_Preset_Arrow_Right_svgSize);
+    if (auto* style = previousButton->style.get())
+        setIconData(style->icon, QXVBinaryData::Tessaly_TopBar_Preset_Arrow_Left_svg,
+                    QXVBinaryData::Tessaly_TopBar_Preset_Arrow_Left_svgSize);
+    previousButton->setTooltip("Previous preset");
+    nextButton->setTooltip("Next preset");
+    setHeaderColours(false);
+
+    // The dark field behind the list is the popup's own.
+    listModel.listBox.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    styleViewport(packViewport);
+    styleViewport(listModel.listBox.getViewport());
+
+    searchBar.onSearch = [this] { search(); };
+    addChildComponent(searchBar);
+    addChildComponent(packCards);
+
+    if (auto* style = randomButton->style.get())
+    {
+        style->colourOff = juce::Colour(dimColour);
+        style->colourOffOver = juce::Colour(brightColour);
+        style->colourOn = juce::Colour(brightColour);
+        style->colourOnOver = juce::Colour(dimColour);
+        setIconData(style->icon, QXVBinaryData::preset_popup_randomize_svg,
+                    QXVBinaryData::preset_popup_randomize_svgSize);
+    }
+    randomButton->setTooltip("Random preset\n\nLoads a random preset of the pack and tags chosen.");
+
+    listModel.groupingTagType = instrumentCategoryKey;
+    listModel.rowButtonBounds = {10, 0, 300, rowHeight};
+    listModel.favouriteButtonBounds = {272, 0, 26, rowHeight};
+
+    // Open, it shadows its panel along the panel's outline.
     auto& shadow = getShadow();
-    shadow.setStyle(21);
+    shadow.setStyle(panelShadowStyle);
     shadow.setDrawingEnabled(false, false);
 
-    for (const auto* name : {QXVMessageNames::SHOW_VIEW, QXVMessageNames::PRESET_LOAD_FINISHED,
-                             QXVMessageNames::PRESET_SAVED})
+    for (const auto* name : {QXVMessageNames::INCREMENT_TESSALY_PRESET_POPUP,
+                             QXVMessageNames::SHUFFLE_TESSALY_PRESET_POPUP, QXVMessageNames::SHOW_VIEW})
         listenForMessage(name);
+    updateControlVisibility();
 }
 
 QXVTessalyPresetPopup::~QXVTessalyPresetPopup()
 {
     unlistenAll();
+    lookupToken.reset();
+    // The pack buttons outlive this part of the popup: they stop drawing through its renderer.
+    for (auto& button : packButtons)
+        if (button->style != nullptr && button->style->shadow != nullptr)
+            button->style->shadow->useSharedRenderer(nullptr);
 }
 
-void QXVTessalyPresetPopup::setOpen(bool open)
-{
-    if (open == openFlag)
-        return;
-    openFlag = open;
-    setBounds(open ? openBounds : closedBounds);
-    // Closed, the strip lets clicks through between its buttons.
-    setInterceptsMouseClicks(open, true);
-    getShadow().setDrawingEnabled(open, false);
-    repaint();
-    if (onOpenStateChanged)
-        onOpenStateChanged();
-}
-
-void QXVTessalyPresetPopup::updateSelectorText()
-{
-    auto* presets = processorInterface != nullptr ? processorInterface->getPresetManager() : nullptr;
-    juce::String text = "Default";
-    if (presets != nullptr && presets->getPresetMeta().uid != "NA")
-        text = presets->getPresetMeta().name.trim();
-    if (selector.getButtonText() != text)
-        selector.setButtonText(text);
-    selector.repaint();
-}
-
+//==============================================================================
 void QXVTessalyPresetPopup::setHeaderColours(bool playView)
 {
     const auto first = juce::Colour(playView ? brightColour : dimColour);
     const auto second = juce::Colour(playView ? dimColour : brightColour);
-    for (auto* button : {&selector, &previous, &next})
-    {
-        button->style->colourOff = first;
-        button->style->colourOffOver = second;
-    }
+    for (auto* button : {selectorButton.get(), previousButton.get(), nextButton.get()})
+        if (auto* style = button->style.get())
+        {
+            style->colourOff = first;
+            style->colourOffOver = second;
+        }
     // The arrows also take the selector's colours when on.
-    for (auto* arrow : {&previous, &next})
-    {
-        arrow->style->colourOn = selector.style->colourOn;
-        arrow->style->colourOnOver = selector.style->colourOnOver;
-    }
-    for (auto* button : {&selector, &previous, &next})
+    if (auto* selector = selectorButton->style.get())
+        for (auto* arrow : {previousButton.get(), nextButton.get()})
+            if (auto* style = arrow->style.get())
+            {
+                style->colourOn = selector->colourOn;
+                style->colourOnOver = selector->colourOnOver;
+            }
+    for (auto* button : {selectorButton.get(), previousButton.get(), nextButton.get()})
         button->repaint();
+}
+
+void QXVTessalyPresetPopup::openFullBrowser()
+{
+    if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+    {
+        bus->postMessage(QXVMessageNames::HIDE_PRESET_VIEW, {}, {}, {}, {});
+        bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});
+        bus->postMessage(QXVMessageNames::SHOW_VIEW, exploreView, {}, {}, {});
+        bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, presetsTab, {}, {}, {});
+    }
+    setBrowserOpen(false);
+}
+
+void QXVTessalyPresetPopup::search()
+{
+    // As typed: leading and trailing blanks are part of the query.
+    searchText = searchBar.getEditor().getText();
+    refreshContent(true);
+}
+
+//==============================================================================
+void QXVTessalyPresetPopup::updateSelectorButton()
+{
+    auto* processor = getProcessorInterface();
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    juce::String text = defaultPresetName;
+    if (presets != nullptr && presets->getPresetMeta().uid != noPresetUuid)
+        text = stringFromUntrustedUtf8(getLoadedContent().display_name).trim();
+    if (selectorButton->getButtonText() != text)
+        selectorButton->setButtonText(text);
+    selectorButton->repaint();
+}
+
+QXVDBPreset QXVTessalyPresetPopup::getLoadedContent()
+{
+    QXVDBPreset record;
+    record.taggable_type = "preset";
+    record.path = "content_folder";
+    auto* processor = getProcessorInterface();
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return record;
+    const auto& meta = presets->getPresetMeta();
+    if (meta.uid != noPresetUuid)
+    {
+        // The listed rows came from the database; a preset they lack is
+        // looked up off the message thread, and its name stands in meanwhile.
+        const auto uuid = meta.uid.toStdString();
+        for (const auto& row : listModel.rows)
+            if (row.uuid == uuid)
+                return row;
+        if (lookedUpUuid == uuid && lookedUpRecord.has_value())
+            return *lookedUpRecord;
+        lookUpLoadedPreset(uuid);
+        record.name = record.display_name = meta.name.toStdString();
+        return record;
+    }
+    record.name = record.display_name = defaultPresetName;
+    for (const auto& row : listModel.rows)
+        if (row.name == defaultPresetName)
+            return row;
+    return record;
+}
+
+void QXVTessalyPresetPopup::lookUpLoadedPreset(const std::string& uuid)
+{
+    if (lookedUpUuid == uuid)
+        return; // asked already (found or not)
+    lookedUpUuid = uuid;
+    lookedUpRecord.reset();
+    auto* processor = getProcessorInterface();
+    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
+    if (pools == nullptr || processor->getDatabaseManager() == nullptr)
+        return;
+    std::weak_ptr<const void> owner = lookupToken;
+    juce::Component::SafePointer<QXVTessalyPresetPopup> self(this);
+    auto job = [processor, owner, self, uuid]
+    {
+        if (owner.expired())
+            return;
+        auto found = std::make_shared<std::optional<QXVDBPreset>>();
+        if (auto* records = processor->getDatabaseManager()->getRecords())
+        {
+            QXVDBPreset record;
+            if (records->getRecord(uuid, record))
+                *found = record;
+        }
+        if (!found->has_value())
+            return;
+        juce::MessageManager::callAsync(
+            [owner, self, uuid, found]
+            {
+                if (const auto alive = owner.lock(); alive == nullptr || self == nullptr)
+                    return;
+                if (self->lookedUpUuid != uuid)
+                    return;
+                self->lookedUpRecord = *found;
+                self->updateSelectorButton();
+            });
+    };
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("Preset Popup Loaded Preset", std::move(job), 0), {},
+                  {});
+}
+
+bool QXVTessalyPresetPopup::loadContent(const QXVDBPreset& record)
+{
+    if (!record.downloaded)
+        return false;
+    auto* processor = getProcessorInterface();
+    auto* manager = processor != nullptr ? processor->getBackendContentManager() : nullptr;
+    auto* content = manager != nullptr ? manager->getBackendContent<QXVDBPreset>() : nullptr;
+    if (content == nullptr)
+        return false;
+    // The preset loads when the posted dispatch message is delivered; the
+    // selection follows the loaded preset then (PRESET_LOAD_FINISHED).
+    content->dispatchContent(stringFromUntrustedUtf8(record.name), stringFromUntrustedUtf8(record.uuid), 0,
+                             QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET);
+    return true;
+}
+
+void QXVTessalyPresetPopup::followLoadedPreset()
+{
+    updateSelectorButton();
+    listModel.setSelectedUuid(getLoadedContent().uuid);
+    listModel.listBox.updateContent();
+    listModel.listBox.repaint();
+}
+
+std::vector<std::string> QXVTessalyPresetPopup::getTagCategoryTypes(int level)
+{
+    if (level == 0)
+        return {instrumentCategoryKey};
+    return {};
+}
+
+//==============================================================================
+std::pair<const char*, int> QXVTessalyPresetPopup::packIcon(const juce::String& id, const QXVDBPresetPack& pack)
+{
+    if (id == "Favorites")
+        return {QXVBinaryData::Favorite_On_Icon_24x24_svg, QXVBinaryData::Favorite_On_Icon_24x24_svgSize};
+    if (id == "All")
+        return {QXVBinaryData::pack_browser_all_icon_svg, QXVBinaryData::pack_browser_all_icon_svgSize};
+    if (pack.default_content)
+        return {QXVBinaryData::pack_browser_factory_icon_svg, QXVBinaryData::pack_browser_factory_icon_svgSize};
+    if (pack.factory)
+    {
+        if (pack.author_id == expansionAuthorId)
+            return {QXVBinaryData::pack_browser_expansion_icon_svg,
+                    QXVBinaryData::pack_browser_expansion_icon_svgSize};
+        return {QXVBinaryData::pack_browser_artist_icon_svg, QXVBinaryData::pack_browser_artist_icon_svgSize};
+    }
+    return {QXVBinaryData::pack_browser_user_icon_svg, QXVBinaryData::pack_browser_user_icon_svgSize};
+}
+
+void QXVTessalyPresetPopup::stylePackButton(QXVButton& button, const QXVDBPresetPack& pack)
+{
+    button.setStyle(packRowStyle);
+    auto* style = dynamic_cast<QXVBS_PackBrowserRow*>(button.style.get());
+    if (style == nullptr)
+        return;
+    const auto [data, size] = packIcon(button.getComponentID(), pack);
+    auto found = packIcons.find(data);
+    if (found == packIcons.end())
+        found = packIcons.emplace(data, QXVSvg(data, static_cast<size_t>(size))).first;
+    style->icon = found->second;
+    if (style->shadow != nullptr)
+        style->shadow->useSharedRenderer(&packShadowRenderer);
+}
+
+void QXVTessalyPresetPopup::styleContentRowButton(QXVButton& button)
+{
+    button.setStyle(presetRowStyle);
+}
+
+void QXVTessalyPresetPopup::styleFavoriteButton(QXVButton& button)
+{
+    button.setStyle(flatDualIconStyle);
+    auto* style = button.style.get();
+    if (style == nullptr)
+        return;
+    setIconData(style->icon, QXVBinaryData::Favorite_Off_Icon_24x24_svg,
+                QXVBinaryData::Favorite_Off_Icon_24x24_svgSize);
+    setIconData(style->secondIcon, QXVBinaryData::Favorite_On_Icon_24x24_svg,
+                QXVBinaryData::Favorite_On_Icon_24x24_svgSize);
+    style->colourOn = juce::Colour(brightColour);
+    style->colourOnOver = juce::Colour(dimColour);
+    style->colourOff = juce::Colour(brightColour);
+    style->colourOffOver = juce::Colour(dimColour);
+}
+
+void QXVTessalyPresetPopup::updateBrowserArea()
+{
+    browserArea = {0, 44, popupWidth, popupHeight - 44};
+}
+
+//==============================================================================
+void QXVTessalyPresetPopup::resized()
+{
+    updateBrowserArea();
+    const auto a = browserArea;
+    const int x = a.getX(), y = a.getY(), w = a.getWidth(), h = a.getHeight();
+    const int W = getWidth();
+    backgroundOutline.clear();
+    backgroundOutline.addRoundedRectangle(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f,
+                                          juce::jmax(static_cast<float>(w) - 1.0f, 0.0f),
+                                          juce::jmax(static_cast<float>(h) - 1.0f, 0.0f), panelCorner);
+    getShadow().setShadowPath(backgroundOutline);
+
+    selectorButton->setBounds(W / 2 - selectorWidth / 2, 0, selectorWidth, stripHeight);
+    previousButton->setBounds(W / 2 - selectorWidth / 2 - arrowWidth, 0, arrowWidth, stripHeight);
+    nextButton->setBounds(W / 2 + selectorWidth / 2, 0, arrowWidth, stripHeight);
+
+    for (size_t i = 0; i < packButtons.size(); ++i)
+        packButtons[i]->setBounds(11, packRowHeight * static_cast<int>(i), 298, 42);
+    packViewport.setBounds(x + 1, y + 58, w / 2 - 12, 465);
+    const int listHeight = packRowHeight * static_cast<int>(packButtons.size());
+    if (packListContent.getHeight() != listHeight)
+        packListContent.setBounds(x + 1, y + 58, w / 2 - 12, listHeight);
+    listModel.listBox.setBounds(x + w / 2 + 1, y + 58, w / 2 - 12, 465);
+    if (listModel.getRowHeight(0) != rowHeight)
+        listModel.setRowHeight(rowHeight);
+
+    searchBar.setBounds(11, y + 8, 201, 30);
+    for (size_t i = 0; i < tagButtons.size(); ++i)
+        tagButtons[i]->setBounds(searchBar.getRight() + 10 + 134 * static_cast<int>(i), y + 8, 124, 30);
+    randomButton->setBounds(tagButtons[2]->getRight() + 10, y + 8, 30, 30);
+    packCards.setBounds(0, y + 533, popupWidth, 81);
+
+    // Not placed here: the browser stays reachable through the cards, the
+    // top bar and the left bar.
+    closeButton->setBounds({});
+    getMoreButton->setBounds({});
+    clearButton->setBounds({});
+}
+
+void QXVTessalyPresetPopup::paint(juce::Graphics& g)
+{
+    if (!isOpen)
+        return;
+    paintBrowserBackground(g);
+}
+
+void QXVTessalyPresetPopup::paintBrowserBackground(juce::Graphics& g)
+{
+    const auto a = browserArea;
+    const float y = static_cast<float>(a.getY()), bottom = static_cast<float>(a.getBottom());
+    const int W = getWidth();
+    const bool drawable = !g.getClipBounds().isEmpty() && !backgroundOutline.isEmpty();
+    if (drawable)
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(topFill), 0.0f, y, juce::Colour(bottomFill), 0.0f,
+                                               bottom, false));
+        g.fillPath(backgroundOutline);
+    }
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(backgroundOutline);
+        g.setColour(juce::Colour(fieldFill));
+        g.fillRect(W / 2, a.getY() + 47, W / 2, 485);
+    }
+    if (drawable)
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(lineColour), 0.0f, y, juce::Colour(outlineBottom), 0.0f,
+                                               bottom, false));
+        g.strokePath(backgroundOutline, juce::PathStrokeType(1.0f));
+    }
+    // The dividers, one pixel each.
+    g.setColour(juce::Colour(lineColour));
+    g.fillRect(0, a.getY() + 47, W, 1);
+    g.fillRect(W / 2, a.getY() + 47, 1, 486);
+    g.fillRect(0, a.getY() + 533, W, 1);
+
+    const auto disc = randomButton->getBounds().toFloat();
+    g.setColour(juce::Colour(fieldFill));
+    g.fillRoundedRectangle(disc, plateCorner);
+    g.setColour(juce::Colour(lineColour));
+    g.drawRoundedRectangle(disc.reduced(0.5f), plateCorner, 1.0f);
+}
+
+void QXVTessalyPresetPopup::paintOverChildren(juce::Graphics& g)
+{
+    if (!isOpen)
+        return;
+    for (const auto& button : tagButtons)
+    {
+        const auto bounds = button->getBounds().toFloat();
+        if (!button->isVisible())
+        {
+            g.setColour(juce::Colour(fieldFill));
+            g.fillRoundedRectangle(bounds, plateCorner);
+            g.setColour(juce::Colour(dimColour));
+            g.setFont(QXVFonts::inter10());
+            const auto b = button->getBounds();
+            g.drawText("-", juce::Rectangle<int>(b.getX() + 14, b.getY(), juce::jmax(b.getWidth() - 14, 0), b.getHeight()),
+                       juce::Justification::centredLeft, true);
+        }
+        g.setColour(juce::Colour(lineColour));
+        g.drawRoundedRectangle(bounds.reduced(0.5f), plateCorner, 1.0f);
+    }
+    g.setColour(juce::Colour(lineColour));
+    g.drawRoundedRectangle(searchBar.getBounds().toFloat().reduced(0.5f), plateCorner, 1.0f);
+}
+
+//==============================================================================
+void QXVTessalyPresetPopup::browserOpenStateChanged()
+{
+    searchBar.setVisible(isOpen);
+    packCards.setVisible(isOpen);
+    getShadow().setDrawingEnabled(isOpen, false);
+    if (isOpen)
+    {
+        closeButton->setVisible(false);
+        if (packCards.arePackImagesIncomplete())
+            packCards.refreshPacks();
+    }
+    repaint();
+    if (onOpenStateChanged)
+        onOpenStateChanged();
 }
 
 void QXVTessalyPresetPopup::handleMessage(const QXVMessage* message)
 {
     if (message == nullptr)
         return;
-    if (message->name == QXVMessageNames::SHOW_VIEW)
+    const auto& name = message->name;
+    if (name == QXVMessageNames::INCREMENT_TESSALY_PRESET_POPUP)
+    {
+        const int step = static_cast<int>(message->value1);
+        if (step > 0 && nextButton->onClick)
+            nextButton->onClick();
+        else if (step < 0 && previousButton->onClick)
+            previousButton->onClick();
+    }
+    else if (name == QXVMessageNames::SHUFFLE_TESSALY_PRESET_POPUP)
+    {
+        if (randomButton->onClick)
+            randomButton->onClick();
+    }
+    else if (name == QXVMessageNames::SHOW_VIEW)
+    {
         setHeaderColours(static_cast<int>(message->value1) == playViewNumber);
-    else if (message->name == QXVMessageNames::PRESET_LOAD_FINISHED || message->name == QXVMessageNames::PRESET_SAVED)
-        updateSelectorText();
-}
-
-void QXVTessalyPresetPopup::resized()
-{
-    const int middle = getWidth() / 2;
-    selector.setBounds(middle - selectorWidth / 2, 0, selectorWidth, stripHeight);
-    previous.setBounds(middle - selectorWidth / 2 - arrowWidth, 0, arrowWidth, stripHeight);
-    next.setBounds(middle + selectorWidth / 2, 0, arrowWidth, stripHeight);
-
-    const auto area = getContentArea().toFloat();
-    backgroundOutline.clear();
-    backgroundOutline.addRoundedRectangle(area.getX() + 0.5f, area.getY() + 0.5f,
-                                          juce::jmax(area.getWidth() - 1.0f, 0.0f),
-                                          juce::jmax(area.getHeight() - 1.0f, 0.0f), panelCorner);
-    getShadow().setShadowPath(backgroundOutline);
-}
-
-void QXVTessalyPresetPopup::paint(juce::Graphics& g)
-{
-    // Closed, the strip draws nothing of its own (the top bar lies behind it).
-    if (!openFlag || backgroundOutline.isEmpty())
-        return;
-    const auto area = getContentArea().toFloat();
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, area.getY(), juce::Colour(0xff353d47),
-                                           0.0f, area.getBottom(), false));
-    g.fillPath(backgroundOutline);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788a), 0.0f, area.getY(), juce::Colour(0xff434c5a),
-                                           0.0f, area.getBottom(), false));
-    g.strokePath(backgroundOutline, juce::PathStrokeType(1.0f));
+    }
+    else if (name == QXVMessageNames::PRESET_LOAD_FINISHED || name == QXVMessageNames::PRESET_SAVED)
+    {
+        followLoadedPreset();
+    }
+    QXVContentPopupBase<QXVDBPreset>::handleMessage(message);
 }

@@ -35,6 +35,14 @@ void QXVComponentShadow::setShadowPath(juce::Path outline)
     repaint();
 }
 
+void QXVComponentShadow::useSharedRenderer(QXVShadowRenderer* sharedRenderer)
+{
+    if (sharedRenderer == shared)
+        return;
+    shared = sharedRenderer;
+    repaint();
+}
+
 void QXVComponentShadow::setDrawingEnabled(bool enabled, bool hide)
 {
     if (enabled == drawingEnabled && hide == hideWhenDisabled)
@@ -65,15 +73,24 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     if (!target->getTransform().isIdentity())
         g.addTransform(target->getTransform());
 
-    renderer->setStyle(style);
-    renderer->setMargin(margin, margin);
+    auto& active = shared != nullptr ? *shared : *renderer;
+    active.setStyle(style);
+    active.setMargin(margin, margin);
     juce::Path outline;
     if (useCustomOutline)
         outline = customOutline;
     else
         outline.addRectangle(0.0f, 0.0f, static_cast<float>(target->getWidth()),
                              static_cast<float>(target->getHeight()));
-    renderer->render(g, getLocalBounds(), std::move(outline));
+    // A shared cache holds the last shape drawn through it: another shape or size renders anew.
+    if (shared != nullptr)
+    {
+        const auto& cached = shared->getCachedImage();
+        if (!QXVShadowRenderer::outlinesEqual(outline, shared->getLastOutline()) || !cached.isValid() ||
+            cached.getWidth() != getWidth() || cached.getHeight() != getHeight())
+            shared->markStale();
+    }
+    active.render(g, getLocalBounds(), std::move(outline));
 }
 
 void QXVComponentShadow::componentMovedOrResized(juce::Component&, bool, bool)

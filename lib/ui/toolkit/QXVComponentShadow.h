@@ -31,7 +31,13 @@ public:
     bool hidesWhenDisabled() const noexcept { return hideWhenDisabled; }
     int getStyle() const noexcept { return style; }
     int getMargin() const noexcept { return margin; }
-    const QXVShadowRenderer& getRenderer() const noexcept { return *renderer; }
+    // The renderer it draws through: its own, or the shared one.
+    const QXVShadowRenderer& getRenderer() const noexcept { return shared != nullptr ? *shared : *renderer; }
+    // Draws through a renderer owned elsewhere, so that many shadows of one
+    // shape keep one cached image; null returns to its own. The owner of the
+    // shared renderer keeps it alive while this shadow can paint.
+    void useSharedRenderer(QXVShadowRenderer* sharedRenderer);
+    QXVShadowRenderer* getSharedRenderer() const noexcept { return shared; }
     // The custom outline, and whether it is used instead of the target's bounds.
     const juce::Path& getShadowPath() const noexcept { return customOutline; }
     bool usesShadowPath() const noexcept { return useCustomOutline; }
@@ -49,6 +55,7 @@ private:
 
     juce::Component* target = nullptr;
     std::unique_ptr<QXVShadowRenderer> renderer;
+    QXVShadowRenderer* shared = nullptr;
     juce::Path customOutline;
     bool useCustomOutline = false;
     bool drawingEnabled = false;

@@ -51,7 +51,7 @@ TEST_F(FloatingPresetView, StartsAsTheClosedStripWithTheMacrosExempt)
 {
     EXPECT_EQ(floating().getExemptParameters(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(popup().getName(), "PRESETS_POPUP");
-    EXPECT_FALSE(popup().isOpen());
+    EXPECT_FALSE(popup().isBrowserOpen());
     EXPECT_TRUE(popup().isVisible());
     EXPECT_EQ(popup().getBounds(), juce::Rectangle<int>(0, 0, 666, 36));
     bool self = true, children = false;
@@ -105,12 +105,12 @@ TEST_F(FloatingPresetView, TheSelectorAndThePanelMessagesOpenAndCloseThePanels)
     ASSERT_TRUE(dispatchUntil([&] { return bus.messages.size() >= 2; }, 1000));
     EXPECT_EQ(bus.messages[0].name, QXVMessageNames::CLOSE_MOD_MATRIX);
     EXPECT_EQ(bus.messages[1].name, QXVMessageNames::HIDE_PRESET_SAVE_VIEW);
-    EXPECT_TRUE(popup().isOpen());
+    EXPECT_TRUE(popup().isBrowserOpen());
     EXPECT_EQ(popup().getBounds(), juce::Rectangle<int>(0, 0, 666, 658));
     EXPECT_TRUE(popup().getShadow().isDrawingEnabled());
     popup().getSelectorButton().triggerClick();
     runMessageLoopFor(10);
-    EXPECT_FALSE(popup().isOpen());
+    EXPECT_FALSE(popup().isBrowserOpen());
     EXPECT_EQ(popup().getBounds(), juce::Rectangle<int>(0, 0, 666, 36));
     EXPECT_FALSE(popup().getShadow().isDrawingEnabled());
 
@@ -134,7 +134,7 @@ TEST_F(FloatingPresetView, TheSelectorAndThePanelMessagesOpenAndCloseThePanels)
     {
         SCOPED_TRACE(step.message);
         post(step.message);
-        EXPECT_EQ(popup().isOpen(), step.popupOpen);
+        EXPECT_EQ(popup().isBrowserOpen(), step.popupOpen);
         EXPECT_EQ(save.isVisible(), step.saveShown);
     }
     // Opening the popup by its own selector hides an open save view too.
@@ -142,7 +142,7 @@ TEST_F(FloatingPresetView, TheSelectorAndThePanelMessagesOpenAndCloseThePanels)
     ASSERT_TRUE(save.isVisible());
     popup().getSelectorButton().triggerClick();
     runMessageLoopFor(10);
-    EXPECT_TRUE(popup().isOpen());
+    EXPECT_TRUE(popup().isBrowserOpen());
     EXPECT_FALSE(save.isVisible());
 }
 
@@ -175,15 +175,15 @@ TEST_F(FloatingPresetView, APressOutsideTheOpenPopupClosesItUnlessOnAnExemptKnob
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        popup().setOpen(true);
+        popup().setBrowserOpen(true);
         const auto at = c.target == &popup() ? juce::Point<float>(300.0f, 300.0f)
                         : c.at.x < 0.0f      ? c.target->getLocalBounds().toFloat().getCentre()
                                              : c.at;
         floating().mouseDown(pressOn(*c.target, at));
-        EXPECT_EQ(popup().isOpen(), c.keepsOpen);
+        EXPECT_EQ(popup().isBrowserOpen(), c.keepsOpen);
     }
     // Closed, nothing opens it but its own selector.
-    popup().setOpen(false);
+    popup().setBrowserOpen(false);
     floating().mouseDown(pressOn(main->getInstrumentView(), {10.0f, 10.0f}));
-    EXPECT_FALSE(popup().isOpen());
+    EXPECT_FALSE(popup().isBrowserOpen());
 }

@@ -57,23 +57,28 @@ TEST_F(MainViewEndToEndOnScreen, TheOpenPresetPopupStaysOpenForAMacroKnobAndClos
     ASSERT_TRUE(bar.getMacroKnob(1).getKnob().isShowing());
     driver->click(popup().getSelectorButton());
     UiDriver::settle();
-    ASSERT_TRUE(popup().isOpen());
+    ASSERT_TRUE(popup().isBrowserOpen());
     ASSERT_TRUE(popup().isShowing());
+    // The opening finds no factory presets in the test folders and raises
+    // that notice, which covers the window.
+    ASSERT_TRUE(dispatchUntil([&] { return !popup().isRefreshRunning(); }, 5000));
+    UiDriver::settle();
+    main().getActionableIssueView().setVisible(false);
 
     auto& knob = bar.getMacroKnob(1).getKnob();
     EXPECT_EQ(main().getComponentAt(main().getLocalPoint(&knob, UiDriver::centreOf(knob)).toInt()), &knob);
     driver->click(knob);
     UiDriver::settle();
-    EXPECT_TRUE(popup().isOpen()) << "a macro knob is exempt";
+    EXPECT_TRUE(popup().isBrowserOpen()) << "a macro knob is exempt";
     driver->click(popup(), {333.0f, 300.0f}); // inside the open panel
     UiDriver::settle();
-    EXPECT_TRUE(popup().isOpen());
+    EXPECT_TRUE(popup().isBrowserOpen());
 
     auto* output = main().getTopBar().getOutputGainSlider();
     ASSERT_NE(output, nullptr);
     driver->click(output->getKnob());
     UiDriver::settle();
-    EXPECT_FALSE(popup().isOpen()) << "the output slider is not exempt";
+    EXPECT_FALSE(popup().isBrowserOpen()) << "the output slider is not exempt";
     EXPECT_EQ(popup().getBounds().getHeight(), QXVTessalyPresetPopup::stripHeight);
 }
 
