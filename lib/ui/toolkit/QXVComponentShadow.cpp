@@ -65,15 +65,32 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     if (!target->getTransform().isIdentity())
         g.addTransform(target->getTransform());
 
-    renderer->setStyle(style);
-    renderer->setMargin(margin, margin);
+    auto& active = shared != nullptr ? *shared : *renderer;
+    active.setStyle(style);
+    active.setMargin(margin, margin);
     juce::Path outline;
     if (useCustomOutline)
         outline = customOutline;
     else
         outline.addRectangle(0.0f, 0.0f, static_cast<float>(target->getWidth()),
                              static_cast<float>(target->getHeight()));
-    renderer->render(g, getLocalBounds(), std::move(outline));
+    // A shared image is rendered again only for another outline or size.
+    if (shared != nullptr && active.isCacheValid())
+    {
+        const auto& image = active.getCachedImage();
+        if (!QXVShadowRenderer::outlinesEqual(active.getLastOutline(), outline) ||
+            image.getWidth() != getWidth() || image.getHeight() != getHeight())
+            active.markStale();
+    }
+    active.render(g, getLocalBounds(), std::move(outline));
+}
+
+void QXVComponentShadow::setSharedRenderer(QXVShadowRenderer* sharedRenderer)
+{
+    if (sharedRenderer == shared)
+        return;
+    shared = sharedRenderer;
+    repaint();
 }
 
 void QXVComponentShadow::componentMovedOrResized(juce::Component&, bool, bool)

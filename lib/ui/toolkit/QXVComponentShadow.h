@@ -31,7 +31,11 @@ public:
     bool hidesWhenDisabled() const noexcept { return hideWhenDisabled; }
     int getStyle() const noexcept { return style; }
     int getMargin() const noexcept { return margin; }
-    const QXVShadowRenderer& getRenderer() const noexcept { return *renderer; }
+    const QXVShadowRenderer& getRenderer() const noexcept { return shared != nullptr ? *shared : *renderer; }
+    // Renders through a renderer that other shadows of the same outline share
+    // (the owner keeps it alive while this shadow draws); null: its own again.
+    void setSharedRenderer(QXVShadowRenderer* sharedRenderer);
+    bool usesSharedRenderer() const noexcept { return shared != nullptr; }
     // The custom outline, and whether it is used instead of the target's bounds.
     const juce::Path& getShadowPath() const noexcept { return customOutline; }
     bool usesShadowPath() const noexcept { return useCustomOutline; }
@@ -49,6 +53,7 @@ private:
 
     juce::Component* target = nullptr;
     std::unique_ptr<QXVShadowRenderer> renderer;
+    QXVShadowRenderer* shared = nullptr;
     juce::Path customOutline;
     bool useCustomOutline = false;
     bool drawingEnabled = false;
