@@ -90,19 +90,21 @@ void BM_SampleListWheelStep(benchmark::State& state)
     state.counters["fill_ms"] = median(filled);
     state.counters["ratio"] = median(filled) > 0.0 ? median(stepped) / median(filled) : 0.0;
     state.counters["row_components"] = most;
-    state.counters["shadow_renders_per_100_rows"] =
-        steps > 0 ? 100.0 * (list.getShadowRenderers()[0].getRenderCount() - renders) / steps : 0.0;
+    // Rows scrolled past and the state-0 shadow renders they cost in all.
+    state.counters["rows_scrolled"] = steps;
+    state.counters["shadow_renders"] = list.getShadowRenderers()[0].getRenderCount() - renders;
 }
 BENCHMARK(BM_SampleListWheelStep)->Unit(benchmark::kMillisecond);
 
-// 0: a record row, 1: a pack row, 2: the header; range(1) 1 keeps the cached layers, 0 drops them.
+// range(0) the scale; range(1) 0 a record row, 1 a pack row, 2 the header;
+// range(2) 1 keeps the cached layers, 0 drops them before every paint.
 void BM_SampleRowPaint(benchmark::State& state)
 {
     Rig rig;
     using PackRow = QXVPackRowBase<QXVDBSample>;
     std::unique_ptr<juce::Component> row;
     const auto entry = samples(1).front();
-    const int kind = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
     if (kind == 0)
     {
         auto record = std::make_unique<QXVPrimaryRecordRow<QXVDBSample>>(&rig.processor);
@@ -117,22 +119,29 @@ void BM_SampleRowPaint(benchmark::State& state)
         pack->setPack(entry, 0);
         row = std::move(pack);
     }
-    const bool cached = state.range(1) == 1;
+    const bool cached = state.range(2) == 1;
+    std::function<void(juce::Component&)> invalidate = [&](juce::Component& c)
+    {
+        c.repaint();
+        for (auto* child : c.getChildren())
+            invalidate(*child);
+    };
     timePaintBesideFill(state, row->getWidth(), row->getHeight(),
                         [&](juce::Graphics& g)
                         {
                             if (!cached)
-                                row->repaint();
+                                invalidate(*row);
                             row->paintEntireComponent(g, true);
                         });
 }
 BENCHMARK(BM_SampleRowPaint)
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({2, 1})
-    ->Args({2, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 2, 1})
+    ->Args({1, 2, 0})
+    ->Args({2, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_PackPictureDecode(benchmark::State& state)

@@ -53,13 +53,6 @@ juce::String utf8(const std::string& value)
     return juce::String::fromUTF8(value.c_str());
 }
 
-void drawImageCentred(juce::Graphics& g, const void* data, int size, juce::Rectangle<float> area)
-{
-    auto image = juce::ImageCache::getFromMemory(data, size);
-    if (image.isValid())
-        g.drawImage(image, area, juce::RectanglePlacement::stretchToFit);
-}
-
 void setUpIconButton(QXVButton& button, const void* svg, int size, juce::uint32 off, juce::uint32 over,
                      juce::uint32 on, juce::uint32 onOver)
 {
@@ -125,20 +118,19 @@ template <typename T> void QXVPackRowBase<T>::StaticLayers::paint(juce::Graphics
     const bool artist = row.isArtistPack();
     const auto area = juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(getWidth()),
                                              static_cast<float>(juce::jmax(0, getHeight() - 5)));
-    if (header)
-        drawImageCentred(g,
-                         artist ? QXVBinaryData::browser_artist_pack_header_background_png
-                                : QXVBinaryData::browser_pack_header_background_png,
-                         artist ? QXVBinaryData::browser_artist_pack_header_background_pngSize
-                                : QXVBinaryData::browser_pack_header_background_pngSize,
-                         area);
-    else
-        drawImageCentred(g,
-                         artist ? QXVBinaryData::browser_artist_pack_row_background_png
-                                : QXVBinaryData::browser_pack_row_background_png,
-                         artist ? QXVBinaryData::browser_artist_pack_row_background_pngSize
-                                : QXVBinaryData::browser_pack_row_background_pngSize,
-                         area);
+    const void* data = header ? (artist ? QXVBinaryData::browser_artist_pack_header_background_png
+                                        : QXVBinaryData::browser_pack_header_background_png)
+                              : (artist ? QXVBinaryData::browser_artist_pack_row_background_png
+                                        : QXVBinaryData::browser_pack_row_background_png);
+    const int size = header ? (artist ? QXVBinaryData::browser_artist_pack_header_background_pngSize
+                                      : QXVBinaryData::browser_pack_header_background_pngSize)
+                            : (artist ? QXVBinaryData::browser_artist_pack_row_background_pngSize
+                                      : QXVBinaryData::browser_pack_row_background_pngSize);
+    const auto source = juce::ImageCache::getFromMemory(data, size);
+    if (!background.getSource().isValid() || !(background.getSource() == source))
+        background.setSource(source);
+    if (source.isValid() && !area.isEmpty())
+        background.draw(g, area);
     if (!row.hasData)
         return;
 
@@ -1394,8 +1386,11 @@ template <typename T> bool QXVPrimaryRecordRow<T>::isUnderMouse() const
 template <typename T> void QXVPrimaryRecordRow<T>::paint(juce::Graphics& g)
 {
     ++paintCount;
-    drawImageCentred(g, QXVBinaryData::Browser_Primary_Row_Backplate_2_png,
-                     QXVBinaryData::Browser_Primary_Row_Backplate_2_pngSize, cardBounds.toFloat());
+    if (!backplate.getSource().isValid())
+        backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Browser_Primary_Row_Backplate_2_png,
+                                                            QXVBinaryData::Browser_Primary_Row_Backplate_2_pngSize));
+    if (backplate.getSource().isValid() && !cardBounds.isEmpty())
+        backplate.draw(g, cardBounds.toFloat());
     if (!player->isVisible())
     {
         const auto c = columns[1].toFloat();

@@ -2,6 +2,7 @@
 
 #include "ui/browser/QXVBrowserListBox.h"
 #include "ui/browser/QXVBrowserRowParts.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVLoadingAnimation.h"
 
 #include <array>
@@ -55,6 +56,7 @@ public:
     private:
         QXVPackRowBase& row;
         std::unique_ptr<QXVPackNewUpdatedBadge<Pack>> badge;
+        QXVDrawnSizeImage background; // resampled once per size and scale
         int paintCount = 0;
     };
 
@@ -365,6 +367,7 @@ private:
     std::unique_ptr<QXVBrowserLoadToButton<T>> loadButton1;
     std::unique_ptr<QXVBrowserLoadToButton<T>> loadButton2;
     std::vector<QXVDBTag> tags;
+    QXVDrawnSizeImage backplate; // resampled once per size and scale
     juce::Rectangle<int> cardBounds;
     juce::Path cardOutline;
     std::array<juce::Rectangle<int>, 7> columns;
