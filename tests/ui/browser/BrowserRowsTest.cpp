@@ -10,13 +10,17 @@
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVDownloadAllJob.h"
+#include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVGlobalInfo.h"
+#include "managers/QXVIssues.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "ui/browser/QXVBrowserLists.h"
 #include "ui/browser/QXVBrowserRows.h"
 #include "ui/MenuHook.h"
 #include "support/FakeBackend.h"
+
+#include <QXVBinaryData.h>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -905,4 +909,52 @@ TEST_F(BrowserRowsTest, AContentListReadsItsPagesTagsAndFavouriteMarksInOneJob)
     EXPECT_FALSE(list.shownRecordRow(0)->getFavorite().isShownFavorite());
     EXPECT_TRUE(list.shownRecordRow(1)->getFavorite().isShownFavorite());
     EXPECT_FALSE(list.shownRecordRow(2)->getFavorite().isShownFavorite());
+}
+
+TEST_F(BrowserRowsTest, LoadingARowThatCanGoTwoWaysAsksWhereAndOneWayLoadsAtOnce)
+{
+    connect(false);
+    QXVContentListBox<QXVDBSample> list(pi());
+    juce::Component parent;
+    parent.setBounds(0, 0, 749, 619);
+    parent.addAndMakeVisible(list);
+    list.setBounds(0, 0, 749, 619);
+    list.records = {sampleEntry(50), sampleEntry(51)};
+    list.records[1].record.display_name = "Glass Pluck";
+    list.getListBox().updateContent();
+    auto* issues = processor.getActionableIssueManager();
+    const auto before = issues->getIssues().size();
+
+    list.returnKeyPressed(1);
+    const auto queued = issues->getIssues();
+    ASSERT_EQ(queued.size(), before + 1);
+    QXVIssues::CancelConfirm* question = nullptr;
+    for (const auto& issue : queued) // a shown issue takes the present place
+        if (auto* confirm = dynamic_cast<QXVIssues::CancelConfirm*>(issue.get()))
+            question = confirm;
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getTitle(), "Glass Pluck");
+    EXPECT_EQ(question->getDescription(), "Where would you like to load this?");
+    EXPECT_EQ(question->confirmLabel, "Sampler");
+    EXPECT_EQ(question->cancelLabel, "Granular");
+    EXPECT_EQ(question->getIcon().svg, QXVBinaryData::Browser_Load_Question_Icon_svg);
+
+    // Choosing one clicks that button, which dispatches and reports once.
+    question->confirmAction();
+    ASSERT_TRUE(dispatchUntil([&] { return eventCount("browser_load_to") == 1; }, 2000));
+    EXPECT_EQ(lastEvent("browser_load_to")["dispatch_event"], Names::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER);
+
+    // A preset row has one load button: it loads at once.
+    QXVContentListBox<QXVDBPreset> presets(pi());
+    parent.addAndMakeVisible(presets);
+    presets.setBounds(0, 0, 749, 619);
+    QXVDBContentEntry<QXVDBPreset> preset;
+    preset.record.uuid = uuidNumber(700);
+    preset.record.name = "Lead";
+    presets.records = {preset};
+    presets.getListBox().updateContent();
+    presets.listBoxItemDoubleClicked(0);
+    ASSERT_TRUE(dispatchUntil([&] { return eventCount("browser_load_to") == 2; }, 2000));
+    EXPECT_EQ(lastEvent("browser_load_to")["dispatch_event"], Names::BROWSER_DISPATCH_GLOBAL_PRESET);
+    EXPECT_EQ(issues->getIssues().size(), before + 1) << "no question for one way";
 }
