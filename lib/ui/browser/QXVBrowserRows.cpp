@@ -67,6 +67,19 @@ void setUpIconButton(QXVButton& button, const void* svg, int size, juce::uint32 
 
 constexpr juce::uint32 textBright = 0xffe4e4ebu, textDim = 0xffa6aec0u, accent = 0xff8d7affu;
 constexpr int pictureRight = 263;
+
+// The load question's artwork, white, 330 x 70: two targets either side of a line.
+constexpr char loadQuestionIcon[] = R"svg(<svg width="330" height="70" viewBox="0 0 330 70" fill="none" xmlns="http://www.w3.org/2000/svg">
+<rect x="97.5" y="13.5" width="60" height="43" rx="8" stroke="#ffffff" stroke-width="1.5"/>
+<rect x="172.5" y="13.5" width="60" height="43" rx="8" stroke="#ffffff" stroke-width="1.5"/>
+<path d="M112 25V45M118 29V41M124 33V37M130 31V39M136 34V36" stroke="#ffffff" stroke-width="1.5" stroke-linecap="round"/>
+<circle cx="190" cy="43" r="3" fill="#ffffff"/>
+<circle cx="202" cy="30" r="4" fill="#ffffff"/>
+<circle cx="214" cy="40" r="2" fill="#ffffff"/>
+<circle cx="193" cy="27" r="1.5" fill="#ffffff"/>
+<circle cx="212" cy="27" r="1.5" fill="#ffffff"/>
+<path d="M165 6V64" stroke="#ffffff" stroke-width="1" stroke-linecap="round" stroke-dasharray="2 4"/>
+</svg>)svg";
 } // namespace
 
 // ================================================================ pack rows
@@ -639,24 +652,24 @@ template <typename T> void QXVBrowserLoadToButton<T>::setTarget(const QXVDBConte
     switch (target)
     {
     case 0:
-        svg = QXVBinaryData::Browser_Load_Wavetable_1_Icon_svg;
-        size = QXVBinaryData::Browser_Load_Wavetable_1_Icon_svgSize;
+        svg = QXVBinaryData::wavetable_tab_icon_svg;
+        size = QXVBinaryData::wavetable_tab_icon_svgSize;
         break;
     case 1:
-        svg = QXVBinaryData::Browser_Load_Wavetable_2_Icon_svg;
-        size = QXVBinaryData::Browser_Load_Wavetable_2_Icon_svgSize;
+        svg = QXVBinaryData::wavetable_tab_icon_2_svg;
+        size = QXVBinaryData::wavetable_tab_icon_2_svgSize;
         break;
     case 2:
-        svg = QXVBinaryData::Browser_Load_Granular_Icon_svg;
-        size = QXVBinaryData::Browser_Load_Granular_Icon_svgSize;
+        svg = QXVBinaryData::browser_grains_icon_svg;
+        size = QXVBinaryData::browser_grains_icon_svgSize;
         break;
     case 4:
-        svg = QXVBinaryData::Browser_Load_Sampler_Icon_svg;
-        size = QXVBinaryData::Browser_Load_Sampler_Icon_svgSize;
+        svg = QXVBinaryData::sampler_tab_icon_svg;
+        size = QXVBinaryData::sampler_tab_icon_svgSize;
         break;
     case 17:
-        svg = QXVBinaryData::Browser_Load_Preset_Icon_svg;
-        size = QXVBinaryData::Browser_Load_Preset_Icon_svgSize;
+        svg = QXVBinaryData::browser_preset_icon_svg;
+        size = QXVBinaryData::browser_preset_icon_svgSize;
         break;
     default:
         break;
@@ -712,7 +725,7 @@ QXVBrowserDownload<T>::QXVBrowserDownload(QXVProcessorInterface* processorInterf
     spinner.downscale = 4;
     spinner.framesPerSecond = 33; // one frame every 30 ms
     spinner.setInterceptsMouseClicks(false, false);
-    setUpIconButton(*button, QXVBinaryData::Browser_Download_Icon_svg, QXVBinaryData::Browser_Download_Icon_svgSize,
+    setUpIconButton(*button, QXVBinaryData::browser_download_icon_svg, QXVBinaryData::browser_download_icon_svgSize,
                     0xffa6aec0u, 0xff4e5765u, 0xff8d7affu, 0xff8d7affu);
     button->style->icon.recolourMode = QXVSvg::strokeOnly;
     button->onClick = [this] { startDownload(); };
@@ -815,11 +828,11 @@ QXVBrowserPreviewPlayer<T>::QXVBrowserPreviewPlayer(QXVProcessorInterface* proce
 {
     getShadow().setDrawingEnabled(false, false);
     QXVComponent::setCachedImageEnabled(*this, true);
-    setUpIconButton(*playButton, QXVBinaryData::Browser_Preview_Play_Icon_svg,
-                    QXVBinaryData::Browser_Preview_Play_Icon_svgSize, 0xff6f788au, 0xffc9c9d2u, 0xff6f788au,
+    setUpIconButton(*playButton, QXVBinaryData::browser_play_icon_svg,
+                    QXVBinaryData::browser_play_icon_svgSize, 0xff6f788au, 0xffc9c9d2u, 0xff6f788au,
                     0xffc9c9d2u);
-    setUpIconButton(*stopButton, QXVBinaryData::Browser_Preview_Stop_Icon_svg,
-                    QXVBinaryData::Browser_Preview_Stop_Icon_svgSize, 0xff8d7affu, 0xffa68bfau, 0xff8d7affu,
+    setUpIconButton(*stopButton, QXVBinaryData::browser_pause_icon_svg,
+                    QXVBinaryData::browser_pause_icon_svgSize, 0xff8d7affu, 0xffa68bfau, 0xff8d7affu,
                     0xffa68bfau);
     playButton->onClick = [this] { play(); };
     stopButton->onClick = [this] { postAudioPreviewStop(getProcessorInterface()); };
@@ -1334,8 +1347,7 @@ template <typename T> void QXVPrimaryRecordRow<T>::load()
                 first->triggerClick();
         },
         loadButton2->getButtonText(), loadButton1->getButtonText());
-    question->icon = {QXVBinaryData::Browser_Load_Question_Icon_svg,
-                      static_cast<size_t>(QXVBinaryData::Browser_Load_Question_Icon_svgSize)};
+    question->icon = {loadQuestionIcon, sizeof(loadQuestionIcon) - 1};
     issues->addIssue(std::move(question), true, true);
 }
 

@@ -937,7 +937,8 @@ TEST_F(BrowserRowsTest, LoadingARowThatCanGoTwoWaysAsksWhereAndOneWayLoadsAtOnce
     EXPECT_EQ(question->getDescription(), "Where would you like to load this?");
     EXPECT_EQ(question->confirmLabel, "Sampler");
     EXPECT_EQ(question->cancelLabel, "Granular");
-    EXPECT_EQ(question->getIcon().svg, QXVBinaryData::Browser_Load_Question_Icon_svg);
+    ASSERT_NE(question->getIcon().svg, nullptr);
+    EXPECT_TRUE(juce::String(question->getIcon().svg).contains("width=\"330\" height=\"70\""));
 
     // Choosing one clicks that button, which dispatches and reports once.
     question->confirmAction();
