@@ -499,6 +499,29 @@ std::vector<QXVThreadPoolManager::JobInfo> QXVThreadPoolManager::getJobInfos() c
     return infos;
 }
 
+std::vector<std::shared_ptr<QXVThreadPoolJobBase>>
+QXVThreadPoolManager::getLiveJobs(const std::function<bool(const QXVThreadPoolJobBase& job)>& test)
+{
+    std::vector<std::shared_ptr<QXVThreadPoolJobBase>> found;
+    if (test == nullptr)
+        return found;
+    const juce::ScopedLock sl(lock);
+    for (const auto& entry : jobs)
+    {
+        const auto& job = entry.job;
+        if (job == nullptr || !test(*job))
+            continue;
+        // A record stays until the watch sees its job gone; an ended job is
+        // no longer in its pool. (The start message is posted before the pool
+        // has the job: its receivers ask again once it has.)
+        const auto type = static_cast<size_t>(juce::jlimit(0, numThreadPoolTypes - 1, job->poolType));
+        const auto& pool = pools[type].pool;
+        if (pool != nullptr && pool->contains(job.get()))
+            found.push_back(job);
+    }
+    return found;
+}
+
 bool QXVThreadPoolManager::anyJob(const std::function<bool(const QXVThreadPoolJobBase& job)>& test) const
 {
     if (test == nullptr)

@@ -47,6 +47,21 @@ public:
     virtual void removeJobs(QXVThreadPoolType type,
                             const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& jobs,
                             int timeoutMs) = 0;
+    // The queued and running jobs that pass the test, copied under the
+    // job-list lock in order of addition; a job that has ended is left out.
+    // The test must be quick and take no other lock of the manager's.
+    virtual std::vector<std::shared_ptr<QXVThreadPoolJobBase>>
+    getLiveJobs(const std::function<bool(const QXVThreadPoolJobBase& job)>& test) = 0;
+
+    // The queued and running jobs of one job type J.
+    template <typename J> std::vector<std::shared_ptr<J>> getJobsOfType()
+    {
+        std::vector<std::shared_ptr<J>> found;
+        for (auto& job : getLiveJobs([](const QXVThreadPoolJobBase& j) { return dynamic_cast<const J*>(&j) != nullptr; }))
+            if (auto typed = std::dynamic_pointer_cast<J>(job))
+                found.push_back(std::move(typed));
+        return found;
+    }
 };
 
 // Keeps one worker pool per pool type, keeps jobs alive until they finish and
@@ -73,6 +88,8 @@ public:
     bool containsJob(const std::shared_ptr<QXVThreadPoolJobBase>& job) override;
     void removeJobs(QXVThreadPoolType type, const std::vector<std::shared_ptr<QXVThreadPoolJobBase>>& jobs,
                     int timeoutMs) override;
+    std::vector<std::shared_ptr<QXVThreadPoolJobBase>>
+    getLiveJobs(const std::function<bool(const QXVThreadPoolJobBase& job)>& test) override;
 
     // Teardown: tells every job of every pool to stop, waits for all of them
     // against one deadline, logs the jobs that did not stop, and drops the job list.

@@ -334,3 +334,34 @@ TEST_F(ThreadPoolManagerTest, WithCrashReportsOnEveryPoolThreadHasASignalStack)
     ASSERT_TRUE(waitFor([&] { return ran.load() == threads * 2; }, 3000));
     EXPECT_EQ(withStack.load(), threads * 2);
 }
+
+TEST_F(ThreadPoolManagerTest, JobsOfTypeAnswersTheQueuedAndRunningJobsOfThatTypeOnly)
+{
+    pools.setPoolThreadCount(1, 1);
+    auto running = heldJob("running", 1);
+    auto queued = heldJob("queued", 1);
+    auto quick = std::make_shared<QuickJob>("quick", 0);
+    pools.addJob(running, {}, {});
+    pools.addJob(queued, {}, {});
+    pools.addJob(quick, {}, "A_DONE");
+    ASSERT_TRUE(dispatchUntil([&] { return running->started.load(); }, 2000));
+    EXPECT_FALSE(queued->started.load()) << "one thread: the second job waits";
+
+    auto held = pools.getJobsOfType<StubbornJob>();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0], running);
+    EXPECT_EQ(held[1], queued);
+
+    // A finished job is left out even before the watch drops its record.
+    ASSERT_TRUE(dispatchUntil([&] { return quick->finished.load(); }, 2000));
+    juce::Thread::sleep(5);
+    EXPECT_TRUE(pools.getJobsOfType<QuickJob>().empty());
+
+    running->released = true;
+    ASSERT_TRUE(dispatchUntil([&] { return queued->started.load(); }, 2000));
+    held = pools.getJobsOfType<StubbornJob>();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0], queued);
+    queued->released = true;
+    ASSERT_TRUE(dispatchUntil([&] { return pools.getJobsOfType<StubbornJob>().empty(); }, 2000));
+}

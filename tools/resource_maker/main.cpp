@@ -180,8 +180,8 @@ juce::Image drawFrameStrip(const Recipe& recipe)
     const auto background = values.colour("background", 0x00000000u);
     const auto colour = values.colour("colour", 0xff8d7affu);
     const auto thickness = static_cast<float>(values.number("thickness", 2.0, 0.5, 64.0));
-    if (static_cast<juce::int64>(recipe.height) * frames > 16384)
-        fail(recipe, "a strip may be at most 16384 pixels high");
+    if (static_cast<juce::int64>(recipe.height) * frames > 19200)
+        fail(recipe, "a strip may be at most 19200 pixels high");
 
     juce::Image image(juce::Image::ARGB, recipe.width, recipe.height * frames, true, juce::SoftwareImageType());
     juce::Graphics g(image);

@@ -2,10 +2,19 @@
 
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserSearch.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "ui/browser/QXVBrowserListBox.h"
+#include "ui/browser/QXVBrowserRows.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
+
+#include "constants/QXVMessageNames.h"
 
 #include <array>
 #include <map>
+#include <set>
 #include <vector>
 
 // What the three content kinds' lists differ in.
@@ -70,19 +79,26 @@ public:
             delete existing;
             return new QXVFinalRowComponent(getProcessorInterface(), QXVBrowserListKind<Content>::finalRowNumber);
         }
-        auto* textRow = dynamic_cast<QXVBrowserTextRow*>(existing);
-        if (textRow == nullptr)
+        auto* container = dynamic_cast<QXVPackRowContainer<P>*>(existing);
+        if (container == nullptr)
         {
             delete existing;
-            textRow = new QXVBrowserTextRow();
+            container = new QXVPackRowContainer<P>(getProcessorInterface());
         }
+        auto& packRow = container->getRow();
         if (row >= 0 && row < static_cast<int>(results.size()))
-        {
-            const auto& entry = results[static_cast<size_t>(row)];
-            textRow->setTexts(juce::String::fromUTF8(entry.pack.name.c_str()),
-                              juce::String::fromUTF8(entry.author.name.c_str()), isSelected);
-        }
-        return textRow;
+            packRow.setEntry(results[static_cast<size_t>(row)], row);
+        packRow.getStaticLayer().getShadow().useSharedRenderer(&shadowRenderer);
+        packRow.setSelected(isSelected);
+        return container;
+    }
+
+    // Return opens the selected row's pack when its row is on screen.
+    void returnKeyPressed(int row) override
+    {
+        if (auto* shown = getListBox().getComponentForRowIfOnscreen(row))
+            if (auto* container = dynamic_cast<QXVPackRowContainer<P>*>(shown->getCustomComponent()))
+                container->getRow().openPack();
     }
 
     void listWasScrolled() override
@@ -98,6 +114,8 @@ public:
     }
 
     std::vector<Entry> results;
+    // The drop shadow of every row renders through it.
+    QXVShadowRenderer shadowRenderer;
 };
 
 // The content list of a content kind's browser: one 61-pixel row per
@@ -114,9 +132,16 @@ public:
     explicit QXVContentListBox(QXVProcessorInterface* processorInterface) : QXVBrowserListBox(processorInterface)
     {
         setRowHeight(stateHeights[0]);
+        listenForMessage(QXVMessageNames::PACK_IMAGE_CLICKED);
+        listenForMessage(QXVMessageNames::PACK_EXIT_CLICKED);
+        listenForMessage(QXVMessageNames::FAVORITES_UPDATED);
         showListBox();
     }
-    ~QXVContentListBox() override { destroyListBox(); }
+    ~QXVContentListBox() override
+    {
+        unlistenAll();
+        destroyListBox();
+    }
 
     int getNumRows() override { return juce::jmax(1, static_cast<int>(records.size())); }
     bool hasResults() override { return !records.empty(); }
@@ -178,19 +203,158 @@ public:
             delete existing;
             return new QXVFinalRowComponent(getProcessorInterface(), QXVBrowserListKind<T>::finalRowNumber);
         }
-        auto* textRow = dynamic_cast<QXVBrowserTextRow*>(existing);
-        if (textRow == nullptr)
+        auto* container = dynamic_cast<QXVBrowserRowContainer<T>*>(existing);
+        if (container == nullptr)
         {
             delete existing;
-            textRow = new QXVBrowserTextRow();
+            container = new QXVBrowserRowContainer<T>(getProcessorInterface());
         }
+        const int state = getRowState(row);
+        container->setState(state);
+        auto& recordRow = container->getRecordRow();
+        recordRow.getShadow().useSharedRenderer(&shadowRenderers[0]);
+        if (auto* packRow = container->getPackRow())
+            packRow->getStaticLayer().getShadow().useSharedRenderer(&shadowRenderers[1]);
+        if (auto* header = container->getHeader())
+            header->getStaticLayer().getShadow().useSharedRenderer(&shadowRenderers[static_cast<size_t>(state)]);
+        container->setEmptyState(records.empty(), shownQuery);
+        if (records.empty())
+            return container;
         const auto& entry = records[static_cast<size_t>(row)];
-        auto name = juce::String::fromUTF8(entry.record.display_name.empty() ? entry.record.name.c_str()
-                                                                              : entry.record.display_name.c_str());
-        textRow->setTexts(name, juce::String::fromUTF8(entry.pack.name.c_str()), isSelected,
-                          (getRowState(row) & 2) != 0);
-        return textRow;
+        if (recordRow.favoriteLookup == nullptr)
+            recordRow.favoriteLookup = [this](const std::string& uuid) -> std::optional<bool>
+            {
+                if (!favoritesKnown)
+                    return std::nullopt;
+                return favoriteUuids.count(uuid) != 0;
+            };
+        recordRow.setRecord(entry, row, isSelected);
+        if (auto* packRow = container->getPackRow())
+            packRow->setPack(entry, row);
+        if (state == 2 || state == 3)
+            if (auto* header = container->getHeader(); header != nullptr && header->isVisible())
+                header->setPack(headerEntry, row);
+        return container;
     }
+
+    // The record row of a row on screen, or null.
+    QXVPrimaryRecordRow<T>* shownRecordRow(int row)
+    {
+        auto* shown = getListBox().getComponentForRowIfOnscreen(row);
+        auto* container = shown != nullptr ? dynamic_cast<QXVBrowserRowContainer<T>*>(shown->getCustomComponent())
+                                           : nullptr;
+        return container != nullptr && !records.empty() ? &container->getRecordRow() : nullptr;
+    }
+
+    // Arrow keys onto a row start its preview when it has one, else stop any.
+    void selectedRowChanged(int row, int cause) override
+    {
+        if (cause != 0)
+            return;
+        auto* recordRow = shownRecordRow(row);
+        if (recordRow == nullptr)
+            return;
+        auto& player = recordRow->getPreviewPlayer();
+        if (player.isVisible() && player.getPlayButton().isVisible())
+            player.play();
+        else
+            postAudioPreviewStop(getProcessorInterface());
+    }
+
+    // Double click or Return: the row loads (asking where when it can go two ways).
+    void returnKeyPressed(int row) override
+    {
+        if (auto* recordRow = shownRecordRow(row))
+            recordRow->load();
+    }
+    void listBoxItemDoubleClicked(int row) override { returnKeyPressed(row); }
+
+    // A record's pack image opens its pack row (value 3: 0), its exit closes it;
+    // a changed favourite mark reads the page's marks again.
+    void handleMessage(const QXVMessage* message) override
+    {
+        if (message->value1.isVoid() || static_cast<int>(message->value1) != QXVContentKind<T>::family)
+            return;
+        if (message->name == QXVMessageNames::FAVORITES_UPDATED)
+        {
+            if (favoritesKnown)
+                fillPageDetails();
+            return;
+        }
+        const int row = static_cast<int>(message->value2);
+        if (row < 0 || row >= static_cast<int>(records.size()))
+            return;
+        if (message->name == QXVMessageNames::PACK_IMAGE_CLICKED)
+        {
+            if (!message->value3.isVoid() && static_cast<int>(message->value3) == 0)
+                setRowState(row, getRowState(row) == 2 ? 3 : 1, true);
+        }
+        else if (message->name == QXVMessageNames::PACK_EXIT_CLICKED)
+        {
+            setRowState(row, getRowState(row) == 3 ? 2 : 0, true);
+        }
+    }
+
+    const std::array<QXVShadowRenderer, 4>& getShadowRenderers() const noexcept { return shadowRenderers; }
+
+    // Reads the page's missing tags and the favourite marks in one job (two
+    // statements) and keeps them with the entries; the rows read them from
+    // here, not from the database. A later call supersedes an unanswered one.
+    void fillPageDetails()
+    {
+        const int generation = ++detailsGeneration;
+        auto* processorInterface = getProcessorInterface();
+        auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+        auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+        if (pools == nullptr || database == nullptr)
+            return;
+        std::vector<T> missing;
+        for (const auto& entry : records)
+            if (entry.tags.empty() && !entry.record.uuid.empty())
+                missing.push_back(entry.record);
+        juce::Component::SafePointer<QXVContentListBox> self(this);
+        const std::string type = T().taggable_type;
+        pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                          "Browser Page Details",
+                          [database, missing = std::move(missing), type, self, generation]
+                          {
+                              std::map<std::string, std::vector<QXVDBTag>> tags;
+                              if (!missing.empty())
+                                  if (auto* service = database->getTags())
+                                      tags = service->getTagsForRecords(missing);
+                              std::vector<std::string> favorites;
+                              if (auto* service = database->getFavorites())
+                                  favorites = service->getFavoriteUuids(type);
+                              juce::MessageManager::callAsync(
+                                  [self, generation, tags = std::move(tags), favorites = std::move(favorites)]
+                                  {
+                                      if (self != nullptr && self->detailsGeneration == generation)
+                                          self->applyPageDetails(tags, favorites);
+                                  });
+                          },
+                          0),
+                      {}, {});
+    }
+
+    void applyPageDetails(const std::map<std::string, std::vector<QXVDBTag>>& tags,
+                          const std::vector<std::string>& favorites)
+    {
+        favoriteUuids = std::set<std::string>(favorites.begin(), favorites.end());
+        favoritesKnown = true;
+        for (auto& entry : records)
+            if (entry.tags.empty())
+                if (const auto found = tags.find(entry.record.uuid); found != tags.end())
+                    entry.tags = found->second;
+        ++detailsApplied;
+        if (records.empty())
+            return;
+        for (int row = 0; row < static_cast<int>(records.size()); ++row)
+            if (auto* recordRow = shownRecordRow(row))
+                if (recordRow->getRowIndex() == row)
+                    recordRow->setDetails(records[static_cast<size_t>(row)].tags,
+                                          favoriteUuids.count(records[static_cast<size_t>(row)].record.uuid) != 0);
+    }
+    int getDetailsAppliedCount() const noexcept { return detailsApplied; }
 
     void listWasScrolled() override
     {
@@ -217,4 +381,9 @@ public:
 
 private:
     std::map<int, int> rowStates;
+    std::array<QXVShadowRenderer, 4> shadowRenderers;
+    std::set<std::string> favoriteUuids;
+    bool favoritesKnown = false;
+    int detailsGeneration = 0;
+    int detailsApplied = 0;
 };

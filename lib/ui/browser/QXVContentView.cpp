@@ -252,6 +252,7 @@ template <typename T> void QXVContentView<T>::_refreshListFromSearch(bool result
                 list.headerEntry = {};
             }
         }
+        list.fillPageDetails();
     }
 
     QXVBrowserListBox& list = isPack ? static_cast<QXVBrowserListBox&>(*packList)

@@ -47,7 +47,7 @@ QXVPresetPopupPackCard::QXVPresetPopupPackCard(QXVProcessorInterface* processorI
     shadow.setDrawingEnabled(true, false);
     listenForMessage(QXVMessageNames::PACK_IMAGE_DOWNLOADED);
 
-    badge = std::make_unique<QXVPackNewUpdatedBadge>(processorInterface);
+    badge = std::make_unique<QXVPresetCardBadge>(processorInterface);
     badge->setSizes(40, 60);
     addChildComponent(*badge);
 

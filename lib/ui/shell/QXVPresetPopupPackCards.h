@@ -1,7 +1,7 @@
 #pragma once
 
 #include "managers/database_manager/QXVContentRecords.h"
-#include "ui/browser/QXVPackNewUpdatedBadge.h"
+#include "ui/shell/QXVPresetCardBadge.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVSvg.h"
@@ -50,7 +50,7 @@ public:
     // std::nullopt (sheets and tests, which have no pointer).
     void setHoverOverride(std::optional<bool> hovered);
 
-    QXVPackNewUpdatedBadge& getBadge() noexcept { return *badge; }
+    QXVPresetCardBadge& getBadge() noexcept { return *badge; }
     const juce::Path& getOutline() const noexcept { return outline; }
     int getPaintCount() const noexcept { return paintCount; }
 
@@ -66,7 +66,7 @@ private:
     void openInBrowser();
 
     QXVDBPresetPack pack;
-    std::unique_ptr<QXVPackNewUpdatedBadge> badge;
+    std::unique_ptr<QXVPresetCardBadge> badge;
     juce::Path outline;
     QXVSvg mark;
     std::optional<bool> hoverOverride;

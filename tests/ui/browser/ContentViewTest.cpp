@@ -180,7 +180,8 @@ TYPED_TEST(ContentViewTest, AnEmptyResultShowsOnlyTheFinalRow)
         EXPECT_EQ(box.getViewport().getNumRowComponents(), 1);
         auto* row = box.getComponentForRowIfOnscreen(0);
         ASSERT_NE(row, nullptr);
-        EXPECT_NE(dynamic_cast<QXVFinalRowComponent*>(row->getCustomComponent()), nullptr) << "No search results";
+        // The pack list shows the final row itself, the content list inside its row container.
+        EXPECT_EQ(shownRowTitle(box, 0), QXVFinalRowComponent::text);
     }
     EXPECT_EQ(this->template search<T>().getQuery().page, 1) << "an empty list asks for no page";
 }

@@ -191,17 +191,17 @@ inline juce::AudioBuffer<float> previewTone(double seconds, double rate = 48000.
     return audio;
 }
 
-// The title a browser list shows in a row: a text row's title, the final
+// The title a browser list shows in a row: a row's title, the final
 // row's text, "?" for another row, "" for a row out of view.
 inline juce::String shownRowTitle(QXVListBox& box, int row)
 {
     auto* component = box.getComponentForRowIfOnscreen(row);
     if (component == nullptr)
         return {};
-    if (auto* text = dynamic_cast<QXVBrowserTextRow*>(component->getCustomComponent()))
-        return text->getTitle();
     if (dynamic_cast<QXVFinalRowComponent*>(component->getCustomComponent()) != nullptr)
         return QXVFinalRowComponent::text;
+    if (auto* titled = dynamic_cast<QXVTitledRow*>(component->getCustomComponent()))
+        return titled->getRowTitle();
     return "?";
 }
 

@@ -7,11 +7,11 @@
 // a rounded plate with the word. It shows itself when handed a pack with one
 // of the two flags and hides for any other. The two sizes are the plate's
 // widths for the short and the long word. Message thread.
-class QXVPackNewUpdatedBadge : public QXVComponent
+class QXVPresetCardBadge : public QXVComponent
 {
 public:
-    explicit QXVPackNewUpdatedBadge(QXVProcessorInterface* processorInterface);
-    ~QXVPackNewUpdatedBadge() override;
+    explicit QXVPresetCardBadge(QXVProcessorInterface* processorInterface);
+    ~QXVPresetCardBadge() override;
 
     void setSizes(int newWidth, int updatedWidth);
     void setPack(const QXVDBPresetPack& pack);
@@ -27,5 +27,5 @@ private:
     int newPlateWidth = 40;
     int updatedPlateWidth = 60;
 
-    JUCE_DECLARE_NON_COPYABLE(QXVPackNewUpdatedBadge)
+    JUCE_DECLARE_NON_COPYABLE(QXVPresetCardBadge)
 };

@@ -1,4 +1,4 @@
-#include "ui/browser/QXVPackNewUpdatedBadge.h"
+#include "ui/shell/QXVPresetCardBadge.h"
 
 #include "constants/QXVFonts.h"
 
@@ -8,30 +8,30 @@ constexpr juce::uint32 plateColour = 0xff8d7aff;
 constexpr juce::uint32 wordColour = 0xfff2f2f5;
 } // namespace
 
-QXVPackNewUpdatedBadge::QXVPackNewUpdatedBadge(QXVProcessorInterface* processorInterface)
+QXVPresetCardBadge::QXVPresetCardBadge(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(false, false);
 }
 
-QXVPackNewUpdatedBadge::~QXVPackNewUpdatedBadge() = default;
+QXVPresetCardBadge::~QXVPresetCardBadge() = default;
 
-void QXVPackNewUpdatedBadge::setSizes(int newWidth, int updatedWidth)
+void QXVPresetCardBadge::setSizes(int newWidth, int updatedWidth)
 {
     newPlateWidth = juce::jmax(0, newWidth);
     updatedPlateWidth = juce::jmax(0, updatedWidth);
     repaint();
 }
 
-void QXVPackNewUpdatedBadge::setPack(const QXVDBPresetPack& pack)
+void QXVPresetCardBadge::setPack(const QXVDBPresetPack& pack)
 {
     shownPack = pack;
     setVisible(getText().isNotEmpty());
     repaint();
 }
 
-juce::String QXVPackNewUpdatedBadge::getText() const
+juce::String QXVPresetCardBadge::getText() const
 {
     if (shownPack.recently_published)
         return "NEW";
@@ -40,12 +40,12 @@ juce::String QXVPackNewUpdatedBadge::getText() const
     return {};
 }
 
-int QXVPackNewUpdatedBadge::getPlateWidth() const noexcept
+int QXVPresetCardBadge::getPlateWidth() const noexcept
 {
     return shownPack.recently_published ? newPlateWidth : updatedPlateWidth;
 }
 
-void QXVPackNewUpdatedBadge::paint(juce::Graphics& g)
+void QXVPresetCardBadge::paint(juce::Graphics& g)
 {
     const auto text = getText();
     if (text.isEmpty())
