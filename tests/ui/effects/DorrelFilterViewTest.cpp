@@ -339,7 +339,12 @@ TEST_F(DorrelFilterView, PointsFollowTheFamilyAndOnlyAChangeRecomputes)
     runMessageLoopFor(40);
 }
 
-TEST_F(DorrelFilterView, TheCrossoverHandleDragsResetsAndShowsItsTagWithOneGestureEach)
+// Cases that open windows (value tabs, menus): they need a display.
+class DorrelFilterViewOnScreen : public DorrelFilterView
+{
+};
+
+TEST_F(DorrelFilterViewOnScreen, TheCrossoverHandleDragsResetsAndShowsItsTagWithOneGestureEach)
 {
     state().setProperty("LowBandBypass", false, nullptr);
     auto view = makeView();
@@ -430,7 +435,7 @@ TEST_F(DorrelFilterView, TheCrossoverHandleDragsResetsAndShowsItsTagWithOneGestu
 }
 
 // The editor closing while the pad is dragged: the pad's gesture ends and nothing is left behind.
-TEST_F(DorrelFilterView, ClosingDuringAPadDragEndsItsGesture)
+TEST_F(DorrelFilterViewOnScreen, ClosingDuringAPadDragEndsItsGesture)
 {
     auto view = makeView();
     juce::Component window;

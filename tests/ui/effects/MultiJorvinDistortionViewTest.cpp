@@ -206,7 +206,12 @@ TEST_F(DistortionView, TypeMenuHasFiveFamiliesAndTheFamilyIsNamedAboveIt)
     EXPECT_EQ(view->positiveTypeName, "");
 }
 
-TEST_F(DistortionView, ToneBypassCoversTheToneRowAndTheDisplayChoiceIsKeptPerModule)
+// Cases that open windows (value tabs, menus): they need a display.
+class DistortionViewOnScreen : public DistortionView
+{
+};
+
+TEST_F(DistortionViewOnScreen, ToneBypassCoversTheToneRowAndTheDisplayChoiceIsKeptPerModule)
 {
     // Tone strip bypassed: its five controls off, the row dimmed.
     const auto before = snapshotOf(*view);
@@ -280,7 +285,7 @@ TEST_F(DistortionView, ToneBypassCoversTheToneRowAndTheDisplayChoiceIsKeptPerMod
     EXPECT_EQ(static_cast<bool>(state().getProperty("LinkDistShapes")), view->firstShapeLinkButton->getToggleState());
 }
 
-TEST_F(DistortionView, BandEditorKeepsAnOctaveBetweenCrossoversAndResetsGains)
+TEST_F(DistortionViewOnScreen, BandEditorKeepsAnOctaveBetweenCrossoversAndResetsGains)
 {
     set("MultiBandActive", true);
     view->selectPage(1);
@@ -380,7 +385,7 @@ TEST_F(DistortionView, BandEditorKeepsAnOctaveBetweenCrossoversAndResetsGains)
     EXPECT_GT(tint.getAlpha(), 0);
 }
 
-TEST_F(DistortionView, BlendLineFollowsTheBlendAndOnlyItsBandMovesIt)
+TEST_F(DistortionViewOnScreen, BlendLineFollowsTheBlendAndOnlyItsBandMovesIt)
 {
     auto& display = *view->singleCycleDisplay;
     const float h = static_cast<float>(display.getHeight());
@@ -445,7 +450,7 @@ TEST_F(DistortionView, SingleCycleIsTheNodesTransfer)
     }
 }
 
-TEST_F(DistortionView, ClosingDuringDragsLeavesNothingBehind)
+TEST_F(DistortionViewOnScreen, ClosingDuringDragsLeavesNothingBehind)
 {
     set("MultiBandActive", true);
     view->selectPage(1);
@@ -467,7 +472,7 @@ TEST_F(DistortionView, ClosingDuringDragsLeavesNothingBehind)
     EXPECT_EQ(node->getFailedLockTries(), 0u);
 }
 
-TEST_F(DistortionView, ClosingDuringABlendDragLeavesNothingBehind)
+TEST_F(DistortionViewOnScreen, ClosingDuringABlendDragLeavesNothingBehind)
 {
     auto& d = drive();
     if (!d.isReady())

@@ -258,6 +258,9 @@ TEST_F(PardunePhaserView, BeforeTheNodeIsPreparedOnlyTheBackgroundShowsAndNoAnal
     EXPECT_EQ(pair.getInput().getNumViewers(), 0);
     EXPECT_EQ(pair.getOutput().getNumViewers(), 0);
     EXPECT_FALSE(pair.getInput().isThreadRunning());
+    // The display's own drawing: its pad (a child, with its handle) is left out.
+    for (auto* child : display.getChildren())
+        child->setVisible(false);
     const auto image = snapshotOf(display);
     const auto curve = paintedBounds(image, 0, [](juce::Colour c)
                                      { return coloursMatch(c.getARGB(), QXVPardunePhaserNotchDisplay::leftColour, 40) ||

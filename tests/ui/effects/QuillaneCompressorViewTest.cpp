@@ -242,7 +242,12 @@ TEST_F(CompressorView, ColumnsAndCrossoverHandlesLieOnTheFrequencyAxis)
     EXPECT_NEAR(widget().getBand(2).getHandle(Handle::DownwardRatio).value, std::pow(3.0 / 63.0, 0.3), 1e-5);
 }
 
-TEST_F(CompressorView, CrossoverDragsKeepLimitsAndOctavesAndDoubleClicksReset)
+// Cases that open windows (value tabs, menus): they need a display.
+class CompressorViewOnScreen : public CompressorView
+{
+};
+
+TEST_F(CompressorViewOnScreen, CrossoverDragsKeepLimitsAndOctavesAndDoubleClicksReset)
 {
     auto& d = drive();
     if (!d.isReady())
@@ -316,7 +321,7 @@ TEST_F(CompressorView, CrossoverDragsKeepLimitsAndOctavesAndDoubleClicksReset)
     EXPECT_EQ(node->getFailedLockTries(), 0u);
 }
 
-TEST_F(CompressorView, BandHandlesEditThresholdsRatiosAndOutputAtTheirSpeeds)
+TEST_F(CompressorViewOnScreen, BandHandlesEditThresholdsRatiosAndOutputAtTheirSpeeds)
 {
     auto& d = drive();
     if (!d.isReady())
@@ -549,7 +554,7 @@ TEST_F(CompressorView, CurvesFollowTheEngineAndSettleOnTheRestingResponse)
         EXPECT_NEAR(Axes::yToLevel(display().getCurveY(0)[static_cast<size_t>(column)], 238.0f), flat, 0.05f);
 }
 
-TEST_F(CompressorView, FramesRepaintOnlyForChangesAndNotBeforeThePrepare)
+TEST_F(CompressorViewOnScreen, FramesRepaintOnlyForChangesAndNotBeforeThePrepare)
 {
     auto counter = std::make_unique<RepaintCounter>();
     auto* counted = counter.get();
@@ -644,7 +649,7 @@ TEST_F(CompressorView, AbsurdStoredValuesLayOutWhereTheNodesClampsPutThem)
     EXPECT_EQ(node->getNumBands(), 6);
 }
 
-TEST_F(CompressorView, ClosingDuringCrossoverAndThresholdDragsLeavesNothingBehind)
+TEST_F(CompressorViewOnScreen, ClosingDuringCrossoverAndThresholdDragsLeavesNothingBehind)
 {
     auto& d = drive();
     if (!d.isReady())

@@ -346,7 +346,12 @@ TEST_F(VelkorEQView, TheKnobsFollowTheFiltersAndBypassDisablesEverything)
     EXPECT_FALSE(editor().undoManager.canUndo());
 }
 
-TEST_F(VelkorEQView, ADoubleClickMakesAFilterWhoseTypeFollowsItsFrequency)
+// Cases that open windows (value tabs, menus): they need a display.
+class VelkorEQViewOnScreen : public VelkorEQView
+{
+};
+
+TEST_F(VelkorEQViewOnScreen, ADoubleClickMakesAFilterWhoseTypeFollowsItsFrequency)
 {
     struct Case
     {
@@ -394,7 +399,7 @@ TEST_F(VelkorEQView, ADoubleClickMakesAFilterWhoseTypeFollowsItsFrequency)
     }
 }
 
-TEST_F(VelkorEQView, GesturesOnTheGraphAddSelectAndStraighten)
+TEST_F(VelkorEQViewOnScreen, GesturesOnTheGraphAddSelectAndStraighten)
 {
     const juce::Point<float> a(150, 150), b(450, 150);
     open({group(4, 3, 1.0f, {a, b}, true)});
@@ -449,7 +454,7 @@ TEST_F(VelkorEQView, GesturesOnTheGraphAddSelectAndStraighten)
     EXPECT_FALSE(filter->points[0]->isVisible());
 }
 
-TEST_F(VelkorEQView, DragsMovePointsPathsAndQ)
+TEST_F(VelkorEQViewOnScreen, DragsMovePointsPathsAndQ)
 {
     // Three points: straight into the middle one, curved out of it.
     auto g = group(4, 3, 1.0f, {{150, 150}, {350, 150}, {550, 150}});
@@ -484,7 +489,7 @@ TEST_F(VelkorEQView, DragsMovePointsPathsAndQ)
     EXPECT_EQ(centre(*single.filterPoint), start);
 }
 
-TEST_F(VelkorEQView, TheWheelStepsQAsOneTransactionPerMousePosition)
+TEST_F(VelkorEQViewOnScreen, TheWheelStepsQAsOneTransactionPerMousePosition)
 {
     open({group(4, 3, 1.0f, {{300, 120}})});
     auto& filter = path(0);
@@ -508,7 +513,7 @@ TEST_F(VelkorEQView, TheWheelStepsQAsOneTransactionPerMousePosition)
     EXPECT_EQ(undoSteps(), 2);
 }
 
-TEST_F(VelkorEQView, TheFilterPointRidesTheMorphFraction)
+TEST_F(VelkorEQViewOnScreen, TheFilterPointRidesTheMorphFraction)
 {
     const juce::Point<float> a(100, 50), b(600, 200);
     for (const auto& [morph, expected] : {std::pair{0.0f, a}, std::pair{1.0f, b}, std::pair{0.5f, (a + b) * 0.5f}})
@@ -530,7 +535,7 @@ TEST_F(VelkorEQView, TheFilterPointRidesTheMorphFraction)
     EXPECT_NEAR(path(0).filterPoint->position.x, b.x, 1.0f);
 }
 
-TEST_F(VelkorEQView, ThePointMenuOffersWhatThePointAllowsAndEndsTheGesture)
+TEST_F(VelkorEQViewOnScreen, ThePointMenuOffersWhatThePointAllowsAndEndsTheGesture)
 {
     MenuHook menus;
     setState("SoloFilterDifference", true);
@@ -584,7 +589,7 @@ TEST_F(VelkorEQView, ThePointMenuOffersWhatThePointAllowsAndEndsTheGesture)
     EXPECT_EQ(path(0).points.size(), 1u);
 }
 
-TEST_F(VelkorEQView, DeletingAMorphPointThroughTheMenuThenTypingIsSafe)
+TEST_F(VelkorEQViewOnScreen, DeletingAMorphPointThroughTheMenuThenTypingIsSafe)
 {
     MenuHook menus;
     open({group(4, 3, 1.0f, {{150, 120}, {350, 60}, {550, 120}})});
@@ -601,7 +606,7 @@ TEST_F(VelkorEQView, DeletingAMorphPointThroughTheMenuThenTypingIsSafe)
     EXPECT_NE(centre(*filter.points[0]), before);
 }
 
-TEST_F(VelkorEQView, HoldingAPointSolosItsFilterForTheNode)
+TEST_F(VelkorEQViewOnScreen, HoldingAPointSolosItsFilterForTheNode)
 {
     for (const bool solo : {true, false})
     {
@@ -622,7 +627,7 @@ TEST_F(VelkorEQView, HoldingAPointSolosItsFilterForTheNode)
     }
 }
 
-TEST_F(VelkorEQView, TheGainScaleKeepsEveryPointsGainAndIsUndoneWhole)
+TEST_F(VelkorEQViewOnScreen, TheGainScaleKeepsEveryPointsGainAndIsUndoneWhole)
 {
     open({group(4, 3, 1.0f, {{200, yOfDb(6.0, 18.0)}, {500, yOfDb(-3.0, 18.0)}})});
     auto& box = view->gainScaleOption->getDropdown().getDropdownBase();
@@ -638,7 +643,7 @@ TEST_F(VelkorEQView, TheGainScaleKeepsEveryPointsGainAndIsUndoneWhole)
     EXPECT_NEAR(centre(*path(0).points[0]).y, yOfDb(6.0, 18.0), 1.0f);
 }
 
-TEST_F(VelkorEQView, ReleasesKeepCurvesInTheBandOfTheScale)
+TEST_F(VelkorEQViewOnScreen, ReleasesKeepCurvesInTheBandOfTheScale)
 {
     const auto bulge = [this](int scale, float controlY)
     {
@@ -763,7 +768,7 @@ TEST_F(VelkorEQView, TheCurveTreeRoundTripsThroughTheEditor)
     }
 }
 
-TEST_F(VelkorEQView, UndoRestoresDragsDeletionsAndMarksEveryCurveStale)
+TEST_F(VelkorEQViewOnScreen, UndoRestoresDragsDeletionsAndMarksEveryCurveStale)
 {
     open({group(4, 3, 1.0f, {{200, 120}, {400, 80}}), group(6, 3, 1.0f, {{600, 150}})});
     auto& first = path(0);
@@ -794,7 +799,7 @@ TEST_F(VelkorEQView, UndoRestoresDragsDeletionsAndMarksEveryCurveStale)
     EXPECT_EQ(editor().undoManager.getNumActionsInCurrentTransaction(), actions + 1);
 }
 
-TEST_F(VelkorEQView, TheCurvesAgreeWithWhatTheNodePlays)
+TEST_F(VelkorEQViewOnScreen, TheCurvesAgreeWithWhatTheNodePlays)
 {
     const float peakY = yOfDb(9.0, 18.0);
     const float shelfY = yOfDb(-6.0, 18.0);
@@ -840,7 +845,7 @@ TEST_F(VelkorEQView, TheCurvesAgreeWithWhatTheNodePlays)
     EXPECT_NEAR(*parallelY, *serialY, 0.01f);
 }
 
-TEST_F(VelkorEQView, OneChannelBandsChangeOnlyTheirChannelsCurve)
+TEST_F(VelkorEQViewOnScreen, OneChannelBandsChangeOnlyTheirChannelsCurve)
 {
     for (const int routing : {1, 2})
     {
@@ -858,7 +863,7 @@ TEST_F(VelkorEQView, OneChannelBandsChangeOnlyTheirChannelsCurve)
     }
 }
 
-TEST_F(VelkorEQView, AnUnchangedNodeRecomputesNothingAndTheGridIsCached)
+TEST_F(VelkorEQViewOnScreen, AnUnchangedNodeRecomputesNothingAndTheGridIsCached)
 {
     open({group(4, 3, 1.0f, {{200, 120}}), group(5, 3, 1.0f, {{400, 100}})});
     render(1);
@@ -985,7 +990,7 @@ TEST_F(VelkorEQView, TheControlBarLaysOutShowsAndEditsTheSelection)
     EXPECT_TRUE(bar().filterSelector->isVisible());
 }
 
-TEST_F(VelkorEQView, TheEditorKeepsTheNodesFilterLimit)
+TEST_F(VelkorEQViewOnScreen, TheEditorKeepsTheNodesFilterLimit)
 {
     open();
     for (int i = 0; i < 33; ++i)
@@ -996,7 +1001,7 @@ TEST_F(VelkorEQView, TheEditorKeepsTheNodesFilterLimit)
     EXPECT_EQ(undoSteps(), 32);
 }
 
-TEST_F(VelkorEQView, ClosingMidGestureOrWithTheMenuOpenIsSafe)
+TEST_F(VelkorEQViewOnScreen, ClosingMidGestureOrWithTheMenuOpenIsSafe)
 {
     MenuHook menus;
     const auto groups = std::vector<QXVVelkorEQ::PointGroup>{group(4, 3, 1.0f, {{200, 120}, {500, 120}}, true)};
@@ -1039,7 +1044,7 @@ TEST_F(VelkorEQView, ClosingMidGestureOrWithTheMenuOpenIsSafe)
     EXPECT_EQ(node().getFailedLockTries(), 0u);
 }
 
-TEST_F(VelkorEQView, SwitchingTheSlotsEffectAndBackRebuildsFromTheNode)
+TEST_F(VelkorEQViewOnScreen, SwitchingTheSlotsEffectAndBackRebuildsFromTheNode)
 {
     open({group(4, 3, 1.0f, {{200, 120}}), group(2, 3, 1.0f, {{100, 100}})});
     editor().undoManager.beginNewTransaction();
@@ -1062,7 +1067,7 @@ TEST_F(VelkorEQView, SwitchingTheSlotsEffectAndBackRebuildsFromTheNode)
     EXPECT_FALSE(editor().undoManager.canUndo());
 }
 
-TEST_F(VelkorEQView, AWideQSetByTheWheelIsPlayedAsDrawn)
+TEST_F(VelkorEQViewOnScreen, AWideQSetByTheWheelIsPlayedAsDrawn)
 {
     open({group(4, 3, 1.0f, {{xOfHz(1000.0), yOfDb(12.0, 18.0)}})});
     auto& filter = path(0);
