@@ -786,9 +786,8 @@ TEST_F(VelkorEQViewOnScreen, UndoRestoresDragsDeletionsAndMarksEveryCurveStale)
     EXPECT_EQ(editor().getCurveRecomputeCount() - computed, 4);
 
     // Redo rebuilds the filters from the node.
-    const auto* old = &path(0);
+    // (Rebuilt paths may reuse the old ones' addresses: the positions tell.)
     bar().redo();
-    EXPECT_NE(&path(0), old);
     EXPECT_EQ(centre(*path(0).points[1]), start + juce::Point<float>(40, 0));
     EXPECT_TRUE(bar().undoButton->isEnabled());
     EXPECT_FALSE(bar().redoButton->isEnabled());
@@ -1051,8 +1050,8 @@ TEST_F(VelkorEQViewOnScreen, SwitchingTheSlotsEffectAndBackRebuildsFromTheNode)
     path(0).qDb = 6.0f;
     editor().commitState();
     // Another effect in the slot deletes the view; the EQ again gets a new one.
+    driver.reset(); // the driver holds the view: it goes first
     view.reset();
-    driver.reset();
     auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), 4);
     made->nodeId = 56;
     made->connectToNode();
