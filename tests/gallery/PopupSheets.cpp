@@ -29,7 +29,7 @@ void showCreatePackDialog(QXVTessalyMainView& view, bool withName)
     view.showView(0);
     view.getModulationToolbar().setVisible(true);
     auto& dialog = view.getCreateUserPackView();
+    dialog.setVisible(true); // (showing empties the field)
     dialog.getPanel().getNameField().editor.setText(withName ? "Evening Pads" : "", false);
-    dialog.setVisible(true);
 }
 } // namespace tessaly::gallery

@@ -12,6 +12,16 @@ constexpr float saveViewCorner = 8.0f;
 const char* const popupName = "PRESETS_POPUP";
 } // namespace
 
+const std::vector<const char*>& QXVTessalyFloatingPresetView::messageNames()
+{
+    static const std::vector<const char*> names{
+        QXVMessageNames::HIDE_ALL_FLOATING_PANELS, QXVMessageNames::HIDE_PRESET_VIEW,
+        QXVMessageNames::HIDE_PRESET_SAVE_VIEW,    QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
+        QXVMessageNames::SHOW_PRESET_BROWSER_VIEW, QXVMessageNames::PRESET_LOAD_FINISHED,
+        QXVMessageNames::PRESET_SAVED};
+    return names;
+}
+
 QXVTessalyFloatingPresetView::QXVTessalyFloatingPresetView(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
@@ -32,11 +42,10 @@ QXVTessalyFloatingPresetView::QXVTessalyFloatingPresetView(QXVProcessorInterface
     addAndMakeVisible(*popup);
     setSize(viewWidth, viewHeight);
 
-    for (const auto* name : {QXVMessageNames::HIDE_ALL_FLOATING_PANELS, QXVMessageNames::HIDE_PRESET_VIEW,
-                             QXVMessageNames::HIDE_PRESET_SAVE_VIEW, QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
-                             QXVMessageNames::SHOW_PRESET_BROWSER_VIEW})
+    for (const auto* name : messageNames())
         listenForMessage(name);
     juce::Desktop::getInstance().addGlobalMouseListener(this);
+    _updateShadow();
 }
 
 QXVTessalyFloatingPresetView::~QXVTessalyFloatingPresetView()
@@ -52,7 +61,16 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
     if (message == nullptr)
         return;
     const auto& name = message->name;
-    if (name == QXVMessageNames::SHOW_SAVE_PRESET_VIEW)
+    if (name == QXVMessageNames::HIDE_ALL_FLOATING_PANELS)
+    {
+        popup->setBrowserOpen(false);
+        saveView->setVisible(false);
+    }
+    else if (name == QXVMessageNames::HIDE_PRESET_VIEW)
+        popup->setBrowserOpen(false);
+    else if (name == QXVMessageNames::HIDE_PRESET_SAVE_VIEW)
+        saveView->setVisible(false);
+    else if (name == QXVMessageNames::SHOW_SAVE_PRESET_VIEW)
     {
         popup->setBrowserOpen(false);
         // The message toggles the view; an opening starts from the loaded preset.
@@ -61,31 +79,31 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
         else
         {
             saveView->reset();
+            ignoreNextPress = true;
             saveView->setVisible(true);
         }
-    }
-    else if (name == QXVMessageNames::HIDE_PRESET_SAVE_VIEW)
-        saveView->setVisible(false);
-    else if (name == QXVMessageNames::HIDE_PRESET_VIEW)
-        popup->setBrowserOpen(false);
-    else if (name == QXVMessageNames::HIDE_ALL_FLOATING_PANELS)
-    {
-        popup->setBrowserOpen(false);
-        saveView->setVisible(false);
     }
     else if (name == QXVMessageNames::SHOW_PRESET_BROWSER_VIEW)
     {
         saveView->setVisible(false);
         popup->setBrowserOpen(!popup->isBrowserOpen());
     }
-    if (auto* parent = getParentComponent())
-        parent->repaint();
+    else if (name == QXVMessageNames::PRESET_LOAD_FINISHED || name == QXVMessageNames::PRESET_SAVED)
+        popup->updateSelectorText();
+    _updateShadow();
 }
 
 void QXVTessalyFloatingPresetView::popupOpenStateChanged()
 {
     ++popupStateUpdates;
-    if (popup->isBrowserOpen())
+    _updateShadow();
+}
+
+void QXVTessalyFloatingPresetView::_updateShadow()
+{
+    // Each panel draws its shadow (style 21) while it is open: the popup
+    // along its panel outline, the save view along its rounded rectangle.
+    if (popup->isBrowserOpen() && saveView->isVisible())
         saveView->setVisible(false);
     if (auto* parent = getParentComponent())
         parent->repaint();
@@ -117,10 +135,14 @@ bool QXVTessalyFloatingPresetView::keepsPopupOpen(const juce::MouseEvent& e) con
         if (onScreen(*button, button->getLocalBounds()))
             return true;
     auto* pressed = e.eventComponent;
+    return pressed != nullptr && (pressed == this || isParentOf(pressed));
+}
+
+bool QXVTessalyFloatingPresetView::isExemptPress(const juce::MouseEvent& e) const
+{
+    auto* pressed = e.eventComponent;
     if (pressed == nullptr)
         return false;
-    if (pressed == this || isParentOf(pressed))
-        return true;
     if (const auto* knob = dynamic_cast<const QXVParameterKnob*>(pressed))
         if (std::find(exemptParameters.begin(), exemptParameters.end(), knob->getParameterIndex()) !=
             exemptParameters.end())
@@ -133,7 +155,27 @@ bool QXVTessalyFloatingPresetView::keepsPopupOpen(const juce::MouseEvent& e) con
 
 void QXVTessalyFloatingPresetView::mouseDown(const juce::MouseEvent& e)
 {
-    if (!popup->isBrowserOpen() || keepsPopupOpen(e))
+    const bool popupOpen = popup->isBrowserOpen();
+    if (popupOpen && keepsPopupOpen(e))
+        return;
+    if (!popupOpen && !saveView->isVisible())
+        return;
+    if (ignoreNextPress)
+    {
+        ignoreNextPress = false;
+        return;
+    }
+    if (saveView->isVisible())
+    {
+        auto* pressed = e.eventComponent;
+        if (pressed != nullptr && (pressed == saveView.get() || saveView->isParentOf(pressed)))
+            return;
+        if (saveView->getBounds().contains(getLocalPoint(nullptr, e.getScreenPosition())))
+            return;
+    }
+    if (isExemptPress(e))
         return;
     popup->setBrowserOpen(false);
+    saveView->setVisible(false);
+    _updateShadow();
 }

@@ -9,12 +9,15 @@
 
 // The overlay over the middle of the top bar that carries the preset panels:
 // the preset popup (its 36-pixel strip, or its whole panel while open) and
-// the save-preset view, placed 482 x 482 centred 44 pixels below the top
-// with a drop shadow along its rounded outline. The two are never open
-// together. The overlay draws nothing and lets clicks through; only its
-// children take them. It hears every mouse press in the editor: one outside
-// the open popup closes it, unless it lands on a knob of an exempt parameter
-// (the main view exempts the macros, so they stay playable). Message thread.
+// the save-preset view, placed 482 x 482 centred 44 pixels below the top.
+// The two are never open together; the drop shadow (style 21) follows the
+// open one: the popup's panel outline or the save view's rounded rectangle.
+// The overlay draws nothing and lets clicks through; only its children take
+// them. It hears every mouse press in the editor: one outside the open panel
+// closes it, unless it lands on a knob of an exempt parameter (the main view
+// exempts the macros, so they stay playable) or inside an open pop-up menu.
+// The press right after the save view opened is let pass (it may belong to
+// the gesture that opened it). Message thread.
 class QXVTessalyFloatingPresetView : public QXVComponent
 {
 public:
@@ -42,12 +45,22 @@ public:
     void popupOpenStateChanged();
     int getPopupStateUpdates() const noexcept { return popupStateUpdates; }
 
+    // Keeps one panel open at most and the shadow on the open one; repaints the parent.
+    void _updateShadow();
+    // Whether the next press outside the save view is let pass.
+    bool isIgnoringNextPress() const noexcept { return ignoreNextPress; }
+    // The names this view listens to, in the order they were registered.
+    static const std::vector<const char*>& messageNames();
+
 private:
     // Whether a press there leaves the open popup open.
     bool keepsPopupOpen(const juce::MouseEvent& e) const;
+    // Whether the press lands on an exempt knob or inside an open pop-up menu.
+    bool isExemptPress(const juce::MouseEvent& e) const;
 
     std::unique_ptr<QXVTessalyPresetSaveView> saveView;
     std::unique_ptr<QXVTessalyPresetPopup> popup;
+    bool ignoreNextPress = false;
     std::vector<int> exemptParameters;
     int popupStateUpdates = 0;
 

@@ -187,3 +187,152 @@ TEST_F(FloatingPresetView, APressOutsideTheOpenPopupClosesItUnlessOnAnExemptKnob
     floating().mouseDown(pressOn(main->getInstrumentView(), {10.0f, 10.0f}));
     EXPECT_FALSE(popup().isBrowserOpen());
 }
+
+// Placed over the middle of the main view; the seven names in their order.
+TEST_F(FloatingPresetView, SitsOverTheMiddleAndListensToItsSevenNames)
+{
+    EXPECT_EQ(floating().getBounds(), juce::Rectangle<int>(217, 0, 666, 658));
+    const juce::StringArray expected{QXVMessageNames::HIDE_ALL_FLOATING_PANELS, QXVMessageNames::HIDE_PRESET_VIEW,
+                                     QXVMessageNames::HIDE_PRESET_SAVE_VIEW,    QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
+                                     QXVMessageNames::SHOW_PRESET_BROWSER_VIEW, QXVMessageNames::PRESET_LOAD_FINISHED,
+                                     QXVMessageNames::PRESET_SAVED};
+    juce::StringArray listened;
+    for (const auto& name : floating().getListenedNames())
+        listened.add(name);
+    EXPECT_EQ(listened, expected);
+    EXPECT_EQ(floating().getSaveView().getBounds(), juce::Rectangle<int>(333 - 241, 44, 482, 482));
+}
+
+// The panels' states through messages and presses: the save view toggles and
+// lets the first press after its opening pass; a press elsewhere closes the
+// open panel except on a macro knob or inside an open pop-up menu; the two
+// are never open together and the shadow follows the open one.
+TEST_F(FloatingPresetView, MessagesAndPressesOpenAndCloseOnePanelAtATime)
+{
+    auto& save = floating().getSaveView();
+    auto& elsewhere = main->getInstrumentView();
+    const auto pressElsewhere = [&] { floating().mouseDown(pressOn(elsewhere, {10.0f, 10.0f})); };
+    const auto waitForSave = [&] { ASSERT_TRUE(dispatchUntil([&] { return !save.isQueryPending(); }, 5000)); };
+    const auto expectState = [&](bool popupOpen, bool saveShown)
+    {
+        EXPECT_EQ(popup().isBrowserOpen(), popupOpen);
+        EXPECT_EQ(save.isVisible(), saveShown);
+        EXPECT_EQ(popup().getShadow().isDrawingEnabled() && popup().isVisible(), popupOpen);
+        EXPECT_EQ(save.getShadow().isVisible(), saveShown);
+        if (saveShown)
+        {
+            EXPECT_EQ(save.getShadow().getStyle(), 21);
+            EXPECT_EQ(save.getShadow().getShadowPath().getBounds(), juce::Rectangle<float>(0, 0, 482, 482));
+        }
+        if (popupOpen)
+            EXPECT_EQ(popup().getShadow().getStyle(), 21);
+    };
+
+    // Twice: opens (reset, filled), then closes without a second reset.
+    post(QXVMessageNames::SHOW_SAVE_PRESET_VIEW);
+    waitForSave();
+    expectState(false, true);
+    save.getNameEditor().editor.setText("Typed", false);
+    post(QXVMessageNames::SHOW_SAVE_PRESET_VIEW);
+    expectState(false, false);
+    EXPECT_FALSE(save.isQueryPending()) << "closing does not reset";
+
+    // The first press outside the just-opened save view passes; the second closes it.
+    post(QXVMessageNames::SHOW_SAVE_PRESET_VIEW);
+    waitForSave();
+    EXPECT_TRUE(floating().isIgnoringNextPress());
+    pressElsewhere();
+    expectState(false, true);
+    floating().mouseDown(pressOn(save, {100.0f, 100.0f})); // a press inside it keeps it
+    expectState(false, true);
+    pressElsewhere();
+    expectState(false, false);
+
+    // The picker opened over the save view closes it.
+    post(QXVMessageNames::SHOW_SAVE_PRESET_VIEW);
+    waitForSave();
+    post(QXVMessageNames::SHOW_PRESET_BROWSER_VIEW);
+    expectState(true, false);
+
+    // Macro knobs keep the open panels; another knob closes them.
+    struct Press
+    {
+        const char* what;
+        juce::Component* target;
+        bool keeps;
+    };
+    const Press presses[] = {
+        {"macro 1", &main->getLeftBar().getMacroKnob(0).getKnob(), true},
+        {"macro 3", &main->getLeftBar().getMacroKnob(2).getKnob(), true},
+        {"output knob", &main->getTopBar().getOutputGainSlider()->getKnob(), false},
+    };
+    for (const bool withSave : {false, true})
+        for (const auto& p : presses)
+        {
+            SCOPED_TRACE(juce::String(p.what) + (withSave ? " save view" : " picker"));
+            if (withSave)
+            {
+                if (!save.isVisible())
+                {
+                    post(QXVMessageNames::SHOW_SAVE_PRESET_VIEW);
+                    waitForSave();
+                    pressElsewhere(); // the press let pass
+                }
+            }
+            else
+                popup().setBrowserOpen(true);
+            floating().mouseDown(pressOn(*p.target, p.target->getLocalBounds().toFloat().getCentre()));
+            expectState(!withSave && p.keeps, withSave && p.keeps);
+            popup().setBrowserOpen(false);
+        }
+
+    // A press inside an open pop-up menu (the foremost modal component named "menu").
+    juce::Component menu("menu"), item;
+    menu.setBounds(0, 0, 100, 100);
+    item.setBounds(0, 0, 100, 20);
+    menu.addAndMakeVisible(item);
+    popup().setBrowserOpen(true);
+    menu.enterModalState(false);
+    floating().mouseDown(pressOn(item, {5.0f, 5.0f}));
+    expectState(true, false);
+    menu.exitModalState(0);
+    runMessageLoopFor(5);
+    floating().mouseDown(pressOn(item, {5.0f, 5.0f})); // once the menu has gone, the same press closes
+    expectState(false, false);
+
+    // Resizes keep the picker's size to its state.
+    popup().setBrowserOpen(true);
+    floating().setSize(700, 600);
+    EXPECT_EQ(popup().getBounds(), juce::Rectangle<int>(0, 0, 700, 600));
+    EXPECT_EQ(save.getBounds(), juce::Rectangle<int>(350 - 241, 44, 482, 482));
+    popup().setBrowserOpen(false);
+    floating().setSize(666, 658);
+    EXPECT_EQ(popup().getBounds(), juce::Rectangle<int>(0, 0, 666, 36));
+}
+
+// The selector names the loaded preset after a load or a save: "Default"
+// for the default sound, else the database preset's name.
+TEST_F(FloatingPresetView, TheSelectorNamesTheLoadedPreset)
+{
+    auto& meta = pi()->getPresetManager()->getPresetMeta();
+    struct Case
+    {
+        const char* message;
+        const char* uid;
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {QXVMessageNames::PRESET_LOAD_FINISHED, "5b0f6c2e-0000-4000-8000-00000000a002", "Glass Keys", "Glass Keys"},
+        {QXVMessageNames::PRESET_LOAD_FINISHED, "NA", "", "Default"},
+        {QXVMessageNames::PRESET_SAVED, "5b0f6c2e-0000-4000-8000-00000000a003", "Night Drive", "Night Drive"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        meta.uid = c.uid;
+        meta.name = c.name;
+        post(c.message);
+        EXPECT_EQ(popup().getSelectorButton().getButtonText(), c.shown);
+    }
+}
