@@ -13,7 +13,7 @@ TEST(Gallery, IssueViews)
                                                       {Content::walkthroughTitled, "walkthrough titled step"},
                                                       {Content::walkthroughLogo, "walkthrough logo step"},
                                                       {Content::walkthroughPlain, "walkthrough plain step"},
-                                                      {Content::accountView, "account view"}};
+                                                      {Content::accountView, "account view over the main view"}};
     for (const auto& [content, name] : sheets)
     {
         SCOPED_TRACE(name);

@@ -113,6 +113,11 @@ protected:
 };
 } // namespace
 
+// The same, for tests that put the view in a window.
+class ActionableIssueViewOnScreen : public ActionableIssueViewTest
+{
+};
+
 TEST_F(ActionableIssueViewTest, TheEmptyQueueShowsTheVersionCardWithOneCloseButton)
 {
     auto view = makeView();
@@ -365,4 +370,60 @@ TEST_F(ActionableIssueViewTest, TheViewFollowsItsMessagesAndOpensAtOnceForAnUrge
     post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
     queue().removeIssue(urgent);
     EXPECT_FALSE(view->isVisible()) << "an empty queue hides the view";
+}
+
+TEST_F(ActionableIssueViewTest, ClosingTheEditorWithEachPanelOpenLeavesNothingBehind)
+{
+    for (int open = 0; open < 3; ++open)
+    {
+        auto issue = add("Overwrite?", 2, true);
+        auto& editor = instance.openEditor();
+        auto* main = editor.getMainView();
+        ASSERT_NE(main, nullptr);
+        if (open == 0)
+            post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+        else if (open == 1)
+            post(QXVMessageNames::OPEN_ACCOUNT_VIEW);
+        else
+            post(QXVMessageNames::BEGIN_ONBOARDING);
+        runMessageLoopFor(20);
+        snapshotOf(*main);
+        // A card whose answer is pressed just before the editor goes.
+        auto& card = main->getActionableIssueView().getDisplayedPanel();
+        if (!card.getActionButtons().empty())
+            card.getActionButtons()[0]->triggerClick();
+        instance.closeEditor();
+        runMessageLoopFor(20);
+        EXPECT_EQ(issue->presses, 0) << "the click's message found no button";
+        clear();
+    }
+}
+
+TEST_F(ActionableIssueViewOnScreen, TheDisplayedCardTakesTheKeyboardFocus)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    add("First");
+    auto view = makeView();
+    // Inside a window, as in the editor.
+    juce::Component window;
+    window.setBounds(0, 0, 1100, 720);
+    window.addChildComponent(*view);
+    window.setVisible(true);
+    window.addToDesktop(0);
+    window.toFront(true);
+    runMessageLoopFor(100);
+    post(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP);
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    EXPECT_TRUE(dispatchUntil([&] { return view->getDisplayedPanel().hasKeyboardFocus(false); }, 2000));
+    add("Second");
+    queue().stepIssue(false);
+    EXPECT_EQ(view->getShownTitle(), "Second");
+    EXPECT_TRUE(dispatchUntil([&] { return view->getDisplayedPanel().hasKeyboardFocus(false); }, 2000))
+        << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                ? typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
+                : "none")
+        << " " << view->getDisplayedPanel().isShowing() << view->getDisplayedPanel().getBounds().toString();
+    window.removeChildComponent(view.get());
+    window.removeFromDesktop();
 }
