@@ -12,7 +12,8 @@ namespace tessaly::gallery
 namespace
 {
 constexpr int margin = 24;
-constexpr int viewWidth = 420, viewHeight = 220;
+// The pop-up centres its cards on the main view's (550, 295): it gets the whole view.
+constexpr int viewWidth = 1100, viewHeight = 720;
 } // namespace
 
 SupportNoticeSheet::SupportNoticeSheet(QXVProcessorInterface* processorInterface)

@@ -2,6 +2,8 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
+#include "managers/QXVGlobalInfo.h"
 #include "constants/QXVVersion.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
@@ -19,7 +21,7 @@ QXVAccountView::QXVAccountView(QXVProcessorInterface* processorInterface, int si
                                QXVCredits::CreditsList creditsList, const void* wordMarkData,
                                size_t wordMarkSize)
     : QXVFloatingPanelBase(processorInterface), windowSize(size), credits(std::move(creditsList)),
-      closeButton(processorInterface), wordMark(wordMarkData, wordMarkSize)
+      closeButton(processorInterface), accountInfo(processorInterface), wordMark(wordMarkData, wordMarkSize)
 {
     wordMark.setColour(juce::Colour(textColour));
 
@@ -36,7 +38,7 @@ QXVAccountView::QXVAccountView(QXVProcessorInterface* processorInterface, int si
         addAndMakeVisible(*creditsViewport);
     }
 
-    listenForMessage(QXVMessageNames::OPEN_ACCOUNT_VIEW);
+    addAndMakeVisible(accountInfo);
 }
 
 QXVAccountView::~QXVAccountView() = default;
@@ -71,6 +73,7 @@ void QXVAccountView::resized()
     QXVFloatingPanelBase::resized();
     const auto card = getPanelBounds();
     closeButton.setBounds(card.getRight() - 34, card.getY() + 10, closeButtonSize, closeButtonSize);
+    accountInfo.setBounds(getAccountInfoBounds());
     if (creditsViewport != nullptr)
     {
         creditsViewport->setBounds(card.getX() + 26, card.getY() + 240, creditsAreaWidth, creditsAreaHeight);
@@ -113,37 +116,67 @@ void QXVAccountView::paint(juce::Graphics& g)
 
     g.setColour(juce::Colour(textColour));
     g.setFont(QXVFonts::inter14());
-    g.drawText("Account info", juce::Rectangle<float>(x, y + 75.0f, w, 16.0f), juce::Justification::centred,
-               false);
+    g.drawText(getTitle(), juce::Rectangle<float>(x, y + 75.0f, w, 16.0f), juce::Justification::centred, false);
     if (creditsViewport != nullptr)
         g.drawText("Credits", juce::Rectangle<float>(x, y + 213.0f, w, 16.0f), juce::Justification::centred,
                    false);
 
-    const auto info = getAccountInfoBounds().withHeight(14);
-    g.setFont(QXVFonts::inter10());
-    g.drawText("Version number:", info.withWidth(info.getWidth() / 2), juce::Justification::centredLeft,
-               true);
-    g.drawText(versionValue, info.withTrimmedLeft(info.getWidth() / 2), juce::Justification::centredLeft,
-               true);
+}
+
+juce::String QXVAccountView::getTitle() const
+{
+    const auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    const bool staging = settings != nullptr &&
+                         static_cast<bool>(settings->getProperty(globalSettingsKeys().POINT_TO_STAGING, false));
+    return staging ? "Staging account info" : "Account info";
 }
 
 void QXVAccountView::handleMessage(const QXVMessage* message)
 {
-    if (message == nullptr)
-        return;
-    if (message->name == QXVMessageNames::HIDE_ALL_FLOATING_PANELS)
+    if (message != nullptr && message->name == QXVMessageNames::HIDE_ALL_FLOATING_PANELS)
         setVisible(false);
-    else if (message->name == QXVMessageNames::OPEN_ACCOUNT_VIEW)
-        refreshVersion();
 }
 
-void QXVAccountView::refreshVersion()
+QXVAccountInfoComponent::QXVAccountInfoComponent(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface), labels({"Version number:"})
+{
+    setInterceptsMouseClicks(false, false);
+    listenForMessage(QXVMessageNames::OPEN_ACCOUNT_VIEW);
+}
+
+QXVAccountInfoComponent::~QXVAccountInfoComponent() = default;
+
+void QXVAccountInfoComponent::handleMessage(const QXVMessage* message)
+{
+    if (message != nullptr && message->name == QXVMessageNames::OPEN_ACCOUNT_VIEW)
+        refresh();
+}
+
+void QXVAccountInfoComponent::refresh()
 {
     juce::String format;
     if (processorInterface != nullptr)
         if (auto* processor = processorInterface->getProcessor())
-            format = juce::AudioProcessor::getWrapperTypeDescription(processor->wrapperType);
-    versionValue = (getVersionText() + " (" + format + ")").trim();
-    if (versionValue.isEmpty())
-        versionValue = "-";
+        {
+            const auto type = static_cast<int>(processor->wrapperType);
+            if (type >= 0 && type <= 8)
+                format = juce::AudioProcessor::getWrapperTypeDescription(processor->wrapperType);
+        }
+    auto value = (getVersionText() + " (" + format + ")").trim();
+    if (value.isEmpty())
+        value = "-";
+    values = juce::StringArray(value);
+}
+
+void QXVAccountInfoComponent::paint(juce::Graphics& g)
+{
+    g.setColour(juce::Colour(textColour));
+    g.setFont(QXVFonts::inter10());
+    const int half = getWidth() / 2;
+    for (int i = 0; i < labels.size(); ++i)
+    {
+        const int y = rowHeight * i;
+        g.drawText(labels[i], juce::Rectangle<int>(0, y, half, 14), juce::Justification::centredLeft, true);
+        g.drawText(values[i], juce::Rectangle<int>(half, y, half, 14), juce::Justification::centredLeft, true);
+    }
 }

@@ -18,9 +18,37 @@ enum WindowSize
 };
 } // namespace QXVViewSizeDefines
 
+// The account information's rows: "Version number:" and the running
+// version with the plug-in format, read afresh on each OPEN_ACCOUNT_VIEW. It
+// takes no clicks. Message thread only.
+class QXVAccountInfoComponent : public QXVComponent
+{
+public:
+    static constexpr int rowHeight = 18;
+
+    explicit QXVAccountInfoComponent(QXVProcessorInterface* processorInterface);
+    ~QXVAccountInfoComponent() override;
+
+    void paint(juce::Graphics& g) override;
+    void handleMessage(const QXVMessage* message) override;
+
+    // Reads the version and the format into the values (no repaint).
+    void refresh();
+
+    const juce::StringArray& getLabels() const noexcept { return labels; }
+    const juce::StringArray& getValues() const noexcept { return values; }
+
+private:
+    juce::StringArray labels;
+    juce::StringArray values;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVAccountInfoComponent)
+};
+
 // The account panel: a card with the product's word mark, the running
 // version and, when there are any, the credits in a scrolling area; a close
-// button in its corner hides it. Message thread only.
+// button in its corner hides it. It shows no account data and sends nothing.
+// Message thread only.
 class QXVAccountView : public QXVFloatingPanelBase
 {
 public:
@@ -51,17 +79,18 @@ public:
     const QXVCredits::CreditsList& getCredits() const noexcept { return credits; }
     // The account information's area (its one row) in the view's coordinates.
     juce::Rectangle<int> getAccountInfoBounds() const;
-    const juce::String& getVersionValue() const noexcept { return versionValue; }
+    juce::String getVersionValue() const { return accountInfo.getValues()[0]; }
+    QXVAccountInfoComponent& getAccountInfo() noexcept { return accountInfo; }
+    // "Staging account info" while the staging back-end is chosen, else "Account info".
+    juce::String getTitle() const;
 
 private:
-    void refreshVersion();
-
     int windowSize;
     QXVCredits::CreditsList credits;
     QXVButton closeButton;
+    QXVAccountInfoComponent accountInfo;
     std::unique_ptr<juce::Viewport> creditsViewport;
     QXVSvg wordMark;
-    juce::String versionValue;
 
     JUCE_DECLARE_NON_COPYABLE(QXVAccountView)
 };

@@ -2,64 +2,426 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVVersion.h"
 #include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVIssues.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
+
+#include <QXVBinaryData.h>
+
+#include <cmath>
 
 namespace
 {
 constexpr juce::uint32 textColour = 0xffe4e4eb;
-constexpr juce::uint32 emptyQueueColour = 0xffa6aec0;
+constexpr juce::uint32 separatorColour = 0xff6f788a;
+constexpr juce::uint32 dotColour = 0xff1c1f24;
+constexpr int answerRowHeight = 39;
+constexpr float cornerSize = 8.0f;
 
-QXVActionableIssueManagerInterface* issueManagerOf(QXVProcessorInterface* processorInterface)
+// The version an update card's notes belong to ("" for other issues).
+juce::String updateVersionOf(const std::shared_ptr<QXVIssues::IssueBase>& issue)
 {
-    return processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+    if (auto* update = dynamic_cast<QXVIssues::UpdateAvailable*>(issue.get()))
+        return update->version;
+    return {};
+}
+
+bool isUpdateDownloadRunning(QXVProcessorInterface* processorInterface)
+{
+    if (processorInterface == nullptr)
+        return false;
+    auto* pool = processorInterface->getThreadPoolManager();
+    return pool != nullptr && !pool->getJobsOfType<QXVDownloadUpdateJob>().empty();
+}
+
+void drawIconCentredOn(juce::Graphics& g, QXVSvg& icon, float centreX, float centreY)
+{
+    if (!icon.hasData())
+        return;
+    icon.drawAt(g, {0.0f, centreY - 100.0f, 2.0f * centreX, 200.0f}, juce::Justification::horizontallyCentred);
 }
 } // namespace
 
-QXVActionableIssueView::QXVActionableIssueView(QXVProcessorInterface* processorInterface)
-    : QXVFloatingPanelBase(processorInterface), closeButton(processorInterface)
+//==============================================================================
+QXVActionableIssueView::Panel::IssueNavigator::IssueNavigator(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface), previousButton(processorInterface), nextButton(processorInterface)
 {
-    addCloseButton(closeButton);
+    const auto setUp = [this](QXVButton& button, const char* data, int size, bool backwards)
+    {
+        button.setClickingTogglesState(false);
+        button.setStyle(3);
+        button.style->icon = QXVSvg(data, static_cast<size_t>(size));
+        button.onClick = [this, backwards]
+        {
+            if (auto* pi = this->processorInterface)
+                if (auto* issues = pi->getActionableIssueManager())
+                    issues->stepIssue(backwards);
+        };
+        addAndMakeVisible(button);
+    };
+    setUp(previousButton, QXVBinaryData::Arrow_Icon_Left_svg, QXVBinaryData::Arrow_Icon_Left_svgSize, true);
+    setUp(nextButton, QXVBinaryData::Arrow_Icon_Right_svg, QXVBinaryData::Arrow_Icon_Right_svgSize, false);
+}
 
+QXVActionableIssueView::Panel::IssueNavigator::~IssueNavigator() = default;
+
+void QXVActionableIssueView::Panel::IssueNavigator::resized()
+{
+    previousButton.setBounds(0, 3, 7, 11);
+    nextButton.setBounds(31, 3, 7, 11);
+}
+
+void QXVActionableIssueView::Panel::IssueNavigator::paint(juce::Graphics& g)
+{
+    auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+    const int count = issues != nullptr ? issues->getNumIssues() : 0;
+    const bool shown = count >= 2;
+    previousButton.setVisible(shown);
+    nextButton.setVisible(shown);
+    if (!shown)
+    {
+        shownText.clear();
+        return;
+    }
+    shownText = juce::String(issues->getPresentIssueNumber()) + "/" + juce::String(count);
+    g.setColour(juce::Colour(textColour));
+    g.setFont(QXVFonts::inter10());
+    g.drawText(shownText, juce::Rectangle<int>(6, 0, 27, getHeight()), juce::Justification::centred, true);
+}
+
+//==============================================================================
+QXVActionableIssueView::Panel::Panel(QXVProcessorInterface* processorInterface, IssuePtr issueToShow)
+    : QXVComponent(processorInterface), closeButton(processorInterface), navigator(processorInterface),
+      issue(std::move(issueToShow))
+{
+    closeButton.setClickingTogglesState(false);
+    closeButton.setStyle(4);
+    closeButton.style->icon =
+        QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
+    closeButton.onClick = [this] { hideView(); };
+    addAndMakeVisible(closeButton);
+    addAndMakeVisible(navigator);
+    setWantsKeyboardFocus(true);
+
+    if (isUpdateCard())
+    {
+        changelog = std::make_unique<QXVChangelogViewport>(processorInterface, updateVersionOf(issue));
+        addAndMakeVisible(*changelog);
+    }
+
+    if (issue != nullptr)
+        answers = issue->getButtonDescriptions();
+    else
+        answers.push_back({"Close", nullptr});
+    for (size_t i = 0; i < answers.size(); ++i)
+    {
+        auto button = std::make_unique<QXVButton>(processorInterface);
+        button->setStyle(15);
+        button->setClickingTogglesState(false);
+        addAndMakeVisible(*button);
+        button->setButtonText(answers[i].label);
+        if (issue != nullptr)
+            button->onClick = [this, i] { runAnswer(i); };
+        else
+            button->onClick = [this] { hideView(); };
+        actionButtons.push_back(std::move(button));
+    }
+
+    getShadow().setDrawingEnabled(true, false);
+    getShadow().setStyle(QXVFloatingPanelBase::shadowStyle);
+    refreshTexts();
+}
+
+QXVActionableIssueView::Panel::~Panel() = default;
+
+bool QXVActionableIssueView::Panel::isUpdateCard() const
+{
+    return issue != nullptr && issue->shouldShowChangelog() && updateVersionOf(issue).isNotEmpty();
+}
+
+bool QXVActionableIssueView::Panel::isBlockingCard() const
+{
+    return issue != nullptr && issue->shouldShowAsPopup();
+}
+
+void QXVActionableIssueView::Panel::hideView()
+{
+    if (auto* parent = getParentComponent())
+        parent->setVisible(false);
+}
+
+void QXVActionableIssueView::Panel::runAnswer(size_t index)
+{
+    if (busy || index >= answers.size())
+        return;
+    // A copy: the action may change the issue's own list (a retry that
+    // queues its successor), and this card stays alive while it runs.
+    const auto answer = answers[index].action;
+    const auto keptIssue = issue;
+    const juce::Component::SafePointer<Panel> self(this);
+    busy = true;
+    const bool settled = answer ? answer() : true;
+    if (self == nullptr)
+        return;
+    if (settled && processorInterface != nullptr)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->removeIssue(keptIssue);
+    if (self == nullptr)
+        return;
+    busy = false;
+    // The sync its own action caused kept this card; one more removes it
+    // once the issue has left the queue.
+    if (settled)
+        if (auto* view = dynamic_cast<QXVActionableIssueView*>(getParentComponent()))
+        {
+            const juce::Component::SafePointer<QXVActionableIssueView> safeView(view);
+            juce::MessageManager::callAsync(
+                [safeView]
+                {
+                    if (safeView != nullptr)
+                        safeView->syncPanels();
+                });
+        }
+}
+
+const juce::Font& QXVActionableIssueView::Panel::chooseFittingFont(const juce::String& text, int width)
+{
+    if (std::ceil(QXVFonts::inter12().getStringWidthFloat(text)) <= static_cast<float>(width))
+        return QXVFonts::inter12();
+    if (std::ceil(QXVFonts::inter10().getStringWidthFloat(text)) <= static_cast<float>(width))
+        return QXVFonts::inter10();
+    return QXVFonts::inter8();
+}
+
+void QXVActionableIssueView::Panel::refreshTexts()
+{
+    if (issue != nullptr)
+    {
+        shownTitle = issue->getTitle();
+        shownText = issue->getDescription();
+        shownQuestion = isUpdateCard() ? juce::String() : issue->getQuestion();
+        const auto iconData = issue->getIcon();
+        icon.setData(iconData.svg, iconData.size);
+    }
+    else
+    {
+        shownTitle = "Tessaly v" + getVersionText();
+        shownText = isUpdateDownloadRunning(processorInterface) ? "Downloading update..." : "You're up to date!";
+        shownQuestion.clear();
+        icon.setData(QXVBinaryData::actionable_issue_panel_logo_icon_svg,
+                     static_cast<size_t>(QXVBinaryData::actionable_issue_panel_logo_icon_svgSize));
+    }
+    const bool blocking = isBlockingCard();
+    closeButton.setVisible(!blocking);
+    navigator.setVisible(!blocking);
+}
+
+void QXVActionableIssueView::Panel::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    outline.clear();
+    outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(w) - 1.0f, static_cast<float>(h) - 1.0f, cornerSize);
+    getShadow().setShadowPath(outline);
+
+    const int n = static_cast<int>(actionButtons.size());
+    if (n > 0)
+    {
+        const int cell = juce::jmax(0, (w - 2 * n) / n);
+        for (int i = 0; i < n; ++i)
+        {
+            auto& button = *actionButtons[static_cast<size_t>(i)];
+            button.setBounds(1 + i * (cell + 2), h - 40, cell, answerRowHeight);
+            if (auto* style = dynamic_cast<QXVBS_ActionableIssuePanelButton*>(button.style.get()))
+            {
+                style->roundBottomLeft = i == 0;
+                style->roundBottomRight = i == n - 1;
+            }
+        }
+    }
+    closeButton.setBounds(w - 30, 10, 20, 20);
+    navigator.setBounds(8, 4, 39, 16);
+    if (changelog != nullptr)
+        changelog->setBounds(h <= shortViewHeight ? juce::Rectangle<int>(8, 164, w - 16, 165)
+                                                  : juce::Rectangle<int>(8, 170, w - 16, 214));
+}
+
+void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
+{
+    const int w = getWidth();
+    const float wf = static_cast<float>(w);
+    drawGradientPanel(g, getLocalBounds(), cornerSize);
+    refreshTexts();
+    g.setColour(juce::Colour(textColour));
+
+    if (isUpdateCard())
+    {
+        drawIconCentredOn(g, icon, wf / 2.0f, 45.0f);
+        g.setColour(juce::Colour(textColour));
+        g.setFont(QXVFonts::inter14());
+        g.drawText(shownTitle, juce::Rectangle<int>(12, 79, w - 24, 22), juce::Justification::centred, true);
+        g.drawText(shownText, juce::Rectangle<int>(24, 113, w - 48, 22), juce::Justification::centred, true);
+        g.setColour(juce::Colour(separatorColour));
+        g.fillRect(0, 154, w, 1);
+        textFontHeight = QXVFonts::inter14().getHeight();
+        questionFontHeight = 0.0f;
+        return;
+    }
+
+    drawIconCentredOn(g, icon, wf / 2.0f, 89.0f);
+    g.setColour(juce::Colour(textColour));
+    g.setFont(QXVFonts::inter14());
+    g.drawText(shownTitle, juce::Rectangle<int>(12, 146, w - 24, 22), juce::Justification::centred, true);
+
+    const auto& textFont = chooseFittingFont(shownText, w - 48);
+    textFontHeight = textFont.getHeight();
+    g.setFont(textFont);
+    g.drawFittedText(shownText, juce::Rectangle<int>(24, 172, w - 48, 48), juce::Justification::centred, 4, 1.0f);
+
+    const auto& questionFont = chooseFittingFont(shownQuestion, w - 24);
+    questionFontHeight = questionFont.getHeight();
+    g.setFont(questionFont);
+    g.drawText(shownQuestion, juce::Rectangle<int>(12, 256, w - 24, 24), juce::Justification::centred, true);
+
+    g.setColour(juce::Colour(dotColour));
+    const float left = wf / 2.0f - 38.0f;
+    for (int i = 0; i < 19; ++i)
+        for (int j = 0; j < 4; ++j)
+            g.fillEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j), 2.0f, 2.0f);
+}
+
+//==============================================================================
+QXVActionableIssueView::QXVActionableIssueView(QXVProcessorInterface* processorInterface)
+    : QXVFloatingPanelBase(processorInterface),
+      defaultPanel(std::make_unique<Panel>(processorInterface, nullptr))
+{
+    addChildComponent(*defaultPanel);
     listenForMessage(QXVMessageNames::ACTIONABLE_ISSUE_QUEUE_CHANGED);
     listenForMessage(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
     listenForMessage(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP);
 
-    readPresentIssue();
-    const auto* issues = issueManagerOf(processorInterface);
+    syncPanels();
+    const auto* issues = queue();
     setVisible(issues != nullptr && issues->hasIssueToShowOnOpen());
 }
 
-QXVActionableIssueView::~QXVActionableIssueView() = default;
-
-juce::Rectangle<int> QXVActionableIssueView::getCardBounds() const
+QXVActionableIssueView::~QXVActionableIssueView()
 {
-    return {getWidth() / 2 - cardWidth / 2, getHeight() / 2 - cardHeight / 2, cardWidth, cardHeight};
+    if (hasKeyboardFocus(true))
+        giveAwayKeyboardFocus();
+    // The cards go before the view's own parts (their shadows are siblings of theirs).
+    for (auto& panel : panels)
+        removeChildComponent(panel.get());
+    panels.clear();
+    removeChildComponent(defaultPanel.get());
+    defaultPanel.reset();
+}
+
+QXVActionableIssueManagerInterface* QXVActionableIssueView::queue() const
+{
+    return processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+}
+
+QXVActionableIssueView::Panel* QXVActionableIssueView::findPanel(const Panel::IssuePtr& issue) const
+{
+    if (issue == nullptr)
+        return nullptr;
+    for (const auto& panel : panels)
+        if (panel->getIssue() == issue)
+            return panel.get();
+    return nullptr;
+}
+
+void QXVActionableIssueView::syncPanels()
+{
+    auto* issues = queue();
+    const auto queued = issues != nullptr ? issues->getIssues() : std::deque<Panel::IssuePtr>();
+    for (const auto& issue : queued)
+        if (issue != nullptr && findPanel(issue) == nullptr)
+        {
+            panels.push_back(std::make_unique<Panel>(processorInterface, issue));
+            addChildComponent(*panels.back());
+        }
+
+    for (auto it = panels.begin(); it != panels.end();)
+    {
+        auto& panel = *it;
+        if (panel->getIssue() != nullptr && !panel->isBusy() &&
+            (issues == nullptr || !issues->containsIssue(panel->getIssue())))
+        {
+            removeChildComponent(panel.get());
+            it = panels.erase(it);
+        }
+        else
+            ++it;
+    }
+
+    const auto displayed = issues != nullptr ? issues->getPresentIssue() : nullptr;
+    auto* shown = findPanel(displayed);
+    for (auto& panel : panels)
+        if (panel.get() != shown)
+            panel->setVisible(false);
+    if (shown == nullptr)
+        shown = defaultPanel.get();
+    else
+        defaultPanel->setVisible(false);
+    shown->setVisible(true);
+    shown->repaint();
+    focusDisplayedPanel();
+
+    if (displayed == nullptr)
+        setVisible(false);
+    resized();
+    repaint();
+}
+
+QXVActionableIssueView::Panel& QXVActionableIssueView::getDisplayedPanel()
+{
+    for (auto& panel : panels)
+        if (panel->isVisible())
+            return *panel;
+    return *defaultPanel;
+}
+
+juce::String QXVActionableIssueView::getShownTitle()
+{
+    auto& panel = getDisplayedPanel();
+    return panel.getIssue() != nullptr ? panel.getIssue()->getTitle() : juce::String();
+}
+
+void QXVActionableIssueView::focusDisplayedPanel()
+{
+    auto& panel = getDisplayedPanel();
+    if (isVisible() && panel.isShowing())
+        panel.grabKeyboardFocus();
+}
+
+void QXVActionableIssueView::visibilityChanged()
+{
+    focusDisplayedPanel();
 }
 
 void QXVActionableIssueView::resized()
 {
-    QXVFloatingPanelBase::resized();
-    const auto card = getCardBounds();
-    closeButton.setBounds(card.getRight() - 34, card.getY() + 10, 24, 24);
+    const int height = getHeight();
+    const auto place = [](Panel& panel, int w, int h)
+    { panel.setBounds(juce::Rectangle<int>(w, h).withCentre({centreX, centreY})); };
+    for (auto& panel : panels)
+    {
+        if (panel->isUpdateCard())
+            place(*panel, updateCardWidth, height <= shortViewHeight ? updateCardHeight : tallUpdateCardHeight);
+        else
+            place(*panel, cardWidth, cardHeight);
+    }
+    place(*defaultPanel, cardWidth, cardHeight);
 }
 
 void QXVActionableIssueView::paint(juce::Graphics& g)
 {
     paintPanel(g);
-    const auto card = getCardBounds();
-    drawGradientPanel(g, card, getPanelCornerSize());
-    const auto inner = card.reduced(24, 0);
-    g.setColour(juce::Colour(title.isNotEmpty() ? textColour : emptyQueueColour));
-    g.setFont(QXVFonts::inter14());
-    g.drawText(title.isNotEmpty() ? title : juce::String("No notices"),
-               inner.withY(card.getY() + 14).withHeight(20), juce::Justification::centredLeft, true);
-    g.setColour(juce::Colour(textColour));
-    g.setFont(QXVFonts::inter10());
-    g.drawFittedText(text, inner.withY(card.getY() + 46).withHeight(card.getHeight() - 62),
-                     juce::Justification::topLeft, 7, 1.0f);
 }
 
 void QXVActionableIssueView::handleMessage(const QXVMessage* message)
@@ -71,24 +433,9 @@ void QXVActionableIssueView::handleMessage(const QXVMessage* message)
         setVisible(false);
     else if (message->name == QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP)
     {
-        readPresentIssue();
+        syncPanels();
         setVisible(true);
     }
     else if (message->name == QXVMessageNames::ACTIONABLE_ISSUE_QUEUE_CHANGED)
-    {
-        readPresentIssue();
-        repaint();
-    }
-}
-
-void QXVActionableIssueView::readPresentIssue()
-{
-    title.clear();
-    text.clear();
-    if (auto* issues = issueManagerOf(processorInterface))
-        if (const auto issue = issues->getPresentIssue())
-        {
-            title = issue->getTitle();
-            text = issue->getDescription();
-        }
+        syncPanels();
 }

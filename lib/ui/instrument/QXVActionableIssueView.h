@@ -1,38 +1,133 @@
 #pragma once
 
+#include "managers/QXVIssues.h"
+#include "ui/instrument/QXVChangelogViewport.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVSvg.h"
 
-// The pop-up of the queued notices: over a dimmed editor, a card with the
-// present notice's title and text and a close button. It opens on
+#include <memory>
+#include <vector>
+
+class QXVActionableIssueManagerInterface;
+
+// The pop-up of the queued issues: over a dimmed editor, one card per queued
+// issue (icon, title, text, question and a row of answers; update offers with
+// their version's release notes), the displayed one shown, and a navigator
+// through the queue when it holds two or more. With nothing queued it shows a
+// card with the product's logo, version and update state. It opens on
 // SHOW_ACTIONABLE_ISSUE_POPUP, closes on HIDE_ACTIONABLE_ISSUE_POPUP and
-// follows ACTIONABLE_ISSUE_QUEUE_CHANGED; it is shown from the start when a
-// queued notice asks to be shown at once. The answer buttons and the queue's
-// navigator are not drawn yet. Message thread only.
+// HIDE_ALL_FLOATING_PANELS, follows ACTIONABLE_ISSUE_QUEUE_CHANGED, and is
+// shown from the start when a queued issue asks to be. An urgent issue (one
+// that pops up by itself) blocks: its card has no close cross and no
+// navigator, so it is left only through an answer. Message thread only.
 class QXVActionableIssueView : public QXVFloatingPanelBase
 {
 public:
-    static constexpr int cardWidth = 340;
-    static constexpr int cardHeight = 160;
+    static constexpr int cardWidth = 332;
+    static constexpr int cardHeight = 340;
+    static constexpr int updateCardWidth = 420;
+    static constexpr int updateCardHeight = 376;
+    static constexpr int tallUpdateCardHeight = 440;
+    // Views at most this high get the short update card.
+    static constexpr int shortViewHeight = 432;
+    static constexpr int centreX = 550, centreY = 295;
+
+    // One issue's card (or the card of the empty queue).
+    class Panel : public QXVComponent
+    {
+    public:
+        using IssuePtr = std::shared_ptr<QXVIssues::IssueBase>;
+
+        // "2/5" and the arrows that step through the queue.
+        class IssueNavigator : public QXVComponent
+        {
+        public:
+            explicit IssueNavigator(QXVProcessorInterface* processorInterface);
+            ~IssueNavigator() override;
+            void paint(juce::Graphics& g) override;
+            void resized() override;
+
+            QXVButton previousButton;
+            QXVButton nextButton;
+            // The text drawn at the last paint ("" when fewer than two are queued).
+            juce::String shownText;
+        };
+
+        Panel(QXVProcessorInterface* processorInterface, IssuePtr issue);
+        ~Panel() override;
+
+        void paint(juce::Graphics& g) override;
+        void resized() override;
+
+        const IssuePtr& getIssue() const noexcept { return issue; }
+        bool isUpdateCard() const;
+        bool isBlockingCard() const;
+        bool isBusy() const noexcept { return busy; }
+        QXVButton& getCloseButton() noexcept { return closeButton; }
+        IssueNavigator& getNavigator() noexcept { return navigator; }
+        const std::vector<std::unique_ptr<QXVButton>>& getActionButtons() const noexcept { return actionButtons; }
+        QXVChangelogViewport* getChangelog() const noexcept { return changelog.get(); }
+        // The texts as the last paint drew them (the default card's are read at each paint).
+        const juce::String& getShownTitle() const noexcept { return shownTitle; }
+        const juce::String& getShownText() const noexcept { return shownText; }
+        const juce::String& getShownQuestion() const noexcept { return shownQuestion; }
+        // The height of the font the text and the question were drawn in.
+        float getTextFontHeight() const noexcept { return textFontHeight; }
+        float getQuestionFontHeight() const noexcept { return questionFontHeight; }
+
+        // The 12, 10 or 8 pt face in which the text fits the width on one line.
+        static const juce::Font& chooseFittingFont(const juce::String& text, int width);
+
+    private:
+        void runAnswer(size_t index);
+        void hideView();
+        void refreshTexts();
+
+        juce::Path outline;
+        QXVSvg icon;
+        std::vector<std::unique_ptr<QXVButton>> actionButtons;
+        QXVButton closeButton;
+        IssueNavigator navigator;
+        std::unique_ptr<QXVChangelogViewport> changelog;
+        IssuePtr issue;
+        std::vector<QXVIssues::IssueBase::ButtonDescription> answers;
+        bool busy = false;
+        juce::String shownTitle, shownText, shownQuestion;
+        float textFontHeight = 0.0f, questionFontHeight = 0.0f;
+
+        JUCE_DECLARE_NON_COPYABLE(Panel)
+    };
 
     explicit QXVActionableIssueView(QXVProcessorInterface* processorInterface);
     ~QXVActionableIssueView() override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
     void handleMessage(const QXVMessage* message) override;
 
-    // The card's rectangle, centred in the view.
-    juce::Rectangle<int> getCardBounds() const;
-    const juce::String& getShownTitle() const noexcept { return title; }
-    QXVButton& getCloseButton() noexcept { return closeButton; }
+    // Brings the cards in line with the queue and shows the displayed issue's
+    // card (the default card when none); hides the view when the queue is empty.
+    void syncPanels();
+    // The displayed card takes the keyboard focus when it is on screen.
+    void focusDisplayedPanel();
+
+    const std::vector<std::unique_ptr<Panel>>& getPanels() const noexcept { return panels; }
+    Panel& getDefaultPanel() noexcept { return *defaultPanel; }
+    // The card on show (the default card when no issue card is).
+    Panel& getDisplayedPanel();
+    // The displayed issue's title ("" for the default card).
+    juce::String getShownTitle();
+    // The displayed card's close cross.
+    QXVButton& getCloseButton() { return getDisplayedPanel().getCloseButton(); }
 
 private:
-    void readPresentIssue();
+    QXVActionableIssueManagerInterface* queue() const;
+    Panel* findPanel(const Panel::IssuePtr& issue) const;
 
-    QXVButton closeButton;
-    juce::String title;
-    juce::String text;
+    std::vector<std::unique_ptr<Panel>> panels;
+    std::unique_ptr<Panel> defaultPanel;
 
     JUCE_DECLARE_NON_COPYABLE(QXVActionableIssueView)
 };

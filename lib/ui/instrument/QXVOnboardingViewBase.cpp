@@ -70,6 +70,11 @@ void QXVOnboardingViewBase::startWalkthrough(int startStep)
         settings != nullptr &&
         static_cast<bool>(settings->getProperty(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED, false));
     restoreTooltipsOnFinish = !completed;
+    // A start during a run keeps the setting the run began with (it is off by now).
+    if (!isVisible())
+        tooltipsBeforeStart =
+            settings == nullptr ||
+            static_cast<bool>(settings->getProperty(globalSettingsKeys().TOOLTIP_STATE, true));
     post(processorInterface, QXVMessageNames::CLOSE_MOD_MATRIX);
     if (settings != nullptr)
         settings->setProperty(globalSettingsKeys().TOOLTIP_STATE, false);
@@ -92,9 +97,15 @@ void QXVOnboardingViewBase::startWalkthrough(int startStep)
 void QXVOnboardingViewBase::walkthroughFinished()
 {
     setVisible(false);
-    if (!restoreTooltipsOnFinish)
-        return;
     auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    if (!restoreTooltipsOnFinish)
+    {
+        // A later run reports nothing, but gives the user's tooltip setting back.
+        if (settings != nullptr)
+            settings->setProperty(globalSettingsKeys().TOOLTIP_STATE, tooltipsBeforeStart);
+        post(processorInterface, QXVMessageNames::TOOLTIP_STATE_CHANGED);
+        return;
+    }
     if (settings != nullptr)
         settings->setProperty(globalSettingsKeys().TOOLTIP_STATE, true);
     post(processorInterface, QXVMessageNames::TOOLTIP_STATE_CHANGED);

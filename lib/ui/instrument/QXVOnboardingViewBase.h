@@ -10,7 +10,8 @@
 // builds its steps at the first layout and runs it from a given step. It
 // draws nothing itself and takes no clicks (its walkthrough does). The end
 // of a walkthrough started before one was ever finished turns the tooltips
-// back on, reports where the user left, and records the walkthrough as done.
+// back on, reports where the user left, and records the walkthrough as done;
+// the end of a later one gives the tooltips the setting they had at its start.
 // Message thread only.
 class QXVOnboardingViewBase : public QXVFloatingPanelBase
 {
@@ -41,6 +42,8 @@ protected:
 
     QXVWalkthroughFlow walkthroughFlow;
     bool restoreTooltipsOnFinish = true;
+    // The tooltip setting when the running walkthrough started.
+    bool tooltipsBeforeStart = true;
 
     JUCE_DECLARE_NON_COPYABLE(QXVOnboardingViewBase)
 };

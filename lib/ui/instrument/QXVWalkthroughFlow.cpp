@@ -1,6 +1,7 @@
 #include "QXVWalkthroughFlow.h"
 
 #include "constants/QXVFonts.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
 
 #include <QXVBinaryData.h>
@@ -15,6 +16,9 @@ constexpr float centreX = 550.0f, centreY = 295.0f;
 constexpr float logoHeaderHeight = 158.0f;
 constexpr float textSideMargin = 40.0f;
 constexpr float textTopAndBottom = 40.0f;
+constexpr float cornerSize = 8.0f;
+constexpr int shadowMargin = 40;
+constexpr int shadowStyle = 21;
 
 void roundBottomCorners(QXVButton& button, bool left, bool right)
 {
@@ -36,20 +40,16 @@ void makeAnswerButton(QXVButton& button)
     roundBottomCorners(button, true, true);
 }
 
-// The height the step's text takes at the callout's width.
-float bodyHeight(const QXVWalkthroughStep& step)
+// The step's text laid out at the callout's width less its margins.
+void layOutBody(juce::TextLayout& layout, const QXVWalkthroughStep& step)
 {
-    if (step.body.isEmpty())
-        return 0.0f;
     juce::AttributedString text;
     text.setJustification(juce::Justification::topLeft);
     text.setWordWrap(juce::AttributedString::byWord);
     text.setLineSpacing(2.5f);
-    text.append(step.body, QXVFonts::inter12(), juce::Colour(0xfff2f2f5));
-    juce::TextLayout layout;
+    text.append(step.body, QXVFonts::inter12(), juce::Colour(QXVWalkthroughFlow::textColour));
     layout.createLayout(text,
                         juce::jmax(1.0f, static_cast<float>(step.calloutWidth) - 2.0f * textSideMargin));
-    return layout.getHeight();
 }
 
 void setTextIfChanged(QXVButton& button, const juce::String& text)
@@ -184,7 +184,8 @@ void QXVWalkthroughFlow::updateLayout()
 {
     const auto& step = shownOrDefault();
 
-    float height = bodyHeight(step) + textTopAndBottom;
+    layOutBody(bodyLayout, step);
+    float height = (step.body.isEmpty() ? 0.0f : bodyLayout.getHeight()) + textTopAndBottom;
     if (step.headerKind == 0 && step.title.isNotEmpty())
         height += static_cast<float>(buttonRowHeight); // the title row
     else if (step.headerKind == 1)
@@ -215,7 +216,8 @@ void QXVWalkthroughFlow::updateLayout()
 
     juce::Point<float> origin(centreX - width / 2.0f, centreY - height / 2.0f);
     const auto area = step.highlightArea;
-    if (!step.dimAll && area.getWidth() > 0.0f && area.getHeight() > 0.0f)
+    // A full dim still keeps the cut-out: clicks there reach the control.
+    if (area.getWidth() > 0.0f && area.getHeight() > 0.0f)
     {
         addRounded(highlightOutline, area, step.highlightCornerSize, step.highlightTopLeft,
                    step.highlightTopRight, step.highlightBottomLeft, step.highlightBottomRight);
@@ -305,6 +307,12 @@ void QXVWalkthroughFlow::updateLayout()
     closeButton.setVisible(step.showCloseButton);
     closeButton.setBounds(static_cast<int>(callout.getRight()) - 30, static_cast<int>(callout.getY()) + 10,
                           20, 20);
+
+    calloutOutline.clear();
+    calloutOutline.addRoundedRectangle(0.0f, 0.0f, callout.getWidth(), callout.getHeight(), cornerSize);
+    shadow.setMargin(shadowMargin, shadowMargin);
+    shadow.markStale();
+    shadow.setStyle(shadowStyle);
     repaint();
 }
 
@@ -313,22 +321,75 @@ void QXVWalkthroughFlow::paint(juce::Graphics& g)
     const auto* step = findStep(shownStep);
     if (step == nullptr)
         return;
-    if (step->dimAll)
+    const auto card = callout.toNearestInt();
     {
-        g.fillAll(juce::Colour(dimColour));
-        return;
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        shadow.render(g, card.expanded(shadowMargin), calloutOutline);
     }
-    juce::Path veil;
-    veil.addRectangle(getLocalBounds().toFloat());
-    veil.setUsingNonZeroWinding(false);
-    veil.addPath(cutOut);
-    g.setColour(juce::Colour(dimColour));
-    g.fillPath(veil);
-    g.setColour(juce::Colour(highlightColour));
-    const juce::PathStrokeType ring(2.0f);
-    g.strokePath(highlightOutline, ring);
-    for (const auto& outline : extraOutlines)
-        g.strokePath(outline, ring);
+    if (step->dimAll)
+        g.fillAll(juce::Colour(dimColour));
+    else
+    {
+        juce::Path veil;
+        veil.addRectangle(getLocalBounds().toFloat());
+        veil.setUsingNonZeroWinding(false);
+        veil.addPath(cutOut);
+        g.setColour(juce::Colour(dimColour));
+        g.fillPath(veil);
+        g.setColour(juce::Colour(highlightColour));
+        const juce::PathStrokeType ring(2.0f);
+        g.strokePath(highlightOutline, ring);
+        for (const auto& outline : extraOutlines)
+            g.strokePath(outline, ring);
+    }
+
+    drawGradientPanel(g, card, cornerSize);
+    const float x = callout.getX(), y = callout.getY(), w = callout.getWidth();
+    const float row = static_cast<float>(buttonRowHeight);
+    if (step->headerKind == 0)
+    {
+        // An untitled step has no title row: its text starts at the top.
+        const bool titled = step->title.isNotEmpty();
+        if (titled)
+        {
+            juce::Path bar;
+            bar.addRoundedRectangle(x, y, w, row, cornerSize, cornerSize, true, true, false, false);
+            g.setColour(juce::Colour(titleBarColour));
+            g.fillPath(bar);
+            g.setColour(juce::Colour(textColour));
+            g.setFont(QXVFonts::inter14());
+            g.drawText(step->title, juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y),
+                                                         static_cast<int>(w), buttonRowHeight),
+                       juce::Justification::centred, true);
+        }
+        bodyLayout.draw(g, {x + textSideMargin, y + textTopAndBottom / 2.0f + (titled ? row : 0.0f),
+                            bodyLayout.getWidth(), bodyLayout.getHeight()});
+    }
+    else if (step->headerKind == 1)
+    {
+        g.setColour(juce::Colour(textColour));
+        g.setFont(QXVFonts::inter14());
+        g.drawText(step->title, juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y) + 20,
+                                                     static_cast<int>(w), 40),
+                   juce::Justification::centred, true);
+        drawSeparatorLine(g, y + 126.0f, x + 20.0f, x + w - 20.0f, juce::Colours::transparentBlack);
+        if (logo.hasData())
+            logo.drawAt(g, {x, y + 76.0f - 50.0f, w, 100.0f}, juce::Justification::horizontallyCentred);
+        bodyLayout.draw(g, {x + textSideMargin, y + textTopAndBottom / 2.0f + row + 100.0f, bodyLayout.getWidth(),
+                            bodyLayout.getHeight()});
+    }
+}
+
+void QXVWalkthroughFlow::paintOverChildren(juce::Graphics& g)
+{
+    if (findStep(shownStep) == nullptr)
+        return;
+    juce::Path outline;
+    outline.addRoundedRectangle(callout, cornerSize);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788a), callout.getX(), callout.getY(),
+                                           juce::Colour(0xff434c5a), callout.getX(), callout.getBottom(), false));
+    g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 
 bool QXVWalkthroughFlow::hitTest(int x, int y)

@@ -3,6 +3,7 @@
 #include "ui/instrument/QXVWalkthroughStep.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
 #include "ui/toolkit/QXVSvg.h"
 
 #include <functional>
@@ -13,14 +14,16 @@
 // show, and the callout's two buttons and close cross. It dims the editor
 // around the step's highlight and rings it; clicks inside the highlight reach
 // the control below (except in the step's blocked area), all others stop here.
-// The callout's card, title and text are not drawn yet: its buttons and cross
-// are laid out where the card goes. Message thread only.
+// The callout is a card with a drop shadow: a title bar, or the product's
+// logo over a separator, above the step's text. Message thread only.
 class QXVWalkthroughFlow : public QXVComponent
 {
 public:
     static constexpr juce::uint32 dimColour = 0x801c1f24;
     static constexpr juce::uint32 highlightColour = 0xfffbcb15;
     static constexpr int buttonRowHeight = 40;
+    static constexpr juce::uint32 titleBarColour = 0xff1c1f24;
+    static constexpr juce::uint32 textColour = 0xfff2f2f5;
 
     explicit QXVWalkthroughFlow(QXVProcessorInterface* processorInterface);
     ~QXVWalkthroughFlow() override;
@@ -70,12 +73,16 @@ public:
     juce::Rectangle<float> getCalloutBounds() const noexcept { return callout; }
     const juce::Path& getHighlightOutline() const noexcept { return highlightOutline; }
     const juce::Path& getCutOut() const noexcept { return cutOut; }
+    const std::vector<juce::Path>& getExtraOutlines() const noexcept { return extraOutlines; }
+    const juce::TextLayout& getBodyLayout() const noexcept { return bodyLayout; }
+    const QXVShadowRenderer& getShadowRenderer() const noexcept { return shadow; }
 
     // Lays out the callout, the highlight and the buttons for the step on show.
     void updateLayout();
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     bool hitTest(int x, int y) override;
 
 private:
@@ -93,6 +100,9 @@ private:
     juce::Path cutOut;
     std::vector<juce::Path> extraOutlines;
     QXVSvg logo;
+    juce::Path calloutOutline; // relative to the callout's corner, for its shadow
+    QXVShadowRenderer shadow;
+    juce::TextLayout bodyLayout;
     QXVButton nextButton;
     QXVButton secondNextButton;
     QXVButton closeButton;

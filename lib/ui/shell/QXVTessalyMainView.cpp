@@ -51,8 +51,8 @@ QXVProcessorInterface* QXVTessalyMainView::withStartViewDefaults(QXVProcessorInt
 }
 
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
-    : QXVMainViewBase(withStartViewDefaults(processorInterface), QXVBinaryData::Tessaly_Logo_No_Icon_svg,
-                      QXVBinaryData::Tessaly_Logo_No_Icon_svgSize, productCredits()),
+    : QXVMainViewBase(withStartViewDefaults(processorInterface), QXVBinaryData::Auth_Header_Tessaly_svg,
+                      QXVBinaryData::Auth_Header_Tessaly_svgSize, productCredits()),
       playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), leftBar(processorInterface),
       modulationToolbar(processorInterface),
       bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)), floatingPresetView(processorInterface),

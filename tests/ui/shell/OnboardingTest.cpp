@@ -663,7 +663,8 @@ TEST_F(Onboarding, TheCloseCrossJumpsToTheEndAndTheFirstRunReportsOnce)
     EXPECT_EQ(exited.value("exit_step", -1), 8);
     EXPECT_EQ(exited.value("num_steps", -1), 15);
 
-    // After the first run: nothing reported, the tooltips stay off.
+    // After the first run: nothing reported; the tooltips are off during the
+    // run and come back as they were when it started.
     begin(2);
     EXPECT_FALSE(view().getRestoreTooltipsOnFinish());
     EXPECT_FALSE(setting(globalSettingsKeys().TOOLTIP_STATE));
@@ -672,7 +673,7 @@ TEST_F(Onboarding, TheCloseCrossJumpsToTheEndAndTheFirstRunReportsOnce)
     EXPECT_FALSE(flow().isVisible());
     runMessageLoopFor(30);
     EXPECT_EQ(events.count("v3_onboarding_exited"), 1);
-    EXPECT_FALSE(setting(globalSettingsKeys().TOOLTIP_STATE));
+    EXPECT_TRUE(setting(globalSettingsKeys().TOOLTIP_STATE));
 
     // A finished walkthrough is not brought back by a later network loss.
     pi()->getBackendContentManager()->enterLocalMode();

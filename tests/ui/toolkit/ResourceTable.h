@@ -4,7 +4,7 @@
 
 namespace tessaly::test::ui
 {
-// The 300 resources that the editor's views reach by identifier, by their
+// The 301 resources that the editor's views reach by identifier, by their
 // users: default content, the typefaces, the widget toolkit, the editor
 // shell, the play view, the keyboard and modulator panels, the browser, the
 // content popups, the effect rack and views, the oscillator panels, the
@@ -18,7 +18,7 @@ inline const std::vector<const char*>& viewResourceIdentifiers()
         "Online_Button_Tab_svg", "Checkbox_Check_svg", "Small_Knob_Gear_svg", "Dropdown_Left_Small_svg",
         "Dropdown_Right_Small_svg", "Dropdown_Left_Medium_svg", "Dropdown_Right_Medium_svg", "Arrow_Down_svg",
         "Arrow_Icon_Down_Small_2_svg", "Arrow_Icon_Left_svg", "Arrow_Icon_Right_svg", "FX_Power_Button_svg",
-        "Top_Bar_Tessaly_Logo_svg", "Tessaly_Logo_No_Icon_svg", "credits_txt", "Tessaly_TopBar_Cloud_Icon_svg",
+        "Top_Bar_Tessaly_Logo_svg", "Tessaly_Logo_No_Icon_svg", "Auth_Header_Tessaly_svg", "credits_txt", "Tessaly_TopBar_Cloud_Icon_svg",
         "Tessaly_TopBar_Local_Icon_svg", "Tessaly_TopBar_Global_Settings_Icon_svg",
         "Tessaly_TopBar_Notification_Bell_svg", "Tessaly_TopBar_Preset_Save_Icon_svg",
         "Tessaly_TopBar_Tooltip_Icon_svg", "Tessaly_TopBar_User_Account_Icon_svg", "Question_Effect_Topbar_svg",

@@ -1,0 +1,24 @@
+#include "GalleryRender.h"
+#include "IssueViewsSheets.h"
+
+// The issue pop-up's default, notice, question and update cards, a walkthrough
+// step of each layout kind and the account view, each over an editor plate.
+TEST(Gallery, IssueViews)
+{
+    using Content = tessaly::gallery::IssueViewsSheet::Content;
+    const std::pair<Content, const char*> sheets[] = {{Content::defaultCard, "issue view default card"},
+                                                      {Content::noticeCard, "issue view notice card"},
+                                                      {Content::questionCard, "issue view question card"},
+                                                      {Content::updateCard, "issue view update card"},
+                                                      {Content::walkthroughTitled, "walkthrough titled step"},
+                                                      {Content::walkthroughLogo, "walkthrough logo step"},
+                                                      {Content::walkthroughPlain, "walkthrough plain step"},
+                                                      {Content::accountView, "account view over the main view"}};
+    for (const auto& [content, name] : sheets)
+    {
+        SCOPED_TRACE(name);
+        GalleryInstance instance;
+        tessaly::gallery::IssueViewsSheet sheet(&instance.processor, content);
+        renderSheet(sheet, name);
+    }
+}

@@ -1,0 +1,159 @@
+#include "IssueViewsSheets.h"
+
+#include "GallerySheets.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVUpdateIssues.h"
+#include "services/QXVProcessorInterface.h"
+#include "support/CreditsFixtures.h"
+#include "ui/instrument/QXVAccountView.h"
+#include "ui/instrument/QXVActionableIssueView.h"
+#include "ui/instrument/QXVOnboardingViewBase.h"
+
+#include <QXVBinaryData.h>
+
+namespace tessaly::gallery
+{
+namespace
+{
+constexpr int viewWidth = 1100, viewHeight = 720;
+
+// One step on show, of the layout kind given.
+class SheetOnboardingView : public QXVOnboardingViewBase
+{
+public:
+    SheetOnboardingView(QXVProcessorInterface* processorInterface, int kind)
+        : QXVOnboardingViewBase(processorInterface), layoutKind(kind)
+    {
+    }
+    void addSteps() override
+    {
+        QXVWalkthroughStep step;
+        step.headerKind = layoutKind;
+        step.title = layoutKind == 1 ? "Welcome to Tessaly" : "Choose a preset";
+        step.body = "Browse the packs on the left, then pick a preset to hear it. The arrows step through "
+                    "the list.";
+        if (layoutKind == 1)
+        {
+            step.dimAll = true;
+            step.primaryButtonText = "Explore presets";
+            step.secondaryButtonText = "Design sounds";
+            step.showSecondaryButton = true;
+        }
+        else
+        {
+            step.highlightArea = {267, 3, 30, 30};
+            step.calloutGap = 60;
+            step.extraHighlights.push_back({{40, 200, 120, 60}, 6.0f});
+        }
+        getWalkthroughFlow().addStep(0, step);
+    }
+    std::string getExitStepName() override { return {}; }
+
+private:
+    int layoutKind;
+};
+
+void queue(QXVProcessorInterface* processorInterface, std::shared_ptr<QXVIssues::IssueBase> issue)
+{
+    if (auto* issues = processorInterface->getActionableIssueManager())
+    {
+        for (const auto& queued : issues->getIssues())
+            issues->removeIssue(queued);
+        if (issue != nullptr)
+            issues->addIssue(std::move(issue), true, false);
+    }
+}
+} // namespace
+
+IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Content content)
+{
+    using namespace QXVIssues;
+    switch (content)
+    {
+    case Content::noticeCard:
+        queue(processorInterface, std::make_shared<Notification>(processorInterface, "Empty pack name",
+                                                                  "Enter a name for your pack, and try again."));
+        break;
+    case Content::questionCard:
+        queue(processorInterface,
+              std::make_shared<CancelConfirm>(processorInterface, "Overwrite existing pack",
+                                              "This will overwrite \"Keys\", including all its presets.",
+                                              "Would you like to continue?", [] {}, [] {}, "Overwrite", "Keep"));
+        break;
+    case Content::updateCard:
+    {
+        const auto notes = getChangelogFile("2.3.0");
+        notes.getParentDirectory().createDirectory();
+        juce::String text = "2.3.0\n";
+        for (int i = 1; i <= 12; ++i)
+            text << "- Change " << i << ": a line of the release notes that wraps in the card's area\n";
+        text << "\n2.2.9\n- An older fix";
+        notes.replaceWithText(text);
+        queue(processorInterface, std::make_shared<DownloadNewVersion>(processorInterface, "2.3.0", false));
+        break;
+    }
+    default:
+        break;
+    }
+
+    switch (content)
+    {
+    case Content::defaultCard:
+    case Content::noticeCard:
+    case Content::questionCard:
+    case Content::updateCard:
+    {
+        if (content == Content::defaultCard)
+            if (auto* issues = processorInterface->getActionableIssueManager())
+                for (const auto& queued : issues->getIssues())
+                    issues->removeIssue(queued);
+        auto view = std::make_unique<QXVActionableIssueView>(processorInterface);
+        view->setBounds(0, 0, viewWidth, viewHeight);
+        view->syncPanels();
+        view->setVisible(true);
+        panel = std::move(view);
+        break;
+    }
+    case Content::walkthroughTitled:
+    case Content::walkthroughLogo:
+    case Content::walkthroughPlain:
+    {
+        const int kind = content == Content::walkthroughTitled ? 0 : content == Content::walkthroughLogo ? 1 : 2;
+        auto view = std::make_unique<SheetOnboardingView>(processorInterface, kind);
+        view->setBounds(0, 0, viewWidth, viewHeight);
+        view->startWalkthrough(0);
+        panel = std::move(view);
+        break;
+    }
+    case Content::accountView:
+    {
+        auto view = std::make_unique<QXVAccountView>(processorInterface, 2, tessaly::test::sixtyCreditNames(),
+                                                     QXVBinaryData::Auth_Header_Tessaly_svg,
+                                                     QXVBinaryData::Auth_Header_Tessaly_svgSize);
+        view->setBounds(0, 0, viewWidth, viewHeight);
+        processorInterface->getMessageManager()->postMessage("OPEN_ACCOUNT_VIEW", {}, {}, {}, {});
+        view->setVisible(true);
+        panel = std::move(view);
+        break;
+    }
+    }
+    addAndMakeVisible(*panel);
+    setSize(viewWidth, viewHeight);
+}
+
+IssueViewsSheet::~IssueViewsSheet() = default;
+
+void IssueViewsSheet::paint(juce::Graphics& g)
+{
+    // A plate of light bands and controls stands for the editor behind the panel.
+    g.fillAll(juce::Colour(0xff353d47));
+    g.setColour(juce::Colour(0xff4e5765));
+    for (int x = 0; x < viewWidth; x += 120)
+        g.fillRoundedRectangle(static_cast<float>(x + 10), 60.0f, 100.0f, 600.0f, 8.0f);
+    g.setColour(juce::Colour(0xff8d7aff));
+    g.fillEllipse(262.0f, 3.0f, 40.0f, 30.0f);
+    g.fillRect(40, 200, 120, 60);
+}
+} // namespace tessaly::gallery

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class QXVProcessorInterface;
+
+namespace tessaly::gallery
+{
+// One floating panel over a stand-in editor plate of 1100 x 720: the issue
+// pop-up's cards, a walkthrough step of each layout kind, the account view.
+class IssueViewsSheet : public juce::Component
+{
+public:
+    enum class Content
+    {
+        defaultCard,
+        noticeCard,
+        questionCard,
+        updateCard,
+        walkthroughTitled,
+        walkthroughLogo,
+        walkthroughPlain,
+        accountView
+    };
+
+    IssueViewsSheet(QXVProcessorInterface* processorInterface, Content content);
+    ~IssueViewsSheet() override;
+
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::unique_ptr<juce::Component> panel;
+};
+} // namespace tessaly::gallery

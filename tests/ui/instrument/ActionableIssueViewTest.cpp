@@ -1,0 +1,429 @@
+#include "ui/UiTestSupport.h"
+
+#include "constants/QXVFonts.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVVersion.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/QXVUpdateIssues.h"
+#include "ui/instrument/QXVActionableIssueView.h"
+
+#include <QXVBinaryData.h>
+
+using namespace tessaly::test::ui;
+using tessaly::test::dispatchUntil;
+using tessaly::test::runMessageLoopFor;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+using R = juce::Rectangle<int>;
+
+// An issue whose texts, answers and urgency the test chooses.
+class TestIssue : public QXVIssues::IssueBase
+{
+public:
+    TestIssue(QXVProcessorInterface* pi, juce::String titleText, int numAnswers = 1, bool urgent = false)
+        : IssueBase(pi), title(std::move(titleText)), answers(numAnswers), popup(urgent)
+    {
+    }
+    std::vector<ButtonDescription> getButtonDescriptions() override
+    {
+        std::vector<ButtonDescription> buttons;
+        for (int i = 0; i < answers; ++i)
+            buttons.push_back({"Answer " + juce::String(i + 1), [this, i]
+                               {
+                                   ++presses;
+                                   if (onAnswer)
+                                       onAnswer(i);
+                                   return settles;
+                               }});
+        return buttons;
+    }
+    juce::String getTitle() override { return title; }
+    juce::String getDescription() override { return text; }
+    juce::String getQuestion() override { return question.isEmpty() ? IssueBase::getQuestion() : question; }
+    bool shouldShowAsPopup() override { return popup; }
+    bool shouldNotify() override { return false; }
+
+    juce::String title, text = "Something happened.", question;
+    int answers;
+    bool popup;
+    bool settles = true;
+    int presses = 0;
+    std::function<void(int)> onAnswer;
+};
+
+// An update download that runs until the test lets it end.
+class HeldDownload : public QXVDownloadUpdateJob
+{
+public:
+    using QXVDownloadUpdateJob::QXVDownloadUpdateJob;
+    JobStatus runJob() override
+    {
+        started = true;
+        while (!release && !shouldExit())
+            juce::Thread::sleep(1);
+        finished = true;
+        return jobHasFinished;
+    }
+    std::atomic<bool> started{false}, release{false}, finished{false};
+};
+
+class ActionableIssueViewTest : public ::testing::Test
+{
+protected:
+    // The instance's own start-up notices (a missing factory folder) are not the test's.
+    void SetUp() override
+    {
+        runMessageLoopFor(20);
+        clear();
+    }
+    void clear()
+    {
+        for (const auto& issue : queue().getIssues())
+            queue().removeIssue(issue);
+    }
+    QXVProcessorInterface* pi() { return instance.processor.get(); }
+    QXVActionableIssueManagerInterface& queue() { return *pi()->getActionableIssueManager(); }
+    std::shared_ptr<TestIssue> add(const juce::String& title, int answers = 1, bool urgent = false)
+    {
+        auto issue = std::make_shared<TestIssue>(pi(), title, answers, urgent);
+        queue().addIssue(issue, false, false);
+        return issue;
+    }
+    std::unique_ptr<QXVActionableIssueView> makeView(int height = 720)
+    {
+        auto view = std::make_unique<QXVActionableIssueView>(pi());
+        view->setBounds(0, 0, 1100, height);
+        return view;
+    }
+    void post(const char* name) { pi()->getMessageManager()->postMessage(name, {}, {}, {}, {}); }
+    // Clicks arrive as messages.
+    void press(juce::Button& button)
+    {
+        button.triggerClick();
+        runMessageLoopFor(10);
+    }
+
+    ScopedTestFolders folders;
+    Instance instance;
+};
+} // namespace
+
+// The same, for tests that put the view in a window.
+class ActionableIssueViewOnScreen : public ActionableIssueViewTest
+{
+};
+
+TEST_F(ActionableIssueViewTest, TheEmptyQueueShowsTheVersionCardWithOneCloseButton)
+{
+    auto view = makeView();
+    EXPECT_FALSE(view->isVisible()) << "nothing asks to be shown";
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    ASSERT_TRUE(view->isVisible());
+    auto& card = view->getDisplayedPanel();
+    EXPECT_EQ(&card, &view->getDefaultPanel());
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(card.getBounds(), R(384, 125, 332, 340));
+    EXPECT_EQ(card.getBounds().getCentre(), juce::Point<int>(550, 295));
+    const auto image = snapshotOf(*view);
+    EXPECT_EQ(card.getShownTitle(), "Tessaly v" + getVersionText());
+    EXPECT_EQ(card.getShownText(), "You're up to date!");
+    ASSERT_EQ(card.getActionButtons().size(), 1u);
+    auto& close = *card.getActionButtons()[0];
+    EXPECT_EQ(close.getButtonText(), "Close");
+    EXPECT_EQ(close.getBounds(), R(1, 300, 330, 39));
+    EXPECT_TRUE(card.getNavigator().shownText.isEmpty());
+    EXPECT_FALSE(card.getNavigator().previousButton.isVisible());
+    // The backdrop dims the editor outside the card; the card's title is drawn.
+    EXPECT_TRUE(colourIs(pixelAt(image, 5, 5), 0x801c1f24, 3));
+    EXPECT_FALSE(paintedBounds(image.getClippedImage(R(384 + 12, 125 + 146, 308, 22)), 0,
+                               [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 40); })
+                     .isEmpty());
+    press(close);
+    EXPECT_FALSE(view->isVisible());
+
+    // While an update download runs, the card says so.
+    auto download = std::make_shared<HeldDownload>(pi());
+    pi()->getThreadPoolManager()->addJob(download, {}, {});
+    ASSERT_TRUE(dispatchUntil([&] { return download->started.load(); }, 2000));
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    snapshotOf(*view);
+    EXPECT_EQ(card.getShownText(), "Downloading update...");
+    download->release = true;
+    ASSERT_TRUE(dispatchUntil([&] { return download->finished.load(); }, 2000));
+    runMessageLoopFor(20);
+    snapshotOf(*view);
+    EXPECT_EQ(card.getShownText(), "You're up to date!");
+}
+
+TEST_F(ActionableIssueViewTest, TheNavigatorCountsTheQueueAndSteppingWrapsAround)
+{
+    auto first = add("First");
+    auto view = makeView();
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    snapshotOf(*view);
+    EXPECT_EQ(view->getShownTitle(), "First");
+    EXPECT_TRUE(view->getDisplayedPanel().getNavigator().shownText.isEmpty()) << "one issue: no navigator";
+    EXPECT_FALSE(view->getDisplayedPanel().getNavigator().nextButton.isVisible());
+
+    auto second = add("Second");
+    auto third = add("Third");
+    queue().selectIssue(second);
+    snapshotOf(*view);
+    ASSERT_EQ(view->getShownTitle(), "Second");
+    auto& navigator = view->getDisplayedPanel().getNavigator();
+    EXPECT_EQ(navigator.shownText, juce::String(queue().getPresentIssueNumber()) + "/3");
+    EXPECT_EQ(navigator.getBounds(), R(8, 4, 39, 16));
+    EXPECT_EQ(navigator.previousButton.getBounds(), R(0, 3, 7, 11));
+    EXPECT_EQ(navigator.nextButton.getBounds(), R(31, 3, 7, 11));
+    EXPECT_EQ(view->getPanels().size(), 3u);
+    for (const auto& panel : view->getPanels())
+        EXPECT_EQ(panel->isVisible(), panel->getIssue() == second);
+
+    // Previous twice from the displayed one wraps around the queue's ends.
+    const auto order = queue().getIssues();
+    const auto at = [&](int index) { return order[static_cast<size_t>((index + 6) % 3)]; };
+    int shownIndex = 0;
+    while (order[static_cast<size_t>(shownIndex)] != second)
+        ++shownIndex;
+    press(navigator.previousButton);
+    press(view->getDisplayedPanel().getNavigator().previousButton);
+    EXPECT_EQ(view->getDisplayedPanel().getIssue(), at(shownIndex - 2));
+    press(view->getDisplayedPanel().getNavigator().nextButton);
+    EXPECT_EQ(view->getDisplayedPanel().getIssue(), at(shownIndex - 1));
+    press(view->getDisplayedPanel().getNavigator().nextButton);
+    press(view->getDisplayedPanel().getNavigator().nextButton);
+    EXPECT_EQ(view->getDisplayedPanel().getIssue(), at(shownIndex + 1));
+}
+
+TEST_F(ActionableIssueViewTest, CardsLayTheirAnswersAndHideTheCrossWhenTheyBlock)
+{
+    struct Case
+    {
+        int answers;
+        bool urgent;
+        std::vector<R> buttons;
+    };
+    const Case cases[] = {{1, false, {R(1, 300, 330, 39)}},
+                          {2, false, {R(1, 300, 164, 39), R(167, 300, 164, 39)}},
+                          {3, true, {R(1, 300, 108, 39), R(111, 300, 108, 39), R(221, 300, 108, 39)}},
+                          {0, false, {}}};
+    for (const auto& c : cases)
+    {
+        testing::ScopedTrace trace(__FILE__, __LINE__, "answers " + std::to_string(c.answers));
+        clear();
+        auto issue = add("Issue", c.answers, c.urgent);
+        add("Other");
+        queue().selectIssue(issue);
+        auto view = makeView();
+        post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+        snapshotOf(*view);
+        auto& card = view->getDisplayedPanel();
+        ASSERT_EQ(card.getIssue(), issue);
+        ASSERT_EQ(card.getActionButtons().size(), c.buttons.size());
+        for (size_t i = 0; i < c.buttons.size(); ++i)
+        {
+            EXPECT_EQ(card.getActionButtons()[i]->getBounds(), c.buttons[i]);
+            EXPECT_EQ(card.getActionButtons()[i]->styleNumber, 15);
+        }
+        EXPECT_EQ(card.getCloseButton().isVisible(), !c.urgent);
+        EXPECT_EQ(card.getNavigator().isVisible(), !c.urgent);
+        EXPECT_EQ(card.getCloseButton().getBounds(), R(302, 10, 20, 20));
+        EXPECT_EQ(card.getCloseButton().styleNumber, 4);
+    }
+}
+
+TEST_F(ActionableIssueViewTest, AnAnswerThatSettlesShowsTheNextCardOrHidesTheView)
+{
+    auto first = add("First");
+    auto second = add("Second");
+    queue().selectIssue(first);
+    auto view = makeView();
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    ASSERT_EQ(view->getShownTitle(), "First");
+
+    // An answer that does not settle leaves the card.
+    first->settles = false;
+    press(*view->getDisplayedPanel().getActionButtons()[0]);
+    EXPECT_EQ(first->presses, 1);
+    EXPECT_TRUE(queue().containsIssue(first));
+    EXPECT_EQ(view->getShownTitle(), "First");
+
+    // The card survives the sync its own action causes.
+    first->settles = true;
+    QXVActionableIssueView::Panel* firstCard = &view->getDisplayedPanel();
+    bool cardAliveDuringSync = false;
+    first->onAnswer = [&](int)
+    {
+        queue().addIssue(std::make_shared<TestIssue>(pi(), "Added by the answer"), false, false);
+        for (const auto& panel : view->getPanels())
+            cardAliveDuringSync = cardAliveDuringSync || panel.get() == firstCard;
+    };
+    press(*view->getDisplayedPanel().getActionButtons()[0]);
+    EXPECT_TRUE(cardAliveDuringSync);
+    EXPECT_FALSE(queue().containsIssue(first));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_NE(view->getShownTitle(), "First");
+    runMessageLoopFor(20);
+    for (const auto& panel : view->getPanels())
+        EXPECT_NE(panel->getIssue(), first) << "a later sync removes the settled card";
+
+    // The last answers empty the queue: the view hides.
+    while (queue().getNumIssues() > 0)
+        press(*view->getDisplayedPanel().getActionButtons()[0]);
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(ActionableIssueViewTest, UpdateCardsCarryTheChangelogAtTheViewsHeight)
+{
+    const auto notes = getChangelogFile("9.1.0");
+    ASSERT_TRUE(notes.getParentDirectory().createDirectory());
+    ASSERT_TRUE(notes.replaceWithText("9.1.0\n- faster\n- smaller"));
+    struct Case
+    {
+        int viewHeight;
+        R card;
+        R changelog;
+    };
+    const Case cases[] = {{432, R(340, 107, 420, 376), R(8, 164, 404, 165)},
+                          {720, R(340, 75, 420, 440), R(8, 170, 404, 214)}};
+    for (const auto& c : cases)
+    {
+        for (const auto& issue : queue().getIssues())
+            queue().removeIssue(issue);
+        auto update = std::make_shared<QXVIssues::DownloadNewVersion>(pi(), "9.1.0", false);
+        queue().addIssue(update, false, false);
+        auto view = makeView(c.viewHeight);
+        post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+        auto& card = view->getDisplayedPanel();
+        ASSERT_EQ(card.getIssue(), update);
+        EXPECT_TRUE(card.isUpdateCard());
+        EXPECT_EQ(card.getBounds(), c.card) << c.viewHeight;
+        ASSERT_NE(card.getChangelog(), nullptr);
+        EXPECT_EQ(card.getChangelog()->getBounds(), c.changelog) << c.viewHeight;
+        snapshotOf(*view);
+        EXPECT_TRUE(card.getChangelog()->isBuilt());
+        EXPECT_EQ(card.getChangelog()->getVersion(), "9.1.0");
+        EXPECT_EQ(card.getShownTitle(), update->getTitle());
+        // Its buttons are "Ignore" and "Download" across the foot.
+        ASSERT_EQ(card.getActionButtons().size(), 2u);
+        EXPECT_EQ(card.getActionButtons()[0]->getButtonText(), "Ignore");
+        EXPECT_EQ(card.getActionButtons()[1]->getBounds().getBottom(), c.card.getHeight() - 1);
+    }
+}
+
+TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
+{
+    EXPECT_EQ(QXVActionableIssueView::Panel::chooseFittingFont("Short", 308).getHeight(),
+              QXVFonts::inter12().getHeight());
+    const juce::String medium = "A question long enough to need the ten point face here";
+    ASSERT_GT(QXVFonts::inter12().getStringWidthFloat(medium), 308.0f);
+    ASSERT_LE(QXVFonts::inter10().getStringWidthFloat(medium), 308.0f);
+    EXPECT_EQ(QXVActionableIssueView::Panel::chooseFittingFont(medium, 308).getHeight(),
+              QXVFonts::inter10().getHeight());
+    const auto longest = juce::String::repeatedString("much longer question ", 8);
+    EXPECT_EQ(QXVActionableIssueView::Panel::chooseFittingFont(longest, 308).getHeight(),
+              QXVFonts::inter8().getHeight());
+
+    auto issue = add("Long");
+    issue->question = longest;
+    issue->text = juce::String::repeatedString("A long explanation of what went wrong. ", 30);
+    auto view = makeView();
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    const auto image = snapshotOf(*view);
+    auto& card = view->getDisplayedPanel();
+    EXPECT_FLOAT_EQ(card.getQuestionFontHeight(), QXVFonts::inter8().getHeight());
+    EXPECT_FLOAT_EQ(card.getTextFontHeight(), QXVFonts::inter8().getHeight());
+    // The text stays inside its 48-px box (at most four lines).
+    const auto origin = card.getPosition();
+    const auto inkAbove = paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0,
+                                        [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
+    const auto inkBelow = paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0,
+                                        [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
+    EXPECT_TRUE(inkAbove.isEmpty());
+    EXPECT_TRUE(inkBelow.isEmpty());
+}
+
+TEST_F(ActionableIssueViewTest, TheViewFollowsItsMessagesAndOpensAtOnceForAnUrgentIssue)
+{
+    {
+        auto view = makeView();
+        EXPECT_FALSE(view->isVisible());
+    }
+    auto urgent = add("Urgent", 1, true);
+    ASSERT_TRUE(queue().hasIssueToShowOnOpen());
+    auto view = makeView();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->getShownTitle(), "Urgent");
+    post(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP);
+    EXPECT_FALSE(view->isVisible());
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    EXPECT_TRUE(view->isVisible());
+    post(QXVMessageNames::HIDE_ALL_FLOATING_PANELS);
+    EXPECT_FALSE(view->isVisible());
+    post(QXVMessageNames::ACTIONABLE_ISSUE_QUEUE_CHANGED);
+    EXPECT_FALSE(view->isVisible()) << "a change of the queue leaves the visibility";
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    queue().removeIssue(urgent);
+    EXPECT_FALSE(view->isVisible()) << "an empty queue hides the view";
+}
+
+TEST_F(ActionableIssueViewTest, ClosingTheEditorWithEachPanelOpenLeavesNothingBehind)
+{
+    for (int open = 0; open < 3; ++open)
+    {
+        auto issue = add("Overwrite?", 2, true);
+        auto& editor = instance.openEditor();
+        auto* main = editor.getMainView();
+        ASSERT_NE(main, nullptr);
+        if (open == 0)
+            post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+        else if (open == 1)
+            post(QXVMessageNames::OPEN_ACCOUNT_VIEW);
+        else
+            post(QXVMessageNames::BEGIN_ONBOARDING);
+        runMessageLoopFor(20);
+        snapshotOf(*main);
+        // A card whose answer is pressed just before the editor goes.
+        auto& card = main->getActionableIssueView().getDisplayedPanel();
+        if (!card.getActionButtons().empty())
+            card.getActionButtons()[0]->triggerClick();
+        instance.closeEditor();
+        runMessageLoopFor(20);
+        EXPECT_EQ(issue->presses, 0) << "the click's message found no button";
+        clear();
+    }
+}
+
+TEST_F(ActionableIssueViewOnScreen, TheDisplayedCardTakesTheKeyboardFocus)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    add("First");
+    auto view = makeView();
+    // Inside a window, as in the editor.
+    juce::Component window;
+    window.setBounds(0, 0, 1100, 720);
+    window.addChildComponent(*view);
+    window.setVisible(true);
+    window.addToDesktop(0);
+    window.toFront(true);
+    runMessageLoopFor(100);
+    post(QXVMessageNames::HIDE_ACTIONABLE_ISSUE_POPUP);
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    EXPECT_TRUE(dispatchUntil([&] { return view->getDisplayedPanel().hasKeyboardFocus(false); }, 2000));
+    add("Second");
+    queue().stepIssue(false);
+    EXPECT_EQ(view->getShownTitle(), "Second");
+    EXPECT_TRUE(dispatchUntil([&] { return view->getDisplayedPanel().hasKeyboardFocus(false); }, 2000))
+        << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                ? typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
+                : "none")
+        << " " << view->getDisplayedPanel().isShowing() << view->getDisplayedPanel().getBounds().toString();
+    window.removeChildComponent(view.get());
+    window.removeFromDesktop();
+}
