@@ -10,6 +10,9 @@
 #include <optional>
 #include <memory>
 
+// The settings key of the random button's type for a curve node.
+juce::Identifier curveRandomisationTypeKey(int nodeId);
+
 // The editor of a drawn curve: the points over a grid with the playhead,
 // selection by lasso, point, segment and selection moves, bending and
 // straightening, adding and deleting points, shape stamps in grid columns
@@ -155,6 +158,13 @@ public:
     float _stampSharkFin(juce::Point<float> mouse, bool variant, float s);
     // The stamp of a cursor mode 1..19 at a mouse position; returns its level.
     float stamp(int mode, juce::Point<float> mouse);
+
+    // Replaces the points by a random curve of a shape type 0..11 (the caller
+    // sanitises, commits and pushes a snapshot).
+    void randomiseCurve(int type);
+    // Where the random numbers of the shapes come from (a clock-seeded
+    // generator; tests put a seeded one in).
+    std::function<juce::Random()> randomSource = [] { return juce::Random(); };
 
     //==============================================================================
     void paint(juce::Graphics& g) override;
