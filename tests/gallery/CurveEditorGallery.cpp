@@ -16,3 +16,18 @@ TEST(Gallery, CurveEditor)
         renderSheet(sheet, name);
     }
 }
+
+// The whole curve container in the mouse tool and in the sine tool over a stamped curve.
+TEST(Gallery, CurveContainer)
+{
+    GalleryInstance instance;
+    using Content = tessaly::gallery::CurveContainerSheet::Content;
+    const std::pair<Content, const char*> sheets[] = {{Content::mouseTool, "curve container mouse tool"},
+                                                      {Content::shapeTool, "curve container shape tool"}};
+    for (const auto& [content, name] : sheets)
+    {
+        SCOPED_TRACE(name);
+        tessaly::gallery::CurveContainerSheet sheet(&instance.processor, content);
+        renderSheet(sheet, name);
+    }
+}

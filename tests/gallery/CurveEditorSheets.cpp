@@ -5,6 +5,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVClickableWavetableComponent.h"
+#include "ui/modulation/QXVClickableWavetableContainer.h"
 
 namespace tessaly::gallery
 {
@@ -48,6 +49,34 @@ CurveEditorSheet::CurveEditorSheet(QXVProcessorInterface* pi, Content content)
 }
 
 CurveEditorSheet::~CurveEditorSheet() = default;
+
+CurveContainerSheet::CurveContainerSheet(QXVProcessorInterface* pi, Content content)
+{
+    auto owned = std::make_unique<QXVClickableWavetableContainer_Synth>(pi);
+    auto& c = *owned;
+    c.setBounds(12, 12, 998, 142);
+    c.setModulatorID(7);
+    addAndMakeVisible(c);
+    setSize(1022, 166);
+    if (content == Content::shapeTool)
+    {
+        c.clickCursorButton(5); // the sine tool
+        auto& editor = *c.curveEditor;
+        editor.resetToDefaultCurve();
+        const float column = 464.0f / 16.0f;
+        for (int col = 0; col < 16; col += 2)
+            editor.stamp(col % 4 == 0 ? 8 : 12, {6.0f + column * (col + 0.4f), 6.0f + 130.0f * 0.125f * (col % 3)});
+        editor._commitToWavetable();
+    }
+    container = std::move(owned);
+}
+
+CurveContainerSheet::~CurveContainerSheet() = default;
+
+void CurveContainerSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+}
 
 void CurveEditorSheet::paint(juce::Graphics& g)
 {

@@ -31,4 +31,22 @@ public:
 private:
     std::unique_ptr<QXVClickableWavetableComponent> editor;
 };
+// The whole curve container of slot 1's curve (998 x 142): in the mouse tool
+// with the default curve, or in the sine tool over a stamped curve.
+class CurveContainerSheet : public juce::Component
+{
+public:
+    enum class Content
+    {
+        mouseTool,
+        shapeTool
+    };
+
+    CurveContainerSheet(QXVProcessorInterface* processorInterface, Content content);
+    ~CurveContainerSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::unique_ptr<juce::Component> container;
+};
 } // namespace tessaly::gallery

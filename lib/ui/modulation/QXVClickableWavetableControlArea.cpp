@@ -148,17 +148,17 @@ QXVClickableWavetableControlArea_Synth::QXVClickableWavetableControlArea_Synth(Q
         addAndMakeVisible(*button);
         return button;
     };
-    undoButton = makeButton(QXVCurveEditorIcons::undo(), 0, texts.undo, false);
+    undoButton = makeButton(QXVCurveEditorIcons::undo(), QXVSvg::strokeOnly, texts.undo, false);
     undoButton->onClick = [this] { undo(); };
-    redoButton = makeButton(QXVCurveEditorIcons::redo(), 0, texts.redo, false);
+    redoButton = makeButton(QXVCurveEditorIcons::redo(), QXVSvg::strokeOnly, texts.redo, false);
     redoButton->onClick = [this] { redo(); };
-    clearButton = makeButton(QXVCurveEditorIcons::eraser(), 2, texts.clearCurve, false);
+    clearButton = makeButton(QXVCurveEditorIcons::eraser(), QXVSvg::strokeOnly, texts.clearCurve, false);
     clearButton->onClick = [this] { clear(); };
-    randomButton = makeButton(QXVCurveEditorIcons::die(), 2, texts.randomizeCurve, false);
+    randomButton = makeButton(QXVCurveEditorIcons::die(), QXVSvg::strokeOnly, texts.randomizeCurve, false);
     randomButton->style->icon.setColour(juce::Colours::white);
     randomButton->onClick = [this] { randomise(); };
     randomButton->onRightClick = [this](const juce::MouseEvent&) { showTypeMenu(); };
-    snapButton = makeButton(QXVCurveEditorIcons::magnet(), 0, texts.snapToGrid, true);
+    snapButton = makeButton(QXVCurveEditorIcons::magnet(), QXVSvg::strokeOnly, texts.snapToGrid, true);
     if (curveEditor != nullptr)
         snapButton->setToggleState(curveEditor->snapToGrid, juce::dontSendNotification);
     snapButton->onClick = [this]

@@ -27,12 +27,12 @@ constexpr const char* eraserSvg = QXV_SVG(24, 24,
     "<path d=\"M11 19H20\" stroke=\"#E4E4EB\" stroke-width=\"1.8\" stroke-linecap=\"round\"/>");
 constexpr const char* magnetSvg = QXV_SVG(24, 24,
     "<path d=\"M6 4V12A6 6 0 0 0 18 12V4\" fill=\"none\" stroke=\"#E4E4EB\" stroke-width=\"3\"/>"
-    "<path d=\"M4.5 4H7.5V7H4.5ZM16.5 4H19.5V7H16.5Z\" fill=\"#E4E4EB\"/>");
+    "<path d=\"M4.5 5.5H7.5M16.5 5.5H19.5\" fill=\"none\" stroke=\"#E4E4EB\" stroke-width=\"3\"/>");
 constexpr const char* dieSvg = QXV_SVG(13, 16,
     "<path d=\"M6.5 1L12 4V11.5L6.5 15L1 11.5V4Z\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"1.2\" stroke-linejoin=\"round\"/>"
     "<path d=\"M1 4L6.5 7L12 4M6.5 7V15\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"1\"/>"
-    "<circle cx=\"6.5\" cy=\"4\" r=\"1\" fill=\"#FFFFFF\"/><circle cx=\"3.5\" cy=\"9\" r=\"0.9\" fill=\"#FFFFFF\"/>"
-    "<circle cx=\"9.5\" cy=\"8\" r=\"0.9\" fill=\"#FFFFFF\"/><circle cx=\"9.5\" cy=\"11.5\" r=\"0.9\" fill=\"#FFFFFF\"/>");
+    "<circle cx=\"6.5\" cy=\"4\" r=\"0.5\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"1.1\"/><circle cx=\"3.5\" cy=\"9\" r=\"0.45\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"1\"/>"
+    "<circle cx=\"9.5\" cy=\"8\" r=\"0.45\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"1\"/><circle cx=\"9.5\" cy=\"11.5\" r=\"0.45\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"1\"/>");
 constexpr const char* arrowSvg = QXV_SVG(15, 19,
     "<path d=\"M1 1L1 16L5 12.5L8 18.5L10.5 17.3L7.6 11.4H13Z\" fill=\"#FFFFFF\"/>");
 constexpr const char* presetRandomSvg = QXV_SVG(14, 14,
@@ -47,7 +47,7 @@ constexpr const char* chevronRightSvg = QXV_SVG(20, 20, "<path d=\"M7.5 4.5L13 1
 #define QXV_TOOL(w, h, d) QXV_SVG(w, h, "<path d=\"" d "\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"1.6\"/>")
 constexpr const char* toolSvgs[20] = {
     nullptr,
-    QXV_SVG(13, 2, "<rect x=\"0\" y=\"0\" width=\"13\" height=\"2\" fill=\"#FFFFFF\"/>"),
+    QXV_SVG(13, 2, "<path d=\"M0 1H13\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>"),
     QXV_TOOL(15, 15, "M1 14L14 1"),
     QXV_TOOL(14, 14, "M1 1L13 13"),
     QXV_TOOL(14, 14, "M1 1H7V13H13"),
