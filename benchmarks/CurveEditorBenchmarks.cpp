@@ -5,13 +5,15 @@
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/modulation/QXVClickableWavetableComponent.h"
+#include "ui/modulation/QXVClickableWavetableContainer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 // The drawn-curve editor (476 x 142 as its container places it): its paint
-// with 16 and 256 points beside a plain fill; one point-drag step (move,
+// with 16 and 256 points beside a plain fill, and so the whole container's
+// and the tool preview's; one point-drag step (move,
 // sanitise, commit) with 32 and 256 points and a 32-column stamp stroke,
 // each beside the curve's own setPoints of the same points (the table
 // build every edit needs); and the frame callback when nothing moved,
@@ -78,6 +80,29 @@ void BM_CurveEditorPaint(benchmark::State& state)
     state.counters["ratio"] = median(painted) / median(filled);
 }
 BENCHMARK(BM_CurveEditorPaint)->Args({16, 1})->Args({16, 2})->Args({256, 1})->Args({256, 2})->Unit(benchmark::kMillisecond);
+
+// Args: points, scale. The whole container (998 x 142).
+void BM_CurveContainerPaint(benchmark::State& state)
+{
+    Rig rig(static_cast<int>(state.range(0)));
+    QXVClickableWavetableContainer_Synth container(&rig.processor);
+    container.setSize(998, editorHeight);
+    container.setModulatorID(7);
+    timePaintBesideFill(state, 998, editorHeight, [&](juce::Graphics& g) { container.paintEntireComponent(g, false); });
+}
+BENCHMARK(BM_CurveContainerPaint)->Args({16, 1})->Args({16, 2})->Args({256, 1})->Args({256, 2})->Unit(benchmark::kMillisecond);
+
+// Arg: scale. The tool preview in the sine tool (80 x 69).
+void BM_CurveToolPreviewPaint(benchmark::State& state)
+{
+    Rig rig(2);
+    QXVClickableWavetableContainer_Synth container(&rig.processor);
+    container.setSize(998, editorHeight);
+    container.setModulatorID(7);
+    container.clickCursorButton(5);
+    timePaintBesideFill(state, 80, 69, [&](juce::Graphics& g) { container.singleStepDisplay->paintEntireComponent(g, false); });
+}
+BENCHMARK(BM_CurveToolPreviewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Arg: points. One drag step of a middle point, up and down by turns.
 void BM_CurveEditorDragStep(benchmark::State& state)

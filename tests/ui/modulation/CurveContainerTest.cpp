@@ -228,3 +228,23 @@ TEST_F(CurveContainer, ASaveDialogAnsweredAfterTheEditorClosedWritesNothing)
     dialogs.answer(target);
     EXPECT_FALSE(target.existsAsFile());
 }
+
+TEST_F(CurveContainer, BuildingAndDestroyingTheContainerLeavesNoListenerOrControlBehind)
+{
+    const int buttons = QXVButton::getNumInstances();
+    for (int i = 0; i < 100; ++i)
+    {
+        auto c = make();
+        c->curveEditor->points.getReference(0).endY = 0.1f * static_cast<float>(i % 10);
+    }
+    EXPECT_EQ(QXVButton::getNumInstances(), buttons);
+    // The curve and the bus reach no destroyed editor.
+    EXPECT_NO_THROW(curve().setPoints(flat({{0, 0.4f}, {1, 0.4f}})));
+    curve().setHorizontalGridDivisions(8);
+    pi()->getMessageManager()->postMessage(QXVMessageNames::SUB_PRESET_LOAD_FINISHED, {}, {}, {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::PRESET_LOAD_FINISHED, {}, {}, {}, {});
+    tessaly::test::runMessageLoopFor(10);
+    auto state = pi()->getAudioGraphManager()->getNodeStateTree(curveModule);
+    state.setProperty("TriggerMode", 1, nullptr);
+    state.setProperty("RateTessalyMapping", 0, nullptr);
+}
