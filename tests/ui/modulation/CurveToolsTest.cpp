@@ -297,3 +297,23 @@ TEST_F(CurveControlArea, TheTypeMenuStoresTheTypeAndRandomShapeDrawsTwoToNine)
     EXPECT_NO_THROW(menus.answer(3));
     EXPECT_EQ(static_cast<int>(settings.getProperty(key, 0)), 42);
 }
+
+TEST_F(CurveControlArea, RandomShapeTakesGatesOnlyWhenItComesUpTwice)
+{
+    auto shared = std::make_shared<juce::Random>(99);
+    editor->randomSource = [shared] { return juce::Random(shared->nextInt64()); };
+    int gates = 0;
+    constexpr int clicks = 2000;
+    for (int i = 0; i < clicks; ++i)
+    {
+        area->randomise();
+        bool onlyTopAndBottom = true;
+        for (const auto& p : editor->points)
+            onlyTopAndBottom = onlyTopAndBottom && (p.endY == 0.0f || p.endY == 1.0f);
+        gates += onlyTopAndBottom ? 1 : 0;
+        editor->clearUndoHistory();
+    }
+    // One draw in 64 (twice one in eight), not one in eight.
+    EXPECT_GT(gates, 0);
+    EXPECT_LT(gates, clicks / 30);
+}
