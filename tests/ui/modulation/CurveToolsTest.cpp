@@ -37,6 +37,8 @@ protected:
         area->modulatorChanged(curveModulator, curveModule);
         editor->onHistoryChanged = [this] { area->refreshUndoState(); };
         area->setSize(95, 142);
+        // No randomisation type of an earlier test.
+        pi()->getGlobalInfo()->getValueTree().removeProperty(curveRandomisationTypeKey(curveModule), nullptr);
     }
     void TearDown() override
     {
