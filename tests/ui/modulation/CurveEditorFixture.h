@@ -130,6 +130,7 @@ protected:
         return editor->createComponentSnapshot(editor->getLocalBounds(), true, scale);
     }
 
+    tessaly::test::ScopedTestFolders folders; // settings and presets of this test only
     Instance instance;
     std::unique_ptr<tessaly::test::HostSimulator> host;
     QXVSynthClickableEnvelopeNode* node = nullptr;
