@@ -246,19 +246,32 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
     if (job == nullptr)
         return;
     const auto type = static_cast<size_t>(juce::jlimit(0, numThreadPoolTypes - 1, job->poolType));
-
-    const juce::ScopedLock sl(lock);
-    if (destroying)
+    const auto refuse = [&job]
     {
         writeLogLineDirect("Job not started: the thread pools are being destroyed: " + job->getJobName(),
                            QXVLogLevel::WARN);
-        return;
-    }
-    jobs.push_back({job, finishMessage});
+    };
 
-    if (startMessage.isNotEmpty() && processorInterface != nullptr)
-        if (auto* bus = processorInterface->getMessageManager())
-            bus->postMessage(startMessage, {}, {}, {}, {});
+    // The start message goes out before the pool has the job (so it comes
+    // before anything the job itself posts), but never under the job lock: on
+    // the message thread the bus delivers at once under its own lock, and a
+    // receiver may ask for the job list.
+    if (startMessage.isNotEmpty())
+    {
+        {
+            const juce::ScopedLock sl(lock);
+            if (destroying)
+                return refuse();
+        }
+        if (processorInterface != nullptr)
+            if (auto* bus = processorInterface->getMessageManager())
+                bus->postMessage(startMessage, {}, {}, {}, {});
+    }
+
+    const juce::ScopedLock sl(lock);
+    if (destroying)
+        return refuse();
+    jobs.push_back({job, finishMessage});
 
     if (pools[type].pool == nullptr)
     {
@@ -425,48 +438,54 @@ void QXVThreadPoolManager::abandonPool(Pool& pool)
 
 void QXVThreadPoolManager::timerCallback()
 {
-    const juce::ScopedLock sl(lock);
-    if (closing)
+    // Finish messages are posted once the job lock is released (see addJob).
+    juce::StringArray finished;
     {
-        // Teardown owns the pools now.
-        stopTimer();
-        return;
-    }
+        const juce::ScopedLock sl(lock);
+        if (closing)
+        {
+            // Teardown owns the pools now.
+            stopTimer();
+            return;
+        }
 
-    for (auto i = jobs.size(); i-- > 0;)
-    {
-        if (containsJob(jobs[i].job))
-            continue;
-        const auto finish = jobs[i].finishMessage;
-        jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
-        if (finish.isNotEmpty() && processorInterface != nullptr)
+        for (auto i = jobs.size(); i-- > 0;)
+        {
+            if (containsJob(jobs[i].job))
+                continue;
+            if (jobs[i].finishMessage.isNotEmpty())
+                finished.add(jobs[i].finishMessage);
+            jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+
+        // An idle pool is told to end and retired; it is deleted once its threads
+        // have ended (the message thread never waits for them).
+        bool busyPoolRemains = false;
+        for (size_t type = 0; type < pools.size(); ++type)
+        {
+            auto& pool = pools[type];
+            if (pool.pool == nullptr)
+                continue;
+            if (pool.pool->getNumJobs() == 0 && static_cast<int>(pool.threads->known()) == pool.numThreads)
+            {
+                signalThreadsToEnd(pool);
+                retired.push_back(std::move(pool));
+                pool = Pool();
+            }
+            else
+                busyPoolRemains = true;
+        }
+        for (auto i = retired.size(); i-- > 0;)
+            if (haveThreadsEnded(retired[i]))
+                retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(i));
+
+        if (jobs.empty() && !busyPoolRemains && retired.empty())
+            stopTimer();
+    }
+    if (processorInterface != nullptr)
+        for (const auto& finish : finished)
             if (auto* bus = processorInterface->getMessageManager())
                 bus->postMessage(finish, {}, {}, {}, {});
-    }
-
-    // An idle pool is told to end and retired; it is deleted once its threads
-    // have ended (the message thread never waits for them).
-    bool busyPoolRemains = false;
-    for (size_t type = 0; type < pools.size(); ++type)
-    {
-        auto& pool = pools[type];
-        if (pool.pool == nullptr)
-            continue;
-        if (pool.pool->getNumJobs() == 0 && static_cast<int>(pool.threads->known()) == pool.numThreads)
-        {
-            signalThreadsToEnd(pool);
-            retired.push_back(std::move(pool));
-            pool = Pool();
-        }
-        else
-            busyPoolRemains = true;
-    }
-    for (auto i = retired.size(); i-- > 0;)
-        if (haveThreadsEnded(retired[i]))
-            retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(i));
-
-    if (jobs.empty() && !busyPoolRemains && retired.empty())
-        stopTimer();
 }
 
 int QXVThreadPoolManager::getNumJobs() const

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 
 #include <memory>
 #include <thread>
@@ -364,4 +365,44 @@ TEST_F(ThreadPoolManagerTest, JobsOfTypeAnswersTheQueuedAndRunningJobsOfThatType
     EXPECT_EQ(held[0], queued);
     queued->released = true;
     ASSERT_TRUE(dispatchUntil([&] { return pools.getJobsOfType<StubbornJob>().empty(); }, 2000));
+}
+
+TEST_F(ThreadPoolManagerTest, StartAndFinishMessagesAreDeliveredWithoutTheJobLockHeld)
+{
+    // A receiver asks for the job list from another thread while the message is
+    // delivered (on the message thread, inside addJob and the watch's tick):
+    // with the job lock held it would wait for the delivery to end.
+    // (A question that waits is kept until the delivery has ended, so a held lock costs time, not a hang.)
+    juce::StringArray answeredAtOnce;
+    std::vector<std::future<int>> questions;
+    listener.messageHandler = [&](const QXVMessage* m)
+    {
+        received.add(m->name);
+        questions.push_back(std::async(std::launch::async, [&] { return pools.getNumJobs(); }));
+        if (questions.back().wait_for(std::chrono::milliseconds(1000)) == std::future_status::ready)
+            answeredAtOnce.add(m->name);
+    };
+    auto job = std::make_shared<QuickJob>("asked about", 0);
+    pools.addJob(job, "JOB_STARTED", "A_DONE");
+    ASSERT_TRUE(dispatchUntil([&] { return received.contains("A_DONE"); }, 4000));
+    listener.messageHandler = nullptr;
+    for (auto& question : questions)
+        question.wait();
+    EXPECT_EQ(answeredAtOnce, juce::StringArray({"JOB_STARTED", "A_DONE"}));
+}
+
+TEST_F(ThreadPoolManagerTest, TheStartMessageComesBeforeWhatTheJobPostsFromAnyThread)
+{
+    for (const bool fromWorker : {false, true})
+    {
+        received.clear();
+        auto job = std::make_shared<QXVThreadPoolJobLambda>(
+            "posting", [this] { processor.getMessageManager()->postMessage("B_DONE", {}, {}, {}, {}); }, 0);
+        if (fromWorker)
+            std::thread([&] { pools.addJob(job, "JOB_STARTED", "A_DONE"); }).join();
+        else
+            pools.addJob(job, "JOB_STARTED", "A_DONE");
+        ASSERT_TRUE(dispatchUntil([&] { return received.contains("A_DONE"); }, 2000)) << fromWorker;
+        EXPECT_EQ(received, juce::StringArray({"JOB_STARTED", "B_DONE", "A_DONE"})) << "from a worker: " << fromWorker;
+    }
 }

@@ -1,6 +1,7 @@
 #include "ui/effects/QXVDorrelFilterResponseView.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "dsp/analyzer/QXVFrequencyAnalyzer.h"
 #include "managers/QXVParameter.h"
 
@@ -12,9 +13,9 @@ namespace
 {
 constexpr float frequencySpan = QXVDorrelFilterResponseView::maximumFrequency -
                                 QXVDorrelFilterResponseView::minimumFrequency;
-constexpr juce::uint32 curveColour = 0xff8d7aff;
-constexpr juce::uint32 lineColour = 0xfff2f2f5;
-constexpr juce::uint32 spectrumColour = 0xff6f788a;
+const juce::Colour& curveColour = QXVPalette::violet2;
+const juce::Colour& lineColour = QXVPalette::grey1;
+const juce::Colour& spectrumColour = QXVPalette::grey5;
 
 bool prepared(const QXVDorrelFilterNode* node) noexcept
 {
@@ -30,7 +31,7 @@ float noteToHz(float note) noexcept
 //==============================================================================
 QXVDorrelFilterResponse_XOverHandle::QXVDorrelFilterResponse_XOverHandle(QXVProcessorInterface* p,
                                                                          QXVDorrelFilterResponseView* response)
-    : QXVComponent(p), owner(response)
+    : QXVEffectDragHandle(p, juce::MouseCursor::LeftRightResizeCursor, true), owner(response)
 {
 }
 
@@ -56,30 +57,15 @@ void QXVDorrelFilterResponse_XOverHandle::endGesture()
     gestureParameter = nullptr;
 }
 
-void QXVDorrelFilterResponse_XOverHandle::mouseEnter(const juce::MouseEvent&)
+void QXVDorrelFilterResponse_XOverHandle::dragStarted()
 {
-    setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
-}
-
-void QXVDorrelFilterResponse_XOverHandle::mouseExit(const juce::MouseEvent&)
-{
-    setMouseCursor(juce::MouseCursor::NormalCursor);
-}
-
-void QXVDorrelFilterResponse_XOverHandle::mouseDown(const juce::MouseEvent& e)
-{
-    dragger.startDraggingComponent(this, e);
-    setMouseCursor(juce::MouseCursor::NoCursor);
     held = true;
     if (owner != nullptr)
         owner->repaint();
 }
 
-void QXVDorrelFilterResponse_XOverHandle::mouseDrag(const juce::MouseEvent& e)
+void QXVDorrelFilterResponse_XOverHandle::draggedTo()
 {
-    if (owner == nullptr)
-        return;
-    dragger.dragComponent(this, e, nullptr);
     const float ownerWidth = static_cast<float>(owner->getWidth());
     const float b = ownerWidth > 0.0f
                         ? std::clamp((static_cast<float>(getX()) + static_cast<float>(getWidth()) * 0.5f) / ownerWidth,
@@ -106,19 +92,12 @@ void QXVDorrelFilterResponse_XOverHandle::mouseDrag(const juce::MouseEvent& e)
     owner->repaint();
 }
 
-void QXVDorrelFilterResponse_XOverHandle::mouseUp(const juce::MouseEvent&)
+void QXVDorrelFilterResponse_XOverHandle::dragEnded()
 {
-    setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
     held = false;
     endGesture();
     if (owner != nullptr)
         owner->repaint();
-}
-
-void QXVDorrelFilterResponse_XOverHandle::mouseDoubleClick(const juce::MouseEvent&)
-{
-    if (onDoubleClick)
-        onDoubleClick();
 }
 
 //==============================================================================

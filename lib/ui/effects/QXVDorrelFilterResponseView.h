@@ -3,6 +3,7 @@
 #include "dsp/QXVLogSpacedCurve.h"
 #include "dsp/QXVMultiBandBank.h"
 #include "nodes/QXVDorrelFilterNode.h"
+#include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVXYPad.h"
 
@@ -17,14 +18,13 @@ class QXVDorrelFilterResponseView;
 // moves the crossover frequency (one host gesture from the first change of a
 // press to its release), double-clicked it returns it to its default (one
 // gesture). A drag cut short by the editor closing ends its gesture here.
-class QXVDorrelFilterResponse_XOverHandle : public QXVComponent
+class QXVDorrelFilterResponse_XOverHandle : public QXVEffectDragHandle
 {
 public:
     QXVDorrelFilterResponse_XOverHandle(QXVProcessorInterface* processorInterface, QXVDorrelFilterResponseView* owner);
     ~QXVDorrelFilterResponse_XOverHandle() override;
 
     QXVDorrelFilterResponseView* owner;
-    std::function<void()> onDoubleClick;
 
     // Held by a press (the readout tag shows meanwhile).
     bool isHeld() const noexcept { return held; }
@@ -33,17 +33,13 @@ public:
     // The crossover in Hz at a position b (0..1) across the display.
     static float positionToFrequency(float b) noexcept;
 
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
-    void mouseDown(const juce::MouseEvent& e) override;
-    void mouseDrag(const juce::MouseEvent& e) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    void mouseDoubleClick(const juce::MouseEvent& e) override;
-
 private:
+    void dragStarted() override;
+    bool canMove() const override { return owner != nullptr; }
+    void draggedTo() override;
+    void dragEnded() override;
     void endGesture();
 
-    juce::ComponentDragger dragger;
     bool held = false;
     bool gestureOpen = false;
     QXVParameter* gestureParameter = nullptr;

@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-constexpr juce::uint32 labelColour = 0xffa6aec0;
+const juce::Colour& labelColour = QXVPalette::grey4;
 
 void setToggleColours(QXVButton& button)
 {

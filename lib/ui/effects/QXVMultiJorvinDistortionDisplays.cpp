@@ -4,6 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -106,13 +107,11 @@ namespace BandAxes = QXVDistortionBandAxes;
 //==============================================================================
 QXVMultiJorvinDistortion_MBWidgetHandle::QXVMultiJorvinDistortion_MBWidgetHandle(
     QXVMultiJorvinDistortion_MBWidget& widget, bool crossover, int handleIndex)
-    : QXVComponent(widget.getProcessorInterface()), owner(widget), isCrossover(crossover), index(handleIndex)
+    : QXVEffectDragHandle(widget.getProcessorInterface(),
+                          crossover ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::DraggingHandCursor,
+                          true),
+      owner(widget), isCrossover(crossover), index(handleIndex)
 {
-}
-
-juce::MouseCursor QXVMultiJorvinDistortion_MBWidgetHandle::restingCursor() const
-{
-    return isCrossover ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::DraggingHandCursor;
 }
 
 bool QXVMultiJorvinDistortion_MBWidgetHandle::isHeld() const
@@ -127,47 +126,35 @@ bool QXVMultiJorvinDistortion_MBWidgetHandle::isHeld() const
     return false;
 }
 
-void QXVMultiJorvinDistortion_MBWidgetHandle::mouseEnter(const juce::MouseEvent&)
+void QXVMultiJorvinDistortion_MBWidgetHandle::hoverStarted()
 {
-    setMouseCursor(restingCursor());
     repaint();
     owner.showReadout(this);
 }
 
-void QXVMultiJorvinDistortion_MBWidgetHandle::mouseExit(const juce::MouseEvent&)
+void QXVMultiJorvinDistortion_MBWidgetHandle::hoverEnded()
 {
-    setMouseCursor(juce::MouseCursor::NormalCursor);
     repaint();
     owner.hideReadout();
 }
 
-void QXVMultiJorvinDistortion_MBWidgetHandle::mouseDown(const juce::MouseEvent& e)
+void QXVMultiJorvinDistortion_MBWidgetHandle::dragStarted()
 {
-    dragger.startDraggingComponent(this, e);
-    setMouseCursor(juce::MouseCursor::NoCursor);
     owner.showReadout(this);
     owner.repaint();
 }
 
-void QXVMultiJorvinDistortion_MBWidgetHandle::mouseDrag(const juce::MouseEvent& e)
+void QXVMultiJorvinDistortion_MBWidgetHandle::draggedTo()
 {
-    dragger.dragComponent(this, e, nullptr);
     if (isCrossover)
         owner.crossoverDragged(*this);
     else
         owner.gainDragged(*this);
 }
 
-void QXVMultiJorvinDistortion_MBWidgetHandle::mouseUp(const juce::MouseEvent&)
+void QXVMultiJorvinDistortion_MBWidgetHandle::dragEnded()
 {
-    setMouseCursor(restingCursor());
     owner.repaint();
-}
-
-void QXVMultiJorvinDistortion_MBWidgetHandle::mouseDoubleClick(const juce::MouseEvent&)
-{
-    if (onDoubleClick)
-        onDoubleClick();
 }
 
 //==============================================================================
@@ -345,7 +332,7 @@ void QXVMultiJorvinDistortion_MBWidget::paint(juce::Graphics& g)
         g.fillRect(juce::Rectangle<float>(left, 0.0f, std::max(0.0f, right - left), static_cast<float>(h)));
 
         const auto lineColour = [](const QXVMultiJorvinDistortion_MBWidgetHandle& handle)
-        { return juce::Colour(handle.isHeld() ? 0xfff2f2f5 : 0xffe4e4eb); };
+        { return handle.isHeld() ? QXVPalette::grey1 : QXVPalette::grey2; };
         for (auto* handle : {gainHandle1.get(), gainHandle2.get(), gainHandle3.get()})
         {
             if (!handle->isVisible())

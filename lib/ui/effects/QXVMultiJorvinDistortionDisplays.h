@@ -3,6 +3,7 @@
 #include "dsp/QXVDynamics.h"
 #include "dsp/QXVMultiJorvinDistortion.h"
 #include "nodes/QXVMultiJorvinDistortionNode.h"
+#include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <functional>
@@ -29,29 +30,24 @@ juce::String formatGain(float gain);
 
 // An invisible strip of the band editor (a crossover or a band gain); the
 // editor draws for it.
-class QXVMultiJorvinDistortion_MBWidgetHandle : public QXVComponent
+class QXVMultiJorvinDistortion_MBWidgetHandle : public QXVEffectDragHandle
 {
 public:
     QXVMultiJorvinDistortion_MBWidgetHandle(QXVMultiJorvinDistortion_MBWidget& owner, bool crossover, int index);
 
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
-    void mouseDown(const juce::MouseEvent& e) override;
-    void mouseDrag(const juce::MouseEvent& e) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    void mouseDoubleClick(const juce::MouseEvent& e) override;
-
     // Whether a pressed mouse, or any touch or pen, is on the handle.
     bool isHeld() const;
 
-    std::function<void()> onDoubleClick;
-    juce::ComponentDragger dragger;
     QXVMultiJorvinDistortion_MBWidget& owner;
     const bool isCrossover;
     const int index; // 1 or 2 for a crossover, 1 to 3 for a gain
 
 private:
-    juce::MouseCursor restingCursor() const;
+    void hoverStarted() override;
+    void hoverEnded() override;
+    void dragStarted() override;
+    void draggedTo() override;
+    void dragEnded() override;
 };
 
 using QXVMultiJorvinDistortion_MBWidgetCrossoverHandle = QXVMultiJorvinDistortion_MBWidgetHandle;

@@ -1,6 +1,7 @@
 #include "ui/effects/QXVNimbrelDelayDisplay.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -12,9 +13,9 @@
 
 namespace
 {
-constexpr juce::uint32 gridColour = 0xff353d47;
-constexpr juce::uint32 textColour = 0xff6f788a;
-constexpr juce::uint32 dryColour = 0xfff2f2f5;
+const juce::Colour& gridColour = QXVPalette::grey8;
+const juce::Colour& textColour = QXVPalette::grey5;
+const juce::Colour& dryColour = QXVPalette::grey1;
 constexpr int maxRepeats = 512;
 
 struct DashShape

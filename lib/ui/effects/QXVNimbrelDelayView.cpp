@@ -3,6 +3,7 @@
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -25,7 +26,7 @@
 
 namespace
 {
-constexpr juce::uint32 captionColour = 0xffa6aec0;
+const juce::Colour& captionColour = QXVPalette::grey4;
 
 void setKnobName(QXVKnobContainer& knob, const juce::String& name)
 {

@@ -2,6 +2,7 @@
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "parameters/QXVTextToValue.h"
@@ -15,7 +16,7 @@
 
 namespace
 {
-constexpr juce::uint32 labelColour = 0xffa6aec0;
+const juce::Colour& labelColour = QXVPalette::grey4;
 
 void setCaption(QXVValueReadoutSlider& readout, const juce::String& caption)
 {

@@ -4,6 +4,7 @@
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVDisplayFillGradient.h"
@@ -20,13 +21,17 @@ using Handle = QXVQuillaneCompressorWidgetBandHandle;
 
 namespace
 {
-constexpr juce::uint32 gridColour = 0xff282c33;
-constexpr juce::uint32 labelColour = 0xff6f788a;
-constexpr juce::uint32 spectrumColour = 0xff57a7e1;
-constexpr juce::uint32 baseLine = 0xffa68bfa;
-constexpr juce::uint32 bypassedLine = 0xff6f788a;
-constexpr juce::uint32 accent = 0xff8d7aff;
-constexpr juce::uint32 glow = 0x408d7aff;
+const juce::Colour& gridColour = QXVPalette::grey9;
+const juce::Colour& labelColour = QXVPalette::grey5;
+const juce::Colour& spectrumColour = QXVPalette::blue1;
+const juce::Colour& baseLine = QXVPalette::violet1;
+const juce::Colour& bypassedLine = QXVPalette::grey5;
+const juce::Colour& accent = QXVPalette::violet2;
+// The accent at a quarter alpha.
+juce::Colour glow()
+{
+    return QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x40));
+}
 
 float decibelsOf(float magnitude) noexcept
 {
@@ -276,8 +281,8 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, con
 
     if (downRatioHot)
     {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(glow).withAlpha(0.0f), K, yD - 11.25f * dS,
-                                               juce::Colour(glow), K, yD, false));
+        g.setGradientFill(juce::ColourGradient(glow().withAlpha(0.0f), K, yD - 11.25f * dS,
+                                               glow(), K, yD, false));
         g.fillRect(juce::Rectangle<float>(O, 0.0f, Wc, std::max(0.0f, yD)));
     }
     for (int j = 1; j <= 7; ++j)
@@ -289,8 +294,8 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, con
     }
     if (upRatioHot)
     {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(glow).withAlpha(0.0f), K, yU + 11.25f * uS,
-                                               juce::Colour(glow), K, yU, false));
+        g.setGradientFill(juce::ColourGradient(glow().withAlpha(0.0f), K, yU + 11.25f * uS,
+                                               glow(), K, yU, false));
         g.fillRect(juce::Rectangle<float>(O, yU, Wc, std::max(0.0f, H - yU)));
     }
     for (int j = 1; j <= 7; ++j)
@@ -310,7 +315,7 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, con
     {
         if (w > 0.0f && h > 0.0f)
         {
-            g.setColour(juce::Colour(glow));
+            g.setColour(glow());
             g.fillRect(juce::Rectangle<float>(x, y, w, h));
         }
     };

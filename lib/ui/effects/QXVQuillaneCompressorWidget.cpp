@@ -3,6 +3,7 @@
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVNumberedHelpTexts.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -121,7 +122,8 @@ float pixelDistance(const juce::MouseEvent& e)
 //==============================================================================
 QXVQuillaneCompressorWidgetCrossoverHandle::QXVQuillaneCompressorWidgetCrossoverHandle(
     QXVQuillaneCompressorWidget& owner, int crossoverIndex)
-    : QXVComponent(owner.getProcessorInterface()), index(crossoverIndex), widget(owner)
+    : QXVEffectDragHandle(owner.getProcessorInterface(), juce::MouseCursor::LeftRightResizeCursor, false),
+      index(crossoverIndex), widget(owner)
 {
 }
 
@@ -129,34 +131,30 @@ void QXVQuillaneCompressorWidgetCrossoverHandle::paint(juce::Graphics& g)
 {
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
-    g.setColour(juce::Colour(isMouseOverOrDragging() ? 0xfff2f2f5 : 0xffe4e4eb));
+    g.setColour(isMouseOverOrDragging() ? QXVPalette::grey1 : QXVPalette::grey2);
     g.drawLine(w / 2.0f, 1.0f, w / 2.0f, h - 1.0f, 1.0f);
     g.fillRoundedRectangle(w / 2.0f - 2.5f, h / 2.0f - 11.0f, 5.0f, 22.0f, 5.0f);
 }
 
-void QXVQuillaneCompressorWidgetCrossoverHandle::mouseEnter(const juce::MouseEvent&)
+void QXVQuillaneCompressorWidgetCrossoverHandle::hoverStarted()
 {
-    setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
     repaint();
     widget.showReadout(this);
 }
 
-void QXVQuillaneCompressorWidgetCrossoverHandle::mouseExit(const juce::MouseEvent&)
+void QXVQuillaneCompressorWidgetCrossoverHandle::hoverEnded()
 {
-    setMouseCursor(juce::MouseCursor::NormalCursor);
     repaint();
     widget.hideReadout();
 }
 
-void QXVQuillaneCompressorWidgetCrossoverHandle::mouseDown(const juce::MouseEvent& e)
+void QXVQuillaneCompressorWidgetCrossoverHandle::dragStarted()
 {
-    dragger.startDraggingComponent(this, e);
     widget.showReadout(this);
 }
 
-void QXVQuillaneCompressorWidgetCrossoverHandle::mouseDrag(const juce::MouseEvent& e)
+void QXVQuillaneCompressorWidgetCrossoverHandle::draggedTo()
 {
-    dragger.dragComponent(this, e, nullptr);
     const int n = widget.getNumberOfCrossovers();
     const auto width = static_cast<float>(std::max(1, widget.getWidth()));
     const float centre = std::clamp(static_cast<float>(getX()) + static_cast<float>(getWidth()) / 2.0f, 0.0f, width);
@@ -168,12 +166,6 @@ void QXVQuillaneCompressorWidgetCrossoverHandle::mouseDrag(const juce::MouseEven
     widget._spreadCrossovers(index, f);
     widget.updateLayout();
     widget.showReadout(this);
-}
-
-void QXVQuillaneCompressorWidgetCrossoverHandle::mouseDoubleClick(const juce::MouseEvent&)
-{
-    if (onReset)
-        onReset();
 }
 
 //==============================================================================
@@ -521,7 +513,7 @@ QXVQuillaneCompressorWidget::QXVQuillaneCompressorWidget(QXVProcessorInterface* 
     {
         auto handle = std::make_unique<QXVQuillaneCompressorWidgetCrossoverHandle>(*this, i);
         handle->setTooltip(QXVNumberedHelpTexts::compressorCrossoverText(i));
-        handle->onReset = [this, i]
+        handle->onDoubleClick = [this, i]
         {
             const float f = Axes::defaultCrossover(getNumberOfCrossovers(), i);
             writeCrossover(i, f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nodes/QXVQuillaneCompressorNode.h"
+#include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <array>
@@ -42,24 +43,22 @@ struct QXVCompressorBandReading
 };
 
 // A crossover between bands i and i + 1: a 10-pixel grip across the full height.
-class QXVQuillaneCompressorWidgetCrossoverHandle : public QXVComponent, public juce::SettableTooltipClient
+class QXVQuillaneCompressorWidgetCrossoverHandle : public QXVEffectDragHandle, public juce::SettableTooltipClient
 {
 public:
     QXVQuillaneCompressorWidgetCrossoverHandle(QXVQuillaneCompressorWidget& widget, int index);
 
     void paint(juce::Graphics& g) override;
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
-    void mouseDown(const juce::MouseEvent& e) override;
-    void mouseDrag(const juce::MouseEvent& e) override;
-    void mouseDoubleClick(const juce::MouseEvent& e) override;
 
-    std::function<void()> onReset;
     const int index;
 
 private:
+    void hoverStarted() override;
+    void hoverEnded() override;
+    void dragStarted() override;
+    void draggedTo() override;
+
     QXVQuillaneCompressorWidget& widget;
-    juce::ComponentDragger dragger;
 };
 
 // An invisible drag region of a band: a threshold strip or a ratio area.

@@ -1,5 +1,6 @@
 #include "ui/effects/QXVSarnetFlangerDisplay.h"
 
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 
 namespace
 {
-constexpr juce::uint32 gradientStarts[] = {0xff8d7affu, 0xff3676d4u, 0xff9d55b6u};
-constexpr juce::uint32 gradientEnds[] = {0xff57a7e1u, 0xff0dcbe0u, 0xffa68bfau};
+const juce::Colour* const gradientStarts[] = {&QXVPalette::violet2, &QXVPalette::blue2, &QXVPalette::pink3};
+const juce::Colour* const gradientEnds[] = {&QXVPalette::blue1, &QXVPalette::cyan2, &QXVPalette::violet1};
 
 bool isBlackPitchClass(int q) noexcept
 {
@@ -24,12 +25,12 @@ int pitchClassOf(int note) noexcept
 
 juce::Colour QXVSarnetFlangerStyleColours::gradientStart(int style) noexcept
 {
-    return juce::Colour(gradientStarts[clampStyle(style)]);
+    return *gradientStarts[clampStyle(style)];
 }
 
 juce::Colour QXVSarnetFlangerStyleColours::gradientEnd(int style) noexcept
 {
-    return juce::Colour(gradientEnds[clampStyle(style)]);
+    return *gradientEnds[clampStyle(style)];
 }
 
 juce::Colour QXVSarnetFlangerStyleColours::highlight(int style) noexcept

@@ -2,6 +2,7 @@
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "parameters/QXVTextToValue.h"
 #include "ui/effects/QXVVelkorEQEditor.h"
 #include "ui/effects/QXVVelkorEQView.h"
@@ -20,8 +21,8 @@ using namespace QXVVelkorEQAxes;
 
 namespace
 {
-constexpr juce::uint32 captionColour = 0xffa6aec0;
-constexpr juce::uint32 separatorColour = 0xff6f788a;
+const juce::Colour& captionColour = QXVPalette::grey4;
+const juce::Colour& separatorColour = QXVPalette::grey5;
 
 // The frequency readout's travel matches the editor's x axis.
 juce::NormalisableRange<double> frequencyRange()

@@ -3,6 +3,7 @@
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVModuleIds.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -34,13 +35,13 @@ const std::vector<float>& gainLinesOf(int scale)
     return lines[std::clamp(scale, 0, 2)];
 }
 
-constexpr juce::uint32 gridColour = 0xff282c33;
-constexpr juce::uint32 labelColour = 0xff6f788a;
-constexpr juce::uint32 analyserColour = 0xff57a7e1;
-constexpr juce::uint32 firstChannelColour = 0xfffbcb15;
-constexpr juce::uint32 secondChannelColour = 0xfff2f2f5;
-constexpr juce::uint32 soloColour = 0xff8d7aff;
-constexpr juce::uint32 selectedDiscColour = 0xfff2f2f5;
+const juce::Colour& gridColour = QXVPalette::grey9;
+const juce::Colour& labelColour = QXVPalette::grey5;
+const juce::Colour& analyserColour = QXVPalette::blue1;
+const juce::Colour& firstChannelColour = QXVPalette::yellow1;
+const juce::Colour& secondChannelColour = QXVPalette::grey1;
+const juce::Colour& soloColour = QXVPalette::violet2;
+const juce::Colour& selectedDiscColour = QXVPalette::grey1;
 
 float toDb(double magnitude) noexcept
 {
@@ -115,10 +116,10 @@ juce::Colour darkenedFilterColour(juce::Colour c)
 
 juce::Colour getFilterColour(int index)
 {
-    static const std::array<juce::uint32, 6> palette{0xffff4647, 0xff22d47e, 0xfffbcb15,
-                                                     0xffffa42e, 0xff0dcbe0, 0xffe69eff};
+    static const std::array<juce::Colour, 6> palette{QXVPalette::red1,    QXVPalette::green1, QXVPalette::yellow1,
+                                                     QXVPalette::orange1, QXVPalette::cyan2,  QXVPalette::pink1};
     if (index < 0)
-        return juce::Colour(0x00000000u);
+        return QXVPalette::transparent;
     juce::Colour c(palette[static_cast<size_t>(index % 6)]);
     for (int i = 0; i < index / 6 && i < 16; ++i)
         c = brightenedFilterColour(c);

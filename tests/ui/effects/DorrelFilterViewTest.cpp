@@ -5,6 +5,7 @@
 // readout with one host gesture each.
 
 #include "ui/UiTestSupport.h"
+#include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVModuleIds.h"
 #include "managers/QXVParameter.h"
@@ -101,17 +102,10 @@ protected:
         return render(in);
     }
 
+    // Placed as the rack places it, without the bar and the meters.
     std::unique_ptr<QXVDorrelFilterView> makeView()
     {
-        auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), QXVDorrelFilterNode::nodeTypeNumber);
-        std::unique_ptr<QXVDorrelFilterView> view(dynamic_cast<QXVDorrelFilterView*>(made.get()));
-        EXPECT_NE(view, nullptr);
-        made.release();
-        view->nodeId = filterA;
-        view->connectToNode();
-        view->setSize(746, 431);
-        runMessageLoopFor(20);
-        return view;
+        return makeEffectView<QXVDorrelFilterView>(pi(), QXVDorrelFilterNode::nodeTypeNumber, filterA, {false, true, 20});
     }
 
     static float db(float magnitude) { return 20.0f * std::log10(std::max(magnitude, 1.0e-9f)); }

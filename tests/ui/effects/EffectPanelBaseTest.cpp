@@ -463,6 +463,45 @@ TEST_F(EffectPanelBase, TheBackplateIsRebuiltOncePerPixelScale)
     EXPECT_TRUE(paintedBounds(broken.createComponentSnapshot(broken.getLocalBounds(), false, 1.0f)).isEmpty());
 }
 
+// The ten views are 746 x 431: each plate is drawn at twice that size, so at
+// scale 2 the plate is used as it is, never resampled.
+TEST_F(EffectPanelBase, EveryEffectBackplateIsTwiceTheViewsSize)
+{
+    const struct
+    {
+        const char* name;
+        const char* data;
+        int size;
+    } plates[] = {
+        {"reverb", QXVBinaryData::Plenth_Reverb_Backplate_png, QXVBinaryData::Plenth_Reverb_Backplate_pngSize},
+        {"chorus", QXVBinaryData::Tarvo_Chorus_Backplate_png, QXVBinaryData::Tarvo_Chorus_Backplate_pngSize},
+        {"flanger", QXVBinaryData::Sarnet_Flanger_Backplate_png, QXVBinaryData::Sarnet_Flanger_Backplate_pngSize},
+        {"distortion", QXVBinaryData::Jorvin_Distortion_Backplate_png,
+         QXVBinaryData::Jorvin_Distortion_Backplate_pngSize},
+        {"phaser", QXVBinaryData::Pardune_Phaser_Backplate_png, QXVBinaryData::Pardune_Phaser_Backplate_pngSize},
+        {"delay", QXVBinaryData::Nimbrel_Delay_Backplate_png, QXVBinaryData::Nimbrel_Delay_Backplate_pngSize},
+        {"shifter", QXVBinaryData::Graddo_Shifter_Backplate_png, QXVBinaryData::Graddo_Shifter_Backplate_pngSize},
+        {"compressor", QXVBinaryData::Quillane_Compressor_Backplate_png,
+         QXVBinaryData::Quillane_Compressor_Backplate_pngSize},
+        {"eq", QXVBinaryData::Velkor_EQ_Backplate_png, QXVBinaryData::Velkor_EQ_Backplate_pngSize},
+        {"filter", QXVBinaryData::Dorrel_Filter_Backplate_png, QXVBinaryData::Dorrel_Filter_Backplate_pngSize},
+    };
+    for (const auto& plate : plates)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom(plate.data, static_cast<size_t>(plate.size));
+        EXPECT_EQ(image.getWidth(), 1492) << plate.name;
+        EXPECT_EQ(image.getHeight(), 862) << plate.name;
+
+        QXVEffectPanelBackplate backplate(pi());
+        backplate.setImageData(plate.data, plate.size);
+        backplate.setSize(746, 431);
+        backplate.setVisible(true);
+        (void) backplate.createComponentSnapshot(backplate.getLocalBounds(), false, 2.0f);
+        EXPECT_EQ(backplate.getScaledImage().getPixelData(), backplate.getPicture().getPixelData())
+            << plate.name << ": resampled at scale 2";
+    }
+}
+
 //==============================================================================
 TEST_F(EffectPanelBase, TheBarLaysOutItsFiveButtonsBetweenFourSeparators)
 {

@@ -4,6 +4,7 @@
 // feedback band-pass display with its pad.
 
 #include "ui/UiTestSupport.h"
+#include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
@@ -35,17 +36,8 @@ using tessaly::test::runMessageLoopFor;
 
 namespace
 {
-constexpr int slotAGroup = 9;
 constexpr int shifterType = 9;
 using S = QXVGraddoShifterNode;
-
-juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, p, now, 1, false);
-}
-const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 
 juce::String idOf(juce::Component& c)
 {
@@ -58,82 +50,18 @@ juce::String idOf(juce::Component& c)
     return {};
 }
 
-juce::String titleOf(juce::Component& c)
-{
-    return getControlTooltip(c).upToFirstOccurrenceOf("\n", false, false);
-}
-
-juce::StringArray menuOf(juce::ComboBox& box)
-{
-    juce::StringArray items;
-    for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu(), true); it.next();)
-    {
-        const auto& item = it.getItem();
-        items.add(item.isSeparator ? juce::String("-") : item.text + "=" + juce::String(item.itemID));
-    }
-    return items;
-}
-
-class GraddoShifterView : public ::testing::Test
+class GraddoShifterView : public SlotAEffectTest
 {
 protected:
-    void SetUp() override
-    {
-        instance.processor->setRateAndBufferSizeDetails(48000.0, 64);
-        instance.processor->prepareToPlay(48000.0, 64);
-        auto& group = *graph().getProcessorGroup(slotAGroup);
-        for (int i = 0; i < group.members.size(); ++i)
-            if (group.members[i]->nodeType == shifterType)
-            {
-                group.setActiveSlot(i);
-                group.setBypassed(false);
-                shifterA = group.members[i]->moduleNumber;
-            }
-        ASSERT_GT(shifterA, 0);
-        // The newly active effect asks for its prepare on its first block; the graph serves it.
-        for (int round = 0; round < 50 && !node().prepared.load(); ++round)
-        {
-            renderBlocks(1);
-            runMessageLoopFor(5);
-        }
-        ASSERT_TRUE(node().prepared.load());
-    }
-    void TearDown() override
-    {
-        view.reset();
-        instance.processor->releaseResources();
-    }
+    void SetUp() override { useSlotAEffect(shifterType, 48000.0, 64, Prepare::byTheGraph, true); }
+    void dropView() override { view.reset(); }
 
-    QXVProcessorInterface* pi() { return instance.processor.get(); }
-    QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
-    S& node() { return *dynamic_cast<S*>(graph().getNode(shifterA)); }
-    juce::ValueTree state() { return graph().getNodeStateTree(shifterA); }
-    QXVParameter& parameter(int row) { return *pi()->getParameterManager()->getModuleParameters(shifterA)[row]; }
+    S& node() { return *dynamic_cast<S*>(graph().getNode(module)); }
 
     QXVGraddoShifterView& make(bool connect = true)
     {
-        auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), shifterType);
-        view.reset(dynamic_cast<QXVGraddoShifterView*>(made.release()));
-        EXPECT_NE(view, nullptr);
-        view->nodeId = shifterA;
-        view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(pi(), view.get()));
-        view->getInputMeter().setNode(view->nodeId, false);
-        view->getOutputMeter().setNode(view->nodeId, true);
-        if (connect)
-            view->connectToNode();
-        view->setSize(746, 431);
+        view = makeEffectView<QXVGraddoShifterView>(pi(), shifterType, module, {true, connect});
         return *view;
-    }
-
-    void renderBlocks(int count)
-    {
-        juce::AudioBuffer<float> buffer(2, 64);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < count; ++i)
-        {
-            buffer.clear();
-            instance.processor->processBlock(buffer, midi);
-        }
     }
 
     // Publishes a record and paints the display with it (feedback normalised).
@@ -146,9 +74,7 @@ protected:
         return display;
     }
 
-    Instance instance;
     std::unique_ptr<QXVGraddoShifterView> view;
-    int shifterA = -1;
 };
 
 S::ViewState record(float left, float right, float fmax = 7500.0f, float k = 2.0f, int mode = 0, bool cross = false)

@@ -4,6 +4,7 @@
 // tabs, and the single-cycle picture against the node's own transfer.
 
 #include "ui/UiTestSupport.h"
+#include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVMessageNames.h"
@@ -35,38 +36,20 @@ namespace BandAxes = QXVDistortionBandAxes;
 
 namespace
 {
-constexpr int slotAGroup = 9;
 constexpr double rate = 48000.0;
 
-class DistortionView : public ::testing::Test
+class DistortionView : public SlotAEffectTest
 {
 protected:
     void SetUp() override
     {
         pi()->getGlobalInfo()->setProperty(key(60), 0);
-        instance.processor->setRateAndBufferSizeDetails(rate, 512);
-        instance.processor->prepareToPlay(rate, 512);
-        auto& group = *graph().getProcessorGroup(slotAGroup);
-        for (int i = 0; i < group.members.size(); ++i)
-            if (group.members[i]->nodeType == Node::nodeTypeNumber)
-            {
-                group.setActiveSlot(i);
-                module = group.members[i]->moduleNumber;
-            }
-        ASSERT_GT(module, 0);
+        useSlotAEffect(Node::nodeTypeNumber, rate, 512, Prepare::directly, false);
         node = dynamic_cast<Node*>(graph().getNode(module));
         ASSERT_NE(node, nullptr);
-        if (!node->isPreparedForPlayback())
-            node->prepareToPlay(rate, 512);
         view = make(module);
     }
-    void TearDown() override
-    {
-        driver.reset();
-        window.reset();
-        view.reset();
-        instance.processor->releaseResources();
-    }
+    void dropView() override { view.reset(); }
 
     std::unique_ptr<QXVMultiJorvinDistortionView> make(int moduleNumber)
     {
@@ -76,22 +59,11 @@ protected:
         made->setSize(746, 431);
         return made;
     }
-    UiDriver& drive()
-    {
-        window = std::make_unique<juce::Component>();
-        window->setSize(746, 431);
-        window->addAndMakeVisible(*view);
-        driver = std::make_unique<UiDriver>(*window);
-        return *driver;
-    }
+    UiDriver& drive() { return driveView(*view); }
 
-    QXVProcessorInterface* pi() { return instance.processor.get(); }
-    QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
-    juce::ValueTree state() { return graph().getNodeStateTree(module); }
     QXVMultiJorvinDistortion_MBWidget& widget() { return *view->multiBandDisplay->widget; }
     double property(const char* name) { return static_cast<double>(state().getProperty(name)); }
     void set(const char* name, const juce::var& value) { state().setProperty(name, value, nullptr); }
-    QXVParameter& parameter(int row) { return *pi()->getParameterManager()->getModuleParameters(module)[static_cast<size_t>(row)]; }
     void setParameter(int row, float plain)
     {
         parameter(row).setPlainValueNotifyingHost(plain);
@@ -99,32 +71,12 @@ protected:
     }
     std::vector<float> render(const std::vector<float>& input, int block = 512)
     {
-        std::vector<float> out(input.size());
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
-        {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
-            juce::AudioBuffer<float> part(buffer.getArrayOfWritePointers(), 2, n);
-            for (int i = 0; i < n; ++i)
-            {
-                part.setSample(0, i, input[start + static_cast<size_t>(i)]);
-                part.setSample(1, i, input[start + static_cast<size_t>(i)]);
-            }
-            node->processBlock(part, midi);
-            for (int i = 0; i < n; ++i)
-                out[start + static_cast<size_t>(i)] = part.getSample(0, i);
-        }
-        return out;
+        return renderThroughNode(input, block);
     }
     juce::Identifier key(int moduleNumber) { return juce::Identifier("MB_VIEW_ACTIVE_" + juce::String(moduleNumber)); }
 
-    Instance instance;
-    int module = -1;
     Node* node = nullptr;
     std::unique_ptr<QXVMultiJorvinDistortionView> view;
-    std::unique_ptr<juce::Component> window;
-    std::unique_ptr<UiDriver> driver;
 };
 } // namespace
 

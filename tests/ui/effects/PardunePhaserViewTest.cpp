@@ -43,11 +43,6 @@ protected:
     QXVPardunePhaserNode& node() const { return *dynamic_cast<QXVPardunePhaserNode*>(graph().getNode(module)); }
 };
 
-juce::String titleOf(juce::Component& c)
-{
-    return getControlTooltip(c).upToFirstOccurrenceOf("\n", false, false);
-}
-
 double decibels(double m)
 {
     return 20.0 * std::log10(std::max(m, 1.0e-9));

@@ -6,6 +6,7 @@
 // that counts the blocks the node skipped.
 
 #include "ui/UiTestSupport.h"
+#include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
@@ -27,8 +28,6 @@
 
 namespace tessaly::test::ui
 {
-constexpr int effectSlotAGroup = 9;
-
 class EffectSlotRig : public ::testing::Test
 {
 protected:
@@ -45,7 +44,7 @@ protected:
         auto& processor = *instance->processor;
         processor.setRateAndBufferSizeDetails(48000.0, blockSize);
         processor.prepareToPlay(48000.0, blockSize);
-        auto& group = *graph().getProcessorGroup(effectSlotAGroup);
+        auto& group = *graph().getProcessorGroup(slotAEffectGroup);
         for (int i = 0; i < group.members.size(); ++i)
             if (group.members[i]->nodeType == type)
             {
@@ -84,21 +83,7 @@ protected:
     // The view of the factory for `type`, placed as the rack places it.
     template <typename View> std::unique_ptr<View> makeView(int type, bool connect = true)
     {
-        auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), type);
-        std::unique_ptr<View> view(dynamic_cast<View*>(made.get()));
-        EXPECT_NE(view, nullptr);
-        if (view == nullptr)
-            return view;
-        made.release();
-        view->nodeId = module;
-        view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(pi(), view.get()));
-        view->getInputMeter().setNode(module, false);
-        view->getOutputMeter().setNode(module, true);
-        if (connect)
-            view->connectToNode();
-        view->setSize(746, 431);
-        runMessageLoopFor(10);
-        return view;
+        return makeEffectView<View>(pi(), type, module, {true, connect, 10});
     }
 
     // Blocks of the given input straight through the slot's node (nothing else processes).

@@ -3,6 +3,7 @@
 // the diffusion field and the high shelf with its handle.
 
 #include "ui/UiTestSupport.h"
+#include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
@@ -29,16 +30,7 @@ using tessaly::test::runMessageLoopFor;
 
 namespace
 {
-constexpr int slotAGroup = 9;
 constexpr int reverbType = 3;
-
-juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, p, now, 1, false);
-}
-const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 
 juce::String idOf(juce::Component& c)
 {
@@ -49,78 +41,24 @@ juce::String idOf(juce::Component& c)
     return {};
 }
 
-juce::String titleOf(juce::Component& c)
-{
-    return getControlTooltip(c).upToFirstOccurrenceOf("\n", false, false);
-}
-
-class PlenthReverbView : public ::testing::Test
+class PlenthReverbView : public SlotAEffectTest
 {
 protected:
-    void SetUp() override
-    {
-        instance.processor->setRateAndBufferSizeDetails(48000.0, 64);
-        instance.processor->prepareToPlay(48000.0, 64);
-        auto& group = *graph().getProcessorGroup(slotAGroup);
-        for (int i = 0; i < group.members.size(); ++i)
-            if (group.members[i]->nodeType == reverbType)
-            {
-                group.setActiveSlot(i);
-                group.setBypassed(false);
-                reverbA = group.members[i]->moduleNumber;
-            }
-        ASSERT_GT(reverbA, 0);
-        // The newly active effect asks for its prepare on its first block; the graph serves it.
-        for (int round = 0; round < 50 && !node().prepared.load(); ++round)
-        {
-            renderBlocks(1);
-            runMessageLoopFor(5);
-        }
-        ASSERT_TRUE(node().prepared.load());
-    }
-    void TearDown() override
-    {
-        view.reset();
-        instance.processor->releaseResources();
-    }
+    void SetUp() override { useSlotAEffect(reverbType, 48000.0, 64, Prepare::byTheGraph, true); }
+    void dropView() override { view.reset(); }
 
-    QXVProcessorInterface* pi() { return instance.processor.get(); }
-    QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
-    QXVPlenthReverbNode& node() { return *dynamic_cast<QXVPlenthReverbNode*>(graph().getNode(reverbA)); }
-    juce::ValueTree state() { return graph().getNodeStateTree(reverbA); }
-    QXVParameter& parameter(int row) { return *pi()->getParameterManager()->getModuleParameters(reverbA)[row]; }
+    QXVPlenthReverbNode& node() { return *dynamic_cast<QXVPlenthReverbNode*>(graph().getNode(module)); }
 
     // The rack's order: factory, node number, bar, meters, connect, size.
     QXVPlenthReverbView& make()
     {
-        auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), reverbType);
-        view.reset(dynamic_cast<QXVPlenthReverbView*>(made.release()));
-        EXPECT_NE(view, nullptr);
-        view->nodeId = reverbA;
-        view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(pi(), view.get()));
-        view->getInputMeter().setNode(view->nodeId, false);
-        view->getOutputMeter().setNode(view->nodeId, true);
-        view->connectToNode();
-        view->setSize(746, 431);
+        view = makeEffectView<QXVPlenthReverbView>(pi(), reverbType, module, {true, true});
         return *view;
-    }
-
-    void renderBlocks(int count)
-    {
-        juce::AudioBuffer<float> buffer(2, 64);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < count; ++i)
-        {
-            buffer.clear();
-            instance.processor->processBlock(buffer, midi);
-        }
     }
 
     void setPlain(int row, float value) { parameter(row).setPlainValueNotifyingHost(value); }
 
-    Instance instance;
     std::unique_ptr<QXVPlenthReverbView> view;
-    int reverbA = -1;
 };
 
 // A record of the diffuser whose arrivals are all 0 (no size), with these settings.

@@ -4,6 +4,7 @@
 // engine, the crossover memory and a state full of absurd values.
 
 #include "ui/UiTestSupport.h"
+#include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVMessageNames.h"
@@ -34,37 +35,19 @@ namespace Axes = QXVCompressorAxes;
 
 namespace
 {
-constexpr int slotAGroup = 9;
 constexpr double rate = 48000.0;
 
-class CompressorView : public ::testing::Test
+class CompressorView : public SlotAEffectTest
 {
 protected:
     void SetUp() override
     {
-        instance.processor->setRateAndBufferSizeDetails(rate, 512);
-        instance.processor->prepareToPlay(rate, 512);
-        auto& group = *graph().getProcessorGroup(slotAGroup);
-        for (int i = 0; i < group.members.size(); ++i)
-            if (group.members[i]->nodeType == Node::nodeTypeNumber)
-            {
-                group.setActiveSlot(i);
-                module = group.members[i]->moduleNumber;
-            }
-        ASSERT_GT(module, 0);
+        useSlotAEffect(Node::nodeTypeNumber, rate, 512, Prepare::directly, false);
         node = dynamic_cast<Node*>(graph().getNode(module));
         ASSERT_NE(node, nullptr);
-        if (!node->isPreparedForPlayback())
-            node->prepareToPlay(rate, 512);
         makeView();
     }
-    void TearDown() override
-    {
-        driver.reset();
-        window.reset();
-        view.reset();
-        instance.processor->releaseResources();
-    }
+    void dropView() override { view.reset(); }
 
     void makeView()
     {
@@ -76,27 +59,16 @@ protected:
         view->setSize(746, 431);
     }
     // Puts the view on the desktop for the UI driver.
-    UiDriver& drive()
-    {
-        window = std::make_unique<juce::Component>();
-        window->setSize(746, 431);
-        window->addAndMakeVisible(*view);
-        driver = std::make_unique<UiDriver>(*window);
-        return *driver;
-    }
+    UiDriver& drive() { return driveView(*view); }
 
-    QXVProcessorInterface* pi() { return instance.processor.get(); }
-    QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
-    juce::ValueTree state() { return graph().getNodeStateTree(module); }
     QXVQuillaneCompressorDisplay& display() { return *view->display; }
     QXVQuillaneCompressorWidget& widget() { return view->display->getWidget(); }
     double property(const juce::String& name) { return static_cast<double>(state().getProperty(name)); }
     void set(const juce::String& name, const juce::var& value) { state().setProperty(name, value, nullptr); }
     void setParameter(int row, float plain)
     {
-        auto* p = pi()->getParameterManager()->getModuleParameters(module)[static_cast<size_t>(row)];
-        p->setPlainValueNotifyingHost(plain);
-        p->jumpSmootherToValue();
+        parameter(row).setPlainValueNotifyingHost(plain);
+        parameter(row).jumpSmootherToValue();
     }
     void bands(int count)
     {
@@ -106,21 +78,7 @@ protected:
     // Blocks through the node on this thread (nothing else renders).
     std::vector<float> render(const std::vector<float>& input, int block = 512)
     {
-        std::vector<float> out(input.size());
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
-        {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
-            juce::AudioBuffer<float> part(buffer.getArrayOfWritePointers(), 2, n);
-            for (int i = 0; i < n; ++i)
-                part.setSample(0, i, input[start + static_cast<size_t>(i)]),
-                    part.setSample(1, i, input[start + static_cast<size_t>(i)]);
-            node->processBlock(part, midi);
-            for (int i = 0; i < n; ++i)
-                out[start + static_cast<size_t>(i)] = part.getSample(0, i);
-        }
-        return out;
+        return renderThroughNode(input, block);
     }
     void silence(int samples = 8192) { render(std::vector<float>(static_cast<size_t>(samples), 0.0f)); }
     // Level of a handle line: the dB of a y in the widget.
@@ -130,12 +88,8 @@ protected:
         return widget().getLocalPoint(&h, h.getLocalBounds().toFloat().getCentre());
     }
 
-    Instance instance;
-    int module = -1;
     Node* node = nullptr;
     std::unique_ptr<QXVQuillaneCompressorView> view;
-    std::unique_ptr<juce::Component> window;
-    std::unique_ptr<UiDriver> driver;
 };
 } // namespace
 

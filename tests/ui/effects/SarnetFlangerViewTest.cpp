@@ -67,11 +67,6 @@ protected:
     }
 };
 
-juce::String titleOf(juce::Component& c)
-{
-    return getControlTooltip(c).upToFirstOccurrenceOf("\n", false, false);
-}
-
 // Whether any pixel of the area is close to the colour (RGB, alpha above a floor).
 bool anyPixelNear(const juce::Image& image, juce::Rectangle<int> area, juce::uint32 colour, int tolerance)
 {

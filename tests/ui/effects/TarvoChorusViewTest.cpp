@@ -4,6 +4,7 @@
 // published state (recomputed only on a change flag).
 
 #include "ui/UiTestSupport.h"
+#include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
@@ -71,17 +72,10 @@ protected:
         }
     }
 
+    // Placed as the rack places it, without the bar and the meters.
     std::unique_ptr<QXVTarvoChorusView> makeView()
     {
-        auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), QXVTarvoChorusNode::nodeTypeNumber);
-        std::unique_ptr<QXVTarvoChorusView> view(dynamic_cast<QXVTarvoChorusView*>(made.get()));
-        EXPECT_NE(view, nullptr);
-        made.release();
-        view->nodeId = chorusA;
-        view->connectToNode();
-        view->setSize(746, 431);
-        runMessageLoopFor(20);
-        return view;
+        return makeEffectView<QXVTarvoChorusView>(pi(), QXVTarvoChorusNode::nodeTypeNumber, chorusA, {false, true, 20});
     }
 
     static Instance* instance;

@@ -55,6 +55,20 @@ protected:
 
     QXVProcessorInterface* pi() { return rig.pi(); }
     QXVPresetMeta& meta() { return rig.processor.getPresetManager()->getPresetMeta(); }
+    // Records written as the product writes them: under the database lock, which
+    // the popup's pool jobs take for their reads.
+    template <typename R> void store(const R& record)
+    {
+        auto& access = rig.processor.getDatabaseManager()->getAccess();
+        const juce::ScopedLock sl(access.getLock());
+        access.storage().replace(record);
+    }
+    template <typename R> void storeRange(const std::vector<R>& records)
+    {
+        auto& access = rig.processor.getDatabaseManager()->getAccess();
+        const juce::ScopedLock sl(access.getLock());
+        access.storage().replaceRange(records);
+    }
 
     QXVTessalyPresetPopup& make()
     {
@@ -526,8 +540,8 @@ TEST_F(PresetPopup, PackCardsShowTheBackendPacksInOrderAndPage)
         c.refreshPacks();
         ASSERT_TRUE(cardsSettled());
     };
-    rig.storage().replace(backendPack(1, "One"));
-    rig.storage().replace(backendPack(9, "A User Pack", false));
+    store(backendPack(1, "One"));
+    store(backendPack(9, "A User Pack", false));
     refresh();
     EXPECT_EQ(names(), "One,");
     EXPECT_FALSE(c.getNextPageButton().isVisible());
@@ -536,10 +550,10 @@ TEST_F(PresetPopup, PackCardsShowTheBackendPacksInOrderAndPage)
     b.recently_updated = true;
     auto cc = backendPack(3, "C");
     cc.recently_published = true;
-    rig.storage().replace(b);
-    rig.storage().replace(cc);
-    rig.storage().replace(backendPack(4, "A"));
-    rig.storage().replace(backendPack(5, "AB"));
+    store(b);
+    store(cc);
+    store(backendPack(4, "A"));
+    store(backendPack(5, "AB"));
     EXPECT_EQ(c.getPacks().size(), 1u);
     refresh();
     ASSERT_EQ(c.getPacks().size(), 5u) << "the user pack is never shown";
@@ -582,7 +596,7 @@ TEST_F(PresetPopup, PackCardsShowTheBackendPacksInOrderAndPage)
 
 TEST_F(PresetPopup, OpeningRefreshesTheCardsOnlyWhilePicturesAreMissing)
 {
-    rig.storage().replace(backendPack(1, "One"));
+    store(backendPack(1, "One"));
     auto& p = make();
     ASSERT_TRUE(cardsSettled());
     const auto openCount = [&]
@@ -595,7 +609,7 @@ TEST_F(PresetPopup, OpeningRefreshesTheCardsOnlyWhilePicturesAreMissing)
         return refreshed;
     };
     EXPECT_EQ(openCount(), 1) << "fewer than two packs";
-    rig.storage().replace(backendPack(2, "Two"));
+    store(backendPack(2, "Two"));
     cards().refreshPacks();
     ASSERT_TRUE(cardsSettled());
     EXPECT_EQ(openCount(), 1) << "pictures missing";
@@ -610,8 +624,8 @@ TEST_F(PresetPopup, PackCardsPaintTheirPictureOrTheMarkAndTheBadge)
 {
     auto pack = backendPack(1, "Night");
     pack.recently_published = true;
-    rig.storage().replace(pack);
-    rig.storage().replace(backendPack(2, "A very long pack name that runs on and on"));
+    store(pack);
+    store(backendPack(2, "A very long pack name that runs on and on"));
     auto& p = make();
     ASSERT_TRUE(cardsSettled());
     auto& left = cards().getLeftCard();
@@ -647,7 +661,7 @@ TEST_F(PresetPopup, PackCardsPaintTheirPictureOrTheMarkAndTheBadge)
 
 TEST_F(PresetPopup, ACardPressOpensTheBrowserOnItsPackOrOnThePacks)
 {
-    rig.storage().replace(backendPack(1, "One"));
+    store(backendPack(1, "One"));
     auto& p = make();
     ASSERT_TRUE(cardsSettled());
     auto* search = pi()->getBackendContentManager()->getBrowserSearch<QXVDBPreset>();
@@ -712,9 +726,9 @@ TEST_F(PresetPopup, MissingPicturesAreAskedForOncePerPackAndShowOnArrival)
                FakeAnswer::json({{"data", {{"harlunePresetPack", {{"primaryImageUrl", fake.url("/p.png").toStdString()}}}}}}));
     fake.route("GET", "/p.png",
                FakeAnswer::bytes(std::string(static_cast<const char*>(png.getData()), png.getDataSize())));
-    rig.storage().replace(backendPack(1, "A"));
-    rig.storage().replace(backendPack(2, "B"));
-    rig.storage().replace(backendPack(3, "C"));
+    store(backendPack(1, "A"));
+    store(backendPack(2, "B"));
+    store(backendPack(3, "C"));
     writeImage(packId(3), juce::Colours::blue);
     auto* requests = rig.processor.getRequestManager();
     const auto quiet = [&]
@@ -769,11 +783,11 @@ TEST_F(PresetPopup, TheTagMenuListsAtMostFourteenTags)
 // The pack search waits for a held database off the message thread.
 TEST_F(PresetPopup, OpeningWithTheDatabaseHeldReturnsAtOnceAndTheCardsFillAfter)
 {
-    rig.storage().replace(backendPack(1, "One"));
-    rig.storage().replace(backendPack(2, "Two"));
+    store(backendPack(1, "One"));
+    store(backendPack(2, "Two"));
     auto& p = make();
     ASSERT_TRUE(cardsSettled());
-    rig.storage().replace(backendPack(3, "Three"));
+    store(backendPack(3, "Three"));
     auto& lock = rig.processor.getDatabaseManager()->getAccess().getLock();
     std::atomic<bool> held{false}, released{false};
     std::thread holder(
@@ -810,8 +824,8 @@ TEST_F(PresetPopup, LateAnswersAfterTheEndAndManyRowsWithFewComponents)
         record.name = record.display_name = juce::String::formatted("Preset %05d", i).toStdString();
         record.downloaded = true;
     }
-    rig.storage().replaceRange(many);
-    rig.storage().replace(backendPack(1, "One"));
+    storeRange(many);
+    store(backendPack(1, "One"));
     for (int round = 0; round < 3; ++round)
     {
         make();
