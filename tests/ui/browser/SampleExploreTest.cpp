@@ -305,3 +305,99 @@ TEST(SampleExploreThreads, UnderAHeldDatabaseTheListScrollsWithoutAStatementOnTh
         EXPECT_EQ(row->getFavorite().isShownFavorite(), number % 10 == 0) << row->getEntry().record.name;
     }
 }
+
+// The editor closed while the rows' work is under way: page reads and heart
+// reads waiting for a held database, picture decodes queued, a download-all
+// job queued, a preview playing and a row's menu open. The work ends without
+// the editor, the late answers and messages reach no row, and nothing of the
+// editor stays attached (the address sanitizer's build checks the memory).
+TEST(SampleExploreThreads, ClosingTheEditorWithTheRowsWorkUnderWayLeavesNothingBehind)
+{
+    SampleExploreRig rig;
+    HostSimulator host(rig.processor(), 48000.0, 512);
+    host.prepare();
+    // Pictures of the first packs, so that the rows queue decodes.
+    QXVBrowserRowSupport::ImageCache::clear();
+    for (int p = 0; p < 20; ++p)
+    {
+        juce::Image image(juce::Image::ARGB, 64, 64, true);
+        juce::Graphics(image).fillAll(juce::Colour(0xff000000u + static_cast<juce::uint32>(p * 1000)));
+        const auto file = rig.content().getSamplePackImageFile(juce::String(SeededSamples::packOf(p)));
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream out(file);
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    ASSERT_NO_FATAL_FAILURE(rig.openFilled());
+    rig.instance.closeEditor();
+    runMessageLoopFor(30);
+    const auto baseline = ProcessorAttachments::of(rig.processor());
+    QXVBrowserRowSupport::ImageCache::clear();
+
+    MenuHook menus;
+    auto& main = *rig.instance.openEditor().getMainView();
+    main.getActionableIssueView().setVisible(false);
+    ASSERT_TRUE(dispatchUntil([&] { return rig.list().records.size() == static_cast<size_t>(SeededSamples::count); },
+                              15000));
+    auto& list = rig.list();
+    auto& access = rig.processor().getDatabaseManager()->getAccess();
+    ASSERT_TRUE(rig.drainJobs());
+    // A row's menu open.
+    auto* row = list.shownRecordRow(firstShownRow(list));
+    ASSERT_NE(row, nullptr);
+    row->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
+                                    juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, row, row, juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                                    juce::Time::getCurrentTime(), 1, false));
+    ASSERT_TRUE(menus.hasMenu());
+    {
+        LockHolder holder([&] { access.getLock().enter(); }, [&] { access.getLock().exit(); });
+        for (auto& entry : list.records)
+            entry.tags.clear();
+        list.fillPageDetails();
+        // New rows come into view: their pictures decode, their page read waits.
+        list.getListBox().getViewport().setViewPosition(0, 61 * 40);
+        runMessageLoopFor(20);
+        row = list.shownRecordRow(firstShownRow(list));
+        ASSERT_NE(row, nullptr);
+
+        // A download-all job queued, a preview playing.
+        rig.processor().getThreadPoolManager()->addJob(
+            std::make_shared<QXVDownloadAllJob<QXVDBSample>>(&rig.processor(), juce::String(SeededSamples::packOf(3))),
+            Names::STARTING_DOWNLOAD_ALL, Names::FINISHED_DOWNLOAD_ALL);
+        previewNodeOf(rig.processor())
+            .play(previewTone(0.3), juce::String(row->getEntry().record.uuid), QXVAudioPreviewNode::ContentKind::sample);
+        for (int i = 0; i < 4; ++i)
+            host.runBlock(512);
+        runMessageLoopFor(20);
+
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        rig.instance.closeEditor();
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 2000.0) << "closing waited for the database";
+        runMessageLoopFor(20);
+    }
+    // The late answers: the menu's choice, the jobs' and the preview's ends, and row messages.
+    while (menus.hasMenu())
+        menus.answer(1);
+    const bool ended = dispatchUntil(
+        [&]
+        {
+            host.runBlock(512);
+            return rig.processor().getThreadPoolManager()->getNumJobs() == 0 &&
+                   !isAudioPreviewPlaying(&rig.processor());
+        },
+        10000);
+    EXPECT_TRUE(ended);
+    auto* bus = rig.processor().getMessageManager();
+    const auto pack = juce::String(SeededSamples::packOf(3));
+    bus->postMessage(Names::PACK_DOWNLOADED_COUNT_UPDATED, pack, 0, {}, {});
+    bus->postMessage(Names::PACK_IMAGE_DOWNLOADED, pack, 0, {}, {});
+    bus->postMessage(Names::FAVORITES_UPDATED, 0, juce::String(SeededSamples::uuidOf(40)), {}, {});
+    bus->postMessage(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK, juce::String(SeededSamples::uuidOf(40)), {}, {}, {});
+    bus->postMessage(Names::FINISHED_DOWNLOAD_ALL, pack, {}, {}, {});
+    runMessageLoopFor(50);
+    EXPECT_TRUE(rig.drainJobs());
+    const auto after = ProcessorAttachments::of(rig.processor());
+    EXPECT_TRUE(after == baseline) << ProcessorAttachments::differences(baseline, after);
+}
