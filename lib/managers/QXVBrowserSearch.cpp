@@ -514,6 +514,25 @@ template <typename T> int QXVBrowserSearch<T>::getPackDownloadedCount(const std:
     }
 }
 
+template <typename T> std::optional<int> QXVBrowserSearch<T>::findPackDownloadedCount(const std::string& packUuid)
+{
+    {
+        const std::lock_guard<std::recursive_mutex> guard(results.resultsLock);
+        for (const auto& entry : results.entries)
+            if (entry.pack.uuid == packUuid)
+                return entry.packDownloadedCount;
+    }
+    if constexpr (!isPackKind)
+    {
+        auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+        auto* packs = manager != nullptr ? manager->template getBrowserSearch<typename QXVContentKind<T>::Pack>()
+                                         : nullptr;
+        if (packs != nullptr)
+            return packs->findPackDownloadedCount(packUuid);
+    }
+    return std::nullopt;
+}
+
 template <typename T> bool QXVBrowserSearch<T>::hasResultEntry(const std::string& uuid)
 {
     const std::lock_guard<std::recursive_mutex> guard(results.resultsLock);

@@ -252,6 +252,10 @@ public:
     // (content kinds) from the kind's pack search, else (pack kinds) from the
     // database with one WARN; -1 with one ERROR when that does not know it.
     int getPackDownloadedCount(const std::string& packUuid);
+    // The same count from the cached entries only (content kinds: then the
+    // pack search's); nothing when no entry carries the pack. Reads no
+    // database, so the message thread may ask.
+    std::optional<int> findPackDownloadedCount(const std::string& packUuid);
 
     // A record (content kinds) or pack (pack kinds) that left the library.
     // Kept in the database while the query is a cloud search: only its

@@ -277,7 +277,8 @@ public:
             return;
         if (message->name == QXVMessageNames::FAVORITES_UPDATED)
         {
-            if (favoritesKnown)
+            // Also while a read is under way: it may have read before the change.
+            if (!records.empty())
                 fillPageDetails();
             return;
         }

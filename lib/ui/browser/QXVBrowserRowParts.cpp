@@ -402,12 +402,13 @@ QXVBrowserFavorite<R>::QXVBrowserFavorite(QXVProcessorInterface* processorInterf
     {
         if (message->name == QXVMessageNames::FAVORITES_UPDATED)
         {
-            if (!record.uuid.empty() && message->value2.toString() == juce::String::fromUTF8(record.uuid.c_str()))
+            if (!marksFromOwner && !record.uuid.empty() &&
+                message->value2.toString() == juce::String::fromUTF8(record.uuid.c_str()))
                 refresh();
         }
         else
         {
-            refresh();
+            updateEnablement();
         }
     };
     for (const char* name : {QXVMessageNames::FAVORITES_UPDATED, QXVMessageNames::NETWORK_CONNECTION_GAINED,
@@ -422,24 +423,55 @@ template <typename R> QXVBrowserFavorite<R>::~QXVBrowserFavorite()
 
 template <typename R> void QXVBrowserFavorite<R>::setRecord(const R& newRecord)
 {
+    const bool same = markKnown && newRecord.uuid == record.uuid && newRecord.taggable_type == record.taggable_type;
     record = newRecord;
-    refresh();
+    if (same)
+    {
+        updateEnablement();
+        return;
+    }
+    markKnown = false;
+    show(false);
+    if (!marksFromOwner)
+        refresh();
 }
 
 template <typename R> void QXVBrowserFavorite<R>::setRecord(const R& newRecord, bool favorite)
 {
     record = newRecord;
+    ++readGeneration; // an unanswered read of an older state is dropped
+    markKnown = true;
     show(favorite);
 }
 
 template <typename R> void QXVBrowserFavorite<R>::refresh()
 {
-    bool favorite = false;
-    if (!record.uuid.empty())
-        if (auto* database = getProcessorInterface() != nullptr ? getProcessorInterface()->getDatabaseManager() : nullptr)
-            if (auto* favorites = database->getFavorites())
-                favorite = favorites->isFavorite(record);
-    show(favorite);
+    const int generation = ++readGeneration;
+    auto* processorInterface = getProcessorInterface();
+    auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    if (record.uuid.empty() || pools == nullptr || database == nullptr)
+        return;
+    ++readCount;
+    juce::Component::SafePointer<QXVBrowserFavorite> self(this);
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "Browser Favourite Mark",
+                      [database, copy = record, self, generation]
+                      {
+                          auto* favorites = database->getFavorites();
+                          const bool favorite = favorites != nullptr && favorites->isFavorite(copy);
+                          juce::MessageManager::callAsync(
+                              [self, generation, favorite]
+                              {
+                                  if (self != nullptr && self->readGeneration == generation)
+                                  {
+                                      self->markKnown = true;
+                                      self->show(favorite);
+                                  }
+                              });
+                      },
+                      0),
+                  {}, {});
 }
 
 template <typename R> void QXVBrowserFavorite<R>::show(bool favorite)
@@ -450,6 +482,11 @@ template <typename R> void QXVBrowserFavorite<R>::show(bool favorite)
         addButton->setVisible(!favorite);
         repaint();
     }
+    updateEnablement();
+}
+
+template <typename R> void QXVBrowserFavorite<R>::updateEnablement()
+{
     setEnabled(!record.factory || isConnected(getProcessorInterface()));
 }
 
@@ -463,6 +500,8 @@ template <typename R> void QXVBrowserFavorite<R>::_toggleFavorite(bool set)
 {
     if (record.uuid.empty())
         return;
+    ++readGeneration; // the user's choice stands over a read still under way
+    markKnown = true;
     show(set);
     auto* processorInterface = getProcessorInterface();
     if (auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr)
@@ -502,15 +541,46 @@ template <typename P> QXVPackDownloadButton<P>::~QXVPackDownloadButton()
 
 template <typename P> void QXVPackDownloadButton<P>::setPack(const P& newPack)
 {
+    setPack(newPack, -1);
+}
+
+template <typename P> void QXVPackDownloadButton<P>::setPack(const P& newPack, int knownCount)
+{
     if (newPack.uuid == pack.uuid && newPack.factory == pack.factory && newPack.content_count == pack.content_count)
+    {
+        if (knownCount >= 0 && knownCount != downloadedCount)
+            takeCount(knownCount);
         return;
+    }
     pack = newPack;
-    readDownloadedCount();
+    if (knownCount >= 0)
+    {
+        ++countGeneration;
+        downloadedCount = knownCount;
+    }
+    else
+    {
+        readDownloadedCount();
+    }
     checkDownloadState();
+}
+
+template <typename P> void QXVPackDownloadButton<P>::takeCount(int count)
+{
+    ++countGeneration;
+    // An unknown count (-1) shows as none on disk.
+    const int shown = juce::jmax(0, count);
+    if (shown == downloadedCount)
+        return;
+    downloadedCount = shown;
+    checkDownloadState();
+    if (onCountChanged != nullptr)
+        onCountChanged();
 }
 
 template <typename P> void QXVPackDownloadButton<P>::readDownloadedCount()
 {
+    const int generation = ++countGeneration;
     if (pack.uuid.empty())
     {
         downloadedCount = 0;
@@ -518,8 +588,37 @@ template <typename P> void QXVPackDownloadButton<P>::readDownloadedCount()
     }
     auto* manager = processor != nullptr ? processor->getBackendContentManager() : nullptr;
     auto* search = manager != nullptr ? manager->template getBrowserSearch<Content>() : nullptr;
-    // An unknown count (-1) shows as none on disk.
-    downloadedCount = search != nullptr ? juce::jmax(0, search->getPackDownloadedCount(pack.uuid)) : 0;
+    if (search == nullptr)
+    {
+        downloadedCount = 0;
+        return;
+    }
+    if (const auto cached = search->findPackDownloadedCount(pack.uuid))
+    {
+        takeCount(*cached);
+        return;
+    }
+    // No cached entry carries the pack: the search reads the database, off
+    // the message thread; the old count shows meanwhile.
+    auto* pools = processor->getThreadPoolManager();
+    if (pools == nullptr)
+        return;
+    juce::Component::SafePointer<juce::Component> self(this);
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "Browser Pack Count",
+                      [search, uuid = pack.uuid, self, generation]
+                      {
+                          const int count = search->getPackDownloadedCount(uuid);
+                          juce::MessageManager::callAsync(
+                              [self, generation, count]
+                              {
+                                  if (auto* button = dynamic_cast<QXVPackDownloadButton*>(self.getComponent()))
+                                      if (button->countGeneration == generation)
+                                          button->takeCount(count);
+                              });
+                      },
+                      0),
+                  {}, {});
 }
 
 template <typename P> void QXVPackDownloadButton<P>::checkDownloadState()
@@ -641,10 +740,7 @@ template <typename P> void QXVPackDownloadButton<P>::handleMessage(const QXVMess
     else if (name == QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED)
     {
         if (message->value1.toString() == uuid && static_cast<int>(message->value2) == kind)
-        {
             readDownloadedCount();
-            checkDownloadState();
-        }
     }
 }
 

@@ -128,32 +128,47 @@ private:
 
 // The favourite hearts of a record or pack: the outline heart sets the
 // mark, the filled heart clears it. Back-end content needs the connection.
+// The mark is never read on the message thread: it comes from the owner (a
+// list's page read) or from one small job; only the user's own click writes
+// it from here.
 template <typename R> class QXVBrowserFavorite : public QXVComponent
 {
 public:
     explicit QXVBrowserFavorite(QXVProcessorInterface* processorInterface);
     ~QXVBrowserFavorite() override;
 
-    // Takes the record and shows its mark from the database.
+    // Takes the record; a new record's mark is read in a job (unless the
+    // owner gives marks), the same record keeps the mark it shows.
     void setRecord(const R& newRecord);
-    // Takes the record with its mark as already read (no database read).
+    // Takes the record with its mark as already read.
     void setRecord(const R& newRecord, bool favorite);
-    // Shows the mark (from the database unless given) and the enablement.
+    // The owner gives every mark (also after FAVORITES_UPDATED): no job of its own.
+    void setMarksFromOwner(bool fromOwner) noexcept { marksFromOwner = fromOwner; }
+    // Reads the mark again in a job (nothing without a record).
     void refresh();
     void resized() override;
     void _toggleFavorite(bool set);
 
     bool isShownFavorite() const noexcept { return removeButton->isVisible(); }
+    // Whether the shown mark is known (given or read), not a stand-in while a read runs.
+    bool isMarkKnown() const noexcept { return markKnown; }
     QXVButton& getAddButton() noexcept { return *addButton; }
     QXVButton& getRemoveButton() noexcept { return *removeButton; }
     const R& getRecord() const noexcept { return record; }
+    // Reads of the mark this part queued (tests and benchmarks).
+    int getReadCount() const noexcept { return readCount; }
 
 private:
     void show(bool favorite);
+    void updateEnablement();
 
     std::unique_ptr<QXVButton> addButton;
     std::unique_ptr<QXVButton> removeButton;
     R record;
+    bool marksFromOwner = false;
+    bool markKnown = false;
+    int readGeneration = 0;
+    int readCount = 0;
 };
 
 // The download-all button of a pack: hidden outside cloud mode and for user
@@ -175,11 +190,18 @@ public:
     explicit QXVPackDownloadButton(QXVProcessorInterface* processorInterface);
     ~QXVPackDownloadButton() override;
 
-    // A pack of another uuid: takes it with its count from the searches and re-checks.
+    // A pack of another uuid: takes it with its count from the searches'
+    // cached entries (a job reads it when none carries the pack) and re-checks.
     void setPack(const P& newPack);
+    // The same with the count as the entry carries it (-1: not counted yet, read as above).
+    void setPack(const P& newPack, int knownCount);
     void checkDownloadState();
     void downloadAll();
+    // The count from the searches' cached entries, else from a job; the
+    // message thread reads no database.
     void readDownloadedCount();
+    // Called on the message thread whenever the count changed.
+    std::function<void()> onCountChanged;
 
     void handleMessage(const QXVMessage* message) override;
     void paintOverChildren(juce::Graphics& g) override;
@@ -187,14 +209,21 @@ public:
     State getState() const noexcept { return state; }
     const P& getPack() const noexcept { return pack; }
     int getDownloadedCount() const noexcept { return downloadedCount; }
-    void setDownloadedCount(int count) noexcept { downloadedCount = count; }
+    void setDownloadedCount(int count) noexcept
+    {
+        ++countGeneration;
+        downloadedCount = count;
+    }
     juce::String getLabel() const;
 
     static constexpr int buttonWidth = 104, buttonHeight = 26;
 
 private:
     QXVProcessorInterface* processor = nullptr;
+    void takeCount(int count);
+
     P pack;
     int downloadedCount = 0;
+    int countGeneration = 0;
     State state = State::hidden;
 };

@@ -326,6 +326,8 @@ QXVPackRowBase<T>::QXVPackRowBase(QXVProcessorInterface* processorInterface, Mod
     addAndMakeVisible(*favorite);
 
     downloadButton = std::make_unique<QXVPackDownloadButton<Pack>>(processorInterface);
+    // The button reads the count (PACK_DOWNLOADED_COUNT_UPDATED included); the count line follows it.
+    downloadButton->onCountChanged = [this] { staticLayer->repaint(); };
     if (mode != Mode::packRow)
         addChildComponent(*downloadButton);
 
@@ -340,7 +342,6 @@ QXVPackRowBase<T>::QXVPackRowBase(QXVProcessorInterface* processorInterface, Mod
     messageHandler = [this](const QXVMessage* message) { handleRowMessage(message); };
     for (const char* name : {QXVMessageNames::PACK_IMAGE_DOWNLOADED, QXVMessageNames::AUTHOR_IMAGE_DOWNLOADED,
                              QXVMessageNames::FACTORY_CONTENT_FOLDER_LOCATED,
-                             QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED,
                              QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE})
         listenForMessage(name);
 }
@@ -389,7 +390,7 @@ void QXVPackRowBase<T>::show(const Pack& newPack, const Author& newAuthor, const
     if (!samePack)
         dynamicLayer->loadImages();
     favorite->setRecord(pack);
-    downloadButton->setPack(pack);
+    downloadButton->setPack(pack, count);
     staticLayer->resized();
     staticLayer->repaint();
     repaint();
@@ -401,12 +402,6 @@ template <typename T> void QXVPackRowBase<T>::setSelected(bool isSelected)
         return;
     selected = isSelected;
     dynamicLayer->repaint();
-}
-
-template <typename T> int QXVPackRowBase<T>::readDownloadedCount() const
-{
-    auto* search = searchOf<T>(getProcessorInterface());
-    return search != nullptr && !pack.uuid.empty() ? search->getPackDownloadedCount(pack.uuid) : 0;
 }
 
 template <typename T> void QXVPackRowBase<T>::openPack()
@@ -489,7 +484,7 @@ template <typename T> void QXVPackRowBase<T>::mouseDown(const juce::MouseEvent& 
 template <typename T> void QXVPackRowBase<T>::showMenu(juce::Point<int> position)
 {
     auto* content = backendContentOf<T>(getProcessorInterface());
-    const bool removable = readDownloadedCount() > 0 && content != nullptr && !content->isProtectedFromRemoval(pack.uuid);
+    const bool removable = downloadButton->getDownloadedCount() > 0 && content != nullptr && !content->isProtectedFromRemoval(pack.uuid);
     juce::PopupMenu menu;
     menu.addItem(1, "Delete pack", removable);
     const auto uuid = pack.uuid;
@@ -509,11 +504,34 @@ template <typename T> void QXVPackRowBase<T>::rereadUserPack()
 {
     if (pack.factory || pack.uuid.empty())
         return;
-    auto* database = getProcessorInterface() != nullptr ? getProcessorInterface()->getDatabaseManager() : nullptr;
-    auto* records = database != nullptr ? database->getRecords() : nullptr;
-    Pack fresh;
-    if (records == nullptr || !records->template getRecord<Pack>(pack.uuid, fresh))
+    auto* processorInterface = getProcessorInterface();
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+    if (database == nullptr || pools == nullptr)
         return;
+    // Read in a job; the answer is taken while the row still shows that pack.
+    juce::Component::SafePointer<QXVPackRowBase> self(this);
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "Browser User Pack",
+                      [database, uuid = pack.uuid, self]
+                      {
+                          auto* records = database->getRecords();
+                          auto fresh = std::make_shared<Pack>();
+                          if (records == nullptr || !records->template getRecord<Pack>(uuid, *fresh))
+                              return;
+                          juce::MessageManager::callAsync(
+                              [self, uuid, fresh]
+                              {
+                                  if (self != nullptr && self->pack.uuid == uuid && !self->pack.factory)
+                                      self->takeRereadPack(*fresh);
+                              });
+                      },
+                      0),
+                  {}, {});
+}
+
+template <typename T> void QXVPackRowBase<T>::takeRereadPack(const Pack& fresh)
+{
     pack = fresh;
     staticLayer->getBadge().setPack(pack);
     dynamicLayer->loadImages();
@@ -538,15 +556,7 @@ template <typename T> void QXVPackRowBase<T>::handleRowMessage(const QXVMessage*
     if (!hasData || static_cast<int>(message->value2) != kind || message->value2.isVoid())
         return;
     const auto first = message->value1.toString();
-    if (name == QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED)
-    {
-        if (first == utf8(pack.uuid))
-        {
-            downloadedCount = readDownloadedCount();
-            staticLayer->repaint();
-        }
-    }
-    else if (name == QXVMessageNames::PACK_IMAGE_DOWNLOADED)
+    if (name == QXVMessageNames::PACK_IMAGE_DOWNLOADED)
     {
         if (first == utf8(pack.uuid))
             dynamicLayer->loadImages();
@@ -1266,6 +1276,8 @@ template <typename T> void QXVPrimaryRecordRow<T>::recordChanged()
         !packImage->getImage().isValid())
         packImage->setEntry(e, this->rowIndex);
     player->setRecord(e, this->rowIndex, this->selected);
+    // In a list the list's page read gives the mark (also after a change); alone the part reads it in a job.
+    favorite->setMarksFromOwner(favoriteLookup != nullptr);
     const auto known = favoriteLookup != nullptr ? favoriteLookup(e.record.uuid) : std::optional<bool>();
     if (known.has_value())
         favorite->setRecord(e.record, *known);

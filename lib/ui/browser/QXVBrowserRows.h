@@ -107,7 +107,8 @@ public:
     const Pack& getPack() const noexcept { return pack; }
     const Author& getAuthor() const noexcept { return author; }
     int getRowIndex() const noexcept { return rowIndex; }
-    int getDownloadedCount() const noexcept { return downloadedCount; }
+    // The count the count line shows (the download-all button's).
+    int getDownloadedCount() const noexcept { return downloadButton->getDownloadedCount(); }
     const juce::Rectangle<int>& getOutlineBounds() const noexcept { return outlineBounds; }
 
     StaticLayers& getStaticLayer() noexcept { return *staticLayer; }
@@ -121,8 +122,8 @@ public:
 private:
     void show(const Pack& newPack, const Author& newAuthor, const std::vector<QXVDBTag>& newTags, int count,
               int row);
-    int readDownloadedCount() const;
     void rereadUserPack();
+    void takeRereadPack(const Pack& fresh);
     void showMenu(juce::Point<int> position);
 
     const Mode mode;
@@ -134,7 +135,7 @@ private:
     Pack pack;
     Author author;
     std::vector<QXVDBTag> tags;
-    int downloadedCount = -1;
+    int downloadedCount = -1; // as the entry carried it
     int rowIndex = -1;
     bool hasData = false;
     bool selected = false;

@@ -3,6 +3,7 @@
 // and preview parts, and the content list's row states.
 
 #include "ui/browser/ExploreTestSupport.h"
+#include "ui/browser/ContentPopupPickers.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -21,6 +22,8 @@
 #include "support/FakeBackend.h"
 
 #include <QXVBinaryData.h>
+
+#include <thread>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -958,4 +961,74 @@ TEST_F(BrowserRowsTest, LoadingARowThatCanGoTwoWaysAsksWhereAndOneWayLoadsAtOnce
     ASSERT_TRUE(dispatchUntil([&] { return eventCount("browser_load_to") == 2; }, 2000));
     EXPECT_EQ(lastEvent("browser_load_to")["dispatch_event"], Names::BROWSER_DISPATCH_GLOBAL_PRESET);
     EXPECT_EQ(issues->getIssues().size(), before + 1) << "no question for one way";
+}
+
+// The rows never read the database on the message thread: a list's rows show
+// no mark until the page read answers and take a changed mark from the list's
+// next read; a pack row's heart and its downloaded count come from jobs.
+TEST_F(BrowserRowsTest, RowsReadTheirMarksAndCountsOffTheMessageThread)
+{
+    connect(false);
+    std::vector<QXVDBContentEntry<QXVDBSample>> entries{sampleEntry(60), sampleEntry(61), sampleEntry(62)};
+    const auto pack = entries[0].pack;
+    auto& access = processor.getDatabaseManager()->getAccess();
+    const auto written = access.safeOperation(
+        [&]
+        {
+            QXVDbTransaction transaction(access.storage(), QXVTransactionMode::immediate);
+            for (const auto& entry : entries)
+                access.storage().replace(entry.record);
+            access.storage().replace(pack);
+            access.storage().replace(QXVDBFavorite{entries[1].record.uuid, "sample", false});
+            access.storage().replace(QXVDBFavorite{pack.uuid, "sample_pack", false});
+            transaction.commit();
+            return true;
+        });
+    ASSERT_TRUE(written.value_or(false));
+    runMessageLoopFor(20);
+    StatementLog log;
+
+    QXVContentListBox<QXVDBSample> list(pi());
+    juce::Component parent;
+    parent.setBounds(0, 0, 749, 619);
+    parent.addAndMakeVisible(list);
+    list.setBounds(0, 0, 749, 619);
+    list.records = entries;
+    list.getListBox().updateContent();
+    ASSERT_NE(list.shownRecordRow(1), nullptr);
+    EXPECT_FALSE(list.shownRecordRow(1)->getFavorite().isMarkKnown()) << "no mark before the page read";
+    EXPECT_EQ(list.shownRecordRow(1)->getFavorite().getReadCount(), 0) << "the list reads it, not the row";
+    list.fillPageDetails();
+    ASSERT_TRUE(dispatchUntil([&] { return list.getDetailsAppliedCount() == 1; }, 3000));
+    EXPECT_TRUE(list.shownRecordRow(1)->getFavorite().isShownFavorite());
+    EXPECT_FALSE(list.shownRecordRow(2)->getFavorite().isShownFavorite());
+
+    // A mark set elsewhere (another thread writes and announces it).
+    std::thread([&] { processor.getDatabaseManager()->getFavorites()->setFavorite(entries[2].record, true, false); })
+        .join();
+    ASSERT_TRUE(dispatchUntil([&] { return list.shownRecordRow(2)->getFavorite().isShownFavorite(); }, 3000));
+    EXPECT_TRUE(list.shownRecordRow(1)->getFavorite().isShownFavorite());
+
+    // A pack row alone: the heart from a job, the count from its entry, then
+    // from a job when no search's entry carries the pack.
+    QXVPackRowBase<QXVDBSample> row(pi(), QXVPackRowBase<QXVDBSample>::Mode::packList);
+    row.setBounds(0, 0, 742, 122);
+    QXVDBPackEntry<QXVDBSamplePack> packEntry;
+    packEntry.pack = pack;
+    packEntry.packDownloadedCount = 3;
+    row.setEntry(packEntry, 0);
+    EXPECT_EQ(row.getStaticLayer().getCountText(), "3 Samples");
+    EXPECT_FALSE(row.getFavorite().isMarkKnown());
+    ASSERT_TRUE(dispatchUntil([&] { return row.getFavorite().isMarkKnown(); }, 3000));
+    EXPECT_TRUE(row.getFavorite().isShownFavorite());
+    QXVBrowserRowSupport::post(pi(), Names::PACK_DOWNLOADED_COUNT_UPDATED, juce::String(pack.uuid), 0);
+    ASSERT_TRUE(dispatchUntil([&] { return row.getDownloadedCount() == 0; }, 3000)) << "the database holds none";
+    EXPECT_EQ(row.getStaticLayer().getCountText(), "0 Samples");
+
+    // The pack's mark cleared elsewhere reaches the row's heart.
+    std::thread([&] { processor.getDatabaseManager()->getFavorites()->setFavorite(pack, false, false); }).join();
+    ASSERT_TRUE(dispatchUntil([&] { return !row.getFavorite().isShownFavorite(); }, 3000));
+
+    EXPECT_EQ(log.onMessageThread(), 0u) << (log.messageThread.empty() ? "" : log.messageThread.front());
+    EXPECT_GT(log.total(), 0u);
 }
