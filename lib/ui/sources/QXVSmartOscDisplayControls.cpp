@@ -50,7 +50,20 @@ public:
     ~TuningFollower() override { detachFromProperty(); }
 
 protected:
-    void onPropertyValueChanged(const juce::Identifier&) override { owner.updateTuningControls(); }
+    void onPropertyValueChanged(const juce::Identifier&) override
+    {
+        // The dropdown's own binding may hear of the change after this one:
+        // it is brought to the stored mode first, so the readouts follow it.
+        const auto stored = getPropertyValue();
+        auto& box = owner.tuningModeDropdown->getDropdownBase();
+        if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
+        {
+            const int mode = static_cast<int>(stored);
+            if (mode >= 0 && mode < box.getNumItems() && box.getSelectedItemIndex() != mode)
+                box.setSelectedItemIndex(mode, juce::dontSendNotification);
+        }
+        owner.updateTuningControls();
+    }
 
 private:
     QXVSmartOscDisplayControls& owner;
