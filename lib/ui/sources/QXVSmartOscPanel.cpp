@@ -48,7 +48,23 @@ public:
     ~DriveFollower() override { detachFromProperty(); }
 
 protected:
-    void onPropertyValueChanged(const juce::Identifier&) override { owner._updateActiveState(); }
+    void onPropertyValueChanged(const juce::Identifier&) override
+    {
+        // The dropdown's own binding may hear of the change after this one:
+        // it is brought to the stored type first, so the refresh reads it.
+        if (owner.driveTypeDropdown != nullptr)
+        {
+            const auto stored = getPropertyValue();
+            auto& box = owner.driveTypeDropdown->getDropdownBase();
+            if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
+            {
+                const int index = static_cast<int>(stored);
+                if (index >= 0 && index < box.getNumItems() && box.getSelectedItemIndex() != index)
+                    box.setSelectedItemIndex(index, juce::dontSendNotification);
+            }
+        }
+        owner._updateActiveState();
+    }
 
 private:
     QXVSmartOscPanel& owner;
