@@ -894,6 +894,21 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
     applySettings(voice.filter2Module, records.filters[1], true);
     voice.smartSubModule.oscillator.setParameters(records.smartSub, true);
     voice.smartSubModule.level.setGain(records.smartSubLevel, true);
+    {
+        // The sub's partial frequencies and gains are set by a rendered
+        // sample: one sample at middle C (folded into the display's range).
+        auto& sub = voice.smartSubModule.oscillator;
+        constexpr int displayNote = 60;
+        constexpr float displayFrequency = 261.62558f;
+        if (sub.noteNumber != displayNote || !(sub.noteFrequency == displayFrequency))
+        {
+            sub.noteNumber = displayNote;
+            sub.noteFrequency = displayFrequency;
+            sub.changed = true;
+        }
+        float left = 0.0f, right = 0.0f;
+        sub.renderSample(left, right, 1);
+    }
     // The content handler hands samples over on this thread; its message-side
     // copy is read here, never the audio side's.
     QXVSamplerModuleSettings sampler;

@@ -75,7 +75,7 @@ void QXVEngineArea::resized()
     const int half = (area.getWidth() - 8) / 2;
     // The wavetable panels keep their own 340 x 406 layout, shrunk to fit a
     // half of this narrower area.
-    const auto placeWavetablePanel = [](QXVOscillatorPanel& panel, juce::Rectangle<int> slot)
+    const auto placeWavetablePanel = [](juce::Component& panel, juce::Rectangle<int> slot)
     {
         panel.setBounds(0, 0, QXVOscillatorPanel::panelWidth, QXVOscillatorPanel::panelHeight);
         const float scale = juce::jmin(1.0f, static_cast<float>(slot.getWidth()) / QXVOscillatorPanel::panelWidth,
@@ -86,7 +86,7 @@ void QXVEngineArea::resized()
     placeWavetablePanel(*wavetablePanel1, area.withWidth(half));
     placeWavetablePanel(*wavetablePanel2, area.withTrimmedLeft(half + 8));
     granulatorPanel->setBounds(area);
-    smartOscPanel->setBounds(area.withWidth(half));
+    placeWavetablePanel(*smartOscPanel, area.withWidth(half));
     samplerPanel->setBounds(area.withTrimmedLeft(half + 8));
 }
 

@@ -1,0 +1,17 @@
+// The smart sub oscillator panel: on with its partial bars and a gain badge,
+// in the phase view, and off.
+
+#include "GalleryRender.h"
+#include "SmartOscSheets.h"
+
+#include "support/MessageLoop.h"
+
+TEST(Gallery, SmartOscPanels)
+{
+    GalleryInstance instance;
+    TessalyAudioProcessor offProcessor;
+    tessaly::gallery::SmartOscSheet sheet(&instance.processor, &offProcessor);
+    tessaly::test::runMessageLoopFor(20);
+    renderSheet(sheet, "smart oscillator panels");
+    instance.processor.releaseResources();
+}
