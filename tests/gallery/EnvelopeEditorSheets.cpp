@@ -10,7 +10,10 @@
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/modulation/QXVADSRContainer.h"
+#include "graph/QXVProcessorGroup.h"
 #include "ui/modulation/QXVADSRControl.h"
+#include "ui/modulation/QXVSynthEnvelopeFollowerContainer.h"
+#include "ui/modulation/QXVWaveformDisplay.h"
 
 namespace tessaly::gallery
 {
@@ -32,6 +35,17 @@ void setPlain(QXVProcessorInterface* processor, int module, int index, float val
 {
     if (auto* parameter = parameterOf(processor, module, index))
         parameter->setPlainValueNotifyingHost(value);
+}
+
+// Makes a module the live member of its modulation slot.
+void activate(QXVProcessorInterface* processor, int module)
+{
+    auto* graph = processor->getAudioGraphManager();
+    for (int g = 0; g < 9; ++g)
+        if (auto* group = graph->getProcessorGroup(g))
+            for (int i = 0; i < group->members.size(); ++i)
+                if (group->members[i]->moduleNumber == module)
+                    group->setActiveSlot(i);
 }
 
 // Renders blocks of silence, the first with a note on.
@@ -98,6 +112,45 @@ ModulatorEditorSheet::ModulatorEditorSheet(QXVProcessorInterface* processor, Con
                                     juce::Time::getCurrentTime(), 0, false);
         point.mouseEnter(over);
         add(std::move(slotEditor), 998, 142, "slot 1 envelope: synced, auto time scale, decay point readout");
+    }
+    else
+    {
+        activate(processor, 11);
+        activate(processor, 13);
+        tessaly::test::runMessageLoopFor(50);
+        auto* graph = processor->getAudioGraphManager();
+        graph->getNodeStateTree(11).setProperty("FollowerSource", 0, nullptr);
+        auto followerEditor = std::make_unique<QXVSynthEnvelopeFollowerContainer>(processor);
+        followerEditor->setSize(998, 142);
+        followerEditor->bindToModule(11);
+        followerEditor->getDisplay().takeNewValues();
+        // Notes that come and go, so that the trace rises and falls.
+        for (int k = 0; k < 6; ++k)
+        {
+            render(*audio, 30, true);
+            juce::AudioBuffer<float> buffer(juce::jmax(2, audio->getTotalNumOutputChannels()), 512);
+            for (int i = 0; i < 40; ++i)
+            {
+                juce::MidiBuffer midi;
+                if (i == 0)
+                    midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+                buffer.clear();
+                audio->processBlock(buffer, midi);
+            }
+            followerEditor->getDisplay().takeNewValues();
+        }
+        add(std::move(followerEditor), 998, 142, "envelope follower: engine out, trace of notes that come and go");
+
+        const std::pair<int, float> lfoValues[] = {{0, 1.5f}, {1, 0.45f}, {2, 0.0f}, {3, 0.7f}};
+        for (const auto& [index, value] : lfoValues)
+            setPlain(processor, 13, index, value);
+        graph->getNodeStateTree(13).setProperty("TriggerMode", 1, nullptr);
+        render(*audio, 20, false);
+        auto lfoDisplay = std::make_unique<QXVWaveformDisplay>(processor);
+        lfoDisplay->setSize(448, 119);
+        lfoDisplay->setModuleNumber(13);
+        lfoDisplay->setPreview(true, 0.2f, 0.3f);
+        add(std::move(lfoDisplay), 448, 119, "LFO display: level 0.7, morphing shape, phase and fade preview");
     }
     tessaly::test::runMessageLoopFor(20);
     int width = 0;
