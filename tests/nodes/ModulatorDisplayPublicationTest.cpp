@@ -61,6 +61,8 @@ TEST(ModulatorDisplayPublication, TheLfoSnapshotIsTheGlobalLfoAfterEachBlockAndC
 TEST(ModulatorDisplayPublication, EachFollowerHistoryKeepsThePeakOfItsSpan)
 {
     SlotModulatorRig<QXVSynthEnvelopeFollowerNode> rig(11, slotRow(1, 15));
+    // The history step (10 ms) is measured at the node's own rate.
+    rig.node.setRateAndBufferSizeDetails(48000.0, 512);
     rig.node.voiceLevelGain.store(1.0f);
     rig.node.followsVoiceSource.store(false);
     rig.set(QXVSynthEnvelopeFollowerNode::attackRow, 0.0005f, 0);
@@ -73,21 +75,23 @@ TEST(ModulatorDisplayPublication, EachFollowerHistoryKeepsThePeakOfItsSpan)
     const auto start = first->getWrittenCount();
     ASSERT_EQ(second->getWrittenCount(), start);
 
-    // A burst inside each 10 ms span: up and down again within it.
+    // A burst inside each 10 ms span (ten blocks of 48 samples): up and down again within it.
     std::vector<float> outputs;
-    for (int b = 0; b < 80; ++b)
-        outputs.push_back(rig.block(64, (b % 8) == 3 ? 0.9f : 0.0f));
+    for (int b = 0; b < 100; ++b)
+        outputs.push_back(rig.block(48, (b % 10) == 3 ? 0.9f : 0.0f));
     const auto written = first->getWrittenCount() - start;
-    ASSERT_GE(written, 9);
+    ASSERT_EQ(written, 10);
     ASSERT_EQ(second->getWrittenCount() - start, written);
-    float burstPeak = 0.0f;
-    for (float v : outputs)
-        burstPeak = std::max(burstPeak, v);
-    ASSERT_GT(burstPeak, 0.3f);
+    int spansWithSound = 0;
     for (std::int64_t k = 0; k < written; ++k)
     {
         const int index = static_cast<int>((first->writeIndex - written + k + first->capacity) % first->capacity);
+        float spanPeak = 0.0f;
+        for (int b = 0; b < 10; ++b)
+            spanPeak = std::max(spanPeak, outputs[static_cast<size_t>(k * 10 + b)]);
+        spansWithSound += spanPeak > 0.01f;
         EXPECT_EQ(first->getEntry(index), second->getEntry(index)) << k;
-        EXPECT_GT(second->getEntry(index), 0.5f * burstPeak) << "the span's burst is in its entry, " << k;
+        EXPECT_GE(second->getEntry(index), spanPeak) << "the span's peak is in its entry, " << k;
     }
+    EXPECT_GT(spansWithSound, 0);
 }
