@@ -71,6 +71,12 @@ public:
     float evaluateSingleShape(float position, int shapeType, float randomAmount) const noexcept;
     float sineShape(float position, float randomAmount) const noexcept;
     float triangleShape(float position, float randomAmount) const noexcept;
+    // The shape at a position as advance evaluates it (the picked shape or
+    // the morph), without moving anything.
+    float evaluateShape(float position) const noexcept
+    {
+        return singleShapeMode ? evaluateSingleShape(position, singleShapeType, randomize) : morph(position);
+    }
 
     // Drops the oldest random levels and draws new ones (an owner that lets two LFOs part ways).
     void rotateRandomValues() noexcept { _rotateRandomValues(); }

@@ -401,6 +401,7 @@ inline void QXVProcessorNodeBase::gatherLevel(QXVLevelHistory& history, float le
 {
     history.lastPushedLevel = level;
     auto& gathered = history.gatheredSamples;
+    auto& pendingPeak = history.pendingPeak;
     gathered += numSamples;
     if (gathered < levelStep)
     {

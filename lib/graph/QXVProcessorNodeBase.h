@@ -195,6 +195,9 @@ public:
     // one object.
     int gatheredSamples = 0;
     float lastPushedLevel = 0.0f;
+    // The highest level gathered toward the next entry, each history its own
+    // (a node that feeds two histories in one block keeps both peaks).
+    std::optional<float> pendingPeak;
 
     // Room for newCapacity entries, all 0 (allocates: prepare only). The
     // entries are fresh zero pages, which take memory only as they are written.
@@ -529,7 +532,6 @@ private:
     // Samples per history entry at levelStepRate.
     double levelStepRate = -1.0;
     int levelStep = 0;
-    std::optional<float> pendingPeak;
     void refreshLevelStep() noexcept;
     // pushOutputLevel for a history that exists, with the step refreshed.
     void gatherLevel(QXVLevelHistory& history, float level, int numSamples) noexcept;

@@ -161,6 +161,7 @@ void QXVSynthMorphingLFONode::renderBlock(juce::AudioBuffer<float>& buffer, juce
     if (float* out = outputChannel(buffer, 0))
         juce::FloatVectorOperations::fill(out, value, n);
     pushOutputLevel(0, value, n);
+    publishDisplaySnapshot();
     auto& voices = *voicedModsHandler;
     std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
 }
@@ -173,6 +174,56 @@ bool QXVSynthMorphingLFONode::restsWhileIdle() const noexcept
 void QXVSynthMorphingLFONode::advanceAtRest(int numSamples) noexcept
 {
     pushOutputLevel(0, globalLfo.advance(numSamples), numSamples);
+    publishDisplaySnapshot();
+}
+
+void QXVSynthMorphingLFONode::publishDisplaySnapshot() noexcept
+{
+    const auto& l = globalLfo;
+    DisplaySnapshot s;
+    s.phase = l.phase;
+    s.phaseOffset = l.phaseOffset;
+    s.lastShapeValue = l.lastShapeValue;
+    s.level = l.level;
+    s.shape = l.shape;
+    s.randomize = l.randomize;
+    s.fadeGain = l.fadeGain;
+    s.singleShapeType = l.singleShapeType;
+    s.playbackMode = l.playbackMode;
+    s.fadeLength = l.fadeLength;
+    s.fadeCounter = l.fadeCounter;
+    s.singleShapeMode = l.singleShapeMode;
+    s.fadeActive = l.fadeActive;
+    s.fadeOut = l.fadeOut;
+    s.segment = l.segment;
+    s.nextLevelsA = l.nextLevelsA;
+    s.nextLevelsB = l.nextLevelsB;
+    s.previousLevelsA = l.previousLevelsA;
+    s.previousLevelsB = l.previousLevelsB;
+    displaySnapshot.publish(s);
+}
+
+void QXVSynthMorphingLFONode::applySnapshot(const DisplaySnapshot& s, QXVMorphingLFO& l) noexcept
+{
+    l.phase = s.phase;
+    l.phaseOffset = s.phaseOffset;
+    l.lastShapeValue = s.lastShapeValue;
+    l.level = s.level;
+    l.shape = s.shape;
+    l.randomize = s.randomize;
+    l.fadeGain = s.fadeGain;
+    l.singleShapeType = s.singleShapeType;
+    l.playbackMode = s.playbackMode;
+    l.fadeLength = s.fadeLength;
+    l.fadeCounter = s.fadeCounter;
+    l.singleShapeMode = s.singleShapeMode;
+    l.fadeActive = s.fadeActive;
+    l.fadeOut = s.fadeOut;
+    l.segment = s.segment;
+    l.nextLevelsA = s.nextLevelsA;
+    l.nextLevelsB = s.nextLevelsB;
+    l.previousLevelsA = s.previousLevelsA;
+    l.previousLevelsB = s.previousLevelsB;
 }
 
 void QXVSynthMorphingLFONode::resyncToHost()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVMorphingLFO.h"
 #include "dsp/QXVNoteLevelModulationInfo.h"
 #include "dsp/QXVVoiceNoteOnState.h"
@@ -64,6 +65,37 @@ public:
     bool restsWhileIdle() const noexcept override;
     void advanceAtRest(int numSamples) noexcept override;
 
+    // What the LFO display draws of the global LFO, published at the end of
+    // every block (and every block skipped at rest) without allocating.
+    struct DisplaySnapshot
+    {
+        double phase = 0.0;
+        double phaseOffset = 0.0;
+        float lastShapeValue = 0.5f;
+        float level = 1.0f;
+        float shape = 0.0f;
+        float randomize = 0.0f;
+        float fadeGain = 1.0f;
+        int singleShapeType = 0;
+        int playbackMode = 0;
+        int fadeLength = 0;
+        int fadeCounter = 0;
+        bool singleShapeMode = false;
+        bool fadeActive = false;
+        bool fadeOut = false;
+        std::int64_t segment = 0;
+        QXVLevelRing nextLevelsA, nextLevelsB, previousLevelsA, previousLevelsB;
+    };
+    // Any thread: the latest snapshot into `out`; its publication number, 0
+    // (out untouched) before the first block.
+    std::uint64_t readDisplaySnapshot(DisplaySnapshot& out) const noexcept { return displaySnapshot.read(out); }
+    std::uint64_t getDisplayPublicationNumber() const noexcept { return displaySnapshot.getPublicationNumber(); }
+    // Puts a snapshot into an LFO of the reader's own, whose const shape
+    // functions then give the published shape.
+    static void applySnapshot(const DisplaySnapshot& snapshot, QXVMorphingLFO& lfo) noexcept;
+    // Audio thread: publishes the global LFO as it stands.
+    void publishDisplaySnapshot() noexcept;
+
     QXVMorphingLFO globalLfo;
     std::array<QXVMorphingLFO, maxVoices> voiceLfos;
     int voiceLfoCount = 0;
@@ -96,6 +128,7 @@ private:
         }
     };
     AppliedSettings voiceSettings;
+    QXVPublishedSnapshot<DisplaySnapshot> displaySnapshot;
     QXVSecondsMemo rateSeconds;
     bool voiceSettingsStale = true;
 };

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dsp/QXVMorphingLFO.h"
+#include "nodes/QXVSynthMorphingLFONode.h"
+#include "ui/toolkit/QXVComponent.h"
+
+#include <cstdint>
+#include <vector>
+
+// The picture of one cycle of a morphing LFO: on every frame it copies the
+// snapshot the LFO node published at its last block into an LFO of its own,
+// samples that LFO's shape across its width through the const shape
+// functions (nothing of the node's LFO is read or written), and draws it
+// scaled by the level over a dim full-level ghost, with a centre-fading fill
+// and the playhead at the node's phase. While the phase or fade slider of
+// its owner is dragged it also shows the phase start and the fade ramp.
+// Frames that bring no new snapshot and no preview change repaint nothing.
+// Message thread.
+class QXVWaveformDisplay : public QXVComponent
+{
+public:
+    static const juce::Colour ghostColour, curveColour, playheadColour, previewColour;
+
+    explicit QXVWaveformDisplay(QXVProcessorInterface* processorInterface);
+    ~QXVWaveformDisplay() override;
+
+    // The LFO node shown (a module number; one without a morphing LFO shows nothing).
+    void setModuleNumber(int module);
+    int getModuleNumber() const noexcept { return moduleNumber; }
+
+    // Written by the owner while its phase or fade slider is dragged.
+    void setPreview(bool active, float phase, float fadeRatio);
+    bool previewActive = false;
+    float previewPhase = 0.0f;
+    float fadeRatio = 0.0f;
+
+    // Takes the node's latest snapshot; false when there is none. The frame
+    // callback and paint call it.
+    bool takeSnapshot();
+    // The shape at a phase (0..1) of the last snapshot, with its polarity, held to 0..1.
+    float sampleAt(double phase) const noexcept;
+    // The playhead's phase and the present value of the last snapshot.
+    double playheadPhase() const noexcept;
+    float presentValue() const noexcept;
+    float displayLevel() const noexcept;
+    // y of a value at a scale: (1 - v s) plotH + 24.
+    float valueToY(float value, float scale) const noexcept;
+    int getPlotHeight() const noexcept { return plotHeight; }
+    const std::vector<float>& getSamples() const noexcept { return samples; }
+    int getPaintCount() const noexcept { return paintCount; }
+
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+    void vBlankCallback(double timestampSeconds) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void updateFrameCallback();
+
+private:
+    QXVSynthMorphingLFONode* findNode() const;
+    void sampleShape();
+    bool fadeRampShown() const;
+
+    int moduleNumber = -1;
+    QXVSynthMorphingLFONode::DisplaySnapshot snapshot;
+    bool hasSnapshot = false;
+    std::uint64_t shownPublication = 0, paintedPublication = 0;
+    QXVMorphingLFO displayLfo;
+    std::vector<float> samples;
+    juce::Path ghostPath, curvePath, fillPath;
+    int plotHeight = 0;
+    int paintCount = 0;
+    bool shownPreview = false;
+    float shownPreviewPhase = 0.0f, shownFadeRatio = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVWaveformDisplay)
+};
