@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 // The sampler's views: the waveform's paint with a 60-second sample, with 40
@@ -69,7 +70,6 @@ void BM_SamplerWaveformPaint(benchmark::State& state)
     QXVSamplerPanel panel(&processor);
     panel.setBounds(0, 0, 340, 406);
     auto& waveform = panel.getWaveformControls().getWaveform();
-    waveform.handleMessage(nullptr);
     waveform.takeSample();
     juce::MidiBuffer midi;
     for (int n = 0; n < state.range(1); ++n)
@@ -147,9 +147,12 @@ void BM_SamplerDropImport(benchmark::State& state)
         out.release();
         juce::AudioBuffer<float> block(2, 65536);
         for (int i = 0; i < 65536; ++i)
-            block.setSample(0, i, std::sin(0.01f * static_cast<float>(i))), block.setSample(1, i, block.getSample(0, i));
+        {
+            block.setSample(0, i, std::sin(0.01f * static_cast<float>(i)));
+            block.setSample(1, i, block.getSample(0, i));
+        }
         for (juce::int64 done = 0; done < frames; done += 65536)
-            writer->writeFromAudioSampleBuffer(block, 0, static_cast<int>(juce::jmin<juce::int64>(65536, frames - done)));
+            writer->writeFromAudioSampleBuffer(block, 0, static_cast<int>(std::min<juce::int64>(65536, frames - done)));
     }
     QXVSamplerPanel panel(&processor);
     panel.setBounds(0, 0, 340, 406);

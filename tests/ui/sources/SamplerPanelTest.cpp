@@ -13,6 +13,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "dsp/QXVInMemorySample.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
@@ -394,6 +395,59 @@ TEST_F(SamplerTest, ANewerQueuedInstallOvertakesAnOlderOne)
     EXPECT_EQ(installed, 1);
     EXPECT_EQ(handler().getRecords().samplerSample.uuid, b.uuid);
     EXPECT_EQ(synthState().getProperty("SamplerSampleUUID").toString(), juce::String(b.uuid));
+}
+
+TEST_F(SamplerTest, EachSoundingVoiceDrawsItsPlayHeadAtItsPublishedGain)
+{
+    juce::AudioBuffer<float> audio(1, 96000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample(0, i, 0.5f * std::sin(0.03f * static_cast<float>(i)));
+    auto sample = std::make_shared<QXVInMemorySample>(pi()->getAudioFormatManager());
+    sample->setAudio(std::move(audio), 48000.0f);
+    setProperty("SamplerActive", true);
+    handler().installSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler, sample);
+    auto panel = makePanel();
+    auto& waveform = panel->getWaveformControls().getWaveform();
+    waveform.takeSample();
+    ASSERT_TRUE(waveform.hasSample());
+
+    const auto paintHeads = [&]
+    {
+        juce::Image image(juce::Image::ARGB, waveform.getWidth(), waveform.getHeight(), true);
+        juce::Graphics g(image);
+        waveform.paintOverChildren(g);
+        return image;
+    };
+    const auto render = [&](juce::MidiBuffer midi, int blocks)
+    {
+        juce::AudioBuffer<float> buffer(2, 64);
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            instance.processor->processBlock(buffer, midi);
+            midi.clear();
+        }
+    };
+    juce::MidiBuffer notes;
+    for (int n : {0, 1, 2})
+        notes.addEvent(juce::MidiMessage::noteOn(2 + n, 60 + 4 * n, 0.9f), 0);
+    render(notes, 150);
+
+    std::vector<QXVSamplerHeadReading> heads;
+    for (auto* voice : node().getVoiceHandler().voices)
+        if (const auto head = voice->getSamplerHead(); head.position >= 0.0)
+            heads.push_back(head);
+    ASSERT_EQ(heads.size(), 3u) << "three notes held";
+    const auto image = paintHeads();
+    const double n = waveform.getShownSample()->getLength();
+    for (const auto& head : heads)
+    {
+        const int x = static_cast<int>(std::floor(head.position * waveform.getWidth() / n));
+        const auto pixel = image.getPixelAt(x, 2);
+        const int expected = head.gain >= 1.0f ? 255 : static_cast<int>(std::nearbyint(head.gain * 255.0f));
+        EXPECT_NEAR(pixel.getAlpha(), expected, 3) << "x " << x;
+        EXPECT_GT(pixel.getBrightness(), 0.85f) << "x " << x;
+    }
 }
 
 TEST_F(SamplerTest, ThePanelIsLaidOutAsItsTableSays)
