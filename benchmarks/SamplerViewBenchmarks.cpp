@@ -183,6 +183,8 @@ void BM_SamplerDropImport(benchmark::State& state)
     }
     state.counters["import_ms"] = median(totals);
     state.counters["stall_ms"] = median(stalls);
+    // The first drop replaces an empty sample; later ones free the one before.
+    state.counters["first_stall_ms"] = stalls.empty() ? 0.0 : stalls.front();
     processor.releaseResources();
 }
 BENCHMARK(BM_SamplerDropImport)->Arg(50)->Arg(200)->Iterations(2)->Unit(benchmark::kMillisecond);

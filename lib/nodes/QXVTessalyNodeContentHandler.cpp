@@ -479,7 +479,14 @@ void QXVTessalyNode_ContentHandler::finishQueuedInstall(SampleTarget target, con
             setStateProperty("SamplerFlexProcessingMode", flex->processingMode);
         }
     }
+    // The replaced original may be large: it is freed on a pool thread.
+    auto replaced = std::move(sampler ? samplerOriginal : granularOriginal);
     (sampler ? samplerOriginal : granularOriginal) = original;
+    if (auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+        pools != nullptr && replaced != nullptr && replaced.use_count() == 1)
+        pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                          "FreeSampleJob", [replaced]() mutable { replaced.reset(); }, 5),
+                      juce::String(), juce::String());
     // Converted for the rate of the request; a prepare since then converts anew.
     if (isLive() && playable->getSampleRate() != static_cast<float>(node->getSampleRate()))
         playable = playableFrom(original, node->getSampleRate());
