@@ -122,7 +122,7 @@ QXVSamplerWaveform::QXVSamplerWaveform(QXVProcessorInterface* processorInterface
     thumbnail->setInterceptsMouseClicks(false, false);
     addChildComponent(*thumbnail);
 
-    dropIcon.setData(QXVBinaryData::Sample_Drop_Icon_svg, static_cast<size_t>(QXVBinaryData::Sample_Drop_Icon_svgSize));
+    dropIcon.setData(QXVBinaryData::Load_Drop_Icon_svg, static_cast<size_t>(QXVBinaryData::Load_Drop_Icon_svgSize));
     dropIcon.setColour(juce::Colour(dropIconColour));
 
     markerGroup = std::make_unique<QXVStartEndMarkerGroup>(processorInterface);
@@ -134,8 +134,8 @@ QXVSamplerWaveform::QXVSamplerWaveform(QXVProcessorInterface* processorInterface
     browseButton->setStyle(3);
     if (auto* style = browseButton->style.get())
     {
-        style->icon.setData(QXVBinaryData::Sample_Import_Folder_Icon_svg,
-                            static_cast<size_t>(QXVBinaryData::Sample_Import_Folder_Icon_svgSize));
+        style->icon.setData(QXVBinaryData::Folder_Icon_svg,
+                            static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
         style->colourOff = style->colourOn = juce::Colour(browseColour);
         style->colourOffOver = style->colourOnOver = juce::Colour(browseOverColour);
     }
