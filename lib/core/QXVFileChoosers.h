@@ -40,4 +40,14 @@ Hook currentFileChooser();
 // never runs it.
 void launchAsync(std::unique_ptr<juce::FileChooser>& holder, const Request& request, juce::Component* target,
                  Chosen callback);
+
+// Choosers that may return several files or folders (canSelectMultipleItems):
+// the callback gets every chosen entry in order, none on cancel.
+using ChosenMany = std::function<void(const juce::Array<juce::File>& chosen)>;
+using ManyHook = std::function<void(const Request& request, ChosenMany chosen)>;
+ManyHook setMultiFileChooserForTesting(ManyHook hook);
+ManyHook currentMultiFileChooser();
+// As launchAsync, with every chosen entry.
+void launchAsyncMany(std::unique_ptr<juce::FileChooser>& holder, const Request& request, juce::Component* target,
+                     ChosenMany callback);
 } // namespace QXVFileChoosers

@@ -4,6 +4,7 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/content/QXVContentLoadFailures.h"
 #include "managers/content/QXVSampleRecordSettings.h"
@@ -70,6 +71,7 @@ QXVTessalyNode_ContentHandler::QXVTessalyNode_ContentHandler(QXVProcessorInterfa
 QXVTessalyNode_ContentHandler::~QXVTessalyNode_ContentHandler()
 {
     stopTimer();
+    lifetimeToken.reset();
 }
 
 bool QXVTessalyNode_ContentHandler::isLive() const noexcept
@@ -284,6 +286,7 @@ bool QXVTessalyNode_ContentHandler::setDBSample(SampleTarget target, const QXVDB
     if (processor == nullptr)
         return false;
     const bool sampler = target == SampleTarget::sampler;
+    ++installGeneration(target);
     if (!record.factory && !isContentUuid(record.uuid))
     {
         processor->log() << QXVLogLevel::WARN << "Sample not installed: its uuid is no content uuid";
@@ -340,6 +343,7 @@ void QXVTessalyNode_ContentHandler::clearSample(SampleTarget target, bool writeS
 {
     assertMessageThread(isLive());
     const bool sampler = target == SampleTarget::sampler;
+    ++installGeneration(target);
     {
         const std::lock_guard<std::mutex> guard(lock);
         (sampler ? records.samplerSample : records.granularSample) = QXVDBSample();
@@ -371,6 +375,125 @@ void QXVTessalyNode_ContentHandler::installSample(SampleTarget target, std::shar
             processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr);
     (target == SampleTarget::sampler ? samplerOriginal : granularOriginal) = sample;
     handOverSample(target, std::move(sample));
+}
+
+void QXVTessalyNode_ContentHandler::installSampleQueued(SampleTarget target, const QXVDBSample& record,
+                                                        bool writeState, std::function<void(bool)> done)
+{
+    auto* processor = processorInterface;
+    const auto generation = ++installGeneration(target);
+    const std::weak_ptr<bool> token = lifetimeToken;
+    const auto fail = [done, token]
+    {
+        if (done)
+            juce::MessageManager::callAsync([done, token] { if (!token.expired()) done(false); });
+    };
+    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
+    juce::File file;
+    if (pools == nullptr || (!record.factory && !isContentUuid(record.uuid)) ||
+        !QXVContentFiles::findItemFile(processor, record, file))
+    {
+        if (processor != nullptr)
+            processor->log() << QXVLogLevel::WARN << "Queued sample install refused: no file for the record";
+        fail();
+        return;
+    }
+
+    // The rate is read now; a prepare in between is caught when the result lands.
+    const double rate = isLive() ? node->getSampleRate() : 0.0;
+    auto* formats = processor->getAudioFormatManager();
+    ++queuedInstalls;
+    auto work = [this, token, target, record, writeState, done, generation, rate, formats, file, processor]
+    {
+        const auto current = [this, target, generation] { return installGeneration(target).load() == generation; };
+        std::shared_ptr<QXVInMemorySample> original, playable;
+        std::optional<int> root;
+        std::optional<QXVSampleRecordSettings::Flex> flex;
+        bool ok = false;
+        if (current())
+        {
+            original = std::make_shared<QXVInMemorySample>(formats);
+            const auto status = original->loadFromFile(file.getFullPathName());
+            ok = status == QXVInMemorySample::loadedOk && current();
+            if (status != QXVInMemorySample::loadedOk)
+                processor->log() << QXVLogLevel::WARN << "Queued sample install: the file did not load ("
+                                 << juce::String(status) << "): " << file.getFullPathName();
+            if (ok)
+            {
+                // The record's settings are looked up here, away from the message thread.
+                if (writeState)
+                {
+                    const auto uuid = text(record.uuid);
+                    root = QXVSampleRecordSettings::rootNoteOf(processor, uuid);
+                    if (target == SampleTarget::sampler)
+                        flex = QXVSampleRecordSettings::flexSettingsOf(processor, uuid);
+                }
+                playable = original;
+                if (rate > 0.0 && original->getSampleRate() != static_cast<float>(rate))
+                {
+                    playable = std::make_shared<QXVInMemorySample>(formats);
+                    playable->setAudio(juce::AudioBuffer<float>(original->getBuffer()), original->getSampleRate());
+                    playable->resampleTo(static_cast<float>(rate));
+                }
+            }
+        }
+        juce::MessageManager::callAsync(
+            [this, token, target, record, writeState, done, generation, ok, original, playable, root, flex]
+            {
+                if (token.expired())
+                    return;
+                --queuedInstalls;
+                // Overtaken by a newer install of the same target.
+                const bool applies = ok && installGeneration(target).load() == generation;
+                if (applies)
+                    finishQueuedInstall(target, record, writeState, root, flex, original, playable);
+                if (done)
+                    done(applies);
+            });
+    };
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("InstallSampleJob", std::move(work), 5), juce::String(),
+                  juce::String());
+}
+
+void QXVTessalyNode_ContentHandler::finishQueuedInstall(SampleTarget target, const QXVDBSample& record,
+                                                        bool writeState, std::optional<int> root,
+                                                        std::optional<QXVSampleRecordSettings::Flex> flex,
+                                                        std::shared_ptr<QXVInMemorySample> original,
+                                                        std::shared_ptr<QXVInMemorySample> playable)
+{
+    const bool sampler = target == SampleTarget::sampler;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        (sampler ? records.samplerSample : records.granularSample) = record;
+    }
+    if (writeState)
+    {
+        const auto uuid = text(record.uuid);
+        setStateProperty(sampler ? "SamplerSampleUUID" : "GranularSampleUUID", uuid);
+        setStateProperty(sampler ? "SamplerSampleName" : "GranularSampleName", text(record.display_name));
+        if (root)
+            setStateProperty(sampler ? "SamplerSampleRootNote" : "GranularSampleRootNote", *root);
+        if (sampler && flex)
+        {
+            setStateProperty("SamplerFlexSourceBPM", flex->sourceBpm);
+            setStateProperty("SamplerFlexProcessingMode", flex->processingMode);
+        }
+    }
+    // The replaced original may be large: it is freed on a pool thread.
+    auto replaced = std::move(sampler ? samplerOriginal : granularOriginal);
+    (sampler ? samplerOriginal : granularOriginal) = original;
+    if (auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+        pools != nullptr && replaced != nullptr && replaced.use_count() == 1)
+        pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                          "FreeSampleJob", [replaced]() mutable { replaced.reset(); }, 5),
+                      juce::String(), juce::String());
+    // Converted for the rate of the request; a prepare since then converts anew.
+    if (isLive() && playable->getSampleRate() != static_cast<float>(node->getSampleRate()))
+        playable = playableFrom(original, node->getSampleRate());
+    else if (!isLive())
+        playable = original;
+    handOverSample(target, std::move(playable));
+    post(sampler ? QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED : QXVMessageNames::GRANULAR_NEW_SAMPLE_LOADED);
 }
 
 void QXVTessalyNode_ContentHandler::prepareToPlay(double sampleRate)

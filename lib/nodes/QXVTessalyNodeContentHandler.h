@@ -2,14 +2,18 @@
 
 #include "dsp/QXVInMemorySample.h"
 #include "dsp/QXVRawWavetableFrames.h"
+#include "managers/content/QXVSampleRecordSettings.h"
 #include "managers/database_manager/QXVContentRecords.h"
 
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QXVProcessorInterface;
@@ -156,6 +160,24 @@ public:
     // (the caller converted it) and kept as the original for later prepares.
     void installSample(SampleTarget target, std::shared_ptr<QXVInMemorySample> sample);
 
+    // The queued form of setDBSamplerSample / setDBGranularSample, for files
+    // of any size: the file is found here, read and converted to the node's
+    // rate on a job of the import pool (5), and installed on the message
+    // thread as the synchronous form does (record, state, original and
+    // converted copy, the loaded message). A newer queued install of the same
+    // target overtakes an older one still running; a synchronous install or a
+    // clear overtakes it too. `done`, when set, runs on the message thread with
+    // the outcome (false also for a file that cannot be found or read, which
+    // is logged here and left for the caller to report); it is dropped when
+    // the handler is gone. Message thread.
+    void installSampleQueued(SampleTarget target, const QXVDBSample& record, bool writeState,
+                             std::function<void(bool installed)> done = {});
+    // Queued installs started and not yet finished or dropped.
+    int getNumQueuedInstalls() const noexcept { return queuedInstalls.load(); }
+    // Held by callers whose results come back after the handler may be gone:
+    // expired once it is destroyed (message thread).
+    std::weak_ptr<bool> getLifetimeToken() const { return lifetimeToken; }
+
     // The node's prepare (message thread): each held sample is converted anew
     // from its file-rate data to `sampleRate` and handed over.
     void prepareToPlay(double sampleRate);
@@ -209,8 +231,21 @@ private:
     void post(const juce::String& name);
     void scheduleRelease();
 
+    void finishQueuedInstall(SampleTarget target, const QXVDBSample& record, bool writeState,
+                             std::optional<int> root, std::optional<QXVSampleRecordSettings::Flex> flex,
+                             std::shared_ptr<QXVInMemorySample> original,
+                             std::shared_ptr<QXVInMemorySample> playable);
+    std::atomic<std::uint64_t>& installGeneration(SampleTarget target) noexcept
+    {
+        return target == SampleTarget::sampler ? samplerGeneration : granularGeneration;
+    }
+
     mutable std::mutex lock;
     Records records;
+    std::shared_ptr<bool> lifetimeToken = std::make_shared<bool>(true);
+    // Numbers the installs of each target: only the newest queued one applies.
+    std::atomic<std::uint64_t> samplerGeneration{0}, granularGeneration{0};
+    std::atomic<int> queuedInstalls{0};
 
     std::array<std::shared_ptr<const QXVRawWavetableFrames>, 2> installedFrames;
     std::shared_ptr<const QXVRawWavetableFrames> builtInFrames;

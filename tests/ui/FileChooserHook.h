@@ -39,4 +39,34 @@ struct FileChooserHook
     std::vector<QXVFileChoosers::Chosen> pending;
     QXVFileChoosers::Hook previous;
 };
+
+// The same for the choosers of several files or folders.
+struct MultiFileChooserHook
+{
+    MultiFileChooserHook()
+    {
+        previous = QXVFileChoosers::setMultiFileChooserForTesting(
+            [this](const QXVFileChoosers::Request& request, QXVFileChoosers::ChosenMany chosen)
+            {
+                requests.push_back(request);
+                pending.push_back(std::move(chosen));
+            });
+    }
+    ~MultiFileChooserHook() { QXVFileChoosers::setMultiFileChooserForTesting(std::move(previous)); }
+    MultiFileChooserHook(const MultiFileChooserHook&) = delete;
+    MultiFileChooserHook& operator=(const MultiFileChooserHook&) = delete;
+
+    // Answers the last chooser with the entries (none: cancelled).
+    void answer(const juce::Array<juce::File>& files)
+    {
+        ASSERT_FALSE(pending.empty());
+        auto chosen = std::move(pending.back());
+        pending.pop_back();
+        chosen(files);
+    }
+
+    std::vector<QXVFileChoosers::Request> requests;
+    std::vector<QXVFileChoosers::ChosenMany> pending;
+    QXVFileChoosers::ManyHook previous;
+};
 } // namespace tessaly::test::ui

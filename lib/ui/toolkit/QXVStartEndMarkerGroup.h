@@ -120,6 +120,7 @@ public:
 
 private:
     friend class QXVSampleMarker;
+    friend class QXVSamplerPanel; // its readouts move the markers as drags
 
     // A marker has just been moved: its position becomes a value (limited,
     // perhaps snapped), it is centred there, and its parameter is written.

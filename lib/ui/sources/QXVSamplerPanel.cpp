@@ -1,0 +1,513 @@
+#include "ui/sources/QXVSamplerPanel.h"
+
+#include "constants/QXVFonts.h"
+#include "constants/QXVHelpTexts.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVNumberedHelpTexts.h"
+#include "managers/QXVMessageManager.h"
+#include "parameters/QXVTextToValue.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVValueReadoutSlider.h"
+
+#include <QXVBinaryData.h>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+constexpr int synthModule = 52;
+constexpr int startRow = 278, endRow = 279, loopStartRow = 280, fadeInRow = 282, fadeOutRow = 283,
+              crossfadeRow = 284, unisonCountRow = 285, levelRow = 286, panRow = 287, pitchRow = 288,
+              fineTuneRow = 289, unisonDetuneRow = 291, unisonWidthRow = 292, cutoffRow = 293, flexSpeedRow = 294;
+constexpr float offIconAngle = 1.5707964f;
+constexpr juce::uint32 greyLabel = 0xffa6aec0;
+constexpr juce::uint32 lightLabel = 0xfff2f2f5;
+constexpr juce::uint32 bpmTextColour = 0xfffbcb15;
+
+std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* p, const juce::String& caption,
+                                                   juce::uint32 colour)
+{
+    auto readout = std::make_unique<QXVValueReadoutSlider>(p);
+    readout->setFont(QXVFonts::inter10());
+    auto& look = readout->getLookAndFeelOfSlider();
+    look.caption = caption;
+    look.captionColour = juce::Colour(colour);
+    return readout;
+}
+
+std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* p, int style, const juce::String& label,
+                                          std::initializer_list<const char*> items, bool separatorAfterFirst,
+                                          bool separatorAtEnd)
+{
+    auto dropdown = std::make_unique<QXVDropdown>(p);
+    dropdown->setStyle(style);
+    if (label.isNotEmpty())
+    {
+        auto& look = dropdown->getStyle();
+        look.labelText = label;
+        look.labelColour = juce::Colour(greyLabel);
+        look.font = QXVFonts::inter10();
+        dropdown->_updateLookAndFeel();
+    }
+    auto& base = dropdown->getDropdownBase();
+    int id = 1;
+    for (const char* item : items)
+    {
+        base.addItem(item, id);
+        if (id == 1 && separatorAfterFirst)
+            base.addSeparator();
+        ++id;
+    }
+    if (separatorAtEnd)
+        base.addSeparator();
+    return dropdown;
+}
+
+} // namespace
+
+QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVComponent(p)
+{
+    setRepaintsOnMouseActivity(false);
+    setName("Sampler");
+    getShadow().setDrawingEnabled(true, false);
+    getShadow().setStyle(19);
+    const auto& texts = QXVHelpTexts::samplerSource();
+    const auto& unisonTexts = QXVHelpTexts::unison();
+    const auto& source = QXVHelpTexts::soundSourceControls();
+    const auto& sample = QXVHelpTexts::sampleSettings();
+
+    powerButton = std::make_unique<QXVButton>(p);
+    powerButton->fadeAroundWrites = true;
+    powerButton->setStyle(24);
+    powerButton->setButtonText("Sampler");
+    if (auto* style = powerButton->style.get())
+        style->icon.setData(QXVBinaryData::Power_Button_Small_svg,
+                            static_cast<size_t>(QXVBinaryData::Power_Button_Small_svgSize));
+    powerButton->iconRotationOff = offIconAngle;
+    powerButton->onClick = [this] { _refreshControls(); };
+    powerButton->onBoundValueChanged = [this] { _refreshControls(); };
+    powerButton->attachToProperty(synthModule, "SamplerActive");
+    addAndMakeVisible(*powerButton);
+
+    waveformControls = std::make_unique<QXVSamplerWaveformControls>(p, this);
+    addAndMakeVisible(*waveformControls);
+
+    panelIcon.setData(QXVBinaryData::sampler_panel_icon_svg, static_cast<size_t>(QXVBinaryData::sampler_panel_icon_svgSize));
+
+    const auto makeKnob = [this, p](int style, int row)
+    {
+        auto knob = std::make_unique<QXVKnobContainer>(p);
+        knob->setStyle(style);
+        knob->attachToParameter(row);
+        addAndMakeVisible(*knob);
+        return knob;
+    };
+    pitch = std::make_unique<QXVKnobContainer>(p);
+    pitch->setStyle(5);
+    pitch->getKnob().useIntervalOverride = true; // whole semitones
+    pitch->getKnob().intervalOverride = 1.0f;
+    pitch->attachToParameter(pitchRow);
+    addAndMakeVisible(*pitch);
+    fineTune = makeKnob(5, fineTuneRow);
+    pan = makeKnob(5, panRow);
+    level = makeKnob(5, levelRow);
+
+    start = makeReadout(p, "Start", greyLabel);
+    start->attachToParameter(startRow);
+    end = makeReadout(p, "End", greyLabel);
+    end->attachToParameter(endRow);
+    loopStart = makeReadout(p, "Loop Start", greyLabel);
+    loopStart->attachToParameter(loopStartRow);
+    fadeIn = makeReadout(p, "Fade In", greyLabel);
+    fadeIn->attachToParameter(fadeInRow);
+    fadeOut = makeReadout(p, "Fade Out", greyLabel);
+    fadeOut->attachToParameter(fadeOutRow);
+    crossfade = makeReadout(p, "Crossfade", greyLabel);
+    crossfade->attachToParameter(crossfadeRow);
+    for (auto* readout : {start.get(), end.get(), loopStart.get(), fadeIn.get(), fadeOut.get(), crossfade.get()})
+        addAndMakeVisible(*readout);
+
+    startLink = std::make_unique<QXVButton>(p);
+    startLink->setStyle(10);
+    startLink->setClickingTogglesState(true);
+    if (auto* style = startLink->style.get())
+        style->icon.setData(QXVBinaryData::sampler_start_end_link_icon_svg,
+                            static_cast<size_t>(QXVBinaryData::sampler_start_end_link_icon_svgSize));
+    startLink->attachToProperty(synthModule, "SamplerSyncStandardAndLoopPhases");
+    startLink->onClick = [this] { waveformControls->getWaveform().getMarkerGroup()._updateFromParameters(true, true, true); };
+    addAndMakeVisible(*startLink);
+
+    unisonDetune = makeKnob(4, unisonDetuneRow);
+    unisonWidth = makeKnob(4, unisonWidthRow);
+    for (auto* knob : {unisonDetune.get(), unisonWidth.get()})
+    {
+        knob->getKnob().onDragStart = [this] { startUnisonPreview(); };
+        knob->getKnob().onDragEnd = [this] { endUnisonPreview(); };
+        knob->onValueChange = [this] { waveformControls->getWaveform().repaint(); };
+    }
+
+    filterMode = makeDropdown(p, QXVDropdown::DarkMini, {}, {"Off", "HPF", "LPF", "BPF", "Notch"}, true, false);
+    filterMode->getDropdownBase().onChange = [this] { _refreshControls(); };
+    filterMode->getDropdownBase().attachToProperty(synthModule, "SamplerFilterMode");
+    addAndMakeVisible(*filterMode);
+    cutoff = makeKnob(4, cutoffRow);
+
+    voices = makeReadout(p, "Voices", lightLabel);
+    voices->getSlider().setRange(1.0, 16.0, 1.0);
+    voices->attachToParameter(unisonCountRow);
+    voices->getSlider().onDragStart = [this] { startUnisonPreview(); };
+    voices->getSlider().onDragEnd = [this] { endUnisonPreview(); };
+    voices->getSlider().onValueChange = [this]
+    {
+        applyVoicesColour();
+        waveformControls->getWaveform().repaint();
+    };
+    addAndMakeVisible(*voices);
+
+    warpMode = makeDropdown(p, QXVDropdown::FlatTextWithLabel, "Warp", {"Repitch", "Flex"}, false, true);
+    warpMode->getDropdownBase().onChange = [this]
+    {
+        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+            bus->postMessage(QXVMessageNames::SAMPLER_WARP_MODE_CHANGED, {}, {}, {}, {});
+        _refreshControls();
+    };
+    warpMode->getDropdownBase().attachToProperty(synthModule, "SamplerWarpMode");
+    addAndMakeVisible(*warpMode);
+
+    bpm = makeReadout(p, "BPM", lightLabel);
+    bpm->getSlider().setRange(20.0, 400.0, 0.01);
+    {
+        const QXVTextToValue_Generic converter(juce::NormalisableRange<double>(20.0, 400.0, 0.01));
+        bpm->setTextConverters([converter](float v, bool unit) { return converter(v, unit); },
+                               [converter](const juce::String& t) { return converter(t); });
+    }
+    bpm->attachToProperty(synthModule, "SamplerFlexSourceBPM");
+    bpm->getLookAndFeelOfSlider().textColour = juce::Colour(bpmTextColour);
+    bpm->getLookAndFeelOfSlider().normalTextColour = juce::Colour(bpmTextColour);
+    bpm->getSlider().onDragStart = [this] { bpm->getSlider().setRange(20.0, 400.0, 1.0); };
+    bpm->getSlider().onDragEnd = [this] { bpm->getSlider().setRange(20.0, 400.0, 0.01); };
+    addAndMakeVisible(*bpm);
+
+    flexSpeed = makeKnob(4, flexSpeedRow);
+    speedMode = makeDropdown(p, QXVDropdown::DarkMini, {}, {"Free", "Ratio"}, false, false);
+    speedMode->getDropdownBase().attachToProperty(synthModule, "SamplerFlexSpeedTessalyMapping");
+    speedMode->getDropdownBase().onChange = [this] { _refreshControls(); };
+    addAndMakeVisible(*speedMode);
+    material = makeDropdown(p, QXVDropdown::FlatTextWithLabel, "Material", {"Clean", "Drum", "Bass"}, false, false);
+    material->getDropdownBase().onChange = [this] { _refreshControls(); };
+    material->getDropdownBase().attachToProperty(synthModule, "SamplerFlexProcessingMode");
+    addAndMakeVisible(*material);
+
+    picker = std::make_unique<QXVSamplerContentPopup>(p);
+    addAndMakeVisible(*picker);
+    picker->setBrowserOpen(false);
+
+    overlay = std::make_unique<QXVBypassOverlay>(p);
+    overlay->icon.setData(QXVBinaryData::Sampler_Bypass_Icon_svg,
+                          static_cast<size_t>(QXVBinaryData::Sampler_Bypass_Icon_svgSize));
+    overlay->icon.setColour(juce::Colour(iconOnColour));
+    overlay->getButton().onClick = [this]
+    {
+        if (!isSamplerOn())
+        {
+            switchOn();
+            _refreshControls();
+        }
+    };
+    addAndMakeVisible(*overlay);
+    powerButton->toFront(false);
+
+    built = true;
+    _refreshControls();
+    _setupBindedDragUX();
+    listenForMessage(QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED);
+    listenForMessage(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER);
+    listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
+
+    warpMode->getDropdownBase().setTooltip(texts.warpMode);
+    unisonDetune->getKnob().setTooltip(unisonTexts.unisonDetune);
+    unisonWidth->getKnob().setTooltip(unisonTexts.unisonWidth);
+    voices->getSlider().setTooltip(unisonTexts.unisonVoices);
+    pitch->getKnob().setTooltip(source.pitch);
+    fineTune->getKnob().setTooltip(source.fineTune);
+    level->getKnob().setTooltip(source.level);
+    pan->getKnob().setTooltip(source.pan);
+    filterMode->getDropdownBase().setTooltip(sample.filterMode);
+    cutoff->getKnob().setTooltip(sample.filterCutoff);
+    fadeIn->getSlider().setTooltip(texts.fadeIn);
+    fadeOut->getSlider().setTooltip(texts.fadeOut);
+    crossfade->getSlider().setTooltip(texts.crossfade);
+    start->getSlider().setTooltip(texts.start);
+    end->getSlider().setTooltip(texts.end);
+    loopStart->getSlider().setTooltip(texts.loopStart);
+    startLink->setTooltip(texts.startLink);
+    flexSpeed->getKnob().setTooltip(texts.flexSpeed);
+    speedMode->getDropdownBase().setTooltip(texts.speedMode);
+    material->getDropdownBase().setTooltip(texts.sourceMaterial);
+    bpm->getSlider().setTooltip(texts.sourceBpm);
+    powerButton->setTooltip(QXVNumberedHelpTexts::appendBypassSuffix(powerButton->getButtonText()));
+
+    setSize(panelWidth, panelHeight);
+}
+
+QXVSamplerPanel::~QXVSamplerPanel()
+{
+    powerButton->onClick = nullptr;
+    powerButton->onBoundValueChanged = nullptr;
+    overlay->getButton().onClick = nullptr;
+    startLink->onClick = nullptr;
+    for (auto* knob : {unisonDetune.get(), unisonWidth.get()})
+    {
+        knob->getKnob().onDragStart = nullptr;
+        knob->getKnob().onDragEnd = nullptr;
+        knob->onValueChange = nullptr;
+    }
+    for (auto* readout : {voices.get(), bpm.get(), start.get(), end.get(), loopStart.get()})
+    {
+        readout->getSlider().onDragStart = nullptr;
+        readout->getSlider().onDragEnd = nullptr;
+        readout->getSlider().onValueChange = nullptr;
+    }
+    for (auto* dropdown : {filterMode.get(), warpMode.get(), speedMode.get(), material.get()})
+        dropdown->getDropdownBase().onChange = nullptr;
+}
+
+bool QXVSamplerPanel::isSamplerOn() const
+{
+    return powerButton->getToggleState();
+}
+
+void QXVSamplerPanel::switchOn()
+{
+    powerButton->setToggleState(true, juce::sendNotificationSync);
+}
+
+juce::Colour QXVSamplerPanel::voicesColourFor(float proportion)
+{
+    return juce::Colour(voicesLowColour).interpolatedWith(juce::Colour(voicesHighColour), proportion);
+}
+
+void QXVSamplerPanel::applyVoicesColour()
+{
+    const double value = voices->getSlider().getValue();
+    const float p = static_cast<float>(std::isfinite(value) ? value / 16.0 : 0.0);
+    voicesColour = voicesColourFor(p);
+    auto& look = voices->getLookAndFeelOfSlider();
+    look.textColour = voicesColour;
+    look.normalTextColour = voicesColour;
+    voices->getLabel().setColour(juce::Label::textColourId, voicesColour);
+    voices->getSlider().repaint();
+}
+
+void QXVSamplerPanel::_refreshControls()
+{
+    // Bindings answer while the panel is being built.
+    if (!built)
+        return;
+    const bool active = isSamplerOn();
+    for (auto* child : getChildren())
+        child->setEnabled(active);
+    picker->updateSelectorButton();
+    overlay->setVisible(!active);
+    overlay->setEnabled(!active);
+    auto& waveform = waveformControls->getWaveform();
+    if (active)
+    {
+        waveform.setCallVBlankCallback(true);
+        waveformControls->setInactive(false);
+        panelIcon.setColour(juce::Colour(iconOnColour));
+        cutoff->setEnabled(filterMode->getDropdownBase().getSelectedItemIndex() > 0);
+        const int playback = waveformControls->getPlaybackModeDropdown().getDropdownBase().getSelectedItemIndex();
+        const bool loop = playback == 1 || playback == 2;
+        fadeOut->setEnabled(!loop);
+        loopStart->setEnabled(loop);
+        startLink->setEnabled(loop);
+        crossfade->setEnabled(loop);
+    }
+    else
+    {
+        waveformControls->setInactive(true);
+        waveform.setCallVBlankCallback(false);
+        panelIcon.setColour(juce::Colour(iconOffColour));
+        picker->setBrowserOpen(false);
+    }
+    const int warp = warpMode->getDropdownBase().getSelectedItemIndex();
+    for (juce::Component* c : {static_cast<juce::Component*>(unisonDetune.get()), static_cast<juce::Component*>(unisonWidth.get()),
+                               static_cast<juce::Component*>(voices.get())})
+        c->setVisible(warp == 0);
+    for (juce::Component* c : {static_cast<juce::Component*>(material.get()), static_cast<juce::Component*>(flexSpeed.get()),
+                               static_cast<juce::Component*>(bpm.get()), static_cast<juce::Component*>(speedMode.get())})
+        c->setVisible(warp == 1);
+    waveform.getMarkerGroup().snapEnabled = warp == 1;
+    powerButton->setEnabled(true);
+    if (auto* style = powerButton->style.get())
+    {
+        const float angle = active ? powerButton->iconRotationOn : powerButton->iconRotationOff;
+        if (style->icon.rotation != angle)
+        {
+            style->icon.rotation = angle;
+            powerButton->repaint();
+        }
+    }
+    applyVoicesColour();
+    waveformControls->updateTuningControls();
+    repaint();
+}
+
+void QXVSamplerPanel::startUnisonPreview()
+{
+    auto& waveform = waveformControls->getWaveform();
+    waveform.unisonPreview = true;
+    for (auto* child : waveform.getChildren())
+        child->setVisible(false);
+    waveform.repaint();
+}
+
+void QXVSamplerPanel::endUnisonPreview()
+{
+    auto& waveform = waveformControls->getWaveform();
+    waveform.unisonPreview = false;
+    for (auto* child : waveform.getChildren())
+        child->setVisible(true);
+    const bool live = !waveform.inactive;
+    waveform.getThumbnail().setVisible(live && waveform.hasSample());
+    waveform.getMarkerGroup().setVisible(live && waveform.hasSample());
+    waveform.getBrowseButton().setVisible(live && waveform.isMouseOver(true));
+    waveform.repaint();
+}
+
+void QXVSamplerPanel::_setupBindedDragUX()
+{
+    for (auto* readout : {start.get(), end.get(), loopStart.get()})
+        readout->getSlider().onValueChange = [this, readout] { _applyBindedDrag(readout); };
+}
+
+void QXVSamplerPanel::_applyBindedDrag(QXVValueReadoutSlider* changed)
+{
+    auto& s = start->getSlider();
+    auto& e = end->getSlider();
+    auto& l = loopStart->getSlider();
+    if (changed == nullptr || changed == start.get() || changed == loopStart.get())
+    {
+        if (s.getValue() > e.getValue())
+            e.setValue(s.getValue(), juce::sendNotificationSync);
+        if (l.getValue() > e.getValue())
+            e.setValue(l.getValue(), juce::sendNotificationSync);
+    }
+    else if (changed == end.get())
+    {
+        if (e.getValue() < s.getValue())
+            s.setValue(e.getValue(), juce::sendNotificationSync);
+        if (e.getValue() < l.getValue())
+            l.setValue(e.getValue(), juce::sendNotificationSync);
+    }
+    if (!built || (changed != start.get() && changed != end.get() && changed != loopStart.get()))
+        return;
+
+    auto& waveform = waveformControls->getWaveform();
+    auto& group = waveform.getMarkerGroup();
+    auto& marker = changed == start.get() ? group.getStartMarker()
+                   : changed == end.get() ? group.getEndMarker()
+                                          : group.getLoopStartMarker();
+    const double v = changed->getSlider().getValue();
+    group.snapActive = false;
+    const int x = static_cast<int>(std::lround(waveform.getWidth() * (std::isfinite(v) ? v : 0.0)));
+    marker.setTopLeftPosition(x - marker.getWidth() / 2, marker.getY());
+    group._dragMarker(marker, false);
+    group._updateFromParameters(true, true, true);
+}
+
+void QXVSamplerPanel::handleMessage(const QXVMessage* message)
+{
+    if (message == nullptr)
+        return;
+    const auto& name = message->name;
+    if (name == QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED)
+        _refreshControls();
+    else if (name == QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER)
+    {
+        if (!isSamplerOn())
+            switchOn();
+        _refreshControls();
+    }
+    else if (name == QXVMessageNames::PRESET_LOAD_FINISHED)
+        _refreshControls();
+}
+
+void QXVSamplerPanel::paint(juce::Graphics& g)
+{
+    const int warp = warpMode->getDropdownBase().getSelectedItemIndex();
+    drawnBackplate = warp == 0 || warp == 1 ? warp : -1;
+    if (drawnBackplate >= 0)
+    {
+        // Drawn stand-ins of the two backplates: one plate, tinted by mode.
+        const auto image = juce::ImageCache::getFromMemory(QXVBinaryData::Wavetable_Panel_Backplate_png,
+                                                           QXVBinaryData::Wavetable_Panel_Backplate_pngSize);
+        if (image.isValid())
+            g.drawImage(image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        if (drawnBackplate == 1)
+        {
+            g.setColour(juce::Colour(0x0c8d7aff));
+            g.fillRoundedRectangle(getLocalBounds().toFloat().reduced(1.0f), 8.0f);
+        }
+    }
+    iconDrawn = !picker->isBrowserOpen();
+    if (iconDrawn)
+        panelIcon.drawAt(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f),
+                         juce::Justification::centred);
+}
+
+void QXVSamplerPanel::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    juce::Path outline;
+    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H), 8.0f);
+    getShadow().setShadowPath(outline);
+
+    powerButton->setBounds(1, 1, 79, 21);
+    picker->openBounds = {0, 0, W, H};
+    picker->closedBounds = {0, 0, W, 21};
+    picker->setBounds(picker->isBrowserOpen() ? picker->openBounds : picker->closedBounds);
+    waveformControls->setBounds(6, 26, 328, 141);
+
+    overlay->setBounds(0, 0, W, H);
+    const int innerW = juce::jmax(0, W - 2), innerH = juce::jmax(0, H - 2);
+    const int t = juce::jmin(21, innerH);
+    juce::Path shape;
+    shape.addRoundedRectangle(1.0f, static_cast<float>(1 + t), static_cast<float>(innerW),
+                              static_cast<float>(innerH - t), 7.0f, 7.0f, false, false, true, true);
+    overlay->shape = shape;
+    overlay->iconArea = waveformControls->getBounds().toFloat();
+    overlay->getButton().setBounds(0, 0, W, 23);
+
+    const int a = juce::jmax(0, juce::jmin(94, W - 14));
+    const int b = juce::jmax(0, juce::jmin(108, W - 14 - a));
+    const int c = juce::jmax(0, juce::jmin(124, W - 14 - a - b));
+    fadeIn->setBounds(7, 177, a, 13);
+    fadeOut->setBounds(7 + a, 177, b, 13);
+    crossfade->setBounds(7 + a + b, 177, c, 13);
+    startLink->setBounds(18, 197, 20, 20);
+    start->setBounds(55, 193, 66, 13);
+    end->setBounds(134, 193, 55, 13);
+    loopStart->setBounds(85, 208, 95, 13);
+    warpMode->setBounds(210, 196, 122, 22);
+    cutoff->setTopLeftPosition(35, 258);
+    filterMode->setBounds(cutoff->getX() + cutoff->getWidth() / 2 - 36, 242, 72, 17);
+    unisonDetune->setTopLeftPosition(126, 258);
+    unisonWidth->setTopLeftPosition(217, 258);
+    voices->setBounds(229, 242, 64, 17);
+    material->setBounds(W / 2 - 55, 262, 110, 10);
+    bpm->setBounds(132, 279, 76, 17);
+    flexSpeed->setTopLeftPosition(unisonWidth->getX(), unisonWidth->getY());
+    speedMode->setBounds(flexSpeed->getX() + flexSpeed->getWidth() / 2 - 36, 242, 72, 17);
+    pitch->setTopLeftPosition(13, 337);
+    fineTune->setTopLeftPosition(89, 337);
+    pan->setTopLeftPosition(163, 337);
+    level->setTopLeftPosition(239, 337);
+}
