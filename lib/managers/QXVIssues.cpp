@@ -4,26 +4,17 @@
 #include "managers/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <QXVBinaryData.h>
+
 #include <cstdlib>
 
 namespace QXVIssues
 {
 namespace
 {
-// 330 x 70 icons; the symbol sits in a 70 x 70 square at the left.
-const char warningTriangleSvg[] =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"330\" height=\"70\" viewBox=\"0 0 330 70\">"
-    "<path d=\"M35 6 L66 62 L4 62 Z\" fill=\"none\" stroke=\"#F2B84B\" stroke-width=\"4\" "
-    "stroke-linejoin=\"round\"/>"
-    "<rect x=\"32.5\" y=\"24\" width=\"5\" height=\"22\" rx=\"2\" fill=\"#F2B84B\"/>"
-    "<circle cx=\"35\" cy=\"53\" r=\"3\" fill=\"#F2B84B\"/></svg>";
-
-const char bellSvg[] =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"330\" height=\"70\" viewBox=\"0 0 330 70\">"
-    "<path d=\"M35 8 C23 8 18 18 18 30 L18 44 L12 52 L58 52 L52 44 L52 30 C52 18 47 8 35 8 Z\" fill=\"none\" "
-    "stroke=\"#8FD3F4\" stroke-width=\"4\" stroke-linejoin=\"round\"/>"
-    "<circle cx=\"35\" cy=\"59\" r=\"5\" fill=\"#8FD3F4\"/></svg>";
-
+// The paper plane of the forced download (330 x 70, the symbol in the 70 x 70
+// square at the left). The other icons are the embedded files
+// resources/icons/actionable_issue_panel_*, so each has one drawing.
 const char paperPlaneSvg[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"330\" height=\"70\" viewBox=\"0 0 330 70\">"
     "<path d=\"M6 34 L64 8 L50 62 L34 44 Z\" fill=\"none\" stroke=\"#8FD3F4\" stroke-width=\"4\" "
@@ -31,18 +22,10 @@ const char paperPlaneSvg[] =
     "<path d=\"M34 44 L64 8 M34 44 L32 60 L42 50\" fill=\"none\" stroke=\"#8FD3F4\" stroke-width=\"4\" "
     "stroke-linejoin=\"round\"/></svg>";
 
-const char whiteWarningTriangleSvg[] =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"45\" viewBox=\"0 0 48 45\">"
-    "<path d=\"M24 3 L45 41 L3 41 Z\" fill=\"none\" stroke=\"#FFFFFF\" stroke-width=\"3\" "
-    "stroke-linejoin=\"round\"/>"
-    "<rect x=\"22.5\" y=\"15\" width=\"3\" height=\"15\" rx=\"1.5\" fill=\"#FFFFFF\"/>"
-    "<circle cx=\"24\" cy=\"35\" r=\"2\" fill=\"#FFFFFF\"/></svg>";
-
-const char whiteBellSvg[] =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"38\" height=\"45\" viewBox=\"0 0 38 45\">"
-    "<path d=\"M19 4 C11 4 8 11 8 19 L8 29 L3 35 L35 35 L30 29 L30 19 C30 11 27 4 19 4 Z\" fill=\"none\" "
-    "stroke=\"#FFFFFF\" stroke-width=\"3\" stroke-linejoin=\"round\"/>"
-    "<circle cx=\"19\" cy=\"40\" r=\"3.5\" fill=\"#FFFFFF\"/></svg>";
+Icon resourceIcon(const char* data, int size)
+{
+    return {data, static_cast<size_t>(juce::jmax(0, size))};
+}
 
 // One "Dismiss" button that settles the issue.
 std::vector<IssueBase::ButtonDescription> dismissButton()
@@ -53,12 +36,14 @@ std::vector<IssueBase::ButtonDescription> dismissButton()
 
 Icon warningTriangleIcon()
 {
-    return {warningTriangleSvg, sizeof(warningTriangleSvg) - 1};
+    return resourceIcon(QXVBinaryData::actionable_issue_panel_urgent_icon_svg,
+                        QXVBinaryData::actionable_issue_panel_urgent_icon_svgSize);
 }
 
 Icon bellIcon()
 {
-    return {bellSvg, sizeof(bellSvg) - 1};
+    return resourceIcon(QXVBinaryData::actionable_issue_panel_bell_icon_svg,
+                        QXVBinaryData::actionable_issue_panel_bell_icon_svgSize);
 }
 
 Icon paperPlaneIcon()
@@ -68,12 +53,14 @@ Icon paperPlaneIcon()
 
 Icon whiteWarningTriangleIcon()
 {
-    return {whiteWarningTriangleSvg, sizeof(whiteWarningTriangleSvg) - 1};
+    return resourceIcon(QXVBinaryData::actionable_issue_panel_urgent_icon_small_svg,
+                        QXVBinaryData::actionable_issue_panel_urgent_icon_small_svgSize);
 }
 
 Icon whiteBellIcon()
 {
-    return {whiteBellSvg, sizeof(whiteBellSvg) - 1};
+    return resourceIcon(QXVBinaryData::actionable_issue_panel_bell_icon_small_svg,
+                        QXVBinaryData::actionable_issue_panel_bell_icon_small_svgSize);
 }
 
 StoredTextIssue::StoredTextIssue(QXVProcessorInterface* processorInterface, juce::String titleText,

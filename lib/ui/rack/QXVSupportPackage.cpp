@@ -16,7 +16,6 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
-#include <QXVBinaryData.h>
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -470,8 +469,7 @@ void queueCollectedNotice(QXVProcessorInterface* processor)
         "Please share it with support.",
         [processor] { QXVSiteLinks::openWebPage(QXVSiteLinks::supportPage(processor->getGlobalInfo())); },
         std::function<void()>(), "Contact support", "Done");
-    notice->icon = {QXVBinaryData::actionable_issue_panel_bell_icon_svg,
-                    static_cast<size_t>(QXVBinaryData::actionable_issue_panel_bell_icon_svgSize)};
+    notice->icon = QXVIssues::bellIcon();
     issues->addIssue(notice, true, true);
 }
 } // namespace QXVSupportPackage
