@@ -166,8 +166,22 @@ void QXVTessalyNode_ContentHandler::applyPendingContent() noexcept
 
 int QXVTessalyNode_ContentHandler::releaseRetiredSamples()
 {
-    return frames1Handover.release() + frames2Handover.release() + granularHandover.release() +
-           samplerHandover.release();
+    // A replaced sample may hold hundreds of megabytes: freeing it here would
+    // stall the message thread, so it goes to a pool thread.
+    const auto dispose = [this](std::vector<std::shared_ptr<QXVInMemorySample>> samples)
+    { freeOnPool(std::move(samples)); };
+    return frames1Handover.release() + frames2Handover.release() + granularHandover.release(dispose) +
+           samplerHandover.release(dispose);
+}
+
+void QXVTessalyNode_ContentHandler::freeOnPool(std::vector<std::shared_ptr<QXVInMemorySample>> samples)
+{
+    auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+    if (pools == nullptr || samples.empty())
+        return; // freed here, as the vector goes
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "FreeSampleJob", [held = std::move(samples)]() mutable { held.clear(); }, 5),
+                  juce::String(), juce::String());
 }
 
 int QXVTessalyNode_ContentHandler::getNumRetiredSamples() const noexcept
@@ -482,11 +496,8 @@ void QXVTessalyNode_ContentHandler::finishQueuedInstall(SampleTarget target, con
     // The replaced original may be large: it is freed on a pool thread.
     auto replaced = std::move(sampler ? samplerOriginal : granularOriginal);
     (sampler ? samplerOriginal : granularOriginal) = original;
-    if (auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
-        pools != nullptr && replaced != nullptr && replaced.use_count() == 1)
-        pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
-                          "FreeSampleJob", [replaced]() mutable { replaced.reset(); }, 5),
-                      juce::String(), juce::String());
+    if (replaced != nullptr && replaced.use_count() == 1)
+        freeOnPool({std::move(replaced)});
     // Converted for the rate of the request; a prepare since then converts anew.
     if (isLive() && playable->getSampleRate() != static_cast<float>(node->getSampleRate()))
         playable = playableFrom(original, node->getSampleRate());

@@ -66,9 +66,12 @@ public:
     }
 
     // Message thread: frees what may be freed; returns how many parcels stay.
-    int release()
+    // The objects the parcels held go to `dispose` when one is given (a large
+    // sample is freed on a pool thread there), else they are freed here.
+    int release(const std::function<void(std::vector<std::shared_ptr<T>>)>& dispose = {})
     {
         const auto* waiting = pending.load(std::memory_order_acquire);
+        std::vector<std::shared_ptr<T>> freed;
         for (size_t i = 0; i < parcels.size();)
         {
             auto& parcel = *parcels[i];
@@ -77,10 +80,16 @@ public:
                 (parcel.overtaken || (parcel.taken.load(std::memory_order_acquire) &&
                                       (parcel.value == nullptr || parcel.value.use_count() == 1)));
             if (done)
+            {
+                if (parcel.value != nullptr)
+                    freed.push_back(std::move(parcel.value));
                 parcels.erase(parcels.begin() + static_cast<std::ptrdiff_t>(i));
+            }
             else
                 ++i;
         }
+        if (dispose && !freed.empty())
+            dispose(std::move(freed));
         return static_cast<int>(parcels.size());
     }
 
@@ -189,6 +198,7 @@ public:
     // Message thread: frees the replaced content that nothing holds any more
     // (a timer runs it too). Returns how many objects wait.
     int releaseRetiredSamples();
+    void freeOnPool(std::vector<std::shared_ptr<QXVInMemorySample>> samples);
     int getNumRetiredSamples() const noexcept;
 
     // A copy of the four records as they stand (any thread).

@@ -160,6 +160,51 @@ TEST(ContentHandover, FreesOnlyWhatTheAudioSideNoLongerHolds)
     EXPECT_EQ(handover.release(), 0);
 }
 
+TEST(ContentHandover, HandsWhatItFreesToItsDisposer)
+{
+    std::shared_ptr<int> audio = std::make_shared<int>(0);
+    QXVContentHandover<int> handover(audio);
+    std::weak_ptr<int> first = audio;
+    handover.post(std::make_shared<int>(1));
+    ASSERT_TRUE(handover.take());
+
+    std::vector<std::shared_ptr<int>> disposed;
+    const auto keep = [&disposed](std::vector<std::shared_ptr<int>> values)
+    {
+        for (auto& value : values)
+            disposed.push_back(std::move(value));
+    };
+    EXPECT_EQ(handover.release(keep), 0);
+    ASSERT_EQ(disposed.size(), 1u);
+    EXPECT_EQ(disposed.front(), first.lock()) << "the replaced value reaches the disposer, not freed by the handover";
+    disposed.clear();
+    EXPECT_TRUE(first.expired());
+
+    int calls = 0;
+    EXPECT_EQ(handover.release([&calls](auto) { ++calls; }), 0);
+    EXPECT_EQ(calls, 0) << "nothing freed, no call";
+}
+
+TEST(ContentHandler, AReplacedSampleIsFreedOnAPoolThread)
+{
+    Rig rig;
+    rig.prepare(44100.0);
+    ASSERT_TRUE(rig.content().setDBSamplerSample(rig.userSample("Old.rz_wav", 44100, 44100.0), true));
+    rig.render(1);
+    std::weak_ptr<QXVInMemorySample> old = rig.content().samplerSample;
+    ASSERT_FALSE(old.expired());
+
+    ASSERT_TRUE(rig.content().setDBSamplerSample(rig.userSample("New.rz_wav", 2000, 44100.0, otherUuid), true));
+    rig.render(1); // the voices and the audio side let go of the old sample
+    auto& pools = *rig.processor->getThreadPoolManager();
+    ASSERT_TRUE(waitUntilNoJobs(pools, 5000));
+    rig.content().releaseRetiredSamples();
+    // Handed to a pool job rather than freed on the message thread.
+    EXPECT_TRUE(waitUntilNoJobs(pools, 5000));
+    EXPECT_TRUE(dispatchUntil([&old] { return old.expired(); }, 5000));
+    EXPECT_EQ(rig.content().getNumRetiredSamples(), 0);
+}
+
 TEST(ContentHandler, AnOscillatorOtherThanOneOrTwoChangesNothing)
 {
     Rig rig;
