@@ -11,6 +11,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
+#include "ui/modulation/QXVFactoryCurvePresets.h"
 
 namespace
 {
@@ -85,12 +86,14 @@ void QXVClickableWavetablePresetBar_Synth::showName()
 
 void QXVClickableWavetablePresetBar_Synth::loadRandomPreset()
 {
+    QXVFactoryCurvePresets::installMissing();
     if (auto* actions = getSubPresetActions())
         actions->loadRandomSubPreset(folderName, getSubPresetLoadFunction(), presetKind, moduleNumber);
 }
 
 void QXVClickableWavetablePresetBar_Synth::step(int direction)
 {
+    QXVFactoryCurvePresets::installMissing();
     if (auto* actions = getSubPresetActions())
         actions->loadAdjacentSubPreset(folderName, nameButton->getButtonText(), getSubPresetLoadFunction(), presetKind,
                                        direction);
@@ -99,6 +102,7 @@ void QXVClickableWavetablePresetBar_Synth::step(int direction)
 juce::PopupMenu QXVClickableWavetablePresetBar_Synth::buildPresetMenu(std::map<int, juce::String>& filesById,
                                                                       int& showUserFolderId) const
 {
+    QXVFactoryCurvePresets::installMissing();
     juce::PopupMenu menu;
     filesById.clear();
     showUserFolderId = 0;

@@ -7,7 +7,8 @@
 
 // The strip above the curve editor: the name of the curve preset the node
 // holds (a menu of the "Curve Shapes" folders), random, previous and next
-// presets, and save as a user preset. Menus and the save dialog are
+// presets, and save as a user preset. Random, previous, next and the menu
+// first install the factory presets that are missing. Menus and the save dialog are
 // asynchronous and do nothing once the bar is gone. Message thread.
 class QXVClickableWavetablePresetBar_Synth : public QXVClickableWavetableControlBarBase
 {

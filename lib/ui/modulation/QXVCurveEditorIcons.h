@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-// The curve editor's own icons, drawn by the project as small SVG texts in
-// the editor's icon style (flat shapes on a transparent ground, recoloured by
-// the buttons that show them).
+// The curve editor's own icons: embedded resources of resources/icons/ (the
+// chevrons are small inline texts), flat shapes on a transparent ground,
+// recoloured by the buttons that show them.
 namespace QXVCurveEditorIcons
 {
 struct Icon

@@ -182,9 +182,10 @@ TEST_F(CurveContainer, ThePresetBarShowsStepsSavesAndListsCurvePresets)
     EXPECT_EQ(saved->getStringAttribute("EnvelopeName"), "Gamma");
     EXPECT_EQ(bar.nameButton->getButtonText(), "Gamma");
 
+    // Stepping installs the four factory presets, whose folder comes first.
     bar.step(1); // from the last: the first
     tessaly::test::runMessageLoopFor(5);
-    EXPECT_EQ(bar.nameButton->getButtonText(), "Alpha");
+    EXPECT_EQ(bar.nameButton->getButtonText(), "Gate Pattern");
     bar.step(-1); // from the first: the last
     tessaly::test::runMessageLoopFor(5);
     EXPECT_EQ(bar.nameButton->getButtonText(), "Gamma");
@@ -192,7 +193,7 @@ TEST_F(CurveContainer, ThePresetBarShowsStepsSavesAndListsCurvePresets)
     bar.modulatorChanged(curveModulator, curveModule);
     bar.step(1);
     tessaly::test::runMessageLoopFor(5);
-    EXPECT_EQ(bar.nameButton->getButtonText(), "Alpha");
+    EXPECT_EQ(bar.nameButton->getButtonText(), "Gate Pattern");
 
     // The menu: ids across folders, "Show user folder" last.
     ASSERT_TRUE(getSubPresetsSubfolder("Curve Shapes").getChildFile("Factory").createDirectory());
@@ -201,13 +202,13 @@ TEST_F(CurveContainer, ThePresetBarShowsStepsSavesAndListsCurvePresets)
     std::map<int, juce::String> files;
     int showId = 0;
     const auto items = QXVMenus::describe(bar.buildPresetMenu(files, showId));
-    EXPECT_EQ(files.size(), 4u);
-    EXPECT_EQ(showId, 5);
+    EXPECT_EQ(files.size(), 8u); // five factory presets, three user ones
+    EXPECT_EQ(showId, 9);
     ASSERT_GE(items.size(), 3u);
     EXPECT_EQ(items[0].text, "Factory");
     EXPECT_EQ(items[0].subMenu[0].id, 1);
     EXPECT_EQ(items[1].text, "User");
-    EXPECT_EQ(items[1].subMenu[0].id, 2);
+    EXPECT_EQ(items[1].subMenu[0].id, 6);
     EXPECT_EQ(items.back().text, "Show user folder");
 
     // A menu answered after the bar is gone does nothing.

@@ -134,7 +134,7 @@ TEST(EmbeddedResources, IdentifiersFollowTheRuleAndEveryOneIsOfTheTable)
         EXPECT_TRUE(hashes.insert(nameHash(identifier.c_str())).second) << identifier;
         const auto extension = extensionOf(identifier);
         EXPECT_TRUE(extension == "svg" || extension == "png" || extension == "ttf" || extension == "otf" ||
-                    extension == "wav" || extension == "txt")
+                    extension == "wav" || extension == "txt" || extension == "xml")
             << identifier;
     }
     // The fonts are embedded under the names of their build-time copies.
@@ -155,7 +155,7 @@ TEST(EmbeddedResources, LookupGivesEachResourceItsBytesAndNothingForOtherNames)
         ASSERT_NE(data, nullptr);
         ASSERT_GT(size, 0);
         const std::string original = QXVBinaryData::getNamedResourceOriginalFilename(identifier.c_str());
-        if (extensionOf(identifier) == "wav")
+        if (extensionOf(identifier) == "wav" || extensionOf(identifier) == "xml")
             continue; // written by the build, checked below
         if (extensionOf(identifier) == "png")
         {
@@ -206,6 +206,13 @@ TEST(EmbeddedResources, EachKindHoldsWhatItsSuffixSays)
             const juce::String text = juce::String::fromUTF8(data, size);
             EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(data, size));
             EXPECT_TRUE(juce::StringArray::fromLines(text)[0].trim().isNotEmpty());
+        }
+        else if (extension == "xml")
+        {
+            // A factory curve preset.
+            const auto xml = juce::parseXML(juce::String::fromUTF8(data, size));
+            ASSERT_NE(xml, nullptr);
+            EXPECT_EQ(xml->getTagName(), "CurvePreset");
         }
         else if (extension == "wav")
         {

@@ -105,7 +105,9 @@ inline const std::vector<const char*>& viewResourceIdentifiers()
         "Half_Step_Smoothed_Right_svg", "Quarter_Step_Smoothed_Left_svg", "Quarter_Sloop_Smoothed_Right_svg",
         "Inverted_Sine_svg", "Saw_Up_svg", "Saw_Down_svg", "Sharkfin_Up_svg", "Sharkfin_Down_svg", "Smooth_Step_Up_svg",
         "Smooth_Step_Down_svg", "Speed_Bump_Up_svg", "Speed_Bump_Down_svg", "Step_svg", "Triangle_Up_svg",
-        "Triangle_Down_svg", "Stereo_Randomize_Icon_svg",
+        "Triangle_Down_svg", "Stereo_Randomize_Icon_svg", "Sine_Tool_svg", "Curve_Undo_Icon_24x24_svg",
+        "Curve_Redo_Icon_24x24_svg", "Curve_Eraser_Icon_24x24_svg", "Curve_Dice_Icon_13x16_svg", "Step_xml",
+        "Ramp_Up_xml", "Sine_xml", "Gate_Pattern_xml",
     };
     return identifiers;
 }
