@@ -4,7 +4,7 @@
 
 namespace tessaly::test::ui
 {
-// The 301 resources that the editor's views reach by identifier, by their
+// The 317 resources that the editor's views reach by identifier, by their
 // users: default content, the typefaces, the widget toolkit, the editor
 // shell, the play view, the keyboard and modulator panels, the browser, the
 // content popups, the effect rack and views, the oscillator panels, the
