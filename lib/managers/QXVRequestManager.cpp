@@ -61,46 +61,85 @@ std::shared_ptr<QXVRequestBase> QXVRequestManager::addRequest(std::shared_ptr<QX
     }
 
     const auto dataString = juce::String::fromUTF8(request->getDataString().c_str());
-    const juce::ScopedLock sl(queueLock);
-    if (const auto found = queue.find(dataString); found != queue.end())
+    const auto dropDuplicate = [&]() -> std::shared_ptr<QXVRequestBase>
     {
+        const auto found = queue.find(dataString);
+        if (found == queue.end())
+            return nullptr;
         if (processorInterface != nullptr)
             processorInterface->log()
                 << QXVLogLevel::DEBUG << "Request ignored due to matching data string: " << dataString;
         return found->second.request;
+    };
+
+    // Only a folder-bound request asks for the folder. The question is asked
+    // without the queue lock, since a miss raises its issue (which may be
+    // delivered at once). Should the parked requests be started meanwhile
+    // (the folder was located), this one starts too instead of being parked.
+    bool folderMissing = false;
+    juce::uint64 startsBefore = 0;
+    if (request->needsContentFolder())
+    {
+        {
+            const juce::ScopedLock sl(queueLock);
+            if (auto queued = dropDuplicate())
+                return queued;
+            startsBefore = delayedStarts;
+        }
+        folderMissing = _isFactoryFolderMissing();
     }
 
-    queue[dataString] = Entry{request, nextOrder++};
-    if (processorInterface != nullptr)
-        processorInterface->log() << QXVLogLevel::TRACE << request->getLogPrefix()
-                                  << "added to request manager queue";
-
-    // Only a folder-bound request asks for the folder (a miss raises its issue).
-    if (request->needsContentFolder() && _isFactoryFolderMissing())
+    bool announce = false;
     {
+        const juce::ScopedLock sl(queueLock);
+        if (auto queued = dropDuplicate())
+            return queued;
+        const bool parks = folderMissing && delayedStarts == startsBefore;
+
+        auto& entry = queue[dataString];
+        entry = Entry{request, nextOrder++, false};
         if (processorInterface != nullptr)
-            processorInterface->log()
-                << QXVLogLevel::DEBUG << request->getLogPrefix() << "delayed due to missing content folder";
-        delayed[dataString] = request;
+            processorInterface->log() << QXVLogLevel::TRACE << request->getLogPrefix()
+                                      << "added to request manager queue";
+
+        if (parks)
+        {
+            if (processorInterface != nullptr)
+                processorInterface->log()
+                    << QXVLogLevel::DEBUG << request->getLogPrefix() << "delayed due to missing content folder";
+            delayed[dataString] = request;
+            _logQueueSize();
+            return request;
+        }
+        entry.starting = true;
+        announce = queue.size() == 1 && !request->isBackgroundRequest();
+        _logQueueSize();
     }
-    else
-    {
-        _startRequest(request);
-    }
-    _logQueueSize();
+    _startRequest(dataString, request, announce);
     return request;
 }
 
-void QXVRequestManager::_startRequest(const std::shared_ptr<QXVRequestBase>& request)
+void QXVRequestManager::_startRequest(const juce::String& dataString,
+                                      const std::shared_ptr<QXVRequestBase>& request, bool announce)
 {
-    if (queue.size() == 1 && !request->isBackgroundRequest())
+    // The start is announced before the pool has the request (so it comes
+    // before anything the request posts), but never under the queue lock: on
+    // the message thread the bus delivers at once under its own lock, and a
+    // receiver may ask for the queue. The entry is marked as starting until
+    // then, so the tick does not take it for finished.
+    if (announce)
         _post(QXVMessageNames::NETWORKING_REQUESTS_STARTED);
 
-    if (auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr)
-        pools->addJob(request, {}, {});
-    else if (processorInterface != nullptr)
-        processorInterface->log() << QXVLogLevel::WARN << request->getLogPrefix()
-                                  << "not started: no thread pools";
+    {
+        const juce::ScopedLock sl(queueLock);
+        if (auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr)
+            pools->addJob(request, {}, {});
+        else if (processorInterface != nullptr)
+            processorInterface->log() << QXVLogLevel::WARN << request->getLogPrefix()
+                                      << "not started: no thread pools";
+        if (const auto found = queue.find(dataString); found != queue.end() && found->second.request == request)
+            found->second.starting = false;
+    }
     _startTimer();
 }
 
@@ -124,44 +163,65 @@ void QXVRequestManager::_startTimer()
 
 void QXVRequestManager::startDelayedRequests()
 {
-    const juce::ScopedLock sl(queueLock);
-    // In order of addition; a parked request keeps its place in the queue.
-    std::vector<std::pair<juce::uint64, std::shared_ptr<QXVRequestBase>>> waiting;
-    for (const auto& [dataString, request] : delayed)
+    struct Start
     {
-        const auto found = queue.find(dataString);
-        waiting.emplace_back(found != queue.end() ? found->second.order : 0, request);
+        juce::uint64 order = 0;
+        juce::String dataString;
+        std::shared_ptr<QXVRequestBase> request;
+        bool announce = false;
+    };
+    std::vector<Start> waiting;
+    {
+        const juce::ScopedLock sl(queueLock);
+        // In order of addition; a parked request keeps its place in the queue.
+        for (const auto& [dataString, request] : delayed)
+        {
+            const auto found = queue.find(dataString);
+            const bool queued = found != queue.end();
+            if (queued)
+                found->second.starting = true;
+            waiting.push_back({queued ? found->second.order : 0, dataString, request,
+                               queue.size() == 1 && !request->isBackgroundRequest()});
+        }
+        delayed.clear();
+        ++delayedStarts;
     }
-    std::sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, request] : waiting)
-        _startRequest(request);
-    delayed.clear();
+    std::sort(waiting.begin(), waiting.end(), [](const Start& a, const Start& b) { return a.order < b.order; });
+    for (const auto& start : waiting)
+        _startRequest(start.dataString, start.request, start.announce);
 }
 
 void QXVRequestManager::timerCallback()
 {
-    const juce::ScopedLock sl(queueLock);
-    auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
-    for (auto it = queue.begin(); it != queue.end();)
+    // The end of activity is posted once the queue lock is released (see _startRequest).
+    bool allCompleted = false;
     {
-        const auto& request = it->second.request;
-        if (delayed.count(it->first) != 0 || (pools != nullptr && pools->containsJob(request)))
+        const juce::ScopedLock sl(queueLock);
+        auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
+        for (auto it = queue.begin(); it != queue.end();)
         {
-            ++it;
-            continue;
+            const auto& entry = it->second;
+            if (entry.starting || delayed.count(it->first) != 0 ||
+                (pools != nullptr && pools->containsJob(entry.request)))
+            {
+                ++it;
+                continue;
+            }
+            const auto prefix = entry.request->getLogPrefix();
+            it = queue.erase(it);
+            if (processorInterface != nullptr)
+                processorInterface->log()
+                    << QXVLogLevel::TRACE << prefix << "removed from request manager queue\n";
+            _logQueueSize();
         }
-        const auto prefix = request->getLogPrefix();
-        it = queue.erase(it);
-        if (processorInterface != nullptr)
-            processorInterface->log()
-                << QXVLogLevel::TRACE << prefix << "removed from request manager queue\n";
-        _logQueueSize();
+        if (queue.empty())
+        {
+            stopTimer();
+            allCompleted = true;
+        }
     }
-    if (queue.empty())
-    {
-        stopTimer();
+    if (allCompleted)
         _post(QXVMessageNames::ALL_NETWORKING_REQUESTS_COMPLETED);
-    }
 }
 
 std::vector<std::shared_ptr<QXVRequestBase>> QXVRequestManager::getQueuedRequests() const
@@ -234,11 +294,18 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
     }
 
     auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
-    const juce::ScopedLock sl(stateLock);
-    if (connectionStateKnown && connected == reachable && !request.forceConnectionStateUpdate)
-        return;
-    connectionStateKnown = true;
-    connected = reachable;
+    // Outcomes are taken one at a time, so the issues and messages follow the
+    // order in which the state changed; the state lock itself is released
+    // before them, since on the message thread the issue queue and the bus
+    // deliver at once and a receiver may ask for the state from any thread.
+    const juce::ScopedLock order(outcomeLock);
+    {
+        const juce::ScopedLock sl(stateLock);
+        if (connectionStateKnown && connected == reachable && !request.forceConnectionStateUpdate)
+            return;
+        connectionStateKnown = true;
+        connected = reachable;
+    }
 
     if (reachable)
     {

@@ -34,8 +34,9 @@ public:
 // an empty queue, ALL_NETWORKING_REQUESTS_COMPLETED when a 100 ms tick on the
 // message thread finds the queue empty.
 //
-// Any thread. Lock order: the queue lock, then the thread-pool manager's; the
-// issue queue's lock is taken inside the state lock but never takes either.
+// Any thread. Lock order: the queue lock, then the thread-pool manager's;
+// the outcome lock, then the state lock. Nothing is posted on the bus, and no
+// issue is raised or cleared, under the queue or the state lock.
 class QXVRequestManager : public QXVProcessorAccess, public QXVRequestManagerInterface, private juce::Timer
 {
 public:
@@ -67,10 +68,13 @@ private:
     {
         std::shared_ptr<QXVRequestBase> request;
         juce::uint64 order = 0;
+        bool starting = false; // taken from the queue lock to be handed to the pools
     };
 
     void timerCallback() override;
-    void _startRequest(const std::shared_ptr<QXVRequestBase>& request);
+    // Without the queue lock held: announces the start if asked, then hands the request to the pools.
+    void _startRequest(const juce::String& dataString, const std::shared_ptr<QXVRequestBase>& request,
+                       bool announce);
     void _startTimer();
     void _post(const char* messageName);
     void _logQueueSize();
@@ -80,7 +84,10 @@ private:
     std::unordered_map<juce::String, Entry> queue;
     std::unordered_map<juce::String, std::shared_ptr<QXVRequestBase>> delayed;
     juce::uint64 nextOrder = 0;
+    juce::uint64 delayedStarts = 0; // under the queue lock: how often the parked requests were started
 
+    // Held while one outcome updates the state, the issues and the bus; no reader takes it.
+    juce::CriticalSection outcomeLock;
     juce::CriticalSection stateLock;
     bool connected = false;
     bool connectionStateKnown = false;

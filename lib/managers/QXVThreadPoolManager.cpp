@@ -116,7 +116,7 @@ QXVThreadPoolManager::Pool QXVThreadPoolManager::makePool(int numThreads)
     Pool made;
     made.numThreads = numThreads;
     made.threads = std::make_shared<QXVPoolThreads>();
-    made.pool = std::make_unique<juce::ThreadPool>(numThreads, 0, juce::Thread::Priority::normal);
+    made.pool = std::make_shared<juce::ThreadPool>(numThreads, 0, juce::Thread::Priority::normal);
     const bool crashReports = isCrashHandlerInstalled();
     for (int i = 0; i < numThreads; ++i)
         made.pool->addJob(new PoolThreadIntroduction(made.threads, numThreads, crashReports), true);
@@ -325,10 +325,11 @@ void QXVThreadPoolManager::removeJobs(QXVThreadPoolType type,
 {
     if (type < 0 || type >= numThreadPoolTypes)
         return;
-    juce::ThreadPool* pool = nullptr;
+    // Held, not borrowed: the wait below runs without the lock.
+    std::shared_ptr<juce::ThreadPool> pool;
     {
         const juce::ScopedLock sl(lock);
-        pool = pools[static_cast<size_t>(type)].pool.get();
+        pool = pools[static_cast<size_t>(type)].pool;
     }
     if (pool == nullptr)
         return;
@@ -354,14 +355,15 @@ void QXVThreadPoolManager::removeJobs(QXVThreadPoolType type,
 
 void QXVThreadPoolManager::removeAllJobs()
 {
-    std::array<juce::ThreadPool*, numThreadPoolTypes> current{};
+    // Held, not borrowed: the waits below run without the lock.
+    std::array<std::shared_ptr<juce::ThreadPool>, numThreadPoolTypes> current{};
     {
         const juce::ScopedLock sl(lock);
         for (size_t type = 0; type < pools.size(); ++type)
-            current[type] = pools[type].pool.get();
+            current[type] = pools[type].pool;
     }
     OwnJobs own;
-    for (auto* pool : current)
+    for (auto& pool : current)
         if (pool != nullptr)
             pool->removeAllJobs(true, 5500, &own);
 
@@ -426,13 +428,14 @@ void QXVThreadPoolManager::abandonPool(Pool& pool)
     qxv::keepLibraryLoaded();
     static auto* keptJobs = new std::vector<std::shared_ptr<QXVThreadPoolJobBase>>();
     static auto* keptThreads = new std::vector<std::shared_ptr<QXVPoolThreads>>();
+    static auto* keptPools = new std::vector<std::shared_ptr<juce::ThreadPool>>();
     static std::mutex keptLock;
     const std::lock_guard<std::mutex> guard(keptLock);
     for (auto& entry : jobs)
         if (pool.pool->contains(entry.job.get()))
             keptJobs->push_back(entry.job);
     keptThreads->push_back(pool.threads);
-    juce::ignoreUnused(pool.pool.release());
+    keptPools->push_back(pool.pool);
     pool = Pool();
 }
 

@@ -135,10 +135,13 @@ public:
     void setPoolThreadCount(QXVThreadPoolType type, int threads);
 
 private:
-    // A pool with the threads it runs on, as its first jobs found them.
+    // A pool with the threads it runs on, as its first jobs found them. The
+    // pool is shared so that a caller that took it under the lock keeps it
+    // alive while it uses it after the lock is released (the watch may retire
+    // and delete an idle pool meanwhile).
     struct Pool
     {
-        std::unique_ptr<juce::ThreadPool> pool;
+        std::shared_ptr<juce::ThreadPool> pool;
         int numThreads = 0;
         std::shared_ptr<struct QXVPoolThreads> threads;
     };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <thread>
 
 using namespace tessaly::test;
 
@@ -147,6 +149,83 @@ TEST_F(RequestManagerQueue, RequestsAddedFromManyThreadsEachRunOnce)
     EXPECT_EQ(fake.countExchanges("/api/test"), static_cast<size_t>(threads * perThread));
     for (const auto& c : calls)
         EXPECT_EQ(c->count.load(), 1);
+}
+
+TEST_F(RequestManagerQueue, MessagesAreDeliveredWithoutTheQueueOrStateLockHeld)
+{
+    // A receiver asks for the queue and the connection state from another
+    // thread while each message is delivered on the message thread (inside
+    // addRequest, startDelayedRequests, the tick and an outcome): with a lock
+    // held it would wait for the delivery to end. (A question that waits is
+    // kept until the delivery has ended, so a held lock costs time, not a hang.)
+    fake.route("GET", "/api/test", FakeAnswer::text("ok"));
+    fake.route("GET", "/image", FakeAnswer::text("png"));
+    const juce::StringArray names{started, completed, gained, lost, "SHOW_ACTIONABLE_ISSUE_POPUP",
+                                  "ACTIONABLE_ISSUE_QUEUE_CHANGED"};
+    QXVMessageListener listener(pi());
+    for (const auto& name : names)
+        listener.listenForMessage(name);
+    juce::StringArray delivered, answeredAtOnce;
+    std::vector<std::future<void>> questions;
+    listener.messageHandler = [&](const QXVMessage* m)
+    {
+        delivered.add(m->name);
+        questions.push_back(std::async(std::launch::async,
+                                       [this]
+                                       {
+                                           juce::ignoreUnused(requests().getQueuedRequests(),
+                                                              requests().getNumDelayedRequests(),
+                                                              requests().isConnected(),
+                                                              requests().isConnectionStateKnown());
+                                       }));
+        if (questions.back().wait_for(std::chrono::milliseconds(1000)) == std::future_status::ready)
+            answeredAtOnce.add(m->name);
+    };
+
+    requests().addRequest(std::make_shared<TestRequest>(pi()));
+    requests().addRequest(std::make_shared<TestImageRequest>(pi(), "c-1", "/image", true));
+    ASSERT_EQ(requests().getNumDelayedRequests(), 1);
+    requests().startDelayedRequests();
+    ASSERT_TRUE(dispatchUntil([&] { return delivered.contains(completed); }, 5000));
+
+    for (const auto status : {Status::NetworkFailure, Status::Success})
+    {
+        TestRequest request(pi());
+        QXVRequestResponse response(status, status == Status::Success ? std::optional<int>(200) : std::nullopt,
+                                    std::nullopt);
+        response.status = status;
+        requests().onRequestFinished(request, response);
+    }
+    runMessageLoopFor(50);
+    listener.messageHandler = nullptr;
+    for (auto& question : questions)
+        question.wait();
+
+    for (const auto& name : names)
+        EXPECT_TRUE(delivered.contains(name)) << name;
+    EXPECT_EQ(answeredAtOnce.joinIntoString(", "), delivered.joinIntoString(", "));
+}
+
+TEST_F(RequestManagerQueue, TheStartIsAnnouncedBeforeWhatTheRequestPostsFromAnyThread)
+{
+    fake.route("GET", "/api/test", FakeAnswer::text("ok"));
+    BusRecorder order(pi(), {started, "REQUEST_POSTED", completed});
+    for (const bool fromWorker : {false, true})
+    {
+        SCOPED_TRACE(fromWorker ? "added from a worker" : "added on the message thread");
+        order.clear();
+        auto request = std::make_shared<TestRequest>(pi());
+        const auto post = [this](const QXVRequestResponse&)
+        { processor->getMessageManager()->postMessage("REQUEST_POSTED", {}, {}, {}, {}); };
+        request->onSuccess = post;
+        request->onFailure = post;
+        if (fromWorker)
+            std::thread([&] { requests().addRequest(request); }).join();
+        else
+            requests().addRequest(request);
+        ASSERT_TRUE(dispatchUntil([&] { return order.count(completed) == 1; }, 5000));
+        EXPECT_EQ(order.names(), (std::vector<juce::String>{started, "REQUEST_POSTED", completed}));
+    }
 }
 
 //==============================================================================
