@@ -28,11 +28,12 @@ inline double timedPaint(juce::Component& component, juce::Image& image, float s
 }
 
 // Times the paint and a fill of the same image, one after the other in each
-// iteration, and reports both medians and their ratio.
+// iteration, and reports both medians and their ratio. The scale is the
+// benchmark's argument at scaleArg (the first one unless told otherwise).
 inline void timePaintBesideFill(benchmark::State& state, int width, int height,
-                                const std::function<void(juce::Graphics&)>& paint)
+                                const std::function<void(juce::Graphics&)>& paint, int scaleArg = 0)
 {
-    const float scale = static_cast<float>(state.range(0));
+    const float scale = static_cast<float>(state.range(scaleArg));
     juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(width) * scale),
                       juce::roundToInt(static_cast<float>(height) * scale), true);
     std::vector<double> painted, filled;

@@ -88,7 +88,8 @@ void BM_CurveContainerPaint(benchmark::State& state)
     QXVClickableWavetableContainer_Synth container(&rig.processor);
     container.setSize(998, editorHeight);
     container.setModulatorID(7);
-    timePaintBesideFill(state, 998, editorHeight, [&](juce::Graphics& g) { container.paintEntireComponent(g, false); });
+    timePaintBesideFill(
+        state, 998, editorHeight, [&](juce::Graphics& g) { container.paintEntireComponent(g, false); }, 1);
 }
 BENCHMARK(BM_CurveContainerPaint)->Args({16, 1})->Args({16, 2})->Args({256, 1})->Args({256, 2})->Unit(benchmark::kMillisecond);
 

@@ -78,34 +78,79 @@ void QXVClickableWavetable::generateLiveWavetable()
     rebuildTable();
 }
 
+namespace
+{
+// One quadratic segment in the unit square, evaluated in double.
+struct Quadratic
+{
+    double x0, cx, x1, y0, cy, y1;
+
+    static double at(double a, double c, double b, double t) noexcept
+    {
+        const double u = 1.0 - t;
+        return u * u * a + 2.0 * u * t * c + t * t * b;
+    }
+    double x(double t) const noexcept { return at(x0, cx, x1, t); }
+    double y(double t) const noexcept { return at(y0, cy, y1, t); }
+};
+
+// The first t in [from, to] at which x reaches target, on a stretch where x
+// rises; bisection to well below a float's resolution.
+double firstReach(const Quadratic& q, double from, double to, double target) noexcept
+{
+    if (q.x(from) >= target)
+        return from;
+    double lo = from, hi = to;
+    for (int step = 0; step < 48; ++step)
+    {
+        const double mid = 0.5 * (lo + hi);
+        if (q.x(mid) >= target)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+} // namespace
+
 void QXVClickableWavetable::rebuildTable()
 {
-    path.clear();
-    if (!points.isEmpty())
-    {
-        path.startNewSubPath(points.getReference(0).endX, points.getReference(0).endY);
-        for (int p = 1; p < points.size(); ++p)
-        {
-            const auto& point = points.getReference(p);
-            path.quadraticTo(point.controlX, point.controlY, point.endX, point.endY);
-        }
-    }
-
+    // Each segment is read exactly where its x rises: the table's entries are
+    // filled left to right, each from the first rising stretch that spans it,
+    // as the drawn line is traced from its first point on. Stretches where x
+    // falls back, or that start right of the next entry, fill nothing.
     // Entries that no segment reaches keep what an earlier curve put there.
     int i = 0;
-    auto position = [](int index) { return static_cast<float>(index) / static_cast<float>(tableLength); };
-    float x = position(0);
-    juce::PathFlatteningIterator segments(path, juce::AffineTransform(), 0.000001f);
-    while (i < tableLength && segments.next())
+    auto position = [](int index) { return static_cast<double>(index) / static_cast<double>(tableLength); };
+    auto fill = [&](const Quadratic& q, double from, double to)
     {
-        const float x1 = segments.x1, y1 = segments.y1, x2 = segments.x2, y2 = segments.y2;
-        if (x < x1)
-            continue;
-        while (x <= x2 && i < tableLength)
+        const double xFrom = q.x(from), xTo = q.x(to);
+        if (xTo < xFrom || position(i) < xFrom)
+            return;
+        double t = from;
+        while (i < tableLength && position(i) <= xTo)
         {
-            const float t = x1 == x2 ? 0.0f : (x - x1) / (x2 - x1);
-            builtTable[static_cast<size_t>(i)] = std::clamp(1.0f - (y1 + (y2 - y1) * t), 0.0f, 1.0f);
-            x = position(++i);
+            t = firstReach(q, t, to, position(i));
+            builtTable[static_cast<size_t>(i)] = std::clamp(1.0f - static_cast<float>(q.y(t)), 0.0f, 1.0f);
+            ++i;
+        }
+    };
+    for (int p = 1; p < points.size() && i < tableLength; ++p)
+    {
+        const auto& start = points.getReference(p - 1);
+        const auto& point = points.getReference(p);
+        const Quadratic q{start.endX, point.controlX, point.endX, start.endY, point.controlY, point.endY};
+        // x turns where its derivative, linear in t, crosses zero.
+        const double curvature = q.x0 - 2.0 * q.cx + q.x1;
+        const double turn = curvature != 0.0 ? (q.x0 - q.cx) / curvature : -1.0;
+        if (turn > 0.0 && turn < 1.0)
+        {
+            fill(q, 0.0, turn);
+            fill(q, turn, 1.0);
+        }
+        else
+        {
+            fill(q, 0.0, 1.0);
         }
     }
 

@@ -34,14 +34,14 @@ struct QXVClickableWavetableCurve
 // into a table of 2048 values and played back looping or once, at a rate in
 // Hz, scaled by a level.
 //
-// Threads. Points, path and the table they build are the writers' side:
+// Threads. Points and the table they build are the writers' side:
 // setPoints, resetToDefaultPoints, generateLiveWavetable and prepare validate
-// the points, flatten them and fill the table on the calling thread (never
+// the points, read each segment exactly and fill the table on the calling thread (never
 // the audio thread) under the curve's re-entrant lock, then hand the table
 // over without a lock and notify the listeners on the message thread. The
 // owner (the audio thread, or whoever plays the curve) takes the newest table
 // with adoptNewestTable and plays it with advance; it never takes the lock
-// and never builds a path. prepare counts as the owner's too: it must not run
+// and never builds a table. prepare counts as the owner's too: it must not run
 // while the owner plays the curve.
 class QXVClickableWavetable : public QXVDSPBase<0>
 {
@@ -115,7 +115,7 @@ public:
     void addListener(Listener* listener) { listeners.addListener(listener); }
     void removeListener(Listener* listener) { listeners.removeListener(listener); }
 
-    // Guards points, path and built table; writers and readers of the points hold it.
+    // Guards points and built table; writers and readers of the points hold it.
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
     //==============================================================================
@@ -152,7 +152,6 @@ private:
 
     mutable juce::CriticalSection lock;
     Points points;
-    juce::Path path;
     Table builtTable{};
     std::atomic<std::uint32_t> published{0};
 

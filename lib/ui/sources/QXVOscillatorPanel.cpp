@@ -102,8 +102,8 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     setName("Wavetable Oscillator");
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(19);
-    backplate = juce::ImageCache::getFromMemory(QXVBinaryData::Wavetable_Panel_Backplate_png,
-                                                QXVBinaryData::Wavetable_Panel_Backplate_pngSize);
+    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Wavetable_Panel_Backplate_png,
+                                                        QXVBinaryData::Wavetable_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.
     activeButton = std::make_unique<QXVButton>(processorInterface);
@@ -535,8 +535,7 @@ void QXVOscillatorPanel::paint(juce::Graphics& g)
 {
     ++paintCount;
     const auto bounds = getLocalBounds().toFloat();
-    if (backplate.isValid())
-        g.drawImage(backplate, bounds, juce::RectanglePlacement::stretchToFit);
+    backplate.draw(g, bounds);
 
     if (!contentPopup->isBrowserOpen())
     {

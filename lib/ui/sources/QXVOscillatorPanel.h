@@ -3,6 +3,7 @@
 #include "ui/sources/QXVWavetableContentPopup.h"
 #include "ui/sources/QXVWavetableDisplayControls.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -121,7 +122,7 @@ private:
     QXVSvg headerIcon;
 
     std::unique_ptr<UnisonFollower> unisonFollower;
-    juce::Image backplate;
+    QXVDrawnSizeImage backplate; // resampled once per scale, copied on each paint
     juce::Colour unisonColour{unisonLowColour};
     // The on/off state the panel was last drawn for (-1 before the first refresh).
     int shownActiveState = -1;

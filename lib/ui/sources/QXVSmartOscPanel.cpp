@@ -77,8 +77,8 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(19);
-    backplate = juce::ImageCache::getFromMemory(QXVBinaryData::Sub_Panel_Backplate_png,
-                                                QXVBinaryData::Sub_Panel_Backplate_pngSize);
+    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Sub_Panel_Backplate_png,
+                                                        QXVBinaryData::Sub_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.
     powerButton = std::make_unique<QXVButton>(processorInterface);
@@ -326,8 +326,7 @@ void QXVSmartOscPanel::paint(juce::Graphics& g)
 {
     ++paintCount;
     const int w = getWidth();
-    if (backplate.isValid())
-        g.drawImage(backplate, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    backplate.draw(g, getLocalBounds().toFloat());
     headerIcon.drawAt(g, juce::Rectangle<float>(static_cast<float>(w - 16) - 10000.0f, 12.0f - 10000.0f, 20000.0f,
                                                 20000.0f),
                       juce::Justification::centred);

@@ -2,6 +2,7 @@
 
 #include "ui/sources/QXVSmartOscDisplayControls.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -90,7 +91,7 @@ private:
     QXVSvg headerIcon;
     std::unique_ptr<DriveFollower> driveFollower;
 
-    juce::Image backplate;
+    QXVDrawnSizeImage backplate; // resampled once per scale, copied on each paint
     int paintCount = 0;
     int refreshCount = 0;
 
