@@ -497,7 +497,13 @@ void QXVTessalyNode_ContentHandler::finishQueuedInstall(SampleTarget target, con
     auto replaced = std::move(sampler ? samplerOriginal : granularOriginal);
     (sampler ? samplerOriginal : granularOriginal) = original;
     if (replaced != nullptr && replaced.use_count() == 1)
-        freeOnPool({std::move(replaced)});
+    {
+        // Moved, not listed: a braced list would copy it, and the copy left
+        // here could be the last owner once the pool has run.
+        std::vector<std::shared_ptr<QXVInMemorySample>> samples;
+        samples.push_back(std::move(replaced));
+        freeOnPool(std::move(samples));
+    }
     // Converted for the rate of the request; a prepare since then converts anew.
     if (isLive() && playable->getSampleRate() != static_cast<float>(node->getSampleRate()))
         playable = playableFrom(original, node->getSampleRate());
