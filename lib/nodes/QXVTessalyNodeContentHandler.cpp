@@ -387,8 +387,14 @@ void QXVTessalyNode_ContentHandler::installSample(SampleTarget target, std::shar
     if (sample == nullptr)
         sample = std::make_shared<QXVInMemorySample>(
             processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr);
-    (target == SampleTarget::sampler ? samplerOriginal : granularOriginal) = sample;
+    auto& original = target == SampleTarget::sampler ? samplerOriginal : granularOriginal;
+    // The replaced original may be large and have no other owner: freed on a pool thread.
+    std::vector<std::shared_ptr<QXVInMemorySample>> replaced;
+    if (original != nullptr && original != sample)
+        replaced.push_back(std::move(original));
+    original = sample;
     handOverSample(target, std::move(sample));
+    freeOnPool(std::move(replaced));
 }
 
 void QXVTessalyNode_ContentHandler::installSampleQueued(SampleTarget target, const QXVDBSample& record,

@@ -183,6 +183,20 @@ QXVSamplerWaveform::~QXVSamplerWaveform()
     playbackFollower.reset();
     warpFollower.reset();
     syncFollower.reset();
+    letGoOfShownSample();
+}
+
+void QXVSamplerWaveform::letGoOfShownSample()
+{
+    if (shownSample == nullptr)
+        return;
+    if (thumbnail != nullptr)
+        thumbnail->source.reset();
+    std::vector<std::shared_ptr<QXVInMemorySample>> held;
+    held.push_back(std::move(shownSample));
+    shownSample.reset();
+    if (synthNode != nullptr)
+        synthNode->getContentHandler().freeOnPool(std::move(held));
 }
 
 bool QXVSamplerWaveform::hasSample() const
@@ -195,6 +209,11 @@ void QXVSamplerWaveform::takeSample()
     std::shared_ptr<QXVInMemorySample> sample;
     if (synthNode != nullptr)
         sample = synthNode->getContentHandler().getHandedOverSamplerSample();
+    // The sample shown until now may have no other owner left: freeing a large
+    // one here would hold the message thread, so it goes to a pool thread
+    // once nothing here refers to it any more.
+    auto previous = std::move(shownSample);
+    shownSample.reset();
     if (sampleHasData(sample))
     {
         shownSample = sample;
@@ -219,6 +238,12 @@ void QXVSamplerWaveform::takeSample()
         markerGroup->tempoBpm = static_cast<float>(finiteOr(synthNode->nodeState.getProperty(flexBpmId, 120), 120.0));
     thumbnail->setVisible(!inactive && hasSample());
     repaint();
+    if (previous != nullptr && synthNode != nullptr)
+    {
+        std::vector<std::shared_ptr<QXVInMemorySample>> held;
+        held.push_back(std::move(previous));
+        synthNode->getContentHandler().freeOnPool(std::move(held));
+    }
 }
 
 void QXVSamplerWaveform::onPropertyChanged(const juce::Identifier& property)

@@ -57,6 +57,8 @@ public:
 
     // Takes the sampler's present sample into the thumbnail and the markers.
     void takeSample();
+    // Hands the shown sample to a pool thread to be let go of.
+    void letGoOfShownSample();
     // Whether the sampler holds a sample with data.
     bool hasSample() const;
     // The sample the view shows (null when none).

@@ -10,6 +10,7 @@
 #include "managers/QXVIssues.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
@@ -226,6 +227,63 @@ TEST_F(SamplerTest, OneDroppedOrBrowsedFileIsImportedAndInstalled)
         EXPECT_EQ(recorder.lines.contains("REFRESH_CONTENT_POPUP|1|0"), dropped);
         EXPECT_FALSE(waveform.isDragHovering);
     }
+}
+
+// A cleared or replaced sample may hold hundreds of megabytes: neither the
+// node's original nor the waveform's copy is freed on the message thread.
+TEST_F(SamplerTest, ClearingTheSamplerFreesNothingOnTheMessageThread)
+{
+    const auto file = fixture("first.wav");
+    ASSERT_TRUE(writeWav(file, 2, 48000));
+    auto panel = makePanel();
+    auto& waveform = panel->getWaveformControls().getWaveform();
+    waveform.filesDropped({file.getFullPathName()}, 10, 10);
+    ASSERT_TRUE(waitForImports());
+    runMessageLoopFor(20);
+    juce::AudioBuffer<float> audio(2, 64);
+    juce::MidiBuffer midi;
+    instance.processor->processBlock(audio, midi);
+    ASSERT_TRUE(waveform.hasSample());
+    std::weak_ptr<QXVInMemorySample> shown = waveform.getShownSample();
+    std::weak_ptr<QXVInMemorySample> original =
+        handler().getOriginalSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler);
+    ASSERT_FALSE(original.expired());
+    ASSERT_NE(original.lock(), shown.lock()) << "the file's rate differs from the node's";
+
+    // Every thread of the pool busy: whatever is queued there waits.
+    auto& pools = *pi()->getThreadPoolManager();
+    juce::WaitableEvent go(true);
+    const auto block = [&] {
+        pools.addJob(std::make_shared<QXVThreadPoolJobLambda>("Blocker", [&go] { go.wait(10000); },
+                                                              QXVThreadPoolType(5)),
+                     juce::String(), juce::String());
+    };
+    block(); // the pool is made on its first job
+    const int threads = pools.getNumThreadsOfPool(QXVThreadPoolType(5));
+    ASSERT_GT(threads, 0);
+    for (int i = 1; i < threads; ++i)
+        block();
+
+    handler().clearSamplerSample(true);
+    EXPECT_FALSE(waveform.hasSample());
+    for (int i = 0; i < 3; ++i)
+    {
+        instance.processor->processBlock(audio, midi);
+        handler().releaseRetiredSamples();
+        runMessageLoopFor(5);
+    }
+    EXPECT_FALSE(original.expired()) << "the original was freed on the message thread";
+    EXPECT_FALSE(shown.expired()) << "the shown sample was freed on the message thread";
+    go.signal();
+    EXPECT_TRUE(dispatchUntil(
+        [&]
+        {
+            instance.processor->processBlock(audio, midi);
+            handler().releaseRetiredSamples();
+            return original.expired() && shown.expired();
+        },
+        5000));
+    EXPECT_TRUE(dispatchUntil([&] { return pools.getNumJobs() == 0; }, 5000));
 }
 
 TEST_F(SamplerTest, SeveralFilesOrAFolderGoToTheBatchImportAndInstallNothing)
