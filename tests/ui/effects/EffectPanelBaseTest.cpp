@@ -771,6 +771,8 @@ TEST_F(EffectPanelBase, DrivingTheViewNeverMakesTheRenderThreadSkipABlock)
                 const int n = blocks.fetch_add(1);
                 if (n % 200 == 0)
                     midi.addEvent(juce::MidiMessage::noteOn(1, 60 + (n / 200) % 12, static_cast<juce::uint8>(100)), 0);
+                // As a host's wrapper does: the callback lock around each block.
+                const juce::ScopedLock hostLock(processor.getCallbackLock());
                 processor.processBlock(buffer, midi);
             }
         });
