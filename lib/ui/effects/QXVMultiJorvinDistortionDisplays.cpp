@@ -7,6 +7,7 @@
 #include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
+#include "parameters/QXVTextFormatting.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
@@ -83,16 +84,7 @@ float yToGain(int centreY, int height) noexcept
 
 juce::String formatCrossoverFrequency(float f)
 {
-    f = finiteOr(f, lowCrossoverDefault);
-    if (f < 10.0f)
-        return juce::String(f, 2) + " Hz";
-    if (f < 100.0f)
-        return juce::String(f, 1) + " Hz";
-    if (f < 1000.0f)
-        return juce::String(juce::roundToInt(f)) + " Hz";
-    if (f < 10000.0f)
-        return juce::String(f / 1000.0f, 2) + " kHz";
-    return juce::String(f / 1000.0f, 1) + " kHz";
+    return formatFrequencyText(finiteOr(f, lowCrossoverDefault), true);
 }
 
 juce::String formatGain(float g)

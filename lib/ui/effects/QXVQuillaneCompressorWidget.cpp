@@ -6,6 +6,7 @@
 #include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
+#include "parameters/QXVTextFormatting.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
@@ -75,17 +76,7 @@ float defaultCrossover(int n, int index) noexcept
 
 juce::String frequencyText(float f)
 {
-    if (!std::isfinite(f))
-        f = 650.0f;
-    if (f < 10.0f)
-        return juce::String(f, 2) + " Hz";
-    if (f < 100.0f)
-        return juce::String(f, 1) + " Hz";
-    if (f < 1000.0f)
-        return juce::String(juce::roundToInt(f)) + " Hz";
-    if (f < 10000.0f)
-        return juce::String(f / 1000.0f, 2) + " kHz";
-    return juce::String(f / 1000.0f, 1) + " kHz";
+    return formatFrequencyText(std::isfinite(f) ? f : 650.0f, true);
 }
 
 juce::String ratioText(float r)
