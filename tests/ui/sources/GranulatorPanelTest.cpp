@@ -15,6 +15,7 @@
 #include "parameters/QXVValueConversions.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
+#include "ui/MenuHook.h"
 #include "ui/sources/QXVGrainShapeDisplay.h"
 #include "ui/sources/QXVGranularWaveformControls.h"
 #include "ui/sources/QXVGranularWaveformDisplay.h"
@@ -678,6 +679,33 @@ TEST_F(GranulatorTest, ADroppedFileIsImportedIntoTheGranularEngine)
     ASSERT_TRUE(display.hasSample());
     EXPECT_EQ(display.getShownSample()->getSampleRate(), 44100.0f) << "the thumbnail shows the file-rate original";
     EXPECT_TRUE(panel->isEngineOn());
+}
+
+TEST_F(GranulatorTest, AnImportAMenuAndADragThatOutliveThePanelRunNothingOfIt)
+{
+    setProperty("GranularActive", true);
+    setProperty("GranularPlaybackMode", 1);
+    installSample();
+    const auto file = folders.root().getChildFile("fixtures").getChildFile("late.wav");
+    ASSERT_TRUE(writeWav(file, 44100));
+    {
+        auto panel = makePanel();
+        auto& display = panel->getWaveformControls().getDisplay();
+        display.refreshSample();
+        display.setFollowingGrains(true);
+        display.filesDropped({file.getFullPathName()}, 0, 0);
+        MenuHook menus;
+        display.showBrowseMenu();
+        ASSERT_TRUE(menus.hasMenu());
+        // A marker moved as a drag, then the panel goes with the menu still open.
+        auto& marker = display.getMarkerGroup().getStartMarker();
+        marker.setTopLeftPosition(100, marker.getY());
+        panel.reset();
+        menus.answer(1); // answered after the view went: nothing runs
+        EXPECT_FALSE(node().getGrainRecord().isRequested()) << "the display stopped asking for grains";
+    }
+    ASSERT_TRUE(waitForImports());
+    EXPECT_EQ(juce::String(handler().getRecords().granularSample.path), file.getFullPathName());
 }
 
 //==============================================================================
