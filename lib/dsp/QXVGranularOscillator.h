@@ -134,6 +134,8 @@ public:
     int scheduledGrainCount() const noexcept { return scheduledCount; }
     // A grain of the pool (an unused grain while there is no pool yet).
     const QXVGranularGrain& grain(int index) const noexcept;
+    // Grain a of the active list, a below activeGrainCount(), in list order.
+    const QXVGranularGrain& activeGrain(int a) const noexcept { return grain(active[static_cast<size_t>(a)]); }
 
     using GrainPool = std::array<QXVGranularGrain, numGrains>;
     // Off the audio thread: makes the grain pool when there is none yet (the

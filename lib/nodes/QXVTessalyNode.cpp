@@ -348,6 +348,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     playbackResetFader->processOutput(buffer);
     publishedLevels[0]->store(outputPeakMeter.peaks[0], std::memory_order_relaxed);
     publishedLevels[1]->store(outputPeakMeter.peaks[1], std::memory_order_relaxed);
+    grainRecord.publishAtBlockEnd(*voiceHandler, getStateBool(QXVSynthKeys::GranularActive));
 }
 
 void QXVTessalyNode::syncSamplerLoopStart() noexcept

@@ -5,6 +5,7 @@
 #include "dsp/oscilloscope/QXVOscilloscope.h"
 #include "managers/QXVMessageManager.h"
 #include "nodes/QXVEngineNode.h"
+#include "nodes/QXVGranularGrainRecord.h"
 #include "nodes/QXVTessalyNodeContentHandler.h"
 #include "nodes/QXVTessalyNodeMessageHandler.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"
@@ -152,6 +153,9 @@ public:
         return publishedLevels[static_cast<size_t>(2 + meter)]->load(std::memory_order_relaxed);
     }
 
+    // The grains of the followed voice, published at block end while asked for.
+    QXVGranularGrainPublisher& getGrainRecord() noexcept { return grainRecord; }
+
     // At rest while it would write silence (without MIDI to record) and no voice is active.
     bool isSilentForSilentInput() const noexcept override;
 
@@ -208,4 +212,6 @@ private:
     };
     std::array<PendingMappings, 2> pendingMappings;
     PendingMappings* pendingFor(int filter) noexcept;
+
+    QXVGranularGrainPublisher grainRecord;
 };

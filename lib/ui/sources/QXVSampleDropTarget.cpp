@@ -1,6 +1,8 @@
 #include "ui/sources/QXVSampleDropTarget.h"
 
 #include "constants/QXVMessageNames.h"
+#include "core/QXVFileChoosers.h"
+#include "core/QXVMenus.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVThreadPoolManager.h"
@@ -179,6 +181,42 @@ void QXVSampleDropTarget::filesDropped(const juce::StringArray& files, int, int)
             });
     }
     setHovering(false, {});
+}
+
+void QXVSampleImport::showBrowseMenu(QXVProcessorInterface* processorInterface, juce::Component& owner,
+                                     juce::Component* menuTarget, std::unique_ptr<juce::FileChooser>& chooser,
+                                     Chosen chosen)
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, "Import Sample");
+    menu.addItem(2, "Import Pack");
+    juce::Component::SafePointer<juce::Component> self(&owner);
+    auto* holder = &chooser;
+    QXVMenus::showAsync(menu, juce::PopupMenu::Options().withTargetComponent(menuTarget), &owner,
+                        [self, holder, processorInterface, chosen = std::move(chosen)](int item)
+                        {
+                            // The holder is the owner's: it lives while the owner does.
+                            if (self == nullptr || (item != 1 && item != 2))
+                                return;
+                            auto* formats =
+                                processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr;
+                            juce::StringArray patterns;
+                            if (formats != nullptr)
+                                for (int i = 0; i < formats->getNumKnownFormats(); ++i)
+                                    for (const auto& extension : formats->getKnownFormat(i)->getFileExtensions())
+                                        patterns.addIfNotAlreadyThere("*" + extension);
+                            QXVFileChoosers::Request request;
+                            request.title = item == 1 ? "Select Audio File(s)" : "Select Folder(s)";
+                            request.start = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+                            request.patterns = patterns.joinIntoString(";");
+                            request.flags = item == 1 ? 21 : 25;
+                            QXVFileChoosers::launchAsyncMany(*holder, request, self.getComponent(),
+                                                             [self, chosen](const juce::Array<juce::File>& files)
+                                                             {
+                                                                 if (self != nullptr && chosen)
+                                                                     chosen(files);
+                                                             });
+                        });
 }
 
 void QXVSampleDropTarget::drawDragHighlight(juce::Graphics& g, juce::Rectangle<int> area)

@@ -48,6 +48,14 @@ bool importChosenAudioFiles(QXVProcessorInterface* processorInterface, const juc
 // Imports started and not yet finished or dropped (tests).
 int getNumImportsRunning() noexcept;
 
+// The browse menu of a sample display ("Import Sample", "Import Pack") at
+// `menuTarget`, then the chooser for files or folders in the documents
+// folder, kept in the owner's `chooser`; `chosen` gets what was picked. Nothing
+// runs once the owner is gone.
+using Chosen = std::function<void(const juce::Array<juce::File>& files)>;
+void showBrowseMenu(QXVProcessorInterface* processorInterface, juce::Component& owner, juce::Component* menuTarget,
+                    std::unique_ptr<juce::FileChooser>& chooser, Chosen chosen);
+
 // The synth node (module 52), or null.
 QXVTessalyNode* findSynthNode(QXVProcessorInterface* processorInterface);
 } // namespace QXVSampleImport

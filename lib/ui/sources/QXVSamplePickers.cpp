@@ -6,6 +6,7 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/sources/QXVGranulatorPanel.h"
 #include "ui/sources/QXVSampleDropTarget.h"
 
 namespace
@@ -184,5 +185,7 @@ void QXVGranularSamplerContentPopup::resized()
 
 void QXVGranularSamplerContentPopup::browserOpenStateChanged()
 {
-    // The granulator panel's refresh comes with that panel.
+    // The panel disables its other controls while the picker is open.
+    if (auto* panel = dynamic_cast<QXVGranulatorPanel*>(getParentComponent()))
+        panel->_refreshControls();
 }

@@ -317,36 +317,13 @@ void QXVSamplerWaveform::mouseDown(const juce::MouseEvent& e)
 
 void QXVSamplerWaveform::showBrowseMenu()
 {
-    juce::PopupMenu menu;
-    menu.addItem(1, "Import Sample");
-    menu.addItem(2, "Import Pack");
     juce::Component::SafePointer<QXVSamplerWaveform> self(this);
-    QXVMenus::showAsync(menu, juce::PopupMenu::Options().withTargetComponent(browseButton.get()), this,
-                        [self](int chosen)
-                        {
-                            if (self == nullptr || (chosen != 1 && chosen != 2))
-                                return;
-                            auto* formats = self->getProcessorInterface() != nullptr
-                                                ? self->getProcessorInterface()->getAudioFormatManager()
-                                                : nullptr;
-                            juce::StringArray patterns;
-                            if (formats != nullptr)
-                                for (int i = 0; i < formats->getNumKnownFormats(); ++i)
-                                    for (const auto& extension : formats->getKnownFormat(i)->getFileExtensions())
-                                        patterns.addIfNotAlreadyThere("*" + extension);
-                            QXVFileChoosers::Request request;
-                            request.title = chosen == 1 ? "Select Audio File(s)" : "Select Folder(s)";
-                            request.start = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-                            request.patterns = patterns.joinIntoString(";");
-                            request.flags = chosen == 1 ? 21 : 25;
-                            auto* view = self.getComponent();
-                            QXVFileChoosers::launchAsyncMany(view->fileChooser, request, view,
-                                                             [self](const juce::Array<juce::File>& files)
-                                                             {
-                                                                 if (self != nullptr)
-                                                                     self->importChosenAudioFiles(files);
-                                                             });
-                        });
+    QXVSampleImport::showBrowseMenu(getProcessorInterface(), *this, browseButton.get(), fileChooser,
+                                    [self](const juce::Array<juce::File>& files)
+                                    {
+                                        if (self != nullptr)
+                                            self->importChosenAudioFiles(files);
+                                    });
 }
 
 void QXVSamplerWaveform::importChosenAudioFiles(const juce::Array<juce::File>& files)

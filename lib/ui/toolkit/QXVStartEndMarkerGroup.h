@@ -121,6 +121,8 @@ public:
 private:
     friend class QXVSampleMarker;
     friend class QXVSamplerPanel; // its readouts move the markers as drags
+    friend class QXVGranulatorPanel;
+    friend class QXVGranularWaveformDisplay;
 
     // A marker has just been moved: its position becomes a value (limited,
     // perhaps snapped), it is centred there, and its parameter is written.
