@@ -184,6 +184,15 @@ void QXVTessalyNode_ContentHandler::freeOnPool(std::vector<std::shared_ptr<QXVIn
                   juce::String(), juce::String());
 }
 
+void QXVTessalyNode_ContentHandler::freeOnPool(std::shared_ptr<QXVInMemorySample> sample)
+{
+    if (sample == nullptr)
+        return;
+    std::vector<std::shared_ptr<QXVInMemorySample>> samples;
+    samples.push_back(std::move(sample));
+    freeOnPool(std::move(samples));
+}
+
 int QXVTessalyNode_ContentHandler::getNumRetiredSamples() const noexcept
 {
     return frames1Handover.size() + frames2Handover.size() + granularHandover.size() + samplerHandover.size();

@@ -199,6 +199,8 @@ public:
     // (a timer runs it too). Returns how many objects wait.
     int releaseRetiredSamples();
     void freeOnPool(std::vector<std::shared_ptr<QXVInMemorySample>> samples);
+    // One sample a view let go of (nothing when null).
+    void freeOnPool(std::shared_ptr<QXVInMemorySample> sample);
     int getNumRetiredSamples() const noexcept;
 
     // A copy of the four records as they stand (any thread).

@@ -186,6 +186,9 @@ QXVGranularWaveformDisplay::~QXVGranularWaveformDisplay()
     browseButton->onClick = nullptr;
     for (auto* child : getChildren())
         child->removeMouseListener(this);
+    thumbnail->source.reset();
+    if (synthNode != nullptr)
+        synthNode->getContentHandler().freeOnPool(std::move(shownSample));
 }
 
 bool QXVGranularWaveformDisplay::hasSample() const
@@ -226,6 +229,10 @@ bool QXVGranularWaveformDisplay::takeGrainRecord()
 void QXVGranularWaveformDisplay::refreshSample()
 {
     auto sample = granularSampleOf(synthNode);
+    // The sample shown until now may have no other owner left: a large one is
+    // freed on a pool thread once nothing here refers to it.
+    auto previous = std::move(shownSample);
+    shownSample.reset();
     if (sampleHasData(sample))
     {
         shownSample = sample;
@@ -244,6 +251,8 @@ void QXVGranularWaveformDisplay::refreshSample()
     }
     thumbnail->setVisible(!inactive && hasSample());
     updatePlaybackModeView();
+    if (synthNode != nullptr)
+        synthNode->getContentHandler().freeOnPool(std::move(previous));
 }
 
 void QXVGranularWaveformDisplay::takeTempo()

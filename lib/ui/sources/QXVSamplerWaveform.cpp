@@ -188,12 +188,9 @@ QXVSamplerWaveform::~QXVSamplerWaveform()
 
 void QXVSamplerWaveform::letGoOfShownSample()
 {
-    if (shownSample == nullptr)
-        return;
     if (thumbnail != nullptr)
         thumbnail->source.reset();
-    std::vector<std::shared_ptr<QXVInMemorySample>> held;
-    held.push_back(std::move(shownSample));
+    auto held = std::move(shownSample);
     shownSample.reset();
     if (synthNode != nullptr)
         synthNode->getContentHandler().freeOnPool(std::move(held));
@@ -238,12 +235,8 @@ void QXVSamplerWaveform::takeSample()
         markerGroup->tempoBpm = static_cast<float>(finiteOr(synthNode->nodeState.getProperty(flexBpmId, 120), 120.0));
     thumbnail->setVisible(!inactive && hasSample());
     repaint();
-    if (previous != nullptr && synthNode != nullptr)
-    {
-        std::vector<std::shared_ptr<QXVInMemorySample>> held;
-        held.push_back(std::move(previous));
-        synthNode->getContentHandler().freeOnPool(std::move(held));
-    }
+    if (synthNode != nullptr)
+        synthNode->getContentHandler().freeOnPool(std::move(previous));
 }
 
 void QXVSamplerWaveform::onPropertyChanged(const juce::Identifier& property)
