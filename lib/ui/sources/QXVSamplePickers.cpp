@@ -32,6 +32,7 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
             previous->colourOnOver = next->colourOnOver;
         }
     }
+    lookupRetry.onRetry = [this] { updateSelectorButton(); };
     getMoreButton->onClick = [this]
     {
         if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
@@ -46,6 +47,7 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
 
 template <bool Granular> QXVSamplePickerBase<Granular>::~QXVSamplePickerBase()
 {
+    lookupRetry.stopTimer();
     getMoreButton->onClick = nullptr;
 }
 
@@ -85,7 +87,7 @@ template <bool Granular> QXVDBSample QXVSamplePickerBase<Granular>::getLoadedCon
         // One look-up, kept until the uuid changes again. The message thread
         // never waits for the database lock (a rebuild may hold it for
         // seconds): while it is taken, the name the state carries stands in
-        // and the next refresh asks again.
+        // and the picker asks again a moment later.
         auto* database = processor->getDatabaseManager();
         auto* service = database != nullptr ? database->getRecords() : nullptr;
         if (service == nullptr)
@@ -98,8 +100,11 @@ template <bool Granular> QXVDBSample QXVSamplePickerBase<Granular>::getLoadedCon
                               .toString()
                               .toStdString();
             record.display_name = record.name;
+            if (!lookupRetry.isTimerRunning())
+                lookupRetry.startTimer(250);
             return record;
         }
+        lookupRetry.stopTimer();
         ++lookups;
         QXVDBSample found;
         if (service->getRecord(uuid, found))

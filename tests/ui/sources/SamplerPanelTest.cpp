@@ -640,7 +640,8 @@ TEST_F(SamplerTest, ADispatchSwitchesTheSamplerOnAndReadoutsPushEachOther)
 // job). Ten clicks on the power button and the refreshes they cause finish on
 // the message thread before it lets go, for the sample the picker knows, for
 // one just installed (the refresh of its message runs under the held lock),
-// and for a uuid a preset load wrote that nothing installed.
+// and for a uuid a preset load wrote that nothing installed (its stored name
+// stands in until the lock is free).
 TEST_F(SamplerTest, PowerClicksNeverWaitForTheHeldDatabaseLock)
 {
     auto* content = pi()->getDatabaseManager()->getUserContent();
@@ -692,9 +693,9 @@ TEST_F(SamplerTest, PowerClicksNeverWaitForTheHeldDatabaseLock)
         EXPECT_TRUE(panel->isSamplerOn()) << "ten clicks from on end on";
         if (before == Before::presetUuid)
         {
-            // With the lock free the next refresh asks the database, which holds no such record.
-            panel->_refreshControls();
-            EXPECT_EQ(picker.selectorButton->getButtonText(), "Load Sample");
+            // Once the lock is free the picker asks again by itself; the database holds no such record.
+            EXPECT_TRUE(dispatchUntil([&] { return picker.selectorButton->getButtonText() == "Load Sample"; }, 3000))
+                << picker.selectorButton->getButtonText();
         }
     }
 }
