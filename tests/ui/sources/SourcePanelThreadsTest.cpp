@@ -143,6 +143,8 @@ protected:
         instance.processor->prepareToPlay(48000.0, 64);
         synthState().setProperty("SamplerActive", true, nullptr);
         synthState().setProperty("SmartSubActive", true, nullptr);
+        // Looping, so that held notes sound however slowly the blocks come.
+        synthState().setProperty("SamplerPlaybackMode", 1, nullptr);
         // A 2-second sample already playing, so that a drop replaces one.
         juce::AudioBuffer<float> audio(1, 96000);
         for (int i = 0; i < audio.getNumSamples(); ++i)
