@@ -33,6 +33,7 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
             previous->colourOnOver = next->colourOnOver;
         }
     }
+    lookupRetry.onRetry = [this] { updateSelectorButton(); };
     getMoreButton->onClick = [this]
     {
         if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
@@ -47,6 +48,7 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
 
 template <bool Granular> QXVSamplePickerBase<Granular>::~QXVSamplePickerBase()
 {
+    lookupRetry.stopTimer();
     getMoreButton->onClick = nullptr;
 }
 
@@ -68,15 +70,45 @@ template <bool Granular> QXVDBSample QXVSamplePickerBase<Granular>::getLoadedCon
         node->nodeState.getProperty(Granular ? "GranularSampleUUID" : "SamplerSampleUUID").toString().toStdString();
     if (uuid == cachedUuid)
         return cachedRecord;
-    // A changed uuid: one look-up, kept until the uuid changes again.
-    QXVDBSample record;
-    auto* database = processor->getDatabaseManager();
-    auto* records = database != nullptr ? database->getRecords() : nullptr;
-    ++lookups;
-    if (!uuid.empty() && records != nullptr)
+    // A changed uuid is usually the sample just installed: the handler holds
+    // its record, so the database is not asked.
     {
+        const auto records = node->getContentHandler().getRecords();
+        const auto& installed = Granular ? records.granularSample : records.samplerSample;
+        if (installed.uuid == uuid)
+        {
+            cachedUuid = uuid;
+            cachedRecord = installed;
+            return cachedRecord;
+        }
+    }
+    QXVDBSample record;
+    if (!uuid.empty())
+    {
+        // One look-up, kept until the uuid changes again. The message thread
+        // never waits for the database lock (a rebuild may hold it for
+        // seconds): while it is taken, the name the state carries stands in
+        // and the picker asks again a moment later.
+        auto* database = processor->getDatabaseManager();
+        auto* service = database != nullptr ? database->getRecords() : nullptr;
+        if (service == nullptr)
+            return record;
+        const juce::ScopedTryLock held(database->getAccess().getLock());
+        if (!held.isLocked())
+        {
+            record.uuid = uuid;
+            record.name = node->nodeState.getProperty(Granular ? "GranularSampleName" : "SamplerSampleName")
+                              .toString()
+                              .toStdString();
+            record.display_name = record.name;
+            if (!lookupRetry.isTimerRunning())
+                lookupRetry.startTimer(250);
+            return record;
+        }
+        lookupRetry.stopTimer();
+        ++lookups;
         QXVDBSample found;
-        if (records->getRecord(uuid, found))
+        if (service->getRecord(uuid, found))
             record = found;
     }
     cachedUuid = uuid;

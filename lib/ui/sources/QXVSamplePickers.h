@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ui/browser/QXVContentPopupBase.h"
+#include "ui/toolkit/QXVTimer.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -9,7 +12,9 @@
 // say where their content goes: the loaded sample (the record of the uuid in
 // the node state, looked up only when that uuid changed), the synchronous
 // install of a picked sample with its state written, the clear, and the tag
-// categories of their menus. Message thread.
+// categories of their menus. The look-up never waits for the database's lock:
+// while another thread holds it, the name in the state stands in and the
+// picker asks again a moment later. Message thread.
 template <bool Granular> class QXVSamplePickerBase : public QXVContentPopupBase<QXVDBSample>
 {
 public:
@@ -27,6 +32,19 @@ public:
     int getLoadedContentLookups() const noexcept { return lookups; }
 
 private:
+    // Asks again for a record the database's lock kept from the picker.
+    struct LookupRetry : ::QXVTimer
+    {
+        std::function<void()> onRetry;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (onRetry)
+                onRetry();
+        }
+    };
+
+    LookupRetry lookupRetry;
     std::string cachedUuid;
     QXVDBSample cachedRecord;
     bool cacheSeeded = false;

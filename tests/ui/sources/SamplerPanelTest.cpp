@@ -29,8 +29,12 @@
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -80,6 +84,43 @@ struct Recorder : QXVMessageListener
         return n;
     }
     juce::StringArray lines;
+};
+
+// Holds a lock on a thread of its own until release() (or, so that a message
+// thread that waits for it shows as a failure and not as a hung test, until
+// ten seconds have passed). wasReleased() tells whether it let go already.
+class HeldLock
+{
+public:
+    explicit HeldLock(juce::CriticalSection& lock)
+    {
+        std::promise<void> taken;
+        auto takenFuture = taken.get_future();
+        auto letGoFuture = letGo.get_future();
+        thread = std::thread(
+            [this, &lock, &taken, future = std::move(letGoFuture)]
+            {
+                const juce::ScopedLock held(lock);
+                taken.set_value();
+                future.wait_for(std::chrono::seconds(10));
+                released.store(true);
+            });
+        takenFuture.wait();
+    }
+    ~HeldLock() { release(); }
+    bool wasReleased() const noexcept { return released.load(); }
+    void release()
+    {
+        if (!thread.joinable())
+            return;
+        letGo.set_value();
+        thread.join();
+    }
+
+private:
+    std::promise<void> letGo;
+    std::atomic<bool> released{false};
+    std::thread thread;
 };
 
 class SamplerTest : public ::testing::Test
@@ -651,6 +692,70 @@ TEST_F(SamplerTest, ADispatchSwitchesTheSamplerOnAndReadoutsPushEachOther)
     EXPECT_DOUBLE_EQ(bpm.getInterval(), 0.01);
     EXPECT_TRUE(panel->getPitchKnob().getKnob().useIntervalOverride);
     EXPECT_EQ(panel->getPitchKnob().getKnob().intervalOverride, 1.0f);
+}
+
+// Another thread holds the database's lock for the whole test (a rebuild
+// job). Ten clicks on the power button and the refreshes they cause finish on
+// the message thread before it lets go, for the sample the picker knows, for
+// one just installed (the refresh of its message runs under the held lock),
+// and for a uuid a preset load wrote that nothing installed (its stored name
+// stands in until the lock is free).
+TEST_F(SamplerTest, PowerClicksNeverWaitForTheHeldDatabaseLock)
+{
+    auto* content = pi()->getDatabaseManager()->getUserContent();
+    const auto fileA = fixture("held-a.wav"), fileB = fixture("held-b.wav");
+    ASSERT_TRUE(writeWav(fileA, 1, 4800));
+    ASSERT_TRUE(writeWav(fileB, 1, 2400));
+    QXVDBSample a, b;
+    ASSERT_TRUE(content->addUserContentToDatabase(fileA, a, "USER"));
+    ASSERT_TRUE(content->addUserContentToDatabase(fileB, b, "USER"));
+    ASSERT_NE(a.display_name, b.display_name);
+    ASSERT_TRUE(handler().setDBSamplerSample(a, true));
+    setProperty("SamplerActive", true);
+    auto panel = makePanel();
+    auto& picker = panel->getSamplePicker();
+    runMessageLoopFor(10);
+    EXPECT_EQ(picker.selectorButton->getButtonText(), juce::String(a.display_name));
+    auto& lock = pi()->getDatabaseManager()->getAccess().getLock();
+
+    enum class Before { nothing, installed, presetUuid };
+    for (const auto before : {Before::nothing, Before::installed, Before::presetUuid})
+    {
+        SCOPED_TRACE(static_cast<int>(before));
+        juce::String shown = juce::String(a.display_name);
+        if (before == Before::installed)
+        {
+            // Installed just before the lock is taken: its message is still queued.
+            ASSERT_TRUE(handler().setDBSamplerSample(b, true));
+            shown = juce::String(b.display_name);
+        }
+        HeldLock held(lock);
+        if (before == Before::presetUuid)
+        {
+            synthState().setProperty("SamplerSampleUUID", "00000000-0000-0000-0000-0000000f00d5", nullptr);
+            synthState().setProperty("SamplerSampleName", "Stored Name", nullptr);
+            shown = "Stored Name";
+        }
+        for (int click = 0; click < 10; ++click)
+        {
+            const bool wasOn = panel->isSamplerOn();
+            panel->getPowerButton().triggerClick();
+            ASSERT_TRUE(dispatchUntil([&] { return panel->isSamplerOn() != wasOn; }, 12000)) << "click " << click;
+            runMessageLoopFor(2);
+            ASSERT_FALSE(held.wasReleased()) << "click " << click << " waited for the database lock";
+            EXPECT_EQ(picker.selectorButton->getButtonText(), wasOn ? juce::String("Inactive") : shown)
+                << "click " << click;
+            EXPECT_EQ(panel->getBypassOverlay().isVisible(), wasOn);
+        }
+        held.release();
+        EXPECT_TRUE(panel->isSamplerOn()) << "ten clicks from on end on";
+        if (before == Before::presetUuid)
+        {
+            // Once the lock is free the picker asks again by itself; the database holds no such record.
+            EXPECT_TRUE(dispatchUntil([&] { return picker.selectorButton->getButtonText() == "Load Sample"; }, 3000))
+                << picker.selectorButton->getButtonText();
+        }
+    }
 }
 
 TEST_F(SamplerTest, ThePickersNameThemselvesAndKnowTheirKeysAndActions)
