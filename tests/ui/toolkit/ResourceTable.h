@@ -4,7 +4,7 @@
 
 namespace tessaly::test::ui
 {
-// The 321 resources that the editor's views reach by identifier, by their
+// The 317 resources that the editor's views reach by identifier, by their
 // users: default content, the typefaces, the widget toolkit, the editor
 // shell, the play view, the keyboard and modulator panels, the browser, the
 // content popups, the effect rack and views, the oscillator panels, the
@@ -84,8 +84,6 @@ inline const std::vector<const char*>& viewResourceIdentifiers()
         "Output_Clip_Small_svg", "Send_Icon_svg", "Shifter_Invert_Off_Icon_svg", "Shifter_Invert_On_Icon_svg",
         "Shifter_Chevron_Left_svg", "Shifter_Chevron_Right_svg", "MB_Power_svg", "Band_Bypass_Icon_svg", "Band_Solo_Icon_svg", "Wavetable_Panel_Backplate_png",
         "Sampler_Panel_Flexmode_Backplate_png", "Sampler_Panel_Repitch_Backplate_png", "Sub_Panel_Backplate_png",
-        "create_wavetable_backplate_dark_png", "wavetable_note_entry_backplate_png", "create_wavetable_option_off_png",
-        "create_wavetable_option_on_png",
         "Granular_Panel_Backplate_png", "Granular_Start_End_Backplate_png", "Wavetable_A_Bypass_Icon_svg",
         "Wavetable_B_Bypass_Icon_svg", "Sampler_Bypass_Icon_svg", "Sub_Bypass_Icon_svg", "Grains_Bypass_Icon_svg",
         "grains_panel_icon_svg", "sub_panel_icon_svg", "sampler_start_end_link_icon_svg", "Sync_Icon_svg",
