@@ -152,12 +152,13 @@ bool QXVWaveSlicerOptionCell::isPointerInside() const
 void QXVWaveSlicerOptionCell::paint(juce::Graphics& g)
 {
     const bool lit = forceLitForTesting || isPointerInside();
-    const auto plate = lit ? imageOf(QXVBinaryData::create_wavetable_option_on_png,
-                                     QXVBinaryData::create_wavetable_option_on_pngSize)
-                           : imageOf(QXVBinaryData::create_wavetable_option_off_png,
-                                     QXVBinaryData::create_wavetable_option_off_pngSize);
-    if (plate.isValid())
-        g.drawImage(plate, getLocalBounds().toFloat());
+    auto& plate = lit ? litPlate : plainPlate;
+    if (!plate.getSource().isValid())
+        plate.setSource(lit ? imageOf(QXVBinaryData::create_wavetable_option_on_png,
+                                      QXVBinaryData::create_wavetable_option_on_pngSize)
+                            : imageOf(QXVBinaryData::create_wavetable_option_off_png,
+                                      QXVBinaryData::create_wavetable_option_off_pngSize));
+    plate.draw(g, getLocalBounds().toFloat());
     g.setColour(juce::Colour(labelColour));
     g.setFont(QXVFonts::inter10());
     g.drawText(label, getLocalBounds(), juce::Justification::centred, true);
@@ -814,12 +815,13 @@ void QXVCreateWavetablePanel::handleMessage(const QXVMessage* message)
 
 void QXVCreateWavetablePanel::paint(juce::Graphics& g)
 {
-    const auto plate = state == 1 ? imageOf(QXVBinaryData::wavetable_note_entry_backplate_png,
-                                            QXVBinaryData::wavetable_note_entry_backplate_pngSize)
-                                  : imageOf(QXVBinaryData::create_wavetable_backplate_dark_png,
-                                            QXVBinaryData::create_wavetable_backplate_dark_pngSize);
-    if (plate.isValid())
-        g.drawImage(plate, getLocalBounds().toFloat());
+    auto& plate = state == 1 ? noteEntryPlate : optionsPlate;
+    if (!plate.getSource().isValid())
+        plate.setSource(state == 1 ? imageOf(QXVBinaryData::wavetable_note_entry_backplate_png,
+                                             QXVBinaryData::wavetable_note_entry_backplate_pngSize)
+                                   : imageOf(QXVBinaryData::create_wavetable_backplate_dark_png,
+                                             QXVBinaryData::create_wavetable_backplate_dark_pngSize));
+    plate.draw(g, getLocalBounds().toFloat());
     if (state == 1 && suggestedPitch > 0.0f)
     {
         auto text = buildLetterSpacedText("Suggested Note: " + suggestedNoteName, QXVFonts::inter10(),

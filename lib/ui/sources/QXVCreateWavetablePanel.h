@@ -2,6 +2,7 @@
 
 #include "managers/QXVThreadPoolManager.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,6 +41,10 @@ public:
     int mode = 0;
     // Draws the lit plate whatever the pointer does (pictures of the look).
     bool forceLitForTesting = false;
+
+private:
+    // The plates kept at their drawn pixel size (no resampling per paint).
+    QXVDrawnSizeImage litPlate, plainPlate;
 };
 
 // The overlay over a wavetable oscillator's display that turns one of the
@@ -227,6 +232,7 @@ private:
     juce::StringArray messageNames;
     int exitCount = 0;
     bool animating = false;
+    QXVDrawnSizeImage optionsPlate, noteEntryPlate;
 
     JUCE_DECLARE_NON_COPYABLE(QXVCreateWavetablePanel)
 };
