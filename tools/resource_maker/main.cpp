@@ -150,7 +150,8 @@ void addGrain(juce::Image& image, float amount, juce::int64 seed)
 
 juce::Image drawBackplate(const Recipe& recipe)
 {
-    const Values values(recipe, {"radius", "top", "bottom", "rim", "grain", "seed"});
+    const Values values(recipe, {"radius", "top", "bottom", "rim", "grain", "seed", "wellx", "welly", "wellw",
+                                 "wellh", "well", "wellrim"});
     const auto radius = static_cast<float>(values.number("radius", 6.0, 0.0, 2048.0));
     const auto top = values.colour("top", 0xff282c33u);
     const auto bottom = values.colour("bottom", 0xff1c1f24u);
@@ -170,6 +171,18 @@ juce::Image drawBackplate(const Recipe& recipe)
     juce::Graphics g(image);
     g.setColour(rim);
     g.drawRoundedRectangle(bounds.reduced(0.5f), juce::jmax(0.0f, radius - 0.5f), 1.0f);
+    // An optional inset field (a text well) of half-height corners.
+    const auto wellW = static_cast<float>(values.number("wellw", 0.0, 0.0, 8192.0));
+    const auto wellH = static_cast<float>(values.number("wellh", 0.0, 0.0, 8192.0));
+    if (wellW > 0.0f && wellH > 0.0f)
+    {
+        const juce::Rectangle<float> well(static_cast<float>(values.number("wellx", 0.0, 0.0, 8192.0)),
+                                          static_cast<float>(values.number("welly", 0.0, 0.0, 8192.0)), wellW, wellH);
+        g.setColour(values.colour("well", 0xff121418u));
+        g.fillRoundedRectangle(well, wellH * 0.5f);
+        g.setColour(values.colour("wellrim", 0xff434c5au));
+        g.drawRoundedRectangle(well.reduced(1.0f), wellH * 0.5f - 1.0f, 2.0f);
+    }
     return image;
 }
 
