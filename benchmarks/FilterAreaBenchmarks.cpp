@@ -155,6 +155,7 @@ void BM_VoiceFilterPublication(benchmark::State& state)
         filter.updateSettings(settings, true);
     }
     const auto source = filters[0].makeResponse();
+    std::uint64_t published = 0;
     Clock::duration measured{}, reference{};
     float cutoff = 400.0f;
     for (auto _ : state)
@@ -162,11 +163,18 @@ void BM_VoiceFilterPublication(benchmark::State& state)
         cutoff = cutoff > 8000.0f ? 400.0f : cutoff * 1.01f;
         settings.cutoff = cutoff;
         for (auto& filter : filters)
+        {
+            // The voice's sample step is what takes up a new design.
             filter.updateSettings(settings, true);
+            float left = 0.0f, right = 0.0f;
+            filter.processSample(left, right);
+        }
+        const auto before = snapshots[0].getPublicationNumber();
         auto start = Clock::now();
         for (size_t k = 0; k < 2; ++k)
             filters[k].publishResponse(snapshots[k]);
         measured += Clock::now() - start;
+        published += snapshots[0].getPublicationNumber() - before;
         start = Clock::now();
         for (size_t k = 0; k < 2; ++k)
         {
@@ -176,6 +184,8 @@ void BM_VoiceFilterPublication(benchmark::State& state)
         reference += Clock::now() - start;
     }
     reportRatio(state, measured, reference);
+    state.counters["published_share"] =
+        static_cast<double>(published) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_VoiceFilterPublication)->Unit(benchmark::kMicrosecond);
 } // namespace
