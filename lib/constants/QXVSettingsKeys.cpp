@@ -47,7 +47,8 @@ const QXVViewKeys& viewKeys()
 {
     static const QXVViewKeys keys{makeConstantKey("SELECTED_PANEL_ID"), makeConstantKey("DEFAULT_VIEW"),
                                   makeConstantKey("INSTRUMENT_VIEW_SELECTED_TAB_ENGINE"),
-                                  makeConstantKey("MOD_MATRIX_FILTER_BYPASS")};
+                                  makeConstantKey("MOD_MATRIX_FILTER_BYPASS"),
+                                  makeConstantKey("INSTRUMENT_VIEW_SELECTED_TAB_FILTER_MOD")};
     return keys;
 }
 

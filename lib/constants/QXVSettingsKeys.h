@@ -57,6 +57,7 @@ struct QXVViewKeys
     juce::Identifier DEFAULT_VIEW;      // global settings: the "Default view" menu's view number (absent: 0)
     juce::Identifier INSTRUMENT_VIEW_SELECTED_TAB_ENGINE; // session tree: the Engine page's engine tab 0 .. 2
     juce::Identifier MOD_MATRIX_FILTER_BYPASS;            // session tree: the mod matrix's filter bypass (bool)
+    juce::Identifier INSTRUMENT_VIEW_SELECTED_TAB_FILTER_MOD; // session tree: the processing tab 3 .. 5
 };
 const QXVViewKeys& viewKeys();
 

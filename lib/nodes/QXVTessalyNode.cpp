@@ -330,6 +330,7 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     const auto* latest = voices.noteOrder.empty() ? voices.voices[0] : voices.noteOrder.back();
     if (!latest->isActive())
         voices.refreshDisplayVoice(n);
+    publishVoiceFilterResponses();
 
     for (size_t i = 0; i < levelSums.size(); ++i)
         publishedLevels[2 + i]->store(
@@ -349,6 +350,36 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     publishedLevels[0]->store(outputPeakMeter.peaks[0], std::memory_order_relaxed);
     publishedLevels[1]->store(outputPeakMeter.peaks[1], std::memory_order_relaxed);
     grainRecord.publishAtBlockEnd(*voiceHandler, getStateBool(QXVSynthKeys::GranularActive));
+}
+
+void QXVTessalyNode::publishVoiceFilterResponses() noexcept
+{
+    auto& voices = *voiceHandler;
+    QXVTessalySynthVoice* followed = nullptr;
+    if (!voices.noteOrder.empty() && voices.noteOrder.back()->isActive())
+        followed = voices.noteOrder.back();
+    if (followed == nullptr)
+    {
+        lastFollowedVoice = nullptr;
+        followedFilterVoice.store(-1, std::memory_order_release);
+        return;
+    }
+    // The voice renders on this thread only; views read nothing of it but these copies.
+    auto& voice = *followed;
+    const bool switched = followed != lastFollowedVoice;
+    for (size_t k = 0; k < 2; ++k)
+    {
+        auto& module = k == 0 ? voice.filter1Module : voice.filter2Module;
+        auto& snapshot = voiceFilterSnapshots[k];
+        const auto before = snapshot.getPublicationNumber();
+        module.filter.publishResponse(snapshot);
+        // Another voice is published at once, even when its design did not change.
+        if (switched && snapshot.getPublicationNumber() == before)
+            snapshot.publish(module.filter.makeResponse());
+        voiceFilterMixes[k].store(module.dryWet.parameters[0].getCurrentValue(), std::memory_order_relaxed);
+    }
+    lastFollowedVoice = followed;
+    followedFilterVoice.store(voice.voiceIndex, std::memory_order_release);
 }
 
 void QXVTessalyNode::syncSamplerLoopStart() noexcept

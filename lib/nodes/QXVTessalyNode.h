@@ -159,6 +159,22 @@ public:
     // At rest while it would write silence (without MIDI to record) and no voice is active.
     bool isSilentForSilentInput() const noexcept override;
 
+    // The response of voice filter 1 or 2 of the newest sounding voice (the
+    // last of the note order), published at the end of a block when that
+    // voice or its filter's design changed; views copy it on any thread.
+    // Others numbers give filter 1's.
+    const QXVDorrelFilterSnapshot& getVoiceFilterSnapshot(int filter) const noexcept
+    {
+        return voiceFilterSnapshots[filter == 2 ? 1 : 0];
+    }
+    // That voice's present (smoothed) mix of the filter, 0 dry .. 1 wet.
+    float getVoiceFilterMix(int filter) const noexcept
+    {
+        return voiceFilterMixes[filter == 2 ? 1 : 0].load(std::memory_order_relaxed);
+    }
+    // The pool voice the snapshots follow, -1 while no voice sounds.
+    int getFollowedFilterVoice() const noexcept { return followedFilterVoice.load(std::memory_order_acquire); }
+
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
@@ -172,6 +188,8 @@ private:
     // loop start (listeners hear of it; the host is not told).
     void syncSamplerLoopStart() noexcept;
     bool isSounding() const noexcept;
+    // The two voice filter snapshots of the block's newest voice. Audio thread.
+    void publishVoiceFilterResponses() noexcept;
     // The control-rate rule on the pool voices, with the state's "VoiceControlRate".
     void applyControlRateFromState();
 
@@ -211,6 +229,11 @@ private:
         std::atomic<bool> morph{false};
     };
     std::array<PendingMappings, 2> pendingMappings;
+
+    std::array<QXVDorrelFilterSnapshot, 2> voiceFilterSnapshots;
+    std::array<std::atomic<float>, 2> voiceFilterMixes{};
+    std::atomic<int> followedFilterVoice{-1};
+    const QXVTessalySynthVoice* lastFollowedVoice = nullptr;
     PendingMappings* pendingFor(int filter) noexcept;
 
     QXVGranularGrainPublisher grainRecord;
