@@ -144,6 +144,19 @@ void QXVADSRNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     auto& voices = *voicedModsHandler;
     std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
     publishDisplayRecord();
+    publishVoiceLevels();
+}
+
+void QXVADSRNode::publishVoiceLevels() noexcept
+{
+    VoiceLevelRecord record;
+    for (size_t v = 0; v < envelopes.size(); ++v)
+    {
+        const auto& envelope = envelopes[v];
+        const float level = envelope.isIdle() ? 0.0f : envelope.lastValue;
+        record.level[v] = std::isfinite(level) ? juce::jlimit(0.0f, 1.0f, level) : 0.0f;
+    }
+    voiceLevels.publish(record);
 }
 
 bool QXVADSRNode::restsWhileIdle() const noexcept

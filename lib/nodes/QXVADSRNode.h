@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVADSR.h"
 #include "dsp/QXVNoteLevelModulationInfo.h"
 #include "dsp/QXVVoiceNoteOnState.h"
@@ -75,11 +76,26 @@ public:
     // Any thread: the last published display record.
     DisplayRecord getDisplayRecord() const noexcept;
 
+    // Each voice's envelope level (0..1; 0 for an idle voice), published at
+    // the end of every block (also blocks skipped at rest).
+    struct VoiceLevelRecord
+    {
+        std::array<float, numVoices> level{};
+    };
+    // Audio thread: publishes the voices' present levels (allocation- and lock-free).
+    void publishVoiceLevels() noexcept;
+    // Any thread: the latest whole record; returns its publication number (0: none yet).
+    std::uint64_t readVoiceLevels(VoiceLevelRecord& out) const noexcept { return voiceLevels.read(out); }
+
     juce::String getModuleDisplayName() override;
     void resyncToHost() override;
     // At rest every envelope is idle: the output stands.
     bool restsWhileIdle() const noexcept override;
-    void advanceAtRest(int numSamples) noexcept override { repeatOutputLevels(numSamples); }
+    void advanceAtRest(int numSamples) noexcept override
+    {
+        repeatOutputLevels(numSamples);
+        publishVoiceLevels();
+    }
 
     // Set on module 7 by the voices' prepare: the node plays the voices' amp envelope.
     bool isAmpEnvelope = false;
@@ -125,4 +141,5 @@ private:
         std::atomic<bool> mono{false}, showsNodeEnvelope{true};
     };
     PublishedRecord published;
+    QXVPublishedSnapshot<VoiceLevelRecord> voiceLevels;
 };

@@ -134,6 +134,29 @@ void QXVMidiModulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::M
     pushOutputLevel(0, value, n);
     auto& voices = *voicedModsHandler;
     std::fill(voices.voiceValues.begin(), voices.voiceValues.end(), voices.idleValue);
+    publishVoiceDisplay();
+}
+
+void QXVMidiModulatorNode::publishVoiceDisplay() noexcept
+{
+    // The voices wrote their input and output together (writeStartValues,
+    // writeVoiceValues); the last written pair stands between blocks.
+    const auto& voices = *voicedModsHandler;
+    VoiceDisplayRecord record;
+    const auto inputs = std::min(voices.voiceInputValues.size(), voices.lastVoiceValues.size());
+    for (size_t v = 0; v < static_cast<size_t>(maxVoices); ++v)
+    {
+        if (v >= inputs || !voices.activeVoices.test(v))
+            continue;
+        const float x = voices.voiceInputValues[v];
+        const float y = voices.lastVoiceValues[v];
+        if (!std::isfinite(x) || !std::isfinite(y) || x == voices.idleValue)
+            continue;
+        record.active[v] = 1;
+        record.input[v] = juce::jlimit(0.0f, 1.0f, x);
+        record.output[v] = juce::jlimit(0.0f, 1.0f, y);
+    }
+    voiceDisplay.publish(record);
 }
 
 void QXVMidiModulatorNode::resyncToHost()

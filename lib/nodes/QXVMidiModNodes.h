@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVNoteLevelModulationInfo.h"
 #include "dsp/QXVPerVoiceSmoother.h"
 #include "dsp/QXVVoiceNoteOnState.h"
@@ -40,6 +41,21 @@ public:
     // The newest voice: the last to start, or the last stopped when none sounds.
     int newestVoice() const noexcept;
 
+    // Where each voice stands on the curve, as the editor draws it: whether the
+    // voice holds a state of this source, its raw input and its curve output
+    // (both 0..1), all of one block.
+    struct VoiceDisplayRecord
+    {
+        std::array<float, maxVoices> input{};
+        std::array<float, maxVoices> output{};
+        std::array<std::uint8_t, maxVoices> active{};
+    };
+    // Audio thread: publishes the voices' present values (allocation- and lock-free).
+    void publishVoiceDisplay() noexcept;
+    // Any thread: the latest whole record; returns its publication number (0: none yet).
+    std::uint64_t readVoiceDisplay(VoiceDisplayRecord& out) const noexcept { return voiceDisplay.read(out); }
+    std::uint64_t getVoiceDisplayPublication() const noexcept { return voiceDisplay.getPublicationNumber(); }
+
     // The MPE name while the synth's MPE mode is on (message thread).
     juce::String getModuleDisplayName() override;
     void resyncToHost() override;
@@ -48,7 +64,11 @@ public:
     {
         return rowsAtRest() && voicedModsHandler->voiceOrder.empty();
     }
-    void advanceAtRest(int numSamples) noexcept override { repeatOutputLevels(numSamples); }
+    void advanceAtRest(int numSamples) noexcept override
+    {
+        repeatOutputLevels(numSamples);
+        publishVoiceDisplay();
+    }
 
 protected:
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
@@ -90,6 +110,7 @@ private:
     // The curve's cached settings (owned by the cached state set, never null).
     const QXVCachedFloat *curveStart, *curveEnd, *curvePower;
     const QXVCachedInt *curveMin, *curveMax;
+    QXVPublishedSnapshot<VoiceDisplayRecord> voiceDisplay;
 };
 
 // Key track (module 44, type 18) and strike velocity (module 45, type 19): the

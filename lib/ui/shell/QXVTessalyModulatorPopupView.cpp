@@ -6,6 +6,8 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/keyboard/QXVKeysModPopup.h"
+#include "ui/modulation/QXVSingleModulatorViews.h"
 
 namespace
 {
@@ -39,13 +41,23 @@ juce::String QXVTessalyModulatorPopupView::contentNameForNodeType(int nodeType)
     return nodeType >= firstKeyModNodeType && nodeType <= lastKeyModNodeType ? "Key Mod" : juce::String();
 }
 
-std::unique_ptr<juce::Component> QXVTessalyModulatorPopupView::createModulatorView(int, int, int nodeType)
+std::unique_ptr<juce::Component> QXVTessalyModulatorPopupView::createModulatorView(int k, int moduleNumber,
+                                                                                  int nodeType)
 {
-    // The modulator editors come later; the named, empty content keeps its
-    // place (it takes no presses, so the keyboard below stays playable).
-    auto content = std::make_unique<juce::Component>(contentNameForNodeType(nodeType));
-    content->setInterceptsMouseClicks(false, false);
-    return content;
+    auto* p = getProcessorInterface();
+    const int module = k >= 0 && k < numModulationSources ? k + 3 : moduleNumber;
+    switch (nodeType)
+    {
+    case curveNodeType: return std::make_unique<QXVSingleCurveView>(p, k, module);
+    case followerNodeType: return std::make_unique<QXVSingleEnvFollowView>(p, module);
+    case envelopeNodeType: return std::make_unique<QXVSingleADSRView>(p, module);
+    case lfoNodeType: return std::make_unique<QXVSingleMorphLFOView>(p, module);
+    default: break;
+    }
+    // The key-modulation sources, and anything else (a macro): all six MIDI sources.
+    auto keys = std::make_unique<QXVKeysModPopup>(p);
+    keys->setName(contentNameForNodeType(nodeType));
+    return keys;
 }
 
 int QXVTessalyModulatorPopupView::getDefaultModuleNumber()
@@ -96,7 +108,23 @@ void QXVTessalyModulatorPopupView::followPage(int view)
         return;
     }
     if (isVisible() && getShownModulator() == k)
-        rememberInQuickView(k); // already on show: keep its content
+    {
+        // Already on show: keep its content; it becomes the quick view's
+        // entry only when its node belongs to a processor group.
+        if (isInProcessorGroup(k))
+            rememberInQuickView(k);
+    }
     else
+    {
         showModulator(k);
+    }
+}
+
+bool QXVTessalyModulatorPopupView::isInProcessorGroup(int k)
+{
+    auto* processor = getProcessorInterface();
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    if (graph == nullptr || k < 0 || k >= numModulationSources || graph->getNode(k + 3) == nullptr)
+        return false;
+    return graph->getNodeProcessorGroup(k + 3) != QXVAudioGraphManagerInterface::noProcessorGroup;
 }

@@ -2,9 +2,10 @@
 
 #include "ui/modulation/QXVModulatorPopupView.h"
 
-// The product's modulator popup. Its content for a source is, for now, an
-// empty component named after the node's kind ("Curve", "Follower",
-// "Envelope", "LFO", "Key Mod"; no name for a macro or an unknown type).
+// The product's modulator popup. Its content for a source is the editor of
+// the node's kind, named after it: "Curve", "Follower", "Envelope", "LFO",
+// and for the MIDI sources "Key Mod" (the six key-modulation curves; a macro
+// or an unknown type gets them too, unnamed).
 // It follows the page switches: on the Engine and Effects pages it reopens
 // the source the session remembers, on the Play page it hides (keeping the
 // memory), and the Explore page leaves it as it is. Message thread only.
@@ -24,6 +25,8 @@ protected:
 
 private:
     void followPage(int view);
+    // Whether source k's node belongs to a processor group.
+    bool isInProcessorGroup(int k);
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyModulatorPopupView)
 };

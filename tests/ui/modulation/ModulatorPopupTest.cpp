@@ -184,9 +184,6 @@ TEST_F(ModulatorPopupTest, TheContentIsNamedAfterTheNodeKind)
         popup().showModulator(k);
         ASSERT_NE(popup().getContentView(), nullptr);
         EXPECT_EQ(popup().getContentView()->getName(), name) << k;
-        bool self = true, children = true;
-        popup().getContentView()->getInterceptsMouseClicks(self, children);
-        EXPECT_FALSE(self || children) << "the stand-in content leaves the keyboard below playable";
     }
 }
 
@@ -222,7 +219,7 @@ TEST_F(ModulatorPopupTest, ThePageSwitchesReopenHideOrLeaveThePopup)
     post(QXVMessageNames::SHOW_VIEW, 1);
     EXPECT_TRUE(view.isVisible());
     EXPECT_EQ(view.getContentView(), content) << "already on show: not rebuilt";
-    EXPECT_EQ(quickView().shownModulator, 42);
+    EXPECT_EQ(quickView().shownModulator, -1) << "a source whose node is in no group stays out of the quick view";
     EXPECT_EQ(bus.messages.size(), 1u);
 
     // Pages that do not exist change nothing.
