@@ -48,7 +48,8 @@ void QXVInstrumentView::visibilityChanged()
 void QXVInstrumentView::updateFrameCallbacks()
 {
     // Hidden: nothing below animates. Shown: everything again but the engine
-    // area's panels of the tabs not shown.
-    setFrameCallbacksSuspendedBelow(*this, isHiddenUpwards(*this));
+    // area's panels of the tabs not shown. The view's own flag decides: the editor
+    // and its window above it are the host's, shown after the page is built.
+    setFrameCallbacksSuspendedBelow(*this, !isVisible());
     engineArea->updatePanelFrameCallbacks();
 }

@@ -115,7 +115,10 @@ void QXVEngineArea::visibilityChanged()
 
 void QXVEngineArea::updatePanelFrameCallbacks()
 {
-    const bool areaHidden = isHiddenUpwards(*this);
+    // The area or the page it lies on hidden. What lies above the page (the
+    // editor and its window) is the host's: a page is never suspended for it.
+    auto* page = getParentComponent();
+    const bool areaHidden = !isVisible() || (page != nullptr && !page->isVisible());
     for (juce::Component* panel : {static_cast<juce::Component*>(oscillatorPanel1.get()),
                                    static_cast<juce::Component*>(oscillatorPanel2.get()),
                                    static_cast<juce::Component*>(granulatorPanel.get()),

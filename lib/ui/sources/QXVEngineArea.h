@@ -44,7 +44,7 @@ public:
     bool isSourceOn(int source) const;
 
     // Suspends the frame callbacks of the panels of a hidden tab, or of all
-    // five while the area or a parent is hidden, and lifts the others'.
+    // five while the area or its page is hidden, and lifts the others'.
     void updatePanelFrameCallbacks();
 
     QXVOscillatorPanel& getOscillatorPanel(int index) noexcept

@@ -10,6 +10,7 @@
 #include "ui/EditorAttachments.h"
 #include "ui/MenuHook.h"
 #include "ui/instrument/QXVInstrumentView.h"
+#include "ui/shell/QXVTessalyMainView.h"
 #include "ui/toolkit/QXVTimer.h"
 
 #include <cmath>
@@ -610,4 +611,37 @@ TEST_F(InstrumentViewTest, AHundredViewsBuiltAndDestroyedLeaveNothingBehind)
         node().setProperty(activeProperties[s], !static_cast<bool>(node()[activeProperties[s]]), nullptr);
     post(QXVMessageNames::ENGINE_SOLO_STATE_CHANGED);
     post(QXVMessageNames::PRESET_LOAD_FINISHED);
+}
+
+// In the editor: another page shown, nothing on the Engine page holds a frame
+// callback; back on it, the tab meters attach again.
+TEST_F(InstrumentViewTest, TheEditorsOtherPagesLeaveTheEnginePageWithoutFrameCallbacks)
+{
+    auto& main = *instance.openEditor().getMainView();
+    auto& view = main.getInstrumentView();
+    const auto attachedBelow = [](juce::Component& root)
+    {
+        int n = 0;
+        std::function<void(juce::Component&)> walk = [&](juce::Component& c)
+        {
+            if (auto* q = dynamic_cast<QXVComponent*>(&c);
+                q != nullptr && q->getVBlankAttachment() != nullptr)
+                ++n;
+            for (auto* child : c.getChildren())
+                walk(*child);
+        };
+        walk(root);
+        return n;
+    };
+    post(QXVMessageNames::SHOW_VIEW, 0);
+    ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
+    EXPECT_GE(attachedBelow(view), 4);
+    post(QXVMessageNames::SHOW_VIEW, 2);
+    ASSERT_TRUE(dispatchUntil([&] { return !view.isVisible(); }, 2000));
+    EXPECT_EQ(attachedBelow(view), 0);
+    post(QXVMessageNames::SHOW_VIEW, 0);
+    ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
+    for (int k : {0, 1, 2, 5})
+        EXPECT_NE(view.getTabBar().getTab(k).getMeter()->getVBlankAttachment(), nullptr);
+    instance.closeEditor();
 }
