@@ -3,6 +3,7 @@
 QXVInstrumentView::QXVInstrumentView(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
+    // The bar first, so that it hears the tabs the two areas post as they are built.
     tabBar = std::make_unique<QXVInstrumentTabBar>(processorInterface);
     addAndMakeVisible(*tabBar);
     engineArea = std::make_unique<QXVEngineArea>(processorInterface);
@@ -11,23 +12,44 @@ QXVInstrumentView::QXVInstrumentView(QXVProcessorInterface* processorInterface)
     addAndMakeVisible(*filterModArea);
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(20);
+    updateFrameCallbacks();
 }
 
 QXVInstrumentView::~QXVInstrumentView() = default;
 
 void QXVInstrumentView::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colour(0xff1c1f24));
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
+    g.setColour(juce::Colour(bodyFill));
+    g.fillPath(bodyOutline);
+    g.setColour(juce::Colour(bodyStroke));
+    g.strokePath(bodyOutline, juce::PathStrokeType(1.0f));
 }
 
 void QXVInstrumentView::resized()
 {
-    auto area = getLocalBounds().reduced(gap);
-    tabBar->processingGroupX = engineAreaWidth + gap;
-    tabBar->setBounds(area.removeFromTop(QXVInstrumentTab::tabHeight));
-    area.removeFromTop(gap);
-    engineArea->setBounds(area.removeFromLeft(engineAreaWidth));
-    area.removeFromLeft(gap);
-    filterModArea->setBounds(area);
+    const int w = getWidth();
+    bodyOutline.clear();
+    bodyOutline.setUsingNonZeroWinding(true);
+    bodyOutline.addRoundedRectangle(0.5f, 32.5f, static_cast<float>(juce::jmax(w - 1, 0)), 419.0f, 9.0f, 9.0f,
+                                    false, false, true, true);
+    getShadow().setShadowPath(bodyOutline);
+
+    tabBar->setBounds(0, 0, w, QXVInstrumentTab::tabHeight);
+    engineArea->setBounds(0, 32, 700, 446);
+    filterModArea->setBounds(701, 39, 286, 406);
+}
+
+void QXVInstrumentView::visibilityChanged()
+{
+    QXVComponent::visibilityChanged();
+    updateFrameCallbacks();
+}
+
+void QXVInstrumentView::updateFrameCallbacks()
+{
+    // Hidden: nothing below animates. Shown: everything again but the engine
+    // area's panels of the tabs not shown. The view's own flag decides: the editor
+    // and its window above it are the host's, shown after the page is built.
+    setFrameCallbacksSuspendedBelow(*this, !isVisible());
+    engineArea->updatePanelFrameCallbacks();
 }

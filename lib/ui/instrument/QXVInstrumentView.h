@@ -7,27 +7,36 @@
 
 #include <memory>
 
-// The Engine page (view 0): the tab bar across the top, the engine area of
-// the sound sources on the left and the filter and modulation area on the
-// right. Built at 994 x 452. Message thread.
+// The Engine page (view 0), 994 x 452 in the main view: the tab bar across
+// the top, the engine area of the sound sources on the left and the filter
+// and modulation area on the right, on one body plate whose outline also
+// casts the page's shadow. While the page is hidden nothing on it holds a
+// frame callback. Message thread.
 class QXVInstrumentView : public QXVComponent
 {
 public:
-    static constexpr int engineAreaWidth = 576;
-    static constexpr int gap = 8;
+    static constexpr juce::uint32 bodyFill = 0xff353d47u;
+    static constexpr juce::uint32 bodyStroke = 0xff434c5au;
 
     explicit QXVInstrumentView(QXVProcessorInterface* processorInterface);
     ~QXVInstrumentView() override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     QXVInstrumentTabBar& getTabBar() noexcept { return *tabBar; }
     QXVEngineArea& getEngineArea() noexcept { return *engineArea; }
     QXVFilterModArea& getFilterModArea() noexcept { return *filterModArea; }
+    const juce::Path& getBodyOutline() const noexcept { return bodyOutline; }
 
 private:
+    void updateFrameCallbacks();
+
+    juce::Path bodyOutline;
     std::unique_ptr<QXVInstrumentTabBar> tabBar;
     std::unique_ptr<QXVEngineArea> engineArea;
     std::unique_ptr<QXVFilterModArea> filterModArea;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVInstrumentView)
 };

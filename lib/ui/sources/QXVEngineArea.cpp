@@ -2,26 +2,34 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVSessionInfo.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 namespace
 {
+constexpr int synthModule = 52;
+
 juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
 {
     auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
     return session != nullptr ? session->tree : juce::ValueTree();
 }
+
+// The on/off properties of the five sound sources, in source order.
+const char* const sourceActiveProperties[] = {"Wavetable1Active", "Wavetable2Active", "GranularActive",
+                                              "SmartSubActive", "SamplerActive"};
 } // namespace
 
 QXVEngineArea::QXVEngineArea(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
-    wavetablePanel1 = std::make_unique<QXVOscillatorPanel>(processorInterface);
-    wavetablePanel1->setOscillatorIndex(1);
-    addAndMakeVisible(*wavetablePanel1);
-    wavetablePanel2 = std::make_unique<QXVOscillatorPanel>(processorInterface);
-    wavetablePanel2->setOscillatorIndex(2);
-    addAndMakeVisible(*wavetablePanel2);
+    oscillatorPanel1 = std::make_unique<QXVOscillatorPanel>(processorInterface);
+    oscillatorPanel1->setOscillatorIndex(1);
+    addAndMakeVisible(*oscillatorPanel1);
+    oscillatorPanel2 = std::make_unique<QXVOscillatorPanel>(processorInterface);
+    oscillatorPanel2->setOscillatorIndex(2);
+    addAndMakeVisible(*oscillatorPanel2);
     granulatorPanel = std::make_unique<QXVGranulatorPanel>(processorInterface);
     addChildComponent(*granulatorPanel);
     smartOscPanel = std::make_unique<QXVSmartOscPanel>(processorInterface);
@@ -32,10 +40,10 @@ QXVEngineArea::QXVEngineArea(QXVProcessorInterface* processorInterface) : QXVCom
     listenForMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED);
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
 
-    // The tab bar and this area return to the project's tab once this arrives.
-    if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
-        bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, storedEngineTab(processorInterface),
-                         {}, {}, {});
+    // Delivered at once on the message thread: this area and the tab bar
+    // (built before it) return to the project's tab before this returns.
+    postTab(storedEngineTab(processorInterface));
+    updatePanelFrameCallbacks();
 }
 
 QXVEngineArea::~QXVEngineArea() = default;
@@ -55,39 +63,68 @@ int QXVEngineArea::storedEngineTab(QXVProcessorInterface* processorInterface)
     return 0;
 }
 
-void QXVEngineArea::showEngineTab(int tab)
+const char* QXVEngineArea::analyticsNameOf(int tab) noexcept
 {
-    if (tab < 0 || tab > 2)
-        return;
-    engineTab = tab;
-    wavetablePanel1->setVisible(tab == 0);
-    wavetablePanel2->setVisible(tab == 0);
-    granulatorPanel->setVisible(tab == 1);
-    smartOscPanel->setVisible(tab == 2);
-    samplerPanel->setVisible(tab == 2);
-    if (auto tree = sessionTree(getProcessorInterface()); tree.isValid())
-        tree.setProperty(viewKeys().INSTRUMENT_VIEW_SELECTED_TAB_ENGINE, tab, nullptr);
+    switch (tab)
+    {
+    case 0:
+        return "Wavetables";
+    case 1:
+        return "Granular";
+    case 2:
+        return "Sub and Sampler";
+    default:
+        return "";
+    }
+}
+
+bool QXVEngineArea::isSourceOn(int source) const
+{
+    if (source < 0 || source > 4)
+        return false;
+    auto* processor = getProcessorInterface();
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    if (graph == nullptr)
+        return false;
+    const auto tree = graph->getNodeStateTree(synthModule);
+    return tree.isValid() &&
+           QXVSettingRules::boolValue(tree.getProperty(sourceActiveProperties[source]), false);
+}
+
+void QXVEngineArea::postTab(int tab)
+{
+    auto* processor = getProcessorInterface();
+    if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
+        bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, tab, {}, {}, {});
 }
 
 void QXVEngineArea::resized()
 {
-    auto area = getLocalBounds();
-    const int half = (area.getWidth() - 8) / 2;
-    // The wavetable panels keep their own 340 x 406 layout, shrunk to fit a
-    // half of this narrower area.
-    const auto placeWavetablePanel = [](juce::Component& panel, juce::Rectangle<int> slot)
-    {
-        panel.setBounds(0, 0, QXVOscillatorPanel::panelWidth, QXVOscillatorPanel::panelHeight);
-        const float scale = juce::jmin(1.0f, static_cast<float>(slot.getWidth()) / QXVOscillatorPanel::panelWidth,
-                                       static_cast<float>(slot.getHeight()) / QXVOscillatorPanel::panelHeight);
-        panel.setTransform(juce::AffineTransform::scale(juce::jmax(scale, 0.01f))
-                               .translated(static_cast<float>(slot.getX()), static_cast<float>(slot.getY())));
-    };
-    placeWavetablePanel(*wavetablePanel1, area.withWidth(half));
-    placeWavetablePanel(*wavetablePanel2, area.withTrimmedLeft(half + 8));
-    granulatorPanel->setBounds(area);
-    placeWavetablePanel(*smartOscPanel, area.withWidth(half));
-    samplerPanel->setBounds(area.withTrimmedLeft(half + 8));
+    oscillatorPanel1->setBounds(inset, inset, columnWidth, panelHeight);
+    oscillatorPanel2->setBounds(inset + columnWidth + inset, inset, columnWidth, panelHeight);
+    granulatorPanel->setBounds(inset, inset, 2 * columnWidth + inset, panelHeight);
+    smartOscPanel->setBounds(inset, inset, columnWidth, panelHeight);
+    samplerPanel->setBounds(inset + columnWidth + inset, inset, columnWidth, panelHeight);
+}
+
+void QXVEngineArea::visibilityChanged()
+{
+    QXVComponent::visibilityChanged();
+    updatePanelFrameCallbacks();
+}
+
+void QXVEngineArea::updatePanelFrameCallbacks()
+{
+    // The area or the page it lies on hidden. What lies above the page (the
+    // editor and its window) is the host's: a page is never suspended for it.
+    auto* page = getParentComponent();
+    const bool areaHidden = !isVisible() || (page != nullptr && !page->isVisible());
+    for (juce::Component* panel : {static_cast<juce::Component*>(oscillatorPanel1.get()),
+                                   static_cast<juce::Component*>(oscillatorPanel2.get()),
+                                   static_cast<juce::Component*>(granulatorPanel.get()),
+                                   static_cast<juce::Component*>(smartOscPanel.get()),
+                                   static_cast<juce::Component*>(samplerPanel.get())})
+        setFrameCallbacksSuspendedBelow(*panel, areaHidden || !panel->isVisible());
 }
 
 void QXVEngineArea::handleMessage(const QXVMessage* message)
@@ -95,7 +132,64 @@ void QXVEngineArea::handleMessage(const QXVMessage* message)
     if (message == nullptr)
         return;
     if (message->name == QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED)
-        showEngineTab(QXVSettingRules::intValue(message->value1, -1));
+        selectTab(message->value1);
     else if (message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
-        resized();
+        correctTabAfterPresetLoad();
+}
+
+void QXVEngineArea::selectTab(const juce::var& value)
+{
+    // A value that is no number names no tab (the tab bar ignores it too).
+    const auto number = QXVSettingRules::numericValue(value);
+    if (!number.has_value())
+        return;
+    const int tab = juce::jlimit(0, 5, QXVSettingRules::intValue(value, 0));
+    auto* processor = getProcessorInterface();
+    const int previous = storedEngineTab(processor);
+    const char* name = analyticsNameOf(tab);
+    int toStore = previous;
+    if (tab <= 2)
+    {
+        oscillatorPanel1->setVisible(tab == 0);
+        oscillatorPanel2->setVisible(tab == 0);
+        granulatorPanel->setVisible(tab == 1);
+        smartOscPanel->setVisible(tab == 2);
+        samplerPanel->setVisible(tab == 2);
+        toStore = tab;
+        updatePanelFrameCallbacks();
+    }
+    // An unchanged value tells the tree's listeners nothing.
+    if (auto tree = sessionTree(processor); tree.isValid())
+        tree.setProperty(viewKeys().INSTRUMENT_VIEW_SELECTED_TAB_ENGINE, toStore, nullptr);
+    if (tab != previous && *name != 0)
+        if (auto* analytics = processor != nullptr ? processor->getAnalyticsManager() : nullptr)
+            analytics->trackInterfaceEvent("panel_opened", nlohmann::json{{"name", name}});
+}
+
+void QXVEngineArea::correctTabAfterPresetLoad()
+{
+    const int stored = storedEngineTab(getProcessorInterface());
+    // The sources each tab shows, in the order they are tested.
+    const auto showsASourceThatIsOn = [this](int tab)
+    {
+        switch (tab)
+        {
+        case 0:
+            return isSourceOn(0) || isSourceOn(1);
+        case 1:
+            return isSourceOn(2);
+        case 2:
+            return isSourceOn(3) || isSourceOn(4);
+        default:
+            return false;
+        }
+    };
+    if (showsASourceThatIsOn(stored))
+        return;
+    for (int tab = 0; tab <= 2; ++tab)
+        if (showsASourceThatIsOn(tab))
+        {
+            postTab(tab);
+            return;
+        }
 }

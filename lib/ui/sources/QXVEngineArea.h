@@ -9,39 +9,63 @@
 #include <memory>
 
 // The Engine page's sound sources, one engine tab at a time: tab 0 the two
-// wavetable oscillators, 1 the granulator, 2 the sub-oscillator beside the
-// sampler. It follows INSTRUMENT_VIEW_TAB_CLICKED (an engine tab) and keeps
-// the tab in the session; at construction it asks for the session's tab.
-// Message thread.
+// wavetable oscillators side by side, 1 the granulator across the width, 2
+// the sub-oscillator beside the sampler. It follows INSTRUMENT_VIEW_TAB_CLICKED
+// for the engine tabs (the tab bar's other three belong to the filter and
+// modulation area), keeps the tab in the session tree and records
+// "panel_opened" when the tab changes. After a preset load it moves to a tab
+// whose sources are on when the stored one shows none. At construction it
+// posts the session's tab, so that it and the tab bar return to it. Every
+// page stays alive; a hidden page holds no frame callback. Message thread.
 class QXVEngineArea : public QXVComponent
 {
 public:
+    static constexpr int columnWidth = 340;
+    static constexpr int panelHeight = 406;
+    static constexpr int inset = 7;
+
     explicit QXVEngineArea(QXVProcessorInterface* processorInterface);
     ~QXVEngineArea() override;
 
     void resized() override;
+    void visibilityChanged() override;
     void handleMessage(const QXVMessage* message) override;
-
-    // Shows the panels of engine tab 0 .. 2 and stores the tab; others change nothing.
-    void showEngineTab(int tab);
-    int getEngineTab() const noexcept { return engineTab; }
 
     // The session's engine tab: 0 when absent; a value outside 0 .. 2 (a
     // hand-edited or foreign project) reads 0 with a warning.
     static int storedEngineTab(QXVProcessorInterface* processorInterface);
+    int getSelectedTab() const { return storedEngineTab(getProcessorInterface()); }
 
-    QXVOscillatorPanel& getWavetablePanel(int index) noexcept
+    // The name "panel_opened" carries for engine tab 0 .. 2, empty for others.
+    static const char* analyticsNameOf(int tab) noexcept;
+
+    // Whether a source shows on the tab is on (the synth node's on/off
+    // properties, which the panels' power buttons are bound to).
+    bool isSourceOn(int source) const;
+
+    // Suspends the frame callbacks of the panels of a hidden tab, or of all
+    // five while the area or its page is hidden, and lifts the others'.
+    void updatePanelFrameCallbacks();
+
+    QXVOscillatorPanel& getOscillatorPanel(int index) noexcept
     {
-        return index == 2 ? *wavetablePanel2 : *wavetablePanel1;
+        return index == 2 ? *oscillatorPanel2 : *oscillatorPanel1;
     }
+    QXVOscillatorPanel& getWavetablePanel(int index) noexcept { return getOscillatorPanel(index); }
     QXVGranulatorPanel& getGranulatorPanel() noexcept { return *granulatorPanel; }
     QXVSmartOscPanel& getSmartOscPanel() noexcept { return *smartOscPanel; }
     QXVSamplerPanel& getSamplerPanel() noexcept { return *samplerPanel; }
 
 private:
-    std::unique_ptr<QXVOscillatorPanel> wavetablePanel1, wavetablePanel2;
+    void selectTab(const juce::var& value);
+    void correctTabAfterPresetLoad();
+    void postTab(int tab);
+
+    // Destroyed in reverse: the sampler first, oscillator panel 1 last.
+    std::unique_ptr<QXVOscillatorPanel> oscillatorPanel1, oscillatorPanel2;
     std::unique_ptr<QXVGranulatorPanel> granulatorPanel;
     std::unique_ptr<QXVSmartOscPanel> smartOscPanel;
     std::unique_ptr<QXVSamplerPanel> samplerPanel;
-    int engineTab = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(QXVEngineArea)
 };

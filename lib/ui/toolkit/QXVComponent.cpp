@@ -27,7 +27,23 @@ void QXVComponent::setCallVBlankCallback(bool on)
     if (on == callVBlankCallback)
         return;
     callVBlankCallback = on;
-    if (on)
+    updateVBlankAttachment();
+}
+
+void QXVComponent::setFrameCallbackSuspended(bool suspended)
+{
+    if (suspended == frameCallbackSuspended)
+        return;
+    frameCallbackSuspended = suspended;
+    updateVBlankAttachment();
+}
+
+void QXVComponent::updateVBlankAttachment()
+{
+    const bool attach = callVBlankCallback && !frameCallbackSuspended;
+    if (attach == (vBlankAttachment != nullptr))
+        return;
+    if (attach)
     {
         vBlankAttachment = std::make_unique<juce::VBlankAttachment>(
             this, [this] { handleFrame(juce::Time::getMillisecondCounterHiRes() / 1000.0); });
@@ -38,6 +54,22 @@ void QXVComponent::setCallVBlankCallback(bool on)
         vBlankAttachment.reset();
         QXVFrameCallbacks::detached();
     }
+}
+
+void QXVComponent::setFrameCallbacksSuspendedBelow(juce::Component& root, bool suspended)
+{
+    if (auto* component = dynamic_cast<QXVComponent*>(&root))
+        component->setFrameCallbackSuspended(suspended);
+    for (auto* child : root.getChildren())
+        setFrameCallbacksSuspendedBelow(*child, suspended);
+}
+
+bool QXVComponent::isHiddenUpwards(const juce::Component& component) noexcept
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return true;
+    return false;
 }
 
 void QXVComponent::vBlankCallback(double) {}

@@ -25,6 +25,20 @@ public:
     bool isCallingVBlankCallback() const noexcept { return callVBlankCallback; }
     const juce::VBlankAttachment* getVBlankAttachment() const noexcept { return vBlankAttachment.get(); }
 
+    // A suspended component holds no attachment to the display's frames even
+    // while it asks for its callback; lifting the suspension attaches it again
+    // when it still asks. A page that is hidden suspends what lies on it.
+    void setFrameCallbackSuspended(bool suspended);
+    bool isFrameCallbackSuspended() const noexcept { return frameCallbackSuspended; }
+
+    // Suspends, or lifts the suspension of, the frame callbacks of the root
+    // (when it is an editor component) and of every editor component below
+    // it. A page that hides calls it for itself, and for each of its panels
+    // that it hides.
+    static void setFrameCallbacksSuspendedBelow(juce::Component& root, bool suspended);
+    // Whether the component or any of its parents is hidden.
+    static bool isHiddenUpwards(const juce::Component& component) noexcept;
+
     // Called at most once per frame interval of the user's frame rate, with the
     // frame's time stamp in seconds. Animating components override it.
     virtual void vBlankCallback(double timestampSeconds);
@@ -65,9 +79,12 @@ public:
     static void setCachedImageEnabled(juce::Component& component, bool enabled);
 
 private:
+    void updateVBlankAttachment();
+
     std::unique_ptr<QXVComponentShadow> shadow;
     std::unique_ptr<juce::VBlankAttachment> vBlankAttachment;
     bool callVBlankCallback = false;
+    bool frameCallbackSuspended = false;
     double lastVBlankTime = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVComponent)

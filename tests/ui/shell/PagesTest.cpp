@@ -54,7 +54,7 @@ TEST_F(PagesTest, TheInstrumentViewHasItsTabsInTwoGroupsAndTheWavetablePanelsAtF
     auto& view = main.getInstrumentView();
     EXPECT_FALSE(view.isVisible()) << "hidden until its page is shown";
     EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(93, 44, 994, 452));
-    const char* texts[] = {"Wavetables", "Granular", "Sub | Sample", "Filters", "FM | AM", "Mix"};
+    const char* texts[] = {"Wavetables", "Granular", "Sub | Sampler", "Filters", "FM | AM", "Mix"};
     const char* tips[] = {"View Wavetable Oscillators",
                           "View Granular Sampler",
                           "View Sub Oscillator and Sampler",

@@ -619,21 +619,16 @@ TEST_F(OscillatorPanelTest, GetMoreOpensTheWavetableBrowserThenClosesThePicker)
     EXPECT_EQ(previous->colourOnOver, next->colourOnOver);
 }
 
-TEST_F(OscillatorPanelTest, TheEngineAreaFitsBothPanelsWholeSideBySide)
+TEST_F(OscillatorPanelTest, TheEngineAreaPlacesBothPanelsWholeSideBySide)
 {
     QXVEngineArea area(pi());
-    for (const auto size : {juce::Point<int>(576, 398), juce::Point<int>(701, 420), juce::Point<int>(300, 200)})
+    area.setSize(700, 446);
+    for (int n : {1, 2})
     {
-        SCOPED_TRACE(size.toString());
-        area.setSize(size.x, size.y);
-        const auto left = area.getLocalArea(&area.getWavetablePanel(1), area.getWavetablePanel(1).getLocalBounds());
-        const auto right = area.getLocalArea(&area.getWavetablePanel(2), area.getWavetablePanel(2).getLocalBounds());
-        for (int n : {1, 2})
-            EXPECT_EQ(area.getWavetablePanel(n).getLocalBounds(), juce::Rectangle<int>(0, 0, 340, 406))
-                << "the panel keeps its own layout";
-        EXPECT_TRUE(area.getLocalBounds().contains(left)) << left.toString();
-        EXPECT_TRUE(area.getLocalBounds().contains(right)) << right.toString();
-        EXPECT_LE(left.getRight(), right.getX()) << "side by side";
-        EXPECT_NEAR(static_cast<double>(left.getWidth()) / left.getHeight(), 340.0 / 406.0, 0.02) << "not distorted";
+        auto& panel = area.getWavetablePanel(n);
+        EXPECT_EQ(panel.getBounds(), juce::Rectangle<int>(n == 1 ? 7 : 354, 7, 340, 406));
+        EXPECT_TRUE(panel.getTransform().isIdentity()) << "the panel keeps its own layout, unscaled";
+        EXPECT_TRUE(area.getLocalBounds().contains(panel.getBounds()));
     }
+    EXPECT_LE(area.getWavetablePanel(1).getRight(), area.getWavetablePanel(2).getX()) << "side by side";
 }

@@ -283,11 +283,12 @@ TEST_F(SmartOscPanelTest, DirectOutFollowsItsPropertyAndOnlyAFinishedPresetLoadR
 TEST_F(SmartOscPanelTest, TheEngineAreaShowsThePanelWholeOnTheSubAndSamplerTab)
 {
     QXVEngineArea area(counting);
-    area.setBounds(0, 0, 696, 420);
+    area.setBounds(0, 0, 700, 446);
     area.setVisible(true);
     auto& panel = area.getSmartOscPanel();
     EXPECT_EQ(panel.getWidth(), QXVSmartOscPanel::panelWidth);
     EXPECT_EQ(panel.getHeight(), QXVSmartOscPanel::panelHeight);
-    const auto shown = panel.getBoundsInParent().toFloat().transformedBy(panel.getTransform());
-    EXPECT_LE(shown.getRight(), 344.5f);
+    EXPECT_EQ(panel.getBounds(), juce::Rectangle<int>(7, 7, 340, 406)) << "the left column";
+    EXPECT_TRUE(panel.getTransform().isIdentity());
+    EXPECT_EQ(area.getSamplerPanel().getBounds(), juce::Rectangle<int>(354, 7, 340, 406));
 }
