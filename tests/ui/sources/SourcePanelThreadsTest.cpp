@@ -193,9 +193,10 @@ TEST_F(SourcePanelThreads, BothPanelsAnimateWhileBlocksRenderAndASampleIsDropped
     ASSERT_TRUE(writeWav(file, 2, 44100));
     QXVEngineArea area(pi());
     area.setBounds(0, 0, 696, 420);
-    area.showEngineTab(2);
     area.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     area.setVisible(true);
+    pi()->getMessageManager()->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, 2, {}, {}, {});
+    runMessageLoopFor(10);
     auto& sampler = area.getSamplerPanel();
     auto& waveform = sampler.getWaveformControls().getWaveform();
     auto& display = area.getSmartOscPanel().getDisplayControls().getDisplay();
