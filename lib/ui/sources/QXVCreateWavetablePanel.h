@@ -135,7 +135,7 @@ public:
     };
 
     // The job that loads the chosen file into its slicer and posts the pitch
-    // it suggests for the pitch mode ("WAVESLICER_SUGGESTED_PITCH_COMPUTED_<n>",
+    // it suggests for the pitch mode (`wavesliceSuggestedPitchComputed(n)`,
     // -1 for silence or no period). A file that cannot be loaded gives the
     // slicer's notice and the exit message instead.
     class SuggestedPitchJob : public QXVThreadPoolJobBase, public QXVProcessorAccess

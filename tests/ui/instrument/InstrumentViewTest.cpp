@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -235,8 +236,10 @@ TEST_F(InstrumentViewTest, TabsSelectOnePerGroupAndTheAreasFollow)
     auto view = makeView();
     auto& bar = view->getTabBar();
     auto& area = view->getEngineArea();
-    ASSERT_EQ(bus.messages.size(), 1u) << "the engine area posts the stored tab as it is built";
-    EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 0);
+    // The engine area and the filter area post their stored tabs as they are built.
+    ASSERT_EQ(bus.messages.size(), 2u);
+    std::set<int> posted{static_cast<int>(bus.messages[0].value1), static_cast<int>(bus.messages[1].value1)};
+    EXPECT_EQ(posted, (std::set<int>{0, 3}));
     EXPECT_EQ(bar.getSelectedTab(true), 0);
     EXPECT_EQ(bar.getSelectedTab(false), 3);
     EXPECT_EQ(visiblePanels(area), "Osc A, Osc B");
@@ -290,7 +293,7 @@ TEST_F(InstrumentViewTest, TabsSelectOnePerGroupAndTheAreasFollow)
     EXPECT_EQ(visiblePanels(again->getEngineArea()), "Sub Oscillator, Sampler");
 }
 
-TEST_F(InstrumentViewTest, TheEngineAreaRecordsOnlyAChangeOfTab)
+TEST_F(InstrumentViewTest, EachAreaRecordsOnlyAChangeOfItsTab)
 {
     auto view = makeView();
     clearLastPanel();
@@ -298,7 +301,7 @@ TEST_F(InstrumentViewTest, TheEngineAreaRecordsOnlyAChangeOfTab)
     {
         int tab;
         const char* recorded;
-    } steps[] = {{0, ""},           {1, "Granular"}, {1, ""}, {2, "Sub and Sampler"}, {3, ""}, {5, ""},
+    } steps[] = {{0, ""},           {1, "Granular"}, {1, ""}, {2, "Sub and Sampler"}, {3, ""}, {5, "Mixer"},
                  {0, "Wavetables"}, {-3, ""},        {7, ""}};
     for (const auto& s : steps)
     {
