@@ -152,8 +152,17 @@ public:
         return publishedLevels[static_cast<size_t>(2 + meter)]->load(std::memory_order_relaxed);
     }
 
-    // At rest while it would write silence (without MIDI to record) and no voice is active.
+    // At rest while it would write silence (without MIDI to record), no voice
+    // is active and no editor display follows the display voice.
     bool isSilentForSilentInput() const noexcept override;
+
+    // An editor display that reads the display voice while it is shown
+    // (message thread; each watcher adds itself once and removes itself
+    // before it goes): while one watches, the node renders every block so
+    // that the display voice follows the parameters without a note.
+    void addDisplayWatcher() noexcept;
+    void removeDisplayWatcher() noexcept;
+    int getNumDisplayWatchers() const noexcept { return displayWatchers.load(std::memory_order_relaxed); }
 
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
@@ -208,4 +217,7 @@ private:
     };
     std::array<PendingMappings, 2> pendingMappings;
     PendingMappings* pendingFor(int filter) noexcept;
+
+private:
+    std::atomic<int> displayWatchers{0};
 };
