@@ -50,7 +50,7 @@ float finiteOr(float value, float fallback) noexcept
 
 QXVWavetableDisplay::QXVWavetableDisplay(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface), presentFrame(1, frameSize), workFrame(1, frameSize),
-      incomingFrame(1, frameSize), magnitudes(static_cast<size_t>(numMagnitudes), 0.0f)
+      incomingFrame(1, frameSize), rawFrame(1, frameSize), magnitudes(static_cast<size_t>(numMagnitudes), 0.0f)
 {
     setOpaque(false);
     setRepaintsOnMouseActivity(false);
@@ -59,6 +59,7 @@ QXVWavetableDisplay::QXVWavetableDisplay(QXVProcessorInterface* processorInterfa
     presentFrame.clear();
     workFrame.clear();
     incomingFrame.clear();
+    rawFrame.clear();
     _initBrowseButton();
     _initSlicingButton();
     // Pointer events over the buttons reach this display too.
@@ -281,7 +282,7 @@ void QXVWavetableDisplay::refresh(bool showing)
     framePosition = juce::jlimit(0.0f, 1.0f, finiteOr(oscillator->voiceState.position, 0.0f));
     voices.copyDisplayTable(oscillatorIndex, incomingFrame.getWritePointer(0));
 
-    const bool same = std::memcmp(incomingFrame.getReadPointer(0), presentFrame.getReadPointer(0),
+    const bool same = std::memcmp(incomingFrame.getReadPointer(0), rawFrame.getReadPointer(0),
                                   sizeof(float) * static_cast<size_t>(frameSize)) == 0;
     const bool blendChanged = blend != interpolateFrames;
     interpolateFrames = blend;
@@ -289,6 +290,7 @@ void QXVWavetableDisplay::refresh(bool showing)
         return;
 
     needsRedraw = false;
+    rawFrame.copyFrom(0, 0, incomingFrame, 0, 0, frameSize);
     presentFrame.copyFrom(0, 0, incomingFrame, 0, 0, frameSize);
     auto range = juce::FloatVectorOperations::findMinAndMax(presentFrame.getReadPointer(0), frameSize);
     const float peak = std::max(range.getEnd(), std::abs(range.getStart()));

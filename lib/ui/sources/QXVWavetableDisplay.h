@@ -141,6 +141,8 @@ private:
     juce::AudioBuffer<float> presentFrame;
     juce::AudioBuffer<float> workFrame;
     juce::AudioBuffer<float> incomingFrame;
+    // The module's frame as last copied, before the display's normalisation.
+    juce::AudioBuffer<float> rawFrame;
     juce::Path waveformPath;
     juce::ColourGradient waveformFill;
     juce::ColourGradient waveformFillHalf;

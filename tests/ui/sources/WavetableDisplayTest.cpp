@@ -405,7 +405,10 @@ TEST_F(WavetableDisplayTest, TheWaveformFollowsThePositionSetByTheHostWhileThePr
         display().refresh(true);
         EXPECT_NEAR(zeroCrossings(display().getPresentFrame()), crossings, 1);
     }
-    // Unchanged, the frame callback rebuilds nothing.
+    // Unchanged, the frame callback rebuilds nothing, also for a frame the display scales down.
+    install(makeTable(4, [](int f, float t) { return 1.6f * std::sin(twoPi * t * static_cast<float>(f + 1)); }));
+    render(2);
+    display().refresh(true);
     const int rebuilds = display().getRebuildCount();
     display().refresh(true);
     display().refresh(true);
