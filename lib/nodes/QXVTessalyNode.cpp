@@ -115,9 +115,20 @@ void QXVTessalyNode::applyControlRateFromState()
     voiceHandler->applyControlRate(static_cast<int>(readState(nodeState, row)));
 }
 
+void QXVTessalyNode::addDisplayWatcher() noexcept
+{
+    if (displayWatchers.fetch_add(1, std::memory_order_relaxed) == 0)
+        wakeFromRest();
+}
+
+void QXVTessalyNode::removeDisplayWatcher() noexcept
+{
+    displayWatchers.fetch_sub(1, std::memory_order_relaxed);
+}
+
 bool QXVTessalyNode::isSilentForSilentInput() const noexcept
 {
-    if (isSounding())
+    if (isSounding() || displayWatchers.load(std::memory_order_relaxed) > 0)
         return false;
     for (const auto* voice : voiceHandler->voices)
         if (voice->isActive())

@@ -156,7 +156,8 @@ public:
     // The grains of the followed voice, published at block end while asked for.
     QXVGranularGrainPublisher& getGrainRecord() noexcept { return grainRecord; }
 
-    // At rest while it would write silence (without MIDI to record) and no voice is active.
+    // At rest while it would write silence (without MIDI to record), no voice
+    // is active and no editor display follows the display voice.
     bool isSilentForSilentInput() const noexcept override;
 
     // The response of voice filter 1 or 2 of the newest sounding voice (the
@@ -174,6 +175,14 @@ public:
     }
     // The pool voice the snapshots follow, -1 while no voice sounds.
     int getFollowedFilterVoice() const noexcept { return followedFilterVoice.load(std::memory_order_acquire); }
+
+    // An editor display that reads the display voice while it is shown
+    // (message thread; each watcher adds itself once and removes itself
+    // before it goes): while one watches, the node renders every block so
+    // that the display voice follows the parameters without a note.
+    void addDisplayWatcher() noexcept;
+    void removeDisplayWatcher() noexcept;
+    int getNumDisplayWatchers() const noexcept { return displayWatchers.load(std::memory_order_relaxed); }
 
 protected:
     void prepareNode(double sampleRate, int maximumBlockSize) override;
@@ -237,4 +246,5 @@ private:
     PendingMappings* pendingFor(int filter) noexcept;
 
     QXVGranularGrainPublisher grainRecord;
+    std::atomic<int> displayWatchers{0};
 };

@@ -23,4 +23,19 @@ public:
 private:
     std::unique_ptr<QXVOscillatorPanel> onPanels[2], offPanels[2];
 };
+
+// Oscillator A's panel over a prepared processor playing a 64-frame table
+// (sine to saw): its display in the four views in the first row; the phase
+// window, the fade window, the unison spread and oscillator B switched off in
+// the second.
+class OscillatorPanelViewsSheet : public juce::Component
+{
+public:
+    explicit OscillatorPanelViewsSheet(QXVProcessorInterface* processor);
+    ~OscillatorPanelViewsSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::unique_ptr<QXVOscillatorPanel> panels[8];
+};
 } // namespace tessaly::gallery

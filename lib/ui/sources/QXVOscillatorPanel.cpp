@@ -313,16 +313,12 @@ void QXVOscillatorPanel::setOscillatorIndex(int n)
     if (valid)
     {
         // The display's view mode lives in the session, so the project keeps it.
-        display.stateKey = juce::Identifier("WAVETABLE_DISPLAY_" + juce::String(n));
+        display.viewModeKey = juce::Identifier("WAVETABLE_DISPLAY_" + juce::String(n));
         auto* session = getProcessorInterface() != nullptr ? getProcessorInterface()->getSessionInfo() : nullptr;
         if (session != nullptr && session->tree.isValid())
         {
-            setDefaultProperty(session->tree, display.stateKey, 0);
-            const auto stored = session->tree.getProperty(display.stateKey);
-            const double value = stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool()
-                                     ? static_cast<double>(stored)
-                                     : stored.toString().getDoubleValue();
-            display.viewMode = std::isfinite(value) ? static_cast<int>(juce::jlimit(0.0, 3.0, value)) : 0;
+            setDefaultProperty(session->tree, display.viewModeKey, 0);
+            display.viewMode = QXVWavetableDisplay::viewModeFromStored(session->tree.getProperty(display.viewModeKey));
         }
         display.setCallVBlankCallback(true);
 
@@ -411,16 +407,22 @@ void QXVOscillatorPanel::_updateActiveState()
 
     auto& display = displayControls->getDisplay();
     display.setEnabled(on);
-    displayControls->inactive = !on;
+    displayControls->oscillatorOff = !on;
     // Its controls fade to 0.3 while off; the strip and the display stay opaque.
     displayControls->setAlpha(1.0f);
     for (auto* child : displayControls->getChildren())
         child->setAlpha(on ? 1.0f : disabledChildAlpha);
     display.setAlpha(1.0f);
-    display.inactive = !on;
+    const bool wasOff = display.oscillatorOff;
+    display.oscillatorOff = !on;
 
     if (!on)
     {
+        if (display.getBrowseButton().isVisible())
+        {
+            display.getBrowseButton().setVisible(false);
+            display.getSlicingButton().setVisible(false);
+        }
         auto& createPanel = displayControls->getCreateWavetablePanel();
         if (createPanel.isVisible())
             createPanel.exitView();
@@ -444,9 +446,11 @@ void QXVOscillatorPanel::_updateActiveState()
     // Only a change of state is drawn again: the refresh runs after every
     // message and control change.
     const int state = on ? 1 : 0;
-    if (state != shownActiveState)
+    if (state != shownActiveState || wasOff == on)
     {
         shownActiveState = state;
+        display.needsRedraw = true;
+        display.repaint();
         displayControls->repaint();
         repaint();
     }
@@ -463,12 +467,29 @@ juce::String QXVOscillatorPanel::findItemText(const juce::PopupMenu& menu, int i
     return {};
 }
 
+juce::String getSelectedItemCategory(QXVDropdown& dropdown)
+{
+    auto& box = dropdown.getDropdownBase();
+    const int selected = box.getSelectedId();
+    if (selected == 0)
+        return {};
+    // One level of category sub-menus; a top-level item has no category.
+    for (juce::PopupMenu::MenuItemIterator top(*box.getRootMenu()); top.next();)
+    {
+        const auto& item = top.getItem();
+        if (item.subMenu == nullptr)
+            continue;
+        for (juce::PopupMenu::MenuItemIterator inner(*item.subMenu); inner.next();)
+            if (inner.getItem().itemID == selected && inner.getItem().subMenu == nullptr)
+                return item.text;
+    }
+    return {};
+}
+
 void QXVOscillatorPanel::_updateEffectNames()
 {
-    auto& wave = waveEffectDropdown->getDropdownBase();
-    auto& warp = warpEffectDropdown->getDropdownBase();
-    const auto wave_ = findItemText(*wave.getRootMenu(), wave.getSelectedId());
-    const auto warp_ = findItemText(*warp.getRootMenu(), warp.getSelectedId());
+    const auto wave_ = getSelectedItemCategory(*waveEffectDropdown);
+    const auto warp_ = getSelectedItemCategory(*warpEffectDropdown);
     if (wave_ == waveEffectName && warp_ == warpEffectName)
         return;
     waveEffectName = wave_;
@@ -510,7 +531,7 @@ void QXVOscillatorPanel::markDisplayForRedraw()
 void QXVOscillatorPanel::setDisplayAdjusting(bool adjusting)
 {
     auto& display = displayControls->getDisplay();
-    display.adjusting = adjusting;
+    display.showUnisonSpread = adjusting;
     display.needsRedraw = true;
 }
 

@@ -23,6 +23,10 @@ class QXVValueReadoutSlider;
 // wavetable picker and the overlay that covers the panel while the oscillator
 // is off. Built unbound; setOscillatorIndex (once, 1 or 2) binds every control.
 // Its size is 340 x 406. Message thread.
+// The category of the dropdown's selected item: the text of the top-level
+// item whose sub-menu holds it; empty for a top-level item or no selection.
+juce::String getSelectedItemCategory(QXVDropdown& dropdown);
+
 class QXVOscillatorPanel : public QXVComponent
 {
 public:
@@ -71,6 +75,7 @@ public:
     QXVWavetableContentPopup& getContentPopup() noexcept { return *contentPopup; }
     QXVSvg& getHeaderIcon() noexcept { return headerIcon; }
 
+    // The captions over the two mode dropdowns: their selections' categories.
     const juce::String& getWaveEffectName() const noexcept { return waveEffectName; }
     const juce::String& getWarpEffectName() const noexcept { return warpEffectName; }
     // The colour the unison rule gave the voices readout last.

@@ -1,6 +1,7 @@
 #include "ui/sources/QXVWavetableDisplayControls.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVHelpTexts.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
@@ -15,6 +16,8 @@ constexpr int octaveRow = 218, semitoneRow = 219, freeNoteRow = 220, ratioRow = 
               startPhaseRow = 223, phaseRandomRow = 224, windowShapeRow = 225;
 
 constexpr juce::uint32 captionColour = 0xffa6aec0;
+constexpr juce::uint32 switchOnColour = 0xfff2f2f5;
+constexpr juce::uint32 switchOnOverColour = 0xffc9c9d2;
 
 juce::Identifier propertyOf(int n, const char* suffix)
 {
@@ -32,16 +35,36 @@ std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* proces
     return readout;
 }
 
-std::unique_ptr<QXVButton> makeToggle(QXVProcessorInterface* processorInterface, const juce::String& text)
+std::unique_ptr<QXVButton> makeSwitch(QXVProcessorInterface* processorInterface, const juce::String& label)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(12);
-    if (button->style != nullptr)
-        button->style->font = QXVFonts::inter10();
-    button->setButtonText(text);
+    button->setStyle(13);
+    if (auto* style = button->style.get())
+    {
+        style->font = QXVFonts::inter10();
+        style->setLabel(label, juce::Colour(captionColour));
+        style->colourOn = juce::Colour(switchOnColour);
+        style->colourOnOver = juce::Colour(switchOnOverColour);
+    }
+    button->setButtonText("Off");
     button->setClickingTogglesState(true);
     return button;
 }
+
+void showSwitchState(QXVButton& button)
+{
+    const juce::String text = button.getToggleState() ? "On" : "Off";
+    if (button.getButtonText() == text)
+        return;
+    button.setButtonText(text);
+    button.repaint();
+}
+
+// The tuning dropdown's arrow: a thin chevron 11 x 6.
+const char tuningArrowSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="11" height="6" viewBox="0 0 11 6" fill="none">)"
+    R"(<path d="m10.3281.75-4.50941 4.5-4.49057-4.5" stroke="#b3a4ff" stroke-width=".75" )"
+    R"(stroke-linecap="round" stroke-linejoin="round"/></svg>)";
 } // namespace
 
 // Follows the stored tuning mode, whoever writes it.
@@ -55,7 +78,18 @@ public:
     ~TuningFollower() override { detachFromProperty(); }
 
 protected:
-    void onPropertyValueChanged(const juce::Identifier&) override { owner.updateTuningControls(); }
+    void onPropertyValueChanged(const juce::Identifier&) override
+    {
+        owner.updateTuningControls();
+        // Once every listener of the property has run, the dropdown shows the new mode.
+        juce::Component::SafePointer<QXVWavetableDisplayControls> safe(&owner);
+        juce::MessageManager::callAsync(
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->updateTuningControls();
+            });
+    }
 
 private:
     QXVWavetableDisplayControls& owner;
@@ -64,32 +98,104 @@ private:
 QXVWavetableDisplayControls::QXVWavetableDisplayControls(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
-    display = std::make_unique<QXVWavetableDisplay>(processorInterface);
+    getShadow().setDrawingEnabled(false, false);
     octaveReadout = makeReadout(processorInterface, "Oct");
     semitoneReadout = makeReadout(processorInterface, "Semi");
+    display = std::make_unique<QXVWavetableDisplay>(processorInterface);
+    startPhaseReadout = makeReadout(processorInterface, "Phase");
+    phaseRandomReadout = makeReadout(processorInterface, "Random");
+    windowShapeReadout = makeReadout(processorInterface, "Fade");
     freeNoteReadout = makeReadout(processorInterface, "Note");
     ratioReadout = makeReadout(processorInterface, "Ratio");
-    scaleOffsetReadout = makeReadout(processorInterface, "Scale");
+    scaleOffsetReadout = makeReadout(processorInterface, "Note");
+    interpolateFramesButton = makeSwitch(processorInterface, "Blend");
+    fundamentalButton = makeSwitch(processorInterface, "Fund");
 
     tuningModeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    tuningModeDropdown->setStyle(QXVDropdown::DarkMini);
-    auto* menu = tuningModeDropdown->getDropdownBase().getRootMenu();
+    tuningModeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    auto& style = tuningModeDropdown->getStyle();
+    style.labelText = "Tuning";
+    style.labelColour = juce::Colour(captionColour);
+    style.textJustification = juce::Justification::centred;
+    style.font = QXVFonts::inter10();
+    style.dropArrowSvg = {tuningArrowSvg, sizeof(tuningArrowSvg) - 1};
+    tuningModeDropdown->_updateLookAndFeel();
     int id = 1;
     for (const char* mode : {"Key", "Fixed", "Ratio", "Scale"})
-        menu->addItem(id++, mode);
+        tuningModeDropdown->getDropdownBase().addItem(mode, id++);
+    tuningModeDropdown->getDropdownBase().onChange = [this] { _refreshControls(); };
 
-    startPhaseReadout = makeReadout(processorInterface, "Phase");
-    phaseRandomReadout = makeReadout(processorInterface, "Rand");
-    windowShapeReadout = makeReadout(processorInterface, "Window");
-    interpolateFramesButton = makeToggle(processorInterface, "Interpolate");
-    fundamentalButton = makeToggle(processorInterface, "Fundamental");
     createPanel = std::make_unique<QXVCreateWavetablePanel>(processorInterface);
     tuningFollower = std::make_unique<TuningFollower>(processorInterface, *this);
+
+    // Dragging a phase-row readout shows its overlay over the waveform view.
+    const auto hook = [this](QXVValueReadoutSlider& readout, bool QXVWavetableDisplay::*flag)
+    {
+        auto& slider = readout.getSlider();
+        slider.onValueChange = [this] { display->needsRedraw = true; };
+        slider.onDragStart = [this, flag] { setDragOverlay(display.get()->*flag, true); };
+        slider.onDragEnd = [this, flag] { setDragOverlay(display.get()->*flag, false); };
+    };
+    hook(*startPhaseReadout, &QXVWavetableDisplay::showPhaseWindow);
+    hook(*phaseRandomReadout, &QXVWavetableDisplay::showPhaseWindow);
+    hook(*windowShapeReadout, &QXVWavetableDisplay::showFadeWindow);
+
+    for (auto* button : {interpolateFramesButton.get(), fundamentalButton.get()})
+    {
+        auto* b = button;
+        b->onClick = [b] { showSwitchState(*b); };
+        b->onBoundValueChanged = [b] { showSwitchState(*b); };
+    }
+
+    listenForMessage("PRESET_LOAD_FINISHED");
+
+    const auto& source = QXVHelpTexts::soundSourceControls();
+    const auto& wavetable = QXVHelpTexts::wavetableOscillator();
+    octaveReadout->getSlider().setTooltip(source.octave);
+    semitoneReadout->getSlider().setTooltip(source.semitone);
+    freeNoteReadout->getSlider().setTooltip(source.fixedNote);
+    ratioReadout->getSlider().setTooltip(source.tuningRatio);
+    scaleOffsetReadout->getSlider().setTooltip(source.scaleTuningOffset);
+    tuningModeDropdown->getDropdownBase().setTooltip(source.tuningMode);
+    startPhaseReadout->getSlider().setTooltip(source.oscillatorPhase);
+    phaseRandomReadout->getSlider().setTooltip(source.randomPhase);
+    windowShapeReadout->getSlider().setTooltip(wavetable.waveformFade);
+    interpolateFramesButton->setTooltip(wavetable.wavetableBlend);
+    fundamentalButton->setTooltip(wavetable.fundamental);
 }
 
 QXVWavetableDisplayControls::~QXVWavetableDisplayControls()
 {
     tuningFollower.reset();
+    tuningModeDropdown->getDropdownBase().onChange = nullptr;
+    for (auto* readout : {startPhaseReadout.get(), phaseRandomReadout.get(), windowShapeReadout.get()})
+    {
+        auto& slider = readout->getSlider();
+        slider.onValueChange = nullptr;
+        slider.onDragStart = nullptr;
+        slider.onDragEnd = nullptr;
+    }
+    for (auto* button : {interpolateFramesButton.get(), fundamentalButton.get()})
+    {
+        button->onClick = nullptr;
+        button->onBoundValueChanged = nullptr;
+    }
+}
+
+void QXVWavetableDisplayControls::setDragOverlay(bool& flag, bool on)
+{
+    if (on && !flag)
+    {
+        flag = true;
+        display->savedViewMode = display->viewMode;
+        display->viewMode = 0;
+    }
+    else if (!on && flag)
+    {
+        flag = false;
+        display->viewMode = display->savedViewMode;
+    }
+    display->needsRedraw = true;
 }
 
 std::array<juce::Component*, 11> QXVWavetableDisplayControls::getControls() noexcept
@@ -125,7 +231,7 @@ void QXVWavetableDisplayControls::addChildViews()
         addAndMakeVisible(control);
     addAndMakeVisible(*display);
     addChildComponent(*createPanel);
-    updateTuningControls();
+    _refreshControls();
     resized();
 }
 
@@ -140,7 +246,8 @@ int QXVWavetableDisplayControls::getTuningMode() const
 
 void QXVWavetableDisplayControls::updateTuningControls()
 {
-    const int mode = getTuningMode();
+    // The dropdown's selection (0-based; -1, none shown, without one).
+    const int mode = tuningModeDropdown->getDropdownBase().getSelectedItemIndex();
     // Before the views are added nothing is shown yet.
     if (semitoneReadout->getParentComponent() != this)
         return;
@@ -150,25 +257,113 @@ void QXVWavetableDisplayControls::updateTuningControls()
     scaleOffsetReadout->setVisible(mode == scaleOffsetMode);
 }
 
+void QXVWavetableDisplayControls::_refreshControls()
+{
+    updateTuningControls();
+    showSwitchState(*interpolateFramesButton);
+    showSwitchState(*fundamentalButton);
+    repaint();
+}
+
+void QXVWavetableDisplayControls::handleMessage(const QXVMessage* message)
+{
+    if (message != nullptr && message->name == "PRESET_LOAD_FINISHED")
+        _refreshControls();
+}
+
 void QXVWavetableDisplayControls::paint(juce::Graphics&) {}
 
 void QXVWavetableDisplayControls::resized()
 {
-    const int w = getWidth();
-    const int stripTop = juce::jmax(0, getHeight() - 36);
-    display->setBounds(0, 0, w, juce::jmax(0, stripTop - 3));
-    createPanel->setBounds(display->getBounds());
-
-    // Two rows under the display: tuning and the two switches, then the phase controls.
-    const int row1 = stripTop, row2 = stripTop + 19;
-    tuningModeDropdown->setBounds(0, row1, 64, 16);
-    octaveReadout->setBounds(68, row1, 56, 16);
+    const int w = getWidth(), h = getHeight();
+    display->setBounds(1, 16, juce::jmax(0, w - 2), juce::jmax(0, h - 32));
+    octaveReadout->setBounds(1, 1, 73, 15);
     for (auto* tuning : {semitoneReadout.get(), freeNoteReadout.get(), ratioReadout.get(), scaleOffsetReadout.get()})
-        tuning->setBounds(126, row1, 64, 16);
-    interpolateFramesButton->setBounds(194, row1, 64, 16);
-    fundamentalButton->setBounds(260, row1, w - 260, 16);
-    const int third = w / 3;
-    startPhaseReadout->setBounds(0, row2, third, 16);
-    phaseRandomReadout->setBounds(third, row2, third, 16);
-    windowShapeReadout->setBounds(2 * third, row2, w - 2 * third, 16);
+        tuning->setBounds(75, 1, 76, 15);
+    tuningModeDropdown->setBounds(152, 1, 94, 15);
+    interpolateFramesButton->setBounds(247, 1, 80, 15);
+    startPhaseReadout->setBounds(1, 125, 79, 15);
+    phaseRandomReadout->setBounds(81, 125, 95, 15);
+    windowShapeReadout->setBounds(177, 125, 74, 15);
+    fundamentalButton->setBounds(252, 125, 75, 15);
+    createPanel->setBounds(0, 0, w, h);
+    juce::Path outline;
+    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f);
+    getShadow().setShadowPath(outline);
+}
+
+//==============================================================================
+const std::array<juce::Rectangle<int>, 4>& QXVWavetableDisplayControls::optionCells()
+{
+    static const std::array<juce::Rectangle<int>, 4> cells{
+        juce::Rectangle<int>(168, 36, 154, 45), juce::Rectangle<int>(6, 87, 154, 45),
+        juce::Rectangle<int>(6, 36, 154, 45), juce::Rectangle<int>(168, 87, 154, 45)};
+    return cells;
+}
+
+int QXVWavetableDisplayControls::optionAt(int x, int y)
+{
+    const auto& cells = optionCells();
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].contains(x, y))
+            return static_cast<int>(i);
+    return 4;
+}
+
+bool QXVWavetableDisplayControls::isInterestedInFileDrag(const juce::StringArray&)
+{
+    // The create-wavetable view takes a file only in its first state and
+    // while no slicing job of it is queued or running.
+    return !oscillatorOff && createPanel->state == 0 && !createPanel->isSlicingJobQueued();
+}
+
+void QXVWavetableDisplayControls::fileDragEnter(const juce::StringArray&, int, int)
+{
+    if (!createPanel->isVisible())
+    {
+        panelShownByDrag = true;
+        createPanel->setVisible(true);
+        createPanel->toFront(false);
+    }
+}
+
+void QXVWavetableDisplayControls::fileDragMove(const juce::StringArray&, int, int)
+{
+    createPanel->repaint();
+}
+
+void QXVWavetableDisplayControls::fileDragExit(const juce::StringArray&)
+{
+    if (panelShownByDrag)
+    {
+        createPanel->setVisible(false);
+        panelShownByDrag = false;
+    }
+}
+
+void QXVWavetableDisplayControls::filesDropped(const juce::StringArray& files, int x, int y)
+{
+    // Only the first path is used.
+    const juce::String first = files.isEmpty() ? juce::String() : files[0];
+    const juce::File file = juce::File::isAbsolutePath(first) ? juce::File(first) : juce::File();
+    panelShownByDrag = false;
+    handDropToCreatePanel(file, optionAt(x, y));
+    _refreshControls();
+}
+
+void QXVWavetableDisplayControls::handDropToCreatePanel(const juce::File& file, int option)
+{
+    lastDroppedFile = file;
+    lastDropOption = option;
+    // Outside every cell (or without a file) the view closes; otherwise it
+    // takes the file in the cell's mode, with the note field and the
+    // suggestion of an earlier file cleared.
+    if (option == 4 || file == juce::File())
+    {
+        createPanel->exitView();
+        return;
+    }
+    createPanel->setVisible(true);
+    createPanel->clearSuggestion();
+    createPanel->_onFilesChosen({file}, option);
 }

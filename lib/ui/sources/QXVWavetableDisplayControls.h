@@ -11,10 +11,13 @@ class QXVButton;
 class QXVDropdown;
 class QXVValueReadoutSlider;
 
-// A wavetable oscillator's display with its tuning and phase controls and the
-// create-wavetable view. For now the controls stand in a plain strip under the
-// display; their final drawing and places are still to come. Message thread.
-class QXVWavetableDisplayControls : public QXVComponent
+// The framed area of a wavetable oscillator's panel: the display between the
+// tuning row (octave, one of four tuning readouts, tuning mode, frame blend)
+// and the phase row (start phase, randomness, fade window, fundamental), and
+// the create-wavetable view over all of it. Audio files dragged onto it go to
+// that view with the processing option of the cell they are dropped on.
+// Message thread.
+class QXVWavetableDisplayControls : public QXVComponent, public juce::FileDragAndDropTarget
 {
 public:
     // The tuning modes, in the dropdown's order.
@@ -38,12 +41,30 @@ public:
     void addChildViews();
     // Shows the one tuning readout that the tuning mode selects.
     void updateTuningControls();
+    // The tuning readout of the dropdown's selection, the two switches' texts, a repaint.
+    void _refreshControls();
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void handleMessage(const QXVMessage* message) override;
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    // The create-wavetable view's four option cells, in processing-option
+    // order (Instrument, Synth, Import Existing, With Pitch).
+    static const std::array<juce::Rectangle<int>, 4>& optionCells();
+    // The processing option of a drop point: the first cell holding it, else 4 (none).
+    static int optionAt(int x, int y);
+    // The last drop handed to the create-wavetable view (tests).
+    const juce::File& getLastDroppedFile() const noexcept { return lastDroppedFile; }
+    int getLastDropOption() const noexcept { return lastDropOption; }
 
     int oscillatorIndex = -1;
-    bool inactive = false;
+    bool oscillatorOff = false;
     // Whether the create-wavetable panel was shown by a file dragged over it.
     bool panelShownByDrag = false;
 
@@ -68,6 +89,11 @@ public:
 
 private:
     class TuningFollower;
+    void setDragOverlay(bool& flag, bool on);
+    void handDropToCreatePanel(const juce::File& file, int option);
+
+    juce::File lastDroppedFile;
+    int lastDropOption = -1;
 
     std::unique_ptr<QXVWavetableDisplay> display;
     std::unique_ptr<QXVValueReadoutSlider> octaveReadout, semitoneReadout, freeNoteReadout, ratioReadout,

@@ -301,7 +301,7 @@ TEST_F(OscillatorPanelTest, TheDisplaysViewModeIsKeptInTheSessionWithinItsRange)
         else
             session().setProperty(key, c.stored, nullptr);
         auto panel = makePanel(1);
-        EXPECT_EQ(panel->getDisplayControls().getDisplay().stateKey, key);
+        EXPECT_EQ(panel->getDisplayControls().getDisplay().viewModeKey, key);
         EXPECT_EQ(panel->getDisplayControls().getDisplay().viewMode, c.viewMode);
         ASSERT_TRUE(session().hasProperty(key));
         if (c.stored.isVoid())
@@ -351,11 +351,13 @@ TEST_F(OscillatorPanelTest, EffectMenusListTheirItemsStorePositionsAndNameTheCho
         int id, stored;
         const char* name;
     } cases[] = {
-        {&panel->getWaveEffectDropdown(), "Wavetable1TimeWarpMode", 20, 19, "Redux"},
-        {&panel->getWaveEffectDropdown(), "Wavetable1TimeWarpMode", 1, 0, "None"},
-        {&panel->getWarpEffectDropdown(), "Wavetable1SpectralWarpMode", 19, 18, "Shift"},
-        {&panel->getWarpEffectDropdown(), "Wavetable1SpectralWarpMode", 8, 7, "Parse"},
-        {&panel->getWarpEffectDropdown(), "Wavetable1SpectralWarpMode", 1, 0, "None"},
+        // The caption is the choice's category; "None" has none (drawn as "Time" or "Spectral").
+        {&panel->getWaveEffectDropdown(), "Wavetable1TimeWarpMode", 20, 19, "Reduce"},
+        {&panel->getWaveEffectDropdown(), "Wavetable1TimeWarpMode", 2, 1, "Pitch"},
+        {&panel->getWaveEffectDropdown(), "Wavetable1TimeWarpMode", 1, 0, ""},
+        {&panel->getWarpEffectDropdown(), "Wavetable1SpectralWarpMode", 19, 18, "Harmonic"},
+        {&panel->getWarpEffectDropdown(), "Wavetable1SpectralWarpMode", 8, 7, "Spectral"},
+        {&panel->getWarpEffectDropdown(), "Wavetable1SpectralWarpMode", 1, 0, ""},
     };
     for (const auto& c : cases)
     {
@@ -412,6 +414,9 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     ASSERT_TRUE(driver.isReady());
     auto& display = panel->getDisplayControls().getDisplay();
     ASSERT_TRUE(dispatchUntil([&] { return display.getPaintCount() > 0; }, 2000)) << "drawn once";
+    // The display's own frame callback honours the flag and repaints; held
+    // still here, so that only what the unison controls do is seen.
+    display.setCallVBlankCallback(false);
     // Every repaint the display itself asks for passes its cached image (the
     // window system's own exposures do not).
     auto* requests = new RepaintRequestCounter();
@@ -421,7 +426,7 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     const auto expectFlags = [&](bool redraw, bool adjusting, const char* what)
     {
         EXPECT_EQ(display.needsRedraw, redraw) << what;
-        EXPECT_EQ(display.adjusting, adjusting) << what;
+        EXPECT_EQ(display.showUnisonSpread, adjusting) << what;
         display.needsRedraw = false;
 
     };
@@ -449,7 +454,7 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     }
     // A real drag of the detune knob.
     driver.press(detune.getKnob(), UiDriver::centreOf(detune.getKnob()));
-    EXPECT_TRUE(display.adjusting);
+    EXPECT_TRUE(display.showUnisonSpread);
     driver.drag(detune.getKnob(), UiDriver::centreOf(detune.getKnob()) + juce::Point<float>(0.0f, -30.0f));
     driver.release(detune.getKnob(), UiDriver::centreOf(detune.getKnob()) + juce::Point<float>(0.0f, -30.0f));
     expectFlags(true, false, "after a drag");
@@ -481,8 +486,8 @@ TEST_F(OscillatorPanelTest, SwitchedOffOnlyThePowerButtonWorksAndTheOverlayDimsT
     }
     EXPECT_TRUE(panel->getBypassOverlay().isVisible());
     auto& controls = panel->getDisplayControls();
-    EXPECT_TRUE(controls.inactive);
-    EXPECT_TRUE(controls.getDisplay().inactive);
+    EXPECT_TRUE(controls.oscillatorOff);
+    EXPECT_TRUE(controls.getDisplay().oscillatorOff);
     EXPECT_FALSE(controls.getDisplay().isEnabled());
     EXPECT_EQ(controls.getDisplay().getAlpha(), 1.0f);
     EXPECT_NEAR(controls.getOctaveReadout().getAlpha(), 0.3f, 0.01f);
@@ -576,8 +581,8 @@ TEST_F(OscillatorPanelTest, BusMessagesReachTheirOscillatorsPanelOnlyAndBothRefr
     ASSERT_TRUE(dispatchUntil([&] { return display2.getImmediateFrameUpdates() == 1; }, 1000));
     runMessageLoopFor(10);
     EXPECT_EQ(display1.getImmediateFrameUpdates(), 0);
-    EXPECT_EQ(panel1->getWaveEffectName(), "Skew");
-    EXPECT_EQ(panel2->getWarpEffectName(), "Maximize");
+    EXPECT_EQ(panel1->getWaveEffectName(), "Shape");
+    EXPECT_EQ(panel2->getWarpEffectName(), "Clip");
 
     post(QXVMessageNames::newWavetableLoaded(1));
     post(QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1);
