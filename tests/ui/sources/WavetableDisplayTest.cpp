@@ -576,12 +576,17 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
     makePanel();
     auto& c = controls();
     const auto a = folders.root().getChildFile("a.wav"), b = folders.root().getChildFile("b.wav");
+    ASSERT_TRUE(writeTable(a, 4));
     const juce::StringArray files{a.getFullPathName(), b.getFullPathName()};
     EXPECT_TRUE(c.isInterestedInFileDrag(files));
+    auto& pools = *pi()->getThreadPoolManager();
+    // The view stays open while it slices or asks for the note; an import of
+    // an existing wavetable, or a drop outside the cells, closes it.
     const struct
     {
         int x, y, option;
-    } drops[] = {{200, 50, 0}, {20, 100, 1}, {20, 50, 2}, {200, 100, 3}, {300, 10, 4}};
+        bool open;
+    } drops[] = {{200, 50, 0, true}, {20, 100, 1, true}, {20, 50, 2, false}, {200, 100, 3, true}, {300, 10, 4, false}};
     for (const auto& drop : drops)
     {
         SCOPED_TRACE(drop.option);
@@ -591,7 +596,10 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
         c.filesDropped(files, drop.x, drop.y);
         EXPECT_EQ(c.getLastDropOption(), drop.option);
         EXPECT_EQ(c.getLastDroppedFile(), a) << "only the first file";
-        EXPECT_EQ(c.getCreateWavetablePanel().isVisible(), drop.option != 4) << "outside the cells the view closes";
+        EXPECT_EQ(c.getCreateWavetablePanel().isVisible(), drop.open);
+        if (drop.open && drop.option != 3)
+            EXPECT_FALSE(c.isInterestedInFileDrag(files)) << "no drop while the view slices";
+        EXPECT_TRUE(dispatchUntil([&] { return pools.getNumJobs() == 0; }, 10000));
         c.getCreateWavetablePanel().exitView();
         c.panelShownByDrag = false;
     }
