@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
+#include "constants/QXVMessageNames.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
@@ -147,7 +148,7 @@ QXVWavetableDisplayControls::QXVWavetableDisplayControls(QXVProcessorInterface* 
         b->onBoundValueChanged = [b] { showSwitchState(*b); };
     }
 
-    listenForMessage("PRESET_LOAD_FINISHED");
+    listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
 
     const auto& source = QXVHelpTexts::soundSourceControls();
     const auto& wavetable = QXVHelpTexts::wavetableOscillator();
@@ -267,7 +268,7 @@ void QXVWavetableDisplayControls::_refreshControls()
 
 void QXVWavetableDisplayControls::handleMessage(const QXVMessage* message)
 {
-    if (message != nullptr && message->name == "PRESET_LOAD_FINISHED")
+    if (message != nullptr && message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
         _refreshControls();
 }
 
