@@ -96,10 +96,10 @@ void QXVGranulatorPanel::moveMarkerTo(bool isStart, double v)
 
 void QXVGranulatorPanel::SampleSelectionPanel::paint(juce::Graphics& g)
 {
-    const auto image = juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Start_End_Backplate_png,
-                                                       QXVBinaryData::Granular_Start_End_Backplate_pngSize);
-    if (image.isValid())
-        g.drawImage(image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (!backplate.getSource().isValid())
+        backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Start_End_Backplate_png,
+                                                            QXVBinaryData::Granular_Start_End_Backplate_pngSize));
+    backplate.draw(g, getLocalBounds().toFloat());
 }
 
 void QXVGranulatorPanel::SampleSelectionPanel::resized()
@@ -379,10 +379,10 @@ void QXVGranulatorPanel::handleMessage(const QXVMessage* message)
 
 void QXVGranulatorPanel::paint(juce::Graphics& g)
 {
-    const auto image = juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Panel_Backplate_png,
-                                                       QXVBinaryData::Granular_Panel_Backplate_pngSize);
-    if (image.isValid())
-        g.drawImage(image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (!backplate.getSource().isValid())
+        backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Panel_Backplate_png,
+                                                            QXVBinaryData::Granular_Panel_Backplate_pngSize));
+    backplate.draw(g, getLocalBounds().toFloat());
     iconDrawn = !picker->isBrowserOpen();
     if (iconDrawn)
         panelIcon.drawAt(g,

@@ -2,6 +2,7 @@
 
 #include "ui/sources/QXVSamplePickers.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,6 +50,7 @@ public:
     private:
         void readoutChanged(bool isStart);
         std::unique_ptr<QXVValueReadoutSlider> start, end;
+        QXVDrawnSizeImage backplate; // resampled once per scale, copied on each paint
     };
 
     explicit QXVGranulatorPanel(QXVProcessorInterface* processorInterface);
@@ -146,6 +148,7 @@ private:
     QXVTessalyNode* synthNode = nullptr;
     bool built = false; // every child exists
     bool iconDrawn = false;
+    QXVDrawnSizeImage backplate; // resampled once per scale, copied on each paint
 
     JUCE_DECLARE_NON_COPYABLE(QXVGranulatorPanel)
 };
