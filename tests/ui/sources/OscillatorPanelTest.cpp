@@ -414,6 +414,8 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     ASSERT_TRUE(driver.isReady());
     auto& display = panel->getDisplayControls().getDisplay();
     ASSERT_TRUE(dispatchUntil([&] { return display.getPaintCount() > 0; }, 2000)) << "drawn once";
+    // The switch-on's own refreshes (some asynchronous) are over before counting.
+    UiDriver::settle(200);
     // The display's own frame callback honours the flag and repaints; held
     // still here, so that only what the unison controls do is seen.
     display.setCallVBlankCallback(false);
