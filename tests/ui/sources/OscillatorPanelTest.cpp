@@ -12,6 +12,7 @@
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVSessionInfo.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "support/UiDriver.h"
@@ -414,7 +415,9 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     ASSERT_TRUE(driver.isReady());
     auto& display = panel->getDisplayControls().getDisplay();
     ASSERT_TRUE(dispatchUntil([&] { return display.getPaintCount() > 0; }, 2000)) << "drawn once";
-    // The switch-on's own refreshes (some asynchronous) are over before counting.
+    // The processor's start-up jobs and the switch-on's own refreshes (some
+    // asynchronous) are over before counting: under load they land late.
+    ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*pi()->getThreadPoolManager(), 10000));
     UiDriver::settle(200);
     // The display's own frame callback honours the flag and repaints; held
     // still here, so that only what the unison controls do is seen.
