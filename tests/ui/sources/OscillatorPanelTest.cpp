@@ -405,6 +405,48 @@ TEST_F(OscillatorPanelTest, TheUnisonColourRunsFromYellowToRedOverTheVoicesRange
     }
 }
 
+// A knob drag reaches the host as one gesture of one parameter, on either oscillator.
+TEST_F(OscillatorPanelTest, AKnobDragReachesTheHostAsOneGesture)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    for (const int n : {1, 2})
+    {
+        SCOPED_TRACE(n);
+        auto panel = makePanel(n);
+        setActive(n, true);
+        UiDriver driver(*panel);
+        ASSERT_TRUE(driver.isReady());
+        RecordingProcessorListener host(processor());
+        for (auto* container : {&panel->getPositionKnob(), &panel->getLevelKnob()})
+        {
+            host.events.clear();
+            auto& knob = container->getKnob();
+            const auto centre = UiDriver::centreOf(knob);
+            driver.press(knob, centre);
+            for (int i = 1; i <= 5; ++i)
+                driver.drag(knob, centre + juce::Point<float>(0.0f, -6.0f * static_cast<float>(i)));
+            driver.release(knob, centre + juce::Point<float>(0.0f, -30.0f));
+            UiDriver::settle(30);
+            juce::StringArray begins, ends;
+            int values = 0;
+            for (const auto& e : host.events)
+            {
+                if (e.startsWith("begin "))
+                    begins.add(e.fromFirstOccurrenceOf(" ", false, false));
+                else if (e.startsWith("end "))
+                    ends.add(e.fromFirstOccurrenceOf(" ", false, false));
+                else if (e.startsWith("value "))
+                    ++values;
+            }
+            ASSERT_EQ(begins.size(), 1);
+            ASSERT_EQ(ends.size(), 1);
+            EXPECT_EQ(begins[0], ends[0]);
+            EXPECT_GT(values, 0);
+        }
+    }
+}
+
 TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
 {
     if (actualScreen() == "none")
