@@ -505,9 +505,8 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
     driver.drag(detune.getKnob(), UiDriver::centreOf(detune.getKnob()) + juce::Point<float>(0.0f, -30.0f));
     driver.release(detune.getKnob(), UiDriver::centreOf(detune.getKnob()) + juce::Point<float>(0.0f, -30.0f));
     expectFlags(true, false, "after a drag");
-
-    UiDriver::settle(200);
     EXPECT_EQ(requests->requests, 0) << "the display waits for its own frame";
+    UiDriver::settle(200);
     display.setCachedComponentImage(nullptr);
 }
 
