@@ -13,6 +13,9 @@
 #include "support/HostSimulator.h"
 #include "ui/modulation/QXVModMatrixPropertySlider.h"
 #include "ui/modulation/QXVModMatrixSkewWidget.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVModulationSlider.h"
+#include "ui/toolkit/QXVParameterLabel.h"
 
 #include <cmath>
 
@@ -276,6 +279,29 @@ TEST_F(ModMatrixAmountSkewTest, HoverAndChangesPostTheCustomModulationMessages)
     EXPECT_EQ(bus.messages.size(), 3u);
     EXPECT_NEAR(static_cast<double>(slider.resolveTree(parameter->getModuleNumber())[id]), -0.6, 1e-9);
     parent.removeChildComponent(&slider);
+}
+
+TEST_F(ModMatrixAmountSkewTest, TheDestinationsKnobShowsTheHoveredAmount)
+{
+    const auto r = findRoutable();
+    ASSERT_GE(r.parameter, 0);
+    QXVKnobContainer knob(pi());
+    knob.attachToParameter(r.parameter);
+    modulation().addModulation(r.parameter, 5, true);
+    modulation().setModAmount(r.parameter, 5, 0.3f);
+    ASSERT_TRUE(dispatchUntil([&] { return knob.getModulationSlider().isVisible(); }, 1000));
+    const auto resting = knob.getValueLabel().getText();
+
+    QXVModMatrixPropertySlider slider(pi());
+    slider.modulatorIndex = 5;
+    slider.parameterIndex = r.parameter;
+    slider.setValue(0.3, juce::dontSendNotification);
+    slider.mouseEnter(mouseAt(slider, {50.0f, 10.0f}));
+    ASSERT_TRUE(dispatchUntil([&] { return knob.customModulationText; }, 1000));
+    EXPECT_NE(knob.getValueLabel().getText(), resting);
+    slider.mouseExit(mouseAt(slider, {200.0f, 10.0f}));
+    ASSERT_TRUE(dispatchUntil([&] { return !knob.customModulationText; }, 1000));
+    EXPECT_EQ(knob.getValueLabel().getText(), resting);
 }
 
 //==============================================================================
