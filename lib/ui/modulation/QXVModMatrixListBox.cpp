@@ -288,6 +288,9 @@ QXVModMatrixListBox::~QXVModMatrixListBox()
 {
     // First of all: notices after this point must not reach a list that is going.
     detachFromParameters();
+    // The rows go before the renderer their shadows share.
+    routings.clear();
+    list.updateContent();
     list.setModel(nullptr);
     list.setLookAndFeel(nullptr);
 }

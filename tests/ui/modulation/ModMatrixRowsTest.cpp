@@ -264,8 +264,18 @@ TEST_F(ModMatrixRowsTest, ConnectionNoticesKeepTheRoutingsInStep)
     modulation().removeModulation(cutoff, env1);
     EXPECT_EQ(rows(), "->- blank");
 
+    // A new range of a listed destination rebuilds the rows (their slider units); others do not.
+    modulation().addModulation(cutoff, env1, true);
+    int rebuilds = list->getRebuildCount();
+    list->parameterMappingChanged(parameter(cutoff).paramID);
+    EXPECT_EQ(list->getRebuildCount(), rebuilds + 1);
+    list->parameterMappingChanged(parameter(attack).paramID);
+    list->parameterMappingChanged("NoSuchModule_NoSuchParameter");
+    EXPECT_EQ(list->getRebuildCount(), rebuilds + 1);
+    modulation().removeModulation(cutoff, env1);
+
     // Hidden, the list does not rebuild (but keeps its records).
-    const int rebuilds = list->getRebuildCount();
+    rebuilds = list->getRebuildCount();
     list->setVisible(false);
     modulation().addModulation(cutoff, env2, true);
     EXPECT_EQ(list->getRebuildCount(), rebuilds);
@@ -287,10 +297,25 @@ TEST_F(ModMatrixRowsTest, RowsShowTheirRoutingInTheFixedLayout)
                           Name{"Filter 1 Cutoff", "Filter 1 Cutoff"}})
         EXPECT_EQ(QXVModMatrixRow::shortenDestinationName(n.in), n.out);
     // The real names go the same way.
-    const int macro2 = named("Macro 2 Macro");
-    if (macro2 >= 0)
+    const auto definitionNamed = [](const juce::String& name)
     {
-        EXPECT_EQ(QXVModMatrixRow::destinationText(macro2), "Macro 2 ");
+        for (int p = 0; p < QXVParameterManager::numParameters; ++p)
+            if (getParameterDefinition(p).displayName == name)
+                return p;
+        return -1;
+    };
+    const std::pair<const char*, const char*> real[] = {{"Macro 2 Macro", "Macro 2 "},
+                                                        {"Quillane Compressor A Attack", "Quillane Comp. A Attack"},
+                                                        {"Jorvin Distortion A Drive", "Jorvin Dist. A Drive"}};
+    for (const auto& [name, shown] : real)
+    {
+        const int p = definitionNamed(name);
+        if (p < 0)
+        {
+            ADD_FAILURE() << "no parameter named " << name;
+            continue;
+        }
+        EXPECT_EQ(QXVModMatrixRow::destinationText(p), shown);
     }
 
     // Slider units: percent for a percent or skewed range, decibels for a straight decibel range.
