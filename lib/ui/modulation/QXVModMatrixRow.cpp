@@ -121,7 +121,6 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
                             static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
     bypassButton->iconRotationOn = quarterTurn;
     setColours(*bypassButton, 0xff8d7aff, 0xffa68bfa, 0xff6f788a, 0xff434c5a);
-    bypassButton->setTooltip("Bypass this routing");
     bypassButton->onClick = [this]
     {
         // Only a routing has a bypass to report; the blank line's toggle is its own.
@@ -142,7 +141,6 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
                                   static_cast<size_t>(QXVBinaryData::Mod_Matrix_Bipolar_Arrow_svgSize));
     }
     setColours(*bipolarButton, 0xffe4e4eb, 0xffa6aec0, 0xffe4e4eb, 0xffa6aec0);
-    bipolarButton->setTooltip("Unipolar or bipolar modulation");
     bipolarButton->onBoundValueChanged = [this] { _updateBipolarDisplay(); };
     bipolarButton->onClick = [this]
     {
