@@ -264,7 +264,8 @@ QXVModulationManager::ModulationInfo QXVModulationManager::getModulation(int par
     record = readRouting(parameterIndex, k);
     const int depthChannel = parameter->getModInputChannel() + numSources + k;
     record.depth.hasDepth = graph->isInputConnected(module, depthChannel);
-    const int source = graph->getInputSource(module, depthChannel);
+    // Finding the source walks every connection: only when there is one.
+    const int source = record.depth.hasDepth ? graph->getInputSource(module, depthChannel) : -1;
     record.depth.depthModulatorIndex = isSource(source - 3) ? source - 3 : -1;
     record.depth.depthRange = getDepthModRange(parameterIndex, k);
     record.depth.valid = record.depth.hasDepth;

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "managers/QXVModulationManager.h"
 #include "managers/QXVParameter.h"
 #include "ui/play/QXVModMatrixDestinationGroups.h"
 #include "ui/shell/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVShadowRenderer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
 class QXVModulationMatrixState;
+class QXVModMatrixRow;
 
 // The mod matrix's filter menu of modulators: "All" (id 1), a separator, then
 // one entry (id k + 2, the module's display name) for each offered
@@ -38,10 +42,12 @@ private:
     juce::PopupMenu menu;
 };
 
-// The mod matrix's filter menu of destinations: "All" (id 1), a separator,
-// then one sub-menu per destination group listing its modules' modulatable
-// parameters (id p + 2) whose display names pass the group's prefixes, and
-// leaving out the excluded ones and any group where nothing qualifies.
+// The mod matrix's menu of destinations: "All" (id 1), a separator, then one
+// sub-menu per destination group listing its modules' modulatable parameters
+// (id p + 2) whose display names pass the group's prefixes, leaving out the
+// excluded ones and any group where nothing qualifies. Without groups it lists
+// every counting node of the graph: a node with one parameter as a plain
+// entry, one with more as a sub-menu of its modulatable parameters by name.
 class QXVModMatrixDestinationMenu
 {
 public:
@@ -60,6 +66,9 @@ public:
     const juce::PopupMenu& getMenu() const noexcept { return menu; }
 
 private:
+    void rebuildFromGroups();
+    void rebuildFromNodes();
+
     QXVProcessorInterface* const processorInterface;
     std::vector<QXVModMatrixDestinationGroup> groups;
     std::set<int> excludedParameters;
@@ -74,15 +83,50 @@ public:
     int getDefaultScrollbarWidth() override { return scrollBarWidth; }
 
     bool roundedScrollBar = true;
-    int rowHeight = 32;
-    int scrollBarWidth = 4;
+    int scrollBarWidth = 7;
 };
 
-// The mod matrix's routing list. It listens to every modulatable parameter
-// (so that rows follow automation and routing changes) and detaches from all
-// of them in its destructor, before anything else of it goes. Its rows and
-// their drawing come with the modulation editors; until then it lists no
-// routing and says so. Message thread.
+// One routing as a plain record: the row's copy of what the modulation
+// manager holds. -1 stands for no source, destination or depth source.
+struct QXVModulationRecord
+{
+    bool connected = false;
+    int modulator = -1;
+    int parameter = -1;
+    float amount = 0.0f;
+    bool bypass = false;
+    bool bipolar = false;
+    float skew = 0.0f;
+    int depthModulator = -1;
+    float depthRange = 0.0f;
+    bool hasDepthModulation = false;
+
+    static QXVModulationRecord blank(int modulator = -1, int parameter = -1);
+    static QXVModulationRecord from(const QXVModulationManager::ModulationInfo& info);
+    // Same routing: source, destination and depth source.
+    bool sameRouting(const QXVModulationRecord& other) const noexcept
+    {
+        return modulator == other.modulator && parameter == other.parameter &&
+               depthModulator == other.depthModulator;
+    }
+};
+
+// Adjusts a copy of a choice menu before it is shown: the first entry takes
+// the first text and is ticked for id 1; every later entry (in sub-menus too)
+// is ticked when its id is the selected one and, with a check, enabled when
+// the check accepts its id; a sub-menu is ticked when one of its entries is
+// and enabled while it holds an enabled entry.
+void prepareChoiceMenu(juce::PopupMenu& menu, int selectedId, const std::function<bool(int)>& check,
+                       const juce::String& firstText);
+
+// The mod matrix's routing list: one row (QXVModMatrixRow) per routing of the
+// selection and filters of the matrix state, grouped by source and ordered by
+// destination name, and one blank row for a new routing while the selection
+// leaves its source or destination open. It listens to every modulatable
+// parameter for connection changes (registered once, detached first of all in
+// its destructor) and prebuilds the source and destination menus that the
+// rows and the panel copy. It rebuilds only while it is visible itself.
+// Message thread.
 class QXVModMatrixListBox : public juce::ListBoxModel, public QXVComponent, public QXVParameter::Listener
 {
 public:
@@ -91,39 +135,64 @@ public:
     explicit QXVModMatrixListBox(QXVProcessorInterface* processorInterface);
     ~QXVModMatrixListBox() override;
 
-    // Forgets the rows built so far; the next rebuild builds them anew.
+    // Empties routings: the next rebuild gathers them afresh from the graph.
     void dropCachedRows();
-    // Rebuilds the rows for the matrix state's filters and refills both menus.
+    // Gathers (when empty) or refreshes the routings, adds the blank row,
+    // updates the list and refills both menus; nothing while hidden.
     void rebuildRows();
     int getRebuildCount() const noexcept { return rebuildCount; }
     int getNumListenedParameters() const noexcept { return static_cast<int>(listened.size()); }
     int getParameterCallbackCount() const noexcept { return parameterCallbacks; }
 
     QXVModMatrixModulatorMenu& getModulatorMenu() noexcept { return *modulatorMenu; }
-    QXVModMatrixDestinationMenu& getDestinationMenu() noexcept { return *destinationMenu; }
-    juce::ListBox& getListBox() noexcept { return listBox; }
+    QXVModMatrixDestinationMenu& getDestinationMenu() noexcept { return *parameterMenu; }
+    juce::ListBox& getListBox() noexcept { return list; }
+    // Whether the node of a module counts: it belongs to no processor group,
+    // or it is its group's selected node.
+    bool nodeCounts(int moduleNumber) const;
+    // The row component showing a row index, null when it is not on screen.
+    QXVModMatrixRow* getRowComponent(int rowIndex) const;
 
     // juce::ListBoxModel
-    int getNumRows() override { return 0; }
+    int getNumRows() override { return static_cast<int>(routings.size()); }
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForRow(int rowNumber, bool isRowSelected,
+                                            juce::Component* existingComponentToUpdate) override;
 
-    void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // QXVParameter::Listener (message thread): repaints the shown list only.
+    // QXVParameter::Listener (message thread). Values are not the list's business.
     void parameterValueChanged(const juce::String& parameterID) override;
+    void parameterMappingChanged(const juce::String& parameterID) override;
     void modulatorConnectionChanged(const juce::String& parameterID, int modulatorIndex) override;
+
+    juce::ListBox list;
+    QXVModulationMatrixState* matrixState = nullptr;
+    std::vector<QXVModulationRecord> routings;
+    std::unique_ptr<QXVModMatrixModulatorMenu> modulatorMenu;
+    std::unique_ptr<QXVModMatrixDestinationMenu> parameterMenu;
+    QXVModMatrixLookAndFeel lookAndFeel;
+    QXVShadowRenderer rowShadowRenderer;
+    bool suspendConnectionUpdates = false;
 
 private:
     void detachFromParameters();
+    void gatherRoutings();
+    void refreshRoutings();
+    void placeBlankRow();
+    // The index of a parameter ID in the parameter table, -1 when absent.
+    static int parameterIndexOf(const juce::String& parameterID);
+    bool isRoutingConnected(int parameterIndex, int k) const;
 
-    juce::ListBox listBox;
-    QXVModMatrixLookAndFeel look;
-    QXVModulationMatrixState* matrixState = nullptr;
-    std::unique_ptr<QXVModMatrixModulatorMenu> modulatorMenu;
-    std::unique_ptr<QXVModMatrixDestinationMenu> destinationMenu;
-    std::vector<QXVParameter*> listened;
-    bool rowsCached = false;
+    struct ListenedParameter
+    {
+        QXVParameter* parameter = nullptr;
+        int index = -1;
+        int module = 0;
+        int modInputChannel = -1;
+        juce::String name;
+    };
+    std::vector<ListenedParameter> listened;
     int rebuildCount = 0;
     int parameterCallbacks = 0;
 

@@ -164,25 +164,34 @@ TEST_F(ModMatrixTest, TheFilterMenusSetOneFilterAtATime)
 
     panel->getModulatorFilterButton().triggerClick();
     ASSERT_TRUE(dispatchUntil([&] { return menus.hasMenu(); }, 2000));
-    // "All", then the macros, the amp envelope and slot modulators, and the MIDI sources.
+    // "All", then the macros, the amp envelope and slot modulators, and the MIDI
+    // sources; of each slot's four modulators only the one it plays.
+    auto* graph = pi()->getAudioGraphManager();
     juce::String expected = "1 -";
     for (int k = 0; k < 47; ++k)
-        expected += " " + juce::String(k + 2) + (k == 3 || k == 40 ? " -" : "");
+    {
+        const int group = graph->getNodeProcessorGroup(k + 3);
+        const bool counts = group == 18 || (group >= 0 && graph->getSelectedModuleOfGroup(group) == k + 3);
+        expected += (counts ? " " + juce::String(k + 2) : juce::String()) + (k == 3 || k == 40 ? " -" : "");
+    }
     EXPECT_EQ(shape(menus.lastItems()), expected);
     ASSERT_NE(menus.find(1), nullptr);
     EXPECT_TRUE(menus.find(1)->ticked);
 
-    menus.answer(9);
-    ASSERT_TRUE(dispatchUntil([&] { return state().getModulatorIDFilter() == 7; }, 2000));
+    // Slot 1's envelope (source 5, module 8), the modulator the slot plays.
+    ASSERT_NE(menus.find(7), nullptr);
+    menus.answer(7);
+    ASSERT_TRUE(dispatchUntil([&] { return state().getModulatorIDFilter() == 5; }, 2000));
     EXPECT_EQ(panel->getModulatorFilterButton().getButtonText(),
-              pi()->getAudioGraphManager()->getNode(10)->getModuleDisplayName());
+              pi()->getAudioGraphManager()->getNode(8)->getModuleDisplayName());
 
     // The ticked entry again: nothing is rebuilt.
     const int rebuilds = list.getRebuildCount();
     panel->getModulatorFilterButton().triggerClick();
     ASSERT_TRUE(dispatchUntil([&] { return menus.hasMenu(); }, 2000));
-    EXPECT_TRUE(menus.find(9)->ticked);
-    menus.answer(9);
+    ASSERT_NE(menus.find(7), nullptr);
+    EXPECT_TRUE(menus.find(7)->ticked);
+    menus.answer(7);
     runMessageLoopFor(20);
     EXPECT_EQ(list.getRebuildCount(), rebuilds);
 
