@@ -60,6 +60,19 @@ std::unique_ptr<QXVButton> makeFilterButton(QXVProcessorInterface* processorInte
     return button;
 }
 
+// A fixed caption of the filter bar: its box grows about its anchor (the left
+// edge, or the centre) to the caption's width, so that it is never shortened.
+void drawCaption(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+                 juce::Justification justification)
+{
+    const int needed = static_cast<int>(std::ceil(g.getCurrentFont().getStringWidthFloat(text))) + 1;
+    if (needed > box.getWidth())
+        box = justification.testFlags(juce::Justification::horizontallyCentred)
+                  ? box.withSizeKeepingCentre(needed, box.getHeight())
+                  : box.withWidth(needed);
+    g.drawText(text, box, justification, true);
+}
+
 bool drawable(const juce::Graphics& g, const juce::Path& path)
 {
     return !g.getClipBounds().isEmpty() && !path.isEmpty();
@@ -168,9 +181,9 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
     auto* state = panel.getMatrixState();
     if (state != nullptr && state->isGlobalMatrixSelected())
     {
-        g.drawText("Filter by:", 53, 1, 45, 25, juce::Justification::centredLeft, true);
-        g.drawText("Modulator", 134, 1, 53, 25, juce::Justification::centred, true);
-        g.drawText("Destination", 310, 1, 59, 25, juce::Justification::centred, true);
+        drawCaption(g, "Filter by:", {53, 1, 45, 25}, juce::Justification::centredLeft);
+        drawCaption(g, "Modulator", {134, 1, 53, 25}, juce::Justification::centred);
+        drawCaption(g, "Destination", {310, 1, 59, 25}, juce::Justification::centred);
     }
     else
     {
