@@ -239,8 +239,9 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
 
     filterBypassButton = std::make_unique<QXVButton>(processorInterface);
     filterBypassButton->setStyle(3);
-    setButtonIcon(*filterBypassButton, QXVBinaryData::Mod_Matrix_Filter_Bypass_Icon_24x24_svg,
-                  static_cast<size_t>(QXVBinaryData::Mod_Matrix_Filter_Bypass_Icon_24x24_svgSize));
+    // The ring of the editor's power buttons, turned a quarter.
+    setButtonIcon(*filterBypassButton, QXVBinaryData::FX_Power_Button_svg,
+                  static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
     constexpr float quarterTurn = 1.5707964f;
     filterBypassButton->iconRotationOff = quarterTurn;
     filterBypassButton->iconRotationOn = quarterTurn;

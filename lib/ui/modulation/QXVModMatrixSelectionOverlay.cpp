@@ -236,6 +236,8 @@ QXVModMatrixSelectionOverlay::Layout QXVModMatrixSelectionOverlay::_computeLayou
 
 void QXVModMatrixSelectionOverlay::_updateLayout()
 {
+    if (highlight == nullptr)
+        return;
     const float s = highlight->getStrokeScale();
     auto layout = _computeLayout(s);
     panelBounds = layout.bounds;
@@ -317,6 +319,8 @@ void QXVModMatrixSelectionOverlay::resized()
 
 void QXVModMatrixSelectionOverlay::selectionChanged()
 {
+    if (highlight == nullptr)
+        return;
     highlight->startAnimation();
     repaint();
 }
@@ -324,7 +328,7 @@ void QXVModMatrixSelectionOverlay::selectionChanged()
 void QXVModMatrixSelectionOverlay::modulationHighlightChanged()
 {
     const int m = matrixState != nullptr ? matrixState->getSelectedModulator() : -1;
-    if (QXVComponent::isHiddenUpwards(*this) || m < 0)
+    if (highlight == nullptr || QXVComponent::isHiddenUpwards(*this) || m < 0)
         return;
     _updateLayout();
     highlight->repaint();

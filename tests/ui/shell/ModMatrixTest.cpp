@@ -131,8 +131,7 @@ TEST_F(ModMatrixTest, PanelButtonsAreStyledAsTheyShouldBe)
         EXPECT_EQ(filter->getButtonText(), "All");
         EXPECT_TRUE(filter->isEnabled());
     }
-    EXPECT_EQ(bypass.style->icon.getRawData(),
-              static_cast<const void*>(QXVBinaryData::Mod_Matrix_Filter_Bypass_Icon_24x24_svg));
+    EXPECT_EQ(bypass.style->icon.getRawData(), static_cast<const void*>(QXVBinaryData::FX_Power_Button_svg));
     // The close button's cross is the panel's own inline drawing.
     const auto* cross = static_cast<const char*>(panel->getCloseButton().style->icon.getRawData());
     ASSERT_NE(cross, nullptr);
