@@ -300,6 +300,24 @@ void QXVModulationMatrixState::setParameterIDFilter(int p)
     notify(&Listener::parameterIDFilterChanged);
 }
 
+void QXVModulationMatrixState::clearSelection()
+{
+    if (postToMessageThread<QXVModulationMatrixState>(this, [](auto& self) { self.clearSelection(); }))
+        return;
+    const bool wasSet = globalMatrixSelected || selectedModulator != -1 || selectedParameter != -1 ||
+                        !selectedArea.isEmpty() || !selectedOutline.isEmpty() || !selectedSecondaryArea.isEmpty();
+    globalMatrixSelected = false;
+    selectedModulator = -1;
+    selectedParameter = -1;
+    selectedArea = {};
+    selectedOutline.clear();
+    selectedSecondaryArea = {};
+    if (!wasSet)
+        return;
+    notify(&Listener::selectedModulatorChanged);
+    notify(&Listener::selectedParameterChanged);
+}
+
 void QXVModulationMatrixState::migrateModulator(int from, int to)
 {
     if (postToMessageThread<QXVModulationMatrixState>(this, [from, to](auto& self)

@@ -122,6 +122,9 @@ public:
     void setParameterIDFilter(int p);
     // Follows a modulator that moved from one number to another.
     void migrateModulator(int from, int to);
+    // No global matrix, modulator or parameter selected, and no areas; the
+    // listeners hear of both selections when anything was set.
+    void clearSelection();
 
     bool isGlobalMatrixSelected() const noexcept { return globalMatrixSelected; }
     int getSelectedModulator() const noexcept { return selectedModulator; }

@@ -3,6 +3,7 @@
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "managers/QXVModulationManager.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/instrument/QXVInstrumentView.h"
 #include "ui/modulation/QXVModMatrixView.h"
@@ -76,6 +77,12 @@ ModMatrixSheet::ModMatrixSheet(QXVProcessorInterface* processorInterface)
     overlay.addFreeRectangle({-1, 43, 82, 669});
     overlay.addFreeRectangle({79, 495, 1022, 75});
     view->getPanel().getListBox().rebuildRows();
+    // Opened as the matrix button opens it, around the button's place in the toolbar.
+    view->getPanel().placementOffset = {40, 0};
+    const juce::Rectangle<float> button(93.0f, 502.0f, 16.0f, 60.0f);
+    juce::Path outline;
+    outline.addRoundedRectangle(button.reduced(0.5f), 7.5f);
+    processorInterface->getModulationManager()->getMatrixState().setGlobalMatrixSelected(button, outline);
     view->setBounds(0, 0, 1100, 720);
     addAndMakeVisible(*view);
     setSize(1100, 720);

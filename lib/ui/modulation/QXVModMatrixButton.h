@@ -3,51 +3,59 @@
 #include "managers/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 
-#include <array>
-
-// The narrow button that opens the global mod matrix: its caption "Matrix"
-// reads upwards, it lights while the matrix is open (from its click until
-// the matrix closes) and it is listed among the matrix state's listeners.
-// Message thread.
+// The tall pill in the modulation toolbar labelled "Matrix": a click opens
+// the global mod matrix (handing it the button's area and outline for its
+// highlight), the next click closes it. The matrix closing elsewhere, or
+// leaving its global mode, makes the next click open it again. Message thread.
 class QXVModMatrixButton : public QXVComponent,
-                           public juce::SettableTooltipClient,
-                           private QXVModulationMatrixState::Listener
+                           public QXVModulationMatrixState::Listener,
+                           public juce::SettableTooltipClient
 {
 public:
-    static constexpr float cornerSize = 6.0f;
-    static constexpr juce::uint32 fillColour = 0xff353d47u;
-    static constexpr juce::uint32 fillOverColour = 0xff4e5765u;
-    static constexpr juce::uint32 highlightFillColour = 0xff8d7affu;
-    static constexpr juce::uint32 captionColour = 0xffa6aec0u;
-    static constexpr juce::uint32 highlightCaptionColour = 0xfff2f2f5u;
+    static constexpr juce::uint32 fillColour = 0xff1c1f24;
+    static constexpr juce::uint32 captionColour = 0xffe4e4eb;
+    static constexpr juce::uint32 hoverOutlineColour = 0xff8d7aff;
+    static constexpr juce::uint32 openOutlineColour = 0xff4e5765;
+    static constexpr juce::uint32 gradientTopColour = 0xff6f788a;
+    static constexpr juce::uint32 gradientBottomColour = 0xff434c5a;
 
     explicit QXVModMatrixButton(QXVProcessorInterface* processorInterface);
     ~QXVModMatrixButton() override;
 
-    bool verticalCaption = true;
-    // Rounded corners: top-left, top-right, bottom-left, bottom-right.
-    std::array<bool, 4> corners{true, true, true, true};
-    bool customColour = false;
-    juce::Colour customFill{fillColour};
-
-    bool isHighlighted() const noexcept { return highlighted; }
+    // The pill for an area: shrunk by half a pixel, corners of the width
+    // (vertical) or the height, halved when both corners of a side are curved.
+    juce::Path makeOutline(juce::Rectangle<float> area) const;
+    // The button's area in the editor's space (its size times the editor's
+    // scale); empty outside an editor.
+    juce::Rectangle<float> getAreaInEditor() const;
+    const juce::Path& getOutline() const noexcept { return outline; }
     const juce::String& getCaption() const noexcept { return caption; }
-    // The caption's outline as it is filled (empty before the first layout).
-    const juce::Path& getCaptionPath() const noexcept { return captionPath; }
+    // The colour the outline is stroked with now.
+    juce::Colour getOutlineColour() const;
+
+    bool isOpen = false;
+    juce::Colour customOutlineColour;
+    bool hasCustomOutlineColour = false;
+    bool isVertical = true;
+    bool curveTopLeft = true, curveTopRight = true, curveBottomLeft = true, curveBottomRight = true;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
     void handleMessage(const QXVMessage* message) override;
 
-private:
-    void selectedModulatorChanged() override {}
-    void selectedParameterChanged() override {}
-    void setHighlighted(bool on);
+    // QXVModulationMatrixState::Listener
+    void selectedModulatorChanged() override { globalModeMayHaveEnded(); }
+    void selectedParameterChanged() override { globalModeMayHaveEnded(); }
 
-    juce::String caption{"Matrix"};
-    juce::Path captionPath, shape;
-    bool highlighted = false;
+private:
+    void globalModeMayHaveEnded();
+    void post(const char* name);
+
+    juce::Path outline;
+    const juce::String caption{"Matrix"};
 
     JUCE_DECLARE_NON_COPYABLE(QXVModMatrixButton)
 };

@@ -148,6 +148,8 @@ void QXVTessalyMainView::finishModMatrix()
         buildModMatrixDestinationGroups(listBox.getDestinationMenu(), *graph);
     // The modulator menu falls into the macros, the envelope and slot modulators, and the MIDI sources.
     listBox.getModulatorMenu().separatorSources.insert({3, 40});
+    // The panel sits 40 pixels right of the middle, clear of the left bar.
+    panel.placementOffset = {40, 0};
     auto& overlay = modMatrixView->getSelectionOverlay();
     overlay.addFreeRectangle({-1, 43, 82, 669});
     overlay.addFreeRectangle(juce::Rectangle<int>(80, 496, 1020, 73).expanded(1));

@@ -102,13 +102,15 @@ TEST_F(ModulationToolbarTest, ChildrenSitWhereTheStripPutsThemWithTheirSourcesAn
 
     auto& button = toolbar->getModMatrixButton();
     EXPECT_EQ(button.getCaption(), "Matrix");
-    EXPECT_TRUE(button.verticalCaption);
+    EXPECT_TRUE(button.isVertical);
     EXPECT_EQ(button.getTooltip(), "Global Modulation Matrix");
     EXPECT_EQ(button.getShadow().getStyle(), 19);
     EXPECT_TRUE(button.getShadow().isDrawingEnabled());
-    const auto caption = button.getCaptionPath().getBounds();
+    // The light caption pixels stand taller than wide: it reads upwards.
+    const auto caption =
+        paintedBounds(snapshotOf(button), 0, [](juce::Colour c) { return c.getBrightness() > 0.7f; });
     EXPECT_GT(caption.getHeight(), caption.getWidth()) << "the caption reads upwards";
-    EXPECT_TRUE(juce::Rectangle<float>(0, 0, 16, 60).contains(caption));
+    EXPECT_TRUE(juce::Rectangle<int>(0, 0, 16, 60).contains(caption));
 }
 
 TEST_F(ModulationToolbarTest, TheKeyGridLaysOutSixSmallDisplaysUnderOneGradient)
@@ -240,11 +242,11 @@ TEST_F(ModulationToolbarTest, TheMatrixButtonOpensTheMatrixAndLightsUntilItClose
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent up(source, centre, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f,
                               0.0f, 0.0f, 0.0f, &button, &button, now, centre, now, 1, false);
-    button.mouseUp(up);
+    button.mouseDown(up);
     ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 2000));
-    EXPECT_TRUE(button.isHighlighted());
+    EXPECT_TRUE(button.isOpen);
     post(QXVMessageNames::CLOSE_MOD_MATRIX);
-    EXPECT_FALSE(button.isHighlighted());
+    EXPECT_FALSE(button.isOpen);
 }
 
 TEST_F(ModulationToolbarTest, TheStripDrawsAtBothScalesAndRepaintsNothingWhileIdle)

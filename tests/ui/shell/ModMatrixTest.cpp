@@ -12,6 +12,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/MenuHook.h"
 #include "ui/modulation/QXVModMatrixView.h"
+#include "ui/play/QXVModulationToolbar.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
 #include <QXVBinaryData.h>
@@ -38,8 +39,12 @@ protected:
     QXVModulationMatrixState& state() { return pi()->getModulationManager()->getMatrixState(); }
     void post(const char* name) { pi()->getMessageManager()->postMessage(name, {}, {}, {}, {}); }
 
+    // As the matrix button opens it: the global matrix around the button.
     void openMatrix()
     {
+        auto& button = main->getModulationToolbar().getModMatrixButton();
+        const auto area = button.getAreaInEditor();
+        state().setGlobalMatrixSelected(area, button.makeOutline(area));
         post(QXVMessageNames::OPEN_MOD_MATRIX);
         ASSERT_TRUE(dispatchUntil([&] { return view->isVisible(); }, 2000));
     }
@@ -101,8 +106,9 @@ TEST_F(ModMatrixTest, OpensAndClosesOnTheBusAndLetsClicksThrough)
 
 TEST_F(ModMatrixTest, PanelButtonsAreStyledAsTheyShouldBe)
 {
+    openMatrix();
     EXPECT_EQ(panel->visibleRows, 6);
-    EXPECT_EQ(panel->highlightOffset, juce::Point<int>(40, 0));
+    EXPECT_EQ(panel->placementOffset, juce::Point<int>(40, 0));
     EXPECT_TRUE(panel->getBackplate().getCachedComponentImage() != nullptr) << "the backplate renders cached";
     EXPECT_EQ(panel->getBackplate().getShadow().getStyle(), 21);
 
@@ -126,8 +132,10 @@ TEST_F(ModMatrixTest, PanelButtonsAreStyledAsTheyShouldBe)
         EXPECT_TRUE(filter->isEnabled());
     }
     EXPECT_EQ(bypass.style->icon.getRawData(), static_cast<const void*>(QXVBinaryData::FX_Power_Button_svg));
-    EXPECT_EQ(panel->getCloseButton().style->icon.getRawData(),
-              static_cast<const void*>(QXVBinaryData::Mod_Matrix_Exit_svg));
+    // The close button's cross is the panel's own inline drawing.
+    const auto* cross = static_cast<const char*>(panel->getCloseButton().style->icon.getRawData());
+    ASSERT_NE(cross, nullptr);
+    EXPECT_TRUE(juce::String(cross).contains("M1 1L6 6L11 1L1 11L6 6L11 11"));
     EXPECT_EQ(panel->getCloseButton().styleNumber, 3);
     EXPECT_FALSE(panel->getCloseButton().getClickingTogglesState());
 }
