@@ -393,6 +393,16 @@ void modMatrix(EditorWalk& walk)
     ASSERT_NE(modulation, nullptr);
     auto& matrix = modulation->getMatrixState();
     auto& tile = toolbar.getSlotDisplays().getDisplay(0);
+    // The project holds a routing from the first slot's modulator to the
+    // first oscillator's level, so that the lists have a row of it.
+    auto& level = walk.main().getInstrumentView().getEngineArea().getOscillatorPanel(0).getLevelKnob();
+    const int levelParameter = level.getKnob().getParameterIndex();
+    if (modulation->canAddModulation(levelParameter, tile.getModulationSource()))
+    {
+        modulation->addModulation(levelParameter, tile.getModulationSource(), true);
+        modulation->setModAmount(levelParameter, tile.getModulationSource(), 0.25f);
+    }
+    walk.settle(40);
     const auto area = walk.main().getLocalArea(&tile, tile.getLocalBounds()).toFloat();
     juce::Path outline;
     outline.addRectangle(area);
@@ -404,7 +414,7 @@ void modMatrix(EditorWalk& walk)
     // A parameter's matrix, as Ctrl and a press on its knob ask for it (the
     // container hears its knob's presses through its mouse listener).
     walk.click(walk.main().getInstrumentView().getTabBar().getTab(0).getButton(), 40);
-    auto& knob = walk.main().getInstrumentView().getEngineArea().getOscillatorPanel(0).getLevelKnob();
+    auto& knob = level;
     const auto now = juce::Time::getCurrentTime();
     const auto centre = knob.getKnob().getLocalBounds().toFloat().getCentre();
     const juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), centre,
