@@ -302,6 +302,29 @@ void settingsMenu(EditorWalk& walk)
     walk.settle(20);
 }
 
+// Tips switched on by the top bar's button, then the tip the window's timer
+// shows for the control under a resting pointer (the walk has no pointer).
+void tooltip(EditorWalk& walk)
+{
+    auto& bar = walk.main().getTopBar();
+    auto& tips = walk.editor().getTooltipWindow();
+    const bool wasOn = walk.editor().areTooltipsEnabled();
+    if (!wasOn)
+        walk.mouseClick(bar.getTooltipButton());
+    EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return walk.editor().areTooltipsEnabled(); }, 2000));
+    auto& control = bar.getSaveButton();
+    const auto tip = tips.getTipFor(control);
+    EXPECT_TRUE(tip.isNotEmpty()) << "the save button has a tip";
+    tips.displayTip(control.getScreenBounds().getBottomLeft() + juce::Point<int>(4, 6), tip);
+    walk.settle(40);
+    EXPECT_TRUE(tips.isVisible());
+    walk.capture("tooltip window");
+    tips.hideTip();
+    if (!wasOn)
+        walk.mouseClick(bar.getTooltipButton());
+    walk.settle(20);
+}
+
 void floatingPanels(EditorWalk& walk)
 {
     walk.click(walk.main().getLeftBar().getViewButton(0), 60);
@@ -478,8 +501,12 @@ void modulatorPopups(EditorWalk& walk)
         }
         const auto ofType = sourcesOfType(processor, type);
         ASSERT_FALSE(ofType.empty()) << name;
-        // The tile's preview posts the quick view for the modulator it shows.
-        walk.post(N::SHOW_MODULATOR_QUICK_VIEW, ofType.front());
+        // The tile's preview posts the quick view for the modulator it shows
+        // (the slot's member of that kind once its dropdown swapped it in,
+        // else the first modulator of the kind).
+        const int shown = tile.getModulationSource();
+        const bool swapped = processor.getAudioGraphManager()->getNodeType(shown + 3) == type;
+        walk.post(N::SHOW_MODULATOR_QUICK_VIEW, swapped ? shown : ofType.front());
         walk.settle(60);
         EXPECT_TRUE(walk.main().getModulatorPopupView().isVisible()) << name;
         walk.capture(juce::String("modulator popup ") + name);
@@ -522,6 +549,10 @@ TEST(Gallery, EditorWalk)
         {
             SCOPED_TRACE("settings menu");
             settingsMenu(walk);
+        }
+        {
+            SCOPED_TRACE("tooltip window");
+            tooltip(walk);
         }
         {
             SCOPED_TRACE("floating panels");
