@@ -125,6 +125,7 @@ void enginePage(EditorWalk& walk)
     }
     else
         ADD_FAILURE() << "the wavetable display takes no audio file";
+    tone.deleteFile();
 
     // The sampler and the granulator with their pickers, the sampler's warp modes.
     walk.click(instrument.getTabBar().getTab(2).getButton(), 60);
