@@ -135,13 +135,25 @@ void BM_EditorFullRepaint(benchmark::State& state)
     const float scale = static_cast<float>(state.range(0));
     juce::Image fillImage(juce::Image::ARGB, juce::roundToInt(editor.getWidth() * scale),
                           juce::roundToInt(editor.getHeight() * scale), true);
-    std::vector<double> painted, filled;
+    juce::Image argbImage(juce::Image::ARGB, fillImage.getWidth(), fillImage.getHeight(), true);
+    std::vector<double> painted, intoArgb, filled;
     for (auto _ : state)
     {
         auto start = Clock::now();
         const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
         benchmark::DoNotOptimize(image.getPixelAt(1, 1));
         painted.push_back(milliseconds(Clock::now() - start));
+
+        // The same paint into an image of its own with alpha, as the main
+        // view's page benchmark paints (no snapshot allocated, ARGB target).
+        start = Clock::now();
+        {
+            juce::Graphics g(argbImage);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            editor.paintEntireComponent(g, true);
+        }
+        benchmark::DoNotOptimize(argbImage.getPixelAt(1, 1));
+        intoArgb.push_back(milliseconds(Clock::now() - start));
 
         start = Clock::now();
         {
@@ -153,6 +165,7 @@ void BM_EditorFullRepaint(benchmark::State& state)
         filled.push_back(milliseconds(Clock::now() - start));
     }
     state.counters["repaint_ms"] = median(painted);
+    state.counters["paint_into_argb_ms"] = median(intoArgb);
     state.counters["fill_ms"] = median(filled);
     state.counters["ratio"] = median(filled) > 0.0 ? median(painted) / median(filled) : 0.0;
     state.counters["goal_ms_at_scale_1"] = 8.0;
