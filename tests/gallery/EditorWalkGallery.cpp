@@ -316,8 +316,9 @@ void tooltip(EditorWalk& walk)
     auto& control = bar.getSaveButton();
     const auto tip = tips.getTipFor(control);
     EXPECT_TRUE(tip.isNotEmpty()) << "the save button has a tip";
+    // Rendered at once: the window's own timer hides the tip again when it
+    // finds no pointer over the control.
     tips.displayTip(control.getScreenBounds().getBottomLeft() + juce::Point<int>(4, 6), tip);
-    walk.settle(40);
     EXPECT_TRUE(tips.isVisible());
     walk.capture("tooltip window");
     tips.hideTip();
@@ -469,7 +470,10 @@ void modMatrix(EditorWalk& walk)
                 find(*child);
         }
     };
+    // (A list that draws no rows yet leaves the step out and says so.)
     find(list);
+    if (rowButton == nullptr)
+        std::cout << "editor walk: the mod matrix shows no row with a menu button" << std::endl;
     if (rowButton != nullptr)
     {
         rowButton->triggerClick();
@@ -480,6 +484,8 @@ void modMatrix(EditorWalk& walk)
             walk.captureMenu("mod matrix row menu items");
             walk.menus().answer(0);
         }
+        else
+            std::cout << "editor walk: the mod matrix row's first button opened no menu" << std::endl;
     }
     walk.post(N::CLOSE_MOD_MATRIX);
 }
