@@ -352,7 +352,7 @@ public:
         const auto errorsBefore = x11::errorCounts();
         juce::StringArray errorOutput;
         {
-            StandardErrorCapture capture(juce::File::createTempFile(".stderr"));
+            StandardErrorCapture capture(host.supportFolder.getChildFile("editor-walk-stderr.txt"));
             plugin.prepareToPlay(sampleRate, blockSize);
             {
                 auto audio = std::make_unique<AudioThread>(std::vector<juce::AudioPluginInstance*>{&plugin});
