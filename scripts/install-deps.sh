@@ -9,7 +9,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config ccache clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libfreetype-dev libfontconfig1-dev libcurl4-gnutls-dev libgl-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
     libcpp-httplib-dev openssl
     xvfb xauth imagemagick valgrind
     fonts-inter-variable fonts-dejavu-core fonts-mplus python3-fonttools"

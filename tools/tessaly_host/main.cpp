@@ -5,12 +5,13 @@
 //
 //   tessaly_host check <Tessaly.vst3 | Tessaly.so> [options]
 //   tessaly_host check-vst2 <Tessaly.so> [options]
-//   options: --quick, --memory-check, --stage-timeout=SECONDS (see usage())
+//   options: --quick, --memory-check, --stage-timeout=SECONDS, --editor-walk (see usage())
 //
 // `check` takes the format from the path: a .vst3 bundle is the VST3 plug-in,
 // anything else the VST2-compatible shared object.
 
 #include "CostReport.h"
+#include "EditorWalk.h"
 #include "EffectLatency.h"
 #include "HostReport.h"
 #include "HostThreadChecks.h"
@@ -19,6 +20,7 @@
 #include "RawModule.h"
 #include "RawVst2Module.h"
 #include "SmartSubPitch.h"
+#include "XTestSession.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -532,6 +534,8 @@ struct Options
     bool memoryCheck = false; // only load, render, state and unload (for valgrind)
     int stageTimeoutSeconds = 120;
     double soakSeconds = 0.0; // the random performance's length; 0: 60 s, 4 s with --quick
+    bool editorWalk = false;  // after the editor check, walk the editor with X input events
+    juce::File walkImages;    // where the walk keeps each step's picture (none when empty)
 };
 
 class HostTest
@@ -593,6 +597,8 @@ public:
                                                                   tessaly::host::sinkFor(report));
                 }
                 checkEditor(*plugin);
+                if (options.editorWalk)
+                    checkEditorWalk();
                 stage("instance.destroy");
                 plugin.reset();
                 report.pass("instance.destroy");
@@ -2548,6 +2554,23 @@ private:
         plugin.releaseResources();
     }
 
+    void checkEditorWalk()
+    {
+        tessaly::host::EditorWalkHost host;
+        host.stage = [this](const juce::String& name) { stage(name); };
+        host.createInstance = [this](const juce::String& name) { return createInstance(name); };
+        host.supportFolder = supportFolder();
+        host.imageFolder = options.walkImages;
+        tessaly::host::runEditorWalk(report, host);
+    }
+
+    static juce::File supportFolder()
+    {
+        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
+        return juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""));
+    }
+    static juce::File sessionLogFile() { return supportFolder().getChildFile("Logs/Tessaly.log"); }
+
     //==========================================================================
     // The session log in the private support folder: every instance made so far
     // opened with a BEGIN banner naming the plug-in's format, and its END banner is
@@ -2555,9 +2578,7 @@ private:
     void checkLogBanners()
     {
         stage("log.banners");
-        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
-        const auto logFile = juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
-                                 .getChildFile("Logs/Tessaly.log");
+        const auto logFile = sessionLogFile();
         if (!logFile.existsAsFile())
         {
             report.fail("log.banners", "no log at " + logFile.getFullPathName());
@@ -2747,6 +2768,8 @@ int usage()
         "  --stage-timeout   seconds one stage may take before the run is aborted (0: never;"
         " default 120)\n"
         "  --soak-seconds    length of the random performance at 48 kHz (default 60, 4 with --quick)\n"
+        "  --editor-walk     after the editor check, use the editor through X input events (XTest)\n"
+        "  --walk-images=DIR keep the picture of each step of the walk in DIR (PPM)\n"
         "       tessaly_host host-thread <plug-in> [--stage-timeout=SECONDS]\n"
         "                    state, parameter and teardown checks called from a host thread\n"
         "       tessaly_host exit-live <plug-in> [<plug-in> ...]\n"
@@ -2759,9 +2782,10 @@ int usage()
 // does both only for its own applications, not for a console host, so this host
 // does it itself. libX11 stays loaded for the life of the process.
 
-int countXError(void*, void*)
+int countXError(void*, void* event)
 {
     ++xErrorCount;
+    tessaly::host::x11::noteError(event);
     return 0;
 }
 
@@ -2846,6 +2870,11 @@ int main(int argc, char** argv)
             options.memoryCheck = true;
         else if (arg.startsWith("--stage-timeout="))
             options.stageTimeoutSeconds = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
+        else if (arg == "--editor-walk")
+            options.editorWalk = true;
+        else if (arg.startsWith("--walk-images="))
+            options.walkImages = juce::File::getCurrentWorkingDirectory().getChildFile(
+                arg.fromFirstOccurrenceOf("=", false, false));
         else if (arg.startsWith("--soak-seconds="))
             options.soakSeconds =
                 juce::jlimit(0.1, 3600.0, arg.fromFirstOccurrenceOf("=", false, false).getDoubleValue());
