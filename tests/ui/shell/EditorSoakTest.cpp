@@ -47,6 +47,7 @@ namespace
 constexpr int enginePage = 0;
 constexpr int cutoff1 = 298;   // filter 1 cutoff
 constexpr int slot1Envelope = 5; // modulation source of module 8
+constexpr int slot1Curve = 7;    // module 10
 
 template <typename T> T* firstIn(juce::Component& root, const std::function<bool(T&)>& wanted = {})
 {
@@ -216,6 +217,16 @@ TEST_F(EditorSoak, ClosingWithEachPopupMenuOrJobOpenLeavesNothingBehind)
          {
              post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, slot1Envelope, 0);
              EXPECT_TRUE(dispatchUntil([&] { return main.getModulatorPopupView().isVisible(); }, 3000));
+             return {};
+         }},
+        {"the modulator popup on a drawn curve",
+         [&](QXVTessalyMainView& main) -> std::function<void()>
+         {
+             post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, slot1Curve, 0);
+             EXPECT_TRUE(dispatchUntil([&] { return main.getModulatorPopupView().isVisible(); }, 3000));
+             runMessageLoopFor(20);
+             EXPECT_GT(numDrawnCurveListeners(*instance.processor), before.curveListeners)
+                 << "the curve editor listens to its model";
              return {};
          }},
         {"the preset popup",
