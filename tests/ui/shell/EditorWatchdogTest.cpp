@@ -266,6 +266,8 @@ TEST(EditorWatchdog, ABusyDatabaseAndASlowBackendNeverHoldTheMessageLoop)
         instance.closeEditor();
         dog.note("closing", msSince(t1));
     }
+    std::cout << "[ watchdog ] the back-end was asked " << fake.countExchanges() << " times\n";
+    EXPECT_GT(fake.countExchanges(), 0u) << "the walk waited on the slow back-end";
     std::cout << "[ watchdog ] longest message-loop turn " << dog.longestMs << " ms (" << dog.longestStep
               << "); opening took " << openMs << " ms\n";
     std::string stalled;
