@@ -114,6 +114,7 @@ public:
     // Message thread.
     void addListener(Listener* listener) { listeners.addListener(listener); }
     void removeListener(Listener* listener) { listeners.removeListener(listener); }
+    int getNumListeners() const noexcept { return listeners.size(); }
 
     // Guards points and built table; writers and readers of the points hold it.
     juce::CriticalSection& getLock() const noexcept { return lock; }

@@ -206,11 +206,30 @@ void QXVTessalyMainView::showView(int view)
 {
     if (view < 0 || view >= numViews)
         return;
+    // What is hidden runs no frame callback: a strip or page going away has
+    // its callbacks suspended, one coming back gets them again before it
+    // shows (a page that suspends some of its own again does so as it shows).
+    const auto setShown = [](juce::Component& component, bool shown)
+    {
+        if (shown)
+        {
+            if (!component.isVisible())
+            {
+                QXVComponent::setFrameCallbacksSuspendedBelow(component, false);
+                component.setVisible(true);
+            }
+            return;
+        }
+        component.setVisible(false);
+        QXVComponent::setFrameCallbacksSuspendedBelow(component, true);
+    };
     for (auto* page : pages)
-        if (page != nullptr)
-            page->setVisible(page == pages[static_cast<size_t>(view)]);
-    modulationToolbar.setVisible(view == 0 || view == 1);
-    bottomPanel->setVisible(view != 2);
+        if (page != nullptr && page != pages[static_cast<size_t>(view)])
+            setShown(*page, false);
+    if (auto* shownPage = pages[static_cast<size_t>(view)])
+        setShown(*shownPage, true);
+    setShown(modulationToolbar, view == 0 || view == 1);
+    setShown(*bottomPanel, view != 2);
 
     auto* processor = getProcessorInterface();
     auto tree = sessionTree(processor);

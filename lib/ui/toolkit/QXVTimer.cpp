@@ -53,6 +53,17 @@ int QXVTimer::getNumRunning()
     return running;
 }
 
+std::vector<const void*> QXVTimer::getRunningTimerObjects()
+{
+    auto& r = registry();
+    const std::lock_guard<std::mutex> guard(r.lock);
+    std::vector<const void*> objects;
+    for (const auto* timer : r.timers)
+        if (timer->isTimerRunning())
+            objects.push_back(dynamic_cast<const void*>(timer));
+    return objects;
+}
+
 int QXVFrameCallbacks::getNumAttached() noexcept
 {
     return numFrameCallbacks.load();

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
 // A juce::Timer that keeps count of itself: the editor's own timers derive
 // from it, so a test can tell how many are alive and how many are running
 // (an editor that closed should leave none of either). Message thread.
@@ -13,6 +15,9 @@ public:
 
     static int getNumAlive();
     static int getNumRunning();
+    // The objects whose running timers these are: the most derived object of
+    // each running timer (the component, when the component is the timer).
+    static std::vector<const void*> getRunningTimerObjects();
 
     JUCE_DECLARE_NON_COPYABLE(QXVTimer)
 };
