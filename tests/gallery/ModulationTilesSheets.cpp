@@ -87,8 +87,8 @@ ModulationTilesSheet::ModulationTilesSheet(QXVProcessorInterface* pi)
     {
         auto& tile = tileAt(1, sources[i], {20 + i * 120, 100, 109, 60});
         tile.setSlotNumber(i + 1);
-        animate(pi, tile, i);
         auto& compact = tileAt(0, sources[i], {520 + i * 120, 100, 109, 40});
+        animate(pi, tile, i);
         compact.getPreview().vBlankCallback(0.0);
     }
 
