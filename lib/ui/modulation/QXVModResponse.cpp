@@ -52,8 +52,8 @@ juce::Rectangle<float> areaInEditor(const juce::Component& c)
 } // namespace
 
 QXVModResponse::QXVModResponse(QXVProcessorInterface* processorInterface, QXVSingleModDisplay* ownerDisplay)
-    : QXVComponent(processorInterface), icon(QXVBinaryData::Mod_Response_Wave_svg,
-                                             QXVBinaryData::Mod_Response_Wave_svgSize),
+    : QXVComponent(processorInterface), icon(QXVBinaryData::Sine_svg,
+                                             QXVBinaryData::Sine_svgSize),
       owner(ownerDisplay)
 {
     icon.recolourMode = QXVSvg::fillAndStroke;
