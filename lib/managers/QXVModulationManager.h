@@ -113,6 +113,10 @@ public:
 
     void setModMatrixAvailable(bool available) noexcept { modMatrixAvailable = available; }
     bool isModMatrixAvailable() const noexcept { return modMatrixAvailable; }
+    // Whether a modulator's preview menu offers "View in Mod Matrix"; off
+    // unless a caller (a test, a later view) turns it on.
+    bool isModMatrixLinked() const noexcept { return modMatrixLinked; }
+    bool modMatrixLinked = false;
 
     QXVModulationMatrixState& getMatrixState() noexcept { return *matrixState; }
     QXVModulationHighlightState& getHighlightState() noexcept { return *highlightState; }

@@ -874,21 +874,41 @@ bool QXVProcessorBase::isHostProcessing() const noexcept
            window;
 }
 
-void QXVProcessorBase::fadeOutOutput()
+bool QXVProcessorBase::startOutputFadeOut()
 {
     // Only a host that processes plays anything, and only audible output needs
     // a fade: a stopped host would never finish one, and silence cannot click.
     if (!isHostProcessing() || lastOutputPeak.load(std::memory_order_relaxed) <= 0.0f)
+        return false;
+    const juce::ScopedLock sl(getCallbackLock());
+    auto& fade = *outputFade;
+    if (fade.isMuted())
+        return false;
+    fade.startFadeOut();
+    // A signal left over from an earlier, unwaited fade must not end a wait early.
+    fadeFinishedEvent.reset();
+    return true;
+}
+
+void QXVProcessorBase::requestOutputFadeOut()
+{
+    startOutputFadeOut();
+}
+
+bool QXVProcessorBase::hasOutputFadedOut()
+{
+    if (!isHostProcessing())
+        return true;
+    const juce::ScopedLock sl(getCallbackLock());
+    const auto& fade = *outputFade;
+    const bool fadingOut = fade.isFadingOut && !fade.isClosed;
+    return !fadingOut;
+}
+
+void QXVProcessorBase::fadeOutOutput()
+{
+    if (!startOutputFadeOut())
         return;
-    {
-        const juce::ScopedLock sl(getCallbackLock());
-        auto& fade = *outputFade;
-        if (fade.isMuted())
-            return;
-        fade.startFadeOut();
-        // A signal left over from an earlier, unwaited fade must not end this wait early.
-        fadeFinishedEvent.reset();
-    }
     if (QXVRealtimeScope::isActive())
         return;
 

@@ -109,6 +109,8 @@ public:
     // QXVProcessorInterface 20 to 26 and 28 to 30
     void fadeInOutput() override;
     void fadeOutOutput() override;
+    void requestOutputFadeOut() override;
+    bool hasOutputFadedOut() override;
     float getCpuLoad() override;
     void setProfilingEnabled(bool enabled) override;
     float getHostBpm() override { return lastHostBpm.load(); }
@@ -141,6 +143,8 @@ public:
     static void setStateLockTimeoutMsForTesting(int ms) noexcept { stateLockTimeoutMs = ms; }
     // Whether the host called processBlock within the last few blocks' time.
     bool isHostProcessing() const noexcept;
+    // The start shared by the two fade-out forms: false when no fade is needed.
+    bool startOutputFadeOut();
     // Longest preset path a plug-in state may carry.
     static constexpr int maxPresetPathLength = 4096;
 

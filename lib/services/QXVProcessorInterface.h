@@ -68,6 +68,16 @@ public:
     virtual void setMidiOutputEnabled(bool enabled) = 0;                         // 29
     virtual bool isOutputMono() = 0;                                             // 30
 
+    // The output fade-out that does not wait: it starts the fade (when the
+    // output plays and is not silent already) and returns at once; the caller
+    // asks hasOutputFadedOut until it reads true, then does its work and calls
+    // fadeInOutput. fadeOutOutput is the waiting form. Message thread.
+    virtual void requestOutputFadeOut() {}
+    // True once the output is silent, and whenever no fade-out is under way
+    // that could still finish (none asked for, a fade-in since, or a host
+    // that stopped processing). Any thread.
+    virtual bool hasOutputFadedOut() { return true; }
+
     // The plug-in's MIDI output follows the synth node's "OutputProcessedMidi":
     // the MIDI manipulator's output when true, else the incoming MIDI. Message
     // thread. A processor without a graph does nothing.

@@ -91,6 +91,13 @@ public:
             journal->add("fade-out");
         TessalyAudioProcessor::fadeOutOutput();
     }
+    void requestOutputFadeOut() override
+    {
+        ++fadeOuts;
+        if (journal != nullptr)
+            journal->add("fade-out");
+        TessalyAudioProcessor::requestOutputFadeOut();
+    }
     void fadeInOutput() override
     {
         ++fadeIns;

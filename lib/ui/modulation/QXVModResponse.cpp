@@ -1,45 +1,529 @@
 #include "ui/modulation/QXVModResponse.h"
 
+#include "QXVBinaryData.h"
 #include "constants/QXVFonts.h"
+#include "constants/QXVMessageNames.h"
+#include "core/QXVMenus.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/modulation/QXVSingleModDisplay.h"
+#include "ui/shell/QXVEditorBase.h"
 
-QXVModResponse::QXVModResponse(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+#include <algorithm>
+
+namespace
 {
-    setInterceptsMouseClicks(false, false);
-    setRepaintsOnMouseActivity(false);
+constexpr int numSources = QXVModulationManager::numModulationSources;
+
+juce::Font labelFont()
+{
+    return QXVFonts::inter10().withExtraKerningFactor(0.02f);
 }
 
-QXVModResponse::~QXVModResponse() = default;
-
-void QXVModResponse::setCaption(const juce::String& text)
+struct KindIcon
 {
-    if (text == caption)
+    const char* typeName;
+    const char* data;
+    int size;
+    const char* word;
+};
+
+const KindIcon kindIcons[] = {
+    {"QXVADSRNode", QXVBinaryData::envelope_icon_svg, QXVBinaryData::envelope_icon_svgSize, "Envelope"},
+    {"QXVSynthMorphingLFONode", QXVBinaryData::lfo_icon_svg, QXVBinaryData::lfo_icon_svgSize, "Morphing LFO"},
+    {"QXVSynthClickableEnvelopeNode", QXVBinaryData::curve_icon_svg, QXVBinaryData::curve_icon_svgSize,
+     "Curve Sequencer"},
+    {"QXVSynthEnvelopeFollowerNode", QXVBinaryData::follow_icon_svg, QXVBinaryData::follow_icon_svgSize,
+     "Envelope Follower"},
+};
+
+juce::Rectangle<float> areaInEditor(const juce::Component& c)
+{
+    auto* editor = c.findParentComponentOfClass<QXVEditorBase>();
+    if (editor == nullptr)
+        return {};
+    const auto topLeft = editor->getLocalPoint(&c, juce::Point<float>());
+    const float scale = static_cast<float>(editor->getScaleFactor());
+    return {topLeft.x, topLeft.y, static_cast<float>(c.getWidth()) * scale, static_cast<float>(c.getHeight()) * scale};
+}
+} // namespace
+
+QXVModResponse::QXVModResponse(QXVProcessorInterface* processorInterface, QXVSingleModDisplay* ownerDisplay)
+    : QXVComponent(processorInterface), icon(QXVBinaryData::Sine_svg,
+                                             QXVBinaryData::Sine_svgSize),
+      owner(ownerDisplay)
+{
+    icon.recolourMode = QXVSvg::fillAndStroke;
+    outline.setUsingNonZeroWinding(true);
+    setRepaintsOnMouseActivity(true);
+    resetTimer.onTick = [this] { checkReset(); };
+}
+
+QXVModResponse::~QXVModResponse()
+{
+    // A reset that waits for its fade is finished now, so the node is reset
+    // and the output plays again whatever closed the view.
+    if (resetPending)
+        finishReset();
+    resetTimer.stopTimer();
+}
+
+void QXVModResponse::setModulator(int modulator, int group)
+{
+    modulatorIndex = modulator;
+    groupId = group;
+    auto* processor = getProcessorInterface();
+    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
+    const int module = modulator >= 0 && modulator < numSources ? modulator + 3 : -1;
+    node = graph != nullptr && module >= 0 ? graph->getNode(module) : nullptr;
+    historyReader = {};
+    if (node == nullptr)
         return;
-    caption = text;
+
+    const int type = node->nodeType;
+    const auto* info = QXVProcessorNodeBase::findNodeType(type);
+    if (info == nullptr)
+    {
+        processor->log() << QXVLogLevel::ERROR << "QXVModResponse was passed a node with invalid type: " << type;
+        return;
+    }
+    const char* word = "Key Modulators";
+    for (const auto& kind : kindIcons)
+        if (juce::String(info->className) == kind.typeName)
+        {
+            icon.setData(kind.data, static_cast<size_t>(kind.size));
+            word = kind.word;
+        }
+    setTooltip(juce::String("View ") + word);
+    // Entries written before this modulator was shown are not drawn.
+    if (auto* history = node->getLevelHistory(0))
+        history->skip(historyReader, history->getUnreadCount(historyReader));
+    setCallVBlankCallback(true);
     repaint();
 }
 
-void QXVModResponse::setCaptionColour(juce::Colour colour)
+void QXVModResponse::setLabel(const juce::String& text)
 {
-    if (colour == captionColour)
-        return;
-    captionColour = colour;
+    label = text;
     repaint();
 }
 
-void QXVModResponse::setSource(int index, int nodeType)
+void QXVModResponse::setLabelColour(juce::Colour colour)
 {
-    if (index == sourceIndex && nodeType == nodeKind)
+    if (colour == activeLabelColour)
         return;
-    sourceIndex = index;
-    nodeKind = nodeType;
+    activeLabelColour = colour;
+    repaint();
+}
+
+bool QXVModResponse::popupOpenForThis() const
+{
+    return owner != nullptr && owner->isPopupOpenForThis();
+}
+
+bool QXVModResponse::isActive() const
+{
+    return destinationCount > 0 || alwaysAnimate || popupOpenForThis();
+}
+
+bool QXVModResponse::isDisplayedModulator() const
+{
+    auto* processor = getProcessorInterface();
+    auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr;
+    return modulation != nullptr && modulatorIndex >= 0 &&
+           modulation->getHighlightState().getPreferredModulator() == modulatorIndex;
+}
+
+juce::Colour QXVModResponse::modulationColour() const
+{
+    return isDisplayedModulator() ? QXVModulationManager::displayedColours().first
+                                  : QXVModulationManager::otherColours().first;
+}
+
+void QXVModResponse::resized()
+{
+    const float w = static_cast<float>(juce::jmax(getWidth() - 1, 0));
+    const float h = static_cast<float>(juce::jmax(getHeight() - 1, 0));
+    outline.clear();
+    outline.addRoundedRectangle(0.5f, 0.5f, w, h, 8.0f, 8.0f, corners[topLeft], corners[topRight],
+                                corners[bottomLeft], corners[bottomRight]);
+    values.assign(static_cast<size_t>(juce::jmax(0, getWidth()) + 1), static_cast<float>(getHeight()));
+}
+
+void QXVModResponse::vBlankCallback(double)
+{
+    // A hidden preview (a page not shown) does nothing.
+    if (isHiddenUpwards(*this))
+        return;
+    destinationCount = node != nullptr ? static_cast<int>(node->outputConnectionRecords[0].peers.size()) : 0;
+    if (!isActive())
+    {
+        // Idle, it draws from a buffer (one an owner installed stays as it is).
+        if (getCachedComponentImage() == nullptr)
+        {
+            setCachedImageEnabled(*this, true);
+            bufferedWhileIdle = true;
+        }
+        if (needsFinalRepaint)
+        {
+            needsFinalRepaint = false;
+            repaint();
+        }
+        return;
+    }
+    if (bufferedWhileIdle)
+    {
+        bufferedWhileIdle = false;
+        setCachedImageEnabled(*this, false);
+    }
+
+    auto* history = node != nullptr ? node->getLevelHistory(0) : nullptr;
+    if (history != nullptr && !values.empty())
+    {
+        // A backlog longer than the curve shows only its newest part.
+        const int unread = history->getUnreadCount(historyReader);
+        const int shown = static_cast<int>(values.size());
+        if (unread > shown)
+            history->skip(historyReader, unread - shown);
+        const float m = static_cast<float>(getHeight()) - 5.0f;
+        while (auto v = history->readNext(historyReader))
+        {
+            values.pop_front();
+            values.push_back(m + *v * (5.0f - m));
+        }
+    }
+    needsFinalRepaint = true;
+    if (values == paintedValues)
+        return;
+    paintedValues = values;
     repaint();
 }
 
 void QXVModResponse::paint(juce::Graphics& g)
 {
-    if (caption.isEmpty())
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(outline);
+    g.setColour(juce::Colour(fillColour));
+    g.fillPath(outline);
+    const auto c = modulationColour();
+    const bool hovered = isMouseOverOrDragging(true) || dragHover;
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    if (isActive())
+    {
+        if (hovered)
+        {
+            g.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));
+            g.fillPath(outline);
+        }
+        if (!values.empty())
+        {
+            juce::Path curve;
+            curve.startNewSubPath(0.0f, values[0]);
+            for (size_t i = 1; i < values.size(); ++i)
+                curve.lineTo(static_cast<float>(i), values[i]);
+            g.setColour(c);
+            g.strokePath(curve, juce::PathStrokeType(1.0f));
+            curve.lineTo(w, h);
+            curve.lineTo(0.0f, h);
+            curve.lineTo(0.0f, values[0]);
+            g.setGradientFill(juce::ColourGradient(c.withAlpha(static_cast<juce::uint8>(0xbf)), 0.0f, 0.0f,
+                                                   c.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h, false));
+            g.fillPath(curve);
+        }
+        if (label.isNotEmpty())
+        {
+            g.setFont(labelFont());
+            g.setColour(popupOpenForThis() ? juce::Colour(openLabelColour) : activeLabelColour);
+            g.drawText(label, getLocalBounds(), juce::Justification::centred, true);
+        }
         return;
-    g.setFont(QXVFonts::inter10());
-    g.setColour(captionColour);
-    g.drawText(caption, getLocalBounds(), juce::Justification::centred, true);
+    }
+
+    if (hovered)
+    {
+        g.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));
+        g.fillPath(outline);
+    }
+    icon.setColour(juce::Colour(hovered ? hoverIconColour : idleIconColour));
+    if (label.isNotEmpty())
+    {
+        g.setFont(labelFont());
+        g.setColour(activeLabelColour);
+        g.drawText(label, getLocalBounds(), juce::Justification::centred, true);
+        return;
+    }
+    icon.drawAt(g, {w / 2.0f - 10000.0f, h / 2.0f - 10000.0f, 20000.0f, 20000.0f},
+                juce::Justification::horizontallyCentred);
+}
+
+//==============================================================================
+void QXVModResponse::post(const char* name, juce::var v1, juce::var v2)
+{
+    if (auto* processor = getProcessorInterface())
+        if (auto* bus = processor->getMessageManager())
+            bus->postMessage(name, std::move(v1), std::move(v2), {}, {});
+}
+
+void QXVModResponse::mouseEnter(const juce::MouseEvent&)
+{
+    if (auto* parent = getParentComponent())
+        setMouseCursor(parent->getMouseCursor());
+    if (auto* modulation = getProcessorInterface()->getModulationManager())
+        modulation->getHighlightState().setHighlightedModulator(modulatorIndex);
+}
+
+void QXVModResponse::mouseExit(const juce::MouseEvent&)
+{
+    if (auto* modulation = getProcessorInterface()->getModulationManager())
+        modulation->getHighlightState().unhighlightModulator(modulatorIndex);
+}
+
+void QXVModResponse::openMatrixOnThis()
+{
+    auto* modulation = getProcessorInterface()->getModulationManager();
+    if (modulation == nullptr)
+        return;
+    const juce::Path shape = owner != nullptr ? owner->getOutlineInEditor() : juce::Path();
+    modulation->getMatrixState().setSelectedModulator(modulatorIndex, areaInEditor(*this), shape);
+}
+
+void QXVModResponse::mouseDown(const juce::MouseEvent& e)
+{
+    clickArmed = false;
+    dragging = false;
+    const auto mods = e.mods;
+    if (mods.isPopupMenu() && !mods.isAltDown())
+    {
+        showMenu(e);
+        return;
+    }
+    auto* modulation = getProcessorInterface()->getModulationManager();
+    auto& matrix = modulation->getMatrixState();
+    if (matrix.getSelectedModulator() >= 0 || matrix.isGlobalMatrixSelected() || mods.isCtrlDown())
+    {
+        if (matrix.getSelectedModulator() == modulatorIndex)
+        {
+            post(QXVMessageNames::CLOSE_MOD_MATRIX);
+            return;
+        }
+        openMatrixOnThis();
+        post(QXVMessageNames::OPEN_MOD_MATRIX);
+        post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, modulatorIndex, 1);
+        return;
+    }
+    clickArmed = true;
+}
+
+void QXVModResponse::mouseDrag(const juce::MouseEvent& e)
+{
+    auto* modulation = getProcessorInterface()->getModulationManager();
+    if (!e.mouseWasDraggedSinceMouseDown() || modulation->getMatrixState().getSelectedModulator() >= 0)
+        return;
+    if (auto* parent = getParentComponent())
+        setMouseCursor(parent->getMouseCursor());
+    if (owner != nullptr && !dragging)
+    {
+        dragging = true;
+        auto& handle = owner->getDragSource();
+        handle.mouseDown(e.getEventRelativeTo(&handle));
+    }
+    if (owner != nullptr)
+        owner->getDragSource().mouseDrag(e.getEventRelativeTo(&owner->getDragSource()));
+    repaint();
+}
+
+void QXVModResponse::mouseUp(const juce::MouseEvent& e)
+{
+    if (dragging)
+    {
+        dragging = false;
+        if (owner != nullptr)
+            owner->getDragSource().mouseUp(e.getEventRelativeTo(&owner->getDragSource()));
+        setMouseCursor(juce::MouseCursor::NormalCursor);
+        return;
+    }
+    if (e.mouseWasDraggedSinceMouseDown() || e.getNumberOfClicks() > 1)
+        return;
+    auto* modulation = getProcessorInterface()->getModulationManager();
+    if (modulation->getMatrixState().getSelectedModulator() == modulatorIndex)
+        post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, modulatorIndex, 1);
+    else if (clickArmed)
+        post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, modulatorIndex);
+    clickArmed = false;
+}
+
+//==============================================================================
+std::vector<int> QXVModResponse::getDestinations() const
+{
+    std::vector<int> destinations;
+    if (node == nullptr || modulatorIndex < 0 || modulatorIndex >= numSources)
+        return destinations;
+    auto* processor = getProcessorInterface();
+    auto* graph = processor->getAudioGraphManager();
+    auto* parameters = processor->getParameterManager();
+    if (graph == nullptr || parameters == nullptr)
+        return destinations;
+    // Only the parameters of the nodes this one feeds can be its destinations.
+    std::vector<int> modules;
+    for (const auto& peer : node->outputConnectionRecords[0].peers)
+        modules.push_back(static_cast<int>(peer.nodeID));
+    std::sort(modules.begin(), modules.end());
+    modules.erase(std::unique(modules.begin(), modules.end()), modules.end());
+    for (const int module : modules)
+        for (auto* parameter : parameters->getModuleParameters(module))
+            if (parameter != nullptr && parameter->isModulatable() &&
+                graph->isConnected(node->moduleNumber, 0, module, parameter->getModInputChannel() + modulatorIndex))
+                destinations.push_back(parameter->getGlobalIndex());
+    std::sort(destinations.begin(), destinations.end());
+    return destinations;
+}
+
+juce::PopupMenu QXVModResponse::buildMenu() const
+{
+    juce::PopupMenu menu;
+    auto* processor = getProcessorInterface();
+    auto* modulation = processor->getModulationManager();
+    auto* parameters = processor->getParameterManager();
+    const auto destinations = getDestinations();
+    bool allBypassed = true;
+    for (const int p : destinations)
+        allBypassed = allBypassed && modulation->getModBypass(p, modulatorIndex);
+
+    if (modulation->isModMatrixLinked())
+    {
+        menu.addItem(viewInMatrixId, "View in Mod Matrix");
+        menu.addSeparator();
+    }
+    if (!destinations.empty())
+    {
+        const auto nameOf = [parameters](int p)
+        {
+            auto* parameter = parameters->getParameter(p);
+            return parameter != nullptr ? parameter->getDefinition().displayName : juce::String();
+        };
+        juce::PopupMenu bypass;
+        bypass.addItem(bypassAllId, juce::String(allBypassed ? "Enable" : "Bypass") + " All");
+        bypass.addSeparator();
+        for (const int p : destinations)
+            bypass.addItem(p + bypassBaseId, nameOf(p), true, modulation->getModBypass(p, modulatorIndex));
+        menu.addSubMenu("Bypass destination", bypass);
+        juce::PopupMenu remove;
+        remove.addItem(removeAllId, "Remove all");
+        remove.addSeparator();
+        for (const int p : destinations)
+            remove.addItem(p + removeBaseId, nameOf(p));
+        menu.addSubMenu("Remove destination", remove);
+    }
+    if (menu.getNumItems() > 0)
+        menu.addSeparator();
+    menu.addItem(resetId, "Reset modulator");
+    return menu;
+}
+
+void QXVModResponse::showMenu(const juce::MouseEvent& e)
+{
+    setMouseCursor(juce::MouseCursor::NormalCursor);
+    const int shownModulator = modulatorIndex;
+    juce::Component::SafePointer<QXVModResponse> safe(this);
+    QXVMenus::showAsyncAt(buildMenu(), juce::PopupMenu::Options(), *this, e.getEventRelativeTo(this).getPosition(),
+                          [safe, shownModulator](int id)
+                          {
+                              // A preview that shows another modulator by now takes no late answer.
+                              if (safe != nullptr && safe->modulatorIndex == shownModulator)
+                                  safe->menuItemChosen(id);
+                          });
+}
+
+void QXVModResponse::menuItemChosen(int id)
+{
+    if (id <= 0)
+        return;
+    auto* processor = getProcessorInterface();
+    auto* modulation = processor->getModulationManager();
+    const int k = modulatorIndex;
+    const auto destinations = getDestinations();
+    bool allBypassed = true;
+    for (const int p : destinations)
+        allBypassed = allBypassed && modulation->getModBypass(p, k);
+    const auto isDestination = [&destinations](int p)
+    { return std::find(destinations.begin(), destinations.end(), p) != destinations.end(); };
+
+    if (id == viewInMatrixId)
+    {
+        openMatrixOnThis();
+        post(QXVMessageNames::OPEN_MOD_MATRIX);
+        const auto& quick = modulation->getQuickViewState().quickViewModulators;
+        if (std::find(quick.begin(), quick.end(), k) != quick.end())
+            post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, k);
+    }
+    else if (id == bypassAllId)
+    {
+        for (const int p : destinations)
+        {
+            modulation->setModBypass(p, k, !allBypassed);
+            modulation->sendConnectionBypassChangedMessage(p, k);
+        }
+    }
+    else if (id >= bypassBaseId && id < removeAllId)
+    {
+        const int p = id - bypassBaseId;
+        if (isDestination(p))
+        {
+            modulation->setModBypass(p, k, !allBypassed);
+            modulation->sendConnectionBypassChangedMessage(p, k);
+        }
+    }
+    else if (id == removeAllId)
+    {
+        for (const int p : destinations)
+            modulation->removeModulation(p, k);
+        modulation->getHighlightState().unhighlightModulator(k);
+    }
+    else if (id >= removeBaseId && id < resetId)
+    {
+        const int p = id - removeBaseId;
+        if (isDestination(p))
+            modulation->removeModulation(p, k);
+    }
+    else if (id == resetId)
+    {
+        startReset();
+    }
+    repaint();
+}
+
+//==============================================================================
+void QXVModResponse::startReset()
+{
+    if (resetPending)
+        return;
+    resetPending = true;
+    resetModule = modulatorIndex >= 0 && modulatorIndex < numSources ? modulatorIndex + 3 : -1;
+    resetStartMs = juce::Time::getMillisecondCounterHiRes();
+    getProcessorInterface()->requestOutputFadeOut();
+    resetTimer.startTimer(resetPollMs);
+}
+
+void QXVModResponse::checkReset()
+{
+    const bool faded = getProcessorInterface()->hasOutputFadedOut();
+    if (faded || juce::Time::getMillisecondCounterHiRes() - resetStartMs >= resetFadeLimitMs)
+        finishReset();
+}
+
+void QXVModResponse::finishReset()
+{
+    resetTimer.stopTimer();
+    if (!resetPending)
+        return;
+    resetPending = false;
+    auto* processor = getProcessorInterface();
+    auto* graph = processor->getAudioGraphManager();
+    if (auto* target = graph != nullptr && resetModule >= 0 ? graph->getNode(resetModule) : nullptr)
+        target->resetState();
+    post(QXVMessageNames::MODULATOR_RESET, resetModule);
+    processor->fadeInOutput();
 }

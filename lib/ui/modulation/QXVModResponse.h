@@ -1,42 +1,138 @@
 #pragma once
 
+#include "graph/QXVProcessorNodeBase.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVSvg.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <array>
+#include <deque>
+#include <functional>
 
-// The response preview inside a modulator display. This form draws the
-// display's caption only (the response curve comes with the modulation
-// editors); it takes no clicks. Message thread.
-class QXVModResponse : public QXVComponent
+class QXVSingleModDisplay;
+
+// The panel of a modulator tile that shows what its modulator does. While the
+// modulator has a destination (or always-animate is set, or the popup shows
+// it) it draws the modulator's recent output as a curve scrolling one column
+// per 10 ms entry of the node's level history 0, filled below with a fading
+// gradient; idle it shows its kind's icon (or its label) from a buffered
+// image and reads nothing. It is the modulator's handle as well: hovering
+// highlights it, a click opens its quick view or (matrix open, or Ctrl) the
+// mod matrix on it, a drag drags it onto controls through the tile's handle,
+// and a right click opens the menu that bypasses or removes its destinations
+// or resets it. Message thread.
+class QXVModResponse : public QXVComponent, public juce::SettableTooltipClient
 {
 public:
-    static constexpr juce::uint32 defaultCaptionColour = 0xffe4e4ebu;
+    enum Corner
+    {
+        topLeft = 0,
+        bottomLeft = 1,
+        topRight = 2,
+        bottomRight = 3
+    };
+    static constexpr juce::uint32 fillColour = 0xff1c1f24u;
+    static constexpr juce::uint32 idleIconColour = 0xff434c5au;
+    static constexpr juce::uint32 hoverIconColour = 0xffa6aec0u;
+    static constexpr juce::uint32 labelColour = 0xffa6aec0u;
+    static constexpr juce::uint32 openLabelColour = 0xffe4e4ebu;
+    // Menu ids.
+    static constexpr int viewInMatrixId = 1, bypassAllId = 2, bypassBaseId = 3, removeAllId = 1536,
+                         removeBaseId = 1537, resetId = 3070;
+    // The fade-out a reset waits for at most, and the step it asks in.
+    static constexpr int resetFadeLimitMs = 200, resetPollMs = 10;
 
-    explicit QXVModResponse(QXVProcessorInterface* processorInterface);
+    QXVModResponse(QXVProcessorInterface* processorInterface, QXVSingleModDisplay* owner = nullptr);
     ~QXVModResponse() override;
 
-    // Stores the caption it draws and repaints (the same text changes nothing).
-    void setCaption(const juce::String& text);
-    const juce::String& getCaption() const noexcept { return caption; }
-    void setCaptionColour(juce::Colour colour);
-    juce::Colour getCaptionColour() const noexcept { return captionColour; }
+    // The modulator (0 to 46) and the processor group of its slot: looks its
+    // node up, picks the icon and the tooltip by its type and starts the frame
+    // callback. A node of a type outside the type table is logged at ERROR.
+    void setModulator(int modulator, int groupId);
+    int getModulatorIndex() const noexcept { return modulatorIndex; }
+    int getGroupId() const noexcept { return groupId; }
+    QXVProcessorNodeBase* getNode() const noexcept { return node; }
 
-    // The modulator it previews: its source index and the node type of its module (-1 without).
-    void setSource(int sourceIndex, int nodeType);
-    int getSourceIndex() const noexcept { return sourceIndex; }
-    int getNodeKind() const noexcept { return nodeKind; }
+    // A short text drawn instead of the icon (the key modulators' names).
+    void setLabel(const juce::String& text);
+    const juce::String& getLabel() const noexcept { return label; }
+    // The label's colour while active: the owner's choice (bright while its
+    // popup shows the modulator). Idle labels stay muted.
+    void setLabelColour(juce::Colour colour);
+    juce::Colour getLabelColour() const noexcept { return activeLabelColour; }
 
-    // Rounded corners: top-left, bottom-left, top-right, bottom-right.
-    std::array<bool, 4> corners{};
-    bool fixedTitle = false;
+    // The values drawn, one y per column (width + 1 of them).
+    const std::deque<float>& getValues() const noexcept { return values; }
+    int getDestinationCount() const noexcept { return destinationCount; }
+    // Whether it animates (has a destination, always animates or its popup is open).
+    bool isActive() const;
+    const QXVSvg& getIcon() const noexcept { return icon; }
+    QXVSvg& getIcon() noexcept { return icon; }
+    const juce::Path& getOutline() const noexcept { return outline; }
+    bool isResetPending() const noexcept { return resetPending; }
 
+    // The parameters the modulator feeds, ascending.
+    std::vector<int> getDestinations() const;
+    // Builds the context menu as it shows it.
+    juce::PopupMenu buildMenu() const;
+    // Carries out a menu choice (0 does nothing).
+    void menuItemChosen(int id);
+
+    // Curved corners in the order of Corner; the owner sets them before the layout.
+    std::array<bool, 4> corners{true, true, true, true};
+    bool dragHover = false;
+    bool alwaysAnimate = false;
+
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void vBlankCallback(double timestampSeconds) override;
 
 private:
-    juce::String caption;
-    juce::Colour captionColour{defaultCaptionColour};
-    int sourceIndex = -1;
-    int nodeKind = -1;
+    struct ResetTimer : QXVTimer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override
+        {
+            if (onTick)
+                onTick();
+        }
+    };
+
+    bool popupOpenForThis() const;
+    bool isDisplayedModulator() const;
+    juce::Colour modulationColour() const;
+    void openMatrixOnThis();
+    void post(const char* name, juce::var v1 = {}, juce::var v2 = {});
+    void startReset();
+    void checkReset();
+    void finishReset();
+    void showMenu(const juce::MouseEvent& e);
+
+    std::deque<float> values;
+    std::deque<float> paintedValues;
+    juce::Path outline;
+    int destinationCount = 0;
+    int modulatorIndex = -1;
+    int groupId = -1;
+    QXVProcessorNodeBase* node = nullptr;
+    QXVLevelHistory::Reader historyReader;
+    juce::String label;
+    juce::Colour activeLabelColour{labelColour};
+    bool needsFinalRepaint = false;
+    bool bufferedWhileIdle = false;
+    QXVSvg icon;
+    QXVSingleModDisplay* owner = nullptr;
+    bool clickArmed = false;
+    bool dragging = false;
+    bool resetPending = false;
+    int resetModule = -1;
+    double resetStartMs = 0.0;
+    ResetTimer resetTimer;
 
     JUCE_DECLARE_NON_COPYABLE(QXVModResponse)
 };

@@ -1,98 +1,100 @@
 #include "ui/modulation/QXVMultiModDisplay.h"
 
-#include "constants/QXVMessageNames.h"
+#include "constants/QXVNodeStateIds.h"
 #include "graph/QXVProcessorGroup.h"
+#include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
-namespace
-{
-constexpr int numModulationSlots = 9;
-}
-
 QXVMultiModDisplay::QXVMultiModDisplay(QXVProcessorInterface* processorInterface, int count,
                                        QXVMultiModDisplayConfig configuration)
-    : QXVComponent(processorInterface), config(configuration)
+    : QXVComponent(processorInterface), displayCount(juce::jmax(0, count)), config(configuration)
 {
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(19);
-    const int n = juce::jmax(0, count);
-    for (int i = 0; i < n; ++i)
+    using Corner = QXVSingleModDisplay::Corner;
+    for (int i = 0; i < displayCount; ++i)
     {
-        auto display = std::make_unique<QXVSingleModDisplay>(processorInterface, 1, false, config.dropdownPosition);
-        auto* raw = display.get();
-        display->onSelected = [raw] { raw->toFront(false); };
+        auto display = std::make_unique<QXVSingleModDisplay>(processorInterface, 1, false, config.menuX);
+        // The callback holds the row and an index, never the tile itself.
+        display->onPopupOpened = [this, i]
+        {
+            if (i >= 0 && i < static_cast<int>(displays.size()) && displays[static_cast<size_t>(i)] != nullptr)
+                displays[static_cast<size_t>(i)]->toFront(false);
+        };
         display->setSlotNumber(i + 1);
         display->corners = {false, false, false, false};
         display->getPreview().corners = {false, false, false, false};
-        display->drawsOutline = config.displayOutlines;
+        display->drawOutline = config.drawOutlines;
         addAndMakeVisible(*display);
         displays.push_back(std::move(display));
     }
-    if (n > 0)
+    if (config.roundOuterCorners && displayCount > 0)
     {
-        // Only the outer ends of the strip are rounded.
         auto& first = *displays.front();
-        first.corners[QXVSingleModDisplay::topLeft] = first.corners[QXVSingleModDisplay::bottomLeft] = true;
-        first.getPreview().corners[QXVSingleModDisplay::bottomLeft] = first.getSize() == QXVSingleModDisplay::large;
+        first.corners[Corner::topLeft] = first.corners[Corner::bottomLeft] = true;
+        first.getPreview().corners[Corner::bottomLeft] = true;
         auto& last = *displays.back();
-        last.corners[QXVSingleModDisplay::topRight] = last.corners[QXVSingleModDisplay::bottomRight] = true;
-        last.getPreview().corners[QXVSingleModDisplay::topRight] = last.getSize() != QXVSingleModDisplay::large;
-        last.getPreview().corners[QXVSingleModDisplay::bottomRight] = true;
+        last.corners[Corner::topRight] = last.corners[Corner::bottomRight] = true;
+        last.getPreview().corners[Corner::bottomRight] = true;
     }
-    slots.assign(static_cast<size_t>(n), -1);
-    listenForMessage(QXVMessageNames::MODULATOR_SLOT_NODE_SWAPPED);
-    listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
 }
 
 QXVMultiModDisplay::~QXVMultiModDisplay()
 {
-    unlistenAll();
+    // Last created first.
+    while (!displays.empty())
+        displays.pop_back();
 }
 
-void QXVMultiModDisplay::assignSlot(int display, int slot)
+juce::String QXVMultiModDisplay::memberName(int moduleNumber)
 {
-    if (display < 0 || display >= getNumDisplays() || slot < 0 || slot >= numModulationSlots)
+    const auto name = juce::String::fromUTF8(moduleDisplayNameForNumber(moduleNumber).toRawUTF8());
+    const int blank = name.indexOfChar(' ');
+    return blank >= 0 ? name.substring(0, blank) : name;
+}
+
+void QXVMultiModDisplay::setDisplayGroup(int displayIndex, int groupIndex)
+{
+    auto& display = *displays[static_cast<size_t>(displayIndex)];
+    if (display.groupId == groupIndex)
         return;
-    slots[static_cast<size_t>(display)] = slot;
-    refreshSources();
-}
-
-int QXVMultiModDisplay::getAssignedSlot(int display) const
-{
-    return display >= 0 && display < static_cast<int>(slots.size()) ? slots[static_cast<size_t>(display)] : -1;
-}
-
-void QXVMultiModDisplay::refreshSources()
-{
-    auto* processor = getProcessorInterface();
-    auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    for (size_t i = 0; i < displays.size(); ++i)
-    {
-        auto* group = graph != nullptr && slots[i] >= 0 ? graph->getProcessorGroup(slots[i]) : nullptr;
-        const int module = group != nullptr ? group->getSelectedNodeModuleNumber() : -1;
-        const int source = module >= 3 ? module - 3 : -1;
-        if (source != displays[i]->getModulationSource())
-            displays[i]->setModulationSource(source);
-    }
+    ++groupBinds;
+    display.groupId = groupIndex;
+    auto& box = display.getDropdown().getDropdownBase();
+    box.clear(juce::dontSendNotification);
+    auto* graph = getProcessorInterface()->getAudioGraphManager();
+    if (auto* group = graph != nullptr ? graph->getProcessorGroup(groupIndex) : nullptr)
+        for (int k = 0; k < group->members.size(); ++k)
+        {
+            auto* member = group->members.getUnchecked(k);
+            const auto name = memberName(member != nullptr ? member->moduleNumber : 176);
+            if (name.isNotEmpty())
+                box.addItem(name, k + 1);
+        }
+    display.getDropdown().setVisible(true);
+    display.refreshFromGroup();
+    display.repaint();
 }
 
 void QXVMultiModDisplay::resized()
 {
+    const int width = getWidth(), height = getHeight();
+    outline.clear();
+    outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(width - 1, 0)),
+                                static_cast<float>(juce::jmax(height - 1, 0)), 8.0f);
+    getShadow().setShadowPath(outline);
     const int n = getNumDisplays();
     if (n == 0)
         return;
-    const int width = (getWidth() - config.gap * (n - 1)) / n;
+    const float exact = static_cast<float>(width - config.spacing * (n - 1)) / static_cast<float>(n);
+    const int w = juce::roundToIntAccurate(static_cast<double>(exact));
+    int x = 0;
     for (int i = 0; i < n; ++i)
-        displays[static_cast<size_t>(i)]->setBounds(i * (width + config.gap), 0, width, getHeight());
-}
-
-void QXVMultiModDisplay::handleMessage(const QXVMessage* message)
-{
-    if (message == nullptr)
-        return;
-    if (message->name == QXVMessageNames::MODULATOR_SLOT_NODE_SWAPPED ||
-        message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
-        refreshSources();
+    {
+        const int cut = juce::jlimit(0, juce::jmax(0, w), width - x);
+        displays[static_cast<size_t>(i)]->setBounds(x, 0, juce::jmax(0, cut), height);
+        x += w + config.spacing;
+    }
 }

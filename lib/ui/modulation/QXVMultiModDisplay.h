@@ -8,39 +8,46 @@
 
 struct QXVMultiModDisplayConfig
 {
-    int gap = 2;                // between two displays
-    int dropdownPosition = 21;  // handed to every display
-    bool sizedByOwner = true;
-    bool displayOutlines = true; // every display's outline flag
+    int spacing = 2;              // between two neighbouring tiles
+    int menuX = 21;               // each tile's dropdown x
+    bool roundOuterCorners = true; // the first and last tile's outer corners
+    bool drawOutlines = true;     // each tile's outline flag
 };
 
-// A row of modulator displays, one per modulation slot, equally wide with
-// the configuration's gap between them; each shows the selected modulator of
-// its slot and follows slot swaps and preset loads. Message thread.
+// A row of modulator tiles, one per modulation slot, each bound to one
+// processor group: its dropdown lists the group's members, its preview and
+// handle follow the member the group selects. The row lays the tiles out
+// equally wide and draws one shadow behind them; the tile whose modulator
+// the popup opens is brought to the front. Message thread.
 class QXVMultiModDisplay : public QXVComponent
 {
 public:
-    QXVMultiModDisplay(QXVProcessorInterface* processorInterface, int count, QXVMultiModDisplayConfig config);
+    QXVMultiModDisplay(QXVProcessorInterface* processorInterface, int displayCount, QXVMultiModDisplayConfig config);
     ~QXVMultiModDisplay() override;
 
-    // Display d shows modulation slot s (0 to 8); other numbers change nothing.
-    void assignSlot(int display, int slot);
-    // The slot display d shows, or -1.
-    int getAssignedSlot(int display) const;
+    // Binds tile displayIndex to processor group groupIndex (0 to 17): lists
+    // the group's member names and shows its selected member. The group
+    // already bound changes nothing. The caller passes a valid tile index.
+    void setDisplayGroup(int displayIndex, int groupIndex);
 
     int getNumDisplays() const noexcept { return static_cast<int>(displays.size()); }
     QXVSingleModDisplay& getDisplay(int index) noexcept { return *displays[static_cast<size_t>(index)]; }
     const QXVMultiModDisplayConfig& getConfig() const noexcept { return config; }
+    const juce::Path& getOutline() const noexcept { return outline; }
+    // How many times a tile's dropdown was filled (for checks that a rebind did nothing).
+    int getNumGroupBinds() const noexcept { return groupBinds; }
+
+    // The first word of a module's display name ("Env 1" gives "Env").
+    static juce::String memberName(int moduleNumber);
 
     void resized() override;
-    void handleMessage(const QXVMessage* message) override;
 
 private:
-    void refreshSources();
-
+    const int displayCount;
     const QXVMultiModDisplayConfig config;
     std::vector<std::unique_ptr<QXVSingleModDisplay>> displays;
-    std::vector<int> slots;
+    juce::Path outline;
+    int groupBinds = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVMultiModDisplay)
 };

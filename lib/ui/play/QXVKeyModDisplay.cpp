@@ -24,7 +24,7 @@ QXVKeyModDisplay::QXVKeyModDisplay(QXVProcessorInterface* processorInterface) : 
     for (size_t i = 0; i < displays.size(); ++i)
     {
         auto display = std::make_unique<QXVSingleModDisplay>(processorInterface, 0, true, 21);
-        display->setModulationSource(firstSource + static_cast<int>(i));
+        display->setModulator(firstSource + static_cast<int>(i));
         display->corners = corners[i];
         auto& preview = display->getPreview().corners;
         preview = {false, false, false, false};
@@ -34,14 +34,10 @@ QXVKeyModDisplay::QXVKeyModDisplay(QXVProcessorInterface* processorInterface) : 
             preview[Corner::bottomLeft] = display->getSize() == QXVSingleModDisplay::large;
         if (i == 5)
             preview[Corner::bottomRight] = true;
-        display->getPreview().setCaptionColour(juce::Colour(textColour));
         addAndMakeVisible(*display);
         displays[i] = std::move(display);
     }
     updateLabels();
-    for (auto* child : getChildren())
-        if (auto* display = dynamic_cast<QXVSingleModDisplay*>(child))
-            display->useBackgroundGradient = display->useCustomBackground = false;
     listenForMessage(QXVMessageNames::KEY_MODS_MPE_MODE_CHANGED);
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
     listenForMessage(QXVMessageNames::MODULATOR_POPUP_OPENED);
@@ -68,7 +64,7 @@ void QXVKeyModDisplay::updateLabels()
     static const char* const standard[] = {"Key", "Vel", "PB", "Mod", "Aft", "Off"};
     const bool on = isMpeMode(getProcessorInterface());
     for (size_t i = 0; i < displays.size(); ++i)
-        displays[i]->getPreview().setCaption(on ? mpe[i] : standard[i]);
+        displays[i]->getPreview().setLabel(on ? mpe[i] : standard[i]);
 }
 
 void QXVKeyModDisplay::resized()
@@ -91,9 +87,9 @@ void QXVKeyModDisplay::resized()
         // One gradient across the grid: the bottom row's starts above it, at the grid's top.
         const float start = topRow ? 0.0f : -static_cast<float>(top);
         const float end = topRow ? static_cast<float>(h) : static_cast<float>(h - top);
-        display.backgroundGradient = juce::ColourGradient(juce::Colour(gradientTop), 0.0f, start,
-                                                          juce::Colour(gradientBottom), 0.0f, end, false);
-        display.useBackgroundGradient = true;
+        display.customOutlineGradient = juce::ColourGradient(juce::Colour(gradientTop), 0.0f, start,
+                                                             juce::Colour(gradientBottom), 0.0f, end, false);
+        display.hasCustomOutlineGradient = true;
         display.repaint();
     }
 }
@@ -108,11 +104,7 @@ void QXVKeyModDisplay::select(bool selected)
         display->selected = selected;
         if (selected && display->onSelected)
             display->onSelected();
-        auto& dropdown = display->getDropdown();
-        dropdown.getStyle().textColour = juce::Colour(selected ? selectedTextColour : textColour);
-        dropdown._updateLookAndFeel();
-        display->getPreview().setCaptionColour(dropdown.getStyle().textColour); // the caption reads the same
-        display->repaint();
+        display->applyPopupColours();
     }
 }
 
@@ -134,7 +126,7 @@ void QXVKeyModDisplay::handleMessage(const QXVMessage* message)
                                : 0;
         bool ours = false;
         for (auto& display : displays)
-            ours = ours || display->getModulationSource() == source;
+            ours = ours || display->getModulator() == source;
         select(ours);
     }
 }

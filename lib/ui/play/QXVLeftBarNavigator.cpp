@@ -95,8 +95,8 @@ QXVLeftBarNavigator::QXVLeftBarNavigator(QXVProcessorInterface* processorInterfa
         auto handle = std::make_unique<QXVModulationDragSource>(processorInterface);
         handle->getShadow().setDrawingEnabled(true, false);
         handle->getShadow().setStyle(dragHandleShadowStyle);
-        handle->setHighlightPainting(true);
-        handle->setModulationSourceIndex(i);
+        handle->setDrawStyle(QXVModulationDragSource::macroStyle);
+        handle->setModulationSource(i);
         addAndMakeVisible(*handle);
         macroKnobs[static_cast<size_t>(i)]->sourceHandle = handle.get();
         macroDragSources[static_cast<size_t>(i)] = std::move(handle);

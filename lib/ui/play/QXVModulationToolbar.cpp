@@ -9,10 +9,10 @@ namespace
 QXVMultiModDisplayConfig slotConfig()
 {
     QXVMultiModDisplayConfig config;
-    config.gap = 2;
-    config.dropdownPosition = 21;
-    config.sizedByOwner = true;
-    config.displayOutlines = true;
+    config.spacing = 2;
+    config.menuX = 21;
+    config.roundOuterCorners = true;
+    config.drawOutlines = true;
     return config;
 }
 } // namespace
@@ -28,12 +28,16 @@ QXVModulationToolbar::QXVModulationToolbar(QXVProcessorInterface* processorInter
     ampEnvelopeDisplay.corners = {true, true, true, true};
     const bool largeSize = ampEnvelopeDisplay.getSize() == QXVSingleModDisplay::large;
     ampEnvelopeDisplay.getPreview().corners = {false, largeSize, !largeSize, true};
-    ampEnvelopeDisplay.setModulationSource(ampEnvelopeSource);
-    ampEnvelopeDisplay.setFixedTitle(true);
+    // The amp envelope has no slot: its name stands in the header, and its
+    // preview always animates (it runs with every note).
+    ampEnvelopeDisplay.isAmpEnvelope = true;
+    ampEnvelopeDisplay.getPreview().alwaysAnimate = true;
+    ampEnvelopeDisplay.getDropdown().setVisible(false);
+    ampEnvelopeDisplay.setModulator(ampEnvelopeSource);
     addAndMakeVisible(ampEnvelopeDisplay);
 
     for (int i = 0; i < numSlots; ++i)
-        slotDisplays.assignSlot(i, i);
+        slotDisplays.setDisplayGroup(i, i);
     addAndMakeVisible(slotDisplays);
     addAndMakeVisible(keyModDisplay);
 

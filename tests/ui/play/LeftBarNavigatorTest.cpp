@@ -187,7 +187,7 @@ TEST_F(LeftBarNavigatorTest, MacroKnobsBindTheirMacrosAndCarryCentredDragHandles
         auto& handle = bar->getMacroDragSource(m);
         EXPECT_EQ(handle.getBounds(), juce::Rectangle<int>(knob.getX() + knob.getWidth() / 2 - 10, knob.getY(), 20, 20));
         EXPECT_EQ(handle.getModulationSourceIndex(), m);
-        EXPECT_TRUE(handle.paintsHighlight());
+        EXPECT_EQ(handle.getDrawStyle(), QXVModulationDragSource::macroStyle);
         EXPECT_TRUE(handle.getShadow().isDrawingEnabled());
         EXPECT_EQ(handle.getShadow().getStyle(), 18);
         EXPECT_EQ(knob.sourceHandle.getComponent(), &handle);
@@ -223,8 +223,13 @@ TEST_F(LeftBarNavigatorTest, HostAutomationMovesAMacroKnobAndAHandleLightsWithIt
     highlight.setHighlightedModulator(1);
     ASSERT_TRUE(dispatchUntil([&] { return bar->getMacroDragSource(1).isShownHighlighted(); }, 2000));
     EXPECT_FALSE(bar->getMacroDragSource(0).isShownHighlighted());
+    // Unhovered, the handle stays lit while its source is the selected modulator (the new routing selected it).
     highlight.unhighlightModulator(1);
+    runMessageLoopFor(20);
+    EXPECT_TRUE(bar->getMacroDragSource(1).isShownHighlighted());
+    highlight.setSelectedModulator(0);
     ASSERT_TRUE(dispatchUntil([&] { return !bar->getMacroDragSource(1).isShownHighlighted(); }, 2000));
+    EXPECT_TRUE(bar->getMacroDragSource(0).isShownHighlighted());
 }
 
 TEST_F(LeftBarNavigatorTest, TheBarDrawsAtBothScalesAndRepaintsNothingWhileIdle)

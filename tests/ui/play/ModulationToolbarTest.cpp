@@ -41,7 +41,7 @@ protected:
     {
         juce::StringArray all;
         for (int i = 0; i < 6; ++i)
-            all.add(keys().getDisplay(i).getPreview().getCaption());
+            all.add(keys().getDisplay(i).getPreview().getLabel());
         return all;
     }
 
@@ -60,17 +60,16 @@ TEST_F(ModulationToolbarTest, ChildrenSitWhereTheStripPutsThemWithTheirSourcesAn
     EXPECT_TRUE(toolbar->isReady());
 
     auto& amp = toolbar->getAmpEnvelopeDisplay();
-    EXPECT_EQ(amp.getModulationSource(), 4);
+    EXPECT_EQ(amp.getModulator(), 4);
     EXPECT_EQ(amp.getDragSource().getModulationSourceIndex(), 4);
-    EXPECT_EQ(amp.getPreview().getSourceIndex(), 4);
+    EXPECT_EQ(amp.getPreview().getModulatorIndex(), 4);
     EXPECT_EQ(amp.getSize(), QXVSingleModDisplay::large);
     EXPECT_TRUE(amp.getShadow().isDrawingEnabled());
     EXPECT_EQ(amp.getShadow().getStyle(), 19);
-    EXPECT_TRUE(amp.hasFixedTitle());
-    EXPECT_TRUE(amp.getPreview().fixedTitle);
+    EXPECT_TRUE(amp.isAmpEnvelope);
+    EXPECT_TRUE(amp.getPreview().alwaysAnimate);
     EXPECT_FALSE(amp.getDropdown().isVisible());
     EXPECT_EQ(amp.corners, (std::array<bool, 4>{true, true, true, true}));
-    EXPECT_FALSE(amp.getTitle().isEmpty()) << "the amp envelope's own name";
 
     auto& slots = toolbar->getSlotDisplays();
     ASSERT_EQ(slots.getNumDisplays(), 9);
@@ -82,12 +81,12 @@ TEST_F(ModulationToolbarTest, ChildrenSitWhereTheStripPutsThemWithTheirSourcesAn
         SCOPED_TRACE(i);
         auto& d = slots.getDisplay(i);
         EXPECT_EQ(d.getSlotNumber(), i + 1);
-        EXPECT_EQ(slots.getAssignedSlot(i), i);
-        EXPECT_EQ(d.getModulationSource(), graph->getProcessorGroup(i)->getSelectedNodeModuleNumber() - 3);
-        EXPECT_GE(d.getModulationSource(), 5);
-        EXPECT_LE(d.getModulationSource(), 40);
+        EXPECT_EQ(d.groupId, i);
+        EXPECT_EQ(d.getModulator(), graph->getProcessorGroup(i)->getSelectedNodeModuleNumber() - 3);
+        EXPECT_GE(d.getModulator(), 5);
+        EXPECT_LE(d.getModulator(), 40);
         EXPECT_FALSE(d.getShadow().isDrawingEnabled());
-        EXPECT_TRUE(d.drawsOutline);
+        EXPECT_TRUE(d.drawOutline);
         EXPECT_EQ(d.getDropdownX(), 21);
         EXPECT_EQ(d.getDropdown().getBounds(), juce::Rectangle<int>(21, 1, 58, 19));
         const bool first = i == 0, last = i == 8;
@@ -97,7 +96,7 @@ TEST_F(ModulationToolbarTest, ChildrenSitWhereTheStripPutsThemWithTheirSourcesAn
     }
     std::set<int> distinct;
     for (int i = 0; i < 9; ++i)
-        distinct.insert(slots.getDisplay(i).getModulationSource());
+        distinct.insert(slots.getDisplay(i).getModulator());
     EXPECT_EQ(distinct.size(), 9u) << "each slot shows its own modulator";
 
     auto& button = toolbar->getModMatrixButton();
@@ -129,17 +128,17 @@ TEST_F(ModulationToolbarTest, TheKeyGridLaysOutSixSmallDisplaysUnderOneGradient)
         SCOPED_TRACE(i);
         auto& d = grid.getDisplay(i);
         EXPECT_EQ(d.getBounds(), cells[i]);
-        EXPECT_EQ(d.getModulationSource(), 41 + i);
+        EXPECT_EQ(d.getModulator(), 41 + i);
         EXPECT_EQ(d.getSize(), QXVSingleModDisplay::small);
         EXPECT_EQ(d.corners, corners[i]);
-        EXPECT_TRUE(d.useBackgroundGradient);
-        EXPECT_FALSE(d.useCustomBackground);
+        EXPECT_TRUE(d.hasCustomOutlineGradient);
     }
-    // The top of the top row and the bottom of the bottom row hold the gradient's two ends.
+    // The tiles' separators (x 19 of each) draw one gradient across the grid: the top of the
+    // top row and the bottom of the bottom row hold its two ends.
     const auto image = snapshotOf(grid);
-    EXPECT_TRUE(coloursMatch(pixelAt(image, 74, 2), 0xff6f788a, 6));
-    EXPECT_TRUE(coloursMatch(pixelAt(image, 74, 57), 0xff434c5a, 6));
-    const auto mid = juce::Colour(pixelAt(image, 74, 29));
+    EXPECT_TRUE(coloursMatch(pixelAt(image, 68, 2), 0xff6f788a, 6));
+    EXPECT_TRUE(coloursMatch(pixelAt(image, 68, 57), 0xff434c5a, 6));
+    const auto mid = juce::Colour(pixelAt(image, 68, 29));
     EXPECT_TRUE(coloursMatch(mid.getARGB(), juce::Colour(0xff6f788a).interpolatedWith(juce::Colour(0xff434c5a), 0.5f)
                                                 .getARGB(),
                              8))
@@ -226,7 +225,7 @@ TEST_F(ModulationToolbarTest, AKeySourcePopupSelectsTheWholeGridAndAnyOtherDesel
             auto& d = keys().getDisplay(i);
             EXPECT_EQ(d.selected, row.selected);
             EXPECT_EQ(d.getDropdown().getStyle().textColour.getARGB(), row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
-            EXPECT_EQ(d.getPreview().getCaptionColour().getARGB(), row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
+            EXPECT_EQ(d.getPreview().getLabelColour().getARGB(), row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
         }
     }
     for (int i = 0; i < 6; ++i)
