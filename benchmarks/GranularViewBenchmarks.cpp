@@ -1,6 +1,7 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
+#include "SampleSourceBenchmarks.h"
 #include "TessalyAudioProcessor.h"
 #include "dsp/QXVInMemorySample.h"
 #include "managers/QXVParameter.h"
@@ -26,11 +27,6 @@ namespace
 {
 using namespace tessaly::bench;
 
-QXVTessalyNode& synthNode(TessalyAudioProcessor& processor)
-{
-    return *QXVSampleImport::findSynthNode(&processor);
-}
-
 void setPlain(TessalyAudioProcessor& processor, int row, float plain)
 {
     if (auto* p = processor.getParameterManager()->getParameter(row))
@@ -39,29 +35,7 @@ void setPlain(TessalyAudioProcessor& processor, int row, float plain)
 
 void installSample(TessalyAudioProcessor& processor, int seconds)
 {
-    const int frames = seconds * 48000;
-    juce::AudioBuffer<float> audio(2, frames);
-    for (int c = 0; c < 2; ++c)
-    {
-        auto* d = audio.getWritePointer(c);
-        for (int i = 0; i < frames; ++i)
-            d[i] = 0.5f * std::sin(0.01f * static_cast<float>(i)) * std::sin(0.00003f * static_cast<float>(i));
-    }
-    auto sample = std::make_shared<QXVInMemorySample>(processor.getAudioFormatManager());
-    sample->setAudio(std::move(audio), 48000.0f);
-    synthNode(processor).getContentHandler().installSample(QXVTessalyNode_ContentHandler::SampleTarget::granular,
-                                                           sample);
-}
-
-void render(TessalyAudioProcessor& processor, juce::MidiBuffer& midi, int blocks)
-{
-    juce::AudioBuffer<float> buffer(2, 64);
-    for (int i = 0; i < blocks; ++i)
-    {
-        buffer.clear();
-        processor.processBlock(buffer, midi);
-        midi.clear();
-    }
+    installSynthSample(processor, QXVTessalyNode_ContentHandler::SampleTarget::granular, seconds, 0.00003f);
 }
 
 // Arg: grains in the record (0 or 256). The publication beside a memcpy of the record.
@@ -113,7 +87,7 @@ void BM_GranularWaveformPaint(benchmark::State& state)
     juce::MidiBuffer midi;
     if (state.range(1) != 0)
         midi.addEvent(juce::MidiMessage::noteOn(2, 60, 0.8f), 0);
-    render(processor, midi, 200);
+    renderBlocks(processor, midi, 200);
     display.takeGrainRecord();
     timePaintBesideFill(state, display.getWidth(), display.getHeight(),
                         [&](juce::Graphics& g) { display.paintEntireComponent(g, false); });

@@ -1,6 +1,7 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
+#include "SampleSourceBenchmarks.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "dsp/QXVInMemorySample.h"
@@ -25,36 +26,9 @@ namespace
 {
 using namespace tessaly::bench;
 
-QXVTessalyNode& synthNode(TessalyAudioProcessor& processor)
-{
-    return *QXVSampleImport::findSynthNode(&processor);
-}
-
 void installLongSample(TessalyAudioProcessor& processor, int seconds)
 {
-    const int frames = seconds * 48000;
-    juce::AudioBuffer<float> audio(2, frames);
-    for (int c = 0; c < 2; ++c)
-    {
-        auto* d = audio.getWritePointer(c);
-        for (int i = 0; i < frames; ++i)
-            d[i] = 0.5f * std::sin(0.01f * static_cast<float>(i)) * std::sin(0.00001f * static_cast<float>(i));
-    }
-    auto sample = std::make_shared<QXVInMemorySample>(processor.getAudioFormatManager());
-    sample->setAudio(std::move(audio), 48000.0f);
-    synthNode(processor).getContentHandler().installSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler,
-                                                           sample);
-}
-
-void render(TessalyAudioProcessor& processor, juce::MidiBuffer& midi, int blocks)
-{
-    juce::AudioBuffer<float> buffer(2, 64);
-    for (int i = 0; i < blocks; ++i)
-    {
-        buffer.clear();
-        processor.processBlock(buffer, midi);
-        midi.clear();
-    }
+    installSynthSample(processor, QXVTessalyNode_ContentHandler::SampleTarget::sampler, seconds, 0.00001f);
 }
 
 // Args: scale, held notes (0 or 40).
@@ -74,7 +48,7 @@ void BM_SamplerWaveformPaint(benchmark::State& state)
     juce::MidiBuffer midi;
     for (int n = 0; n < state.range(1); ++n)
         midi.addEvent(juce::MidiMessage::noteOn(1, 30 + n, 0.8f), 0);
-    render(processor, midi, 20);
+    renderBlocks(processor, midi, 20);
     synthNode(processor).getVoiceHandler().pollDisplayVoice();
     int heads = 0;
     for (auto* voice : synthNode(processor).getVoiceHandler().voices)

@@ -165,8 +165,67 @@ void QXVWaveSlicerOptionCell::paint(juce::Graphics& g)
 }
 
 //==============================================================================
+QXVCreateWavetablePanel::SlicerJob::SlicerJob(const juce::String& jobName, QXVProcessorInterface* processorInterface)
+    : QXVThreadPoolJobBase(jobName, 0), QXVProcessorAccess(processorInterface)
+{
+}
+
+QXVCreateWavetablePanel::SlicerJob::~SlicerJob() = default;
+
+void QXVCreateWavetablePanel::SlicerJob::setSource(Source source, const std::function<void()>& alsoLocked)
+{
+    std::shared_ptr<QXVWaveSlicer_Tessaly> previous;
+    const std::lock_guard<std::mutex> guard(configLock);
+    previous = std::move(next.slicer);
+    next = std::move(source);
+    if (alsoLocked)
+        alsoLocked();
+    started = false;
+    cancelled = false;
+}
+
+bool QXVCreateWavetablePanel::SlicerJob::beginRun(Source& source, const std::function<void()>& alsoLocked)
+{
+    const std::lock_guard<std::mutex> guard(configLock);
+    if (cancelled || next.slicer == nullptr)
+        return false;
+    started = true;
+    source = next;
+    if (alsoLocked)
+        alsoLocked();
+    return true;
+}
+
+void QXVCreateWavetablePanel::SlicerJob::endRun(const std::function<void()>& alsoLocked)
+{
+    const std::lock_guard<std::mutex> guard(configLock);
+    if (alsoLocked)
+        alsoLocked();
+    next.slicer.reset();
+}
+
+bool QXVCreateWavetablePanel::SlicerJob::cancelIfNotStarted()
+{
+    std::shared_ptr<QXVWaveSlicer_Tessaly> dropped;
+    const std::lock_guard<std::mutex> guard(configLock);
+    if (started)
+        return true;
+    cancelled = true;
+    dropped = std::move(next.slicer);
+    // A job still waiting in its pool is taken out without running.
+    signalJobShouldExit();
+    return false;
+}
+
+bool QXVCreateWavetablePanel::SlicerJob::hasSlicer() const
+{
+    const std::lock_guard<std::mutex> guard(configLock);
+    return next.slicer != nullptr;
+}
+
+//==============================================================================
 QXVCreateWavetablePanel::SlicingJob::SlicingJob(QXVProcessorInterface* processorInterface)
-    : QXVThreadPoolJobBase("WaveslicerSlicingJob", 0), QXVProcessorAccess(processorInterface)
+    : SlicerJob("WaveslicerSlicingJob", processorInterface)
 {
 }
 
@@ -176,19 +235,12 @@ void QXVCreateWavetablePanel::SlicingJob::configure(std::shared_ptr<QXVWaveSlice
                                                     QXVTessalyNode* node, int oscillator, juce::String name,
                                                     juce::File file)
 {
-    std::shared_ptr<QXVWaveSlicer_Tessaly> previous;
-    {
-        const std::lock_guard<std::mutex> guard(configLock);
-        previous = std::move(slicer);
-        slicer = std::move(newSlicer);
-        mode = newMode;
-        synthNode = node;
-        oscillatorIndex = oscillator;
-        sourceName = std::move(name);
-        sourceFile = std::move(file);
-        started = false;
-        cancelled = false;
-    }
+    setSource({std::move(newSlicer), oscillator, std::move(name), std::move(file)},
+              [&]
+              {
+                  mode = newMode;
+                  synthNode = node;
+              });
 }
 
 void QXVCreateWavetablePanel::SlicingJob::setPitch(float hz)
@@ -209,25 +261,6 @@ int QXVCreateWavetablePanel::SlicingJob::getMode() const
     return mode;
 }
 
-bool QXVCreateWavetablePanel::SlicingJob::cancelIfNotStarted()
-{
-    std::shared_ptr<QXVWaveSlicer_Tessaly> dropped;
-    const std::lock_guard<std::mutex> guard(configLock);
-    if (started)
-        return true;
-    cancelled = true;
-    dropped = std::move(slicer);
-    // A job still waiting in its pool is taken out without running.
-    signalJobShouldExit();
-    return false;
-}
-
-bool QXVCreateWavetablePanel::SlicingJob::hasSlicer() const
-{
-    const std::lock_guard<std::mutex> guard(configLock);
-    return slicer != nullptr;
-}
-
 QXVCreateWavetablePanel::SlicingJob::RunReport QXVCreateWavetablePanel::SlicingJob::getLastReport() const
 {
     const std::lock_guard<std::mutex> guard(configLock);
@@ -236,25 +269,20 @@ QXVCreateWavetablePanel::SlicingJob::RunReport QXVCreateWavetablePanel::SlicingJ
 
 juce::ThreadPoolJob::JobStatus QXVCreateWavetablePanel::SlicingJob::runJob()
 {
-    std::shared_ptr<QXVWaveSlicer_Tessaly> held;
-    int runMode = 0, oscillator = 0;
+    Source source;
+    int runMode = 0;
     QXVTessalyNode* node = nullptr;
-    juce::String name;
-    juce::File file;
     float hz = -1.0f;
-    {
-        const std::lock_guard<std::mutex> guard(configLock);
-        if (cancelled || slicer == nullptr)
-            return jobHasFinished;
-        started = true;
-        held = slicer;
-        runMode = mode;
-        oscillator = oscillatorIndex;
-        node = synthNode;
-        name = sourceName;
-        file = sourceFile;
-        hz = pitch;
-    }
+    if (!beginRun(source,
+                  [&]
+                  {
+                      runMode = mode;
+                      node = synthNode;
+                      hz = pitch;
+                  }))
+        return jobHasFinished;
+    auto held = std::move(source.slicer);
+    const int oscillator = source.oscillatorIndex;
 
     auto* processor = getProcessorInterface();
     const auto stage = [this](int reached, const juce::String& path)
@@ -269,7 +297,7 @@ juce::ThreadPoolJob::JobStatus QXVCreateWavetablePanel::SlicingJob::runJob()
         stage(0, {});
         std::pair<std::string, std::string> error;
         juce::String outputPath;
-        bool ok = held->isFileLoaded() || held->loadAudioFile(file);
+        bool ok = held->isFileLoaded() || held->loadAudioFile(source.file);
         if (!ok)
             error = held->getErrorTexts();
         else
@@ -298,7 +326,7 @@ juce::ThreadPoolJob::JobStatus QXVCreateWavetablePanel::SlicingJob::runJob()
         {
             if (!ok)
             {
-                QXVCreateWavetableNotices::raiseSlicerError(processor, error, name);
+                QXVCreateWavetableNotices::raiseSlicerError(processor, error, source.name);
                 post(processor, QXVMessageNames::createWavetablePanelExitView(oscillator));
             }
             else
@@ -343,11 +371,7 @@ juce::ThreadPoolJob::JobStatus QXVCreateWavetablePanel::SlicingJob::runJob()
             }
         }
     }
-    {
-        const std::lock_guard<std::mutex> guard(configLock);
-        lastReport = report;
-        slicer.reset();
-    }
+    endRun([&] { lastReport = report; });
     // The last reference may be this one: dropped after the slicer's lock.
     held.reset();
     return jobHasFinished;
@@ -355,7 +379,7 @@ juce::ThreadPoolJob::JobStatus QXVCreateWavetablePanel::SlicingJob::runJob()
 
 //==============================================================================
 QXVCreateWavetablePanel::SuggestedPitchJob::SuggestedPitchJob(QXVProcessorInterface* processorInterface)
-    : QXVThreadPoolJobBase("SuggestedPitchJob", 0), QXVProcessorAccess(processorInterface)
+    : SlicerJob("SuggestedPitchJob", processorInterface)
 {
 }
 
@@ -364,59 +388,24 @@ QXVCreateWavetablePanel::SuggestedPitchJob::~SuggestedPitchJob() = default;
 void QXVCreateWavetablePanel::SuggestedPitchJob::configure(std::shared_ptr<QXVWaveSlicer_Tessaly> newSlicer,
                                                            int oscillator, juce::String name, juce::File file)
 {
-    std::shared_ptr<QXVWaveSlicer_Tessaly> previous;
-    const std::lock_guard<std::mutex> guard(configLock);
-    previous = std::move(slicer);
-    slicer = std::move(newSlicer);
-    oscillatorIndex = oscillator;
-    sourceName = std::move(name);
-    sourceFile = std::move(file);
-    started = false;
-    cancelled = false;
-}
-
-bool QXVCreateWavetablePanel::SuggestedPitchJob::cancelIfNotStarted()
-{
-    std::shared_ptr<QXVWaveSlicer_Tessaly> dropped;
-    const std::lock_guard<std::mutex> guard(configLock);
-    if (started)
-        return true;
-    cancelled = true;
-    dropped = std::move(slicer);
-    signalJobShouldExit();
-    return false;
-}
-
-bool QXVCreateWavetablePanel::SuggestedPitchJob::hasSlicer() const
-{
-    const std::lock_guard<std::mutex> guard(configLock);
-    return slicer != nullptr;
+    setSource({std::move(newSlicer), oscillator, std::move(name), std::move(file)}, {});
 }
 
 juce::ThreadPoolJob::JobStatus QXVCreateWavetablePanel::SuggestedPitchJob::runJob()
 {
-    std::shared_ptr<QXVWaveSlicer_Tessaly> held;
-    int oscillator = 0;
-    juce::String name;
-    juce::File file;
-    {
-        const std::lock_guard<std::mutex> guard(configLock);
-        if (cancelled || slicer == nullptr)
-            return jobHasFinished;
-        started = true;
-        held = slicer;
-        oscillator = oscillatorIndex;
-        name = sourceName;
-        file = sourceFile;
-    }
+    Source source;
+    if (!beginRun(source, {}))
+        return jobHasFinished;
+    auto held = std::move(source.slicer);
+    const int oscillator = source.oscillatorIndex;
     auto* processor = getProcessorInterface();
     {
         const juce::ScopedLock sl(held->getLock());
-        if (!held->isFileLoaded() && !held->loadAudioFile(file))
+        if (!held->isFileLoaded() && !held->loadAudioFile(source.file))
         {
             if (!QXVWaveSlicer_Tessaly::shouldStop())
             {
-                QXVCreateWavetableNotices::raiseSlicerError(processor, held->getErrorTexts(), name);
+                QXVCreateWavetableNotices::raiseSlicerError(processor, held->getErrorTexts(), source.name);
                 post(processor, QXVMessageNames::createWavetablePanelExitView(oscillator));
             }
         }
@@ -444,10 +433,7 @@ juce::ThreadPoolJob::JobStatus QXVCreateWavetablePanel::SuggestedPitchJob::runJo
                      static_cast<double>(suggested));
         }
     }
-    {
-        const std::lock_guard<std::mutex> guard(configLock);
-        slicer.reset();
-    }
+    endRun({});
     held.reset();
     return jobHasFinished;
 }

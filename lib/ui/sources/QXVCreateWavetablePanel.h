@@ -70,13 +70,54 @@ public:
     static constexpr int panelHeight = 141;
     static constexpr int animationFramesPerSecond = 30;
 
+    // What both slicer jobs share: the slicer and the file of the next run,
+    // and the hand-shake between a run that starts and a cancel. A run not
+    // started yet never will (the pool drops it and the slicer is let go of);
+    // one that runs completes. Configured on the message thread while the job
+    // is in no pool; the slicer is released outside the lock.
+    class SlicerJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
+    {
+    public:
+        SlicerJob(const juce::String& jobName, QXVProcessorInterface* processorInterface);
+        ~SlicerJob() override;
+
+        // Cancels a run that has not started; returns whether the job had started.
+        bool cancelIfNotStarted();
+        bool hasSlicer() const;
+
+    protected:
+        // What a run works on, taken as it starts.
+        struct Source
+        {
+            std::shared_ptr<QXVWaveSlicer_Tessaly> slicer;
+            int oscillatorIndex = 0;
+            juce::String name;
+            juce::File file;
+        };
+        // A new source for the next run (not started, not cancelled);
+        // `alsoLocked` sets the derived job's own settings under the same lock.
+        void setSource(Source source, const std::function<void()>& alsoLocked);
+        // Marks the run started and copies its source, unless it was
+        // cancelled or has no slicer (false: the run ends at once).
+        bool beginRun(Source& source, const std::function<void()>& alsoLocked);
+        // Lets go of the slicer as a run ends (the run still holds its copy).
+        void endRun(const std::function<void()>& alsoLocked);
+
+        mutable std::mutex configLock;
+
+    private:
+        Source next;
+        bool started = false;
+        bool cancelled = false;
+    };
+
     // The job that loads the chosen file into its slicer (unless the pitch
     // job did), slices it, imports the written file as user content into the
     // pack "USER" and hands the record to the oscillator. Failures become
     // notices followed by the exit message; a pool thread told to stop ends
     // the run without either. Reused for every run; configured on the
     // message thread while it is in no pool.
-    class SlicingJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
+    class SlicingJob : public SlicerJob
     {
     public:
         explicit SlicingJob(QXVProcessorInterface* processorInterface);
@@ -88,14 +129,6 @@ public:
         void setPitch(float hz);
         float getPitch() const;
         int getMode() const;
-
-        // Called before the job is queued again.
-        void prepareRun();
-        // A run that has not started yet never will (the pool drops it); one
-        // that runs completes. The slicer reference of a run not started is
-        // dropped. Returns whether the job had started.
-        bool cancelIfNotStarted();
-        bool hasSlicer() const;
 
         JobStatus runJob() override;
 
@@ -118,16 +151,9 @@ public:
         std::function<void(int stage, const juce::String& outputPath)> onStageForTesting;
 
     private:
-        mutable std::mutex configLock;
-        std::shared_ptr<QXVWaveSlicer_Tessaly> slicer;
         int mode = 0;
         QXVTessalyNode* synthNode = nullptr;
-        int oscillatorIndex = 0;
-        juce::String sourceName;
-        juce::File sourceFile;
         float pitch = -1.0f;
-        bool started = false;
-        bool cancelled = false;
         RunReport lastReport;
         std::atomic<int> handOversQueued{0};
         // Shared with the queued hand-overs, which may run after the job is gone.
@@ -138,7 +164,7 @@ public:
     // it suggests for the pitch mode (`wavesliceSuggestedPitchComputed(n)`,
     // -1 for silence or no period). A file that cannot be loaded gives the
     // slicer's notice and the exit message instead.
-    class SuggestedPitchJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
+    class SuggestedPitchJob : public SlicerJob
     {
     public:
         explicit SuggestedPitchJob(QXVProcessorInterface* processorInterface);
@@ -146,20 +172,8 @@ public:
 
         void configure(std::shared_ptr<QXVWaveSlicer_Tessaly> slicer, int oscillatorIndex, juce::String sourceName,
                        juce::File sourceFile);
-        void prepareRun();
-        bool cancelIfNotStarted();
-        bool hasSlicer() const;
 
         JobStatus runJob() override;
-
-    private:
-        mutable std::mutex configLock;
-        std::shared_ptr<QXVWaveSlicer_Tessaly> slicer;
-        int oscillatorIndex = 0;
-        juce::String sourceName;
-        juce::File sourceFile;
-        bool started = false;
-        bool cancelled = false;
     };
 
     explicit QXVCreateWavetablePanel(QXVProcessorInterface* processorInterface);

@@ -19,18 +19,10 @@ constexpr int synthModule = 52;
 constexpr int octaveRow = 183, semitoneRow = 184, fixedNoteRow = 185, ratioRow = 186, scaleNoteRow = 187,
               layersRow = 191;
 constexpr juce::uint32 captionColour = 0xffa6aec0;
-constexpr juce::uint32 textOnColour = 0xfff2f2f5;
-constexpr juce::uint32 textOffColour = 0xffc9c9d2;
 
-std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* p, const juce::String& caption)
-{
-    auto readout = std::make_unique<QXVValueReadoutSlider>(p);
-    readout->setFont(QXVFonts::inter10());
-    auto& look = readout->getLookAndFeelOfSlider();
-    look.caption = caption;
-    look.captionColour = juce::Colour(captionColour);
-    return readout;
-}
+using QXVSampleStrip::makeReadout;
+using QXVSampleStrip::makeTextToggle;
+using QXVSampleStrip::useConverters;
 
 std::unique_ptr<QXVDropdown> makeStripDropdown(QXVProcessorInterface* p, const juce::String& label)
 {
@@ -47,38 +39,6 @@ std::unique_ptr<QXVDropdown> makeStripDropdown(QXVProcessorInterface* p, const j
     return dropdown;
 }
 
-std::unique_ptr<QXVButton> makeTextToggle(QXVProcessorInterface* p, const juce::String& label)
-{
-    auto button = std::make_unique<QXVButton>(p);
-    button->setStyle(13);
-    if (auto* style = button->style.get())
-    {
-        style->setLabel(label, juce::Colour(captionColour));
-        style->colourOff = juce::Colour(textOffColour);
-        style->colourOn = juce::Colour(textOnColour);
-        style->font = QXVFonts::inter10();
-    }
-    button->setClickingTogglesState(true);
-    return button;
-}
-
-template <typename Converter> void useConverters(QXVValueReadoutSlider& readout)
-{
-    const auto& slider = readout.getSlider();
-    const Converter converter(
-        juce::NormalisableRange<double>(slider.getMinimum(), slider.getMaximum(), slider.getInterval()));
-    readout.setTextConverters([converter](float value, bool unit) { return converter(value, unit); },
-                              [converter](const juce::String& text) { return converter(text); });
-}
-
-void setText(QXVButton& button, const juce::String& text)
-{
-    if (button.getButtonText() != text)
-    {
-        button.setButtonText(text);
-        button.repaint();
-    }
-}
 } // namespace
 
 QXVGranularWaveformControls::QXVGranularWaveformControls(QXVProcessorInterface* p, QXVGranulatorPanel* owner)
@@ -236,20 +196,13 @@ QXVGranularWaveformControls::~QXVGranularWaveformControls()
 
 void QXVGranularWaveformControls::punchClicked()
 {
-    setText(*punch, punch->getToggleState() ? "On" : "Off");
+    QXVSampleStrip::showToggleText(*punch);
 }
 
 void QXVGranularWaveformControls::reverseClicked()
 {
-    const bool on = reverse->getToggleState();
-    auto& thumbnail = display->getThumbnail();
-    if (thumbnail.reversed != on)
-    {
-        thumbnail.reversed = on;
-        thumbnail.refresh();
-        thumbnail.repaint();
-    }
-    setText(*reverse, on ? "On" : "Off");
+    display->setReversed(reverse->getToggleState());
+    QXVSampleStrip::showToggleText(*reverse);
 }
 
 void QXVGranularWaveformControls::playbackChanged()
@@ -261,11 +214,8 @@ void QXVGranularWaveformControls::playbackChanged()
 
 void QXVGranularWaveformControls::updateTuningControls()
 {
-    const int mode = tuningMode->getDropdownBase().getSelectedItemIndex();
-    semitone->setVisible(mode == 0);
-    fixedNote->setVisible(mode == 1);
-    ratio->setVisible(mode == 2);
-    scaleNote->setVisible(mode == 3);
+    QXVSampleStrip::showTuningReadout(tuningMode->getDropdownBase().getSelectedItemIndex(),
+                                      {semitone.get(), fixedNote.get(), ratio.get(), scaleNote.get()});
     punchClicked();
     reverseClicked();
     display->getThumbnail().setVisible(!display->inactive && display->hasSample());
@@ -275,16 +225,8 @@ void QXVGranularWaveformControls::updateTuningControls()
 void QXVGranularWaveformControls::setInactive(bool isInactive)
 {
     inactive = isInactive;
-    const float alpha = inactive ? inactiveChildAlpha : 1.0f;
-    for (auto* child : getChildren())
-        if (child->getAlpha() != alpha)
-            child->setAlpha(alpha);
-    display->setEnabled(!inactive);
-    display->inactive = inactive;
-    for (auto* child : display->getChildren())
-        child->setVisible(!inactive);
-    display->getThumbnail().setVisible(!inactive && display->hasSample());
-    display->getBrowseButton().setVisible(!inactive && display->isMouseOver(true));
+    QXVSampleStrip::dimChildren(*this, inactive);
+    display->applyInactive(inactive);
     display->updatePlaybackModeView();
     repaint();
 }

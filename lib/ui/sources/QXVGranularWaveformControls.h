@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +22,7 @@ class QXVValueReadoutSlider;
 class QXVGranularWaveformControls : public QXVComponent
 {
 public:
-    static constexpr float inactiveChildAlpha = 77.0f / 255.0f;
+    static constexpr float inactiveChildAlpha = QXVSampleStrip::inactiveChildAlpha;
 
     QXVGranularWaveformControls(QXVProcessorInterface* processorInterface, QXVGranulatorPanel* owner);
     ~QXVGranularWaveformControls() override;

@@ -1,6 +1,5 @@
 #include "ui/sources/QXVGranularWaveformDisplay.h"
 
-#include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSynthKeys.h"
 #include "dsp/QXVInMemorySample.h"
@@ -9,11 +8,6 @@
 #include "managers/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/sources/QXVGranularWaveformControls.h"
-#include "ui/sources/QXVGranulatorPanel.h"
-#include "ui/toolkit/QXVButton.h"
-
-#include <QXVBinaryData.h>
 
 #include <cmath>
 #include <cstring>
@@ -23,8 +17,6 @@ namespace
 constexpr int layersRow = 191, positionRow = 207, spanRow = 208, sprayRow = 210;
 // The marker parameters, local to the synth node.
 constexpr int startLocal = 5, endLocal = 6, loopStartLocal = 7;
-constexpr juce::uint32 browseColour = 0xffe4e4eb;
-constexpr juce::uint32 browseOverColour = 0xffa6aec0;
 constexpr juce::uint8 layerAlpha = 0xbf;
 
 const juce::Identifier playbackModeId("GranularPlaybackMode");
@@ -35,11 +27,6 @@ QXVParameter* parameterAt(QXVProcessorInterface* p, int row)
 {
     auto* manager = p != nullptr ? p->getParameterManager() : nullptr;
     return manager != nullptr ? manager->getParameter(row) : nullptr;
-}
-
-bool sampleHasData(const std::shared_ptr<QXVInMemorySample>& sample)
-{
-    return sample != nullptr && sample->isLoaded() && sample->getLength() > 0 && sample->getSampleRate() > 0.0f;
 }
 
 std::shared_ptr<QXVInMemorySample> granularSampleOf(QXVTessalyNode* node)
@@ -110,26 +97,12 @@ int QXVGranularValues::stateInt(QXVTessalyNode* node, const juce::Identifier& pr
 
 //==============================================================================
 QXVGranularWaveformDisplay::QXVGranularWaveformDisplay(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface), QXVSampleDropTarget(processorInterface, this)
+    : QXVSampleDisplay(processorInterface, {true, "GranularActive", startLocal, endLocal, loopStartLocal, {}})
 {
-    setRepaintsOnMouseActivity(false);
-    thumbnail = std::make_unique<QXVCachedAudioThumbnail>();
-    thumbnail->setInterceptsMouseClicks(false, false);
-    addChildComponent(*thumbnail);
-
-    synthNode = QXVSampleImport::findSynthNode(processorInterface);
     layersParameter = parameterAt(processorInterface, layersRow);
     spanParameter = parameterAt(processorInterface, spanRow);
     sprayParameter = parameterAt(processorInterface, sprayRow);
     positionParameter = parameterAt(processorInterface, positionRow);
-
-    dropIcon.setData(QXVBinaryData::Load_Drop_Icon_svg, static_cast<size_t>(QXVBinaryData::Load_Drop_Icon_svgSize));
-    dropIcon.setColour(juce::Colour(dropIconColour));
-
-    markerGroup = std::make_unique<QXVStartEndMarkerGroup>(processorInterface);
-    markerGroup->connectToParameters(startLocal, endLocal, loopStartLocal, {});
-    markerGroup->waveformView = this;
-    addChildComponent(*markerGroup);
 
     positionPad = std::make_unique<QXVXYPad>(processorInterface);
     positionPad->setParameters(positionParameter, nullptr, sprayParameter);
@@ -139,39 +112,7 @@ QXVGranularWaveformDisplay::QXVGranularWaveformDisplay(QXVProcessorInterface* pr
     positionPad->cursor = juce::MouseCursor::LeftRightResizeCursor;
     positionPad->handleWidth = 14.0f;
     addChildComponent(*positionPad);
-
-    // One install per imported file; the callback outlives the view.
-    onSampleLoaded = [processorInterface](const QXVDBSample& imported)
-    {
-        auto* node = QXVSampleImport::findSynthNode(processorInterface);
-        if (node == nullptr)
-            return;
-        if (node->nodeState.isValid())
-            node->nodeState.setProperty("GranularActive", true, nullptr);
-        node->getContentHandler().installSampleQueued(
-            QXVTessalyNode_ContentHandler::SampleTarget::granular, imported, true,
-            [processorInterface, imported](bool installed)
-            {
-                if (!installed)
-                    QXVSampleImport::raiseImportFailure(processorInterface,
-                                                        juce::File(juce::String::fromUTF8(imported.path.c_str())));
-            });
-    };
-
-    browseButton = std::make_unique<QXVButton>(processorInterface);
-    browseButton->setStyle(3);
-    if (auto* style = browseButton->style.get())
-    {
-        style->icon.setData(QXVBinaryData::Folder_Icon_svg, static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
-        style->colourOff = style->colourOn = juce::Colour(browseColour);
-        style->colourOffOver = style->colourOnOver = juce::Colour(browseOverColour);
-    }
-    browseButton->setTooltip(QXVHelpTexts::samplerSource().sampleImport);
-    browseButton->onClick = [this] { showBrowseMenu(); };
-    addChildComponent(*browseButton);
-
-    for (auto* child : getChildren())
-        child->addMouseListener(this, true);
+    addBrowseButton();
 
     refreshSample();
     takeTempo();
@@ -183,17 +124,6 @@ QXVGranularWaveformDisplay::QXVGranularWaveformDisplay(QXVProcessorInterface* pr
 QXVGranularWaveformDisplay::~QXVGranularWaveformDisplay()
 {
     setFollowingGrains(false);
-    browseButton->onClick = nullptr;
-    for (auto* child : getChildren())
-        child->removeMouseListener(this);
-    thumbnail->source.reset();
-    if (synthNode != nullptr)
-        synthNode->getContentHandler().freeOnPool(std::move(shownSample));
-}
-
-bool QXVGranularWaveformDisplay::hasSample() const
-{
-    return sampleHasData(shownSample);
 }
 
 bool QXVGranularWaveformDisplay::engineOn() const noexcept
@@ -228,31 +158,14 @@ bool QXVGranularWaveformDisplay::takeGrainRecord()
 
 void QXVGranularWaveformDisplay::refreshSample()
 {
-    auto sample = granularSampleOf(synthNode);
-    // The sample shown until now may have no other owner left: a large one is
-    // freed on a pool thread once nothing here refers to it.
-    auto previous = std::move(shownSample);
-    shownSample.reset();
-    if (sampleHasData(sample))
+    showSample(granularSampleOf(synthNode));
+    if (hasSample())
     {
-        shownSample = sample;
-        lastSampleRate = sample->getSampleRate();
-        thumbnail->source = sample;
-        thumbnail->startSample = 0;
-        thumbnail->endSample = -1;
-        thumbnail->refresh();
-        thumbnail->repaint();
+        lastSampleRate = shownSample->getSampleRate();
         markerGroup->_updateFromParameters(true, true, true);
-    }
-    else
-    {
-        shownSample.reset();
-        thumbnail->source.reset();
     }
     thumbnail->setVisible(!inactive && hasSample());
     updatePlaybackModeView();
-    if (synthNode != nullptr)
-        synthNode->getContentHandler().freeOnPool(std::move(previous));
 }
 
 void QXVGranularWaveformDisplay::takeTempo()
@@ -294,63 +207,9 @@ void QXVGranularWaveformDisplay::handleMessage(const QXVMessage* message)
     repaint();
 }
 
-void QXVGranularWaveformDisplay::updateBrowseButtonVisibility()
-{
-    browseButton->setVisible(!inactive && isMouseOver(true));
-}
-
-void QXVGranularWaveformDisplay::mouseEnter(const juce::MouseEvent&)
-{
-    if (inactive)
-        return;
-    if (!browseButton->isVisible())
-        browseButton->setVisible(true);
-    dropIcon.setColour(juce::Colour(dropIconOverColour));
-    if (!hasSample())
-        repaint();
-}
-
-void QXVGranularWaveformDisplay::mouseExit(const juce::MouseEvent&)
-{
-    if (inactive)
-        return;
-    if (!isMouseOver(true))
-        browseButton->setVisible(false);
-    dropIcon.setColour(juce::Colour(dropIconColour));
-    if (!hasSample())
-        repaint();
-}
-
-void QXVGranularWaveformDisplay::mouseDown(const juce::MouseEvent& e)
-{
-    if (inactive || hasSample() || e.eventComponent != this)
-        return;
-    if (auto* controls = dynamic_cast<QXVGranularWaveformControls*>(getParentComponent()))
-        if (auto* panel = dynamic_cast<QXVGranulatorPanel*>(controls->getParentComponent()))
-            panel->getSamplePicker().setBrowserOpen(true);
-}
-
-void QXVGranularWaveformDisplay::showBrowseMenu()
-{
-    juce::Component::SafePointer<QXVGranularWaveformDisplay> self(this);
-    QXVSampleImport::showBrowseMenu(getProcessorInterface(), *this, browseButton.get(), fileChooser,
-                                    [self](const juce::Array<juce::File>& files)
-                                    {
-                                        if (self != nullptr)
-                                            self->importChosenAudioFiles(files);
-                                    });
-}
-
-void QXVGranularWaveformDisplay::importChosenAudioFiles(const juce::Array<juce::File>& files)
-{
-    QXVSampleImport::importChosenAudioFiles(getProcessorInterface(), files, onSampleLoaded);
-}
-
 void QXVGranularWaveformDisplay::resized()
 {
-    browseButton->setBounds(getWidth() - 23, 5, 18, 18);
-    thumbnail->setBounds(getLocalBounds());
-    markerGroup->setBounds(getLocalBounds());
+    layOutSampleChildren();
     positionPad->handleWidth = 14.0f;
     positionPad->handleHeight = static_cast<float>(getHeight());
     positionPad->setBounds(getLocalBounds());

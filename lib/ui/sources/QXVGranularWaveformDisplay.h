@@ -1,11 +1,8 @@
 #pragma once
 
 #include "nodes/QXVGranularGrainRecord.h"
-#include "ui/sources/QXVSampleDropTarget.h"
-#include "ui/toolkit/QXVAudioThumbnail.h"
+#include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
-#include "ui/toolkit/QXVStartEndMarkerGroup.h"
-#include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVXYPad.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,7 +36,7 @@ int stateInt(QXVTessalyNode* node, const juce::Identifier& property, int fallbac
 // publishes while this view shows (it never touches a voice). Files are
 // browsed to or dropped on it and installed into the granular engine.
 // Message thread.
-class QXVGranularWaveformDisplay : public QXVComponent, public QXVSampleDropTarget
+class QXVGranularWaveformDisplay : public QXVSampleDisplay
 {
 public:
     static constexpr juce::uint32 regionBottomColour = 0x408d7aff;
@@ -48,21 +45,11 @@ public:
     static constexpr juce::uint32 grainColour = 0xfff2f2f5;
     static constexpr juce::uint32 layerStartColour = 0xfff2f2f5;
     static constexpr juce::uint32 layerEndColour = 0xff57a7e1;
-    static constexpr juce::uint32 dropIconColour = 0xff8d7aff;
-    static constexpr juce::uint32 dropIconOverColour = 0xffa68bfa;
     static constexpr int maxLayers = 8;
 
     explicit QXVGranularWaveformDisplay(QXVProcessorInterface* processorInterface);
     ~QXVGranularWaveformDisplay() override;
 
-    QXVProcessorInterface* getProcessorInterface() const
-    {
-        return static_cast<const QXVComponent*>(this)->getProcessorInterface();
-    }
-
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
-    void mouseDown(const juce::MouseEvent& e) override;
     void paint(juce::Graphics&) override {}
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
@@ -75,11 +62,6 @@ public:
     void updatePlaybackModeView();
     // Takes the granular engine's present sample into the thumbnail and the markers.
     void refreshSample();
-    bool hasSample() const;
-    const std::shared_ptr<QXVInMemorySample>& getShownSample() const noexcept { return shownSample; }
-
-    void showBrowseMenu();
-    void importChosenAudioFiles(const juce::Array<juce::File>& files);
 
     // Asks the node for the grain record (while the view shows) or stops asking.
     void setFollowingGrains(bool follow);
@@ -98,38 +80,21 @@ public:
     static std::array<juce::Point<float>, 2> grainDotCentres(const QXVGranularGrainRecord::Grain& grain, int layers,
                                                              float W, float H) noexcept;
 
-    QXVStartEndMarkerGroup& getMarkerGroup() noexcept { return *markerGroup; }
     QXVXYPad& getPositionPad() noexcept { return *positionPad; }
-    QXVCachedAudioThumbnail& getThumbnail() noexcept { return *thumbnail; }
-    QXVButton& getBrowseButton() noexcept { return *browseButton; }
-    QXVSvg& getDropIcon() noexcept { return dropIcon; }
-    QXVTessalyNode* getSynthNode() const noexcept { return synthNode; }
     float getDrawnTempo() const noexcept { return drawnTempo; }
-    int getPaintCount() const noexcept { return paintCount; }
-    int getFrameRepaints() const noexcept { return frameRepaints; }
     bool wereGrainsDrawn() const noexcept { return grainsDrawn; }
-
-    bool inactive = false;
 
 private:
     bool engineOn() const noexcept;
-    void updateBrowseButtonVisibility();
     void takeTempo();
     // What the windows depend on besides the record: a repaint when it changes.
     std::uint64_t windowInputsKey() const noexcept;
 
-    QXVTessalyNode* synthNode = nullptr;
     QXVParameter* layersParameter = nullptr;
     QXVParameter* spanParameter = nullptr;
     QXVParameter* sprayParameter = nullptr;
     QXVParameter* positionParameter = nullptr;
-    std::unique_ptr<QXVCachedAudioThumbnail> thumbnail;
-    std::unique_ptr<QXVStartEndMarkerGroup> markerGroup;
     std::unique_ptr<QXVXYPad> positionPad;
-    std::unique_ptr<QXVButton> browseButton;
-    std::unique_ptr<juce::FileChooser> fileChooser;
-    std::shared_ptr<QXVInMemorySample> shownSample;
-    QXVSvg dropIcon;
     float lastSampleRate = 44100.0f;
     float drawnTempo = 0.0f;
     juce::Rectangle<int> drawnSize;
@@ -145,8 +110,6 @@ private:
     std::array<float, maxLayers> layerPositions{};
     std::array<juce::Colour, maxLayers> layerColours{};
     int numLayers = 0;
-    int paintCount = 0;
-    int frameRepaints = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVGranularWaveformDisplay)
 };

@@ -28,7 +28,6 @@ constexpr int synthModule = 52;
 constexpr int startRow = 188, endRow = 189, layersRow = 191, levelRow = 192, pitchRow = 198, fineTuneRow = 200,
               panRow = 202, stereoOffsetRow = 204, speedRow = 206, positionRow = 207, rateRow = 194, sizeRow = 196,
               spanRow = 208, sprayRow = 210, shapeRow = 211, skewRow = 213, cutoffRow = 216;
-constexpr float offIconAngle = 1.5707964f;
 constexpr int childShadowStyle = 19;
 
 const juce::Identifier playbackModeId("GranularPlaybackMode");
@@ -112,7 +111,7 @@ void QXVGranulatorPanel::SampleSelectionPanel::resized()
 }
 
 //==============================================================================
-QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVComponent(p)
+QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSourcePanel(p)
 {
     setRepaintsOnMouseActivity(false);
     setName("Granular");
@@ -125,18 +124,7 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVComponent(
     const auto& source = QXVHelpTexts::soundSourceControls();
     const auto& sample = QXVHelpTexts::sampleSettings();
 
-    powerButton = std::make_unique<QXVButton>(p);
-    powerButton->fadeAroundWrites = true;
-    powerButton->setStyle(24);
-    powerButton->setButtonText("Granular");
-    if (auto* style = powerButton->style.get())
-        style->icon.setData(QXVBinaryData::Power_Button_Small_svg,
-                            static_cast<size_t>(QXVBinaryData::Power_Button_Small_svgSize));
-    powerButton->iconRotationOff = offIconAngle;
-    powerButton->onClick = [this] { _refreshControls(); };
-    powerButton->onBoundValueChanged = [this] { _refreshControls(); };
-    powerButton->attachToProperty(synthModule, "GranularActive");
-    addAndMakeVisible(*powerButton);
+    addPowerButton("Granular", "GranularActive");
 
     waveformControls = std::make_unique<QXVGranularWaveformControls>(p, this);
     addAndMakeVisible(*waveformControls);
@@ -239,24 +227,8 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVComponent(
     addAndMakeVisible(*selection);
     _updatePositionControls();
 
-    picker = std::make_unique<QXVGranularSamplerContentPopup>(p);
-    addAndMakeVisible(*picker);
-    picker->setBrowserOpen(false);
-
-    overlay = std::make_unique<QXVBypassOverlay>(p);
-    overlay->icon.setData(QXVBinaryData::Grains_Bypass_Icon_svg,
-                          static_cast<size_t>(QXVBinaryData::Grains_Bypass_Icon_svgSize));
-    overlay->icon.setColour(juce::Colour(iconOnColour));
-    overlay->getButton().onClick = [this]
-    {
-        if (!isEngineOn())
-        {
-            switchOn();
-            _refreshControls();
-        }
-    };
-    addAndMakeVisible(*overlay);
-    powerButton->toFront(false);
+    addPickerAndOverlay(std::make_unique<QXVGranularSamplerContentPopup>(p), QXVBinaryData::Grains_Bypass_Icon_svg,
+                        static_cast<size_t>(QXVBinaryData::Grains_Bypass_Icon_svgSize));
 
     built = true;
     _refreshControls();
@@ -283,7 +255,6 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVComponent(
     fineTune->getKnob().setTooltip(source.fineTune);
     pan->getKnob().setTooltip(source.pan);
     level->getKnob().setTooltip(source.level);
-    powerButton->setTooltip(QXVNumberedHelpTexts::appendBypassSuffix(powerButton->getButtonText()));
 
     setSize(panelWidth, panelHeight);
 }
@@ -291,20 +262,8 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVComponent(
 QXVGranulatorPanel::~QXVGranulatorPanel()
 {
     built = false;
-    powerButton->onClick = nullptr;
-    powerButton->onBoundValueChanged = nullptr;
-    overlay->getButton().onClick = nullptr;
+    detachSharedParts();
     filterMode->getDropdownBase().onChange = nullptr;
-}
-
-bool QXVGranulatorPanel::isEngineOn() const
-{
-    return powerButton->getToggleState();
-}
-
-void QXVGranulatorPanel::switchOn()
-{
-    powerButton->setToggleState(true, juce::sendNotificationSync);
 }
 
 void QXVGranulatorPanel::_updatePositionControls()
@@ -333,24 +292,14 @@ void QXVGranulatorPanel::_refreshControls()
     overlay->setVisible(!on);
     overlay->setEnabled(!on);
     picker->updateSelectorButton();
-    if (auto* style = powerButton->style.get())
-    {
-        const float angle = on ? powerButton->iconRotationOn : powerButton->iconRotationOff;
-        if (style->icon.rotation != angle)
-        {
-            style->icon.rotation = angle;
-            powerButton->repaint();
-        }
-    }
+    showPowerState(on);
     if (!on)
     {
-        panelIcon.setColour(juce::Colour(iconOffColour));
         waveformControls->setInactive(true);
         picker->setBrowserOpen(false);
         repaint();
         return;
     }
-    panelIcon.setColour(juce::Colour(iconOnColour));
     waveformControls->setInactive(false);
     if (!pickerOpen)
     {
@@ -383,11 +332,7 @@ void QXVGranulatorPanel::paint(juce::Graphics& g)
         backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Panel_Backplate_png,
                                                             QXVBinaryData::Granular_Panel_Backplate_pngSize));
     backplate.draw(g, getLocalBounds().toFloat());
-    iconDrawn = !picker->isBrowserOpen();
-    if (iconDrawn)
-        panelIcon.drawAt(g,
-                         juce::Rectangle<float>(static_cast<float>(getWidth() - 10016), -9988.0f, 20000.0f, 20000.0f),
-                         juce::Justification::centred);
+    drawPanelIcon(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 10016), -9988.0f, 20000.0f, 20000.0f));
 }
 
 void QXVGranulatorPanel::resized()
@@ -400,19 +345,7 @@ void QXVGranulatorPanel::resized()
     powerButton->setBounds(1, 1, 90, 21);
     waveformControls->setBounds(6, 26, 675, 129);
 
-    overlay->setBounds(0, 0, W, H);
-    overlay->getButton().setBounds(0, 0, W, 23);
-    const int c = juce::jmax(H - 2, 0);
-    const int d = juce::jmin(c, 21);
-    juce::Path shapePath;
-    shapePath.addRoundedRectangle(1.0f, static_cast<float>(d + 1), static_cast<float>(juce::jmax(W - 2, 0)),
-                                  static_cast<float>(c - d), 7.0f, 7.0f, false, false, true, true);
-    overlay->shape = shapePath;
-    overlay->iconArea = waveformControls->getBounds().toFloat();
-
-    picker->openBounds = {0, 0, W, H};
-    picker->closedBounds = {0, 0, W, 21};
-    picker->setBounds(picker->isBrowserOpen() ? picker->openBounds : picker->closedBounds);
+    layOutSharedParts(waveformControls->getBounds().toFloat());
 
     speed->setTopLeftPosition(18, 243);
     speedSync->setBounds(centreOf(*speed) - 36, 224, 72, 16);

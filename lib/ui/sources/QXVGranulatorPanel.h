@@ -1,15 +1,14 @@
 #pragma once
 
 #include "ui/sources/QXVSamplePickers.h"
+#include "ui/sources/QXVSampleSourcePanel.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
-#include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class QXVBypassOverlay;
 class QXVButton;
 class QXVDropdown;
 class QXVGrainShapeDisplay;
@@ -25,13 +24,11 @@ class QXVValueReadoutSlider;
 // filter, grain size, shape and skew with the grain shape display, pitch,
 // fine tune, pan and level), most with a randomisation bar, and the overlay
 // while the engine is off. 687 x 406. Message thread.
-class QXVGranulatorPanel : public QXVComponent
+class QXVGranulatorPanel : public QXVSampleSourcePanel
 {
 public:
     static constexpr int panelWidth = 687;
     static constexpr int panelHeight = 406;
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff6f788a;
     static constexpr juce::uint32 readoutTextColour = 0xffe4e4eb;
 
     // The Start and End readouts that stand in for the Position knob in the
@@ -62,16 +59,16 @@ public:
 
     // Enablement, visibility and the icon colour from the power state, the
     // picker, the filter mode and the number of grain layers.
-    void _refreshControls();
+    void _refreshControls() override;
     // The Position knob in "Free", the Start and End readouts otherwise.
     void _updatePositionControls();
-    bool isEngineOn() const;
-    bool wasIconDrawn() const noexcept { return iconDrawn; }
+    bool isEngineOn() const { return isPoweredOn(); }
 
-    QXVButton& getPowerButton() noexcept { return *powerButton; }
-    QXVBypassOverlay& getBypassOverlay() noexcept { return *overlay; }
     QXVGranularWaveformControls& getWaveformControls() noexcept { return *waveformControls; }
-    QXVGranularSamplerContentPopup& getSamplePicker() noexcept { return *picker; }
+    QXVGranularSamplerContentPopup& getSamplePicker() noexcept
+    {
+        return static_cast<QXVGranularSamplerContentPopup&>(getPicker());
+    }
     QXVKnobContainer& getPositionKnob() noexcept { return *position; }
     QXVKnobContainer& getSpeedKnob() noexcept { return *speed; }
     QXVButton& getSpeedSyncButton() noexcept { return *speedSync; }
@@ -102,18 +99,13 @@ public:
     QXVRandomizationSlider& getPanBar() noexcept { return *panBar; }
     QXVKnobContainer& getLevelKnob() noexcept { return *level; }
     QXVRandomizationSlider& getLevelBar() noexcept { return *levelBar; }
-    QXVSvg& getPanelIcon() noexcept { return panelIcon; }
     SampleSelectionPanel& getSampleSelectionPanel() noexcept { return *selection; }
 
 private:
-    void switchOn();
     // A Start or End readout moves its marker as a drag without a gesture.
     void moveMarkerTo(bool isStart, double value);
 
-    std::unique_ptr<QXVButton> powerButton;
-    std::unique_ptr<QXVBypassOverlay> overlay;
     std::unique_ptr<QXVGranularWaveformControls> waveformControls;
-    std::unique_ptr<QXVGranularSamplerContentPopup> picker;
     std::unique_ptr<QXVKnobContainer> position, speed;
     std::unique_ptr<QXVButton> speedSync;
     std::unique_ptr<QXVKnobContainer> stereoOffset;
@@ -142,12 +134,9 @@ private:
     std::unique_ptr<QXVRandomizationSlider> panBar;
     std::unique_ptr<QXVKnobContainer> level;
     std::unique_ptr<QXVRandomizationSlider> levelBar;
-    QXVSvg panelIcon;
     std::unique_ptr<SampleSelectionPanel> selection;
 
     QXVTessalyNode* synthNode = nullptr;
-    bool built = false; // every child exists
-    bool iconDrawn = false;
     QXVDrawnSizeImage backplate; // resampled once per scale, copied on each paint
 
     JUCE_DECLARE_NON_COPYABLE(QXVGranulatorPanel)

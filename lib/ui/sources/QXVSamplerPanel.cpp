@@ -25,21 +25,11 @@ constexpr int synthModule = 52;
 constexpr int startRow = 278, endRow = 279, loopStartRow = 280, fadeInRow = 282, fadeOutRow = 283,
               crossfadeRow = 284, unisonCountRow = 285, levelRow = 286, panRow = 287, pitchRow = 288,
               fineTuneRow = 289, unisonDetuneRow = 291, unisonWidthRow = 292, cutoffRow = 293, flexSpeedRow = 294;
-constexpr float offIconAngle = 1.5707964f;
 constexpr juce::uint32 greyLabel = 0xffa6aec0;
 constexpr juce::uint32 lightLabel = 0xfff2f2f5;
 constexpr juce::uint32 bpmTextColour = 0xfffbcb15;
 
-std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* p, const juce::String& caption,
-                                                   juce::uint32 colour)
-{
-    auto readout = std::make_unique<QXVValueReadoutSlider>(p);
-    readout->setFont(QXVFonts::inter10());
-    auto& look = readout->getLookAndFeelOfSlider();
-    look.caption = caption;
-    look.captionColour = juce::Colour(colour);
-    return readout;
-}
+using QXVSampleStrip::makeReadout;
 
 std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* p, int style, const juce::String& label,
                                           std::initializer_list<const char*> items, bool separatorAfterFirst,
@@ -71,7 +61,7 @@ std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* p, int style, c
 
 } // namespace
 
-QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVComponent(p)
+QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePanel(p)
 {
     setRepaintsOnMouseActivity(false);
     setName("Sampler");
@@ -82,18 +72,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVComponent(p)
     const auto& source = QXVHelpTexts::soundSourceControls();
     const auto& sample = QXVHelpTexts::sampleSettings();
 
-    powerButton = std::make_unique<QXVButton>(p);
-    powerButton->fadeAroundWrites = true;
-    powerButton->setStyle(24);
-    powerButton->setButtonText("Sampler");
-    if (auto* style = powerButton->style.get())
-        style->icon.setData(QXVBinaryData::Power_Button_Small_svg,
-                            static_cast<size_t>(QXVBinaryData::Power_Button_Small_svgSize));
-    powerButton->iconRotationOff = offIconAngle;
-    powerButton->onClick = [this] { _refreshControls(); };
-    powerButton->onBoundValueChanged = [this] { _refreshControls(); };
-    powerButton->attachToProperty(synthModule, "SamplerActive");
-    addAndMakeVisible(*powerButton);
+    addPowerButton("Sampler", "SamplerActive");
 
     waveformControls = std::make_unique<QXVSamplerWaveformControls>(p, this);
     addAndMakeVisible(*waveformControls);
@@ -204,24 +183,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVComponent(p)
     material->getDropdownBase().attachToProperty(synthModule, "SamplerFlexProcessingMode");
     addAndMakeVisible(*material);
 
-    picker = std::make_unique<QXVSamplerContentPopup>(p);
-    addAndMakeVisible(*picker);
-    picker->setBrowserOpen(false);
-
-    overlay = std::make_unique<QXVBypassOverlay>(p);
-    overlay->icon.setData(QXVBinaryData::Sampler_Bypass_Icon_svg,
-                          static_cast<size_t>(QXVBinaryData::Sampler_Bypass_Icon_svgSize));
-    overlay->icon.setColour(juce::Colour(iconOnColour));
-    overlay->getButton().onClick = [this]
-    {
-        if (!isSamplerOn())
-        {
-            switchOn();
-            _refreshControls();
-        }
-    };
-    addAndMakeVisible(*overlay);
-    powerButton->toFront(false);
+    addPickerAndOverlay(std::make_unique<QXVSamplerContentPopup>(p), QXVBinaryData::Sampler_Bypass_Icon_svg,
+                        static_cast<size_t>(QXVBinaryData::Sampler_Bypass_Icon_svgSize));
 
     built = true;
     _refreshControls();
@@ -251,16 +214,13 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVComponent(p)
     speedMode->getDropdownBase().setTooltip(texts.speedMode);
     material->getDropdownBase().setTooltip(texts.sourceMaterial);
     bpm->getSlider().setTooltip(texts.sourceBpm);
-    powerButton->setTooltip(QXVNumberedHelpTexts::appendBypassSuffix(powerButton->getButtonText()));
 
     setSize(panelWidth, panelHeight);
 }
 
 QXVSamplerPanel::~QXVSamplerPanel()
 {
-    powerButton->onClick = nullptr;
-    powerButton->onBoundValueChanged = nullptr;
-    overlay->getButton().onClick = nullptr;
+    detachSharedParts();
     startLink->onClick = nullptr;
     for (auto* knob : {unisonDetune.get(), unisonWidth.get()})
     {
@@ -276,16 +236,6 @@ QXVSamplerPanel::~QXVSamplerPanel()
     }
     for (auto* dropdown : {filterMode.get(), warpMode.get(), speedMode.get(), material.get()})
         dropdown->getDropdownBase().onChange = nullptr;
-}
-
-bool QXVSamplerPanel::isSamplerOn() const
-{
-    return powerButton->getToggleState();
-}
-
-void QXVSamplerPanel::switchOn()
-{
-    powerButton->setToggleState(true, juce::sendNotificationSync);
 }
 
 juce::Colour QXVSamplerPanel::voicesColourFor(float proportion)
@@ -321,7 +271,6 @@ void QXVSamplerPanel::_refreshControls()
     {
         waveform.setCallVBlankCallback(true);
         waveformControls->setInactive(false);
-        panelIcon.setColour(juce::Colour(iconOnColour));
         cutoff->setEnabled(filterMode->getDropdownBase().getSelectedItemIndex() > 0);
         const int playback = waveformControls->getPlaybackModeDropdown().getDropdownBase().getSelectedItemIndex();
         const bool loop = playback == 1 || playback == 2;
@@ -334,7 +283,6 @@ void QXVSamplerPanel::_refreshControls()
     {
         waveformControls->setInactive(true);
         waveform.setCallVBlankCallback(false);
-        panelIcon.setColour(juce::Colour(iconOffColour));
         picker->setBrowserOpen(false);
     }
     const int warp = warpMode->getDropdownBase().getSelectedItemIndex();
@@ -346,15 +294,7 @@ void QXVSamplerPanel::_refreshControls()
         c->setVisible(warp == 1);
     waveform.getMarkerGroup().snapEnabled = warp == 1;
     powerButton->setEnabled(true);
-    if (auto* style = powerButton->style.get())
-    {
-        const float angle = active ? powerButton->iconRotationOn : powerButton->iconRotationOff;
-        if (style->icon.rotation != angle)
-        {
-            style->icon.rotation = angle;
-            powerButton->repaint();
-        }
-    }
+    showPowerState(active);
     applyVoicesColour();
     waveformControls->updateTuningControls();
     repaint();
@@ -457,10 +397,7 @@ void QXVSamplerPanel::paint(juce::Graphics& g)
             g.fillRoundedRectangle(getLocalBounds().toFloat().reduced(1.0f), 8.0f);
         }
     }
-    iconDrawn = !picker->isBrowserOpen();
-    if (iconDrawn)
-        panelIcon.drawAt(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f),
-                         juce::Justification::centred);
+    drawPanelIcon(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f));
 }
 
 void QXVSamplerPanel::resized()
@@ -471,20 +408,8 @@ void QXVSamplerPanel::resized()
     getShadow().setShadowPath(outline);
 
     powerButton->setBounds(1, 1, 79, 21);
-    picker->openBounds = {0, 0, W, H};
-    picker->closedBounds = {0, 0, W, 21};
-    picker->setBounds(picker->isBrowserOpen() ? picker->openBounds : picker->closedBounds);
     waveformControls->setBounds(6, 26, 328, 141);
-
-    overlay->setBounds(0, 0, W, H);
-    const int innerW = juce::jmax(0, W - 2), innerH = juce::jmax(0, H - 2);
-    const int t = juce::jmin(21, innerH);
-    juce::Path shape;
-    shape.addRoundedRectangle(1.0f, static_cast<float>(1 + t), static_cast<float>(innerW),
-                              static_cast<float>(innerH - t), 7.0f, 7.0f, false, false, true, true);
-    overlay->shape = shape;
-    overlay->iconArea = waveformControls->getBounds().toFloat();
-    overlay->getButton().setBounds(0, 0, W, 23);
+    layOutSharedParts(waveformControls->getBounds().toFloat());
 
     const int a = juce::jmax(0, juce::jmin(94, W - 14));
     const int b = juce::jmax(0, juce::jmin(108, W - 14 - a));

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "ui/sources/QXVSamplePickers.h"
+#include "ui/sources/QXVSampleSourcePanel.h"
 #include "ui/sources/QXVSamplerWaveform.h"
-#include "ui/toolkit/QXVComponent.h"
-#include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class QXVBypassOverlay;
 class QXVButton;
 class QXVDropdown;
 class QXVKnobContainer;
@@ -20,13 +18,11 @@ class QXVValueReadoutSlider;
 // coupled to the waveform's markers, unison (Repitch) or the Flex settings,
 // filter, pitch, fine tune, pan and level, and the overlay while it is off.
 // 340 x 406. Message thread.
-class QXVSamplerPanel : public QXVComponent
+class QXVSamplerPanel : public QXVSampleSourcePanel
 {
 public:
     static constexpr int panelWidth = 340;
     static constexpr int panelHeight = 406;
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff6f788a;
     static constexpr juce::uint32 voicesLowColour = 0xfffbcb15;
     static constexpr juce::uint32 voicesHighColour = 0xffff4647;
 
@@ -37,19 +33,15 @@ public:
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
 
-    // Enablement, visibility and colours from the power state and the modes.
-    void _refreshControls();
-    bool isSamplerOn() const;
+    void _refreshControls() override;
+    bool isSamplerOn() const { return isPoweredOn(); }
 
     // Which backplate the last paint drew: 0 Repitch, 1 Flex, -1 none.
     int getDrawnBackplate() const noexcept { return drawnBackplate; }
-    bool wasIconDrawn() const noexcept { return iconDrawn; }
     juce::Colour getVoicesColour() const noexcept { return voicesColour; }
     static juce::Colour voicesColourFor(float proportion);
 
-    QXVSamplerContentPopup& getSamplePicker() noexcept { return *picker; }
-    QXVButton& getPowerButton() noexcept { return *powerButton; }
-    QXVBypassOverlay& getBypassOverlay() noexcept { return *overlay; }
+    QXVSamplerContentPopup& getSamplePicker() noexcept { return static_cast<QXVSamplerContentPopup&>(getPicker()); }
     QXVSamplerWaveformControls& getWaveformControls() noexcept { return *waveformControls; }
     QXVDropdown& getWarpDropdown() noexcept { return *warpMode; }
     QXVKnobContainer& getUnisonDetuneKnob() noexcept { return *unisonDetune; }
@@ -72,19 +64,14 @@ public:
     QXVDropdown& getSpeedModeDropdown() noexcept { return *speedMode; }
     QXVDropdown& getMaterialDropdown() noexcept { return *material; }
     QXVValueReadoutSlider& getBpmReadout() noexcept { return *bpm; }
-    QXVSvg& getPanelIcon() noexcept { return panelIcon; }
 
 private:
     void _setupBindedDragUX();
     void _applyBindedDrag(QXVValueReadoutSlider* changed);
-    void switchOn();
     void applyVoicesColour();
     void startUnisonPreview();
     void endUnisonPreview();
 
-    std::unique_ptr<QXVSamplerContentPopup> picker;
-    std::unique_ptr<QXVButton> powerButton;
-    std::unique_ptr<QXVBypassOverlay> overlay;
     std::unique_ptr<QXVSamplerWaveformControls> waveformControls;
     std::unique_ptr<QXVDropdown> warpMode;
     std::unique_ptr<QXVKnobContainer> unisonDetune, unisonWidth;
@@ -97,12 +84,9 @@ private:
     std::unique_ptr<QXVKnobContainer> flexSpeed;
     std::unique_ptr<QXVDropdown> speedMode, material;
     std::unique_ptr<QXVValueReadoutSlider> bpm;
-    QXVSvg panelIcon;
 
     juce::Colour voicesColour{voicesLowColour};
     int drawnBackplate = -1;
-    bool built = false; // every child exists
-    bool iconDrawn = false;
 
     JUCE_DECLARE_NON_COPYABLE(QXVSamplerPanel)
 };

@@ -4,8 +4,6 @@
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
-#include "core/QXVFileChoosers.h"
-#include "core/QXVMenus.h"
 #include "dsp/QXVInMemorySample.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -18,8 +16,6 @@
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 
-#include <QXVBinaryData.h>
-
 #include <cmath>
 
 namespace
@@ -30,10 +26,6 @@ constexpr int octaveRow = 273, semitoneRow = 274, fixedNoteRow = 275, ratioRow =
 // The marker parameters, local to the synth node.
 constexpr int startLocal = 95, endLocal = 96, loopStartLocal = 97;
 constexpr juce::uint32 captionColour = 0xffa6aec0;
-constexpr juce::uint32 reverseOnColour = 0xfff2f2f5;
-constexpr juce::uint32 reverseOffColour = 0xffc9c9d2;
-constexpr juce::uint32 browseColour = 0xffe4e4eb;
-constexpr juce::uint32 browseOverColour = 0xffa6aec0;
 
 const juce::Identifier flexBpmId("SamplerFlexSourceBPM");
 const juce::Identifier playbackModeId("SamplerPlaybackMode");
@@ -44,16 +36,6 @@ double finiteOr(const juce::var& value, double fallback)
 {
     const double v = value.isString() ? value.toString().getDoubleValue() : static_cast<double>(value);
     return std::isfinite(v) ? v : fallback;
-}
-
-std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* p, const juce::String& caption)
-{
-    auto readout = std::make_unique<QXVValueReadoutSlider>(p);
-    readout->setFont(QXVFonts::inter10());
-    auto& look = readout->getLookAndFeelOfSlider();
-    look.caption = caption;
-    look.captionColour = juce::Colour(captionColour);
-    return readout;
 }
 
 std::unique_ptr<QXVDropdown> makeStripDropdown(QXVProcessorInterface* p, const juce::String& label,
@@ -72,15 +54,6 @@ std::unique_ptr<QXVDropdown> makeStripDropdown(QXVProcessorInterface* p, const j
     return dropdown;
 }
 
-template <typename Converter> void useConverters(QXVValueReadoutSlider& readout)
-{
-    const auto& slider = readout.getSlider();
-    const Converter converter(
-        juce::NormalisableRange<double>(slider.getMinimum(), slider.getMaximum(), slider.getInterval()));
-    readout.setTextConverters([converter](float value, bool unit) { return converter(value, unit); },
-                              [converter](const juce::String& text) { return converter(text); });
-}
-
 int playbackModeOf(QXVTessalyNode* node)
 {
     if (node == nullptr || !node->nodeState.isValid())
@@ -88,10 +61,8 @@ int playbackModeOf(QXVTessalyNode* node)
     return static_cast<int>(finiteOr(node->nodeState.getProperty(playbackModeId, 0), 0.0));
 }
 
-bool sampleHasData(const std::shared_ptr<QXVInMemorySample>& sample)
-{
-    return sample != nullptr && sample->isLoaded() && sample->getLength() > 0 && sample->getSampleRate() > 0.0f;
-}
+using QXVSampleStrip::makeReadout;
+using QXVSampleStrip::useConverters;
 } // namespace
 
 // Follows one property of the synth node's state.
@@ -113,53 +84,9 @@ private:
 };
 
 QXVSamplerWaveform::QXVSamplerWaveform(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface), QXVSampleDropTarget(processorInterface, this)
+    : QXVSampleDisplay(processorInterface, {false, "SamplerActive", startLocal, endLocal, loopStartLocal, syncId})
 {
-    setRepaintsOnMouseActivity(false);
-    synthNode = QXVSampleImport::findSynthNode(processorInterface);
-
-    thumbnail = std::make_unique<QXVCachedAudioThumbnail>();
-    thumbnail->setInterceptsMouseClicks(false, false);
-    addChildComponent(*thumbnail);
-
-    dropIcon.setData(QXVBinaryData::Load_Drop_Icon_svg, static_cast<size_t>(QXVBinaryData::Load_Drop_Icon_svgSize));
-    dropIcon.setColour(juce::Colour(dropIconColour));
-
-    markerGroup = std::make_unique<QXVStartEndMarkerGroup>(processorInterface);
-    markerGroup->connectToParameters(startLocal, endLocal, loopStartLocal, syncId);
-    markerGroup->waveformView = this;
-    addChildComponent(*markerGroup);
-
-    browseButton = std::make_unique<QXVButton>(processorInterface);
-    browseButton->setStyle(3);
-    if (auto* style = browseButton->style.get())
-    {
-        style->icon.setData(QXVBinaryData::Folder_Icon_svg,
-                            static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
-        style->colourOff = style->colourOn = juce::Colour(browseColour);
-        style->colourOffOver = style->colourOnOver = juce::Colour(browseOverColour);
-    }
-    browseButton->setTooltip(QXVHelpTexts::samplerSource().sampleImport);
-    browseButton->onClick = [this] { showBrowseMenu(); };
-    addChildComponent(*browseButton);
-
-    // One install per imported file; the callback outlives the view.
-    onSampleLoaded = [processorInterface](const QXVDBSample& record)
-    {
-        auto* node = QXVSampleImport::findSynthNode(processorInterface);
-        if (node == nullptr)
-            return;
-        if (node->nodeState.isValid())
-            node->nodeState.setProperty("SamplerActive", true, nullptr);
-        node->getContentHandler().installSampleQueued(
-            QXVTessalyNode_ContentHandler::SampleTarget::sampler, record, true,
-            [processorInterface, record](bool installed)
-            {
-                if (!installed)
-                    QXVSampleImport::raiseImportFailure(processorInterface,
-                                                        juce::File(juce::String::fromUTF8(record.path.c_str())));
-            });
-    };
+    addBrowseButton();
 
     bpmFollower = std::make_unique<PropertyFollower>(processorInterface, *this, flexBpmId);
     playbackFollower = std::make_unique<PropertyFollower>(processorInterface, *this, playbackModeId);
@@ -168,66 +95,29 @@ QXVSamplerWaveform::QXVSamplerWaveform(QXVProcessorInterface* processorInterface
 
     listenForMessage(QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED);
     listenForMessage(QXVMessageNames::SYNTH_NODE_PREPARE_TO_PLAY);
-
-    for (auto* child : getChildren())
-        child->addMouseListener(this, true);
     takeSample();
 }
 
 QXVSamplerWaveform::~QXVSamplerWaveform()
 {
-    browseButton->onClick = nullptr;
-    for (auto* child : getChildren())
-        child->removeMouseListener(this);
     bpmFollower.reset();
     playbackFollower.reset();
     warpFollower.reset();
     syncFollower.reset();
-    letGoOfShownSample();
-}
-
-void QXVSamplerWaveform::letGoOfShownSample()
-{
-    if (thumbnail != nullptr)
-        thumbnail->source.reset();
-    auto held = std::move(shownSample);
-    shownSample.reset();
-    if (synthNode != nullptr)
-        synthNode->getContentHandler().freeOnPool(std::move(held));
-}
-
-bool QXVSamplerWaveform::hasSample() const
-{
-    return sampleHasData(shownSample);
 }
 
 void QXVSamplerWaveform::takeSample()
 {
-    std::shared_ptr<QXVInMemorySample> sample;
-    if (synthNode != nullptr)
-        sample = synthNode->getContentHandler().getHandedOverSamplerSample();
-    // The sample shown until now may have no other owner left: freeing a large
-    // one here would hold the message thread, so it goes to a pool thread
-    // once nothing here refers to it any more.
-    auto previous = std::move(shownSample);
-    shownSample.reset();
-    if (sampleHasData(sample))
+    showSample(synthNode != nullptr ? synthNode->getContentHandler().getHandedOverSamplerSample() : nullptr);
+    if (hasSample())
     {
-        shownSample = sample;
-        thumbnail->source = sample;
-        thumbnail->startSample = 0;
-        thumbnail->endSample = -1;
-        thumbnail->refresh();
-        thumbnail->repaint();
         markerGroup->sampleLengthSeconds =
-            static_cast<float>(sample->getLength()) / sample->getSampleRate();
+            static_cast<float>(shownSample->getLength()) / shownSample->getSampleRate();
         markerGroup->setShowLoopMarkers(playbackModeOf(synthNode) == 1 || playbackModeOf(synthNode) == 2);
         markerGroup->setVisible(!unisonPreview);
     }
     else
     {
-        shownSample.reset();
-        thumbnail->source.reset();
         markerGroup->sampleLengthSeconds = 0.0f;
         markerGroup->setVisible(false);
     }
@@ -235,8 +125,6 @@ void QXVSamplerWaveform::takeSample()
         markerGroup->tempoBpm = static_cast<float>(finiteOr(synthNode->nodeState.getProperty(flexBpmId, 120), 120.0));
     thumbnail->setVisible(!inactive && hasSample());
     repaint();
-    if (synthNode != nullptr)
-        synthNode->getContentHandler().freeOnPool(std::move(previous));
 }
 
 void QXVSamplerWaveform::onPropertyChanged(const juce::Identifier& property)
@@ -267,68 +155,9 @@ void QXVSamplerWaveform::handleMessage(const QXVMessage* message)
         takeSample();
 }
 
-bool QXVSamplerWaveform::isMouseOverViewOrChildren() const
-{
-    return isMouseOver(true);
-}
-
-void QXVSamplerWaveform::updateBrowseButtonVisibility()
-{
-    browseButton->setVisible(!inactive && isMouseOverViewOrChildren());
-}
-
-void QXVSamplerWaveform::mouseEnter(const juce::MouseEvent&)
-{
-    if (inactive)
-        return;
-    if (!browseButton->isVisible())
-        browseButton->setVisible(true);
-    dropIcon.setColour(juce::Colour(dropIconOverColour));
-    if (!hasSample())
-        repaint();
-}
-
-void QXVSamplerWaveform::mouseExit(const juce::MouseEvent&)
-{
-    if (inactive)
-        return;
-    if (!isMouseOverViewOrChildren())
-        browseButton->setVisible(false);
-    dropIcon.setColour(juce::Colour(dropIconColour));
-    if (!hasSample())
-        repaint();
-}
-
-void QXVSamplerWaveform::mouseDown(const juce::MouseEvent& e)
-{
-    if (inactive || hasSample() || e.eventComponent != this)
-        return;
-    if (auto* controls = dynamic_cast<QXVSamplerWaveformControls*>(getParentComponent()))
-        if (auto* panel = dynamic_cast<QXVSamplerPanel*>(controls->getParentComponent()))
-            panel->getSamplePicker().setBrowserOpen(true);
-}
-
-void QXVSamplerWaveform::showBrowseMenu()
-{
-    juce::Component::SafePointer<QXVSamplerWaveform> self(this);
-    QXVSampleImport::showBrowseMenu(getProcessorInterface(), *this, browseButton.get(), fileChooser,
-                                    [self](const juce::Array<juce::File>& files)
-                                    {
-                                        if (self != nullptr)
-                                            self->importChosenAudioFiles(files);
-                                    });
-}
-
-void QXVSamplerWaveform::importChosenAudioFiles(const juce::Array<juce::File>& files)
-{
-    QXVSampleImport::importChosenAudioFiles(getProcessorInterface(), files, onSampleLoaded);
-}
-
 void QXVSamplerWaveform::resized()
 {
-    browseButton->setBounds(getWidth() - 23, 5, 18, 18);
-    thumbnail->setBounds(getLocalBounds());
-    markerGroup->setBounds(getLocalBounds());
+    layOutSampleChildren();
 }
 
 void QXVSamplerWaveform::vBlankCallback(double)
@@ -553,16 +382,7 @@ QXVSamplerWaveformControls::QXVSamplerWaveformControls(QXVProcessorInterface* p,
                                                   playbackMode->getDropdownBase().getSelectedItemIndex() == 2);
     addAndMakeVisible(*waveform);
 
-    reverse = std::make_unique<QXVButton>(p);
-    reverse->setStyle(13);
-    if (auto* style = reverse->style.get())
-    {
-        style->setLabel("Reverse", juce::Colour(captionColour));
-        style->colourOff = juce::Colour(reverseOffColour);
-        style->colourOn = juce::Colour(reverseOnColour);
-        style->font = QXVFonts::inter10();
-    }
-    reverse->setClickingTogglesState(true);
+    reverse = QXVSampleStrip::makeTextToggle(p, "Reverse");
     reverse->attachToProperty(synthModule, "SamplerReverse");
     reverse->onClick = [this] { reverseClicked(); };
     reverse->onBoundValueChanged = [this] { reverseClicked(); };
@@ -634,29 +454,14 @@ float QXVSamplerWaveformControls::rootNoteValue(const juce::String& text)
 
 void QXVSamplerWaveformControls::reverseClicked()
 {
-    const bool on = reverse->getToggleState();
-    auto& thumbnail = waveform->getThumbnail();
-    if (thumbnail.reversed != on)
-    {
-        thumbnail.reversed = on;
-        thumbnail.refresh();
-        thumbnail.repaint();
-    }
-    const juce::String text = on ? "On" : "Off";
-    if (reverse->getButtonText() != text)
-    {
-        reverse->setButtonText(text);
-        reverse->repaint();
-    }
+    waveform->setReversed(reverse->getToggleState());
+    QXVSampleStrip::showToggleText(*reverse);
 }
 
 void QXVSamplerWaveformControls::updateTuningControls()
 {
-    const int mode = tuningMode->getDropdownBase().getSelectedItemIndex();
-    semitone->setVisible(mode == 0);
-    fixedNote->setVisible(mode == 1);
-    ratio->setVisible(mode == 2);
-    scaleOffset->setVisible(mode == 3);
+    QXVSampleStrip::showTuningReadout(tuningMode->getDropdownBase().getSelectedItemIndex(),
+                                      {semitone.get(), fixedNote.get(), ratio.get(), scaleOffset.get()});
     reverseClicked();
     waveform->getThumbnail().setVisible(!inactive && waveform->hasSample());
 }
@@ -664,17 +469,9 @@ void QXVSamplerWaveformControls::updateTuningControls()
 void QXVSamplerWaveformControls::setInactive(bool isInactive)
 {
     inactive = isInactive;
-    const float alpha = inactive ? inactiveChildAlpha : 1.0f;
-    for (auto* child : getChildren())
-        if (child->getAlpha() != alpha)
-            child->setAlpha(alpha);
-    waveform->setEnabled(!inactive);
-    waveform->inactive = inactive;
-    for (auto* child : waveform->getChildren())
-        child->setVisible(!inactive);
+    QXVSampleStrip::dimChildren(*this, inactive);
+    waveform->applyInactive(inactive);
     waveform->getMarkerGroup().setVisible(!inactive && waveform->hasSample() && !waveform->unisonPreview);
-    waveform->getThumbnail().setVisible(!inactive && waveform->hasSample());
-    waveform->getBrowseButton().setVisible(!inactive && waveform->isMouseOver(true));
     repaint();
 }
 

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "dsp/QXVUnison.h"
-#include "ui/sources/QXVSampleDropTarget.h"
-#include "ui/toolkit/QXVAudioThumbnail.h"
+#include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
-#include "ui/toolkit/QXVStartEndMarkerGroup.h"
-#include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +22,7 @@ class QXVInMemorySample;
 // button) or dropped on it; one file is imported and installed as the
 // sampler's sample in the background. Reads the synth node's display voice
 // and the heads the pool voices publish. Message thread.
-class QXVSamplerWaveform : public QXVComponent, public QXVSampleDropTarget
+class QXVSamplerWaveform : public QXVSampleDisplay
 {
 public:
     static constexpr juce::uint32 regionBottomColour = 0x408d7aff;
@@ -34,21 +31,10 @@ public:
     static constexpr juce::uint32 gridColour = 0xff6f788a;
     static constexpr juce::uint32 randomWindowColour = 0x290dcbe0;
     static constexpr juce::uint32 playHeadColour = 0xfff2f2f5;
-    static constexpr juce::uint32 dropIconColour = 0xff8d7aff;
-    static constexpr juce::uint32 dropIconOverColour = 0xffa68bfa;
 
     explicit QXVSamplerWaveform(QXVProcessorInterface* processorInterface);
     ~QXVSamplerWaveform() override;
 
-    // The component's processor (the drop target holds the same one).
-    QXVProcessorInterface* getProcessorInterface() const
-    {
-        return static_cast<const QXVComponent*>(this)->getProcessorInterface();
-    }
-
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
-    void mouseDown(const juce::MouseEvent& e) override;
     void paint(juce::Graphics&) override {}
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
@@ -57,50 +43,20 @@ public:
 
     // Takes the sampler's present sample into the thumbnail and the markers.
     void takeSample();
-    // Hands the shown sample to a pool thread to be let go of.
-    void letGoOfShownSample();
-    // Whether the sampler holds a sample with data.
-    bool hasSample() const;
-    // The sample the view shows (null when none).
-    const std::shared_ptr<QXVInMemorySample>& getShownSample() const noexcept { return shownSample; }
 
-    // Opens the browse menu ("Import Sample", "Import Pack").
-    void showBrowseMenu();
-    // The import of chosen files (also the drop's): one file is installed.
-    void importChosenAudioFiles(const juce::Array<juce::File>& files);
-
-    QXVStartEndMarkerGroup& getMarkerGroup() noexcept { return *markerGroup; }
-    QXVCachedAudioThumbnail& getThumbnail() noexcept { return *thumbnail; }
-    QXVButton& getBrowseButton() noexcept { return *browseButton; }
-    QXVSvg& getDropIcon() noexcept { return dropIcon; }
     juce::Rectangle<float> getDrawnRegion() const noexcept { return drawnRegion; }
-    int getPaintCount() const noexcept { return paintCount; }
-    int getFrameRepaints() const noexcept { return frameRepaints; }
-    QXVTessalyNode* getSynthNode() const noexcept { return synthNode; }
 
-    bool inactive = false;
     bool randomStartPreview = false;
     bool unisonPreview = false;
 
 private:
     class PropertyFollower;
     void onPropertyChanged(const juce::Identifier& property);
-    void updateBrowseButtonVisibility();
-    bool isMouseOverViewOrChildren() const;
     void drawPlayHeads(juce::Graphics& g, int w, int h);
 
-    QXVTessalyNode* synthNode = nullptr;
-    std::unique_ptr<QXVCachedAudioThumbnail> thumbnail;
-    std::unique_ptr<QXVStartEndMarkerGroup> markerGroup;
-    std::unique_ptr<QXVButton> browseButton;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<PropertyFollower> bpmFollower, playbackFollower, warpFollower, syncFollower;
-    std::shared_ptr<QXVInMemorySample> shownSample;
-    QXVSvg dropIcon;
     QXVUnison unisonPainter;
     juce::Rectangle<float> drawnRegion;
-    int paintCount = 0;
-    int frameRepaints = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVSamplerWaveform)
 };
@@ -111,7 +67,7 @@ private:
 class QXVSamplerWaveformControls : public QXVComponent
 {
 public:
-    static constexpr float inactiveChildAlpha = 77.0f / 255.0f;
+    static constexpr float inactiveChildAlpha = QXVSampleStrip::inactiveChildAlpha;
 
     QXVSamplerWaveformControls(QXVProcessorInterface* processorInterface, QXVSamplerPanel* panel);
     ~QXVSamplerWaveformControls() override;

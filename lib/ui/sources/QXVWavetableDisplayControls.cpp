@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
@@ -25,16 +26,7 @@ juce::Identifier propertyOf(int n, const char* suffix)
     return juce::Identifier("Wavetable" + juce::String(n) + suffix);
 }
 
-std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* processorInterface,
-                                                   const juce::String& caption)
-{
-    auto readout = std::make_unique<QXVValueReadoutSlider>(processorInterface);
-    readout->setFont(QXVFonts::inter10());
-    auto& look = readout->getLookAndFeelOfSlider();
-    look.caption = caption;
-    look.captionColour = juce::Colour(captionColour);
-    return readout;
-}
+using QXVSampleStrip::makeReadout;
 
 std::unique_ptr<QXVButton> makeSwitch(QXVProcessorInterface* processorInterface, const juce::String& label)
 {
