@@ -185,7 +185,7 @@ void routeTheNineSlots(QXVTessalyMainView& main, TessalyAudioProcessor& processo
     int next = 0;
     for (int t = 0; t < tiles.getNumDisplays(); ++t)
     {
-        const int k = tiles.getDisplay(t).getModulationSource();
+        const int k = tiles.getDisplay(t).getModulator();
         for (; next < QXVParameterManager::numParameters; ++next)
             if (parameters->getParameter(next)->isModulatable() && modulation->canAddModulation(next, k))
             {
@@ -256,7 +256,7 @@ void BM_EditorIdle(benchmark::State& state)
                 rig.post(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, 5);
                 if (variant != 2)
                     routeTheNineSlots(main, rig.processor);
-                const int lfo = main.getModulationToolbar().getSlotDisplays().getDisplay(2).getModulationSource();
+                const int lfo = main.getModulationToolbar().getSlotDisplays().getDisplay(2).getModulator();
                 if (variant == 1)
                     rig.post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, lfo);
                 tessaly::test::runMessageLoopFor(100);

@@ -156,7 +156,11 @@ const std::vector<std::string>& classesWithSheets()
         "QXVGranulatorPanel", "QXVGranularSamplerContentPopup", "QXVGrainShapeDisplay", "QXVSmartOscPanel",
         // modulation
         "QXVModMatrixView", "QXVADSRContainer", "QXVSynthEnvelopeFollowerContainer", "QXVWaveformDisplay",
-        "QXVClickableWavetableContainer", "QXVClickableWavetableComponent"};
+        "QXVClickableWavetableContainer", "QXVClickableWavetableComponent", "QXVModMatrixPanel",
+        "QXVModMatrixSelectionOverlay", "QXVModMatrixButton", "QXVModMatrixRow", "QXVModMatrixPropertySlider",
+        "QXVModMatrixSkewWidget", "QXVModulationDragSource", "QXVModResponse", "QXVSingleModDisplay",
+        "QXVMultiModDisplay", "QXVSingleADSRView", "QXVSingleCurveView",
+        "QXVSingleEnvFollowView", "QXVSingleMorphLFOView"};
     return classes;
 }
 

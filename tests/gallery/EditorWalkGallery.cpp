@@ -422,16 +422,16 @@ void modMatrix(EditorWalk& walk)
     // first oscillator's level, so that the lists have a row of it.
     auto& level = walk.main().getInstrumentView().getEngineArea().getOscillatorPanel(0).getLevelKnob();
     const int levelParameter = level.getKnob().getParameterIndex();
-    if (modulation->canAddModulation(levelParameter, tile.getModulationSource()))
+    if (modulation->canAddModulation(levelParameter, tile.getModulator()))
     {
-        modulation->addModulation(levelParameter, tile.getModulationSource(), true);
-        modulation->setModAmount(levelParameter, tile.getModulationSource(), 0.25f);
+        modulation->addModulation(levelParameter, tile.getModulator(), true);
+        modulation->setModAmount(levelParameter, tile.getModulator(), 0.25f);
     }
     walk.settle(40);
     const auto area = walk.main().getLocalArea(&tile, tile.getLocalBounds()).toFloat();
     juce::Path outline;
     outline.addRectangle(area);
-    matrix.setSelectedModulator(tile.getModulationSource(), area, outline);
+    matrix.setSelectedModulator(tile.getModulator(), area, outline);
     walk.post(N::OPEN_MOD_MATRIX);
     walk.capture("mod matrix modulator");
     walk.post(N::CLOSE_MOD_MATRIX);
@@ -511,7 +511,7 @@ void modulatorPopups(EditorWalk& walk)
         // The tile's preview posts the quick view for the modulator it shows
         // (the slot's member of that kind once its dropdown swapped it in,
         // else the first modulator of the kind).
-        const int shown = tile.getModulationSource();
+        const int shown = tile.getModulator();
         const bool swapped = processor.getAudioGraphManager()->getNodeType(shown + 3) == type;
         walk.post(N::SHOW_MODULATOR_QUICK_VIEW, swapped ? shown : ofType.front());
         walk.settle(60);

@@ -96,7 +96,7 @@ void ModMatrixEditor::open(Mode mode)
         const auto area = editor->getLocalArea(&tile, tile.getLocalBounds().toFloat());
         juce::Path outline;
         outline.addRoundedRectangle(area.reduced(0.5f), 8.0f);
-        state.setSelectedModulator(tile.getModulationSource(), area, outline);
+        state.setSelectedModulator(tile.getModulator(), area, outline);
         processor.getMessageManager()->postMessage(QXVMessageNames::OPEN_MOD_MATRIX, {}, {}, {}, {});
         break;
     }

@@ -288,44 +288,15 @@ TEST(EmbeddedResources, TheToolkitsResourcesAreEmbedded)
     }
 }
 
-// PENDING: resources that the modulation interface's views draw and that
-// come with those views (the tiles' kind icons, the matrix icons, arrows and
-// row plates, the envelope popup's plate). Remove each name once its file is
-// in resources/; the test fails for a name listed here that is embedded, so
-// the list empties as they arrive.
-const std::set<std::string>& pendingResources()
-{
-    static const std::set<std::string> names{
-        "Mod_Matrix_Row_Backplate_Enabled_png", "Mod_Matrix_Row_Backplate_Disabled_png",
-        "Mod_Matrix_Bipolar_Arrow_svg",         "Mod_Matrix_Unipolar_Arrow_svg",
-        "mod_matrix_curve_icon_svg",            "mod_matrix_envelope_icon_svg",
-        "mod_matrix_follower_icon_svg",         "mod_matrix_key_mods_icon_svg",
-        "mod_matrix_knob_icon_svg",             "mod_matrix_lfo_icon_svg",
-        "curve_icon_svg",                       "envelope_icon_svg",
-        "follow_icon_svg",                      "lfo_icon_svg",
-        "Tessaly_Envelope_Panel_Backplate_png",
-    };
-    return names;
-}
-
-// Every resource a view draws is embedded (but the pending ones above).
+// Every resource a view draws is embedded.
 TEST(EmbeddedResources, EveryResourceOfTheViewsIsEmbedded)
 {
-    std::string missing, arrived;
+    std::string missing;
     for (const char* identifier : viewResourceIdentifiers())
     {
         int size = 0;
-        const bool embedded = QXVBinaryData::getNamedResource(identifier, size) != nullptr && size > 0;
-        const bool pending = pendingResources().count(identifier) > 0;
-        if (!embedded && !pending)
+        if (QXVBinaryData::getNamedResource(identifier, size) == nullptr || size <= 0)
             missing += std::string(" ") + identifier;
-        if (embedded && pending)
-            arrived += std::string(" ") + identifier;
     }
     EXPECT_TRUE(missing.empty()) << "not embedded:" << missing;
-    EXPECT_TRUE(arrived.empty()) << "embedded now, remove from the pending list:" << arrived;
-    for (const auto& name : pendingResources())
-        EXPECT_TRUE(std::find(viewResourceIdentifiers().begin(), viewResourceIdentifiers().end(), name) !=
-                    viewResourceIdentifiers().end())
-            << name << " is no resource of the table";
 }
