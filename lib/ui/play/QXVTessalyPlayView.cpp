@@ -20,6 +20,8 @@
 
 #include <QXVBinaryData.h>
 
+#include <optional>
+
 namespace
 {
 constexpr juce::uint32 darkest = 0xff131619u;
@@ -149,6 +151,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     xyPads->setCallVBlankCallback(true);
     addAndMakeVisible(*xyPads);
 
+    lookupRetry.onRetry = [this] { refreshPresetInfo(); };
     xyPads->resetBlobPositions();
     refreshFavourite();
     analysePackImage();
@@ -159,6 +162,8 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
 
 QXVTessalyPlayView::~QXVTessalyPlayView()
 {
+    lookupRetry.stopTimer();
+    lookupRetry.onRetry = nullptr;
     unlistenAll();
     xyPadGroup = nullptr;
     macroGroups[0] = macroGroups[1] = nullptr;
@@ -289,54 +294,87 @@ std::pair<juce::String, juce::String> QXVTessalyPlayView::splitTitle(const juce:
     return {line1, line2};
 }
 
+QXVDBPreset QXVTessalyPlayView::storedPresetRecord() const
+{
+    auto* processor = getProcessorInterface();
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    QXVDBPreset record;
+    const auto meta = presets != nullptr ? presets->getPresetMeta() : QXVPresetMeta();
+    if (presets != nullptr && meta.uid != defaultUid)
+    {
+        // A preset file that is not in the database: shown from its record in the state.
+        const bool userFile = juce::File::isAbsolutePath(meta.path) &&
+                              juce::File(meta.path).isAChildOf(getPresetsFolder());
+        record.uuid = meta.uid.toStdString();
+        record.name = meta.name.toStdString();
+        record.display_name = record.name;
+        record.factory = !userFile;
+        record.pack_id = userFile ? std::string(QXVDefaultContent::USER_PACK_UUID) : meta.pack.toStdString();
+    }
+    else
+    {
+        record.uuid = defaultUid;
+        record.name = "Default";
+        record.display_name = record.name;
+        record.pack_id = QXVDefaultContent::USER_PACK_UUID;
+        record.factory = false;
+    }
+    return record;
+}
+
+void QXVTessalyPlayView::retryLater()
+{
+    if (!lookupRetry.isTimerRunning())
+        lookupRetry.startTimer(retryMs);
+}
+
 void QXVTessalyPlayView::refreshPresetInfo()
 {
     auto* processor = getProcessorInterface();
     auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
     auto* records = database != nullptr ? database->getRecords() : nullptr;
+
+    // The message thread never waits for the database's lock (a rebuild or a
+    // long job may hold it for seconds): while it is taken, the state's
+    // record stands in and the view reads again a moment later.
+    std::optional<juce::ScopedTryLock> held;
+    if (database != nullptr)
+    {
+        held.emplace(database->getAccess().getLock());
+        if (!held->isLocked())
+        {
+            if (presets != nullptr)
+                showStoredPresetInfo();
+            retryLater();
+            return;
+        }
+    }
+    lookupRetry.stopTimer();
+
+    // The reads, under the lock; the cover is decoded after it is let go.
     if (presets != nullptr)
     {
         const auto meta = presets->getPresetMeta();
-        if (meta.uid != defaultUid)
-        {
-            QXVDBPreset found;
-            if (records != nullptr && records->getRecord<QXVDBPreset>(meta.uid.toStdString(), found))
-                presetRecord = found;
-            else
-            {
-                // A preset file that is not in the database: shown from its record in the state.
-                const bool userFile = juce::File::isAbsolutePath(meta.path) &&
-                                      juce::File(meta.path).isAChildOf(getPresetsFolder());
-                presetRecord = QXVDBPreset();
-                presetRecord.uuid = meta.uid.toStdString();
-                presetRecord.name = meta.name.toStdString();
-                presetRecord.display_name = presetRecord.name;
-                presetRecord.factory = !userFile;
-                presetRecord.pack_id = userFile ? std::string(QXVDefaultContent::USER_PACK_UUID) : meta.pack.toStdString();
-            }
-        }
+        QXVDBPreset found;
+        if (meta.uid != defaultUid && records != nullptr &&
+            records->getRecord<QXVDBPreset>(meta.uid.toStdString(), found))
+            presetRecord = found;
         else
-        {
-            presetRecord = QXVDBPreset();
-            presetRecord.uuid = defaultUid;
-            presetRecord.name = "Default";
-            presetRecord.display_name = presetRecord.name;
-            presetRecord.pack_id = QXVDefaultContent::USER_PACK_UUID;
-            presetRecord.factory = false;
-        }
+            presetRecord = storedPresetRecord();
     }
+    refreshFavourite();
+    QXVDBPresetPack found;
+    const bool packFound = records != nullptr && !presetRecord.pack_id.empty() &&
+                           records->getRecord<QXVDBPresetPack>(presetRecord.pack_id, found);
+    held.reset();
 
     std::tie(titleLine1, titleLine2) = splitTitle(fromUtf8(presetRecord.display_name), QXVFonts::display20());
-    refreshFavourite();
-
     const auto previousPack = packRecord.uuid;
-    QXVDBPresetPack found;
-    if (records != nullptr && !presetRecord.pack_id.empty() &&
-        records->getRecord<QXVDBPresetPack>(presetRecord.pack_id, found))
+    if (packFound)
     {
         packRecord = found;
-        if (packRecord.uuid != previousPack || loadedArt == nullptr)
+        if (packRecord.uuid != previousPack || loadedArt == nullptr || packFromState)
             loadPackArt();
     }
     else
@@ -346,7 +384,41 @@ void QXVTessalyPlayView::refreshPresetInfo()
         packRecord.factory = false;
         loadPackArt();
     }
+    packFromState = false;
 
+    xyPads->resetBlobPositions();
+    repaint();
+}
+
+void QXVTessalyPlayView::showStoredPresetInfo()
+{
+    const auto stored = storedPresetRecord();
+    if (stored.uuid != presetRecord.uuid)
+    {
+        presetRecord = stored;
+        std::tie(titleLine1, titleLine2) = splitTitle(fromUtf8(presetRecord.display_name), QXVFonts::display20());
+        // Not known until the database answers.
+        favouriteButton->setToggleState(false, juce::dontSendNotification);
+    }
+    const bool userPack = presetRecord.pack_id == QXVDefaultContent::USER_PACK_UUID;
+    const bool packShown = (!packRecord.uuid.empty() && packRecord.uuid == presetRecord.pack_id) ||
+                           (userPack && packRecord.uuid.empty() && packRecord.name == "User");
+    if (!packShown)
+    {
+        // The user pack is what a missing record shows anyway; any other
+        // pack is known by its uuid (its cover comes without the database),
+        // and its name is drawn once it is read.
+        packRecord = QXVDBPresetPack();
+        if (userPack)
+            packRecord.name = "User";
+        else
+        {
+            packRecord.uuid = presetRecord.pack_id;
+            packRecord.factory = presetRecord.factory;
+        }
+        packFromState = true;
+        loadPackArt();
+    }
     xyPads->resetBlobPositions();
     repaint();
 }
@@ -390,8 +462,19 @@ void QXVTessalyPlayView::refreshFavourite()
     auto* processor = getProcessorInterface();
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
     auto* favourites = database != nullptr ? database->getFavorites() : nullptr;
-    const bool favourite = favourites != nullptr && !presetRecord.uuid.empty() && favourites->isFavorite(presetRecord);
-    favouriteButton->setToggleState(favourite, juce::dontSendNotification);
+    if (favourites == nullptr || presetRecord.uuid.empty())
+    {
+        favouriteButton->setToggleState(false, juce::dontSendNotification);
+        return;
+    }
+    // The heart keeps what it shows while the database's lock is taken.
+    const juce::ScopedTryLock held(favourites->getAccess()->getLock());
+    if (!held.isLocked())
+    {
+        retryLater();
+        return;
+    }
+    favouriteButton->setToggleState(favourites->isFavorite(presetRecord), juce::dontSendNotification);
 }
 
 void QXVTessalyPlayView::favouriteClicked()

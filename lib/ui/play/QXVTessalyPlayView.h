@@ -8,8 +8,10 @@
 #include "ui/play/QXVTessalyPlayViewXYPad.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // The editor's performance page: the loaded preset's title in large capitals
@@ -19,7 +21,9 @@
 // pack records, the palette and the backdrop that its children share through
 // the play-view interface, and re-reads the records on every layout and
 // preset load (the cover is decoded and analysed again only when it changed).
-// Message thread only.
+// It never waits for the database's lock: while another thread holds it, the
+// loaded preset's record in the state stands in and the view reads again a
+// moment later. Message thread only.
 class QXVTessalyPlayView : public QXVComponent, public QXVPlayViewState
 {
 public:
@@ -36,8 +40,11 @@ public:
     void handleMessage(const QXVMessage* message) override;
 
     // Re-reads the loaded preset's record, its title lines, the heart and the
-    // pack (whose cover loads when the pack changed or has no record).
+    // pack (whose cover loads when the pack changed or has no record). With
+    // the database's lock taken, shows what the state stores and asks again.
     void refreshPresetInfo();
+    // True while a read that the database's lock kept from the view is owed.
+    bool isWaitingForTheDatabase() const noexcept { return lookupRetry.isTimerRunning(); }
     // Loads the pack's cover (or the built-in one) and analyses it, unless
     // the file, its modification time and the pack are the ones loaded last.
     void loadPackArt();
@@ -79,6 +86,25 @@ private:
     void stepClicked(int step);
     void shuffleClicked();
     void refreshFavourite();
+    // The loaded preset as the state describes it, without the database.
+    QXVDBPreset storedPresetRecord() const;
+    // The busy database's stand-in: the state's record, the heart kept for
+    // an unchanged preset, the pack known by its uuid only.
+    void showStoredPresetInfo();
+    void retryLater();
+
+    // Reads again what the database's lock kept from the view.
+    struct LookupRetry : ::QXVTimer
+    {
+        std::function<void()> onRetry;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (onRetry)
+                onRetry();
+        }
+    };
+    static constexpr int retryMs = 250;
 
     std::unique_ptr<QXVTessalyPlayViewMacroGroup> macroGroup1, macroGroup2;
     std::unique_ptr<QXVTessalyPlayViewPackArt> packArt;
@@ -89,6 +115,8 @@ private:
     QXVDBPreset presetRecord;
     juce::String titleLine1, titleLine2;
     juce::Image logo;
+    LookupRetry lookupRetry;
+    bool packFromState = false; // the pack shown is not yet read from the database
 
     // What the cover loaded last came from.
     struct LoadedArt
