@@ -8,8 +8,6 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
-#include <QXVBinaryData.h>
-
 #include <algorithm>
 
 namespace
@@ -22,6 +20,11 @@ bool isModulationSource(int k) noexcept
     return k >= 0 && k < QXVModulatorPopupView::numModulationSources;
 }
 } // namespace
+
+const char QXVModulatorPopupView::closeIconSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20" fill="none">)"
+    R"(<path d="M5 5L10 9.99914L15 5L5 15L10.0004 10L15 15" stroke="white" stroke-linecap="round" )"
+    R"(stroke-linejoin="round"/></svg>)";
 
 QXVModulatorPopupView::QXVModulatorPopupView(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
@@ -36,8 +39,7 @@ QXVModulatorPopupView::QXVModulatorPopupView(QXVProcessorInterface* processorInt
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
     closeButton->setStyle(3);
-    closeButton->style->icon =
-        QXVSvg(QXVBinaryData::bottom_close_icon_svg, QXVBinaryData::bottom_close_icon_svgSize);
+    closeButton->style->icon = QXVSvg(closeIconSvg, sizeof(closeIconSvg) - 1);
     closeButton->style->colourOff = juce::Colour(closeIconColour);
     closeButton->style->colourOffOver = juce::Colour(closeIconHoverColour);
     closeButton->setClickingTogglesState(false);
@@ -62,25 +64,22 @@ void QXVModulatorPopupView::showModulator(int k)
     const int nodeType = graph != nullptr ? graph->getNodeType(moduleNumber) : -1;
 
     shownModulator = k;
-    auto content = createModulatorView(k, moduleNumber, nodeType);
-    jassert(content != nullptr);
     if (contentView != nullptr)
         removeChildComponent(contentView.get());
-    contentView = std::move(content);
-    if (contentView != nullptr)
-    {
-        // Behind the cross, which stays in front.
-        addAndMakeVisible(*contentView, 0);
-    }
+    // The old view goes as the new one takes its place.
+    contentView = createModulatorView(k, moduleNumber, nodeType);
+    if (contentView == nullptr)
+        return;
+    // Behind the cross, which stays in front.
+    addAndMakeVisible(*contentView, 0);
     setVisible(true);
-    resized();
 
     if (auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr)
         modulation->getHighlightState().setSelectedModulator(k);
     rememberInQuickView(k);
-    storePopupModule(moduleNumber);
     if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::MODULATOR_POPUP_OPENED, k, {}, {}, {});
+    resized();
 }
 
 void QXVModulatorPopupView::closePopup()
@@ -102,9 +101,17 @@ void QXVModulatorPopupView::closePopup()
     if (auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr)
         modulation->getHighlightState().resetSelectedModulator();
     setQuickViewEntry(-1);
-    storePopupModule(-1);
     if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::MODULATOR_POPUP_CLOSED, {}, {}, {}, {});
+}
+
+void QXVModulatorPopupView::setVisible(bool shouldBeVisible)
+{
+    if (shownModulator.has_value() && isModulationSource(*shownModulator))
+        storePopupModule(*shownModulator + 3);
+    else
+        storePopupModule(shouldBeVisible ? getDefaultModuleNumber() : -1);
+    QXVComponent::setVisible(shouldBeVisible);
 }
 
 void QXVModulatorPopupView::resized()
@@ -121,11 +128,10 @@ void QXVModulatorPopupView::handleMessage(const QXVMessage* message)
     const auto& name = message->name;
     if (name == QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW)
     {
-        const bool wasShowing = isVisible() && shownModulator.has_value();
-        const auto before = shownModulator;
-        showQuickView(static_cast<int>(message->value1), static_cast<int>(message->value2) == 1);
-        // A request that closed the popup or changed nothing ends here.
-        if (!isVisible() || (wasShowing && before == shownModulator))
+        const juce::var& keep = message->value2;
+        const bool keepOpen = !keep.isVoid() && !keep.isUndefined() && static_cast<int>(keep) == 1;
+        // A request for the source on show ends here, closed or kept open.
+        if (showQuickView(static_cast<int>(message->value1), keepOpen))
             return;
     }
     else if (name == QXVMessageNames::MODULATOR_SLOT_NODE_SWAPPED)
@@ -134,30 +140,35 @@ void QXVModulatorPopupView::handleMessage(const QXVMessage* message)
         followPresetLoad();
     else if (name == QXVMessageNames::CLOSE_MODULATOR_POPUP)
         closePopup();
-    handleAdditionalMessage(*message);
+    handleOtherMessage(*message);
 }
 
-void QXVModulatorPopupView::handleAdditionalMessage(const QXVMessage&) {}
+void QXVModulatorPopupView::handleOtherMessage(const QXVMessage&) {}
 
-void QXVModulatorPopupView::showQuickView(int k, bool keepOpen)
+bool QXVModulatorPopupView::showQuickView(int k, bool keepOpen)
 {
     if (!isModulationSource(k))
-        return;
-    const bool showingK = isVisible() && shownModulator == k;
-    if (showingK)
+        return false;
+    if (isVisible() && shownModulator == k)
     {
         // The same source again toggles the popup, unless asked to keep it.
         if (!keepOpen)
             closePopup();
-        return;
+        return true;
     }
+    // A source kept behind another page is shown again, as any other.
     showModulator(k);
+    if (contentView == nullptr)
+        return false;
+    // "panel_opened" goes to the session's record of the interface, not to the back-end.
     auto* processor = getProcessorInterface();
     if (auto* analytics = processor != nullptr ? processor->getAnalyticsManager() : nullptr)
-        analytics->postEvent("panel_opened",
-                             nlohmann::json{{"name", contentView != nullptr
-                                                         ? contentView->getName().toStdString()
-                                                         : std::string()}});
+    {
+        const auto id = contentView->getComponentID().isNotEmpty() ? contentView->getComponentID()
+                                                                   : contentView->getName();
+        analytics->trackInterfaceEvent("panel_opened", nlohmann::json{{"name", id.toStdString()}});
+    }
+    return false;
 }
 
 void QXVModulatorPopupView::followSwappedNode(int oldModule, int newModule)
@@ -184,7 +195,7 @@ void QXVModulatorPopupView::followPresetLoad()
         return;
     const int module = *shownModulator + 3;
     const int group = graph->getNodeProcessorGroup(module);
-    if (group < 0)
+    if (group < 0 || group == QXVAudioGraphManagerInterface::noProcessorGroup)
         return;
     const int selected = graph->getSelectedModuleOfGroup(group);
     if (selected != module && isModulationSource(selected - 3))

@@ -6,13 +6,18 @@
 #include <memory>
 #include <optional>
 
-// The popup over the bottom panel that shows one modulation source (0 to 46)
-// at a time: a content view that the product popup makes for the source's
-// node, filling the popup, and a close cross in its top right corner in
-// front of it. Opening selects the source in the highlight state, records it
-// in the session ("MOD_POPUP_NODE_ID", module number) and in the quick-view
-// state, and posts MODULATOR_POPUP_OPENED; closing undoes all of that and
-// posts MODULATOR_POPUP_CLOSED. Clicks go to the children only. Message thread.
+// The quick view: the popup over the bottom panel that shows one modulation
+// source (0 to 46) at a time: a content view that the product popup makes for
+// the source's node, filling the popup, and a close cross in its top right
+// corner in front of it. Opening selects the source in the highlight state
+// and the quick-view state and posts MODULATOR_POPUP_OPENED; closing undoes
+// that and posts MODULATOR_POPUP_CLOSED. Every setVisible records the source
+// in the session's "MOD_POPUP_NODE_ID" (its module number, kept while the
+// popup is only hidden; -1 once closed), from which a page switch or a new
+// editor reopens it. A quick-view request for the source on show closes the
+// popup, unless it asks to keep it open. It follows its slot when the slot
+// swaps its modulator or a preset selects another one. Clicks go to the
+// children only. Message thread.
 class QXVModulatorPopupView : public QXVComponent
 {
 public:
@@ -38,13 +43,20 @@ public:
     juce::Component* getContentView() const noexcept { return contentView.get(); }
     QXVButton& getCloseButton() noexcept { return *closeButton; }
 
+    // Writes the shown source's module number (a hidden popup keeps it), or
+    // else the default module when shown and -1 when hidden, into
+    // "MOD_POPUP_NODE_ID", then shows or hides the popup.
+    void setVisible(bool shouldBeVisible) override;
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
 
+    // The cross's icon: a 20 x 20 inline SVG.
+    static const char closeIconSvg[];
+
 protected:
-    // After the base's own handling of a message (a quick-view request that
-    // closed the popup or changed nothing is not passed on).
-    virtual void handleAdditionalMessage(const QXVMessage& message);
+    // After the base's own handling of every message but a quick-view request
+    // for the source on show.
+    virtual void handleOtherMessage(const QXVMessage& message);
     // The module the popup stands for when it is shown without a source.
     virtual int getDefaultModuleNumber() = 0;
     // The content for source k: module k + 3 and that node's type (-1 when the
@@ -59,7 +71,8 @@ protected:
     void rememberInQuickView(int k);
 
 private:
-    void showQuickView(int k, bool keepOpen);
+    // Returns whether the request was for the source on show.
+    bool showQuickView(int k, bool keepOpen);
     void followSwappedNode(int oldModule, int newModule);
     void followPresetLoad();
 

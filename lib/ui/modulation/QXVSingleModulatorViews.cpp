@@ -5,8 +5,11 @@
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/QXVParameter.h"
+#include "managers/QXVSessionInfo.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
+#include "parameters/QXVSyncRates.h"
 #include "parameters/QXVTextToValue.h"
+#include "parameters/QXVValueConversions.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVADSRContainer.h"
@@ -15,95 +18,93 @@
 #include "ui/modulation/QXVWaveformDisplay.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
 
-QXVSingleModulatorView::QXVSingleModulatorView(QXVProcessorInterface* p, const juce::String& name, int module,
-                                               const void* backgroundData, size_t backgroundSize)
+#include <cmath>
+
+QXVSingleModulatorView::QXVSingleModulatorView(QXVProcessorInterface* p, const juce::String& componentId, int module,
+                                               const void* backplateData, size_t backplateSize)
     : QXVComponent(p), moduleNumber(module)
 {
-    setName(name);
-    if (backgroundData != nullptr && backgroundSize > 0)
-    {
-        background.setSource(juce::ImageCache::getFromMemory(backgroundData, static_cast<int>(backgroundSize)));
-        hasBackground = true;
-    }
+    setName(componentId);
+    setComponentID(componentId);
+    if (backplateData != nullptr && backplateSize > 0)
+        background.setSource(juce::ImageCache::getFromMemory(backplateData, static_cast<int>(backplateSize)));
 }
 
-QXVSingleModulatorView::~QXVSingleModulatorView()
-{
-    editor.reset();
-}
-
-void QXVSingleModulatorView::setEditor(std::unique_ptr<juce::Component> newEditor)
-{
-    editor = std::move(newEditor);
-    if (editor != nullptr)
-    {
-        addAndMakeVisible(*editor);
-        editor->setBounds(getLocalBounds());
-    }
-}
+QXVSingleModulatorView::~QXVSingleModulatorView() = default;
 
 void QXVSingleModulatorView::paint(juce::Graphics& g)
 {
-    if (hasBackground)
+    // Zero width or height draws nothing and makes nothing.
+    if (getWidth() > 0 && getHeight() > 0)
         background.draw(g, getLocalBounds().toFloat());
-}
-
-void QXVSingleModulatorView::resized()
-{
-    if (editor != nullptr)
-        editor->setBounds(getLocalBounds());
 }
 
 //==============================================================================
 QXVSingleADSRView::QXVSingleADSRView(QXVProcessorInterface* p, int module)
-    : QXVSingleModulatorView(p, "Envelope", module, nullptr, 0)
+    : QXVSingleModulatorView(p, "Envelope", module, QXVBinaryData::Tessaly_Envelope_Panel_Backplate_png,
+                             static_cast<size_t>(QXVBinaryData::Tessaly_Envelope_Panel_Backplate_pngSize))
 {
-    auto editor = std::make_unique<QXVADSRContainer>(p);
-    container = editor.get();
-    setEditor(std::move(editor));
+    container = std::make_unique<QXVADSRContainer>(p);
+    addAndMakeVisible(*container);
     container->bindToModule(module);
+}
+
+QXVSingleADSRView::~QXVSingleADSRView() = default;
+
+void QXVSingleADSRView::resized()
+{
+    container->setBounds(getLocalBounds());
 }
 
 QXVSingleCurveView::QXVSingleCurveView(QXVProcessorInterface* p, int k, int module)
     : QXVSingleModulatorView(p, "Curve", module, QXVBinaryData::Tessaly_Curve_Panel_Backplate_png,
                              static_cast<size_t>(QXVBinaryData::Tessaly_Curve_Panel_Backplate_pngSize))
 {
-    auto editor = std::make_unique<QXVClickableWavetableContainer_Synth>(p);
-    container = editor.get();
-    setEditor(std::move(editor));
+    container = std::make_unique<QXVClickableWavetableContainer_Synth>(p);
+    addAndMakeVisible(*container);
     container->setModulatorID(k);
+}
+
+QXVSingleCurveView::~QXVSingleCurveView() = default;
+
+void QXVSingleCurveView::resized()
+{
+    container->setBounds(getLocalBounds());
 }
 
 QXVSingleEnvFollowView::QXVSingleEnvFollowView(QXVProcessorInterface* p, int module)
     : QXVSingleModulatorView(p, "Follower", module, QXVBinaryData::Tessaly_Follower_Panel_Backplate_png,
                              static_cast<size_t>(QXVBinaryData::Tessaly_Follower_Panel_Backplate_pngSize))
 {
-    auto editor = std::make_unique<QXVSynthEnvelopeFollowerContainer>(p);
-    container = editor.get();
-    setEditor(std::move(editor));
+    container = std::make_unique<QXVSynthEnvelopeFollowerContainer>(p);
+    addAndMakeVisible(*container);
     container->bindToModule(module);
 }
 
-QXVSingleMorphLFOView::QXVSingleMorphLFOView(QXVProcessorInterface* p, int module)
-    : QXVSingleModulatorView(p, "LFO", module, QXVBinaryData::Tessaly_LFO_Panel_Backplate_png,
-                             static_cast<size_t>(QXVBinaryData::Tessaly_LFO_Panel_Backplate_pngSize))
+QXVSingleEnvFollowView::~QXVSingleEnvFollowView() = default;
+
+void QXVSingleEnvFollowView::resized()
 {
-    auto editor = std::make_unique<Controls>(p, module);
-    controls = editor.get();
-    setEditor(std::move(editor));
+    container->setBounds(getLocalBounds());
 }
 
 //==============================================================================
 namespace
 {
 constexpr juce::uint32 captionColour = 0xffa6aec0u;
-constexpr int fadeNeutral = 31;
+
+// The rate mode menu's arrow: an 11 x 6 chevron.
+const char chevronSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="11" height="6" viewBox="0 0 11 6" fill="none">)"
+    R"(<path d="M10.25 0.75L5.5 5.25L0.75 0.75" stroke="#B3A4FF" stroke-width="0.75" )"
+    R"(stroke-linecap="round" stroke-linejoin="round"/></svg>)";
 
 template <typename Converter>
 void setUpReadout(QXVValueReadoutSlider& readout, double end, double step, const juce::String& caption)
@@ -125,38 +126,39 @@ void setTip(QXVValueReadoutSlider& readout, const juce::String& tip)
     readout.getLabel().setTooltip(tip);
     readout.getSlider().setTooltip(tip);
 }
+
+QXVSynthMorphingLFONode* lfoNode(QXVProcessorInterface* p, int module)
+{
+    auto* graph = p != nullptr ? p->getAudioGraphManager() : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVSynthMorphingLFONode*>(graph->getNode(module)) : nullptr;
+}
+
+QXVParameter* nodeParameter(QXVSynthMorphingLFONode* node, size_t row)
+{
+    if (node == nullptr || node->parameterHandler == nullptr || row >= node->parameterHandler->parameters.size())
+        return nullptr;
+    return node->parameterHandler->parameters[row];
+}
 } // namespace
 
-QXVSingleMorphLFOView::Controls::Controls(QXVProcessorInterface* p, int module) : QXVComponent(p)
+QXVSingleMorphLFOView::QXVSingleMorphLFOView(QXVProcessorInterface* p, int module)
+    : QXVSingleModulatorView(p, "LFO", module, QXVBinaryData::Tessaly_LFO_Panel_Backplate_png,
+                             static_cast<size_t>(QXVBinaryData::Tessaly_LFO_Panel_Backplate_pngSize))
 {
     const auto& texts = QXVHelpTexts::lfo();
     const auto& shared = QXVHelpTexts::modulationControls();
-    auto* graph = p != nullptr ? p->getAudioGraphManager() : nullptr;
-    auto* node = graph != nullptr ? dynamic_cast<QXVSynthMorphingLFONode*>(graph->getNode(module)) : nullptr;
+    auto* node = lfoNode(p, module);
 
-    const auto makeKnob = [&](const juce::String& tip, size_t parameter)
+    rateModeMenu = std::make_unique<QXVDropdown>(p);
+    rateModeMenu->setStyle(QXVDropdown::FlatTextWithLabel);
     {
-        auto knob = std::make_unique<QXVKnobContainer>(p);
-        knob->setStyle(3);
-        knob->getKnob().setTooltip(tip);
-        if (node != nullptr && parameter < node->parameterHandler->parameters.size())
-            if (auto* row = node->parameterHandler->parameters[parameter])
-                knob->attachToParameter(row->getGlobalIndex());
-        addAndMakeVisible(*knob);
-        return knob;
-    };
-    rateKnob = makeKnob(texts.lfoRate, 0);
-    shapeKnob = makeKnob(texts.lfoShape, 1);
-    randomiseKnob = makeKnob(texts.lfoRandomize, 2);
-    levelKnob = makeKnob(shared.level, 3);
-
-    rateModeDropdown = std::make_unique<QXVDropdown>(p);
-    rateModeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
-    rateModeDropdown->getStyle().font = QXVFonts::inter10();
-    rateModeDropdown->_updateLookAndFeel();
-    rateModeDropdown->getDropdownBase().useItemIds = true; // the property holds the item ids
-    {
-        auto& menu = *rateModeDropdown->getDropdownBase().getRootMenu();
+        auto& style = rateModeMenu->getStyle();
+        style.font = QXVFonts::inter10();
+        style.textJustification = juce::Justification::centred;
+        style.dropArrowSvg = {chevronSvg, sizeof(chevronSvg) - 1};
+        style.drawDropArrow = true;
+        rateModeMenu->_updateLookAndFeel();
+        auto& menu = *rateModeMenu->getDropdownBase().getRootMenu();
         menu.addItem(1, "Hz");
         menu.addSeparator();
         menu.addItem(2, "Sync");
@@ -164,20 +166,27 @@ QXVSingleMorphLFOView::Controls::Controls(QXVProcessorInterface* p, int module) 
         menu.addItem(4, "Triplet");
         menu.addItem(5, "Dotted");
     }
-    rateModeDropdown->getDropdownBase().setTooltip(texts.rateMode);
-    addAndMakeVisible(*rateModeDropdown);
+    rateModeMenu->getDropdownBase().setTooltip(texts.rateMode);
 
-    triggerDropdown = std::make_unique<QXVDropdown>(p);
-    triggerDropdown->setStyle(QXVDropdown::DarkMini);
-    triggerDropdown->getDropdownBase().useItemIds = true;
+    triggerMenu = std::make_unique<QXVDropdown>(p);
+    triggerMenu->setStyle(QXVDropdown::DarkMini);
     {
-        auto& menu = *triggerDropdown->getDropdownBase().getRootMenu();
+        auto& menu = *triggerMenu->getDropdownBase().getRootMenu();
         menu.addItem(1, "Free");
         menu.addItem(2, "Trigger");
         menu.addItem(3, "One-Shot");
     }
-    triggerDropdown->getDropdownBase().setTooltip(shared.triggerMode);
-    addAndMakeVisible(*triggerDropdown);
+    triggerMenu->getDropdownBase().setTooltip(shared.triggerMode);
+
+    const auto makeKnob = [p](const juce::String& tip)
+    {
+        auto knob = std::make_unique<QXVKnobContainer>(p);
+        knob->setStyle(3);
+        knob->getKnob().setTooltip(tip);
+        return knob;
+    };
+    rateKnob = makeKnob(texts.lfoRate);
+    shapeKnob = makeKnob(texts.lfoShape);
 
     snapButton = std::make_unique<QXVButton>(p);
     snapButton->setStyle(12);
@@ -186,48 +195,72 @@ QXVSingleMorphLFOView::Controls::Controls(QXVProcessorInterface* p, int module) 
     if (auto* style = snapButton->style.get())
         style->font = QXVFonts::inter10();
     snapButton->setTooltip(texts.shapeSnap);
-    addAndMakeVisible(*snapButton);
 
-    display = std::make_unique<QXVWaveformDisplay>(p);
-    addAndMakeVisible(*display);
+    randomizeKnob = makeKnob(texts.lfoRandomize);
+    levelKnob = makeKnob(shared.level);
 
-    phaseReadout = std::make_unique<QXVValueReadoutSlider>(p);
-    setUpReadout<QXVTextToValue_Degrees>(*phaseReadout, 1.0, 0.0, "Phase");
-    phaseReadout->resetValue = 0.0f;
-    setTip(*phaseReadout, texts.phase);
-    addAndMakeVisible(*phaseReadout);
+    waveformDisplay = std::make_unique<QXVWaveformDisplay>(p);
 
-    fadeReadout = std::make_unique<QXVValueReadoutSlider>(p);
-    setUpReadout<QXVTextToValue_SyncRateBipolarInverted>(*fadeReadout, 62.0, 1.0, "Fade In");
-    fadeReadout->resetValue = static_cast<float>(fadeNeutral);
-    setTip(*fadeReadout, texts.fade);
-    addAndMakeVisible(*fadeReadout);
+    phaseSlider = std::make_unique<QXVValueReadoutSlider>(p);
+    setUpReadout<QXVTextToValue_Degrees>(*phaseSlider, 1.0, 0.0, "Phase");
+    phaseSlider->resetValue = 0.0f;
+    setTip(*phaseSlider, texts.phase);
 
-    // Bindings: the display follows the node's shape; the rest its settings.
-    display->setModuleNumber(module);
-    rateModeDropdown->getDropdownBase().attachToProperty(module, "RateTessalyMapping");
+    fadeSlider = std::make_unique<QXVValueReadoutSlider>(p);
+    setUpReadout<QXVTextToValue_SyncRateBipolarInverted>(*fadeSlider, 62.0, 1.0, "Fade In");
+    fadeSlider->resetValue = static_cast<float>(noFadeEntry);
+    setTip(*fadeSlider, texts.fade);
+
+    for (juce::Component* child :
+         {static_cast<juce::Component*>(rateModeMenu.get()), static_cast<juce::Component*>(triggerMenu.get()),
+          static_cast<juce::Component*>(rateKnob.get()), static_cast<juce::Component*>(shapeKnob.get()),
+          static_cast<juce::Component*>(snapButton.get()), static_cast<juce::Component*>(randomizeKnob.get()),
+          static_cast<juce::Component*>(levelKnob.get()), static_cast<juce::Component*>(waveformDisplay.get()),
+          static_cast<juce::Component*>(phaseSlider.get()), static_cast<juce::Component*>(fadeSlider.get())})
+        addAndMakeVisible(*child);
+
+    // Bindings: the knobs to the node's four rows (the rate's range follows
+    // its mapping), the rest to the node's settings. The two menus store the
+    // position of the chosen item, as the node reads them.
+    const std::pair<QXVKnobContainer*, size_t> knobs[] = {
+        {rateKnob.get(), QXVSynthMorphingLFONode::rateRow},
+        {shapeKnob.get(), QXVSynthMorphingLFONode::shapeRow},
+        {randomizeKnob.get(), QXVSynthMorphingLFONode::randomizeRow},
+        {levelKnob.get(), QXVSynthMorphingLFONode::levelRow}};
+    for (const auto& [knob, row] : knobs)
+        if (auto* parameter = nodeParameter(node, row))
+            knob->attachToParameter(parameter->getGlobalIndex());
+    waveformDisplay->setModuleNumber(module);
+    rateModeMenu->getDropdownBase().attachToProperty(module, "RateTessalyMapping");
     snapButton->attachToProperty(module, "ShapeTessalyMapping");
-    phaseReadout->attachToProperty(module, "PhaseOffset");
-    fadeReadout->attachToProperty(module, "TriggerFade");
-    triggerDropdown->getDropdownBase().attachToProperty(module, "TriggerMode");
+    phaseSlider->attachToProperty(module, "PhaseOffset");
+    fadeSlider->attachToProperty(module, "TriggerFade");
+    triggerMenu->getDropdownBase().attachToProperty(module, "TriggerMode");
 
-    triggerDropdown->getDropdownBase().onChange = [this] { refreshFadeReadout(); };
-    for (auto* readout : {phaseReadout.get(), fadeReadout.get()})
+    triggerMenu->getDropdownBase().onChange = [this] { updateFadeControl(); };
+    auto& phase = phaseSlider->getSlider();
+    phase.onValueChange = [this] { previewPhase(previewDragging); };
+    phase.onDragStart = [this] { previewPhase(true); };
+    phase.onDragEnd = [this] { previewPhase(false); };
+    phaseSlider->onAfterReset = [this] { previewPhase(previewDragging); };
+    auto& fade = fadeSlider->getSlider();
+    fade.onValueChange = [this]
     {
-        auto& slider = readout->getSlider();
-        slider.onValueChange = [this] { refreshFadeReadout(); updatePreview(true); };
-        slider.onDragStart = [this] { updatePreview(true); };
-        slider.onDragEnd = [this] { updatePreview(false); };
-        readout->onAfterReset = [this] { refreshFadeReadout(); };
-    }
-    refreshFadeReadout();
+        previewFade(previewDragging);
+        updateFadeControl();
+    };
+    fade.onDragStart = [this] { previewFade(true); };
+    fade.onDragEnd = [this] { previewFade(false); };
+    fadeSlider->onAfterReset = [this] { updateFadeControl(); };
+
+    updateFadeControl();
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
 }
 
-QXVSingleMorphLFOView::Controls::~Controls()
+QXVSingleMorphLFOView::~QXVSingleMorphLFOView()
 {
-    triggerDropdown->getDropdownBase().onChange = nullptr;
-    for (auto* readout : {phaseReadout.get(), fadeReadout.get()})
+    triggerMenu->getDropdownBase().onChange = nullptr;
+    for (auto* readout : {phaseSlider.get(), fadeSlider.get()})
     {
         auto& slider = readout->getSlider();
         slider.onValueChange = nullptr;
@@ -235,58 +268,77 @@ QXVSingleMorphLFOView::Controls::~Controls()
         slider.onDragEnd = nullptr;
         readout->onAfterReset = nullptr;
     }
-    fadeReadout.reset();
-    phaseReadout.reset();
-    display.reset();
-    snapButton.reset();
-    triggerDropdown.reset();
-    rateModeDropdown.reset();
-    levelKnob.reset();
-    randomiseKnob.reset();
-    shapeKnob.reset();
-    rateKnob.reset();
+    // The display first: nothing draws the previews of controls already gone.
+    waveformDisplay.reset();
 }
 
-void QXVSingleMorphLFOView::Controls::refreshFadeReadout()
+void QXVSingleMorphLFOView::updateFadeControl()
 {
-    fadeReadout->setEnabled(triggerDropdown->getDropdownBase().getSelectedId() != 1);
-    const auto name = fadeReadout->getSlider().getValue() >= fadeNeutral ? "Fade In" : "Fade Out";
-    if (fadeReadout->getName() != name)
+    fadeSlider->setEnabled(triggerMenu->getDropdownBase().getSelectedId() != 1);
+    const auto name = fadeSlider->getSlider().getValue() >= noFadeEntry ? "Fade In" : "Fade Out";
+    if (fadeSlider->getName() != name)
     {
-        fadeReadout->setName(name);
-        fadeReadout->getLookAndFeelOfSlider().caption = name;
-        fadeReadout->repaint();
+        fadeSlider->setName(name);
+        fadeSlider->getLookAndFeelOfSlider().caption = name;
+        fadeSlider->getLookAndFeelOfSlider().captionColour = juce::Colour(captionColour);
+        fadeSlider->repaint();
     }
 }
 
-void QXVSingleMorphLFOView::Controls::updatePreview(bool active)
+float QXVSingleMorphLFOView::fadeRatio() const
 {
-    const bool dragging = active && (phaseReadout->getSlider().isMouseButtonDown() ||
-                                     fadeReadout->getSlider().isMouseButtonDown());
-    const float fade = static_cast<float>(fadeReadout->getSlider().getValue());
-    display->setPreview(dragging, static_cast<float>(phaseReadout->getSlider().getValue()),
-                        (fade - static_cast<float>(fadeNeutral)) / static_cast<float>(fadeNeutral));
+    auto* p = getProcessorInterface();
+    auto* node = lfoNode(p, moduleNumber);
+    auto* rate = nodeParameter(node, QXVSynthMorphingLFONode::rateRow);
+    if (rate == nullptr)
+        return 0.0f;
+    // The tempo the node runs at: the host's times the session's scalar.
+    double scalar = 1.0;
+    if (auto* session = p->getSessionInfo())
+        scalar = session->getBpmScalar();
+    const double bpm = effectiveBpm(static_cast<double>(p->getHostBpm()) * scalar);
+
+    const double period = mappedValueToSeconds(rate->getPlainValue(), rate->getActiveRange().converterName, bpm);
+    const double fadeValue = fadeSlider->getSlider().getValue();
+    const int entry = std::isfinite(fadeValue) ? static_cast<int>(std::lround(fadeValue)) : noFadeEntry;
+    const double fade = bipolarInvertedSyncRateToSeconds(1.0, entry, bpm);
+    if (!(std::isfinite(fade) && std::isfinite(period)) || fade == 0.0 || period == 0.0 || 1.0 / period == 0.0)
+        return 0.0f;
+    return static_cast<float>(fade / period);
 }
 
-void QXVSingleMorphLFOView::Controls::handleMessage(const QXVMessage* message)
+void QXVSingleMorphLFOView::previewPhase(bool dragging)
+{
+    previewDragging = dragging;
+    waveformDisplay->setPreview(dragging, static_cast<float>(phaseSlider->getSlider().getValue()),
+                                waveformDisplay->fadeRatio);
+}
+
+void QXVSingleMorphLFOView::previewFade(bool dragging)
+{
+    previewDragging = dragging;
+    waveformDisplay->setPreview(dragging, waveformDisplay->previewPhase, fadeRatio());
+}
+
+void QXVSingleMorphLFOView::handleMessage(const QXVMessage* message)
 {
     if (message != nullptr && message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
-        refreshFadeReadout();
+        updateFadeControl();
 }
 
-void QXVSingleMorphLFOView::Controls::resized()
+void QXVSingleMorphLFOView::resized()
 {
     const int h = getHeight();
     const auto centred = [h](QXVKnobContainer& knob, int x)
-    { knob.setTopLeftPosition(x, h / 2 - knob.getHeight() / 2 + 8); };
-    centred(*rateKnob, 13);
-    centred(*shapeKnob, 113);
-    centred(*randomiseKnob, 213);
-    centred(*levelKnob, 313);
-    rateModeDropdown->setBounds(rateKnob->getX() + rateKnob->getWidth() / 2 - 40, 6, 80, 15);
-    snapButton->setBounds(shapeKnob->getX() + shapeKnob->getWidth() / 2 - 30, 6, 60, 15);
-    triggerDropdown->setBounds(413, 24, 90, 16);
-    phaseReadout->setBounds(413, 62, 90, 14);
-    fadeReadout->setBounds(413, 96, 90, 14);
-    display->setBounds(530, 12, 448, 119);
+    { knob.setTopLeftPosition(x, h / 2 - knob.getHeight() / 2); };
+    rateModeMenu->setBounds(26, 4, 90, 15);
+    snapButton->setBounds(423, 4, 89, 15);
+    triggerMenu->setBounds(229, 9, 87, 17);
+    centred(*rateKnob, 16);
+    centred(*randomizeKnob, 152);
+    centred(*levelKnob, 282);
+    centred(*shapeKnob, 413);
+    waveformDisplay->setBounds(544, 1, 448, 119);
+    phaseSlider->setBounds(551, 126, 185, 12);
+    fadeSlider->setBounds(757, 126, 236, 12);
 }

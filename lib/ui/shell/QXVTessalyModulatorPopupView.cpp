@@ -57,6 +57,7 @@ std::unique_ptr<juce::Component> QXVTessalyModulatorPopupView::createModulatorVi
     // The key-modulation sources, and anything else (a macro): all six MIDI sources.
     auto keys = std::make_unique<QXVKeysModPopup>(p);
     keys->setName(contentNameForNodeType(nodeType));
+    keys->setComponentID(keys->getName());
     return keys;
 }
 
@@ -67,7 +68,7 @@ int QXVTessalyModulatorPopupView::getDefaultModuleNumber()
     return graph != nullptr ? graph->getSelectedModuleOfGroup(0) : -1;
 }
 
-void QXVTessalyModulatorPopupView::handleAdditionalMessage(const QXVMessage& message)
+void QXVTessalyModulatorPopupView::handleOtherMessage(const QXVMessage& message)
 {
     if (message.name == QXVMessageNames::SHOW_VIEW)
         followPage(QXVSettingRules::intValue(message.value1, -1));
@@ -77,8 +78,11 @@ void QXVTessalyModulatorPopupView::followPage(int view)
 {
     if (view == 3)
     {
-        // Hidden, not closed: the session keeps the source for the way back.
-        setVisible(false);
+        // Hidden, not closed: the session keeps the source for the way back
+        // (a popup with nothing on show has nothing to hide, and leaves a
+        // source a project remembers for the next page).
+        if (isVisible() || getShownModulator().value_or(noModulationSource) < numModulationSources)
+            setVisible(false);
         setQuickViewEntry(-1);
         return;
     }

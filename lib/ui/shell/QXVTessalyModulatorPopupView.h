@@ -19,7 +19,7 @@ public:
     static juce::String contentNameForNodeType(int nodeType);
 
 protected:
-    void handleAdditionalMessage(const QXVMessage& message) override;
+    void handleOtherMessage(const QXVMessage& message) override;
     int getDefaultModuleNumber() override;
     std::unique_ptr<juce::Component> createModulatorView(int k, int moduleNumber, int nodeType) override;
 

@@ -142,23 +142,23 @@ TEST_F(ModulatorPopupContentTest, EachKindGetsItsEditorNamedAndBound)
         {
             auto* view = dynamic_cast<QXVSingleMorphLFOView*>(content);
             ASSERT_NE(view, nullptr);
-            auto& lfo = view->getControls();
+            auto& lfo = *view;
             EXPECT_EQ(lfo.rateKnob->getParameterIndex(), globalIndex(module, 0));
             EXPECT_EQ(lfo.shapeKnob->getParameterIndex(), globalIndex(module, 1));
-            EXPECT_EQ(lfo.randomiseKnob->getParameterIndex(), globalIndex(module, 2));
+            EXPECT_EQ(lfo.randomizeKnob->getParameterIndex(), globalIndex(module, 2));
             EXPECT_EQ(lfo.levelKnob->getParameterIndex(), globalIndex(module, 3));
-            EXPECT_EQ(lfo.rateModeDropdown->getDropdownBase().getBoundProperty().toString(), "RateTessalyMapping");
+            EXPECT_EQ(lfo.rateModeMenu->getDropdownBase().getBoundProperty().toString(), "RateTessalyMapping");
             EXPECT_EQ(lfo.snapButton->getBoundProperty().toString(), "ShapeTessalyMapping");
-            EXPECT_EQ(lfo.phaseReadout->getBoundProperty().toString(), "PhaseOffset");
-            EXPECT_EQ(lfo.fadeReadout->getBoundProperty().toString(), "TriggerFade");
-            EXPECT_EQ(lfo.triggerDropdown->getDropdownBase().getBoundProperty().toString(), "TriggerMode");
-            EXPECT_EQ(lfo.display->getModuleNumber(), module);
-            EXPECT_EQ(itemsOf(*lfo.rateModeDropdown), "1 Hz|-|2 Sync|3 Normal|4 Triplet|5 Dotted");
-            EXPECT_EQ(itemsOf(*lfo.triggerDropdown), "1 Free|2 Trigger|3 One-Shot");
+            EXPECT_EQ(lfo.phaseSlider->getBoundProperty().toString(), "PhaseOffset");
+            EXPECT_EQ(lfo.fadeSlider->getBoundProperty().toString(), "TriggerFade");
+            EXPECT_EQ(lfo.triggerMenu->getDropdownBase().getBoundProperty().toString(), "TriggerMode");
+            EXPECT_EQ(lfo.waveformDisplay->getModuleNumber(), module);
+            EXPECT_EQ(itemsOf(*lfo.rateModeMenu), "1 Hz|-|2 Sync|3 Normal|4 Triplet|5 Dotted");
+            EXPECT_EQ(itemsOf(*lfo.triggerMenu), "1 Free|2 Trigger|3 One-Shot");
             EXPECT_TRUE(lfo.rateKnob->getKnob().getTooltip().startsWith("LFO Rate"));
-            EXPECT_TRUE(lfo.phaseReadout->getSlider().getTooltip().startsWith("Phase"));
-            EXPECT_EQ(lfo.phaseReadout->resetValue, 0.0f);
-            EXPECT_EQ(lfo.fadeReadout->resetValue, 31.0f);
+            EXPECT_TRUE(lfo.phaseSlider->getSlider().getTooltip().startsWith("Phase"));
+            EXPECT_EQ(lfo.phaseSlider->resetValue, 0.0f);
+            EXPECT_EQ(lfo.fadeSlider->resetValue, 31.0f);
             break;
         }
         case 13:
@@ -199,34 +199,44 @@ TEST_F(ModulatorPopupContentTest, TheLfoFadeReadoutIsNamedByItsValueAndIdleWhile
 {
     const int k = sourceOfType(17);
     auto tree = graph().getNode(k + 3)->nodeState;
-    tree.setProperty("TriggerMode", 1, nullptr);
+    tree.setProperty("TriggerMode", 0, nullptr); // "Free": the menu stores item positions
     tree.setProperty("TriggerFade", 20, nullptr);
-    auto& lfo = dynamic_cast<QXVSingleMorphLFOView*>(open(k))->getControls();
+    auto& lfo = *dynamic_cast<QXVSingleMorphLFOView*>(open(k));
     // Right after construction.
-    EXPECT_EQ(lfo.fadeReadout->getName(), "Fade Out");
-    EXPECT_FALSE(lfo.fadeReadout->isEnabled());
+    EXPECT_EQ(lfo.fadeSlider->getName(), "Fade Out");
+    EXPECT_FALSE(lfo.fadeSlider->isEnabled());
 
-    lfo.triggerDropdown->getDropdownBase().setSelectedId(2, juce::sendNotificationSync);
-    EXPECT_TRUE(lfo.fadeReadout->isEnabled());
-    lfo.fadeReadout->getSlider().setValue(31.0, juce::sendNotificationSync);
-    EXPECT_EQ(lfo.fadeReadout->getName(), "Fade In");
+    lfo.triggerMenu->getDropdownBase().setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_TRUE(lfo.fadeSlider->isEnabled());
+    lfo.fadeSlider->getSlider().setValue(31.0, juce::sendNotificationSync);
+    EXPECT_EQ(lfo.fadeSlider->getName(), "Fade In");
     EXPECT_EQ(static_cast<int>(tree.getProperty("TriggerFade")), 31);
-    lfo.fadeReadout->getSlider().setValue(30.0, juce::sendNotificationSync);
-    EXPECT_EQ(lfo.fadeReadout->getName(), "Fade Out");
-    lfo.fadeReadout->resetToDefault(true);
+    lfo.fadeSlider->getSlider().setValue(30.0, juce::sendNotificationSync);
+    EXPECT_EQ(lfo.fadeSlider->getName(), "Fade Out");
+    lfo.fadeSlider->resetToDefault(true);
     EXPECT_EQ(static_cast<int>(tree.getProperty("TriggerFade")), 31);
-    EXPECT_EQ(lfo.fadeReadout->getName(), "Fade In");
+    EXPECT_EQ(lfo.fadeSlider->getName(), "Fade In");
     tree.setProperty("PhaseOffset", 0.4, nullptr);
-    lfo.phaseReadout->resetToDefault(true);
+    lfo.phaseSlider->resetToDefault(true);
     EXPECT_EQ(static_cast<float>(tree.getProperty("PhaseOffset")), 0.0f);
 }
 
 TEST_F(ModulatorPopupContentTest, AQuickViewOpeningReportsTheContentsName)
 {
     EventRecorder events;
+    std::vector<std::string> opened;
+    QXVAnalyticsManager::setInterfaceEventObserverForTesting(
+        [&opened](const std::string& name, const nlohmann::json& properties)
+        {
+            if (name == "panel_opened")
+                opened.push_back(properties.value("name", "?"));
+        });
     post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, sourceOfType(17));
-    ASSERT_TRUE(dispatchUntil([&] { return events.count("panel_opened") == 1; }, 3000));
-    EXPECT_EQ(events.named("panel_opened")[0].properties().value("name", "?"), "LFO");
+    QXVAnalyticsManager::setInterfaceEventObserverForTesting(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"LFO"});
+    EXPECT_EQ(pi()->getAnalyticsManager()->getSessionProperties()["last_panel_opened"], "LFO");
+    runMessageLoopFor(20);
+    EXPECT_EQ(events.count("panel_opened"), 0) << "an interface event is not sent";
 }
 
 TEST_F(ModulatorPopupContentTest, PageSwitchesKeepTheQuickViewEntryOnlyForGroupedNodes)
@@ -343,8 +353,8 @@ TEST_F(ModulatorPopupContentTest, ASlotLfoDroppedOnAFilterCutoffOpensItsLfoView)
     auto* view = dynamic_cast<QXVSingleMorphLFOView*>(popup().getContentView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getModuleNumber(), k + 3);
-    EXPECT_EQ(view->getControls().display->getModuleNumber(), k + 3);
-    EXPECT_EQ(view->getControls().rateKnob->getParameterIndex(), globalIndex(k + 3, 0));
+    EXPECT_EQ(view->waveformDisplay->getModuleNumber(), k + 3);
+    EXPECT_EQ(view->rateKnob->getParameterIndex(), globalIndex(k + 3, 0));
 }
 
 TEST_F(ModulatorPopupContentTest, TheCurveViewsSlopeReadoutStartsDisabledInPercent)

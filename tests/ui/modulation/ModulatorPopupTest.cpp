@@ -84,7 +84,7 @@ TEST_F(ModulatorPopupTest, StartsHiddenWithNoSourceAndItsCloseCross)
     EXPECT_EQ(cross.styleNumber, 3);
     EXPECT_FALSE(cross.getClickingTogglesState());
     EXPECT_EQ(cross.getTooltip(), "Close Modulator Popup");
-    EXPECT_EQ(cross.style->icon.getRawData(), static_cast<const void*>(QXVBinaryData::bottom_close_icon_svg));
+    EXPECT_EQ(cross.style->icon.getRawData(), static_cast<const void*>(QXVModulatorPopupView::closeIconSvg));
     EXPECT_EQ(cross.style->colourOff.getARGB(), 0xfff2f2f5u);
     EXPECT_EQ(cross.style->colourOffOver.getARGB(), 0xffc9c9d2u);
     EXPECT_EQ(cross.getBounds(), juce::Rectangle<int>(994 - 23, 1, 20, 20));
@@ -131,9 +131,10 @@ TEST_F(ModulatorPopupTest, AQuickViewRequestOpensTheSourceAndTheSameRequestClose
     ASSERT_EQ(bus.messages.size(), 1u);
     EXPECT_EQ(bus.messages[0].name, QXVMessageNames::MODULATOR_POPUP_OPENED);
     EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 9);
-    ASSERT_TRUE(dispatchUntil([&] { return events.count("panel_opened") == 1; }, 3000));
-    EXPECT_EQ(events.named("panel_opened")[0].properties().value("name", "?"),
+    EXPECT_EQ(pi()->getAnalyticsManager()->getSessionProperties()["last_panel_opened"],
               view.getContentView()->getName().toStdString());
+    runMessageLoopFor(20);
+    EXPECT_EQ(events.count("panel_opened"), 0) << "an interface event is not sent";
 
     // Asked to keep it open, the same source changes nothing.
     post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, 9, 1);
