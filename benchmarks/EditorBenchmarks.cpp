@@ -1,0 +1,331 @@
+// The whole editor as a host holds it: a processor prepared at 48 kHz that
+// renders silence on an audio thread of its own, its editor made by
+// createEditorIfNeeded. Measured: a full repaint (a snapshot of the whole
+// editor) at scale 1 and 2 on each page beside a plain fill of the same
+// image; the idle cost of the open editor on screen, CPU of the process per
+// second less the render thread's own, with the visualisers running and on
+// a page without them, beside an empty window; opening and closing the
+// editor. The idle cases need a display (tests/ui/run_with_xvfb.sh).
+#include "BenchmarkIdleWindow.h"
+#include "BenchmarkTiming.h"
+#include "TessalyAudioProcessor.h"
+#include "TessalyAudioProcessorEditor.h"
+#include "constants/QXVMessageNames.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+#include "ui/shell/QXVTessalyMainView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using tessaly::bench::Clock;
+using tessaly::bench::median;
+using tessaly::bench::milliseconds;
+
+constexpr int blockSize = 480; // 10 ms at 48 kHz
+
+// A prepared processor and the thread that renders silence into it at the
+// pace of real time, with that thread's own CPU clock.
+class RenderingProcessor
+{
+public:
+    RenderingProcessor()
+    {
+        processor.setRateAndBufferSizeDetails(48000.0, blockSize);
+        processor.prepareToPlay(48000.0, blockSize);
+        running = true;
+        thread = std::thread(
+            [this]
+            {
+                juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumOutputChannels()), blockSize);
+                juce::MidiBuffer midi;
+                auto next = Clock::now();
+                while (running)
+                {
+                    buffer.clear();
+                    processor.processBlock(buffer, midi);
+                    midi.clear();
+                    next += std::chrono::milliseconds(10);
+                    std::this_thread::sleep_until(next);
+                }
+            });
+        pthread_getcpuclockid(thread.native_handle(), &renderClock);
+        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
+    }
+
+    ~RenderingProcessor()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
+    }
+
+    // The render thread's CPU seconds so far.
+    double renderCpuSeconds() const
+    {
+        timespec t{};
+        clock_gettime(renderClock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+
+    void post(const char* name, const juce::var& value = {}, const juce::var& value2 = {})
+    {
+        processor.getMessageManager()->postMessage(name, value, value2, {}, {});
+    }
+
+    tessaly::test::ScopedTestFolders folders; // before the processor: its support folder
+    TessalyAudioProcessor processor;
+
+private:
+    std::thread thread;
+    std::atomic<bool> running{false};
+    clockid_t renderClock{};
+};
+
+// The editor as a host opens it, on a page, its start-up notices put away.
+struct OpenEditor
+{
+    explicit OpenEditor(RenderingProcessor& r, int page) : rig(r)
+    {
+        editor = dynamic_cast<TessalyAudioProcessorEditor*>(rig.processor.createEditorIfNeeded());
+        tessaly::test::runMessageLoopFor(60);
+        if (auto* issues = rig.processor.getActionableIssueManager())
+            for (const auto& queued : issues->getIssues())
+                issues->removeIssue(queued);
+        rig.post(QXVMessageNames::SHOW_VIEW, page);
+        tessaly::test::runMessageLoopFor(60);
+    }
+    ~OpenEditor()
+    {
+        rig.processor.editorBeingDeleted(editor);
+        delete editor;
+        tessaly::test::runMessageLoopFor(20);
+    }
+    QXVTessalyMainView& main() { return *editor->getMainView(); }
+
+    RenderingProcessor& rig;
+    TessalyAudioProcessorEditor* editor = nullptr;
+};
+
+// A full repaint of the editor (its snapshot with every child) beside a plain
+// fill of an image of the same size. Arguments: scale, page (0 engine,
+// 1 effects, 2 explore, 3 play).
+void BM_EditorFullRepaint(benchmark::State& state)
+{
+    RenderingProcessor rig;
+    OpenEditor open(rig, static_cast<int>(state.range(1)));
+    auto& editor = *open.editor;
+    const float scale = static_cast<float>(state.range(0));
+    juce::Image fillImage(juce::Image::ARGB, juce::roundToInt(editor.getWidth() * scale),
+                          juce::roundToInt(editor.getHeight() * scale), true);
+    juce::Image argbImage(juce::Image::ARGB, fillImage.getWidth(), fillImage.getHeight(), true);
+    std::vector<double> painted, intoArgb, filled;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        painted.push_back(milliseconds(Clock::now() - start));
+
+        // The same paint into an image of its own with alpha, as the main
+        // view's page benchmark paints (no snapshot allocated, ARGB target).
+        start = Clock::now();
+        {
+            juce::Graphics g(argbImage);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            editor.paintEntireComponent(g, true);
+        }
+        benchmark::DoNotOptimize(argbImage.getPixelAt(1, 1));
+        intoArgb.push_back(milliseconds(Clock::now() - start));
+
+        start = Clock::now();
+        {
+            juce::Graphics g(fillImage);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.fillAll(juce::Colour(0xff282c33));
+        }
+        benchmark::DoNotOptimize(fillImage.getPixelAt(1, 1));
+        filled.push_back(milliseconds(Clock::now() - start));
+    }
+    state.counters["repaint_ms"] = median(painted);
+    state.counters["paint_into_argb_ms"] = median(intoArgb);
+    state.counters["fill_ms"] = median(filled);
+    state.counters["ratio"] = median(filled) > 0.0 ? median(painted) / median(filled) : 0.0;
+    state.counters["goal_ms_at_scale_1"] = 8.0;
+}
+BENCHMARK(BM_EditorFullRepaint)
+    ->ArgsProduct({{1, 2}, {0, 1, 2, 3}})
+    ->ArgNames({"scale", "page"})
+    ->Unit(benchmark::kMillisecond);
+
+// Routes each of the nine slot tiles' modulators to a parameter of its own,
+// so that every tile's preview draws its modulator's output.
+void routeTheNineSlots(QXVTessalyMainView& main, TessalyAudioProcessor& processor)
+{
+    auto* modulation = processor.getModulationManager();
+    auto* parameters = processor.getParameterManager();
+    auto& tiles = main.getModulationToolbar().getSlotDisplays();
+    int next = 0;
+    for (int t = 0; t < tiles.getNumDisplays(); ++t)
+    {
+        const int k = tiles.getDisplay(t).getModulationSource();
+        for (; next < QXVParameterManager::numParameters; ++next)
+            if (parameters->getParameter(next)->isModulatable() && modulation->canAddModulation(next, k))
+            {
+                modulation->addModulation(next, k, true);
+                modulation->setModAmount(next, k, 0.25f);
+                ++next;
+                break;
+            }
+    }
+}
+
+// The calling thread's CPU seconds so far.
+double ownCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The process's CPU per second of wall time over the seconds with the message
+// loop running and nothing done, the render thread's share of it and the
+// message thread's.
+struct IdleCost
+{
+    double lessRender = 0.0, process = 0.0, render = 0.0, messageThread = 0.0;
+};
+
+IdleCost measureIdle(RenderingProcessor& rig, int seconds)
+{
+    const double processBefore = tessaly::bench::cpuSeconds();
+    const double renderBefore = rig.renderCpuSeconds();
+    const double ownBefore = ownCpuSeconds();
+    const auto start = Clock::now();
+    tessaly::test::runMessageLoopFor(seconds * 1000);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    IdleCost cost;
+    cost.process = (tessaly::bench::cpuSeconds() - processBefore) / wall;
+    cost.render = (rig.renderCpuSeconds() - renderBefore) / wall;
+    cost.messageThread = (ownCpuSeconds() - ownBefore) / wall;
+    cost.lessRender = cost.process - cost.render;
+    return cost;
+}
+
+// The open editor idle on screen for ten seconds: the process's CPU per
+// second less the render thread's own, with the paints per second, beside an
+// empty window of the same size. Case 1: the Engine page on its Mix tab
+// (the mixer's oscilloscope, the tab and output meters), nine tiles with
+// destinations and the modulator popup on an LFO (its display running);
+// 0: the Explore page, which holds no visualiser; 2 and 3: parts of case 1.
+void BM_EditorIdle(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    // 0 the Explore page; 1 everything below; 2 the Mix tab alone; 3 the Mix
+    // tab and the nine routed previews (the parts of case 1, to tell them apart).
+    const int variant = static_cast<int>(state.range(0));
+    const bool visualisers = variant != 0;
+    RenderingProcessor rig;
+    IdleCost editor, empty;
+    for (auto _ : state)
+    {
+        int width = 0, height = 0;
+        {
+            OpenEditor open(rig, visualisers ? 0 : 2);
+            auto& main = open.main();
+            if (visualisers)
+            {
+                rig.post(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, 5);
+                if (variant != 2)
+                    routeTheNineSlots(main, rig.processor);
+                const int lfo = main.getModulationToolbar().getSlotDisplays().getDisplay(2).getModulationSource();
+                if (variant == 1)
+                    rig.post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, lfo);
+                tessaly::test::runMessageLoopFor(100);
+            }
+            auto& window = *open.editor;
+            window.addToDesktop(0);
+            window.setVisible(true);
+            tessaly::test::runMessageLoopFor(1000); // the first paints and the analysers' start
+            editor = measureIdle(rig, 10);
+            window.removeFromDesktop();
+            width = window.getWidth();
+            height = window.getHeight();
+        }
+
+        // The same processor rendering, its editor closed, an empty window on screen.
+        juce::Component window;
+        window.setSize(width, height);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        tessaly::test::runMessageLoopFor(500);
+        empty = measureIdle(rig, 5);
+        window.removeFromDesktop();
+    }
+    state.counters["editor_cpu_ms_per_s"] = editor.lessRender * 1e3;
+    state.counters["message_thread_cpu_ms_per_s"] = editor.messageThread * 1e3;
+    state.counters["process_cpu_ms_per_s"] = editor.process * 1e3;
+    state.counters["render_thread_cpu_ms_per_s"] = editor.render * 1e3;
+    // The same, less the render thread, with only an empty window open.
+    state.counters["empty_window_cpu_ms_per_s"] = empty.lessRender * 1e3;
+    state.counters["empty_window_message_thread_ms_per_s"] = empty.messageThread * 1e3;
+    state.counters["goal_ms_per_s"] = 20.0;
+    const char* labels[] = {"Explore page, no visualiser", "Mix tab, nine routed previews, LFO popup",
+                            "Mix tab alone", "Mix tab and nine routed previews"};
+    state.SetLabel(labels[variant]);
+}
+BENCHMARK(BM_EditorIdle)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->ArgName("case")->Iterations(1)->Unit(benchmark::kSecond);
+
+// Opening the editor (construction to its first page shown and a first full
+// paint) and closing it (the host's notice and the deletion), ms each.
+void BM_EditorOpenClose(benchmark::State& state)
+{
+    RenderingProcessor rig;
+    std::vector<double> opened, closed;
+    for (auto _ : state)
+    {
+        auto start = Clock::now();
+        auto* editor = dynamic_cast<TessalyAudioProcessorEditor*>(rig.processor.createEditorIfNeeded());
+        tessaly::test::dispatchUntil(
+            [&]
+            {
+                for (auto* page : editor->getMainView()->getPages())
+                    if (page->isVisible())
+                        return true;
+                return false;
+            },
+            2000);
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+        opened.push_back(milliseconds(Clock::now() - start));
+
+        tessaly::test::runMessageLoopFor(50);
+        start = Clock::now();
+        rig.processor.editorBeingDeleted(editor);
+        delete editor;
+        closed.push_back(milliseconds(Clock::now() - start));
+        tessaly::test::runMessageLoopFor(50);
+    }
+    state.counters["open_ms"] = median(opened);
+    state.counters["close_ms"] = median(closed);
+}
+BENCHMARK(BM_EditorOpenClose)->Iterations(10)->Unit(benchmark::kMillisecond);
+} // namespace
