@@ -13,8 +13,38 @@
 #include <cstdlib>
 #include <functional>
 
+#if JUCE_LINUX
+namespace juce
+{
+// The framework's own step of its Linux event loop (juce_linux_Messaging.cpp):
+// with false it waits in poll() for the next event.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+#endif
+
 namespace tessaly::bench
 {
+// Runs the message loop for the time as a host's event loop or a standalone
+// application's does: asleep until the next event. The framework's
+// runDispatchLoopUntil instead looks for an event every millisecond, which on
+// its own costs some 20 ms of CPU per second on Linux: a figure of the rig,
+// not of what the loop delivers.
+inline void runEventLoopFor(int milliseconds)
+{
+#if JUCE_LINUX
+    struct Wake : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } wake; // an event at the end, should nothing else come
+    wake.startTimer(juce::jmax(1, milliseconds));
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+#else
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+#endif
+}
+
 inline double cpuSeconds()
 {
     rusage usage{};

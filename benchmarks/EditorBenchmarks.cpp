@@ -213,13 +213,19 @@ struct IdleCost
     double lessRender = 0.0, process = 0.0, render = 0.0, messageThread = 0.0;
 };
 
-IdleCost measureIdle(RenderingProcessor& rig, int seconds)
+// The loop sleeps until the next event as a host's does (runEventLoopFor);
+// `polling` runs the framework's millisecond-polling loop instead, to show
+// what that rig costs by itself.
+IdleCost measureIdle(RenderingProcessor& rig, int seconds, bool polling = false)
 {
     const double processBefore = tessaly::bench::cpuSeconds();
     const double renderBefore = rig.renderCpuSeconds();
     const double ownBefore = ownCpuSeconds();
     const auto start = Clock::now();
-    tessaly::test::runMessageLoopFor(seconds * 1000);
+    if (polling)
+        tessaly::test::runMessageLoopFor(seconds * 1000);
+    else
+        tessaly::bench::runEventLoopFor(seconds * 1000);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     IdleCost cost;
     cost.process = (tessaly::bench::cpuSeconds() - processBefore) / wall;
@@ -244,7 +250,7 @@ void BM_EditorIdle(benchmark::State& state)
     const int variant = static_cast<int>(state.range(0));
     const bool visualisers = variant != 0;
     RenderingProcessor rig;
-    IdleCost editor, empty;
+    IdleCost editor, empty, emptyPolled;
     for (auto _ : state)
     {
         int width = 0, height = 0;
@@ -278,6 +284,7 @@ void BM_EditorIdle(benchmark::State& state)
         window.setVisible(true);
         tessaly::test::runMessageLoopFor(500);
         empty = measureIdle(rig, 5);
+        emptyPolled = measureIdle(rig, 3, true);
         window.removeFromDesktop();
     }
     state.counters["editor_cpu_ms_per_s"] = editor.lessRender * 1e3;
@@ -287,6 +294,8 @@ void BM_EditorIdle(benchmark::State& state)
     // The same, less the render thread, with only an empty window open.
     state.counters["empty_window_cpu_ms_per_s"] = empty.lessRender * 1e3;
     state.counters["empty_window_message_thread_ms_per_s"] = empty.messageThread * 1e3;
+    // The empty window under the framework's millisecond-polling loop: the rig's own cost.
+    state.counters["empty_window_polling_loop_ms_per_s"] = emptyPolled.lessRender * 1e3;
     state.counters["goal_ms_per_s"] = 20.0;
     const char* labels[] = {"Explore page, no visualiser", "Mix tab, nine routed previews, LFO popup",
                             "Mix tab alone", "Mix tab and nine routed previews"};

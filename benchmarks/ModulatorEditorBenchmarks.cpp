@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include <cstring>
 
 // The modulator editors bound to a prepared processor's nodes: full paints of
@@ -179,6 +181,70 @@ void BM_LfoDisplayPaint(benchmark::State& state)
     timePaintBesideFill(state, 448, 119, [&](juce::Graphics& g) { display.paintEntireComponent(g, false); });
 }
 BENCHMARK(BM_LfoDisplayPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A frame of the LFO display in which only the playhead moved (the frame
+// callback and the paint of the areas it asked for) beside a full paint of
+// the same display, at 448 x 119, scale 1.
+void BM_LfoDisplayPlayheadFrame(benchmark::State& state)
+{
+    struct Areas : juce::CachedComponentImage
+    {
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            areas = juce::Rectangle<int>(0, 0, 448, 119);
+            return true;
+        }
+        bool invalidate(const juce::Rectangle<int>& area) override
+        {
+            areas.add(area);
+            return true;
+        }
+        void releaseResources() override {}
+        juce::RectangleList<int> areas;
+    };
+    Bench bench;
+    auto& lfo = dynamic_cast<QXVSynthMorphingLFONode&>(bench.node(13));
+    lfo.globalLfo.level = 0.7f;
+    lfo.globalLfo.shape = 0.45f;
+    lfo.publishDisplaySnapshot();
+    QXVWaveformDisplay display(&bench.processor);
+    display.setSize(448, 119);
+    display.setModuleNumber(13);
+    auto* areas = new Areas; // the display owns it
+    display.setCachedComponentImage(areas);
+    juce::Image image(juce::Image::ARGB, 448, 119, true);
+    {
+        juce::Graphics g(image);
+        display.paintEntireComponent(g, false);
+    }
+    Clock::duration measured{}, reference{};
+    for (auto _ : state)
+    {
+        lfo.globalLfo.phase = std::fmod(lfo.globalLfo.phase + 0.013, 1.0);
+        lfo.publishDisplaySnapshot();
+        areas->areas.clear();
+        auto start = Clock::now();
+        display.vBlankCallback(0.0);
+        {
+            juce::Graphics g(image);
+            g.reduceClipRegion(areas->areas);
+            display.paintEntireComponent(g, false);
+        }
+        measured += Clock::now() - start;
+        start = Clock::now();
+        {
+            juce::Graphics g(image);
+            display.paintEntireComponent(g, false);
+        }
+        reference += Clock::now() - start;
+    }
+    display.setCachedComponentImage(nullptr);
+    state.counters["frame_us"] = nanosecondsPer(measured, state.iterations()) / 1000.0;
+    state.counters["full_paint_us"] = nanosecondsPer(reference, state.iterations()) / 1000.0;
+    reportRatio(state, measured, reference);
+}
+BENCHMARK(BM_LfoDisplayPlayheadFrame);
 
 // The LFO node's snapshot publication per block (ns) beside a plain copy of
 // the same bytes.

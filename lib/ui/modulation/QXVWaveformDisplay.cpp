@@ -78,6 +78,7 @@ bool QXVWaveformDisplay::takeSnapshot()
         QXVSynthMorphingLFONode::applySnapshot(snapshot, displayLfo);
         shownPublication = publication;
         hasSnapshot = true;
+        shapeDirty = true;
     }
     return true;
 }
@@ -126,51 +127,38 @@ void QXVWaveformDisplay::resized()
     plotHeight = rows - 3;
     // The sampled cycle lives in the display's own buffer, sized here, never while painting.
     samples.assign(static_cast<size_t>(juce::jmax(0, getWidth())), 0.0f);
+    sampling.assign(samples.size(), 0.0f);
+    sampledLevel = -1.0f;
+    shapeDirty = pathsDirty = true;
     const int room = 3 * getWidth() + 16;
     ghostPath.preallocateSpace(room);
     curvePath.preallocateSpace(room);
     fillPath.preallocateSpace(room + 8);
 }
 
-void QXVWaveformDisplay::sampleShape()
+bool QXVWaveformDisplay::sampleShape()
 {
-    const int w = static_cast<int>(samples.size());
+    if (!shapeDirty)
+        return false;
+    shapeDirty = false;
+    const int w = static_cast<int>(sampling.size());
     for (int i = 0; i < w; ++i)
-        samples[static_cast<size_t>(i)] = sampleAt(static_cast<double>(i) / static_cast<double>(w));
-}
-
-bool QXVWaveformDisplay::fadeRampShown() const
-{
-    // The node's state is the message thread's own: read it, not the audio side's cache.
-    auto* node = findNode();
-    return node != nullptr &&
-           static_cast<int>(node->nodeState.getProperty("TriggerMode", 0)) != QXVSynthMorphingLFONode::freeRunning;
-}
-
-void QXVWaveformDisplay::vBlankCallback(double)
-{
-    if (!takeSnapshot())
-        return;
-    const bool previewMoved =
-        previewActive != shownPreview || (previewActive && (previewPhase != shownPreviewPhase || fadeRatio != shownFadeRatio));
-    if (shownPublication != 0 && (previewMoved || paintCount == 0 || shownPublication != paintedPublication))
-        repaint();
-}
-
-void QXVWaveformDisplay::paint(juce::Graphics& g)
-{
-    ++paintCount;
-    takeSnapshot();
-    paintedPublication = shownPublication;
-    shownPreview = previewActive;
-    shownPreviewPhase = previewPhase;
-    shownFadeRatio = fadeRatio;
-    const int w = getWidth(), h = getHeight();
-    if (w <= 0 || h <= 0 || !hasSnapshot)
-        return;
-    sampleShape();
+        sampling[static_cast<size_t>(i)] = sampleAt(static_cast<double>(i) / static_cast<double>(w));
     const float level = displayLevel();
+    if (level == sampledLevel && sampling == samples)
+        return false;
+    samples.swap(sampling);
+    sampledLevel = level;
+    pathsDirty = true;
+    return true;
+}
 
+void QXVWaveformDisplay::buildShapePaths(float physicalScale)
+{
+    if (!pathsDirty && physicalScale == pathsScale)
+        return;
+    pathsDirty = false;
+    pathsScale = physicalScale;
     auto build = [this](juce::Path& path, float scale)
     {
         path.clear();
@@ -183,33 +171,96 @@ void QXVWaveformDisplay::paint(juce::Graphics& g)
                 path.lineTo(x, y);
         }
     };
+    const float level = displayLevel();
     const juce::PathStrokeType stroke(2.0f);
-    if (level < 1.0f)
-    {
-        build(ghostPath, 1.0f);
-        g.setColour(ghostColour);
-        g.strokePath(ghostPath, stroke);
-    }
+    build(ghostPath, 1.0f);
+    stroke.createStrokedPath(ghostStroke, ghostPath, {}, physicalScale);
     build(curvePath, level);
+    stroke.createStrokedPath(curveStroke, curvePath, {}, physicalScale);
 
     // The fill runs between the scaled curve and the centre of the band it spans.
     const float yc = static_cast<float>(bandTop + plotHeight / 2) + static_cast<float>(plotHeight) * (1.0f - level) / 2.0f;
     fillPath = curvePath;
-    fillPath.lineTo(static_cast<float>(w), yc);
+    fillPath.lineTo(static_cast<float>(samples.size()), yc);
     fillPath.lineTo(0.0f, yc);
     fillPath.closeSubPath();
+}
+
+juce::Rectangle<int> QXVWaveformDisplay::playheadArea() const noexcept
+{
+    // The one-pixel line and the 7-pixel dot around it, with a pixel of smoothing.
+    const int x = static_cast<int>(std::floor(playheadPhase() * getWidth()));
+    return {x - 5, 0, 11, getHeight()};
+}
+
+bool QXVWaveformDisplay::fadeRampShown() const
+{
+    // The node's state is the message thread's own: read it, not the audio side's cache.
+    auto* node = findNode();
+    return node != nullptr &&
+           static_cast<int>(node->nodeState.getProperty("TriggerMode", 0)) != QXVSynthMorphingLFONode::freeRunning;
+}
+
+void QXVWaveformDisplay::vBlankCallback(double)
+{
+    if (!takeSnapshot() || shownPublication == 0)
+        return;
+    const bool previewMoved =
+        previewActive != shownPreview || (previewActive && (previewPhase != shownPreviewPhase || fadeRatio != shownFadeRatio));
+    const bool shapeChanged = sampleShape();
+    if (previewMoved || paintCount == 0 || shapeChanged)
+    {
+        repaint();
+        return;
+    }
+    if (shownPublication == paintedPublication)
+        return;
+    const float x = static_cast<float>(playheadPhase() * getWidth());
+    const float y = valueToY(juce::jlimit(0.0f, 1.0f, presentValue()), displayLevel());
+    if (x == paintedPlayheadX && y == paintedPlayheadY)
+        return;
+    // Only the playhead moved: its old and new columns.
+    repaint(paintedPlayhead);
+    repaint(playheadArea());
+}
+
+void QXVWaveformDisplay::paint(juce::Graphics& g)
+{
+    ++paintCount;
+    // A paint of part of the display shows the snapshot the frame asked it for;
+    // a whole one may take a newer.
+    if (!hasSnapshot || g.getClipBounds().contains(getLocalBounds()))
+        takeSnapshot();
+    paintedPublication = shownPublication;
+    shownPreview = previewActive;
+    shownPreviewPhase = previewPhase;
+    shownFadeRatio = fadeRatio;
+    const int w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0 || !hasSnapshot)
+        return;
+    sampleShape();
+    buildShapePaths(g.getInternalContext().getPhysicalPixelScaleFactor());
+    const float level = displayLevel();
+
+    if (level < 1.0f)
+    {
+        g.setColour(ghostColour);
+        g.fillPath(ghostStroke);
+    }
     const float top = std::round((1.0f - level) * static_cast<float>(plotHeight)) + static_cast<float>(bandTop);
     g.setGradientFill(makeCentreFadeGradient({w / 2.0f, top}, {w / 2.0f, static_cast<float>(bandTop + plotHeight)}));
     g.fillPath(fillPath);
     g.setColour(curveColour);
-    g.strokePath(curvePath, stroke);
+    g.fillPath(curveStroke);
 
     const float x = static_cast<float>(playheadPhase() * w);
     g.setColour(playheadColour);
     g.fillRect(std::floor(x), 0.0f, 1.0f, static_cast<float>(h));
     const float y = valueToY(juce::jlimit(0.0f, 1.0f, presentValue()), level);
     g.fillEllipse(x - 3.5f, y - 3.5f, 7.0f, 7.0f);
-
+    paintedPlayhead = playheadArea();
+    paintedPlayheadX = x;
+    paintedPlayheadY = y;
     if (previewActive)
     {
         const float xp = static_cast<float>(w) * previewPhase;

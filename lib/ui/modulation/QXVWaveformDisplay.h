@@ -14,8 +14,10 @@
 // scaled by the level over a dim full-level ghost, with a centre-fading fill
 // and the playhead at the node's phase. While the phase or fade slider of
 // its owner is dragged it also shows the phase start and the fade ramp.
-// Frames that bring no new snapshot and no preview change repaint nothing.
-// Message thread.
+// Frames that bring no new snapshot and no preview change repaint nothing;
+// a frame that only moves the playhead repaints the playhead's old and new
+// columns over the shape, whose paths and stroke outlines are kept until the
+// sampled shape changes. Message thread.
 class QXVWaveformDisplay : public QXVComponent
 {
 public:
@@ -48,6 +50,8 @@ public:
     int getPlotHeight() const noexcept { return plotHeight; }
     const std::vector<float>& getSamples() const noexcept { return samples; }
     int getPaintCount() const noexcept { return paintCount; }
+    // The area the playhead and its dot cover at the last snapshot.
+    juce::Rectangle<int> playheadArea() const noexcept;
 
     void resized() override;
     void paint(juce::Graphics& g) override;
@@ -58,7 +62,9 @@ public:
 
 private:
     QXVSynthMorphingLFONode* findNode() const;
-    void sampleShape();
+    // Samples the shape of the held snapshot; true when it differs from the cached one.
+    bool sampleShape();
+    void buildShapePaths(float physicalScale);
     bool fadeRampShown() const;
 
     int moduleNumber = -1;
@@ -66,8 +72,13 @@ private:
     bool hasSnapshot = false;
     std::uint64_t shownPublication = 0, paintedPublication = 0;
     QXVMorphingLFO displayLfo;
-    std::vector<float> samples;
-    juce::Path ghostPath, curvePath, fillPath;
+    std::vector<float> samples, sampling;
+    float sampledLevel = -1.0f;
+    bool shapeDirty = true, pathsDirty = true;
+    float pathsScale = 0.0f;
+    juce::Path ghostPath, curvePath, fillPath, ghostStroke, curveStroke;
+    juce::Rectangle<int> paintedPlayhead;
+    float paintedPlayheadX = -1.0f, paintedPlayheadY = -1.0f;
     int plotHeight = 0;
     int paintCount = 0;
     bool shownPreview = false;

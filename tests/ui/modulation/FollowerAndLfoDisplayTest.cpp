@@ -14,6 +14,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -414,4 +415,98 @@ TEST_F(ModulatorDisplaysTest, EditorsComeAndGoWithoutListenersAndStopTheirFrames
     EXPECT_FALSE(display.isCallingVBlankCallback());
     editor.setVisible(true);
     EXPECT_TRUE(editor.getDisplay().isCallingVBlankCallback());
+}
+
+namespace
+{
+// Records the areas a component asks to repaint.
+struct RepaintAreas : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        whole = true;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+    void reset()
+    {
+        whole = false;
+        areas.clear();
+    }
+    bool whole = false;
+    juce::RectangleList<int> areas;
+};
+} // namespace
+
+TEST_F(ModulatorDisplaysTest, LfoFramesThatOnlyMoveThePlayheadRepaintItsColumnsToTheSamePixels)
+{
+    setLfo(1.0f, 0.0f, true, 0.6f);
+    host->run(512 * 4);
+    auto& display = openLfo();
+    auto* recorder = new RepaintAreas; // the display owns it
+    display.setCachedComponentImage(recorder);
+    display.vBlankCallback(0.0);
+    EXPECT_TRUE(recorder->whole) << "the first frame paints the whole display";
+    auto shown = snapshotOf(display);
+
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        recorder->reset();
+        host->run(512 * 2);
+        display.vBlankCallback(1.0 + frame);
+        ASSERT_FALSE(recorder->whole) << frame;
+        const auto areas = recorder->areas;
+        const auto area = areas.getBounds();
+        ASSERT_FALSE(areas.isEmpty()) << "the playhead moved: " << frame;
+        int covered = 0;
+        for (const auto& r : areas)
+            covered += r.getWidth();
+        EXPECT_LE(covered, 2 * 11) << "only the old and the new playhead columns: " << frame;
+        EXPECT_EQ(area.getHeight(), display.getHeight());
+
+        // Painting just those areas over the last picture gives the whole new one
+        // (the rasteriser rounds edges at a clip's border by a step or two).
+        const auto premultipliedMatch = [](juce::Colour a, juce::Colour b)
+        {
+            const auto pa = a.getPixelARGB(), pb = b.getPixelARGB();
+            const int d[] = {pa.getAlpha() - pb.getAlpha(), pa.getRed() - pb.getRed(), pa.getGreen() - pb.getGreen(),
+                             pa.getBlue() - pb.getBlue()};
+            return std::all_of(std::begin(d), std::end(d), [](int v) { return std::abs(v) <= 3; });
+        };
+        display.setCachedComponentImage(nullptr); // deletes the recorder
+        const auto whole = snapshotOf(display);
+        {
+            juce::Graphics g(shown);
+            for (const auto& r : areas)
+                shown.clear(r);
+            g.reduceClipRegion(areas);
+            display.paintEntireComponent(g, true);
+        }
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += !premultipliedMatch(whole.getPixelAt(x, y), shown.getPixelAt(x, y));
+        EXPECT_EQ(differing, 0) << frame;
+        recorder = new RepaintAreas;
+        display.setCachedComponentImage(recorder);
+    }
+
+    // A new shape repaints everything; a frame with nothing new repaints nothing.
+    recorder->reset();
+    parameter(lfoModule, QXVSynthMorphingLFONode::levelRow).setPlainValueNotifyingHost(0.3f);
+    host->run(512 * 2);
+    display.vBlankCallback(10.0);
+    EXPECT_TRUE(recorder->whole);
+    snapshotOf(display);
+    recorder->reset();
+    display.vBlankCallback(11.0);
+    EXPECT_FALSE(recorder->whole);
+    EXPECT_TRUE(recorder->areas.isEmpty());
+    display.setCachedComponentImage(nullptr);
 }
