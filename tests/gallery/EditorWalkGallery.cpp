@@ -510,10 +510,11 @@ void modulatorPopups(EditorWalk& walk)
         ASSERT_FALSE(ofType.empty()) << name;
         // The tile's preview posts the quick view for the modulator it shows
         // (the slot's member of that kind once its dropdown swapped it in,
-        // else the first modulator of the kind).
+        // else the first modulator of the kind). The open popup follows the
+        // slot's swap, so the request keeps an open view of it open (1).
         const int shown = tile.getModulator();
         const bool swapped = processor.getAudioGraphManager()->getNodeType(shown + 3) == type;
-        walk.post(N::SHOW_MODULATOR_QUICK_VIEW, swapped ? shown : ofType.front());
+        walk.post(N::SHOW_MODULATOR_QUICK_VIEW, swapped ? shown : ofType.front(), 1);
         walk.settle(60);
         EXPECT_TRUE(walk.main().getModulatorPopupView().isVisible()) << name;
         walk.capture(juce::String("modulator popup ") + name);

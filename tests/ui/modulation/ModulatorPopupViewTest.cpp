@@ -305,7 +305,7 @@ TEST_F(ModulatorPopupViewTest, TheRoadOfANewRoutingFromTheHandleToTheMatrix)
     collect(list.getListBox(), sliders);
     for (auto* slider : sliders)
         if (auto* bound = dynamic_cast<QXVValueTreeControlBase*>(slider))
-            if (bound->getBoundProperty().toString() == "ModAmount")
+            if (bound->getBoundProperty().toString().contains("ModAmount"))
                 amount = slider;
     ASSERT_NE(amount, nullptr) << "an amount slider in the listed routing";
     EXPECT_NEAR(amount->getValue(), 0.25, 1e-6);

@@ -142,6 +142,8 @@ TEST_F(ModMatrixTest, PanelButtonsAreStyledAsTheyShouldBe)
 
 TEST_F(ModMatrixTest, TheBypassDisablesTheFiltersAndIsKeptInTheSession)
 {
+    // The list rebuilds only while the matrix shows it.
+    openMatrix();
     auto& list = panel->getListBox();
     const int rebuilds = list.getRebuildCount();
     panel->getBypassButton().triggerClick();
@@ -190,8 +192,8 @@ TEST_F(ModMatrixTest, TheFilterMenusSetOneFilterAtATime)
     ASSERT_NE(menus.find(7), nullptr);
     menus.answer(7);
     ASSERT_TRUE(dispatchUntil([&] { return state().getModulatorIDFilter() == 5; }, 2000));
-    EXPECT_EQ(panel->getModulatorFilterButton().getButtonText(),
-              pi()->getAudioGraphManager()->getNode(8)->getModuleDisplayName());
+    // The button names the source by the module display-name table's short form.
+    EXPECT_EQ(panel->getModulatorFilterButton().getButtonText(), "Env 1");
 
     // The ticked entry again: nothing is rebuilt.
     const int rebuilds = list.getRebuildCount();
