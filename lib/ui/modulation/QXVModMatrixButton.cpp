@@ -4,7 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 
 namespace
 {
@@ -86,13 +86,7 @@ juce::Path QXVModMatrixButton::makeOutline(juce::Rectangle<float> area) const
 
 juce::Rectangle<float> QXVModMatrixButton::getAreaInEditor() const
 {
-    auto* editor = findParentComponentOfClass<QXVEditorBase>();
-    if (editor == nullptr)
-        return {};
-    const auto area = editor->getLocalArea(this, getLocalBounds().toFloat());
-    const auto scale = static_cast<float>(editor->getScaleFactor());
-    return {area.getX(), area.getY(), static_cast<float>(getWidth()) * scale,
-            static_cast<float>(getHeight()) * scale};
+    return areaInEditor(*this);
 }
 
 void QXVModMatrixButton::resized()

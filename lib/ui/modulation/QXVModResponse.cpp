@@ -10,7 +10,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVSingleModDisplay.h"
-#include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 
 #include <algorithm>
 
@@ -39,16 +39,6 @@ const KindIcon kindIcons[] = {
     {"QXVSynthEnvelopeFollowerNode", QXVBinaryData::follow_icon_svg, QXVBinaryData::follow_icon_svgSize,
      "Envelope Follower"},
 };
-
-juce::Rectangle<float> areaInEditor(const juce::Component& c)
-{
-    auto* editor = c.findParentComponentOfClass<QXVEditorBase>();
-    if (editor == nullptr)
-        return {};
-    const auto topLeft = editor->getLocalPoint(&c, juce::Point<float>());
-    const float scale = static_cast<float>(editor->getScaleFactor());
-    return {topLeft.x, topLeft.y, static_cast<float>(c.getWidth()) * scale, static_cast<float>(c.getHeight()) * scale};
-}
 } // namespace
 
 QXVModResponse::QXVModResponse(QXVProcessorInterface* processorInterface, QXVSingleModDisplay* ownerDisplay)

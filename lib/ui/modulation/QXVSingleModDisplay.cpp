@@ -39,16 +39,6 @@ bool onlyAltDown(const juce::ModifierKeys& mods) noexcept
     return mods.isAltDown() && !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isCommandDown();
 }
 
-juce::Rectangle<float> areaInEditor(const juce::Component& c)
-{
-    auto* editor = c.findParentComponentOfClass<QXVEditorBase>();
-    if (editor == nullptr)
-        return {};
-    const auto topLeft = editor->getLocalPoint(&c, juce::Point<float>());
-    const float scale = static_cast<float>(editor->getScaleFactor());
-    return {topLeft.x, topLeft.y, static_cast<float>(c.getWidth()) * scale, static_cast<float>(c.getHeight()) * scale};
-}
-
 juce::Path roundedOutline(juce::Rectangle<float> area, const std::array<bool, 4>& corners)
 {
     using Corner = QXVModResponse::Corner;

@@ -151,7 +151,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     xyPads->setCallVBlankCallback(true);
     addAndMakeVisible(*xyPads);
 
-    lookupRetry.onRetry = [this] { refreshPresetInfo(); };
+    lookupRetry.onFire = [this] { refreshPresetInfo(); };
     xyPads->resetBlobPositions();
     refreshFavourite();
     analysePackImage();
@@ -163,7 +163,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
 QXVTessalyPlayView::~QXVTessalyPlayView()
 {
     lookupRetry.stopTimer();
-    lookupRetry.onRetry = nullptr;
+    lookupRetry.onFire = nullptr;
     unlistenAll();
     xyPadGroup = nullptr;
     macroGroups[0] = macroGroups[1] = nullptr;

@@ -93,17 +93,6 @@ private:
     void showStoredPresetInfo();
     void retryLater();
 
-    // Reads again what the database's lock kept from the view.
-    struct LookupRetry : ::QXVTimer
-    {
-        std::function<void()> onRetry;
-        void timerCallback() override
-        {
-            stopTimer();
-            if (onRetry)
-                onRetry();
-        }
-    };
     static constexpr int retryMs = 250;
 
     std::unique_ptr<QXVTessalyPlayViewMacroGroup> macroGroup1, macroGroup2;
@@ -115,7 +104,8 @@ private:
     QXVDBPreset presetRecord;
     juce::String titleLine1, titleLine2;
     juce::Image logo;
-    LookupRetry lookupRetry;
+    // Reads again what the database's lock kept from the view.
+    QXVOneShotTimer lookupRetry;
     bool packFromState = false; // the pack shown is not yet read from the database
 
     // What the cover loaded last came from.

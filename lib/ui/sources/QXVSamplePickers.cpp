@@ -33,7 +33,7 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
             previous->colourOnOver = next->colourOnOver;
         }
     }
-    lookupRetry.onRetry = [this] { updateSelectorButton(); };
+    lookupRetry.onFire = [this] { updateSelectorButton(); };
     getMoreButton->onClick = [this]
     {
         if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)

@@ -32,19 +32,9 @@ public:
     int getLoadedContentLookups() const noexcept { return lookups; }
 
 private:
-    // Asks again for a record the database's lock kept from the picker.
-    struct LookupRetry : ::QXVTimer
-    {
-        std::function<void()> onRetry;
-        void timerCallback() override
-        {
-            stopTimer();
-            if (onRetry)
-                onRetry();
-        }
-    };
 
-    LookupRetry lookupRetry;
+    // Asks again for a record the database's lock kept from the picker.
+    QXVOneShotTimer lookupRetry;
     std::string cachedUuid;
     QXVDBSample cachedRecord;
     bool cacheSeeded = false;

@@ -227,6 +227,17 @@ float snapshotDragScale(juce::Component& component)
     return 1.0f;
 }
 
+juce::Rectangle<float> areaInEditor(const juce::Component& component)
+{
+    auto* editor = component.findParentComponentOfClass<QXVEditorBase>();
+    if (editor == nullptr)
+        return {};
+    const auto topLeft = editor->getLocalPoint(&component, juce::Point<float>());
+    const float scale = static_cast<float>(editor->getScaleFactor());
+    return {topLeft.x, topLeft.y, static_cast<float>(component.getWidth()) * scale,
+            static_cast<float>(component.getHeight()) * scale};
+}
+
 juce::Image renderDragSnapshot(juce::Component& component)
 {
     const float s = snapshotDragScale(component);

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <vector>
 
 // A juce::Timer that keeps count of itself: the editor's own timers derive
@@ -20,6 +21,19 @@ public:
     static std::vector<const void*> getRunningTimerObjects();
 
     JUCE_DECLARE_NON_COPYABLE(QXVTimer)
+};
+
+// A counted timer that fires once and calls onFire: a view asks again for
+// what a busy lock kept from it, and no timer runs once nothing is owed.
+struct QXVOneShotTimer : QXVTimer
+{
+    std::function<void()> onFire;
+    void timerCallback() override
+    {
+        stopTimer();
+        if (onFire)
+            onFire();
+    }
 };
 
 // The frame callbacks that editor components hold (QXVComponent's attachments
