@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVSplitPaintContext.h"
 
 #include <cmath>
 
@@ -322,6 +323,13 @@ void QXVLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, in
     g.setColour(QXVPalette::grey2);
     createTooltipLayout(text).draw(
         g, juce::Rectangle<float>(12.0f, 7.0f, static_cast<float>(width), static_cast<float>(height)));
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext>
+QXVLookAndFeel::createGraphicsContext(const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                                      const juce::RectangleList<int>& initialClip)
+{
+    return QXVSplitPaintContext::create(imageToRenderOn, origin, initialClip);
 }
 
 void QXVLookAndFeel::drawLasso(juce::Graphics& g, juce::Component& lassoComponent)

@@ -65,6 +65,12 @@ public:
 
     void drawLasso(juce::Graphics& g, juce::Component& lassoComponent) override;
 
+    // A window's paint of dirty areas far apart renders each group of nearby
+    // areas through a renderer of its own (QXVSplitPaintContext).
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext(const juce::Image& imageToRenderOn,
+                                                                         juce::Point<int> origin,
+                                                                         const juce::RectangleList<int>& initialClip) override;
+
     // The tooltip's text laid out at most 350 wide (line spacing 3, inter10).
     static juce::TextLayout createTooltipLayout(const juce::String& text);
     static constexpr float tooltipMaxWidth = 350.0f;
