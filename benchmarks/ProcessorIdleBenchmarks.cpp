@@ -10,10 +10,7 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "managers/QXVThreadPoolManager.h"
-#if __has_include("core/QXVServiceTicker.h")
 #include "core/QXVServiceTicker.h"
-#define HAS_TICKER 1
-#endif
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -138,16 +135,12 @@ void BM_ProcessorIdle(benchmark::State& state)
     for (auto _ : state)
     {
         const auto before = readThreadAccounts();
-        #ifdef HAS_TICKER
-        const auto ticksBefore = QXVServiceTicker::getTickCount();
-#endif
+                const auto ticksBefore = QXVServiceTicker::getTickCount();
         const auto start = Clock::now();
         tessaly::bench::runEventLoopFor(5000);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const auto after = readThreadAccounts();
-        #ifdef HAS_TICKER
-        ticks = static_cast<double>(QXVServiceTicker::getTickCount() - ticksBefore) / wall;
-#endif
+                ticks = static_cast<double>(QXVServiceTicker::getTickCount() - ticksBefore) / wall;
         others = message = messageWakes = render = otherWakes = 0.0;
         byName.clear();
         for (const auto& [tid, now] : after)
