@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QXVLog.h"
+#include "core/QXVServiceTicker.h"
 
 #include <juce_events/juce_events.h>
 
@@ -51,20 +52,24 @@ struct QXVRealtimeValue
 };
 
 // A wait-free single-producer queue of fixed records, drained in order on the
-// message thread by a 10 ms timer. When full, records are dropped and counted.
-template <typename Record> class QXVRealtimeQueue : private juce::Timer
+// message thread by the shared service ticker: every 10 ms while records come
+// (or something plays, or an editor is open), at the ticker's idle poll
+// (QXVServiceTicker::idleIntervalMs) otherwise. When full, records are dropped
+// and counted.
+template <typename Record> class QXVRealtimeQueue
 {
 public:
     static constexpr int capacity = 1024;
+    static constexpr int drainIntervalMs = 10;
 
     explicit QXVRealtimeQueue(std::function<void(const Record&)> consumer,
                               std::function<void(int dropped)> overflowReporter)
         : consume(std::move(consumer)), reportOverflow(std::move(overflowReporter))
     {
-        startTimer(10);
+        service.start();
     }
 
-    ~QXVRealtimeQueue() override { stopTimer(); }
+    ~QXVRealtimeQueue() { service.stop(); }
 
     // Any one thread at a time (the audio thread); never blocks, never allocates.
     bool push(const Record& record) noexcept
@@ -81,10 +86,12 @@ public:
         return true;
     }
 
-    // Message thread: hands every queued record to the consumer, in order.
-    void drain()
+    // Message thread: hands every queued record to the consumer, in order;
+    // returns whether there was any (or a loss to report).
+    bool drain()
     {
         const int ready = fifo.getNumReady();
+        bool any = ready > 0;
         if (ready > 0)
         {
             int start1, size1, start2, size2;
@@ -95,12 +102,21 @@ public:
                 consume(records[static_cast<size_t>(start2 + i)]);
             fifo.finishedRead(size1 + size2);
         }
-        if (const int lost = dropped.exchange(0, std::memory_order_relaxed); lost > 0 && reportOverflow)
-            reportOverflow(lost);
+        if (dropped.load(std::memory_order_relaxed) != 0)
+            if (const int lost = dropped.exchange(0, std::memory_order_relaxed); lost > 0)
+            {
+                any = true;
+                if (reportOverflow)
+                    reportOverflow(lost);
+            }
+        return any;
     }
 
+    // Records waiting now.
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
+    const QXVServiceTicker::Duty& getService() const noexcept { return service; }
+
 private:
-    void timerCallback() override { drain(); }
 
     // The framework's FIFO keeps one slot free, so it gets one more than it holds.
     juce::AbstractFifo fifo{capacity + 1};
@@ -108,6 +124,7 @@ private:
     std::atomic<int> dropped{0};
     std::function<void(const Record&)> consume;
     std::function<void(int)> reportOverflow;
+    QXVServiceTicker::Duty service{drainIntervalMs, [this] { return drain(); }};
 };
 
 // A wait-free single-producer, single-consumer queue of fixed records for

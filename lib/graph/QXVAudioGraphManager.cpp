@@ -431,10 +431,10 @@ void QXVAudioGraphManager::applyPendingBlockFlags() noexcept
     }
 }
 
-void QXVAudioGraphManager::serviceMessageThread()
+bool QXVAudioGraphManager::serviceMessageThread()
 {
     const juce::ScopedLock edit(getEditLock());
-    bool rebuild = false;
+    bool rebuild = false, worked = false;
     for (const auto& node : getNodes())
     {
         auto* base = node->getNodeBase();
@@ -445,12 +445,19 @@ void QXVAudioGraphManager::serviceMessageThread()
             rebuild = true;
         // A release asked for by a bypassed block is served only while the node is still bypassed.
         if (base->releaseWanted.exchange(false) && base->prepared.load() && node->isBypassed())
+        {
             node->unprepare();
+            worked = true;
+        }
         if (base->prepareWanted.exchange(false) && hasBeenPrepared() && !node->isBypassed())
+        {
             _prepareGraphNode(*node);
+            worked = true;
+        }
     }
     if (rebuild)
         triggerRebuild();
+    return worked || rebuild;
 }
 
 void QXVAudioGraphManager::logWarning(const juce::String& text)

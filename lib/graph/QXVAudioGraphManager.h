@@ -123,7 +123,7 @@ public:
 protected:
     void renderingSequenceRebuilt() override;
     void applyPendingBlockFlags() noexcept override;
-    void serviceMessageThread() override;
+    bool serviceMessageThread() override;
     void logWarning(const juce::String& text) override;
 
 private:

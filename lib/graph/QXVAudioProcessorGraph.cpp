@@ -118,12 +118,12 @@ AudioProcessorGraph::AudioProcessorGraph()
 {
     nodes.reserve(maxNodeID);
     slots.assign(maxNodeID, nullptr);
-    startTimer(10);
+    serviceDuty.start();
 }
 
 AudioProcessorGraph::~AudioProcessorGraph()
 {
-    stopTimer();
+    serviceDuty.stop();
     cancelPendingUpdate();
     destroying = true;
     std::unique_ptr<GraphRenderSequence> old;
@@ -345,7 +345,10 @@ void AudioProcessorGraph::rebuildSoonOrNow()
     if (isOnMessageThread())
         handleAsyncUpdate();
     else
-        rebuildPending = true; // the service timer runs it on the message thread
+    {
+        rebuildPending = true; // the service duty runs it on the message thread
+        serviceDuty.wake();
+    }
 }
 
 void AudioProcessorGraph::holdRebuilds()
@@ -450,19 +453,21 @@ void AudioProcessorGraph::handleAsyncUpdate()
 }
 
 //==============================================================================
-void AudioProcessorGraph::timerCallback()
+bool AudioProcessorGraph::runServiceDuties()
 {
-    runServiceDuties();
-}
-
-void AudioProcessorGraph::runServiceDuties()
-{
-    if (rebuildPending.exchange(false))
+    bool worked = false;
+    if (rebuildPending.load() && rebuildPending.exchange(false))
+    {
         handleAsyncUpdate();
-    if (nonRealtimeWaitTimedOut.exchange(false))
+        worked = true;
+    }
+    if (nonRealtimeWaitTimedOut.load() && nonRealtimeWaitTimedOut.exchange(false))
+    {
         logWarning("Offline block rendered silence: the graph did not become prepared within " +
                    juce::String(nonRealtimeWaitMs) + " ms");
-    serviceMessageThread();
+        worked = true;
+    }
+    return serviceMessageThread() || worked;
 }
 
 void AudioProcessorGraph::logWarning(const juce::String& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/QXVServiceTicker.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -47,8 +49,9 @@ struct NodeAndChannel
 // any thread; the realtime audio path never takes it. The node table changes
 // only under the callback lock as well, which a block holds while it renders.
 // A rebuild asked for away from the message thread is served by the graph's
-// 10 ms service timer on the message thread.
-class AudioProcessorGraph : public juce::AudioProcessor, public juce::AsyncUpdater, private juce::Timer
+// service duty on the message thread (QXVServiceTicker): within 10 ms, or
+// within its idle poll when nothing has played for a second.
+class AudioProcessorGraph : public juce::AudioProcessor, public juce::AsyncUpdater
 {
 public:
     struct Connection
@@ -231,8 +234,10 @@ public:
     int getRenderLatency() const noexcept { return renderLatency.load(std::memory_order_acquire); }
     // The installed sequence (message thread, or inside a block).
     GraphRenderSequence* getRenderSequence() const noexcept { return renderSequence.get(); }
-    // Runs the message-thread duties now (normally the service timer does).
-    void runServiceDuties();
+    // Runs the message-thread duties now (normally the service duty does);
+    // true when one had work.
+    static constexpr int serviceIntervalMs = 10;
+    bool runServiceDuties();
 
     // Set at the end of every rebuild; read and cleared by the processor.
     std::atomic<bool> sequenceRebuilt{false};
@@ -296,16 +301,16 @@ protected:
     virtual void renderingSequenceRebuilt() {}
     // Called under the callback lock at the start of every rendered block.
     virtual void applyPendingBlockFlags() noexcept {}
-    // Called by the service timer on the message thread.
-    virtual void serviceMessageThread() {}
+    // Called by the service duty on the message thread; true when it found work.
+    virtual bool serviceMessageThread() { return false; }
     virtual void logWarning(const juce::String& text);
 
     juce::CriticalSection& getEditLock() noexcept { return editLock; }
     // Derived graphs stop the service timer first thing in their destructor.
-    void stopServiceTimer() { stopTimer(); }
+    void stopServiceTimer() { serviceDuty.stop(); }
+    const QXVServiceTicker::Duty& getServiceDuty() const noexcept { return serviceDuty; }
 
 private:
-    void timerCallback() override;
     void topologyChanged();
     void rebuildSoonOrNow();
     std::vector<Node*> buildNodeOrder() const;
@@ -333,6 +338,8 @@ private:
     bool destroying = false;
     std::optional<double> blockTempo;
     bool blockTempoGiven = false;
+    // Last: it stops before the rest goes.
+    QXVServiceTicker::Duty serviceDuty{serviceIntervalMs, [this] { return runServiceDuties(); }};
 
     JUCE_DECLARE_NON_COPYABLE(AudioProcessorGraph)
 };

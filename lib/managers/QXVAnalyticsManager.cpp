@@ -55,12 +55,12 @@ QXVAnalyticsManager::QXVAnalyticsManager(QXVProcessorInterface* processorInterfa
             }
 
     recording = _isSessionNew();
-    startTimer(100);
+    sessionPoll.start();
 }
 
 QXVAnalyticsManager::~QXVAnalyticsManager()
 {
-    stopTimer();
+    sessionPoll.stop();
     for (auto* parameter : listenedParameters)
         parameter->removeListener(this);
     // A live funnel is released without its end: the processor's teardown ends it first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVServiceTicker.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVSessionFunnel.h"
 
@@ -41,8 +42,7 @@ public:
 class QXVAnalyticsManager : public QXVAnalyticsManagerInterface,
                             public QXVProcessorAccess,
                             public QXVMessageListener,
-                            public juce::AudioProcessorParameter::Listener,
-                            private juce::Timer
+                            public juce::AudioProcessorParameter::Listener
 {
 public:
     explicit QXVAnalyticsManager(QXVProcessorInterface* processorInterface);
@@ -106,7 +106,6 @@ private:
         juce::String machineIdentifier;
     };
 
-    void timerCallback() override { pollSession(); }
     void _syncPreviewProperty();
     const CommonProperties& _getCommonProperties();
     bool _isSessionNew() const;
@@ -133,6 +132,11 @@ private:
 
     // The calls other threads hand to the message loop hold a copy of this.
     juce::WeakReference<QXVAnalyticsManager> weakSelf;
+    QXVServiceTicker::Duty sessionPoll{100, [this]
+                                       {
+                                           pollSession();
+                                           return false;
+                                       }};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVAnalyticsManager)
 };

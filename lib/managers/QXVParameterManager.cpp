@@ -58,12 +58,12 @@ const std::vector<QXVParameter*>& noParameters()
 QXVParameterManager::QXVParameterManager(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), parameters(static_cast<size_t>(numParameters), nullptr)
 {
-    startTimer(changeDeliveryIntervalMs);
+    delivery.start();
 }
 
 QXVParameterManager::~QXVParameterManager()
 {
-    stopTimer();
+    delivery.stop();
     // Host-owned parameters outlive the manager; they stop raising its flag.
     for (auto* parameter : parameters)
         if (parameter != nullptr)
@@ -292,7 +292,3 @@ void QXVParameterManager::deliverPendingChanges()
             parameter->deliverPendingValueChange();
 }
 
-void QXVParameterManager::timerCallback()
-{
-    deliverPendingChanges();
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVServiceTicker.h"
 #include "managers/QXVParameter.h"
 #include "services/QXVProcessorAccess.h"
 
@@ -46,10 +47,10 @@ public:
 // (normalised). Message thread, except the getters, which any thread may call.
 //
 // Value changes made off the message thread are delivered to the parameters'
-// listeners by this manager's timer, every 20 ms.
+// listeners by this manager's service duty, every 20 ms (at the service
+// ticker's idle poll when nothing has played or changed for a second).
 class QXVParameterManager : public QXVParameterManagerInterface,
-                            public QXVProcessorAccess,
-                            private juce::Timer
+                            public QXVProcessorAccess
 {
 public:
     static constexpr int numParameters = 1533;
@@ -90,7 +91,6 @@ protected:
     virtual float getNodeModulationOffset(const QXVParameter& parameter) const;
 
 private:
-    void timerCallback() override;
     template <typename AddToHost> void create(AddToHost&& addToHost);
     // The stored plain value of a child as a normalised value of the parameter's
     // active mapping; false (with a warning) when it is no finite number.
@@ -111,4 +111,10 @@ private:
     std::array<std::vector<QXVParameter*>, 176> byModule;
     std::vector<std::unique_ptr<QXVParameter>> owned;
     std::atomic<bool> anyChangePending{false};
+    QXVServiceTicker::Duty delivery{changeDeliveryIntervalMs, [this]
+                                    {
+                                        const bool pending = anyChangePending.load(std::memory_order_acquire);
+                                        deliverPendingChanges();
+                                        return pending;
+                                    }};
 };

@@ -53,12 +53,12 @@ QXVMultiJorvinDistortionNode::QXVMultiJorvinDistortionNode(int module, QXVProces
     oversampler.targetRate = targetRate;
     oversampler.isMaxQuality = true;
     oversampler.setChannels(2, 2);
-    startTimer(20);
+    shapeLinkPoll.start();
 }
 
 QXVMultiJorvinDistortionNode::~QXVMultiJorvinDistortionNode()
 {
-    stopTimer();
+    shapeLinkPoll.stop();
 }
 
 //==============================================================================

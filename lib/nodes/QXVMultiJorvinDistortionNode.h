@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVServiceTicker.h"
 #include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVDynamics.h"
 #include "dsp/QXVGain.h"
@@ -26,7 +27,7 @@
 // running objects: once per block the node publishes a DisplayRecord from
 // which a view builds its own display chain. The shape link runs on the
 // message thread (a 20 ms timer); the audio thread only reads the parameters.
-class QXVMultiJorvinDistortionNode final : public QXVEffectNode, private juce::Timer
+class QXVMultiJorvinDistortionNode final : public QXVEffectNode
 {
 public:
     static constexpr int nodeTypeNumber = 6;
@@ -127,7 +128,6 @@ protected:
     void clearEffect() noexcept override;
 
 private:
-    void timerCallback() override { applyShapeLink(); }
     void processStages(float* l, float* r, int n) noexcept;
 
     QXVMultiJorvinDistortion distortion;
@@ -151,4 +151,11 @@ private:
     QXVPublishedSnapshot<DisplayRecord> displaySnapshot;
     QXVFrequencyAnalyzer analyser;
     QXVOscilloscope oscilloscope;
+    // The shape link follows its source every 20 ms while anything happens, at
+    // the service ticker's idle poll otherwise.
+    QXVServiceTicker::Duty shapeLinkPoll{20, [this]
+                                         {
+                                             applyShapeLink();
+                                             return false;
+                                         }};
 };

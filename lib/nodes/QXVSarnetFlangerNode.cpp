@@ -72,12 +72,12 @@ QXVSarnetFlangerNode::QXVSarnetFlangerNode(int module, QXVProcessorInterface* pr
         settings->setPropertyIfAbsent(scaleLinkingId, true);
         scaleLinkingActive.store(settings->getBool(scaleLinkingId, true), std::memory_order_relaxed);
     }
-    startTimer(20);
+    mappingPoll.start();
 }
 
 QXVSarnetFlangerNode::~QXVSarnetFlangerNode()
 {
-    stopTimer();
+    mappingPoll.stop();
     unlistenAll();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVServiceTicker.h"
 #include "core/QXVPublishedSnapshot.h"
 #include "dsp/QXVSarnetFlanger.h"
 #include "managers/QXVMessageManager.h"
@@ -30,7 +31,7 @@
 // type needs from the block of a change; the mapping switch itself and
 // "PitchOffsetTessalyMapping" follow on the message thread (a 20 ms timer).
 // Two history channels show the left and right LFO.
-class QXVSarnetFlangerNode final : public QXVEffectNode, public QXVMessageListener, private juce::Timer
+class QXVSarnetFlangerNode final : public QXVEffectNode, public QXVMessageListener
 {
 public:
     static constexpr int nodeTypeNumber = 5;
@@ -142,7 +143,6 @@ protected:
     int getTailSamples() const noexcept override;
 
 private:
-    void timerCallback() override { applyPitchOffsetMapping(); }
     int activeMapping(int row) const noexcept;
     void publishViewState() noexcept;
     float pitchOffsetFor(int scaleType) const noexcept;
@@ -163,4 +163,11 @@ private:
     double hostRate = 0.0;
     float historyLeft = 0.5f;
     float historyRight = 0.5f;
+    // The pitch mapping follows the voices and the scale every 20 ms while
+    // anything happens, at the service ticker's idle poll otherwise.
+    QXVServiceTicker::Duty mappingPoll{20, [this]
+                                       {
+                                           applyPitchOffsetMapping();
+                                           return false;
+                                       }};
 };

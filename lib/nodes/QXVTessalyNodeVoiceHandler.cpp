@@ -91,7 +91,7 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
     moduleSwitchWatch.watched = node->nodeState;
     moduleSwitchWatch.watched.addListener(&moduleSwitchWatch);
 
-    startTimer(1000);
+    upkeep.start();
 }
 
 void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(juce::ValueTree& tree,
@@ -157,8 +157,8 @@ void QXVTessalyNode_VoiceHandler::commitLinesOfActiveFilters()
 
 QXVTessalyNode_VoiceHandler::~QXVTessalyNode_VoiceHandler()
 {
+    upkeep.stop();
     moduleSwitchWatch.watched.removeListener(&moduleSwitchWatch);
-    stopTimer();
 }
 
 void QXVTessalyNode_VoiceHandler::refreshScale() noexcept

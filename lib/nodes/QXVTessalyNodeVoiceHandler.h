@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVServiceTicker.h"
 #include "core/QXVFixedOrder.h"
 #include "core/QXVLatestValueMailbox.h"
 #include "dsp/QXVRawWavetableFrames.h"
@@ -91,7 +92,7 @@ struct QXVDisplayVoiceRecords
 // Built by the node's constructor on the thread that constructs the
 // processor; prepared with the node; everything else on the audio thread
 // inside the node's lock.
-class QXVTessalyNode_VoiceHandler : private juce::Timer
+class QXVTessalyNode_VoiceHandler
 {
 public:
     static constexpr int numPoolVoices = QXVTessalySynthVoice::numPoolVoices;
@@ -100,7 +101,7 @@ public:
     static constexpr int numVoiceSlots = numPoolVoices + 1;
 
     QXVTessalyNode_VoiceHandler(QXVProcessorInterface* processorInterface, QXVTessalyNode* owner);
-    ~QXVTessalyNode_VoiceHandler() override;
+    ~QXVTessalyNode_VoiceHandler();
 
     // The voices' rate and block size, the display refresh interval, then the
     // synthesiser's rate (which stops every voice). Not on the audio thread.
@@ -285,7 +286,12 @@ private:
     void gatherKeyModHandlers();
 
     // Logs notes the instrument had to release to make room (message thread).
-    void timerCallback() override;
+    void timerCallback();
     juce::uint32 reportedOverflows = 0;
     juce::uint32 reportedDrops = 0;
+    QXVServiceTicker::Duty upkeep{1000, [this]
+                                  {
+                                      timerCallback();
+                                      return false;
+                                  }};
 };

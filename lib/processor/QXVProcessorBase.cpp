@@ -135,7 +135,7 @@ QXVProcessorBase::QXVProcessorBase()
     getGraph()->setPlayConfigDetails(getTotalNumInputChannels(), getTotalNumOutputChannels(), 44100.0, 512);
     getGraph()->_buildEngineGraph();
 
-    pump.startTimer(20);
+    pump.start();
 }
 
 QXVProcessorBase::~QXVProcessorBase()
@@ -144,7 +144,7 @@ QXVProcessorBase::~QXVProcessorBase()
     stopBackgroundWork();
     holdMessageThreadForTeardown();
     forgetDeferredHostState();
-    pump.stopTimer();
+    pump.stop();
     if (auto* props = getGlobalProperties())
         props->onSettingsChanged = nullptr;
 
@@ -350,18 +350,23 @@ void QXVProcessorBase::finishConstruction()
     releaseConstructionHold();
 }
 
-void QXVProcessorBase::runMessageThreadDuties()
+bool QXVProcessorBase::runMessageThreadDuties()
 {
+    bool worked = !backgroundJobsStarted.load();
     finishConstruction();
-    if (outputBusChangedPending.exchange(false))
+    if (outputBusChangedPending.load() && outputBusChangedPending.exchange(false))
+    {
+        worked = true;
         if (auto* bus = getMessageManager())
             bus->postMessage(QXVMessageNames::OUTPUT_BUS_CHANGED, {}, {}, {}, {});
+    }
 
     const int latency = reportedLatency.load();
     if (latency != latencyReportedToHost)
     {
         latencyReportedToHost = latency;
         setLatencySamples(latency);
+        worked = true;
     }
 
     auto* graph = getGraph();
@@ -370,9 +375,11 @@ void QXVProcessorBase::runMessageThreadDuties()
         graph->triggerRebuild();
         graph->rebuildRequested = false;
         bypassResetPending = true;
+        worked = true;
     }
 
     profiler->printIfReady();
+    return worked;
 }
 
 //==============================================================================
@@ -462,6 +469,8 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
             profiler->stopBlock();
         return;
     }
+    // Something plays or changes: the message-thread duties keep their cadence.
+    QXVServiceTicker::noteActivity();
     copyHostInput(buffer, source);
 
     const int oversampledLength = n * oversampling->factor;

@@ -130,8 +130,9 @@ public:
     bool isOutputClampEnabled() const noexcept { return clampOutput.load(std::memory_order_relaxed); }
     int getReportedLatency() const noexcept { return reportedLatency.load(); }
     int getBypassDelaySamples() const noexcept { return bypassDelaySamples; }
-    // Runs the message-thread duties at once (normally a timer does, every 20 ms).
-    void runMessageThreadDuties();
+    // Runs the message-thread duties at once (normally the pump duty does);
+    // true when one had work.
+    bool runMessageThreadDuties();
 
     // Longest time a fade-out is waited for, in milliseconds.
     static constexpr int fadeOutWaitMs = 200;
@@ -164,12 +165,6 @@ protected:
     void finishConstruction();
 
 private:
-    struct Pump : juce::Timer
-    {
-        explicit Pump(QXVProcessorBase& o) : owner(o) {}
-        void timerCallback() override { owner.runMessageThreadDuties(); }
-        QXVProcessorBase& owner;
-    };
 
     // The steps of one host block, in the order processHostBlock runs them.
     void processInHostSlices(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -270,7 +265,10 @@ private:
     // The last state written or restored, for a save that cannot reach the message thread.
     juce::MemoryBlock lastHostStateBlob;
     std::atomic<bool> bypassResetPending{false};
-    Pump pump{*this};
+    // The message-thread duties every 20 ms while anything happens, at the
+    // service ticker's idle poll otherwise (QXVServiceTicker).
+    static constexpr int pumpIntervalMs = 20;
+    QXVServiceTicker::Duty pump{pumpIntervalMs, [this] { return runMessageThreadDuties(); }};
     std::atomic<bool> backgroundJobsStarted{false};
     static inline std::atomic<int> stateLockTimeoutMs{defaultStateLockTimeoutMs};
     int processExitToken = 0;

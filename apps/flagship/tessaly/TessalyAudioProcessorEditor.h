@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVServiceTicker.h"
 #include "ui/shell/QXVEditorBase.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
@@ -23,5 +24,7 @@ public:
     QXVTessalyMainView* getMainView() const noexcept { return mainView.get(); }
 
 private:
+    // While the editor is open the processor's message-thread duties keep their own cadence.
+    QXVServiceTicker::Watch serviceWatch;
     std::unique_ptr<QXVTessalyMainView> mainView;
 };

@@ -1,0 +1,293 @@
+#include "core/QXVServiceTicker.h"
+
+#include "core/QXVRealtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+std::atomic<QXVServiceTicker::Clock> testClock{nullptr};
+
+double nowMs() noexcept
+{
+    if (auto* clock = testClock.load(std::memory_order_acquire))
+        return clock();
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+// Raised by the audio thread while something plays.
+std::atomic<bool> audioActivity{false};
+
+// A timer fires a little early or late: a duty this close to its time is due.
+constexpr double dueToleranceMs = 2.0;
+
+} // namespace
+
+class QXVServiceTicker::Ticker final : private juce::Timer
+{
+public:
+
+    // Made once and kept: duties may come and go until the process ends, and a
+    // stopped timer holds nothing of the framework's.
+    static Ticker& get()
+    {
+        static Ticker* const ticker = new Ticker();
+        return *ticker;
+    }
+
+    void add(Duty& duty)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (std::find(duties.begin(), duties.end(), &duty) != duties.end())
+            return;
+        const double now = nowMs();
+        duty.nextDueMs = now + duty.intervalMs;
+        busyUntilMs = std::max(busyUntilMs, now + QXVServiceTicker::lingerMs);
+        duty.running.store(true, std::memory_order_release);
+        duties.push_back(&duty);
+        scheduleLocked(now);
+    }
+
+    void remove(Duty& duty)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        duty.running.store(false, std::memory_order_release);
+        duties.erase(std::remove(duties.begin(), duties.end(), &duty), duties.end());
+        // A call in progress on the message thread ends before the duty may go
+        // (on the message thread itself the call is the caller).
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            callEnded.wait(guard, [&] { return current != &duty; });
+        if (duties.empty())
+            scheduleLocked(nowMs());
+    }
+
+    void wake(Duty& duty)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!duty.running.load(std::memory_order_acquire))
+            return;
+        busyUntilMs = std::max(busyUntilMs, nowMs() + QXVServiceTicker::lingerMs);
+        scheduleLocked(nowMs());
+    }
+
+    void watch(int delta)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        watches = std::max(0, watches + delta);
+        const double now = nowMs();
+        if (watches > 0)
+            for (auto* duty : duties)
+                duty->nextDueMs = std::min(duty->nextDueMs, now + duty->intervalMs);
+        scheduleLocked(now);
+    }
+
+    void tick()
+    {
+        ticks.fetch_add(1, std::memory_order_relaxed);
+        const bool active = audioActivity.load(std::memory_order_relaxed) &&
+                            audioActivity.exchange(false, std::memory_order_relaxed);
+        const double now = nowMs();
+        std::vector<Duty*> snapshot;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (active)
+                busyUntilMs = std::max(busyUntilMs, now + QXVServiceTicker::lingerMs);
+            snapshot = duties;
+        }
+        for (auto* duty : snapshot)
+        {
+            bool early = false;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                if (std::find(duties.begin(), duties.end(), duty) == duties.end())
+                    continue; // stopped meanwhile
+                const bool woken = duty->woken.exchange(false, std::memory_order_acq_rel);
+                early = now + dueToleranceMs < duty->nextDueMs;
+                if (!woken && early)
+                    continue;
+                current = duty;
+            }
+            const bool worked = duty->serve != nullptr && duty->serve();
+            const std::lock_guard<std::mutex> guard(lock);
+            current = nullptr;
+            // The call may have stopped (even deleted) its own duty.
+            if (std::find(duties.begin(), duties.end(), duty) != duties.end())
+            {
+                if (worked)
+                    busyUntilMs = std::max(busyUntilMs, now + QXVServiceTicker::lingerMs);
+                // The cadence keeps to its times (a timer fires a little early or
+                // late); a call out of turn starts it afresh.
+                const double interval = intervalFor(*duty, now);
+                if (watches == 0 && now >= busyUntilMs)
+                {
+                    // Idle: every duty falls due on the one grid of the idle poll,
+                    // so that they share its wake-ups instead of each having its own.
+                    const double grid = QXVServiceTicker::idleIntervalMs;
+                    duty->nextDueMs = std::ceil((now + (interval - grid) + dueToleranceMs) / grid) * grid;
+                }
+                else
+                {
+                    const double anchored = duty->nextDueMs + interval;
+                    duty->nextDueMs = !early && anchored > now ? anchored : now + interval;
+                }
+            }
+            callEnded.notify_all();
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        scheduledAtMs = 0.0;
+        scheduleLocked(nowMs());
+    }
+
+    std::uint64_t getTicks() const noexcept { return ticks.load(std::memory_order_relaxed); }
+
+    int getNumDuties()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return static_cast<int>(duties.size());
+    }
+
+    // The ticker's cadence now: at once for a woken duty, the shortest duty's
+    // interval while busy or watched, else the idle poll; 0 without a duty.
+    int getInterval()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (duties.empty())
+            return 0;
+        int shortest = QXVServiceTicker::idleIntervalMs;
+        for (const auto* duty : duties)
+        {
+            if (duty->woken.load(std::memory_order_relaxed))
+                return 1;
+            shortest = std::min(shortest, duty->intervalMs);
+        }
+        const bool busy = watches > 0 || nowMs() < busyUntilMs;
+        return busy ? shortest : QXVServiceTicker::idleIntervalMs;
+    }
+
+    void tickNow() { tick(); }
+
+private:
+    Ticker() = default;
+
+    void timerCallback() override { tick(); }
+
+    // A duty's cadence: its own while anything is busy or watched, else the idle poll.
+    double intervalFor(const Duty& duty, double now) const noexcept
+    {
+        const bool busy = watches > 0 || now < busyUntilMs;
+        return busy ? duty.intervalMs : std::max(duty.intervalMs, QXVServiceTicker::idleIntervalMs);
+    }
+
+    // Under the lock: (re)starts the timer for the earliest duty, or stops it
+    // when no duty is left. A timer already due sooner is left alone.
+    void scheduleLocked(double now)
+    {
+        if (duties.empty())
+        {
+            if (interval != 0)
+                stopTimer();
+            interval = 0;
+            scheduledAtMs = 0.0;
+            return;
+        }
+        double earliest = std::numeric_limits<double>::max();
+        for (const auto* duty : duties)
+        {
+            const bool woken = duty->woken.load(std::memory_order_relaxed);
+            earliest = std::min(earliest, woken ? now : duty->nextDueMs);
+        }
+        const int delay = juce::jlimit(1, QXVServiceTicker::idleIntervalMs, juce::roundToInt(earliest - now));
+        const double at = now + delay;
+        if (interval != 0 && scheduledAtMs > 0.0 && scheduledAtMs <= at + 0.5)
+            return; // already due by then
+        interval = delay;
+        scheduledAtMs = at;
+        startTimer(delay);
+    }
+
+    std::mutex lock;
+    std::condition_variable callEnded;
+    std::vector<Duty*> duties;
+    const Duty* current = nullptr; // the duty being served
+    int watches = 0;
+    int interval = 0;
+    double scheduledAtMs = 0.0;
+    // Until then every duty keeps its own cadence: work was found, woken or played.
+    double busyUntilMs = 0.0;
+    std::atomic<std::uint64_t> ticks{0};
+};
+
+//==============================================================================
+QXVServiceTicker::Duty::Duty(int interval, std::function<bool()> serveFunction)
+    : intervalMs(juce::jmax(1, interval)), serve(std::move(serveFunction))
+{
+}
+
+QXVServiceTicker::Duty::~Duty()
+{
+    stop();
+}
+
+void QXVServiceTicker::Duty::start()
+{
+    Ticker::get().add(*this);
+}
+
+void QXVServiceTicker::Duty::stop()
+{
+    Ticker::get().remove(*this);
+}
+
+void QXVServiceTicker::Duty::wake() noexcept
+{
+    woken.store(true, std::memory_order_release);
+    // The audio thread takes no lock: the next poll sees the flag.
+    if (!QXVRealtimeScope::isActive())
+        Ticker::get().wake(*this);
+}
+
+QXVServiceTicker::Watch::Watch()
+{
+    Ticker::get().watch(1);
+}
+
+QXVServiceTicker::Watch::~Watch()
+{
+    Ticker::get().watch(-1);
+}
+
+void QXVServiceTicker::noteActivity() noexcept
+{
+    if (!audioActivity.load(std::memory_order_relaxed))
+        audioActivity.store(true, std::memory_order_relaxed);
+}
+
+std::uint64_t QXVServiceTicker::getTickCount() noexcept
+{
+    return Ticker::get().getTicks();
+}
+
+int QXVServiceTicker::getNumDuties()
+{
+    return Ticker::get().getNumDuties();
+}
+
+int QXVServiceTicker::getCurrentIntervalMs()
+{
+    return Ticker::get().getInterval();
+}
+
+void QXVServiceTicker::tickNowForTesting()
+{
+    Ticker::get().tickNow();
+}
+
+void QXVServiceTicker::setClockForTesting(Clock clock) noexcept
+{
+    testClock.store(clock, std::memory_order_release);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// One message-thread timer for the whole process that serves the periodic
+// duties of every processor: queues the audio thread fills, flags it raises,
+// settings polled for a link. A duty is served at its own interval while it
+// reports work (and for lingerMs after); when none has work the ticker only
+// polls every idleIntervalMs, so an idle process wakes its message thread a
+// few times a second instead of hundreds of times.
+//
+// Work that arrives off the audio thread calls wake() and is served at once.
+// The audio thread never posts or locks: its queues are seen at the next poll,
+// and noteActivity() (one atomic store) puts every duty back on its own
+// cadence from that poll on. While a watch is held (an open editor) every
+// duty keeps its own cadence.
+class QXVServiceTicker
+{
+    class Ticker;
+
+public:
+    // The poll while nothing has work, and how long a duty keeps its own
+    // cadence after its last work or the audio thread's last activity.
+    static constexpr int idleIntervalMs = 100;
+    static constexpr int lingerMs = 1000;
+
+    // One duty. `serve` runs on the message thread and returns whether it found
+    // work. Not served before start() nor once stop() has returned; stop() from
+    // another thread waits for a call of this duty in progress. Owners stop it
+    // first in their destructors (the registration also stops when destroyed).
+    class Duty
+    {
+    public:
+        Duty(int intervalMs, std::function<bool()> serve);
+        ~Duty();
+
+        void start();
+        void stop();
+        bool isRunning() const noexcept { return running.load(std::memory_order_acquire); }
+        // Asks for a call soon: at once from any thread but the audio thread,
+        // at the next poll from there.
+        void wake() noexcept;
+        int getIntervalMs() const noexcept { return intervalMs; }
+
+    private:
+        friend class QXVServiceTicker;
+        friend class QXVServiceTicker::Ticker;
+        const int intervalMs;
+        std::function<bool()> serve;
+        std::atomic<bool> running{false};
+        std::atomic<bool> woken{false};
+        double nextDueMs = 0.0; // under the ticker's lock
+
+        JUCE_DECLARE_NON_COPYABLE(Duty)
+    };
+
+    // Keeps every duty on its own cadence while it lives (an open editor).
+    class Watch
+    {
+    public:
+        Watch();
+        ~Watch();
+        JUCE_DECLARE_NON_COPYABLE(Watch)
+    };
+
+    // Audio thread: something plays; duties go back to their own cadence at
+    // the next poll. Wait-free.
+    static void noteActivity() noexcept;
+
+    // Ticks so far, over the process (for measurements and tests).
+    static std::uint64_t getTickCount() noexcept;
+    // Duties registered now, over the process.
+    static int getNumDuties();
+    // The interval the ticker waits now (0: stopped, no duty).
+    static int getCurrentIntervalMs();
+    // Runs one tick now, as the timer would (tests).
+    static void tickNowForTesting();
+    // The clock the ticker reads, in ms (tests; null: the real one).
+    using Clock = double (*)();
+    static void setClockForTesting(Clock clock) noexcept;
+};

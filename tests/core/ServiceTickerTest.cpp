@@ -1,0 +1,232 @@
+#include "core/QXVRealtime.h"
+#include "core/QXVServiceTicker.h"
+
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// The ticker's clock, moved by hand: each tick is run by the test at the time it sets.
+std::atomic<double> fakeNow{0.0};
+double readFakeClock()
+{
+    return fakeNow.load();
+}
+
+class ServiceTicker : public ::testing::Test
+{
+protected:
+    ServiceTicker()
+    {
+        juce::MessageManager::getInstance();
+        // Onwards from the real clock and from earlier tests: past the cadence they left.
+        fakeNow = std::max(fakeNow.load(), juce::Time::getMillisecondCounterHiRes()) +
+                  2.0 * QXVServiceTicker::lingerMs;
+        QXVServiceTicker::setClockForTesting(readFakeClock);
+    }
+    ~ServiceTicker() override { QXVServiceTicker::setClockForTesting(nullptr); }
+
+    // Ticks every `stepMs` for `forMs` of the fake clock.
+    static void runFor(double forMs, double stepMs = 1.0)
+    {
+        for (double t = 0.0; t < forMs; t += stepMs)
+        {
+            fakeNow = fakeNow.load() + stepMs;
+            QXVServiceTicker::tickNowForTesting();
+        }
+    }
+    // Past the cadence every new duty keeps for its first second.
+    static void settle()
+    {
+        runFor(QXVServiceTicker::lingerMs + 200.0);
+        for (int i = 0; i < 20 && QXVServiceTicker::getCurrentIntervalMs() != QXVServiceTicker::idleIntervalMs; ++i)
+            runFor(QXVServiceTicker::lingerMs, 10.0);
+    }
+
+    // A duty that counts its calls and reports work while it has some.
+    struct CountingDuty
+    {
+        explicit CountingDuty(int interval)
+            : duty(interval,
+                   [this]
+                   {
+                       ++calls;
+                       if (work > 0)
+                       {
+                           --work;
+                           return true;
+                       }
+                       return false;
+                   })
+        {
+            duty.start();
+        }
+        int calls = 0;
+        int work = 0;
+        QXVServiceTicker::Duty duty;
+    };
+};
+
+// What an idle process costs: each duty's calls over a second once nothing has
+// work, against its calls while work keeps coming.
+TEST_F(ServiceTicker, DutiesWithoutWorkFallToTheIdlePollAndWorkRestoresTheirCadence)
+{
+    struct Case
+    {
+        int intervalMs;
+        int busyCallsPerSecond;
+    };
+    const Case cases[] = {{10, 100}, {20, 50}, {100, 10}, {1000, 1}};
+    std::vector<std::unique_ptr<CountingDuty>> duties;
+    for (const auto& c : cases)
+        duties.push_back(std::make_unique<CountingDuty>(c.intervalMs));
+    settle();
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+
+    for (auto& d : duties)
+        d->calls = 0;
+    runFor(1000.0);
+    for (size_t i = 0; i < duties.size(); ++i)
+    {
+        const int idleCalls = 1000 / std::max(cases[i].intervalMs, QXVServiceTicker::idleIntervalMs);
+        EXPECT_NEAR(duties[i]->calls, idleCalls, 1) << "interval " << cases[i].intervalMs;
+    }
+
+    // Work found by one duty puts every duty back on its own cadence.
+    duties[0]->work = 1000000;
+    runFor(QXVServiceTicker::idleIntervalMs + 1.0);
+    for (auto& d : duties)
+        d->calls = 0;
+    runFor(1000.0);
+    for (size_t i = 0; i < duties.size(); ++i)
+        EXPECT_NEAR(duties[i]->calls, cases[i].busyCallsPerSecond, 2) << "interval " << cases[i].intervalMs;
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 10);
+
+    // A second after the last work the poll is slow again.
+    duties[0]->work = 0;
+    settle();
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+}
+
+TEST_F(ServiceTicker, TheAudioThreadsActivityAndAnOpenEditorKeepTheCadence)
+{
+    CountingDuty duty(10);
+    settle();
+
+    // The audio thread only raises a flag: no allocation, no lock taken here.
+    size_t allocations = 1;
+    std::thread audio(
+        [&]
+        {
+            const QXVRealtimeScope scope;
+            const tessaly::test::ScopedAllocationCount counter;
+            QXVServiceTicker::noteActivity();
+            duty.duty.wake();
+            allocations = counter.count();
+        });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    duty.calls = 0;
+    QXVServiceTicker::tickNowForTesting();
+    EXPECT_EQ(duty.calls, 1) << "the woken duty is served at the next poll";
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 10);
+    settle();
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+
+    {
+        const QXVServiceTicker::Watch editorOpen;
+        duty.calls = 0;
+        runFor(3000.0);
+        EXPECT_NEAR(duty.calls, 300, 2);
+    }
+    settle();
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+}
+
+TEST_F(ServiceTicker, AWakeOffTheAudioThreadIsServedAtOnce)
+{
+    CountingDuty duty(20);
+    settle();
+    std::thread worker([&] { duty.duty.wake(); });
+    worker.join();
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 1);
+    duty.calls = 0;
+    fakeNow = fakeNow.load() + 1.0;
+    QXVServiceTicker::tickNowForTesting();
+    EXPECT_EQ(duty.calls, 1);
+}
+
+TEST_F(ServiceTicker, NoDutyNoTimer)
+{
+    {
+        CountingDuty a(10), b(100);
+        EXPECT_GE(QXVServiceTicker::getNumDuties(), 2);
+        EXPECT_GT(QXVServiceTicker::getCurrentIntervalMs(), 0);
+    }
+    EXPECT_EQ(QXVServiceTicker::getNumDuties(), 0);
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 0);
+    const auto ticks = QXVServiceTicker::getTickCount();
+    QXVServiceTicker::setClockForTesting(nullptr);
+    tessaly::test::runMessageLoopFor(150);
+    EXPECT_EQ(QXVServiceTicker::getTickCount(), ticks) << "no duty: the timer stays stopped";
+}
+
+// Stopped from another thread during its call, a duty's stop returns only
+// after the call has ended; no call comes afterwards. A duty may also end
+// itself (its owner deleted) inside its own call.
+TEST_F(ServiceTicker, StopWaitsForACallInProgressAndADutyMayEndItselfInItsCall)
+{
+    QXVServiceTicker::setClockForTesting(nullptr);
+    std::atomic<bool> entered{false}, left{false}, calledAfterStop{false}, stopped{false};
+    auto duty = std::make_unique<QXVServiceTicker::Duty>(1,
+                                                         [&]
+                                                         {
+                                                             if (stopped)
+                                                                 calledAfterStop = true;
+                                                             entered = true;
+                                                             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                                             left = true;
+                                                             return false;
+                                                         });
+    duty->start();
+    bool leftBeforeStopReturned = false;
+    std::thread owner(
+        [&]
+        {
+            while (!entered)
+                std::this_thread::yield();
+            duty->stop();
+            leftBeforeStopReturned = left;
+            stopped = true;
+        });
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return stopped.load(); }, 5000));
+    owner.join();
+    EXPECT_TRUE(leftBeforeStopReturned);
+    tessaly::test::runMessageLoopFor(30);
+    EXPECT_FALSE(calledAfterStop);
+    duty.reset();
+
+    std::unique_ptr<QXVServiceTicker::Duty> selfEnding;
+    int calls = 0;
+    selfEnding = std::make_unique<QXVServiceTicker::Duty>(1,
+                                                          [&]
+                                                          {
+                                                              ++calls;
+                                                              selfEnding.reset();
+                                                              return true;
+                                                          });
+    selfEnding->start();
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return selfEnding == nullptr; }, 2000));
+    tessaly::test::runMessageLoopFor(20);
+    EXPECT_EQ(calls, 1);
+}
+} // namespace

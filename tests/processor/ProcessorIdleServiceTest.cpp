@@ -1,0 +1,221 @@
+// The idle processor's message-thread duties: with nothing playing and no
+// editor open they are served at the shared ticker's slow poll, and the work
+// each is there for still gets done: at that poll when it comes from the audio
+// thread, at once when it comes from another thread.
+#include "TessalyAudioProcessor.h"
+#include "core/LogTestSupport.h"
+#include "core/QXVRealtime.h"
+#include "core/QXVServiceTicker.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVParameterManager.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using tessaly::test::ScopedTestFolders;
+
+// The ticker's clock: the real one plus a jump the test makes, so a second of
+// idling takes no second.
+std::atomic<double> clockJump{0.0};
+double jumpingClock()
+{
+    return juce::Time::getMillisecondCounterHiRes() + clockJump.load();
+}
+
+template <typename Work> void onAnAudioThread(Work work)
+{
+    std::thread audio(
+        [&]
+        {
+            const QXVRealtimeScope scope;
+            work();
+        });
+    audio.join();
+}
+
+template <typename Work> void onAWorkerThread(Work work)
+{
+    std::thread worker(work);
+    worker.join();
+}
+
+struct Received : QXVMessageListener
+{
+    explicit Received(QXVProcessorInterface* p) : QXVMessageListener(p) {}
+    void handleMessage(const QXVMessage*) override { ++count; }
+    int count = 0;
+};
+
+struct ValueHeard : QXVParameter::Listener
+{
+    void parameterValueChanged(const juce::String&) override { ++calls; }
+    int calls = 0;
+};
+
+const char idleTestMessage[] = "IDLE_SERVICE_TEST_MESSAGE";
+
+QXVMessageManager& realtimeBus(TessalyAudioProcessor& processor)
+{
+    return *dynamic_cast<QXVMessageManager*>(processor.getMessageManager());
+}
+
+class ProcessorIdleService : public ::testing::Test
+{
+protected:
+    ProcessorIdleService()
+    {
+        QXVServiceTicker::setClockForTesting(jumpingClock);
+        processor = std::make_unique<TessalyAudioProcessor>();
+        processor->setRateAndBufferSizeDetails(48000.0, 480);
+        processor->prepareToPlay(48000.0, 480);
+        tessaly::test::runMessageLoopFor(50);
+    }
+    ~ProcessorIdleService() override
+    {
+        processor->releaseResources();
+        processor.reset();
+        QXVServiceTicker::setClockForTesting(nullptr);
+    }
+
+    // Past the second in which the start-up's work keeps every duty on its own cadence.
+    void settle()
+    {
+        for (int i = 0; i < 3 || (i < 60 && QXVServiceTicker::getCurrentIntervalMs() !=
+                                                   QXVServiceTicker::idleIntervalMs);
+             ++i)
+        {
+            clockJump = clockJump.load() + QXVServiceTicker::lingerMs;
+            QXVServiceTicker::tickNowForTesting();
+        }
+    }
+    // The next idle poll.
+    static void nextPoll()
+    {
+        clockJump = clockJump.load() + QXVServiceTicker::idleIntervalMs + 5.0;
+        QXVServiceTicker::tickNowForTesting();
+    }
+
+    ScopedTestFolders folders;
+    std::unique_ptr<TessalyAudioProcessor> processor;
+};
+
+TEST_F(ProcessorIdleService, AnIdleProcessorIsPolledSlowlyAndItsWorkStillGetsDone)
+{
+    Received received(processor.get());
+    received.listenForMessage(idleTestMessage);
+    ValueHeard heard;
+    auto* parameter = processor->getParameterManager()->getParameter(0);
+    ASSERT_NE(parameter, nullptr);
+    parameter->addListener(&heard);
+    auto* graph = processor->getGraph();
+
+    struct Case
+    {
+        const char* what;
+        bool atOnce; // asked off the audio thread: served without waiting for the poll
+        std::function<void()> give;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"a log record from the audio thread is written", false,
+         [&] { onAnAudioThread([&] { static_cast<QXVProcessorInterface&>(*processor).logRealtime(QXVLogLevel::WARN, "idle poll record", 1, 7.0); }); },
+         [&]
+         {
+             for (const auto& line : tessaly::test::readLogLines())
+                 if (line.text == "idle poll record 7")
+                     return true;
+             return false;
+         }},
+        {"a bus message from the audio thread is delivered", false,
+         [&]
+         {
+             onAnAudioThread([&] { realtimeBus(*processor).postMessageRealtime(idleTestMessage, 1); });
+         },
+         [&] { return received.count == 1; }},
+        {"a parameter change from the audio thread reaches its listeners", false,
+         [&] { onAnAudioThread([&] { parameter->setValue(parameter->getValue() > 0.5f ? 0.25f : 0.75f); }); },
+         [&] { return heard.calls > 0; }},
+        {"a rebuild asked for off the message thread is served", true,
+         [&]
+         {
+             graph->sequenceRebuilt = false;
+             onAWorkerThread([&] { graph->triggerRebuild(); });
+         },
+         [&] { return graph->sequenceRebuilt.load(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settle();
+        EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+        heard.calls = 0;
+        c.give();
+        if (c.atOnce)
+        {
+            EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 1) << "woken, not left for the poll";
+            QXVServiceTicker::tickNowForTesting();
+        }
+        else
+        {
+            EXPECT_FALSE(c.done()) << "the audio thread hands the work over, it does not do it";
+            nextPoll();
+        }
+        EXPECT_TRUE(c.done());
+    }
+    parameter->removeListener(&heard);
+}
+
+// Over half a second of the real message loop an idle processor's duties wake
+// it a handful of times; with each on its own 10-100 ms timer it woke dozens.
+TEST_F(ProcessorIdleService, NoDutyRunsAtItsOwnCadenceWhileIdle)
+{
+    EXPECT_GE(QXVServiceTicker::getNumDuties(), 6);
+    settle();
+    const auto before = QXVServiceTicker::getTickCount();
+    tessaly::test::runMessageLoopFor(500);
+    EXPECT_LE(QXVServiceTicker::getTickCount() - before, 8u);
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+
+    // Something played: from the next poll every duty is back on its cadence.
+    onAnAudioThread([] { QXVServiceTicker::noteActivity(); });
+    nextPoll();
+    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVRealtimeQueue<int>::drainIntervalMs);
+}
+} // namespace
+
+// Processors made and deleted at once with work queued for their duties:
+// nothing of theirs is served afterwards (their duties are gone with them).
+TEST(ProcessorIdleServiceTeardown, WorkPendingAtDeletionIsNeverServedOnTheDeletedProcessor)
+{
+    ScopedTestFolders folders;
+    const int dutiesBefore = QXVServiceTicker::getNumDuties();
+    for (int round = 0; round < 3; ++round)
+    {
+        auto processor = std::make_unique<TessalyAudioProcessor>();
+        processor->setRateAndBufferSizeDetails(48000.0, 480);
+        processor->prepareToPlay(48000.0, 480);
+        auto* bus = &realtimeBus(*processor);
+        onAnAudioThread(
+            [&]
+            {
+                static_cast<QXVProcessorInterface&>(*processor).logRealtime(QXVLogLevel::WARN, "pending at deletion");
+                bus->postMessageRealtime(idleTestMessage, round);
+            });
+        onAWorkerThread([&] { processor->getGraph()->triggerRebuild(); });
+        processor->releaseResources();
+        processor.reset();
+        EXPECT_EQ(QXVServiceTicker::getNumDuties(), dutiesBefore);
+        QXVServiceTicker::tickNowForTesting();
+        tessaly::test::runMessageLoopFor(30);
+    }
+}
