@@ -1,4 +1,5 @@
 #include "QXVBrowserView.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 #include "ui/browser/QXVContentView.h"
 
@@ -137,6 +138,7 @@ void QXVBrowserView::resized()
     soundsView->setBounds(content);
     wavetablesView->setBounds(content);
     presetsView->setBounds(content);
+    QXVShadowCover::setCoveredArea(*this, content.reduced(14)); // inside the lists' rounded plate
 }
 
 void QXVBrowserView::handleMessage(const QXVMessage* message)

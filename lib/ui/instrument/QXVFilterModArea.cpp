@@ -1,4 +1,5 @@
 #include "QXVFilterModArea.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
@@ -226,6 +227,7 @@ void QXVFilterModArea::resized()
     juce::Path outline;
     outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f);
     getShadow().setShadowPath(outline);
+    QXVShadowCover::setCoveredArea(*this, getLocalBounds()); // the opaque plate
     const int bh = juce::jmin(h, 24), bw = juce::jmin(w, w / 2);
     seriesButton->setBounds(0, h - bh, bw, bh);
     parallelButton->setBounds(w - bw, h - bh, bw, bh);

@@ -1,4 +1,5 @@
 #include "QXVInstrumentView.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 QXVInstrumentView::QXVInstrumentView(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
@@ -33,6 +34,7 @@ void QXVInstrumentView::resized()
     bodyOutline.addRoundedRectangle(0.5f, 32.5f, static_cast<float>(juce::jmax(w - 1, 0)), 419.0f, 9.0f, 9.0f,
                                     false, false, true, true);
     getShadow().setShadowPath(bodyOutline);
+    QXVShadowCover::setCoveredArea(*this, getLocalBounds()); // the body is filled opaque
 
     tabBar->setBounds(0, 0, w, QXVInstrumentTab::tabHeight);
     engineArea->setBounds(0, 32, 700, 446);

@@ -1,4 +1,5 @@
 #include "ui/rack/QXVDraggableEffectChainPanel.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -218,6 +219,7 @@ void QXVDraggableEffectChainSlot::resized()
     outline.addRoundedRectangle(1.0f, 1.0f, static_cast<float>(juce::jmax(w - 2, 0)),
                                 static_cast<float>(juce::jmax(h - 2, 0)), 5.0f);
     getShadow().setShadowPath(outline);
+    QXVShadowCover::setCoveredArea(*this, getLocalBounds()); // the slot is filled opaque
     powerButton->setBounds(0, 0, 28, h);
     selectorButton->setBounds(w - 28, 0, 28, h);
 }

@@ -1,4 +1,5 @@
 #include "ui/rack/QXVEffectsView.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 #include "ui/rack/QXVTessalyEffectPanel.h"
 
@@ -42,4 +43,5 @@ void QXVEffectsView::resized()
     rackMenu->setBounds(0, 0, 226, 36);
     chainPanel->setBounds(0, 38, 228, 414);
     effectPanel->setBounds(228, 0, 766, 452);
+    QXVShadowCover::setCoveredArea(*this, effectPanel->getBounds()); // the effect's opaque plate
 }

@@ -1,4 +1,5 @@
 #include "ui/rack/QXVTessalyEffectSelector.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVEffectDescriptions.h"
 #include "constants/QXVFonts.h"
@@ -78,6 +79,7 @@ void QXVTessalyEffectSelectorButton::resized()
     juce::Path shape;
     shape.addRoundedRectangle(0.0f, 0.0f, w, h, 8.0f);
     getShadow().setShadowPath(shape);
+    QXVShadowCover::setCoveredArea(*this, getLocalBounds()); // the tile is filled opaque
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 8.0f);
 }

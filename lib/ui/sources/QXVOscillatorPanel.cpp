@@ -1,4 +1,5 @@
 #include "ui/sources/QXVOscillatorPanel.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -587,6 +588,7 @@ void QXVOscillatorPanel::resized()
     juce::Path outline;
     outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f);
     getShadow().setShadowPath(outline);
+    QXVShadowCover::setCoveredArea(*this, getLocalBounds()); // the opaque plate
 
     displayControls->setBounds(6, 26, 328, 141);
 

@@ -1,5 +1,7 @@
 #include "QXVComponentShadow.h"
 
+#include "ui/toolkit/QXVShadowCover.h"
+
 QXVComponentShadow::QXVComponentShadow(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), renderer(std::make_unique<QXVShadowRenderer>())
 {
@@ -89,6 +91,14 @@ void QXVComponentShadow::paint(juce::Graphics& g)
         if (!QXVShadowRenderer::outlinesEqual(outline, shared->getLastOutline()) || !cached.isValid() ||
             cached.getWidth() != getWidth() || cached.getHeight() != getHeight())
             shared->markStale();
+    }
+    // Where the opaque target in front covers the outline's inside, only the rim is drawn.
+    if (active.isCacheValid() && target->getAlpha() >= 1.0f)
+    {
+        const auto covered = QXVShadowCover::getCoveredArea(*target).translated(margin, margin);
+        const auto hidden = active.getInterior().getIntersection(covered);
+        if (!hidden.isEmpty())
+            g.excludeClipRegion(hidden);
     }
     active.render(g, getLocalBounds(), std::move(outline));
 }

@@ -7,7 +7,8 @@
 
 // The drop shadow of another component (its target): a sibling directly
 // behind the target that follows its bounds (grown by the margin), parent and
-// visibility, and paints the target's shadow in a numbered style. It ignores
+// visibility, and paints the target's shadow in a numbered style (leaving out
+// the inside of the outline where the target covers it, QXVShadowCover). It ignores
 // the mouse and draws nothing until its owner enables drawing.
 class QXVComponentShadow : public juce::Component, public juce::ComponentListener, public QXVProcessorAccess
 {

@@ -32,6 +32,93 @@ void drawShadowForShape(juce::Graphics& g, juce::Path shape, juce::Colour colour
     juce::DropShadow(colour, radius, offset).drawForPath(g, band);
 }
 
+juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image)
+{
+    if (!image.isValid())
+        return {};
+    if (!image.hasAlphaChannel())
+        return image.getBounds();
+    const int width = image.getWidth(), height = image.getHeight();
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    const int alphaIndex = image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
+    const auto alphaAt = [&](int x, int y) { return data.getPixelPointer(x, y)[alphaIndex]; };
+
+    // Most plates are opaque throughout: one pass tells.
+    bool allOpaque = true;
+    for (int y = 0; y < height && allOpaque; ++y)
+        for (int x = 0; x < width; ++x)
+            if (alphaAt(x, y) != 0xff)
+            {
+                allOpaque = false;
+                break;
+            }
+    if (allOpaque)
+        return image.getBounds();
+
+    // Per row, the run of opaque pixels above each column, and the largest
+    // rectangle under that histogram (a stack of rising bars).
+    std::vector<int> runs(static_cast<size_t>(width), 0);
+    std::vector<int> stack;
+    stack.reserve(static_cast<size_t>(width) + 1);
+    juce::Rectangle<int> best;
+    juce::int64 bestArea = 0;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+            runs[static_cast<size_t>(x)] = alphaAt(x, y) == 0xff ? runs[static_cast<size_t>(x)] + 1 : 0;
+        stack.clear();
+        for (int x = 0; x <= width; ++x)
+        {
+            const int run = x < width ? runs[static_cast<size_t>(x)] : 0;
+            while (!stack.empty() && runs[static_cast<size_t>(stack.back())] >= run)
+            {
+                const int h = runs[static_cast<size_t>(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const auto area = static_cast<juce::int64>(h) * (x - left);
+                if (area > bestArea)
+                {
+                    bestArea = area;
+                    best = {left, y + 1 - h, x - left, h};
+                }
+            }
+            stack.push_back(x);
+        }
+    }
+    return best;
+}
+
+juce::Image copyToRgb(const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection(image.getBounds());
+    if (area.isEmpty())
+        return {};
+    juce::Image rgb(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData source(image, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const juce::Image::BitmapData target(rgb, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            auto* to = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(x, y));
+            const auto* from = source.getPixelPointer(x, y);
+            switch (image.getFormat())
+            {
+                case juce::Image::ARGB:
+                    to->set(*reinterpret_cast<const juce::PixelARGB*>(from));
+                    break;
+                case juce::Image::RGB:
+                    to->set(*reinterpret_cast<const juce::PixelRGB*>(from));
+                    break;
+                case juce::Image::SingleChannel:
+                case juce::Image::UnknownFormat:
+                default:
+                    to->setARGB(0xff, 0, 0, 0);
+                    break;
+            }
+        }
+    return rgb;
+}
+
 int conicGradientTableSize(const juce::ColourGradient& gradient)
 {
     const int length = static_cast<int>(3.0f * gradient.point1.getDistanceFrom(gradient.point2));

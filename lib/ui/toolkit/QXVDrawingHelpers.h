@@ -27,6 +27,16 @@ void renderConicGradientImage(juce::Graphics& g, const juce::ColourGradient& gra
 // The number of table entries the sweep gradient uses for a gradient.
 int conicGradientTableSize(const juce::ColourGradient& gradient);
 
+// The largest rectangle of the image whose every pixel is fully opaque
+// (alpha 255): the whole image for one without alpha, an empty rectangle when
+// no pixel is. Linear in the number of pixels (one histogram pass per row).
+juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image);
+
+// The area's pixels (inside the image) copied into an RGB image of their
+// own, the alpha dropped. Where the source was opaque it draws the same
+// pixels, and a renderer copies it into an RGB or ARGB target without blending.
+juce::Image copyToRgb(const juce::Image& image, juce::Rectangle<int> area);
+
 // A 1 px horizontal line from x1 to x2 at y: the end colour at both ends,
 // 0xFF6F788A from 40 % to 60 % of the way.
 void drawSeparatorLine(juce::Graphics& g, float y, float x1, float x2, juce::Colour endColour);

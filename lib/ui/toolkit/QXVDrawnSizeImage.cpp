@@ -1,5 +1,7 @@
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 
+#include "ui/toolkit/QXVDrawingHelpers.h"
+
 #include <cmath>
 
 void QXVDrawnSizeImage::setSource(const juce::Image& newSource)
@@ -8,6 +10,25 @@ void QXVDrawnSizeImage::setSource(const juce::Image& newSource)
         return;
     source = newSource;
     drawn = {};
+    opaqueCopy = {};
+    opaqueArea = {};
+}
+
+void QXVDrawnSizeImage::findOpaquePart()
+{
+    opaqueCopy = {};
+    opaqueArea = largestOpaqueRectangle(drawn);
+    if (static_cast<juce::int64>(opaqueArea.getWidth()) * opaqueArea.getHeight() < minimumOpaquePixels)
+    {
+        opaqueArea = {};
+        return;
+    }
+    opaqueCopy = drawn.getFormat() == juce::Image::RGB && opaqueArea == drawn.getBounds()
+                     ? drawn
+                     : copyToRgb(drawn, opaqueArea);
+    // A resampled copy that is opaque throughout is needed only as RGB.
+    if (opaqueArea == drawn.getBounds() && drawn != source)
+        drawn = opaqueCopy;
 }
 
 bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area)
@@ -35,6 +56,7 @@ bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area)
                                                 static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
                                                 static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
         }
+        findOpaquePart();
         drawnScale = scale;
         ++builds;
         built = true;
@@ -43,6 +65,23 @@ bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area)
     // Placed on whole device pixels, so that the renderer copies it unscaled.
     const float x = std::round(area.getX() * scale) / scale;
     const float y = std::round(area.getY() * scale) / scale;
-    g.drawImageTransformed(drawn, juce::AffineTransform::scale(1.0f / scale).translated(x, y));
+    const auto placed = juce::AffineTransform::scale(1.0f / scale).translated(x, y);
+    if (opaqueArea.isEmpty())
+    {
+        g.drawImageTransformed(drawn, placed);
+        return built;
+    }
+    // The opaque part is copied from RGB; only the pixels around it are blended.
+    if (opaqueArea != drawn.getBounds())
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.addTransform(placed);
+        g.excludeClipRegion(opaqueArea);
+        g.drawImageAt(drawn, 0, 0);
+    }
+    g.drawImageTransformed(opaqueCopy,
+                           juce::AffineTransform::translation(static_cast<float>(opaqueArea.getX()),
+                                                              static_cast<float>(opaqueArea.getY()))
+                               .followedBy(placed));
     return built;
 }

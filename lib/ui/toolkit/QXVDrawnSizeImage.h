@@ -6,7 +6,9 @@
 // size of that area at the scale of the last paint: a paint then copies
 // pixels instead of resampling the source (a double-size image at scale 1
 // costs a filtered halving on every paint otherwise). Made again when the
-// source, the area's size or the scale changes. Message thread.
+// source, the area's size or the scale changes. The largest opaque rectangle
+// of the resampled image is kept as an RGB copy as well, which a renderer
+// copies without blending; only the rest is blended. Message thread.
 class QXVDrawnSizeImage
 {
 public:
@@ -26,9 +28,19 @@ public:
     const juce::Image& getDrawnImage() const noexcept { return drawn; }
     float getDrawnScale() const noexcept { return drawnScale; }
     int getBuildCount() const noexcept { return builds; }
+    // The part of the resampled image drawn from its RGB copy (device pixels
+    // of the resampled image; empty when too little of it is opaque).
+    juce::Rectangle<int> getOpaqueArea() const noexcept { return opaqueArea; }
+    const juce::Image& getOpaqueCopy() const noexcept { return opaqueCopy; }
+
+    // Opaque parts smaller than this (device pixels) are blended with the rest.
+    static constexpr int minimumOpaquePixels = 4096;
 
 private:
-    juce::Image source, drawn;
+    void findOpaquePart();
+
+    juce::Image source, drawn, opaqueCopy;
+    juce::Rectangle<int> opaqueArea;
     float drawnScale = 0.0f;
     int builds = 0;
 };

@@ -1,5 +1,6 @@
 #include "QXVShadowRenderer.h"
 
+#include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVStackBlur.h"
 
 #include <array>
@@ -91,6 +92,28 @@ juce::Path spreadOutline(juce::Path outline, const QXVShadowLayer& layer, juce::
     outline.applyTransform(juce::AffineTransform::scale(sx, sy, centre.x, centre.y));
     return outline;
 }
+// The largest rectangle of whole pixels inside the outline, a pixel in from
+// its edge (which a target's own anti-aliased edge may not cover); empty when
+// a layer falls inside the outline.
+juce::Rectangle<int> interiorOf(const juce::Path& outline, juce::Rectangle<int> image,
+                                const juce::Array<QXVShadowLayer>& layers)
+{
+    for (const auto& layer : layers)
+        if (layer.inner)
+            return {};
+    const auto bounds = outline.getBounds().getSmallestIntegerContainer().getIntersection(image);
+    if (bounds.getWidth() <= 2 || bounds.getHeight() <= 2)
+        return {};
+    juce::Image mask(juce::Image::SingleChannel, bounds.getWidth(), bounds.getHeight(), true);
+    {
+        juce::Graphics g(mask);
+        g.setColour(juce::Colours::white);
+        g.fillPath(outline, juce::AffineTransform::translation(static_cast<float>(-bounds.getX()),
+                                                                static_cast<float>(-bounds.getY())));
+    }
+    const auto inside = largestOpaqueRectangle(mask).reduced(1);
+    return inside.isEmpty() ? juce::Rectangle<int>() : inside + bounds.getPosition();
+}
 } // namespace
 
 juce::Array<QXVShadowLayer> QXVShadowRenderer::layersOfStyle(int style)
@@ -148,6 +171,9 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
         drawnImage.setSource(cachedImage);
     }
 
+    const juce::Graphics::ScopedSaveState saved(g);
+    if (excludeInterior && !interior.isEmpty())
+        g.excludeClipRegion(interior + area.getPosition());
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (std::abs(scale - 1.0f) < 1.0e-3f)
         g.drawImage(cachedImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
@@ -204,5 +230,6 @@ void QXVShadowRenderer::renderLayers(const juce::Rectangle<int>& area, const juc
         target.setColour(layer.colour);
         target.drawImageAt(mask, region.getX(), region.getY(), true);
     }
+    interior = interiorOf(moved, cachedImage.getBounds(), layers);
     cacheValid = true;
 }

@@ -50,6 +50,15 @@ public:
     // so that a paint copies pixels instead of stretching the image).
     void render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline);
 
+    // Whether the interior of the outline is left out of the draw: for an
+    // outer shadow whose target paints over it (no inner layer), the pixels
+    // under the target are never seen. Off unless its owner turns it on.
+    void setExcludesInterior(bool excludes) noexcept { excludeInterior = excludes; }
+    bool excludesInterior() const noexcept { return excludeInterior; }
+    // The rectangle left out (the cached image's coordinates): the largest
+    // one inside the outline, a pixel in from it; empty with an inner layer.
+    juce::Rectangle<int> getInterior() const noexcept { return interior; }
+
     // Owners whose outline changed mark the cache stale.
     void markStale() noexcept { cacheValid = false; }
     bool isCacheValid() const noexcept { return cacheValid; }
@@ -73,4 +82,6 @@ private:
     int marginX = 0;
     int marginY = 0;
     int renderCount = 0;
+    juce::Rectangle<int> interior;
+    bool excludeInterior = false;
 };
