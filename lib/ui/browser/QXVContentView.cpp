@@ -62,6 +62,8 @@ QXVContentView<T>::QXVContentView(QXVProcessorInterface* processorInterface)
     addChildComponent(*contentList);
     addChildComponent(*packList);
     loading = std::make_unique<QXVLoadingAnimation>(processorInterface);
+    // It spins over the bars' still backplate (the lists are hidden meanwhile).
+    loading->setKeepsBackdrop(true);
     addChildComponent(*loading);
     addAndMakeVisible(*packsButton);
     addAndMakeVisible(*contentButton);
@@ -286,8 +288,16 @@ template <typename T> void QXVContentView<T>::refresh()
     _updateVisibility();
 }
 
+template <typename T> void QXVContentView<T>::followFrameCallbacks()
+{
+    // A view of another browser tab, or on a hidden page, runs no frames.
+    auto* parent = getParentComponent();
+    setFrameCallbacksSuspendedBelow(*this, !isVisible() || (parent != nullptr && !parent->isVisible()));
+}
+
 template <typename T> void QXVContentView<T>::visibilityChanged()
 {
+    followFrameCallbacks();
     searchShownIfDirty();
     if (isShowing())
         _updateVisibility();
@@ -302,11 +312,15 @@ template <typename T> void QXVContentView<T>::parentHierarchyChanged()
     watchedParent = getParentComponent();
     if (watchedParent != nullptr)
         watchedParent->addComponentListener(this);
+    followFrameCallbacks();
 }
 
 template <typename T> void QXVContentView<T>::componentVisibilityChanged(juce::Component& component)
 {
-    if (&component == watchedParent.getComponent() && component.isVisible())
+    if (&component != watchedParent.getComponent())
+        return;
+    followFrameCallbacks();
+    if (component.isVisible())
     {
         searchShownIfDirty();
         if (isShowing())

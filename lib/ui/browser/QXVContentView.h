@@ -72,6 +72,8 @@ private:
     // The parent (the Explore page) shown again: the shown list's search runs when dirty.
     void componentVisibilityChanged(juce::Component& component) override;
     void refreshBarsOnce();
+    // Suspends the frame callbacks below the view while it or its parent is hidden.
+    void followFrameCallbacks();
 
     // In the order they are deleted.
     std::unique_ptr<QXVButton> contentButton;

@@ -30,10 +30,86 @@ QXVTooltipWindow::Foreground currentForeground()
 }
 } // namespace
 
+// Hears the pointer events of the parent and everything in it.
+class QXVTooltipWindow::PointerWatcher : public juce::MouseListener
+{
+public:
+    explicit PointerWatcher(QXVTooltipWindow& w) : window(w) {}
+
+    void mouseEnter(const juce::MouseEvent&) override { window.startPolling(); }
+    void mouseMove(const juce::MouseEvent&) override { window.startPolling(); }
+    void mouseDrag(const juce::MouseEvent&) override { window.startPolling(); }
+    void mouseUp(const juce::MouseEvent&) override { window.startPolling(); }
+    void mouseDown(const juce::MouseEvent& e) override
+    {
+        window.startPolling();
+        // The framework's window dismisses a tip on a press or a wheel turn.
+        static_cast<juce::MouseListener&>(window).mouseDown(e);
+    }
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+    {
+        window.startPolling();
+        static_cast<juce::MouseListener&>(window).mouseWheelMove(e, wheel);
+    }
+    void mouseExit(const juce::MouseEvent& e) override
+    {
+        // Moving between the parent's children exits one and enters the next.
+        auto* parent = window.watchedParent.getComponent();
+        if (parent != nullptr && parent->getScreenBounds().contains(e.getScreenPosition()))
+            return;
+        window.hideTip();
+        window.stopPolling();
+    }
+
+private:
+    QXVTooltipWindow& window;
+};
+
 QXVTooltipWindow::QXVTooltipWindow(juce::Component* parent, int millisecondsBeforeTip)
     : juce::TooltipWindow(parent, millisecondsBeforeTip), delayMs(millisecondsBeforeTip)
 {
     setOpaque(false);
+    if (parent == nullptr)
+        return;
+    // The parent's own events stand in for the desktop's global pointer poll
+    // (an X round trip ten to fifty times a second for as long as the window
+    // lives) and for the window's poll while the pointer is elsewhere.
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    stopPolling();
+    watchedParent = parent;
+    watcher = std::make_unique<PointerWatcher>(*this);
+    parent->addMouseListener(watcher.get(), true);
+}
+
+QXVTooltipWindow::~QXVTooltipWindow()
+{
+    if (auto* parent = watchedParent.getComponent(); parent != nullptr && watcher != nullptr)
+        parent->removeMouseListener(watcher.get());
+}
+
+juce::Timer& QXVTooltipWindow::pollTimer() noexcept
+{
+    // The framework's window keeps its pointer poll (a timer it derives from)
+    // to itself; an explicit conversion reaches that base.
+    return *(juce::Timer*)this; // NOLINT: a private base is reachable only so
+}
+
+bool QXVTooltipWindow::isPolling() const
+{
+    return const_cast<QXVTooltipWindow*>(this)->pollTimer().isTimerRunning();
+}
+
+void QXVTooltipWindow::startPolling()
+{
+    lastPointerEventMs = juce::Time::getMillisecondCounter();
+    auto& timer = pollTimer();
+    if (!timer.isTimerRunning())
+        timer.startTimer(123); // the framework window's own interval
+}
+
+void QXVTooltipWindow::stopPolling()
+{
+    pollTimer().stopTimer();
 }
 
 void QXVTooltipWindow::setTipsEnabled(bool enabled)
@@ -45,16 +121,24 @@ void QXVTooltipWindow::setTipsEnabled(bool enabled)
 
 juce::String QXVTooltipWindow::getTipFor(juce::Component& component)
 {
+    // The poll (which asks for this) ends once the pointer has rested past the
+    // tip's delay: a tip due has shown by then, and the next pointer event
+    // starts the poll again.
+    if (watcher != nullptr && isPolling() &&
+        juce::Time::getMillisecondCounter() - lastPointerEventMs > static_cast<juce::uint32>(getPollTailMs()))
+        stopPolling();
     if (!tooltipsEnabled)
-        return {};
-    if (currentForeground() == Foreground::otherProcess)
         return {};
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         return {};
     auto* client = dynamic_cast<juce::TooltipClient*>(&component);
     if (client == nullptr || isBlockedByModalComponent(component))
         return {};
-    return client->getTooltip();
+    auto tip = client->getTooltip();
+    // The window system is asked last, and only when there is a tip to show.
+    if (tip.isEmpty() || currentForeground() == Foreground::otherProcess)
+        return {};
+    return tip;
 }
 
 bool QXVTooltipWindow::isBlockedByModalComponent(const juce::Component& component)

@@ -3,15 +3,28 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // The editor's tooltip window: not opaque, and offering a tip only while tips
 // are switched on (off at construction), this process owns the desktop's
 // active window (or none is active), no mouse button is down and no modal
 // component keeps events from the component under the pointer.
+//
+// Inside a parent (the editor) it polls the pointer only while the pointer is
+// over the parent and has moved within the tip delay and a little more: the
+// parent's own mouse events start the poll, leaving the parent stops it, and
+// the desktop's pointer poll for global listeners is not used.
 class QXVTooltipWindow : public juce::TooltipWindow
 {
 public:
     QXVTooltipWindow(juce::Component* parent, int millisecondsBeforeTip);
+    ~QXVTooltipWindow() override;
+
+    // Whether the window polls the pointer now.
+    bool isPolling() const;
+    // How long the poll goes on after the last pointer event.
+    int getPollTailMs() const noexcept { return delayMs + pollTailExtraMs; }
+    static constexpr int pollTailExtraMs = 600;
 
     void setTipsEnabled(bool enabled);
     bool areTipsEnabled() const noexcept { return tooltipsEnabled; }
@@ -43,8 +56,17 @@ public:
     static bool isBlockedByModalComponent(const juce::Component& component);
 
 private:
+    class PointerWatcher;
+
+    void startPolling();
+    void stopPolling();
+    juce::Timer& pollTimer() noexcept;
+
     bool tooltipsEnabled = false;
     int delayMs;
+    juce::Component::SafePointer<juce::Component> watchedParent;
+    std::unique_ptr<PointerWatcher> watcher;
+    juce::uint32 lastPointerEventMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTooltipWindow)
 };

@@ -420,8 +420,28 @@ void QXVKnobContainer::onParameterValueChanged(float, float)
     }
 }
 
+const std::vector<int>& QXVKnobContainer::getConnectedModulators()
+{
+    // Every routing change counts as a parameter change: an unchanged count
+    // means the list is the one taken last.
+    const auto changes = QXVParameter::changeCount().load(std::memory_order_acquire);
+    if (connectedModulatorsValid && changes == connectedModulatorsChangeCount)
+        return connectedModulators;
+    connectedModulators.clear();
+    if (auto* modulation = modulationOf(processorInterface); modulation != nullptr && getBoundParameter() != nullptr)
+    {
+        const auto listed = modulation->getConnectedModulators(getParameterIndex());
+        connectedModulators.assign(listed.begin(), listed.end());
+    }
+    connectedModulatorsChangeCount = changes;
+    connectedModulatorsValid = true;
+    ++connectionListings;
+    return connectedModulators;
+}
+
 void QXVKnobContainer::onModulatorConnectionChanged()
 {
+    connectedModulatorsValid = false;
     if (destroying || !isListening())
         return;
     auto* modulation = modulationOf(processorInterface);
@@ -485,6 +505,7 @@ void QXVKnobContainer::handleMessage(const QXVMessage* message)
     const auto& name = message->name;
     if (name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
+        connectedModulatorsValid = false;
         onModulatorConnectionChanged();
     }
     else if (name == QXVMessageNames::BEGIN_CUSTOM_MOD_CHANGES || name == QXVMessageNames::CUSTOM_MOD_CHANGED)
@@ -775,10 +796,14 @@ void QXVKnobContainer::refreshSnapshot()
     if (p == nullptr || modulation == nullptr)
         return;
     const int index = getParameterIndex();
-    QXVKnobModulationSnapshot next;
+    auto& next = nextSnapshot;
     next.value = p->getValue();
     next.modulatedValue = modulatedValueOf(processorInterface, index);
-    next.connectedModulators = modulation->getConnectedModulators(index);
+    next.connectedModulators = getConnectedModulators(); // keeps its capacity: no allocation
+    next.amounts.fill(0.0f);
+    next.liveModulation.fill(0.0f);
+    next.depthRanges.fill(0.0f);
+    next.depthModulators.fill(0.0f);
     if (auto* bar = knob.randomisationControl.getComponent(); bar != nullptr && bar->isListening())
         next.randomisationValue = modulatedValueOf(processorInterface, bar->getParameterIndex());
     else
@@ -798,7 +823,7 @@ void QXVKnobContainer::refreshSnapshot()
     }
     if (next != knob.modulationSnapshot)
     {
-        knob.modulationSnapshot = std::move(next);
+        std::swap(knob.modulationSnapshot, next);
         if (auto* group = knob.getLayerGroup())
             group->repaintModulationLayer();
     }

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -143,6 +144,11 @@ public:
 
     // The number of connected modulation inputs of the bound parameter.
     int countConnectedInputs() const;
+    // The modulators routed into the bound parameter, as the modulation
+    // manager lists them: kept between frames and listed again after a
+    // connection notice, a preset load or any parameter change.
+    const std::vector<int>& getConnectedModulators();
+    int getNumConnectionListings() const noexcept { return connectionListings; }
 
     void resized() override;
     void paint(juce::Graphics& g) override;
@@ -195,4 +201,10 @@ private:
     std::unique_ptr<MouseForwarder> mouseForwarder;
     bool listeningToModulationSlider = false;
     bool destroying = false;
+    std::vector<int> connectedModulators;
+    std::uint32_t connectedModulatorsChangeCount = 0;
+    bool connectedModulatorsValid = false;
+    int connectionListings = 0;
+    // Reused by every frame's refresh, so that a frame allocates nothing.
+    QXVKnobModulationSnapshot nextSnapshot;
 };

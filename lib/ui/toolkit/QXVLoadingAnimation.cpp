@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 QXVLoadingAnimation::QXVLoadingAnimation(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
@@ -15,6 +17,7 @@ QXVLoadingAnimation::~QXVLoadingAnimation() = default;
 
 void QXVLoadingAnimation::resized()
 {
+    dropBackdrop();
     if (mode != 0)
         return;
     const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
@@ -32,6 +35,9 @@ void QXVLoadingAnimation::vBlankCallback(double)
 {
     if (!isShownInWindow(*this))
         return;
+    if (backdropWanted && lastPaintScale > 0.0f && !backdropRefused &&
+        (!backdrop.isValid() || backdropScale != lastPaintScale || areaInWindow() != backdropArea))
+        backdropRefused = !takeBackdrop();
     repaint();
     phaseMs += static_cast<float>(getFrameIntervalMs());
     while (phaseMs >= 1000.0f)
@@ -54,7 +60,127 @@ juce::Colour QXVLoadingAnimation::dotColour(int k) const noexcept
     return juce::Colour(dimColour).interpolatedWith(juce::Colour(brightColour), t * t * t);
 }
 
+void QXVLoadingAnimation::setKeepsBackdrop(bool keep)
+{
+    backdropWanted = keep;
+    if (!keep)
+        dropBackdrop();
+}
+
+void QXVLoadingAnimation::visibilityChanged()
+{
+    if (!isVisible())
+        dropBackdrop();
+}
+
+juce::Rectangle<int> QXVLoadingAnimation::areaInWindow() const
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || top == this)
+        return {};
+    return top->getLocalArea(this, getLocalBounds());
+}
+
+bool QXVLoadingAnimation::paintBeneath(juce::Graphics& g)
+{
+    std::vector<juce::Component*> chain; // the top-level component first, this last
+    for (juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        chain.insert(chain.begin(), c);
+    // A see-through, transformed or filtered branch is drawn as it stands only
+    // by the framework's own paint: no picture then.
+    for (size_t i = 1; i < chain.size(); ++i)
+        if (chain[i]->getAlpha() < 1.0f || chain[i]->isTransformed() || chain[i]->getComponentEffect() != nullptr)
+            return false;
+    // Each level's own paint, then its children below the branch that holds
+    // the spinner; what lies above the branch (and paintOverChildren) is not
+    // beneath the spinner.
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+    {
+        auto& level = *chain[i];
+        auto* next = chain[i + 1];
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            level.paint(g);
+        }
+        for (auto* child : level.getChildren())
+        {
+            if (child == next)
+                break;
+            if (!child->isVisible())
+                continue;
+            const juce::Graphics::ScopedSaveState state(g);
+            if (child->isTransformed())
+                g.addTransform(juce::AffineTransform::translation(child->getPosition()).followedBy(child->getTransform()));
+            else
+                g.setOrigin(child->getPosition());
+            if (g.reduceClipRegion(child->getLocalBounds()))
+                child->paintEntireComponent(g, false);
+        }
+        g.setOrigin(next->getPosition());
+        if (!g.reduceClipRegion(next->getLocalBounds()))
+            break;
+    }
+    return true;
+}
+
+bool QXVLoadingAnimation::takeBackdrop()
+{
+    auto* top = getTopLevelComponent();
+    const auto area = areaInWindow();
+    // The picture holds the spinner's own pixels at the scale it was last painted at.
+    const int w = juce::roundToInt(static_cast<float>(getWidth()) * lastPaintScale);
+    const int h = juce::roundToInt(static_cast<float>(getHeight()) * lastPaintScale);
+    if (top == nullptr || top == this || area.isEmpty() || w <= 0 || h <= 0 || w > 4096 || h > 4096)
+    {
+        dropBackdrop();
+        return false;
+    }
+    juce::Image picture(juce::Image::ARGB, w, h, true);
+    bool taken = false;
+    {
+        juce::Graphics g(picture);
+        g.addTransform(juce::AffineTransform::scale(static_cast<float>(w) / static_cast<float>(area.getWidth()),
+                                                    static_cast<float>(h) / static_cast<float>(area.getHeight())));
+        g.setOrigin(-area.getPosition());
+        g.reduceClipRegion(area);
+        taken = paintBeneath(g);
+    }
+    if (!taken)
+    {
+        dropBackdrop();
+        return false;
+    }
+    backdrop = picture;
+    backdropArea = area;
+    backdropScale = lastPaintScale;
+    ++backdropsTaken;
+    setOpaque(true);
+    return true;
+}
+
+void QXVLoadingAnimation::dropBackdrop()
+{
+    backdropRefused = false;
+    backdrop = {};
+    backdropArea = {};
+    backdropScale = 0.0f;
+    if (isOpaque())
+        setOpaque(false);
+}
+
 void QXVLoadingAnimation::paint(juce::Graphics& g)
+{
+    lastPaintScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (backdrop.isValid())
+        g.drawImageTransformed(backdrop,
+                               juce::AffineTransform::scale(static_cast<float>(getWidth()) /
+                                                                static_cast<float>(backdrop.getWidth()),
+                                                            static_cast<float>(getHeight()) /
+                                                                static_cast<float>(backdrop.getHeight())));
+    paintAnimation(g);
+}
+
+void QXVLoadingAnimation::paintAnimation(juce::Graphics& g)
 {
     if (mode == 0)
     {

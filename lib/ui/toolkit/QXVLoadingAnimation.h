@@ -13,6 +13,13 @@ class QXVButton;
 
 // A spinner of eight dots (mode 0) or a light sweeping along a thin line
 // (mode 1), advanced by the frame interval on every frame while showing.
+//
+// Over a still background (setKeepsBackdrop) it keeps, while it animates, a
+// picture of what lies beneath it and turns opaque, painting that picture
+// under its dots: a frame then repaints its own small area and nothing of the
+// views below it, while what lies above it still paints over it. The picture
+// is taken again when the spinner's place in the window or the drawing scale
+// changes; under a see-through or transformed parent it stays transparent.
 class QXVLoadingAnimation : public QXVComponent
 {
 public:
@@ -25,6 +32,17 @@ public:
     void vBlankCallback(double timestampSeconds) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void moved() override { dropBackdrop(); }
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override { dropBackdrop(); }
+
+    // For an owner whose spinner lies over a background that does not change
+    // while it spins. Off (the default) drops any picture held.
+    void setKeepsBackdrop(bool keep);
+    bool keepsBackdrop() const noexcept { return backdropWanted; }
+    // Whether a picture of what lies beneath is held (and the spinner opaque).
+    bool hasBackdrop() const noexcept { return backdrop.isValid(); }
+    int getNumBackdropsTaken() const noexcept { return backdropsTaken; }
 
     // The lead dot at the present phase, and a dot's colour.
     int getLeadDot() const noexcept;
@@ -36,7 +54,25 @@ public:
     int mode = 0;
 
 private:
+    void paintAnimation(juce::Graphics& g);
+    // Takes the picture of what lies beneath at the scale of the last paint;
+    // false (and transparent) when that cannot be done now.
+    bool takeBackdrop();
+    void dropBackdrop();
+    // The spinner's area in its window's top-level component.
+    juce::Rectangle<int> areaInWindow() const;
+    // Paints what lies beneath the spinner into g (the top-level component's
+    // coordinates); false for a branch that only the framework can draw.
+    bool paintBeneath(juce::Graphics& g);
+
     std::array<juce::Rectangle<float>, 8> dotBounds;
+    juce::Image backdrop;
+    juce::Rectangle<int> backdropArea;
+    float backdropScale = 0.0f;
+    float lastPaintScale = 0.0f;
+    int backdropsTaken = 0;
+    bool backdropRefused = false;
+    bool backdropWanted = false;
 };
 
 // A button that shows the spinner and a loading text while the work its

@@ -1,4 +1,7 @@
 #include "ui/UiTestSupport.h"
+#include "ui/EditorAttachments.h"
+
+#include "support/UiDriver.h"
 
 #include "ui/shell/QXVTooltipWindow.h"
 
@@ -220,4 +223,45 @@ TEST_F(TooltipWindowTest, OnScreenTheActiveWindowsProcessDecides)
     active.setActive(0);
     EXPECT_EQ(QXVTooltipWindow::readForeground(), Foreground::none);
     shown.removeFromDesktop();
+}
+
+// Inside its parent the window polls the pointer only while the pointer moves
+// over the parent (and for the tip's delay and a little after): it still shows
+// the tip, stops polling while the pointer rests, hides the tip and stops when
+// the pointer leaves, and adds no global pointer listener of the desktop's.
+TEST(TooltipWindowOnScreen, PollsOnlyWhileThePointerMovesOverItsParentAndStillShowsTheTip)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    ScopedForeground front(Foreground::thisProcess);
+    juce::Component parent;
+    parent.setSize(300, 200);
+    TipClient client;
+    client.setTooltip("Tip");
+    parent.addAndMakeVisible(client);
+    client.setBounds(50, 50, 100, 50);
+    const int listenersBefore = numGlobalMouseListeners();
+    auto tips = std::make_unique<QXVTooltipWindow>(&parent, 100);
+    EXPECT_EQ(numGlobalMouseListeners(), listenersBefore);
+    tips->setTipsEnabled(true);
+    tessaly::test::UiDriver driver(parent, {400, 300});
+    ASSERT_TRUE(driver.isReady());
+    driver.hover(parent, {-40.0f, -40.0f});
+    driver.settle(50);
+    EXPECT_FALSE(tips->isPolling()) << "the pointer is elsewhere";
+
+    driver.hover(client, {10.0f, 10.0f});
+    driver.hover(client, {12.0f, 11.0f});
+    EXPECT_TRUE(tips->isPolling());
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return tips->isVisible(); }, 2000)) << "the tip shows";
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return !tips->isPolling(); }, 3000))
+        << "a resting pointer is not polled";
+    EXPECT_TRUE(tips->isVisible()) << "the tip stays while the pointer rests";
+
+    driver.hover(parent, {-40.0f, -40.0f});
+    driver.settle(50);
+    EXPECT_FALSE(tips->isVisible());
+    EXPECT_FALSE(tips->isPolling());
+    tips.reset();
+    EXPECT_EQ(numGlobalMouseListeners(), listenersBefore);
 }

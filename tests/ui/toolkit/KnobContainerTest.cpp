@@ -196,6 +196,40 @@ TEST_F(KnobContainerTest, TheModulationControlsFollowTheRoutings)
     EXPECT_EQ(slider.modulator, -1);
 }
 
+// The frames' list of routed modulators is taken once and kept while nothing
+// changes; an added or removed routing (and a preset load) lists it again.
+TEST_F(KnobContainerTest, TheListOfRoutedModulatorsIsKeptUntilARoutingChanges)
+{
+    container->attachToParameter(index);
+    auto& c = *container;
+    EXPECT_TRUE(c.getConnectedModulators().empty());
+    const int listed = c.getNumConnectionListings();
+    for (int frame = 0; frame < 60; ++frame)
+        EXPECT_TRUE(c.getConnectedModulators().empty());
+    EXPECT_EQ(c.getNumConnectionListings(), listed) << "idle frames list nothing";
+
+    modulation().addModulation(index, k, true);
+    EXPECT_EQ(c.getConnectedModulators(), std::vector<int>{k});
+    modulation().addModulation(index, other, true);
+    EXPECT_EQ(c.getConnectedModulators(), (std::vector<int>{k, other}));
+    const int afterAdding = c.getNumConnectionListings();
+    for (int frame = 0; frame < 60; ++frame)
+        c.getConnectedModulators();
+    EXPECT_EQ(c.getNumConnectionListings(), afterAdding);
+
+    modulation().removeModulation(index, k);
+    EXPECT_EQ(c.getConnectedModulators(), std::vector<int>{other});
+    modulation().removeModulation(index, other);
+    EXPECT_TRUE(c.getConnectedModulators().empty());
+
+    // A routing made behind the notices' back (straight in the graph) is seen
+    // too: it counts as a parameter change.
+    modulation().addModulation(index, k, false);
+    EXPECT_EQ(c.getConnectedModulators(), std::vector<int>{k});
+    modulation().removeModulation(index, k);
+    EXPECT_TRUE(c.getConnectedModulators().empty());
+}
+
 TEST_F(KnobContainerTest, TheDropTargetTakesModulationSourcesOnly)
 {
     container->attachToParameter(index);

@@ -79,6 +79,81 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerAdvancesByTheFrameIntervalAndWraps)
     EXPECT_NEAR(spinner.phaseMs, 995.0f + 1000.0f / 60.0f - 1000.0f, 0.01f) << "wraps at 1000";
 }
 
+// A window whose background counts its paints.
+struct CountingBackground : juce::Component
+{
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll(juce::Colour(0xff203040));
+        g.setColour(juce::Colour(0xffc08020));
+        g.fillRect(0, 0, getWidth(), getHeight() / 2);
+    }
+    int paints = 0;
+};
+
+// Over a still background, a spinning spinner repaints only itself: the
+// background paints once more for the picture taken of it, then never while
+// the frames run, and the spinner shows that picture beneath its dots.
+TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    CountingBackground window;
+    window.setBounds(50, 50, 200, 200);
+    QXVLoadingAnimation spinner(instance.processor.get());
+    spinner.setKeepsBackdrop(true);
+    window.addChildComponent(spinner);
+    spinner.setBounds(76, 76, 48, 48); // across the two colours
+    spinner.setVisible(true);
+    spinner.setCallVBlankCallback(true);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return spinner.hasBackdrop(); }, 3000));
+    EXPECT_TRUE(spinner.isOpaque());
+    tessaly::test::runMessageLoopFor(100);
+    const int paints = window.paints;
+    const float phase = spinner.phaseMs;
+    tessaly::test::runMessageLoopFor(500);
+    EXPECT_NE(spinner.phaseMs, phase) << "it spins";
+    EXPECT_EQ(window.paints, paints) << "the background does not paint under the frames";
+    EXPECT_EQ(spinner.getNumBackdropsTaken(), 1);
+
+    // Its own picture holds the background's pixels beneath and the dots.
+    const auto image = snapshotOf(spinner);
+    EXPECT_TRUE(colourIs(pixelAt(image, 2, 2), 0xffc08020)) << "upper half";
+    EXPECT_TRUE(colourIs(pixelAt(image, 2, 46), 0xff203040)) << "lower half";
+
+    // Moved, it takes the picture again, of what lies beneath only: a panel
+    // over it is not in the picture (it paints over the spinner itself).
+    struct Cover : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff10e010)); }
+    } cover;
+    window.addAndMakeVisible(cover);
+    cover.setBounds(0, 0, 60, 60);
+    spinner.setTopLeftPosition(22, 22);
+    EXPECT_FALSE(spinner.isOpaque());
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return spinner.hasBackdrop(); }, 3000));
+    EXPECT_EQ(spinner.getNumBackdropsTaken(), 2);
+    EXPECT_TRUE(colourIs(pixelAt(snapshotOf(spinner), 2, 2), 0xffc08020)) << "beneath the panel";
+    EXPECT_TRUE(colourIs(pixelAt(snapshotOf(window), 24, 24), 0xff10e010)) << "the panel stays on top";
+
+    // Under a see-through parent it paints as it did, transparent.
+    juce::Component veil;
+    window.addAndMakeVisible(veil);
+    veil.setBounds(0, 0, 200, 200);
+    veil.setAlpha(0.5f);
+    veil.addAndMakeVisible(spinner);
+    tessaly::test::runMessageLoopFor(200);
+    EXPECT_FALSE(spinner.hasBackdrop());
+    EXPECT_FALSE(spinner.isOpaque());
+    window.removeChildComponent(&veil);
+    window.removeChildComponent(&cover);
+    spinner.setCallVBlankCallback(false);
+    window.removeFromDesktop();
+}
+
 TEST_F(LoadingWidgetsTest, TheLightShowsOnlyWhileTheFrameCallbackRuns)
 {
     QXVLoadingAnimation line(instance.processor.get());
