@@ -72,6 +72,40 @@ void BM_ModResponsePaint(benchmark::State& state)
 }
 BENCHMARK(BM_ModResponsePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// One frame of the nine animating previews as the window paints it: the row
+// painted within the nine previews' areas only. Second argument 1: the
+// previews opaque over their copies of the tiles (as built); 0: transparent,
+// every tile and the row painting beneath them (the plain reference).
+void BM_MultiModDisplayFrame(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    QXVMultiModDisplay row(&processor, 9, QXVMultiModDisplayConfig{});
+    for (int i = 0; i < 9; ++i)
+        row.setDisplayGroup(i, i);
+    row.setSize(1000, 60);
+    row.setVisible(true);
+    juce::RectangleList<int> dirty;
+    for (int i = 0; i < 9; ++i)
+    {
+        auto& preview = row.getDisplay(i).getPreview();
+        animate(processor, preview, row.getDisplay(i).getModulator());
+        preview.setOpaque(state.range(1) != 0);
+        dirty.add(row.getLocalArea(&preview, preview.getLocalBounds()));
+    }
+    timePaintBesideFill(state, 1000, 60,
+                        [&](juce::Graphics& g)
+                        {
+                            g.reduceClipRegion(dirty);
+                            row.paintEntireComponent(g, true);
+                        });
+}
+BENCHMARK(BM_MultiModDisplayFrame)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+
 // Slot 1 from its envelope to its LFO and back (one graph rebuild each), with 50 routings of which
 // every fifth carries depth modulation from a macro; beside a plain walk over
 // the 1,533 parameters asking whether each is routed from the slot (the

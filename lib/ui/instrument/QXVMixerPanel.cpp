@@ -51,6 +51,9 @@ QXVMixerPanelScope::QXVMixerPanelScope(QXVProcessorInterface* processorInterface
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(false, false);
+    // It paints its whole area over a copy of the panel beneath, so a new
+    // waveform repaints none of its ancestors.
+    setOpaque(true);
     setCallVBlankCallback(true);
 }
 
@@ -73,24 +76,34 @@ void QXVMixerPanelScope::step(bool showing)
     oscilloscope.segmentsPerPixel = pointsPerColumn;
     oscilloscope.setViewerActive(this, showing);
     registered = showing;
-    // A new capture is drawn; an unchanged one costs no paint.
+    // A new capture that looks different is drawn; silence, or the same
+    // waveform again, costs no paint.
     if (showing && oscilloscope.getFrameLength() > 0 && oscilloscope.getNumReady() >= oscilloscope.getFrameLength())
-        repaint();
+    {
+        oscilloscope.readSamples({0, 0, getWidth(), getHeight()});
+        if (oscilloscope.path != drawnPath)
+        {
+            drawnPath = oscilloscope.path;
+            repaint();
+        }
+    }
+}
+
+void QXVMixerPanelScope::enablementChanged()
+{
+    QXVComponent::enablementChanged();
+    backdrop.followAncestorAlpha();
 }
 
 void QXVMixerPanelScope::paint(juce::Graphics& g)
 {
     ++paintCount;
-    if (node == nullptr || !node->isPreparedForPlayback())
+    backdrop.drawBeneath(g);
+    if (node == nullptr || !node->isPreparedForPlayback() || drawnPath.isEmpty())
         return;
     g.reduceClipRegion(clipPath);
-    auto& oscilloscope = node->getOscilloscope();
-    oscilloscope.segmentsPerPixel = pointsPerColumn;
-    oscilloscope.readSamples({0, 0, getWidth(), getHeight()});
-    if (oscilloscope.path.isEmpty())
-        return;
     g.setGradientFill(fill);
-    g.fillPath(oscilloscope.path);
+    g.fillPath(drawnPath);
 }
 
 void QXVMixerPanelScope::resized()
@@ -297,9 +310,14 @@ void QXVMixerPanel::paint(juce::Graphics& g)
 
 void QXVMixerPanel::paintOverChildren(juce::Graphics& g)
 {
-    g.setFont(QXVFonts::inter10());
-    g.setColour(juce::Colour(0xff8d7aff));
-    g.drawText("Mixer", juce::Rectangle<int>(9, 1, 50, 21), juce::Justification::centredLeft, true);
+    // A frame of the scope repaints only its own area: the title is not laid out for it.
+    const juce::Rectangle<int> title(9, 1, 50, 21);
+    if (g.getClipBounds().intersects(title))
+    {
+        g.setFont(QXVFonts::inter10());
+        g.setColour(juce::Colour(0xff8d7aff));
+        g.drawText("Mixer", title, juce::Justification::centredLeft, true);
+    }
     const float b = static_cast<float>(scope->getBottom());
     g.setColour(juce::Colour(0xff353d47));
     g.drawLine(226.0f, b, 272.0f, b, 1.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
@@ -25,6 +26,7 @@ public:
     explicit QXVMixerPanelScope(QXVProcessorInterface* processorInterface);
     ~QXVMixerPanelScope() override;
 
+    void enablementChanged() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
     void vBlankCallback(double timestampSeconds) override;
@@ -34,10 +36,14 @@ public:
     QXVTessalyNode* getNode() const noexcept { return node; }
     bool isRegistered() const noexcept { return registered; }
     int getPaintCount() const noexcept { return paintCount; }
+    // The waveform drawn (the newest capture that differed from the one before).
+    const juce::Path& getDrawnPath() const noexcept { return drawnPath; }
+    QXVBackdrop& getBackdrop() noexcept { return backdrop; }
 
 private:
     QXVTessalyNode* node = nullptr;
-    juce::Path clipPath;
+    juce::Path clipPath, drawnPath;
+    QXVBackdrop backdrop{*this};
     juce::ColourGradient fill;
     bool registered = false;
     int paintCount = 0;

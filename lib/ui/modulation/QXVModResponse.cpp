@@ -49,6 +49,16 @@ QXVModResponse::QXVModResponse(QXVProcessorInterface* processorInterface, QXVSin
     icon.recolourMode = QXVSvg::fillAndStroke;
     outline.setUsingNonZeroWinding(true);
     setRepaintsOnMouseActivity(true);
+    // It paints its whole area over a copy of the tile beneath, so a frame
+    // of the curve repaints none of its ancestors.
+    setOpaque(true);
+    if (owner != nullptr)
+        backdrop.setOverlayPainter(
+            [this](juce::Graphics& g)
+            {
+                g.setOrigin(-getPosition());
+                owner->paintOutline(g);
+            });
     resetTimer.onTick = [this] { checkReset(); };
 }
 
@@ -192,7 +202,38 @@ void QXVModResponse::vBlankCallback(double)
     repaint();
 }
 
+void QXVModResponse::enablementChanged()
+{
+    QXVComponent::enablementChanged();
+    backdrop.followAncestorAlpha();
+}
+
 void QXVModResponse::paint(juce::Graphics& g)
+{
+    ++paintCount;
+    if (owner != nullptr)
+        backdrop.setKey(owner->getOutlineKey());
+    // The fill covers all but the outline's edge pixels and its round corners.
+    const int w = getWidth(), h = getHeight(), r = 9;
+    juce::RectangleList<int> uncovered;
+    uncovered.addWithoutMerging({0, 0, w, 1});
+    uncovered.addWithoutMerging({0, h - 1, w, 1});
+    uncovered.addWithoutMerging({0, 1, 1, h - 2});
+    uncovered.addWithoutMerging({w - 1, 1, 1, h - 2});
+    if (corners[topLeft])
+        uncovered.add({0, 0, r, r});
+    if (corners[topRight])
+        uncovered.add({w - r, 0, r, r});
+    if (corners[bottomLeft])
+        uncovered.add({0, h - r, r, r});
+    if (corners[bottomRight])
+        uncovered.add({w - r, h - r, r, r});
+    backdrop.drawBeneath(g, uncovered);
+    paintContent(g);
+    backdrop.drawOver(g);
+}
+
+void QXVModResponse::paintContent(juce::Graphics& g)
 {
     const juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(outline);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/QXVProcessorNodeBase.h"
+#include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVTimer.h"
@@ -69,6 +70,10 @@ public:
     const QXVSvg& getIcon() const noexcept { return icon; }
     QXVSvg& getIcon() noexcept { return icon; }
     const juce::Path& getOutline() const noexcept { return outline; }
+    // The copy of the tile beneath it (and of the tile's outline over it).
+    QXVBackdrop& getBackdrop() noexcept { return backdrop; }
+    // How often it painted (tests).
+    int getPaintCount() const noexcept { return paintCount; }
     bool isResetPending() const noexcept { return resetPending; }
 
     // The parameters the modulator feeds, ascending.
@@ -88,6 +93,7 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void enablementChanged() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
     void vBlankCallback(double timestampSeconds) override;
@@ -112,6 +118,7 @@ private:
     void checkReset();
     void finishReset();
     void showMenu(const juce::MouseEvent& e);
+    void paintContent(juce::Graphics& g);
 
     std::deque<float> values;
     std::deque<float> paintedValues;
@@ -133,6 +140,8 @@ private:
     int resetModule = -1;
     double resetStartMs = 0.0;
     ResetTimer resetTimer;
+    QXVBackdrop backdrop{*this};
+    int paintCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVModResponse)
 };

@@ -513,6 +513,7 @@ juce::FillType QXVSingleModDisplay::outlineFill() const
 
 void QXVSingleModDisplay::paint(juce::Graphics& g)
 {
+    ++paintCount;
     const juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(outline);
     g.setColour(juce::Colour(fillColour));
@@ -528,6 +529,33 @@ void QXVSingleModDisplay::paint(juce::Graphics& g)
 
 void QXVSingleModDisplay::paintOverChildren(juce::Graphics& g)
 {
+    // The preview draws its part of the outline itself.
+    if (response->isVisible() && response->isOpaque())
+    {
+        g.excludeClipRegion(response->getBounds());
+        if (g.isClipEmpty())
+            return;
+    }
+    paintOutline(g);
+}
+
+juce::uint64 QXVSingleModDisplay::getOutlineKey() const
+{
+    juce::uint64 k = static_cast<juce::uint64>(static_cast<juce::uint32>(slotNumber));
+    k = k * 2 + (popupOpenForThis ? 1u : 0u);
+    k = k * 2 + (hasCustomOutlineGradient ? 1u : 0u);
+    k = k * 2 + (drawOutline ? 1u : 0u);
+    k = k * 2 + (isAmpEnvelope ? 1u : 0u);
+    k = k * 2 + (selected ? 1u : 0u);
+    if (hasCustomOutlineGradient)
+        for (int i = 0; i < customOutlineGradient.getNumColours(); ++i)
+            k = k * 31u + customOutlineGradient.getColour(i).getARGB();
+    return k;
+}
+
+void QXVSingleModDisplay::paintOutline(juce::Graphics& g)
+{
+    ++paintCount;
     g.setFillType(outlineFill());
     if (drawOutline)
         g.strokePath(outline, juce::PathStrokeType(1.0f));

@@ -108,6 +108,14 @@ public:
     void itemDragExit(const SourceDetails& details) override;
     void itemDropped(const SourceDetails& details) override;
 
+    // The outline, the separator and the slot number, drawn over the children;
+    // the preview keeps its own part of them as an image.
+    void paintOutline(juce::Graphics& g);
+    // What that drawing depends on besides the geometry.
+    juce::uint64 getOutlineKey() const;
+    // How often it painted its body and its outline (tests).
+    int getPaintCount() const noexcept { return paintCount; }
+
     // The cursor the tile shows now.
     juce::MouseCursor cursorNow() const;
 
@@ -128,6 +136,7 @@ private:
     juce::Rectangle<int> separator;
     juce::Path outline;
     bool popupOpenForThis = false;
+    int paintCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVSingleModDisplay)
 };

@@ -27,6 +27,7 @@ QXVWaveformDisplay::QXVWaveformDisplay(QXVProcessorInterface* p) : QXVComponent(
 {
     getShadow().setDrawingEnabled(false, false);
     setInterceptsMouseClicks(false, false);
+    setOpaque(true);
     displayLfo.prepare(48000.0f, 512.0f);
     setCallVBlankCallback(true);
 }
@@ -224,9 +225,16 @@ void QXVWaveformDisplay::vBlankCallback(double)
     repaint(playheadArea());
 }
 
+void QXVWaveformDisplay::enablementChanged()
+{
+    QXVComponent::enablementChanged();
+    backdrop.followAncestorAlpha();
+}
+
 void QXVWaveformDisplay::paint(juce::Graphics& g)
 {
     ++paintCount;
+    backdrop.drawBeneath(g);
     // A paint of part of the display shows the snapshot the frame asked it for;
     // a whole one may take a newer.
     if (!hasSnapshot || g.getClipBounds().contains(getLocalBounds()))

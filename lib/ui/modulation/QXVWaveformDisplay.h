@@ -2,6 +2,7 @@
 
 #include "dsp/QXVMorphingLFO.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
+#include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <cstdint>
@@ -17,7 +18,8 @@
 // Frames that bring no new snapshot and no preview change repaint nothing;
 // a frame that only moves the playhead repaints the playhead's old and new
 // columns over the shape, whose paths and stroke outlines are kept until the
-// sampled shape changes. Message thread.
+// sampled shape changes. It paints its whole area over a copy of the plate
+// beneath, so those columns repaint none of its ancestors. Message thread.
 class QXVWaveformDisplay : public QXVComponent
 {
 public:
@@ -54,9 +56,11 @@ public:
     juce::Rectangle<int> playheadArea() const noexcept;
 
     void resized() override;
+    void enablementChanged() override;
     void paint(juce::Graphics& g) override;
     void vBlankCallback(double timestampSeconds) override;
     void visibilityChanged() override;
+    QXVBackdrop& getBackdrop() noexcept { return backdrop; }
     void parentHierarchyChanged() override;
     void updateFrameCallback();
 
@@ -78,6 +82,7 @@ private:
     float pathsScale = 0.0f;
     juce::Path ghostPath, curvePath, fillPath, ghostStroke, curveStroke;
     juce::Rectangle<int> paintedPlayhead;
+    QXVBackdrop backdrop{*this};
     float paintedPlayheadX = -1.0f, paintedPlayheadY = -1.0f;
     int plotHeight = 0;
     int paintCount = 0;

@@ -11,6 +11,7 @@
 #include "ui/toolkit/QXVModulationSlider.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -152,8 +153,13 @@ int QXVKnobLayerGroupBase::getNumInstances() noexcept
 
 void QXVKnobLayerGroupBase::repaintAllLayers()
 {
+    // What lies beneath the rings (the face) may have changed with them.
     for (auto& layer : layers)
+    {
+        if (auto* rings = dynamic_cast<QXVRotaryModulationRings*>(layer.get()))
+            rings->getBackdrop().invalidate();
         layer->repaint();
+    }
 }
 
 juce::Font QXVKnobLayerGroupBase::getLabelFont() const
@@ -172,6 +178,8 @@ QXVRotaryModulationRings::QXVRotaryModulationRings(QXVParameterKnob& knob)
     : QXVKnobLayerBase(knob), QXVModulationManager::Listener(knob.getProcessorInterface()),
       QXVModulationHighlightState::Listener(knob.getProcessorInterface())
 {
+    // The rings paint their whole area over a copy of what lies beneath.
+    setOpaque(true);
 }
 
 QXVRotaryModulationRings::~QXVRotaryModulationRings() = default;
@@ -215,9 +223,22 @@ void QXVRotaryModulationRings::strokeArc(juce::Graphics& g, float from, float to
                                                              : juce::PathStrokeType::butt));
 }
 
+void QXVRotaryModulationRings::enablementChanged()
+{
+    QXVComponent::enablementChanged();
+    backdrop.followAncestorAlpha();
+}
+
 void QXVRotaryModulationRings::paint(juce::Graphics& g)
 {
     ++paintCount;
+    // The face beneath shows the knob's own value; the container's halo
+    // reaches under the rings' corner.
+    const double shown = owner.getValue();
+    juce::uint64 bits = 0;
+    std::memcpy(&bits, &shown, sizeof(bits));
+    backdrop.setKey(bits ^ (static_cast<juce::uint64>(owner.getContainer().haloColour.getARGB()) << 17));
+    backdrop.drawBeneath(g);
     auto* processor = owner.getProcessorInterface();
     const auto* p = owner.getBoundParameter();
     const float value = proportion();

@@ -2,6 +2,7 @@
 
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVModulationStates.h"
+#include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
@@ -106,10 +107,14 @@ public:
     float lastModulatedAngle = 0.0f;
     bool highlighted = false;
 
+    void enablementChanged() override;
     void paint(juce::Graphics& g) override;
 
     // How often the layer painted (tests).
     int getPaintCount() const noexcept { return paintCount; }
+    // The copy of the face and the panel beneath the rings: a frame of a
+    // moving ring paints the copy and the rings, and nothing beneath.
+    QXVBackdrop& getBackdrop() noexcept { return backdrop; }
 
 private:
     void connectionBypassChanged(int parameterIndex, int modulatorIndex) override;
@@ -121,6 +126,7 @@ private:
 
     juce::Path trackPath;
     int paintCount = 0;
+    QXVBackdrop backdrop{*this};
 };
 
 // Over a linear slider: the filled value part of the track and the bar of

@@ -336,12 +336,14 @@ TEST_F(FilterModAreaTest, TheScopeViewsOnlyWhileShownAndDrawsTheCapture)
 
     set("Wavetable1Active", true);
     playNote(57, 40);
+    scope.step(true); // the frame reads the capture, the paint draws it
     juce::Image image(juce::Image::ARGB, scope.getWidth(), scope.getHeight(), true);
     {
         juce::Graphics g(image);
         scope.paint(g);
     }
     ASSERT_FALSE(oscilloscope.path.isEmpty()) << "the captured block is drawn";
+    EXPECT_TRUE(scope.getDrawnPath() == oscilloscope.path);
     EXPECT_LE(oscilloscope.path.getBounds().getRight(), static_cast<float>(scope.getWidth()) + 1.0f);
     scope.step(false);
     EXPECT_FALSE(scope.isRegistered());
@@ -617,4 +619,61 @@ TEST_F(FilterModAreaTest, ResponseFramesWhileTheAudioThreadPlaysAreRaceFree)
     stop = true;
     audio.join();
     EXPECT_GE(one.getRecomputeCount(), 990) << "each dirty frame recomputes (unless no record was readable)";
+}
+
+// The scope repaints only for a waveform that looks different: silence
+// repaints nothing after its first flat capture, and a frame paints the scope
+// over its copy of the panel, no panel beneath, with the pixels of a plain
+// paint (also with the panel disabled).
+TEST_F(FilterModAreaTest, AScopeFrameRepaintsOnlyTheScopeAndSilenceNothing)
+{
+    QXVMixerPanel panel(pi());
+    panel.setBounds(0, 0, 286, 406);
+    auto& scope = panel.getScope();
+    ASSERT_TRUE(scope.isOpaque());
+    auto* counter = new RepaintCounter; // the scope owns it
+    scope.setCachedComponentImage(counter);
+    scope.step(true);
+    render(40); // silence
+    scope.step(true);
+    const int afterFirst = counter->repaints;
+    for (int i = 0; i < 5; ++i)
+    {
+        render(10);
+        scope.step(true);
+    }
+    EXPECT_EQ(counter->repaints, afterFirst) << "silence again and again: no repaint";
+
+    set("Wavetable1Active", true);
+    playNote(57, 40);
+    scope.step(true);
+    EXPECT_GT(counter->repaints, afterFirst) << "a note is drawn";
+    scope.setCachedComponentImage(nullptr);
+
+    const auto area = scope.getBounds();
+    const auto plain = [&]
+    {
+        const bool was = scope.isOpaque();
+        scope.setOpaque(false);
+        auto image = panel.createComponentSnapshot(area);
+        scope.setOpaque(was);
+        return image;
+    };
+    const auto differing = [](const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3) ? 0 : 1;
+        return n;
+    };
+    auto frame = panel.createComponentSnapshot(area);
+    EXPECT_EQ(differing(frame, plain()), 0);
+    const int panelPaints = panel.getPaintCount(), scopePaints = scope.getPaintCount();
+    frame = panel.createComponentSnapshot(area);
+    EXPECT_EQ(panel.getPaintCount(), panelPaints) << "the panel's backplate is not drawn under a scope frame";
+    EXPECT_EQ(scope.getPaintCount(), scopePaints + 1);
+    panel.setEnabled(false);
+    EXPECT_EQ(differing(panel.createComponentSnapshot(area), plain()), 0);
+    scope.step(false);
 }

@@ -998,3 +998,96 @@ TEST_F(ModulationTilesTest, OnAGroupTileAltShowsTheCopyingCursorAndCtrlThePointi
         EXPECT_TRUE(key.cursorNow() == juce::MouseCursor()) << "a tile in no group keeps its parent's";
     }
 }
+
+// A frame of a routed preview, rendered as the window renders its dirty
+// rect: only the preview paints (over its copy of the tile beneath and of the
+// tile's outline over it), no tile or ancestor; the pixels equal those of a
+// plain paint in which every ancestor paints, also after the tile's look
+// changed, and on the first, the last and a middle tile of the row.
+TEST_F(ModulationTilesTest, APreviewFramePaintsOnlyThePreviewAndLooksAsAPlainPaint)
+{
+    instance.processor->prepareToPlay(48000.0, 512);
+    struct Top : juce::Component
+    {
+        void paint(juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll(juce::Colour(0xff30343c));
+        }
+        int paints = 0;
+    } top;
+    top.setBounds(0, 0, 1020, 80);
+    top.setVisible(true);
+    auto row = makeRow();
+    row->setTopLeftPosition(10, 10);
+    top.addAndMakeVisible(*row);
+    for (const int t : {0, 4, 8})
+    {
+        SCOPED_TRACE(t);
+        auto& tile = row->getDisplay(t);
+        auto& preview = tile.getPreview();
+        const int k = tile.getModulator();
+        ASSERT_GE(k, 0);
+        modulation().addModulation(destinations(1, k, k, 257 + 3 * t).front(), k, true);
+        auto* node = graph().getNode(k + 3);
+        const auto area = top.getLocalArea(&preview, preview.getLocalBounds());
+        const auto feed = [&](int n)
+        {
+            for (int i = 0; i < n; ++i)
+                node->appendLevelValue(0, 0.5f + 0.4f * std::sin(static_cast<float>(i) * 0.2f));
+            preview.vBlankCallback(0.0);
+        };
+        const auto differing = [&](const juce::Image& a, const juce::Image& b)
+        {
+            int n = 0;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    n += coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3) ? 0 : 1;
+            return n;
+        };
+        const auto plain = [&]
+        {
+            const bool was = preview.isOpaque();
+            preview.setOpaque(false);
+            auto image = top.createComponentSnapshot(area);
+            preview.setOpaque(was);
+            return image;
+        };
+        feed(120);
+        ASSERT_TRUE(preview.isActive());
+        ASSERT_TRUE(preview.isOpaque());
+        auto frame = top.createComponentSnapshot(area);
+        EXPECT_EQ(differing(frame, plain()), 0);
+
+        const int topPaints = top.paints, tilePaints = tile.getPaintCount(), own = preview.getPaintCount();
+        const int copies = preview.getBackdrop().getRenderCount();
+        for (int i = 0; i < 3; ++i)
+        {
+            feed(3);
+            frame = top.createComponentSnapshot(area);
+        }
+        EXPECT_EQ(top.paints, topPaints) << "no ancestor paints under a preview frame";
+        EXPECT_EQ(tile.getPaintCount(), tilePaints) << "nor the tile, nor its outline";
+        EXPECT_EQ(preview.getPaintCount(), own + 3);
+        EXPECT_EQ(preview.getBackdrop().getRenderCount(), copies);
+        EXPECT_EQ(differing(frame, plain()), 0);
+
+        // The tile's look changes: the copy follows.
+        tile.drawOutline = false;
+        frame = top.createComponentSnapshot(area);
+        EXPECT_EQ(preview.getBackdrop().getRenderCount(), copies + 1);
+        EXPECT_EQ(differing(frame, plain()), 0);
+        tile.drawOutline = true;
+        // At scale 2 as well.
+        EXPECT_EQ(differing(top.createComponentSnapshot(area, true, 2.0f), [&]
+                            {
+                                const bool was = preview.isOpaque();
+                                preview.setOpaque(false);
+                                auto image = top.createComponentSnapshot(area, true, 2.0f);
+                                preview.setOpaque(was);
+                                return image;
+                            }()),
+                  0);
+    }
+    instance.processor->releaseResources();
+}

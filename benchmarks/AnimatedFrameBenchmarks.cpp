@@ -1,0 +1,106 @@
+// One frame of what animates in the open editor, painted as the window
+// paints it (the parent within the animated element's area only), beside a
+// plain fill of the same image: a moving modulation ring of a knob on a
+// panel, and the mixer's scope with a new waveform. Second argument 1: the
+// element opaque over its copy of what lies beneath (as built); 0: made
+// transparent, so that everything beneath paints again (the reference).
+#include "BenchmarkPaint.h"
+#include "TessalyAudioProcessor.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "support/ScopedTestFolders.h"
+#include "ui/instrument/QXVMixerPanel.h"
+#include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVRotaryKnobs.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using tessaly::bench::timePaintBesideFill;
+
+// A panel with a gradient backplate under the knob, as the editor's panels are.
+struct Panel : juce::Component
+{
+    void paint(juce::Graphics& g) override
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff353d47), 0.0f, 0.0f, juce::Colour(0xff1c1f24), 0.0f,
+                                               static_cast<float>(getHeight()), false));
+        g.fillRoundedRectangle(getLocalBounds().toFloat().reduced(1.0f), 8.0f);
+    }
+};
+
+void BM_ModulationRingFrame(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    auto& modulation = *processor.getModulationManager();
+    auto& parameters = *processor.getParameterManager();
+    int index = -1;
+    for (int p = 257; p < QXVParameterManager::numParameters && index < 0; ++p)
+        if (parameters.getParameter(p)->isModulatable() && modulation.canAddModulation(p, 6))
+            index = p;
+    modulation.addModulation(index, 6, true);
+    modulation.setModAmount(index, 6, 0.3f);
+    Panel panel;
+    panel.setBounds(0, 0, 120, 110);
+    QXVKnobContainer container(&processor);
+    container.setStyle(5);
+    container.attachToParameter(index);
+    container.setTopLeftPosition(16, 16);
+    panel.addAndMakeVisible(container);
+    auto& group = dynamic_cast<QXVRotaryKnobLayerGroup&>(*container.getKnob().getLayerGroup());
+    group.rings->setOpaque(state.range(1) != 0);
+    const auto area = panel.getLocalArea(group.rings, group.rings->getLocalBounds());
+    timePaintBesideFill(state, panel.getWidth(), panel.getHeight(),
+                        [&](juce::Graphics& g)
+                        {
+                            g.reduceClipRegion(area);
+                            panel.paintEntireComponent(g, true);
+                        });
+    processor.releaseResources();
+}
+BENCHMARK(BM_ModulationRingFrame)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MixerScopeFrame(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    processor.getAudioGraphManager()->getNodeStateTree(52).setProperty("Wavetable1Active", true, nullptr);
+    QXVMixerPanel panel(&processor);
+    panel.setBounds(0, 0, 286, 406);
+    auto& scope = panel.getScope();
+    scope.step(true);
+    juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 57, 0.8f), 0);
+    for (int i = 0; i < 40; ++i)
+    {
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+        midi.clear();
+    }
+    scope.step(true);
+    scope.setOpaque(state.range(1) != 0);
+    const auto area = scope.getBounds();
+    timePaintBesideFill(state, panel.getWidth(), panel.getHeight(),
+                        [&](juce::Graphics& g)
+                        {
+                            g.reduceClipRegion(area);
+                            panel.paintEntireComponent(g, true);
+                        });
+    scope.step(false);
+    processor.releaseResources();
+}
+BENCHMARK(BM_MixerScopeFrame)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,284 @@
+#include "ui/toolkit/QXVBackdrop.h"
+
+#include <vector>
+
+namespace
+{
+struct Hash
+{
+    juce::uint64 value = 1469598103934665603ull;
+    void add(juce::uint64 v) noexcept
+    {
+        value ^= v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
+    }
+    void add(int v) noexcept { add(static_cast<juce::uint64>(static_cast<juce::uint32>(v))); }
+    void add(bool v) noexcept { add(v ? 1 : 0); }
+    void add(float v) noexcept { add(static_cast<juce::uint64>(juce::roundToInt(v * 4096.0f))); }
+    void add(const void* p) noexcept { add(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(p))); }
+    void add(juce::Rectangle<int> r) noexcept
+    {
+        add(r.getX());
+        add(r.getY());
+        add(r.getWidth());
+        add(r.getHeight());
+    }
+};
+
+// The ancestors whose paint shows beneath the leaf, innermost first: up to
+// the nearest opaque one, stopping before a transformed link.
+std::vector<juce::Component*> chainOf(juce::Component& leaf)
+{
+    std::vector<juce::Component*> chain;
+    juce::Component* child = &leaf;
+    while (!child->isTransformed())
+    {
+        auto* parent = child->getParentComponent();
+        if (parent == nullptr)
+            break;
+        chain.push_back(parent);
+        if (parent->isOpaque())
+            break;
+        child = parent;
+    }
+    return chain;
+}
+
+// Calls f(sibling) for each visible, untransformed child of `parent` stacked
+// below `below` whose bounds meet `area` (parent coordinates).
+template <typename F> void forEachSiblingBelow(juce::Component& parent, juce::Component& below,
+                                               juce::Rectangle<int> area, F&& f)
+{
+    for (auto* sibling : parent.getChildren())
+    {
+        if (sibling == &below)
+            break;
+        if (sibling->isVisible() && !sibling->isTransformed() && sibling->getBounds().intersects(area))
+            f(*sibling);
+    }
+}
+} // namespace
+
+QXVBackdrop::QXVBackdrop(juce::Component& leafComponent) : leaf(leafComponent) {}
+
+void QXVBackdrop::setOverlayPainter(std::function<void(juce::Graphics&)> painter)
+{
+    overlayPainter = std::move(painter);
+    valid = false;
+}
+
+void QXVBackdrop::paintBeneath(juce::Component& leaf, juce::Graphics& g)
+{
+    const auto chain = chainOf(leaf);
+    // Outermost first; each link's position of the leaf is summed on the way up.
+    std::vector<juce::Point<int>> offsets(chain.size());
+    juce::Point<int> offset;
+    const juce::Component* child = &leaf;
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        offset += child->getPosition();
+        offsets[i] = offset;
+        child = chain[i];
+    }
+    const auto area = leaf.getLocalBounds();
+    for (size_t i = chain.size(); i-- > 0;)
+    {
+        auto& ancestor = *chain[i];
+        auto& below = i == 0 ? leaf : *chain[i - 1];
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setOrigin(-offsets[i]);
+        if (!g.reduceClipRegion(ancestor.getLocalBounds()))
+            continue;
+        ancestor.paint(g);
+        forEachSiblingBelow(ancestor, below, area + offsets[i],
+                            [&g](juce::Component& sibling)
+                            {
+                                const juce::Graphics::ScopedSaveState inSibling(g);
+                                g.setOrigin(sibling.getPosition());
+                                if (g.reduceClipRegion(sibling.getLocalBounds()))
+                                    sibling.paintEntireComponent(g, false);
+                            });
+    }
+}
+
+juce::uint64 QXVBackdrop::signature(float scale) const
+{
+    Hash h;
+    h.add(key);
+    h.add(scale);
+    h.add(leaf.getWidth());
+    h.add(leaf.getHeight());
+    h.add(leaf.isEnabled());
+    juce::Point<int> offset;
+    juce::Component* child = &leaf;
+    for (auto* ancestor : chainOf(leaf))
+    {
+        offset += child->getPosition();
+        h.add(ancestor);
+        h.add(offset.x);
+        h.add(offset.y);
+        h.add(ancestor->isMouseOver(false));
+        h.add(ancestor->getAlpha());
+        if (auto* button = dynamic_cast<juce::Button*>(ancestor))
+            h.add(static_cast<int>(button->getState()) * 2 + (button->getToggleState() ? 1 : 0));
+        forEachSiblingBelow(*ancestor, *child, leaf.getLocalBounds() + offset,
+                            [&h](juce::Component& sibling)
+                            {
+                                h.add(&sibling);
+                                h.add(sibling.getBounds());
+                                h.add(sibling.isEnabled());
+                                h.add(sibling.isMouseOver(true));
+                                if (auto* button = dynamic_cast<juce::Button*>(&sibling))
+                                    h.add(static_cast<int>(button->getState()) * 2 +
+                                          (button->getToggleState() ? 1 : 0));
+                                if (auto* label = dynamic_cast<juce::Label*>(&sibling))
+                                    h.add(static_cast<juce::uint64>(label->getText().hashCode64()));
+                            });
+        child = ancestor;
+    }
+    return h.value;
+}
+
+void QXVBackdrop::update(juce::Graphics& g)
+{
+    const float scale = juce::jmax(0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto now = signature(scale);
+    if (valid && now == lastSignature && beneath.isValid())
+        return;
+    valid = true;
+    lastSignature = now;
+    imageScale = scale;
+    ++renderCount;
+    const int w = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(leaf.getWidth()) * scale)));
+    const int h = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(leaf.getHeight()) * scale)));
+    const auto render = [&](juce::Image& image, const auto& painter)
+    {
+        if (!image.isValid() || image.getWidth() != w || image.getHeight() != h)
+            image = juce::Image(juce::Image::ARGB, w, h, true);
+        else
+            image.clear(image.getBounds());
+        juce::Graphics ig(image);
+        ig.addTransform(juce::AffineTransform::scale(scale));
+        ig.reduceClipRegion(leaf.getLocalBounds());
+        painter(ig);
+    };
+    render(beneath, [this](juce::Graphics& ig) { paintBeneath(leaf, ig); });
+    overParts.clear();
+    if (overlayPainter)
+    {
+        render(over, overlayPainter);
+        // Only the bands that hold pixels are drawn over the leaf (an outline
+        // along its edges leaves most of it empty).
+        constexpr int band = 8;
+        const juce::Image::BitmapData pixels(over, juce::Image::BitmapData::readOnly);
+        for (int y0 = 0; y0 < h; y0 += band)
+        {
+            const int y1 = juce::jmin(h, y0 + band);
+            int runStart = -1;
+            for (int x0 = 0; x0 < w + band; x0 += band)
+            {
+                bool any = false;
+                for (int y = y0; y < y1 && !any && x0 < w; ++y)
+                    for (int x = x0; x < juce::jmin(w, x0 + band) && !any; ++x)
+                        any = pixels.getPixelColour(x, y).getAlpha() != 0;
+                if (any && runStart < 0)
+                    runStart = x0;
+                if (!any && runStart >= 0)
+                {
+                    overParts.addWithoutMerging({runStart, y0, juce::jmin(w, x0) - runStart, y1 - y0});
+                    runStart = -1;
+                }
+            }
+        }
+    }
+    else
+        over = {};
+}
+
+void QXVBackdrop::drawParts(juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& parts) const
+{
+    if (!image.isValid())
+        return;
+    for (const auto& r : parts)
+    {
+        const auto part = r.getIntersection(image.getBounds());
+        if (part.isEmpty())
+            continue;
+        const auto sub = image.getClippedImage(part);
+        if (imageScale == 1.0f)
+            g.drawImageAt(sub, part.getX(), part.getY());
+        else
+            g.drawImageTransformed(sub, juce::AffineTransform::translation(static_cast<float>(part.getX()),
+                                                                           static_cast<float>(part.getY()))
+                                            .scaled(1.0f / imageScale));
+    }
+}
+
+void QXVBackdrop::drawImage(juce::Graphics& g, const juce::Image& image) const
+{
+    if (!image.isValid())
+        return;
+    if (imageScale == 1.0f)
+        g.drawImageAt(image, 0, 0);
+    else
+        g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / imageScale));
+}
+
+bool QXVBackdrop::hasTranslucentAncestor(const juce::Component& c)
+{
+    for (auto* p = c.getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (p->getAlpha() < 1.0f)
+            return true;
+    return false;
+}
+
+bool QXVBackdrop::followAncestorAlpha()
+{
+    const bool translucent = hasTranslucentAncestor(leaf);
+    if (translucent && leaf.isOpaque())
+    {
+        clearedForAlpha = true;
+        leaf.setOpaque(false);
+        return true;
+    }
+    if (!translucent && clearedForAlpha)
+    {
+        clearedForAlpha = false;
+        leaf.setOpaque(true);
+        return true;
+    }
+    return false;
+}
+
+void QXVBackdrop::drawBeneath(juce::Graphics& g)
+{
+    followAncestorAlpha();
+    // A leaf that is not opaque has the framework paint what is beneath it.
+    if (!leaf.isOpaque())
+        return;
+    update(g);
+    drawImage(g, beneath);
+}
+
+void QXVBackdrop::drawBeneath(juce::Graphics& g, const juce::RectangleList<int>& within)
+{
+    followAncestorAlpha();
+    if (!leaf.isOpaque())
+        return;
+    update(g);
+    // The parts in the image's pixels, widened to whole pixels.
+    juce::RectangleList<int> parts;
+    for (const auto& r : within)
+        parts.add(r.toFloat()
+                      .transformedBy(juce::AffineTransform::scale(imageScale))
+                      .getSmallestIntegerContainer());
+    drawParts(g, beneath, parts);
+}
+
+void QXVBackdrop::drawOver(juce::Graphics& g)
+{
+    followAncestorAlpha();
+    if (!leaf.isOpaque())
+        return;
+    update(g);
+    drawParts(g, over, overParts);
+}
