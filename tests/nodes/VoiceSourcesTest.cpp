@@ -446,8 +446,15 @@ TEST(SampleRetireList, TheAudioThreadNeverFreesASwappedSample)
         rig.render(48000);
     }
     EXPECT_EQ(content.releaseRetiredSamples(), 0);
-    EXPECT_TRUE(oldSampler.expired());
-    EXPECT_TRUE(oldGrains.expired());
+    // A released original with no other owner is freed on a pool thread: wait for it.
+    const auto freed = [](const std::weak_ptr<QXVInMemorySample>& sample)
+    {
+        for (int i = 0; i < 2000 && !sample.expired(); ++i)
+            juce::Thread::sleep(1);
+        return sample.expired();
+    };
+    EXPECT_TRUE(freed(oldSampler));
+    EXPECT_TRUE(freed(oldGrains));
 }
 
 //==============================================================================
