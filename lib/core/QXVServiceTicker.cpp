@@ -28,17 +28,23 @@ constexpr double dueToleranceMs = 2.0;
 
 } // namespace
 
-class QXVServiceTicker::Ticker final : private juce::Timer
+class QXVServiceTicker::Ticker final : private juce::Timer, private juce::DeletedAtShutdown
 {
 public:
+    // Made on first use and deleted with the framework's shutdown (a plug-in's
+    // last instance going, or its module unloading), so that nothing of it
+    // outlives the module; a duty stopped after that finds a fresh, empty one.
+    static Ticker& get() { return *getInstance(); }
 
-    // Made once and kept: duties may come and go until the process ends, and a
-    // stopped timer holds nothing of the framework's.
-    static Ticker& get()
+    Ticker() = default;
+
+    ~Ticker() override
     {
-        static Ticker* const ticker = new Ticker();
-        return *ticker;
+        stopTimer();
+        clearSingletonInstance();
     }
+
+    JUCE_DECLARE_SINGLETON(Ticker, false)
 
     void add(Duty& duty)
     {
@@ -172,8 +178,6 @@ public:
     void tickNow() { tick(); }
 
 private:
-    Ticker() = default;
-
     void timerCallback() override { tick(); }
 
     // A duty's cadence: its own while anything is busy or watched, else the idle poll.
@@ -221,6 +225,8 @@ private:
     double busyUntilMs = 0.0;
     std::atomic<std::uint64_t> ticks{0};
 };
+
+JUCE_IMPLEMENT_SINGLETON(QXVServiceTicker::Ticker)
 
 //==============================================================================
 QXVServiceTicker::Duty::Duty(int interval, std::function<bool()> serveFunction)

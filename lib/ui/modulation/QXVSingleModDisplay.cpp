@@ -11,6 +11,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVShadowCover.h"
 
 #include <map>
 
@@ -482,6 +483,7 @@ void QXVSingleModDisplay::resized()
     const int w = getWidth(), h = getHeight();
     outline = roundedOutline(getLocalBounds().toFloat(), corners);
     getShadow().setShadowPath(outline);
+    QXVShadowCover::setCoveredArea(*this, getLocalBounds()); // the body is filled opaque inside its outline
     dragSource->setKnobDiameter(13.0f);
     dragSource->setBounds(1, 1, 19, 19);
     if (size == large)

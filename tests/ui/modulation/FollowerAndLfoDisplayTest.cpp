@@ -313,7 +313,10 @@ TEST_F(ModulatorDisplaysTest, LfoPlayheadPreviewAndFadeRamp)
     state(lfoModule).setProperty("TriggerMode", 1, nullptr);
     image = snapshotOf(display);
     EXPECT_NE(pixelAt(image, 130, 3), free) << "fade-in ramp from the top";
-    EXPECT_TRUE(colourIs(pixelAt(image, 130, 3), 0x290dcbe0, 3));
+    // The ramp's translucent cyan over what the display shows there without it
+    // (its own see-through pixels, or the plate it copies beneath itself).
+    EXPECT_TRUE(colourIs(pixelAt(image, 130, 3),
+                         juce::Colour(free).overlaidWith(juce::Colour(0x290dcbe0u)).getARGB(), 3));
     // A fade-out rises from the top at the phase line to the bottom at its end.
     display.setPreview(true, 0.25f, -0.25f);
     const auto out = snapshotOf(display);
