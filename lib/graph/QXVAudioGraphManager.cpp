@@ -1,4 +1,5 @@
 #include "QXVAudioGraphManager.h"
+#include "graph/QXVGraphServiceSignal.h"
 
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
@@ -433,7 +434,12 @@ void QXVAudioGraphManager::applyPendingBlockFlags() noexcept
 
 bool QXVAudioGraphManager::serviceMessageThread()
 {
+    // No node asked for anything since the last walk: nothing to do.
+    const auto generation = QXVGraphServiceSignal::generation();
+    if (generation == servicedGeneration)
+        return false;
     const juce::ScopedLock edit(getEditLock());
+    servicedGeneration = generation;
     bool rebuild = false, worked = false;
     for (const auto& node : getNodes())
     {

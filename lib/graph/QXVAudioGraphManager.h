@@ -124,6 +124,8 @@ protected:
     void renderingSequenceRebuilt() override;
     void applyPendingBlockFlags() noexcept override;
     bool serviceMessageThread() override;
+    // The service signal's generation at the last walk of the nodes.
+    std::uint64_t servicedGeneration = ~std::uint64_t{0};
     void logWarning(const juce::String& text) override;
 
 private:

@@ -1,4 +1,5 @@
 #include "QXVGraphRenderSequence.h"
+#include "graph/QXVGraphServiceSignal.h"
 
 #include "graph/QXVProcessorNodeBase.h"
 #include "graph/QXVRestWake.h"
@@ -218,7 +219,10 @@ void ProcessOp::perform(const RenderContext& context)
             silenceOutputs(midi, n);
             markOutputs(context, true);
             if (nodeBase->prepared.load(std::memory_order_relaxed))
+            {
                 nodeBase->releaseWanted.store(true, std::memory_order_relaxed);
+                QXVGraphServiceSignal::raise();
+            }
             if (nodeBase->bypassTailPending.load(std::memory_order_acquire))
             {
                 // What the node still owes downstream (its note-offs) goes out

@@ -1,4 +1,5 @@
 #include "QXVProcessorNodeBase.h"
+#include "graph/QXVGraphServiceSignal.h"
 
 #include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVModuleIds.h"
@@ -200,7 +201,10 @@ void QXVProcessorNodeBase::releaseResources()
 void QXVProcessorNodeBase::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
     if (prepared.load())
+    {
         releaseWanted = true;
+        QXVGraphServiceSignal::raise();
+    }
 }
 
 void QXVProcessorNodeBase::reset()
@@ -251,6 +255,7 @@ bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
     {
         _clearOutputs(buffer);
         prepareWanted = true;
+        QXVGraphServiceSignal::raise();
         return false;
     }
     if (stateLoading.load(std::memory_order_acquire))

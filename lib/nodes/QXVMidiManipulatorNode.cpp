@@ -1,4 +1,5 @@
 #include "QXVMidiManipulatorNode.h"
+#include "graph/QXVGraphServiceSignal.h"
 
 #include "constants/QXVMessageNames.h"
 #include "dsp/QXVMidiBlock.h"
@@ -181,7 +182,10 @@ void QXVMidiManipulatorNode::endOwedNotes(juce::MidiBuffer& midi) noexcept
     for (auto& channel : owed)
         channel.reset();
     if (bypassTailPending.exchange(false, std::memory_order_acq_rel))
+    {
         bypassTailDelivered.store(true, std::memory_order_release);
+        QXVGraphServiceSignal::raise();
+    }
 }
 
 void QXVMidiManipulatorNode::scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released,
