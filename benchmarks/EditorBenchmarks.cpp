@@ -7,6 +7,7 @@
 // a page without them, beside an empty window; opening and closing the
 // editor. The idle cases need a display (tests/ui/run_with_xvfb.sh).
 #include "BenchmarkIdleWindow.h"
+#include "BenchmarkRenderingProcessor.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "TessalyAudioProcessorEditor.h"
@@ -37,67 +38,7 @@ namespace
 using tessaly::bench::Clock;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
-
-constexpr int blockSize = 480; // 10 ms at 48 kHz
-
-// A prepared processor and the thread that renders silence into it at the
-// pace of real time, with that thread's own CPU clock.
-class RenderingProcessor
-{
-public:
-    RenderingProcessor()
-    {
-        processor.setRateAndBufferSizeDetails(48000.0, blockSize);
-        processor.prepareToPlay(48000.0, blockSize);
-        running = true;
-        thread = std::thread(
-            [this]
-            {
-                juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumOutputChannels()), blockSize);
-                juce::MidiBuffer midi;
-                auto next = Clock::now();
-                while (running)
-                {
-                    buffer.clear();
-                    processor.processBlock(buffer, midi);
-                    midi.clear();
-                    next += std::chrono::milliseconds(10);
-                    std::this_thread::sleep_until(next);
-                }
-            });
-        pthread_getcpuclockid(thread.native_handle(), &renderClock);
-        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
-    }
-
-    ~RenderingProcessor()
-    {
-        running = false;
-        thread.join();
-        processor.releaseResources();
-        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
-    }
-
-    // The render thread's CPU seconds so far.
-    double renderCpuSeconds() const
-    {
-        timespec t{};
-        clock_gettime(renderClock, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
-
-    void post(const char* name, const juce::var& value = {}, const juce::var& value2 = {})
-    {
-        processor.getMessageManager()->postMessage(name, value, value2, {}, {});
-    }
-
-    tessaly::test::ScopedTestFolders folders; // before the processor: its support folder
-    TessalyAudioProcessor processor;
-
-private:
-    std::thread thread;
-    std::atomic<bool> running{false};
-    clockid_t renderClock{};
-};
+using tessaly::bench::RenderingProcessor;
 
 // The editor as a host opens it, on a page, its start-up notices put away.
 struct OpenEditor

@@ -7,6 +7,7 @@
 // thread's own CPU as the reference. The threads' own figures come from the
 // kernel's per-thread accounts (/proc/self/task).
 #include "BenchmarkIdleWindow.h"
+#include "BenchmarkRenderingProcessor.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "managers/QXVThreadPoolManager.h"
@@ -31,8 +32,8 @@
 namespace
 {
 using tessaly::bench::Clock;
-
-constexpr int blockSize = 480; // 10 ms at 48 kHz
+using tessaly::bench::ownThreadId;
+using tessaly::bench::RenderingProcessor;
 
 // One thread's account: CPU nanoseconds and voluntary context switches (each
 // a sleep the thread woke from).
@@ -65,61 +66,6 @@ std::map<long, ThreadAccount> readThreadAccounts()
     }
     return accounts;
 }
-
-long ownThreadId()
-{
-    return static_cast<long>(::syscall(SYS_gettid));
-}
-
-// A prepared processor and the thread that renders silence into it at the
-// pace of real time.
-class RenderingProcessor
-{
-public:
-    RenderingProcessor()
-    {
-        processor.setRateAndBufferSizeDetails(48000.0, blockSize);
-        processor.prepareToPlay(48000.0, blockSize);
-        running = true;
-        thread = std::thread(
-            [this]
-            {
-                renderThreadId = ownThreadId();
-                juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumOutputChannels()), blockSize);
-                juce::MidiBuffer midi;
-                auto next = Clock::now();
-                while (running)
-                {
-                    buffer.clear();
-                    processor.processBlock(buffer, midi);
-                    midi.clear();
-                    next += std::chrono::milliseconds(10);
-                    std::this_thread::sleep_until(next);
-                }
-            });
-        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
-        while (renderThreadId.load() == 0)
-            std::this_thread::yield();
-    }
-
-    ~RenderingProcessor()
-    {
-        running = false;
-        thread.join();
-        processor.releaseResources();
-        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
-    }
-
-    long getRenderThreadId() const { return renderThreadId.load(); }
-
-    tessaly::test::ScopedTestFolders folders; // before the processor: its support folder
-    TessalyAudioProcessor processor;
-
-private:
-    std::thread thread;
-    std::atomic<bool> running{false};
-    std::atomic<long> renderThreadId{0};
-};
 
 // The processor idle with its editor closed: CPU ms per second of the threads
 // other than the render thread (together and the message thread alone), the

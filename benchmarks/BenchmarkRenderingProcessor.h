@@ -1,0 +1,95 @@
+#pragma once
+
+// A prepared processor as a host holds it: prepared at 48 kHz, rendering
+// silence on an audio thread of its own at the pace of real time, with that
+// thread's CPU clock and kernel thread id for the benchmarks that keep its
+// cost apart from everything else's.
+#include "BenchmarkTiming.h"
+#include "TessalyAudioProcessor.h"
+#include "managers/QXVMessageManager.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace tessaly::bench
+{
+// The calling thread's kernel id (as /proc/self/task names it).
+inline long ownThreadId()
+{
+    return static_cast<long>(::syscall(SYS_gettid));
+}
+
+class RenderingProcessor
+{
+public:
+    static constexpr int blockSize = 480; // 10 ms at 48 kHz
+
+    RenderingProcessor()
+    {
+        processor.setRateAndBufferSizeDetails(48000.0, blockSize);
+        processor.prepareToPlay(48000.0, blockSize);
+        running = true;
+        thread = std::thread(
+            [this]
+            {
+                renderThreadId = ownThreadId();
+                juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumOutputChannels()), blockSize);
+                juce::MidiBuffer midi;
+                auto next = Clock::now();
+                while (running)
+                {
+                    buffer.clear();
+                    processor.processBlock(buffer, midi);
+                    midi.clear();
+                    next += std::chrono::milliseconds(10);
+                    std::this_thread::sleep_until(next);
+                }
+            });
+        pthread_getcpuclockid(thread.native_handle(), &renderClock);
+        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
+        while (renderThreadId.load() == 0)
+            std::this_thread::yield();
+    }
+
+    ~RenderingProcessor()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+        tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 10000);
+    }
+
+    // The render thread's CPU seconds so far.
+    double renderCpuSeconds() const
+    {
+        timespec t{};
+        clock_gettime(renderClock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+
+    long getRenderThreadId() const { return renderThreadId.load(); }
+
+    void post(const char* name, const juce::var& value = {}, const juce::var& value2 = {})
+    {
+        processor.getMessageManager()->postMessage(name, value, value2, {}, {});
+    }
+
+    tessaly::test::ScopedTestFolders folders; // before the processor: its support folder
+    TessalyAudioProcessor processor;
+
+private:
+    std::thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<long> renderThreadId{0};
+    clockid_t renderClock{};
+};
+} // namespace tessaly::bench
