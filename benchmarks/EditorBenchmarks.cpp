@@ -4,7 +4,8 @@
 // editor) at scale 1 and 2 on each page beside a plain fill of the same
 // image; the idle cost of the open editor on screen, CPU of the process per
 // second less the render thread's own, with the visualisers running and on
-// a page without them, beside an empty window; opening and closing the
+// a page without them, beside an empty window and a plain window animating
+// as many leaves at the same frame rate (the reference); opening and closing the
 // editor. The idle cases need a display (tests/ui/run_with_xvfb.sh).
 #include "BenchmarkIdleWindow.h"
 #include "BenchmarkRenderingProcessor.h"
@@ -176,6 +177,66 @@ IdleCost measureIdle(RenderingProcessor& rig, int seconds, bool polling = false)
     return cost;
 }
 
+// The least a window that animates costs here: a window of the editor's
+// size whose opaque leaves each take a new colour and a new line on every
+// frame (the framework's frame callback, at most 60 times a second as the
+// editor's), as many and as large as
+// the animated leaves of the measured case, with nothing else drawn. The
+// framework's own per-frame work (frame timer, repaint timer, the image put
+// to the X server) and the kernel's wake-ups are all it costs.
+class AnimatedReferenceWindow : public juce::Component
+{
+public:
+    AnimatedReferenceWindow(int width, int height, const std::vector<juce::Rectangle<int>>& areas)
+    {
+        setOpaque(true);
+        setSize(width, height);
+        for (const auto& area : areas)
+        {
+            auto& leaf = *leaves.add(new Leaf());
+            leaf.setBounds(area);
+            addAndMakeVisible(leaf);
+        }
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff282c33)); }
+    // Frame callbacks so far, over the leaves.
+    int getFrames() const
+    {
+        int frames = 0;
+        for (auto* leaf : leaves)
+            frames += leaf->frame;
+        return frames;
+    }
+    int getNumLeaves() const { return leaves.size(); }
+
+private:
+    struct Leaf : juce::Component
+    {
+        Leaf() { setOpaque(true); }
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(juce::Colour::fromHSV(static_cast<float>(frame % 60) / 60.0f, 0.4f, 0.3f, 1.0f));
+            g.setColour(juce::Colours::white);
+            const float x = static_cast<float>(frame % juce::jmax(1, getWidth()));
+            g.drawLine(x, 0.0f, static_cast<float>(getWidth()) - x, static_cast<float>(getHeight()), 1.5f);
+        }
+        // At most once per frame interval of the default 60 frames per
+        // second, as the editor's own frame callbacks run.
+        juce::VBlankAttachment attachment{this, [this]
+                                          {
+                                              const double now = juce::Time::getMillisecondCounterHiRes();
+                                              if (now - last <= 1000.0 / 60.0 - 2.0)
+                                                  return;
+                                              last = now;
+                                              ++frame;
+                                              repaint();
+                                          }};
+        int frame = 0;
+        double last = 0.0;
+    };
+    juce::OwnedArray<Leaf> leaves;
+};
+
 // The open editor idle on screen for ten seconds: the process's CPU per
 // second less the render thread's own, with the paints per second, beside an
 // empty window of the same size. Case 1: the Engine page on its Mix tab
@@ -191,7 +252,8 @@ void BM_EditorIdle(benchmark::State& state)
     const int variant = static_cast<int>(state.range(0));
     const bool visualisers = variant != 0;
     RenderingProcessor rig;
-    IdleCost editor, empty, emptyPolled;
+    IdleCost editor, empty, emptyPolled, reference;
+    double referenceFramesPerSecond = 0.0;
     for (auto _ : state)
     {
         int width = 0, height = 0;
@@ -227,6 +289,27 @@ void BM_EditorIdle(benchmark::State& state)
         empty = measureIdle(rig, 5);
         emptyPolled = measureIdle(rig, 3, true);
         window.removeFromDesktop();
+
+        // The reference: the same processor, a plain window animating as many
+        // leaves as the case does (none on the Explore page but its spinner).
+        std::vector<juce::Rectangle<int>> areas;
+        if (variant == 0)
+            areas.push_back({600, 400, 48, 48}); // the browser's spinner
+        else
+            areas.push_back({200, 400, 60, 106}); // the mixer's scope
+        if (variant == 1 || variant == 3)
+            for (int i = 0; i < 9; ++i)
+                areas.push_back({100 + i * 111, 60, 109, 40}); // the nine previews
+        if (variant == 1)
+            areas.push_back({400, 500, 448, 119}); // the LFO display
+        AnimatedReferenceWindow animated(width, height, areas);
+        animated.addToDesktop(0);
+        animated.setVisible(true);
+        tessaly::test::runMessageLoopFor(500);
+        const int framesBefore = animated.getFrames();
+        reference = measureIdle(rig, 5);
+        referenceFramesPerSecond = (animated.getFrames() - framesBefore) / (5.0 * juce::jmax(1, animated.getNumLeaves()));
+        animated.removeFromDesktop();
     }
     state.counters["editor_cpu_ms_per_s"] = editor.lessRender * 1e3;
     state.counters["message_thread_cpu_ms_per_s"] = editor.messageThread * 1e3;
@@ -237,6 +320,11 @@ void BM_EditorIdle(benchmark::State& state)
     state.counters["empty_window_message_thread_ms_per_s"] = empty.messageThread * 1e3;
     // The empty window under the framework's millisecond-polling loop: the rig's own cost.
     state.counters["empty_window_polling_loop_ms_per_s"] = emptyPolled.lessRender * 1e3;
+    // A plain window animating as many leaves at the frame rate, beside the
+    // same processor: the floor of any animated window here, and the ratio.
+    state.counters["reference_animated_window_ms_per_s"] = reference.lessRender * 1e3;
+    state.counters["reference_frames_per_s"] = referenceFramesPerSecond;
+    state.counters["ratio_to_reference"] = reference.lessRender > 0.0 ? editor.lessRender / reference.lessRender : 0.0;
     state.counters["goal_ms_per_s"] = 20.0;
     const char* labels[] = {"Explore page, no visualiser", "Mix tab, nine routed previews, LFO popup",
                             "Mix tab alone", "Mix tab and nine routed previews"};
