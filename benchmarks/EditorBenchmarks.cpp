@@ -22,6 +22,7 @@
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/shell/QXVTessalyMainView.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -254,6 +255,7 @@ void BM_EditorIdle(benchmark::State& state)
     RenderingProcessor rig;
     IdleCost editor, empty, emptyPolled, reference;
     double referenceFramesPerSecond = 0.0;
+    int frameCallbacks = 0, timersRunning = 0;
     for (auto _ : state)
     {
         int width = 0, height = 0;
@@ -275,6 +277,8 @@ void BM_EditorIdle(benchmark::State& state)
             window.setVisible(true);
             tessaly::test::runMessageLoopFor(1000); // the first paints and the analysers' start
             editor = measureIdle(rig, 10);
+            frameCallbacks = QXVFrameCallbacks::getNumAttached();
+            timersRunning = QXVTimer::getNumRunning();
             window.removeFromDesktop();
             width = window.getWidth();
             height = window.getHeight();
@@ -323,6 +327,9 @@ void BM_EditorIdle(benchmark::State& state)
     // A plain window animating as many leaves at the frame rate, beside the
     // same processor: the floor of any animated window here, and the ratio.
     state.counters["reference_animated_window_ms_per_s"] = reference.lessRender * 1e3;
+    // What of the editor runs while it is idle: frame callbacks attached, timers running.
+    state.counters["frame_callbacks"] = frameCallbacks;
+    state.counters["editor_timers_running"] = timersRunning;
     state.counters["reference_frames_per_s"] = referenceFramesPerSecond;
     state.counters["ratio_to_reference"] = reference.lessRender > 0.0 ? editor.lessRender / reference.lessRender : 0.0;
     state.counters["goal_ms_per_s"] = 20.0;
