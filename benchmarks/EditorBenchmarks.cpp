@@ -14,6 +14,7 @@
 #include "TessalyAudioProcessorEditor.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVGlobalInfo.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameter.h"
@@ -188,7 +189,8 @@ IdleCost measureIdle(RenderingProcessor& rig, int seconds, bool polling = false)
 class AnimatedReferenceWindow : public juce::Component
 {
 public:
-    AnimatedReferenceWindow(int width, int height, const std::vector<juce::Rectangle<int>>& areas)
+    AnimatedReferenceWindow(int width, int height, const std::vector<juce::Rectangle<int>>& areas,
+                            double framesPerSecond)
     {
         setOpaque(true);
         setSize(width, height);
@@ -196,6 +198,7 @@ public:
         {
             auto& leaf = *leaves.add(new Leaf());
             leaf.setBounds(area);
+            leaf.intervalMs = 1000.0 / framesPerSecond;
             addAndMakeVisible(leaf);
         }
     }
@@ -226,14 +229,14 @@ private:
         juce::VBlankAttachment attachment{this, [this]
                                           {
                                               const double now = juce::Time::getMillisecondCounterHiRes();
-                                              if (now - last <= 1000.0 / 60.0 - 2.0)
+                                              if (now - last <= intervalMs - 2.0)
                                                   return;
                                               last = now;
                                               ++frame;
                                               repaint();
                                           }};
         int frame = 0;
-        double last = 0.0;
+        double last = 0.0, intervalMs = 1000.0 / 60.0;
     };
     juce::OwnedArray<Leaf> leaves;
 };
@@ -250,9 +253,14 @@ void BM_EditorIdle(benchmark::State& state)
         return;
     // 0 the Explore page; 1 everything below; 2 the Mix tab alone; 3 the Mix
     // tab and the nine routed previews (the parts of case 1, to tell them apart).
-    const int variant = static_cast<int>(state.range(0));
+    // 4: case 3 at the frame-rate setting "Medium" (30 frames per second), to
+    // show what the cost per frame is.
+    const int variant = static_cast<int>(state.range(0)) == 4 ? 3 : static_cast<int>(state.range(0));
+    const bool medium = state.range(0) == 4;
     const bool visualisers = variant != 0;
     RenderingProcessor rig;
+    if (medium)
+        rig.processor.getGlobalInfo()->setProperty("FRAME_RATE_INDEX", 1);
     IdleCost editor, empty, emptyPolled, reference;
     double referenceFramesPerSecond = 0.0;
     int frameCallbacks = 0, timersRunning = 0;
@@ -306,7 +314,7 @@ void BM_EditorIdle(benchmark::State& state)
                 areas.push_back({100 + i * 111, 60, 109, 40}); // the nine previews
         if (variant == 1)
             areas.push_back({400, 500, 448, 119}); // the LFO display
-        AnimatedReferenceWindow animated(width, height, areas);
+        AnimatedReferenceWindow animated(width, height, areas, medium ? 30.0 : 60.0);
         animated.addToDesktop(0);
         animated.setVisible(true);
         tessaly::test::runMessageLoopFor(500);
@@ -315,6 +323,8 @@ void BM_EditorIdle(benchmark::State& state)
         referenceFramesPerSecond = (animated.getFrames() - framesBefore) / (5.0 * juce::jmax(1, animated.getNumLeaves()));
         animated.removeFromDesktop();
     }
+    if (medium) // the settings file is the machine's: put the default back
+        rig.processor.getGlobalInfo()->setProperty("FRAME_RATE_INDEX", 2);
     state.counters["editor_cpu_ms_per_s"] = editor.lessRender * 1e3;
     state.counters["message_thread_cpu_ms_per_s"] = editor.messageThread * 1e3;
     state.counters["process_cpu_ms_per_s"] = editor.process * 1e3;
@@ -334,10 +344,11 @@ void BM_EditorIdle(benchmark::State& state)
     state.counters["ratio_to_reference"] = reference.lessRender > 0.0 ? editor.lessRender / reference.lessRender : 0.0;
     state.counters["goal_ms_per_s"] = 20.0;
     const char* labels[] = {"Explore page, no visualiser", "Mix tab, nine routed previews, LFO popup",
-                            "Mix tab alone", "Mix tab and nine routed previews"};
-    state.SetLabel(labels[variant]);
+                            "Mix tab alone", "Mix tab and nine routed previews",
+                            "Mix tab and nine routed previews at 30 frames per second"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_EditorIdle)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->ArgName("case")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EditorIdle)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->ArgName("case")->Iterations(1)->Unit(benchmark::kSecond);
 
 // Opening the editor (construction to its first page shown and a first full
 // paint) and closing it (the host's notice and the deletion), ms each.
