@@ -10,6 +10,8 @@
 #include "BenchmarkRenderingProcessor.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
+#include "managers/QXVModulationManager.h"
+#include "managers/QXVParameterManager.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "core/QXVServiceTicker.h"
 #include "support/MessageLoop.h"
@@ -67,17 +69,40 @@ std::map<long, ThreadAccount> readThreadAccounts()
     return accounts;
 }
 
+// Routes nine modulators each to a parameter of its own: modulators running
+// with no note, so that the graph never rests.
+int routeNineModulators(TessalyAudioProcessor& processor)
+{
+    auto* modulation = processor.getModulationManager();
+    auto* parameters = processor.getParameterManager();
+    int routed = 0, next = 0;
+    for (int k = 0; k < 9; ++k)
+        for (; next < QXVParameterManager::numParameters; ++next)
+            if (parameters->getParameter(next)->isModulatable() && modulation->canAddModulation(next, k))
+            {
+                modulation->addModulation(next, k, true);
+                modulation->setModAmount(next, k, 0.25f);
+                ++routed;
+                ++next;
+                break;
+            }
+    return routed;
+}
+
 // The processor idle with its editor closed: CPU ms per second of the threads
 // other than the render thread (together and the message thread alone), the
 // message thread's wake-ups per second and the shared service ticker's ticks
-// per second, beside the render thread's own CPU ms per second.
+// per second, beside the render thread's own CPU ms per second. Patch 0: the
+// default one (the graph rests); 1: nine modulators routed, no note.
 void BM_ProcessorIdle(benchmark::State& state)
 {
     RenderingProcessor rig;
+    if (state.range(0) == 1)
+        state.counters["routed"] = routeNineModulators(rig.processor);
     tessaly::test::runMessageLoopFor(1000); // start-up work, the first blocks
     const long messageThread = ownThreadId();
     double others = 0.0, message = 0.0, messageWakes = 0.0, render = 0.0, ticks = 0.0, otherWakes = 0.0;
-    std::map<std::string, double> byName;
+    std::map<std::string, double> byName, wakesByName;
     for (auto _ : state)
     {
         const auto before = readThreadAccounts();
@@ -89,6 +114,7 @@ void BM_ProcessorIdle(benchmark::State& state)
                 ticks = static_cast<double>(QXVServiceTicker::getTickCount() - ticksBefore) / wall;
         others = message = messageWakes = render = otherWakes = 0.0;
         byName.clear();
+        wakesByName.clear();
         for (const auto& [tid, now] : after)
         {
             const auto was = before.find(tid);
@@ -109,6 +135,7 @@ void BM_ProcessorIdle(benchmark::State& state)
             {
                 otherWakes += wakes;
                 byName[now.name] += cpu;
+                wakesByName[now.name] += wakes;
             }
         }
         others /= wall * 1e6;
@@ -118,6 +145,8 @@ void BM_ProcessorIdle(benchmark::State& state)
         otherWakes /= wall;
         for (auto& entry : byName)
             entry.second /= wall * 1e6;
+        for (auto& entry : wakesByName)
+            entry.second /= wall;
     }
     state.counters["others_cpu_ms_per_s"] = others;
     state.counters["message_thread_cpu_ms_per_s"] = message;
@@ -127,11 +156,13 @@ void BM_ProcessorIdle(benchmark::State& state)
     state.counters["render_thread_cpu_ms_per_s"] = render;
     state.counters["ratio_to_render"] = render > 0.0 ? others / render : 0.0;
     state.counters["goal_ms_per_s"] = 4.0;
+    // The other threads that took CPU or woke: ms/s and wake-ups/s.
     std::string busiest;
     for (const auto& [name, ms] : byName)
-        if (ms >= 0.05)
-            busiest += name + " " + juce::String(ms, 2).toStdString() + "; ";
+        if (ms >= 0.05 || wakesByName[name] >= 0.5)
+            busiest += name + " " + juce::String(ms, 2).toStdString() + " ms " +
+                       juce::String(wakesByName[name], 1).toStdString() + "/s; ";
     state.SetLabel(busiest);
 }
-BENCHMARK(BM_ProcessorIdle)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProcessorIdle)->Arg(0)->Arg(1)->ArgName("patch")->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

@@ -2,6 +2,18 @@
 
 #include "core/QXVRealtime.h"
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#elif JUCE_MAC || JUCE_IOS
+ #include <dispatch/dispatch.h>
+#else
+ #include <cerrno>
+ #include <semaphore.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -23,8 +35,80 @@ double nowMs() noexcept
 // Raised by the audio thread while something plays.
 std::atomic<bool> audioActivity{false};
 
+// Whether the ticker rests (polls slowly): a flag raised on the audio thread
+// then asks the waker thread for a tick. Stored before the ticker reads the
+// duties' flags, read after a flag is raised (both sequentially consistent),
+// so that a flag raised as the ticker goes to rest is seen by one of them.
+std::atomic<bool> resting{false};
+std::atomic<bool> restSignalPending{false};
+
 // A timer fires a little early or late: a duty this close to its time is due.
 constexpr double dueToleranceMs = 2.0;
+
+// A counting semaphore whose post never blocks nor allocates (one system call
+// at most), so the audio thread may post it.
+class WakeSemaphore
+{
+public:
+    WakeSemaphore()
+    {
+#if JUCE_WINDOWS
+        handle = CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr);
+#elif JUCE_MAC || JUCE_IOS
+        handle = dispatch_semaphore_create(0);
+#else
+        sem_init(&handle, 0, 0);
+#endif
+    }
+
+    void post() noexcept
+    {
+#if JUCE_WINDOWS
+        ReleaseSemaphore(handle, 1, nullptr);
+#elif JUCE_MAC || JUCE_IOS
+        dispatch_semaphore_signal(handle);
+#else
+        sem_post(&handle);
+#endif
+    }
+
+    void wait() noexcept
+    {
+#if JUCE_WINDOWS
+        WaitForSingleObject(handle, INFINITE);
+#elif JUCE_MAC || JUCE_IOS
+        dispatch_semaphore_wait(handle, DISPATCH_TIME_FOREVER);
+#else
+        while (sem_wait(&handle) != 0 && errno == EINTR)
+        {
+        }
+#endif
+    }
+
+private:
+#if JUCE_WINDOWS
+    HANDLE handle{};
+#elif JUCE_MAC || JUCE_IOS
+    dispatch_semaphore_t handle{};
+#else
+    sem_t handle{};
+#endif
+};
+
+// Never destroyed: an audio thread may post it while the process ends.
+WakeSemaphore& restSemaphore() noexcept
+{
+    static auto* semaphore = new WakeSemaphore();
+    return *semaphore;
+}
+
+// A flag was raised: while the ticker rests, ask the waker thread for a tick
+// (once until it has served the request). Wait-free.
+void signalIfResting() noexcept
+{
+    if (resting.load(std::memory_order_seq_cst) && !restSignalPending.exchange(true, std::memory_order_acq_rel))
+        restSemaphore().post();
+}
 
 } // namespace
 
@@ -36,10 +120,16 @@ public:
     // outlives the module; a duty stopped after that finds a fresh, empty one.
     static Ticker& get() { return *getInstance(); }
 
-    Ticker() = default;
+    Ticker()
+    {
+        restSemaphore(); // made here, never first on an audio thread
+        waker.startThread();
+    }
 
     ~Ticker() override
     {
+        waker.stop();
+        resting.store(false);
         stopTimer();
         clearSingletonInstance();
     }
@@ -81,17 +171,6 @@ public:
         scheduleLocked(nowMs());
     }
 
-    void watch(int delta)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        watches = std::max(0, watches + delta);
-        const double now = nowMs();
-        if (watches > 0)
-            for (auto* duty : duties)
-                duty->nextDueMs = std::min(duty->nextDueMs, now + duty->intervalMs);
-        scheduleLocked(now);
-    }
-
     void tick()
     {
         ticks.fetch_add(1, std::memory_order_relaxed);
@@ -102,7 +181,13 @@ public:
         {
             const std::lock_guard<std::mutex> guard(lock);
             if (active)
+            {
+                // Something began to play while resting: every duty is served now.
+                if (isRestingLocked(now))
+                    for (auto* duty : duties)
+                        duty->nextDueMs = std::min(duty->nextDueMs, now);
                 busyUntilMs = std::max(busyUntilMs, now + QXVServiceTicker::lingerMs);
+            }
             snapshot = duties;
         }
         for (auto* duty : snapshot)
@@ -129,7 +214,7 @@ public:
                 // The cadence keeps to its times (a timer fires a little early or
                 // late); a call out of turn starts it afresh.
                 const double interval = intervalFor(*duty, now);
-                if (watches == 0 && now >= busyUntilMs)
+                if (isRestingLocked(now))
                 {
                     // Idle: every duty falls due on the one grid of the idle poll,
                     // so that they share its wake-ups instead of each having its own.
@@ -158,7 +243,7 @@ public:
     }
 
     // The ticker's cadence now: at once for a woken duty, the shortest duty's
-    // interval while busy or watched, else the idle poll; 0 without a duty.
+    // interval while busy, else the idle poll; 0 without a duty.
     int getInterval()
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -171,20 +256,30 @@ public:
                 return 1;
             shortest = std::min(shortest, duty->intervalMs);
         }
-        const bool busy = watches > 0 || nowMs() < busyUntilMs;
-        return busy ? shortest : QXVServiceTicker::idleIntervalMs;
+        return isRestingLocked(nowMs()) ? QXVServiceTicker::idleIntervalMs : shortest;
     }
 
     void tickNow() { tick(); }
 
+    // The waker thread: a flag raised while resting wants a tick now.
+    void serveRestSignal()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!duties.empty())
+            scheduleLocked(nowMs());
+    }
+
 private:
     void timerCallback() override { tick(); }
 
-    // A duty's cadence: its own while anything is busy or watched, else the idle poll.
+    // Whether every duty is polled slowly: nothing worked, was woken or played within lingerMs.
+    bool isRestingLocked(double now) const noexcept { return now >= busyUntilMs; }
+
+    // A duty's cadence: its own while anything is busy, else the idle poll.
     double intervalFor(const Duty& duty, double now) const noexcept
     {
-        const bool busy = watches > 0 || now < busyUntilMs;
-        return busy ? duty.intervalMs : std::max(duty.intervalMs, QXVServiceTicker::idleIntervalMs);
+        return isRestingLocked(now) ? std::max(duty.intervalMs, QXVServiceTicker::idleIntervalMs)
+                                    : duty.intervalMs;
     }
 
     // Under the lock: (re)starts the timer for the earliest duty, or stops it
@@ -193,16 +288,21 @@ private:
     {
         if (duties.empty())
         {
+            resting.store(false);
             if (interval != 0)
                 stopTimer();
             interval = 0;
             scheduledAtMs = 0.0;
             return;
         }
+        // Resting, the flags raised meanwhile (or just before) are served at once.
+        const bool rest = isRestingLocked(now);
+        resting.store(rest, std::memory_order_seq_cst);
+        const bool activity = rest && audioActivity.load(std::memory_order_seq_cst);
         double earliest = std::numeric_limits<double>::max();
         for (const auto* duty : duties)
         {
-            const bool woken = duty->woken.load(std::memory_order_relaxed);
+            const bool woken = activity || duty->woken.load(std::memory_order_seq_cst);
             earliest = std::min(earliest, woken ? now : duty->nextDueMs);
         }
         const int delay = juce::jlimit(1, QXVServiceTicker::idleIntervalMs, juce::roundToInt(earliest - now));
@@ -218,12 +318,41 @@ private:
     std::condition_variable callEnded;
     std::vector<Duty*> duties;
     const Duty* current = nullptr; // the duty being served
-    int watches = 0;
     int interval = 0;
     double scheduledAtMs = 0.0;
     // Until then every duty keeps its own cadence: work was found, woken or played.
     double busyUntilMs = 0.0;
     std::atomic<std::uint64_t> ticks{0};
+
+    // Turns the audio thread's semaphore posts into ticks.
+    class Waker final : public juce::Thread
+    {
+    public:
+        explicit Waker(Ticker& t) : juce::Thread("Service waker"), ticker(t) {}
+
+        void stop()
+        {
+            signalThreadShouldExit();
+            restSemaphore().post();
+            stopThread(-1);
+        }
+
+    private:
+        void run() override
+        {
+            for (;;)
+            {
+                restSemaphore().wait();
+                if (threadShouldExit())
+                    return;
+                restSignalPending.store(false, std::memory_order_release);
+                ticker.serveRestSignal();
+            }
+        }
+
+        Ticker& ticker;
+    };
+    Waker waker{*this};
 };
 
 JUCE_IMPLEMENT_SINGLETON(QXVServiceTicker::Ticker)
@@ -251,26 +380,24 @@ void QXVServiceTicker::Duty::stop()
 
 void QXVServiceTicker::Duty::wake() noexcept
 {
-    woken.store(true, std::memory_order_release);
-    // The audio thread takes no lock: the next poll sees the flag.
-    if (!QXVRealtimeScope::isActive())
+    woken.store(true, std::memory_order_seq_cst);
+    // The audio thread takes no lock: while the ticker is busy its next tick
+    // sees the flag, while it rests the waker thread asks for a tick at once.
+    if (QXVRealtimeScope::isActive())
+        signalIfResting();
+    else
         Ticker::get().wake(*this);
 }
 
-QXVServiceTicker::Watch::Watch()
-{
-    Ticker::get().watch(1);
-}
-
-QXVServiceTicker::Watch::~Watch()
-{
-    Ticker::get().watch(-1);
-}
+// An open editor used to hold every duty on its cadence; its views now wake
+// what they need, so the watch only marks it.
+QXVServiceTicker::Watch::Watch() = default;
+QXVServiceTicker::Watch::~Watch() = default;
 
 void QXVServiceTicker::noteActivity() noexcept
 {
-    if (!audioActivity.load(std::memory_order_relaxed))
-        audioActivity.store(true, std::memory_order_relaxed);
+    if (!audioActivity.load(std::memory_order_relaxed) && !audioActivity.exchange(true, std::memory_order_seq_cst))
+        signalIfResting();
 }
 
 std::uint64_t QXVServiceTicker::getTickCount() noexcept

@@ -13,11 +13,11 @@
 // polls every idleIntervalMs, so an idle process wakes its message thread a
 // few times a second instead of hundreds of times.
 //
-// Work that arrives off the audio thread calls wake() and is served at once.
-// The audio thread never posts or locks: its queues are seen at the next poll,
-// and noteActivity() (one atomic store) puts every duty back on its own
-// cadence from that poll on. While a watch is held (an open editor) every
-// duty keeps its own cadence.
+// Work handed over calls wake() and is served at once. The audio thread never
+// posts or locks: it raises a flag, and while the ticker rests the first flag
+// posts a semaphore that the ticker's waker thread turns into a tick; so does
+// noteActivity(), which puts every duty back on its own cadence. An open
+// editor holds none on its cadence: its views wake what they need.
 class QXVServiceTicker
 {
     class Ticker;
@@ -41,8 +41,8 @@ public:
         void start();
         void stop();
         bool isRunning() const noexcept { return running.load(std::memory_order_acquire); }
-        // Asks for a call soon: at once from any thread but the audio thread,
-        // at the next poll from there.
+        // Asks for a call soon, at once (from the audio thread: with the next
+        // tick while busy, through the waker while resting; wait-free there).
         void wake() noexcept;
         int getIntervalMs() const noexcept { return intervalMs; }
 
@@ -58,7 +58,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE(Duty)
     };
 
-    // Keeps every duty on its own cadence while it lives (an open editor).
+    // Marks an open editor; it holds no duty on its cadence (idle, all rest).
     class Watch
     {
     public:
@@ -67,8 +67,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE(Watch)
     };
 
-    // Audio thread: something plays; duties go back to their own cadence at
-    // the next poll. Wait-free.
+    // Something plays or a host changed a parameter (any thread); every duty
+    // is served with the next tick and keeps its cadence. Wait-free.
     static void noteActivity() noexcept;
 
     // Ticks so far, over the process (for measurements and tests).

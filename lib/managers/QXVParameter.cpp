@@ -1,6 +1,7 @@
 #include "QXVParameter.h"
 
 #include "core/QXVJuceCompat.h"
+#include "core/QXVServiceTicker.h"
 #include "parameters/QXVNoteNames.h"
 #include "parameters/QXVParameterLayout.h"
 #include "parameters/QXVSyncRates.h"
@@ -305,7 +306,10 @@ void QXVParameter::notifyValueChanged(Listener* excluded)
     const bool alreadyPending = changePending.exchange(true, std::memory_order_acq_rel);
     if (auto* flag = managerChangeFlag.load(std::memory_order_acquire))
     {
-        flag->store(true, std::memory_order_release);
+        // A host's change: the manager's delivery comes with the next tick of
+        // the service ticker, at once when it rests (wait-free from any thread).
+        if (!flag->exchange(true, std::memory_order_acq_rel))
+            QXVServiceTicker::noteActivity();
         return;
     }
     if (!alreadyPending)

@@ -35,6 +35,8 @@ constexpr int graphMidiReserve = 512;
 constexpr int deferredMidiReserve = 128;
 // Host MIDI kept while a large host block is processed in pieces.
 constexpr int chunkMidiReserve = 4096;
+// Output above this peak (-100 dB) sounds: the message-thread duties keep their cadence.
+constexpr float soundingOutputLevel = 1.0e-5f;
 
 // Moves events of `from` at non-negative positions into `to` when they fall
 // before `limit`; the others stay deferred, moved on by `limit`.
@@ -454,6 +456,11 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     processedSinceBypass = true;
 
     const auto position = readPlayHead();
+    // What needs the message-thread duties on their cadence: the transport
+    // playing, MIDI in or out, sounding output. Modulators running with no
+    // note, on silence, do not.
+    if (position.has_value() && position->getIsPlaying())
+        QXVServiceTicker::noteActivity();
 
     const bool profiling = profiler->enabled.load(std::memory_order_relaxed);
     if (profiling)
@@ -469,8 +476,8 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
             profiler->stopBlock();
         return;
     }
-    // Something plays or changes: the message-thread duties keep their cadence.
-    QXVServiceTicker::noteActivity();
+    if (!midi.isEmpty())
+        QXVServiceTicker::noteActivity();
     copyHostInput(buffer, source);
 
     const int oversampledLength = n * oversampling->factor;
@@ -491,6 +498,9 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     passMidiToHost(midi, n);
     clampOversampledOutput(buffer);
     countAudibleTime(buffer, restedSilent);
+    if ((midiOutputEnabled.load(std::memory_order_relaxed) && !midi.isEmpty()) ||
+        lastOutputPeak.load(std::memory_order_relaxed) > soundingOutputLevel)
+        QXVServiceTicker::noteActivity();
     applyOutputFade(buffer);
 
     if (profiling)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -117,12 +118,14 @@ TEST_F(ServiceTicker, DutiesWithoutWorkFallToTheIdlePollAndWorkRestoresTheirCade
     EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
 }
 
-TEST_F(ServiceTicker, TheAudioThreadsActivityAndAnOpenEditorKeepTheCadence)
+TEST_F(ServiceTicker, TheAudioThreadsActivityRestoresTheCadenceAndServesEveryDutyAtOnce)
 {
-    CountingDuty duty(10);
+    CountingDuty fast(10), slow(1000);
     settle();
+    ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
 
-    // The audio thread only raises a flag: no allocation, no lock taken here.
+    // The audio thread only raises flags and posts the waker: no allocation,
+    // no lock taken there.
     size_t allocations = 1;
     std::thread audio(
         [&]
@@ -130,26 +133,78 @@ TEST_F(ServiceTicker, TheAudioThreadsActivityAndAnOpenEditorKeepTheCadence)
             const QXVRealtimeScope scope;
             const tessaly::test::ScopedAllocationCount counter;
             QXVServiceTicker::noteActivity();
-            duty.duty.wake();
+            QXVServiceTicker::noteActivity();
+            fast.duty.wake();
             allocations = counter.count();
         });
     audio.join();
     EXPECT_EQ(allocations, 0u);
-    duty.calls = 0;
+
+    // The next tick serves every duty, even one whose idle turn is far.
+    fast.calls = slow.calls = 0;
+    fakeNow = fakeNow.load() + 1.0;
     QXVServiceTicker::tickNowForTesting();
-    EXPECT_EQ(duty.calls, 1) << "the woken duty is served at the next poll";
+    EXPECT_EQ(fast.calls, 1);
+    EXPECT_EQ(slow.calls, 1);
     EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 10);
+    fast.calls = 0;
+    runFor(500.0);
+    EXPECT_NEAR(fast.calls, 50, 2) << "back on its own cadence";
+
     settle();
     EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
 
+    // An open editor's watch holds no duty on its cadence.
     {
         const QXVServiceTicker::Watch editorOpen;
-        duty.calls = 0;
-        runFor(3000.0);
-        EXPECT_NEAR(duty.calls, 300, 2);
+        fast.calls = 0;
+        runFor(1000.0);
+        EXPECT_NEAR(fast.calls, 1000 / QXVServiceTicker::idleIntervalMs, 1);
+        EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
     }
+}
+
+// On the real message loop, a flag raised on an audio thread while the ticker
+// rests is served through the waker thread: long before the idle poll's next
+// turn, which the frozen clock never lets the duty reach by itself.
+TEST_F(ServiceTicker, AFlagRaisedOnTheAudioThreadWhileRestingIsServedThroughTheWaker)
+{
+    CountingDuty duty(20);
     settle();
-    EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+    // A tick just past a turn of the idle poll: the next turn is 99 ms away.
+    const double grid = QXVServiceTicker::idleIntervalMs;
+    fakeNow = std::floor(fakeNow.load() / grid) * grid + grid + 1.0;
+    QXVServiceTicker::tickNowForTesting();
+    ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+
+    duty.calls = 0;
+    const auto ticksBefore = QXVServiceTicker::getTickCount();
+    tessaly::test::runMessageLoopFor(250);
+    EXPECT_EQ(duty.calls, 0) << "the frozen clock never brings its turn";
+    EXPECT_LE(QXVServiceTicker::getTickCount() - ticksBefore, 4u) << "resting: the idle poll only";
+
+    for (const bool activity : {false, true})
+    {
+        SCOPED_TRACE(activity ? "activity noted" : "the duty woken");
+        const int callsBefore = duty.calls;
+        std::thread audio(
+            [&]
+            {
+                const QXVRealtimeScope scope;
+                if (activity)
+                    QXVServiceTicker::noteActivity();
+                else
+                    duty.duty.wake();
+            });
+        audio.join();
+        EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return duty.calls == callsBefore + 1; },
+                                                 QXVServiceTicker::idleIntervalMs / 2));
+        // Back to rest, the next turn of the poll far again.
+        settle();
+        fakeNow = std::floor(fakeNow.load() / grid) * grid + grid + 1.0;
+        QXVServiceTicker::tickNowForTesting();
+        duty.calls = callsBefore + 1;
+    }
 }
 
 TEST_F(ServiceTicker, AWakeOffTheAudioThreadIsServedAtOnce)

@@ -8,7 +8,9 @@
 #include "core/QXVServiceTicker.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/QXVMessageManager.h"
+#include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
+#include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -62,6 +64,8 @@ struct ValueHeard : QXVParameter::Listener
 };
 
 const char idleTestMessage[] = "IDLE_SERVICE_TEST_MESSAGE";
+// Well above the level the processor counts as sounding (-100 dB).
+constexpr float PeakOfSound = 1.0e-3f;
 
 QXVMessageManager& realtimeBus(TessalyAudioProcessor& processor)
 {
@@ -190,6 +194,104 @@ TEST_F(ProcessorIdleService, NoDutyRunsAtItsOwnCadenceWhileIdle)
     onAnAudioThread([] { QXVServiceTicker::noteActivity(); });
     nextPoll();
     EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVRealtimeQueue<int>::drainIntervalMs);
+}
+
+// A patch whose modulators are routed keeps the graph from resting with no
+// note. What needs the message-thread duties on their cadence is activity (a
+// note, MIDI, a host's parameter change, sounding output, the transport
+// playing); modulators running on silence are not, and leave the ticker at its
+// idle poll.
+TEST_F(ProcessorIdleService, OnlyWhatNeedsTheCadenceCountsAsActivity)
+{
+    auto* modulation = processor->getModulationManager();
+    auto* parameters = processor->getParameterManager();
+    int routed = 0, next = 0;
+    for (int k = 0; k < 9; ++k)
+        for (; next < QXVParameterManager::numParameters; ++next)
+            if (parameters->getParameter(next)->isModulatable() && modulation->canAddModulation(next, k))
+            {
+                modulation->addModulation(next, k, true);
+                modulation->setModAmount(next, k, 0.25f);
+                ++routed;
+                ++next;
+                break;
+            }
+    ASSERT_GT(routed, 0);
+    tessaly::test::FakePlayHead playHead;
+    processor->setPlayHead(&playHead);
+
+    // Blocks as a host renders them, on a thread of its own; the output's peak.
+    const int n = 480;
+    juce::AudioBuffer<float> buffer(juce::jmax(2, processor->getTotalNumOutputChannels()), n);
+    auto render = [&](int blocks, std::function<void(juce::MidiBuffer&, int)> midiFor = {})
+    {
+        float peak = 0.0f;
+        onAWorkerThread(
+            [&]
+            {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    juce::MidiBuffer midi;
+                    if (midiFor)
+                        midiFor(midi, b);
+                    buffer.clear();
+                    processor->processBlock(buffer, midi);
+                    peak = 0.0f;
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, n));
+                }
+            });
+        return peak;
+    };
+    auto busyAfterTheNextTick = [&]
+    {
+        clockJump = clockJump.load() + 1.0;
+        QXVServiceTicker::tickNowForTesting();
+        return QXVServiceTicker::getCurrentIntervalMs() != QXVServiceTicker::idleIntervalMs;
+    };
+    render(20);
+    tessaly::test::runMessageLoopFor(50);
+
+    // Modulators running, no note: the graph never rests, nothing is activity.
+    settle();
+    ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+    const auto restedBefore = processor->getGraph()->restedBlocks.load();
+    EXPECT_EQ(render(50), 0.0f);
+    EXPECT_EQ(processor->getGraph()->restedBlocks.load(), restedBefore) << "the routed modulators keep it awake";
+    EXPECT_FALSE(busyAfterTheNextTick());
+
+    auto* parameter = parameters->getParameter(0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> play;
+    };
+    const Case cases[] = {
+        {"a controller in", [&] { render(1, [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::controllerEvent(1, 7, 90), 0); }); }},
+        {"the host changes a parameter on its own thread",
+         [&] { onAWorkerThread([&] { parameter->setValue(parameter->getValue() > 0.5f ? 0.25f : 0.75f); }); }},
+        {"the transport plays",
+         [&]
+         {
+             playHead.setPlaying(true);
+             render(2);
+             playHead.setPlaying(false);
+         }},
+        {"a note is played", [&] { render(1, [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0); }); }},
+        // The note above still sounds: blocks without MIDI.
+        {"the output sounds", [&] { EXPECT_GT(render(3), PeakOfSound); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settle();
+        ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+        c.play();
+        EXPECT_TRUE(busyAfterTheNextTick());
+        EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVRealtimeQueue<int>::drainIntervalMs);
+    }
+    render(1, [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::allNotesOff(1), 0); });
+    processor->setPlayHead(nullptr);
 }
 } // namespace
 

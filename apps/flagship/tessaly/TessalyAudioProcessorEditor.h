@@ -24,7 +24,7 @@ public:
     QXVTessalyMainView* getMainView() const noexcept { return mainView.get(); }
 
 private:
-    // While the editor is open the processor's message-thread duties keep their own cadence.
+    // Marks the open editor; its views wake the duties they need, so idle it rests.
     QXVServiceTicker::Watch serviceWatch;
     std::unique_ptr<QXVTessalyMainView> mainView;
 };
