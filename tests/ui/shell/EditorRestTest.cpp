@@ -20,9 +20,15 @@ namespace
 {
 // The ticker's clock: the real one plus a jump the test makes, so that the
 // second the start-up's work keeps the cadence takes no second.
+// Frozen, it stands still: no duty falls due by the clock, so what is served
+// then was woken.
 std::atomic<double> clockJump{0.0};
+std::atomic<bool> clockFrozen{false};
+std::atomic<double> frozenAt{0.0};
 double jumpingClock()
 {
+    if (clockFrozen.load())
+        return frozenAt.load();
     return juce::Time::getMillisecondCounterHiRes() + clockJump.load();
 }
 
@@ -56,6 +62,7 @@ protected:
         instance.closeEditor();
         instance.processor->releaseResources();
         QXVServiceTicker::setClockForTesting(nullptr);
+        clockFrozen = false;
     }
 
     static bool resting()
@@ -92,17 +99,18 @@ TEST_F(EditorRest, AnOpenIdleEditorLetsTheTickerRestAndAHostChangeStillReachesIt
     EXPECT_TRUE(resting()) << "nothing the idle editor does wakes the duties for good";
 
     // The host sets a parameter on a thread of its own: the knob shows it
-    // within the 20 ms cadence it was delivered at while the editor held the
-    // duties busy, here through the woken duty rather than the idle poll.
+    // through the woken duty, not the idle poll (with the ticker's clock
+    // standing still no poll ever falls due).
     auto* knob = findBoundKnob(editor);
     ASSERT_NE(knob, nullptr);
     auto* parameter = knob->getBoundParameter();
     const float target = parameter->getValue() > 0.5f ? 0.1f : 0.9f;
     const double shownBefore = knob->getValue();
+    frozenAt = jumpingClock();
+    clockFrozen = true;
     std::thread host([&] { parameter->setValue(target); });
     host.join();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE(dispatchUntil([&] { return knob->getValue() != shownBefore; }, 2000));
-    const double tookMs = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_LT(tookMs, 2.0 * 20.0) << "delivered as fast as the busy cadence did";
+    EXPECT_TRUE(dispatchUntil([&] { return knob->getValue() != shownBefore; }, 2000))
+        << "the host's change woke the delivery";
+    clockFrozen = false;
 }
