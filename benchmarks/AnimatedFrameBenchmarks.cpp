@@ -13,6 +13,7 @@
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/ParameterShapes.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/instrument/QXVMixerPanel.h"
 #include "ui/toolkit/QXVKnobContainer.h"
@@ -84,16 +85,19 @@ void BM_ModulationRingLiveFrame(benchmark::State& state)
     processor.prepareToPlay(48000.0, 512);
     auto& modulation = *processor.getModulationManager();
     auto& parameters = *processor.getParameterManager();
-    int index = -1;
-    for (int p = 257; p < QXVParameterManager::numParameters && index < 0; ++p)
-        if (parameters.getParameter(p)->isModulatable() && modulation.canAddModulation(p, 6))
-            index = p;
+    const int index = tessaly::test::parameterShapes().modulatable;
     modulation.addModulation(index, 6, true);
     modulation.setModAmount(index, 6, 0.3f);
     auto* parameter = parameters.getParameter(index);
     parameter->setValue(0.5f);
     auto* node = processor.getAudioGraphManager()->getNode(parameter->getModuleNumber());
-    auto& sum = node->parameterHandler->modulationSums[static_cast<size_t>(parameter->getLocalIndex())];
+    const auto row = static_cast<size_t>(parameter->getLocalIndex());
+    if (node == nullptr || node->parameterHandler == nullptr || row >= node->parameterHandler->modulationSums.size())
+    {
+        state.SkipWithError("no published modulation sum for the parameter");
+        return;
+    }
+    auto& sum = node->parameterHandler->modulationSums[row];
     Panel panel;
     panel.setBounds(0, 0, 120, 110);
     QXVKnobContainer container(&processor);

@@ -462,8 +462,17 @@ bool QXVRotaryModulationRings::refreshFrame()
                            std::abs(was.to - now.to) * was.radius > visible;
         if (!moved)
             continue; // what is on screen stays within a quarter pixel of it
-        dirty.add(sweptArea(was.from, now.from, was));
-        dirty.add(sweptArea(was.to, now.to, was));
+        // The inner points sit at fixed angles: only a moved end's
+        // neighbourhood changes (a stroke that appears or goes, all of it).
+        if (was.drawn != now.drawn)
+        {
+            dirty.add(strokeArea(was));
+            dirty.add(strokeArea(now));
+        }
+        if (was.from != now.from)
+            dirty.add(sweptArea(was.from, now.from, was));
+        if (was.to != now.to)
+            dirty.add(sweptArea(was.to, now.to, was));
         was = now;
     }
     if (whole)
