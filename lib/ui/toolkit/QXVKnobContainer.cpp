@@ -14,6 +14,7 @@
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/QXVPropertyLabel.h"
+#include "ui/toolkit/QXVRotaryKnobs.h"
 
 #include <atomic>
 
@@ -907,7 +908,11 @@ void QXVKnobContainer::refreshSnapshot()
     {
         const bool randomisationMoved = next.randomisationValue != knob.modulationSnapshot.randomisationValue;
         std::swap(knob.modulationSnapshot, next);
-        if (auto* group = knob.getLayerGroup())
+        // The rings repaint only what moved visibly; other looks their whole layer.
+        if (auto* rotary = dynamic_cast<QXVRotaryKnobLayerGroup*>(knob.getLayerGroup());
+            rotary != nullptr && rotary->rings != nullptr)
+            rotary->rings->refreshFrame();
+        else if (auto* group = knob.getLayerGroup())
             group->repaintModulationLayer();
         if (auto* bar = randomisationSlider.getComponent(); bar != nullptr && randomisationMoved)
             bar->repaint();
