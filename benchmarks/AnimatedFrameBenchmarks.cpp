@@ -1,21 +1,27 @@
 // One frame of what animates in the open editor, painted as the window
 // paints it (the parent within the animated element's area only), beside a
 // plain fill of the same image: a moving modulation ring of a knob on a
-// panel, and the mixer's scope with a new waveform. Second argument 1: the
+// panel, a ring that an LFO moves (the areas its frame repaints), and the
+// mixer's scope with a new waveform. Second argument 1: the
 // element opaque over its copy of what lies beneath (as built); 0: made
 // transparent, so that everything beneath paints again (the reference).
 #include "BenchmarkPaint.h"
 #include "TessalyAudioProcessor.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/ParameterShapes.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/instrument/QXVMixerPanel.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVRotaryKnobs.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace
 {
@@ -66,6 +72,65 @@ void BM_ModulationRingFrame(benchmark::State& state)
 BENCHMARK(BM_ModulationRingFrame)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"scale", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+
+// A frame of a ring that an LFO moves: the live offset steps along a sine
+// (about a pixel per frame), the rings' refresh picks the areas, and the
+// panel paints within them. Second argument 1: the areas the refresh gives
+// (as built); 0: the whole ring layer every frame (the reference).
+void BM_ModulationRingLiveFrame(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    auto& modulation = *processor.getModulationManager();
+    auto& parameters = *processor.getParameterManager();
+    const int index = tessaly::test::parameterShapes().modulatable;
+    modulation.addModulation(index, 6, true);
+    modulation.setModAmount(index, 6, 0.3f);
+    auto* parameter = parameters.getParameter(index);
+    parameter->setValue(0.5f);
+    auto* node = processor.getAudioGraphManager()->getNode(parameter->getModuleNumber());
+    const auto row = static_cast<size_t>(parameter->getLocalIndex());
+    if (node == nullptr || node->parameterHandler == nullptr || row >= node->parameterHandler->modulationSums.size())
+    {
+        state.SkipWithError("no published modulation sum for the parameter");
+        return;
+    }
+    auto& sum = node->parameterHandler->modulationSums[row];
+    Panel panel;
+    panel.setBounds(0, 0, 120, 110);
+    QXVKnobContainer container(&processor);
+    container.setStyle(5);
+    container.attachToParameter(index);
+    container.setTopLeftPosition(16, 16);
+    panel.addAndMakeVisible(container);
+    auto& rings = *dynamic_cast<QXVRotaryKnobLayerGroup&>(*container.getKnob().getLayerGroup()).rings;
+    const bool partial = state.range(1) != 0;
+    const auto whole = panel.getLocalArea(&rings, rings.getLocalBounds());
+    int frame = 0;
+    juce::RectangleList<int> areas;
+    timePaintBesideFill(state, panel.getWidth(), panel.getHeight(),
+                        [&](juce::Graphics& g)
+                        {
+                            sum.store(0.3f * std::sin(static_cast<float>(++frame) * 0.05f));
+                            rings.refreshFrame();
+                            areas.clear();
+                            if (partial)
+                                for (const auto& area : rings.getLastFrameAreas())
+                                    areas.add(panel.getLocalArea(&rings, area));
+                            else
+                                areas.add(whole);
+                            if (areas.isEmpty())
+                                return;
+                            g.reduceClipRegion(areas);
+                            panel.paintEntireComponent(g, true);
+                        });
+    processor.releaseResources();
+}
+BENCHMARK(BM_ModulationRingLiveFrame)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "partial"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_MixerScopeFrame(benchmark::State& state)

@@ -160,6 +160,7 @@ void QXVWaveformDisplay::buildShapePaths(float physicalScale)
         return;
     pathsDirty = false;
     pathsScale = physicalScale;
+    ++pathBuilds;
     auto build = [this](juce::Path& path, float scale)
     {
         path.clear();
@@ -231,25 +232,10 @@ void QXVWaveformDisplay::enablementChanged()
     backdrop.followAncestorAlpha();
 }
 
-void QXVWaveformDisplay::paint(juce::Graphics& g)
+void QXVWaveformDisplay::drawShape(juce::Graphics& g)
 {
-    ++paintCount;
-    backdrop.drawBeneath(g);
-    // A paint of part of the display shows the snapshot the frame asked it for;
-    // a whole one may take a newer.
-    if (!hasSnapshot || g.getClipBounds().contains(getLocalBounds()))
-        takeSnapshot();
-    paintedPublication = shownPublication;
-    shownPreview = previewActive;
-    shownPreviewPhase = previewPhase;
-    shownFadeRatio = fadeRatio;
-    const int w = getWidth(), h = getHeight();
-    if (w <= 0 || h <= 0 || !hasSnapshot)
-        return;
-    sampleShape();
-    buildShapePaths(g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int w = getWidth();
     const float level = displayLevel();
-
     if (level < 1.0f)
     {
         g.setColour(ghostColour);
@@ -260,6 +246,68 @@ void QXVWaveformDisplay::paint(juce::Graphics& g)
     g.fillPath(fillPath);
     g.setColour(curveColour);
     g.fillPath(curveStroke);
+}
+
+void QXVWaveformDisplay::drawShapeLayer(juce::Graphics& g, float scale)
+{
+    // Brings the plate's copy up to date without drawing it.
+    backdrop.drawBeneath(g, juce::RectangleList<int>());
+    const int w = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(getWidth()) * scale)));
+    const int h = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(getHeight()) * scale)));
+    if (!shapeLayer.isValid() || shapeLayer.getWidth() != w || shapeLayer.getHeight() != h ||
+        shapeLayerScale != scale || shapeLayerBackdrop != backdrop.getRenderCount() || shapeLayerPaths != pathBuilds)
+    {
+        if (!shapeLayer.isValid() || shapeLayer.getWidth() != w || shapeLayer.getHeight() != h)
+            shapeLayer = juce::Image(juce::Image::ARGB, w, h, true);
+        else
+            shapeLayer.clear(shapeLayer.getBounds());
+        juce::Graphics lg(shapeLayer);
+        lg.addTransform(juce::AffineTransform::scale(scale));
+        lg.reduceClipRegion(getLocalBounds());
+        backdrop.drawBeneath(lg);
+        drawShape(lg);
+        shapeLayerScale = scale;
+        shapeLayerBackdrop = backdrop.getRenderCount();
+        shapeLayerPaths = pathBuilds;
+        ++shapeLayerRenders;
+    }
+    if (scale == 1.0f)
+        g.drawImageAt(shapeLayer, 0, 0);
+    else
+        g.drawImageTransformed(shapeLayer, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void QXVWaveformDisplay::paint(juce::Graphics& g)
+{
+    ++paintCount;
+    // A paint of part of the display shows the snapshot the frame asked it for;
+    // a whole one may take a newer.
+    if (!hasSnapshot || g.getClipBounds().contains(getLocalBounds()))
+        takeSnapshot();
+    paintedPublication = shownPublication;
+    shownPreview = previewActive;
+    shownPreviewPhase = previewPhase;
+    shownFadeRatio = fadeRatio;
+    const int w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0 || !hasSnapshot)
+    {
+        backdrop.drawBeneath(g);
+        return;
+    }
+    sampleShape();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    buildShapePaths(scale);
+    const float level = displayLevel();
+    // Opaque over the plate's copy, the plate and the shape come from one
+    // picture: a frame that moves the playhead draws its columns from it.
+    backdrop.followAncestorAlpha();
+    if (isOpaque() && scale > 0.0f && std::isfinite(scale))
+        drawShapeLayer(g, scale);
+    else
+    {
+        backdrop.drawBeneath(g);
+        drawShape(g);
+    }
 
     const float x = static_cast<float>(playheadPhase() * w);
     g.setColour(playheadColour);

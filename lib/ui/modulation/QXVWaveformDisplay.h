@@ -52,6 +52,9 @@ public:
     int getPlotHeight() const noexcept { return plotHeight; }
     const std::vector<float>& getSamples() const noexcept { return samples; }
     int getPaintCount() const noexcept { return paintCount; }
+    // How often the picture of the plate and the shape (what a playhead
+    // frame draws its columns over) was rendered (tests).
+    int getShapeLayerRenders() const noexcept { return shapeLayerRenders; }
     // The area the playhead and its dot cover at the last snapshot.
     juce::Rectangle<int> playheadArea() const noexcept;
 
@@ -69,6 +72,11 @@ private:
     // Samples the shape of the held snapshot; true when it differs from the cached one.
     bool sampleShape();
     void buildShapePaths(float physicalScale);
+    // Draws the ghost, the fill and the curve.
+    void drawShape(juce::Graphics& g);
+    // Draws the plate beneath and the shape from their picture at the
+    // paint's device scale, rendering it again when either changed.
+    void drawShapeLayer(juce::Graphics& g, float physicalScale);
     bool fadeRampShown() const;
 
     int moduleNumber = -1;
@@ -86,6 +94,10 @@ private:
     float paintedPlayheadX = -1.0f, paintedPlayheadY = -1.0f;
     int plotHeight = 0;
     int paintCount = 0;
+    // The plate and the shape at the device scale, with what they were drawn from.
+    juce::Image shapeLayer;
+    float shapeLayerScale = 0.0f;
+    int shapeLayerBackdrop = -1, shapeLayerPaths = -1, pathBuilds = 0, shapeLayerRenders = 0;
     bool shownPreview = false;
     float shownPreviewPhase = 0.0f, shownFadeRatio = 0.0f;
 

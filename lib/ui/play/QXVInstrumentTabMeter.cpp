@@ -23,7 +23,10 @@ void QXVInstrumentTabMeter::setMeterSources(QXVProcessorNodeBase* node, const ju
 
 void QXVInstrumentTabMeter::vBlankCallback(double)
 {
-    step(isShownInWindow(*this));
+    const bool shown = isShownInWindow(*this);
+    step(shown);
+    if (!shown)
+        showing.update(); // a parent hid without telling: rest until shown
 }
 
 void QXVInstrumentTabMeter::step(bool showing)

@@ -5,7 +5,8 @@
 
 // A small two-bar level meter (left and right) over a rounded background:
 // on each frame it reads the levels of the node channels given to
-// setMeterSources and repaints only when they moved. It takes no clicks.
+// setMeterSources and repaints only when they moved; while it is not shown
+// its frames are suspended. It takes no clicks.
 // Message thread only.
 class QXVInstrumentTabMeter : public QXVComponent
 {
@@ -18,6 +19,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void vBlankCallback(double timestampSeconds) override;
+    void parentHierarchyChanged() override { showing.update(); }
+    void visibilityChanged() override { showing.update(); }
     // One frame step: reads the levels while shown, rests at silence while hidden.
     void step(bool showing);
 
@@ -39,4 +42,6 @@ private:
     QXVLevelMeterState state;
     int paintCount = 0;
     bool browserTabForm = false;
+    // Frames run only while the meter shows.
+    QXVMeterShowingWatch showing{*this, [this] { step(false); }};
 };

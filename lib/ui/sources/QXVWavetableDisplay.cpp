@@ -273,9 +273,16 @@ void QXVWavetableDisplay::refresh(bool showing)
         return;
 
     auto& voices = synthNode->getVoiceHandler();
-    voices.pollDisplayVoice();
+    const bool applied = voices.pollDisplayVoice();
     const bool blend = oscillator->lastSettings.interpolateFrames;
-    frames = oscillator->getFrames();
+    const auto& table = oscillator->getFrames();
+    // Nothing new arrived and the frame held still for a few refreshes: the
+    // picture stands (no step, copy or comparison).
+    if (!applied && !needsRedraw && blend == interpolateFrames && table == frames &&
+        unchangedRefreshes >= restAfterUnchangedRefreshes)
+        return;
+    frames = table;
+    ++frameSteps;
     // One step lets the module advance its smoothed settings and rebuild its frame.
     float left = 0.0f, right = 0.0f;
     oscillator->processSample(left, right);
@@ -287,7 +294,12 @@ void QXVWavetableDisplay::refresh(bool showing)
     const bool blendChanged = blend != interpolateFrames;
     interpolateFrames = blend;
     if (same && !blendChanged && !needsRedraw)
+    {
+        if (!applied)
+            ++unchangedRefreshes;
         return;
+    }
+    unchangedRefreshes = 0;
 
     needsRedraw = false;
     rawFrame.copyFrom(0, 0, incomingFrame, 0, 0, frameSize);

@@ -111,6 +111,10 @@ public:
     static juce::RectangleList<float> phaseWindowRegion(float c, float r, float width, float height);
 
     int getFrameUpdates() const noexcept { return frameUpdates; }
+    // Refreshes that stepped the display voice and copied its frame (tests).
+    int getFrameSteps() const noexcept { return frameSteps; }
+    // Unchanged refreshes after which the display rests until something arrives.
+    static constexpr int restAfterUnchangedRefreshes = 4;
     int getImmediateFrameUpdates() const noexcept { return immediateFrameUpdates; }
     int getRebuildCount() const noexcept { return rebuildCount; }
     int getPaintCount() const noexcept { return paintCount; }
@@ -161,6 +165,8 @@ private:
 
     int frameUpdates = 0;
     int immediateFrameUpdates = 0;
+    int frameSteps = 0;
+    int unchangedRefreshes = 0;
     int rebuildCount = 0;
     int paintCount = 0;
 

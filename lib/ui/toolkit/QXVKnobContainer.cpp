@@ -14,6 +14,7 @@
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/QXVPropertyLabel.h"
+#include "ui/toolkit/QXVRotaryKnobs.h"
 
 #include <atomic>
 
@@ -202,6 +203,24 @@ private:
     QXVKnobContainer& container;
 };
 
+// Wakes the container's frames when the linked randomisation bar's value or
+// routings change (its modulated value shows on the ring).
+class QXVKnobContainer::BarWatch : public QXVParameterControlBase
+{
+public:
+    BarWatch(QXVProcessorInterface* processorInterface, QXVKnobContainer& owner)
+        : QXVParameterControlBase(processorInterface), container(owner)
+    {
+    }
+
+protected:
+    void onParameterValueChanged(float, float) override { container.wakeFrames(); }
+    void onModulatorConnectionChanged() override { container.wakeFrames(); }
+
+private:
+    QXVKnobContainer& container;
+};
+
 QXVKnobContainer::QXVKnobContainer(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface),
       QXVParameterControlBase(processorInterface), QXVModulationHighlightState::Listener(processorInterface),
@@ -235,7 +254,7 @@ QXVKnobContainer::QXVKnobContainer(QXVProcessorInterface* processorInterface)
         valueLabel->setColour(juce::Label::textColourId, group->getLabelColour());
         propertyLabel->setColour(juce::Label::textColourId, group->getLabelColour());
     }
-    setCallVBlankCallback(true);
+    updateFrameCallback();
 }
 
 QXVKnobContainer::~QXVKnobContainer()
@@ -245,6 +264,8 @@ QXVKnobContainer::~QXVKnobContainer()
     destroying = true;
     modulationSlider->forgetOpenMenu();
     setCallVBlankCallback(false);
+    barWatch.reset();
+    settingsTree.removeListener(this);
     if (auto* bar = randomisationSlider.getComponent())
         bar->removeMouseListener(mouseForwarder.get());
     removeMouseListener(mouseForwarder.get());
@@ -376,6 +397,39 @@ void QXVKnobContainer::setRandomisationSlider(QXVRandomizationSlider* slider)
     }
     knob.randomisationControl = slider;
     valueLabel->randomisationSource = slider;
+    barWatch.reset();
+    if (slider != nullptr && slider->isListening())
+    {
+        barWatch = std::make_unique<BarWatch>(processorInterface, *this);
+        barWatch->attachToParameter(slider->getParameterIndex());
+    }
+    wakeFrames();
+}
+
+bool QXVKnobContainer::isRandomisationRouted() const
+{
+    auto* bar = randomisationSlider.getComponent();
+    const auto* p = bar != nullptr && bar->isListening() ? bar->getBoundParameter() : nullptr;
+    return p != nullptr && QXVKnobModulation::anyInputConnected(processorInterface, *p);
+}
+
+bool QXVKnobContainer::needsFrames() const noexcept
+{
+    return animating || framesToSettle > 0 ||
+           (isListening() && (connectedCount > 0 || (barWatch != nullptr && isRandomisationRouted())));
+}
+
+void QXVKnobContainer::updateFrameCallback()
+{
+    setCallVBlankCallback(!destroying && needsFrames());
+}
+
+void QXVKnobContainer::wakeFrames()
+{
+    if (destroying)
+        return;
+    framesToSettle = settleFrames;
+    updateFrameCallback();
 }
 
 int QXVKnobContainer::countConnectedInputs() const
@@ -406,6 +460,8 @@ void QXVKnobContainer::onParameterAttached()
 void QXVKnobContainer::onParameterValueChanged(float, float)
 {
     knob.repaint();
+    // The modulated value follows with the next audio block.
+    wakeFrames();
     const bool overControls =
         modulationSlider->isMouseOverOrDragging() || assignmentDropdown->isMouseOverOrDragging();
     if (!(isMouseOverOrDragging(true) && !overControls) && !isLabelEditing())
@@ -442,8 +498,11 @@ const std::vector<int>& QXVKnobContainer::getConnectedModulators()
 void QXVKnobContainer::onModulatorConnectionChanged()
 {
     connectedModulatorsValid = false;
+    settingsChanged = true;
     if (destroying || !isListening())
         return;
+    // The routing's offset leaves the modulated value over the next blocks.
+    wakeFrames();
     auto* modulation = modulationOf(processorInterface);
     if (modulation == nullptr)
         return;
@@ -506,6 +565,7 @@ void QXVKnobContainer::handleMessage(const QXVMessage* message)
     if (name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
         connectedModulatorsValid = false;
+        settingsChanged = true;
         onModulatorConnectionChanged();
     }
     else if (name == QXVMessageNames::BEGIN_CUSTOM_MOD_CHANGES || name == QXVMessageNames::CUSTOM_MOD_CHANGED)
@@ -800,10 +860,31 @@ void QXVKnobContainer::refreshSnapshot()
     next.value = p->getValue();
     next.modulatedValue = modulatedValueOf(processorInterface, index);
     next.connectedModulators = getConnectedModulators(); // keeps its capacity: no allocation
-    next.amounts.fill(0.0f);
+    // The stored settings are read again only after a write to the node's
+    // state or a parameter or routing change; else they are the last ones.
+    listenToSettings(!next.connectedModulators.empty());
+    const auto changes = QXVParameter::changeCount().load(std::memory_order_acquire);
+    if (changes != settingsChangeCount)
+    {
+        settingsChangeCount = changes;
+        settingsChanged = true;
+    }
+    const bool readSettings = settingsChanged;
+    settingsChanged = false;
+    if (readSettings)
+    {
+        ++settingsReadings;
+        next.amounts.fill(0.0f);
+        next.depthRanges.fill(0.0f);
+        next.depthModulators.fill(0.0f);
+    }
+    else
+    {
+        next.amounts = knob.modulationSnapshot.amounts;
+        next.depthRanges = knob.modulationSnapshot.depthRanges;
+        next.depthModulators = knob.modulationSnapshot.depthModulators;
+    }
     next.liveModulation.fill(0.0f);
-    next.depthRanges.fill(0.0f);
-    next.depthModulators.fill(0.0f);
     if (auto* bar = knob.randomisationControl.getComponent(); bar != nullptr && bar->isListening())
         next.randomisationValue = modulatedValueOf(processorInterface, bar->getParameterIndex());
     else
@@ -813,8 +894,10 @@ void QXVKnobContainer::refreshSnapshot()
         if (k < 0 || k >= QXVKnobModulationSnapshot::numModulators)
             continue;
         const auto slot = static_cast<size_t>(k);
-        next.amounts[slot] = modulation->getModAmount(index, k);
         next.liveModulation[slot] = QXVKnobModulation::liveAmount(processorInterface, *p, k);
+        if (!readSettings)
+            continue;
+        next.amounts[slot] = modulation->getModAmount(index, k);
         next.depthModulators[slot] =
             p->isModulatable()
                 ? static_cast<float>(QXVKnobModulation::depthModulatorOf(processorInterface, *p, k))
@@ -823,22 +906,60 @@ void QXVKnobContainer::refreshSnapshot()
     }
     if (next != knob.modulationSnapshot)
     {
+        const bool randomisationMoved = next.randomisationValue != knob.modulationSnapshot.randomisationValue;
         std::swap(knob.modulationSnapshot, next);
-        if (auto* group = knob.getLayerGroup())
+        // The rings repaint only what moved visibly; other looks their whole layer.
+        if (auto* rotary = dynamic_cast<QXVRotaryKnobLayerGroup*>(knob.getLayerGroup());
+            rotary != nullptr && rotary->rings != nullptr)
+            rotary->rings->refreshFrame();
+        else if (auto* group = knob.getLayerGroup())
             group->repaintModulationLayer();
+        if (auto* bar = randomisationSlider.getComponent(); bar != nullptr && randomisationMoved)
+            bar->repaint();
     }
+}
+
+void QXVKnobContainer::listenToSettings(bool on)
+{
+    juce::ValueTree tree;
+    if (const auto* p = knob.getBoundParameter(); on && p != nullptr)
+        if (auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr)
+            tree = graph->getNodeStateTree(p->getModuleNumber());
+    if (tree == settingsTree)
+        return;
+    settingsTree.removeListener(this);
+    settingsTree = tree;
+    if (settingsTree.isValid())
+        settingsTree.addListener(this);
+    settingsChanged = true;
 }
 
 void QXVKnobContainer::vBlankCallback(double)
 {
+    const auto settle = [this]
+    {
+        if (framesToSettle > 0)
+            --framesToSettle;
+        if (framesToSettle == 0)
+            updateFrameCallback();
+    };
     if (!isShownInWindow(*this) || !isEnabled())
+    {
+        // Nothing routed moves unseen: back to the buffer, and to rest.
+        if (animating && connectedCount <= 0)
+            setBufferedRendering();
+        settle();
         return;
+    }
     if (!isListening())
     {
         if (animating)
             setBufferedRendering();
+        framesToSettle = 0;
+        updateFrameCallback();
         return;
     }
+    ++frameReads;
     bool draw = connectedCount > 0;
     if (!draw)
     {
@@ -860,8 +981,10 @@ void QXVKnobContainer::vBlankCallback(double)
         {
             if (animating)
                 setBufferedRendering();
+            settle();
             return;
         }
+        framesToSettle = settleFrames;
     }
     if (!animating)
     {
@@ -873,6 +996,4 @@ void QXVKnobContainer::vBlankCallback(double)
     if (!customModulationText && isMouseOverOrDragging(true) && !modulationSlider->isMouseOverOrDragging() &&
         !assignmentDropdown->isMouseOver() && !isLabelEditing())
         setLabelMode(1);
-    if (auto* bar = randomisationSlider.getComponent(); bar != nullptr && bar->isListening())
-        bar->repaint();
 }

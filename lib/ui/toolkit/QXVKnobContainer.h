@@ -94,7 +94,8 @@ class QXVKnobContainer : public QXVComponent,
                          public QXVParameterControlBase,
                          public juce::DragAndDropTarget,
                          private juce::Slider::Listener,
-                         private QXVModulationHighlightState::Listener
+                         private QXVModulationHighlightState::Listener,
+                         private juce::ValueTree::Listener
 {
 public:
     static constexpr int defaultStyle = 3;
@@ -149,6 +150,18 @@ public:
     // connection notice, a preset load or any parameter change.
     const std::vector<int>& getConnectedModulators();
     int getNumConnectionListings() const noexcept { return connectionListings; }
+    // How often a frame read the routings' stored settings (amounts, depth
+    // ranges, depth sources): only after they or the routings changed.
+    int getNumSettingsReadings() const noexcept { return settingsReadings; }
+    // How often a frame read live values (modulated value, randomisation, routings).
+    int getNumFrameReads() const noexcept { return frameReads; }
+
+    // The frame callback runs only while what the container shows can change
+    // from frame to frame: a routing into its parameter or its randomisation
+    // bar's, a live drawing to end, or a change still settling.
+    bool needsFrames() const noexcept;
+    // Frames after a change in which the modulated value may still follow it.
+    static constexpr int settleFrames = 30;
 
     void resized() override;
     void paint(juce::Graphics& g) override;
@@ -190,6 +203,17 @@ private:
     // The container's area in the editor (size scaled by the editor's scale).
     juce::Rectangle<float> areaInEditor(const juce::Component& c, bool scaleSize) const;
     void refreshSnapshot();
+    // Wakes the frame callback for a change that may show over the next frames.
+    void wakeFrames();
+    void updateFrameCallback();
+    void listenToSettings(bool on);
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { settingsChanged = true; }
+    void valueTreeRedirected(juce::ValueTree&) override { settingsChanged = true; }
+    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { settingsChanged = true; }
+    void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { settingsChanged = true; }
+    bool isRandomisationRouted() const;
+
+    class BarWatch;
 
     QXVParameterKnob knob;
     int style = defaultStyle;
@@ -207,4 +231,12 @@ private:
     int connectionListings = 0;
     // Reused by every frame's refresh, so that a frame allocates nothing.
     QXVKnobModulationSnapshot nextSnapshot;
+    // The node state that holds the routings' settings, heard while routed.
+    juce::ValueTree settingsTree;
+    bool settingsChanged = true;
+    std::uint32_t settingsChangeCount = 0;
+    int settingsReadings = 0;
+    int frameReads = 0;
+    int framesToSettle = 0;
+    std::unique_ptr<BarWatch> barWatch;
 };

@@ -11,11 +11,15 @@
 #include "ui/toolkit/QXVModulationSlider.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
 std::atomic<int> layerCount{0};
+// The angle between an arc's inner points (the framework's own step for arcs).
+constexpr float arcStep = 0.05f;
 std::atomic<int> groupCount{0};
 
 QXVAudioGraphManagerInterface* graphOf(QXVProcessorInterface* processor)
@@ -157,8 +161,12 @@ void QXVKnobLayerGroupBase::repaintAllLayers()
     for (auto& layer : layers)
     {
         if (auto* rings = dynamic_cast<QXVRotaryModulationRings*>(layer.get()))
+        {
             rings->getBackdrop().invalidate();
-        layer->repaint();
+            rings->repaintWhole();
+        }
+        else
+            layer->repaint();
     }
 }
 
@@ -193,7 +201,7 @@ void QXVRotaryModulationRings::connectionBypassChanged(int parameterIndex, int m
 {
     if (parameterIndex == owner.getParameterIndex() &&
         modulatorIndex == owner.getContainer().getModulationSlider().modulator)
-        repaint();
+        repaintWhole();
 }
 
 void QXVRotaryModulationRings::modulationHighlightChanged()
@@ -206,21 +214,119 @@ void QXVRotaryModulationRings::modulationHighlightChanged()
     if (now != highlighted)
     {
         highlighted = now;
-        repaint();
+        repaintWhole();
     }
 }
 
-void QXVRotaryModulationRings::strokeArc(juce::Graphics& g, float from, float to, float radius,
-                                         float thickness, juce::Colour colour, bool roundedEnds)
+void QXVRotaryModulationRings::addArc(Picture& picture, float from, float to, float radius, float thickness,
+                                      juce::Colour colour, bool roundedEnds) const
 {
-    if (from == to)
+    if (picture.numStrokes >= Picture::maxStrokes)
+        return;
+    auto& stroke = picture.strokes[static_cast<size_t>(picture.numStrokes++)];
+    stroke.from = angleOf(from);
+    stroke.to = angleOf(to);
+    stroke.radius = radius;
+    stroke.thickness = thickness;
+    stroke.colour = colour.getARGB();
+    stroke.rounded = roundedEnds;
+    stroke.pointer = false;
+    stroke.drawn = from != to;
+}
+
+void QXVRotaryModulationRings::drawStroke(juce::Graphics& g, const Stroke& stroke)
+{
+    if (!stroke.drawn || !g.clipRegionIntersects(strokeArea(stroke)))
         return;
     trackPath.clear();
-    trackPath.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, angleOf(from), angleOf(to), true);
-    g.setColour(colour);
-    g.strokePath(trackPath, juce::PathStrokeType(thickness, juce::PathStrokeType::mitered,
-                                                 roundedEnds ? juce::PathStrokeType::rounded
-                                                             : juce::PathStrokeType::butt));
+    if (stroke.pointer)
+    {
+        // From the knob's edge out to the track's outer edge.
+        const float angle = stroke.from - juce::MathConstants<float>::halfPi;
+        const float inner = knobDiameter / 2.0f, outer = stroke.radius;
+        trackPath.startNewSubPath(centre.x + inner * std::cos(angle), centre.y + inner * std::sin(angle));
+        trackPath.lineTo(centre.x + outer * std::cos(angle), centre.y + outer * std::sin(angle));
+    }
+    else
+    {
+        // The arc's inner points sit at fixed angles (whole steps of the
+        // framework's own arc step), so that a moved end changes only the
+        // segments next to it and a part repainted matches a whole paint.
+        const auto pointAt = [this, &stroke](float angle)
+        {
+            return juce::Point<float>(centre.x + stroke.radius * std::sin(angle),
+                                      centre.y - stroke.radius * std::cos(angle));
+        };
+        trackPath.startNewSubPath(pointAt(stroke.from));
+        if (stroke.from < stroke.to)
+            for (auto i = static_cast<int>(std::floor(stroke.from / arcStep)) + 1;
+                 static_cast<float>(i) * arcStep < stroke.to; ++i)
+                trackPath.lineTo(pointAt(static_cast<float>(i) * arcStep));
+        else
+            for (auto i = static_cast<int>(std::ceil(stroke.from / arcStep)) - 1;
+                 static_cast<float>(i) * arcStep > stroke.to; --i)
+                trackPath.lineTo(pointAt(static_cast<float>(i) * arcStep));
+        trackPath.lineTo(pointAt(stroke.to));
+    }
+    g.setColour(juce::Colour(stroke.colour));
+    g.strokePath(trackPath, juce::PathStrokeType(stroke.thickness, juce::PathStrokeType::mitered,
+                                                 stroke.rounded ? juce::PathStrokeType::rounded
+                                                                : juce::PathStrokeType::butt));
+}
+
+juce::Rectangle<int> QXVRotaryModulationRings::sweptArea(float a, float b, const Stroke& stroke) const
+{
+    if (a > b)
+        std::swap(a, b);
+    // The segment from an end to the inner point before it moves with the end.
+    if (!stroke.pointer && a != b)
+    {
+        a -= arcStep;
+        b += arcStep;
+    }
+    const auto pointAt = [this](float angle, float radius)
+    { return centre + juce::Point<float>(radius * std::sin(angle), -radius * std::cos(angle)); };
+    // The anti-aliased edge and a rounded end reach past the stroke's width.
+    const float margin = stroke.thickness / 2.0f + 2.0f;
+    float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+    const auto include = [&](juce::Point<float> p)
+    {
+        left = juce::jmin(left, p.x);
+        right = juce::jmax(right, p.x);
+        top = juce::jmin(top, p.y);
+        bottom = juce::jmax(bottom, p.y);
+    };
+    if (stroke.pointer)
+        for (float angle : {a, b})
+        {
+            include(pointAt(angle, knobDiameter / 2.0f));
+            include(pointAt(angle, stroke.radius));
+        }
+    else
+    {
+        include(pointAt(a, stroke.radius));
+        include(pointAt(b, stroke.radius));
+        // The circle's extreme points that the sweep passes.
+        const float quarter = juce::MathConstants<float>::halfPi;
+        for (float q = std::ceil(a / quarter) * quarter; q < b; q += quarter)
+            include(pointAt(q, stroke.radius));
+    }
+    return juce::Rectangle<float>::leftTopRightBottom(left, top, right, bottom)
+        .expanded(margin)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> QXVRotaryModulationRings::strokeArea(const Stroke& stroke) const
+{
+    return sweptArea(stroke.from, stroke.pointer ? stroke.from : stroke.to, stroke);
+}
+
+float QXVRotaryModulationRings::deviceScale() const
+{
+    float scale = juce::Component::getApproximateScaleFactorForComponent(this);
+    if (auto* peer = getPeer())
+        scale *= static_cast<float>(peer->getPlatformScaleFactor());
+    return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
 }
 
 void QXVRotaryModulationRings::enablementChanged()
@@ -229,16 +335,10 @@ void QXVRotaryModulationRings::enablementChanged()
     backdrop.followAncestorAlpha();
 }
 
-void QXVRotaryModulationRings::paint(juce::Graphics& g)
+QXVRotaryModulationRings::Picture QXVRotaryModulationRings::makePicture()
 {
-    ++paintCount;
-    // The face beneath shows the knob's own value; the container's halo
-    // reaches under the rings' corner.
-    const double shown = owner.getValue();
-    juce::uint64 bits = 0;
-    std::memcpy(&bits, &shown, sizeof(bits));
-    backdrop.setKey(bits ^ (static_cast<juce::uint64>(owner.getContainer().haloColour.getARGB()) << 17));
-    backdrop.drawBeneath(g);
+    Picture picture;
+    picture.valid = true;
     auto* processor = owner.getProcessorInterface();
     const auto* p = owner.getBoundParameter();
     const float value = proportion();
@@ -256,24 +356,23 @@ void QXVRotaryModulationRings::paint(juce::Graphics& g)
         highlighted = modulation->getHighlightState().getPreferredModulator() == u;
         const bool bipolar = modulation->getModBiPolar(index, u);
         const float a = modulation->getModAmount(index, u) * (bipolar ? 2.0f : 1.0f);
+        const auto ringArc = [&](float from, float to, juce::Colour colour)
+        { addArc(picture, from, to, ringRadius, ringThickness, colour, false); };
         const auto amountArc = [&](float span, juce::Colour colour)
         {
             const float start = bipolar ? value - span / 2.0f : value;
-            strokeArc(g, start, start + span, ringRadius, ringThickness, colour, false);
+            ringArc(start, start + span, colour);
         };
         const auto marks = [&](float span)
         {
             const juce::Colour markColour(0x801e1e1e);
             if (bipolar)
             {
-                strokeArc(g, value + span / 2.0f, value + span / 2.0f + 0.01f, ringRadius, ringThickness,
-                          markColour, false);
-                strokeArc(g, value - span / 2.0f, value - span / 2.0f + 0.01f, ringRadius, ringThickness,
-                          markColour, false);
+                ringArc(value + span / 2.0f, value + span / 2.0f + 0.01f, markColour);
+                ringArc(value - span / 2.0f, value - span / 2.0f + 0.01f, markColour);
             }
             else
-                strokeArc(g, value + span, value + span + 0.01f, ringRadius, ringThickness, markColour,
-                          false);
+                ringArc(value + span, value + span + 0.01f, markColour);
         };
         if (!QXVKnobModulation::hasDepthModulation(processor, *p, u))
             amountArc(a, modulation->getModulationColours(index, u).first);
@@ -288,19 +387,15 @@ void QXVRotaryModulationRings::paint(juce::Graphics& g)
             amountArc(a, pair.first);
             if (bipolar)
             {
-                strokeArc(g, value + a / 2.0f, value + a / 2.0f + d / 2.0f, ringRadius, ringThickness,
-                          pair.second, false);
-                strokeArc(g, value - a / 2.0f, value - a / 2.0f - d / 2.0f, ringRadius, ringThickness,
-                          pair.second, false);
-                strokeArc(g, value + a / 2.0f, value + live / 2.0f, ringRadius, ringThickness, pair.first,
-                          false);
-                strokeArc(g, value - a / 2.0f, value - live / 2.0f, ringRadius, ringThickness, pair.first,
-                          false);
+                ringArc(value + a / 2.0f, value + a / 2.0f + d / 2.0f, pair.second);
+                ringArc(value - a / 2.0f, value - a / 2.0f - d / 2.0f, pair.second);
+                ringArc(value + a / 2.0f, value + live / 2.0f, pair.first);
+                ringArc(value - a / 2.0f, value - live / 2.0f, pair.first);
             }
             else
             {
-                strokeArc(g, value + a, value + a + d, ringRadius, ringThickness, pair.second, false);
-                strokeArc(g, value + a, value + live, ringRadius, ringThickness, pair.first, false);
+                ringArc(value + a, value + a + d, pair.second);
+                ringArc(value + a, value + live, pair.first);
             }
             marks(a);
             marks(a + d);
@@ -308,26 +403,111 @@ void QXVRotaryModulationRings::paint(juce::Graphics& g)
     }
 
     // The value track follows the modulated value, the pointer the knob's own.
-    strokeArc(g, modulated, 1.0f, trackRadius, trackThickness, juce::Colour(0xff6f788a), true);
-    strokeArc(g, 0.0f, modulated, trackRadius, trackThickness, juce::Colour(0xffc9c9d2), true);
-
-    const float pointerAngle = lastValueAngle - juce::MathConstants<float>::halfPi;
-    const float inner = knobDiameter / 2.0f, outer = trackRadius + trackThickness / 2.0f;
-    juce::Path pointer;
-    pointer.startNewSubPath(centre.x + inner * std::cos(pointerAngle),
-                            centre.y + inner * std::sin(pointerAngle));
-    pointer.lineTo(centre.x + outer * std::cos(pointerAngle), centre.y + outer * std::sin(pointerAngle));
-    g.setColour(juce::Colour(0xffc9c9d2));
-    g.strokePath(pointer, juce::PathStrokeType(trackThickness, juce::PathStrokeType::mitered,
-                                               juce::PathStrokeType::butt));
+    addArc(picture, modulated, 1.0f, trackRadius, trackThickness, juce::Colour(0xff6f788a), true);
+    addArc(picture, 0.0f, modulated, trackRadius, trackThickness, juce::Colour(0xffc9c9d2), true);
+    if (picture.numStrokes < Picture::maxStrokes)
+    {
+        auto& pointer = picture.strokes[static_cast<size_t>(picture.numStrokes++)];
+        pointer = {};
+        pointer.from = pointer.to = lastValueAngle;
+        pointer.radius = trackRadius + trackThickness / 2.0f;
+        pointer.thickness = trackThickness;
+        pointer.colour = 0xffc9c9d2;
+        pointer.pointer = pointer.drawn = true;
+    }
 
     if (owner.randomisationControl != nullptr)
     {
         const float r = randomisationSpan(owner);
-        if (r != 0.0f)
-            strokeArc(g, modulated - r / 2.0f, modulated + r / 2.0f, trackRadius, trackThickness,
-                      juce::Colour(0xfff2f2f5).withAlpha(static_cast<juce::uint8>(0xe6)), true);
+        addArc(picture, modulated - r / 2.0f, modulated + r / 2.0f, trackRadius, trackThickness,
+               juce::Colour(0xfff2f2f5).withAlpha(static_cast<juce::uint8>(0xe6)), true);
+        auto& arc = picture.strokes[static_cast<size_t>(picture.numStrokes - 1)];
+        arc.drawn = r != 0.0f;
     }
+    return picture;
+}
+
+void QXVRotaryModulationRings::repaintWhole()
+{
+    shown.valid = false;
+    repaint();
+}
+
+bool QXVRotaryModulationRings::refreshFrame()
+{
+    lastFrameAreas.clear();
+    if (!shown.valid)
+    {
+        lastFrameAreas.add(getLocalBounds());
+        repaintWhole();
+        ++frameRepaints;
+        return true;
+    }
+    const auto fresh = makePicture();
+    bool whole = fresh.numStrokes != shown.numStrokes;
+    // A quarter of a device pixel, in the layer's own units.
+    const float visible = 0.25f / deviceScale();
+    juce::RectangleList<int> dirty;
+    for (int i = 0; i < fresh.numStrokes && !whole; ++i)
+    {
+        auto& was = shown.strokes[static_cast<size_t>(i)];
+        const auto& now = fresh.strokes[static_cast<size_t>(i)];
+        if (was.colour != now.colour || was.radius != now.radius || was.thickness != now.thickness ||
+            was.rounded != now.rounded || was.pointer != now.pointer || (was.pointer && was.from != now.from))
+        {
+            whole = true;
+            break;
+        }
+        const bool moved = was.drawn != now.drawn || std::abs(was.from - now.from) * was.radius > visible ||
+                           std::abs(was.to - now.to) * was.radius > visible;
+        if (!moved)
+            continue; // what is on screen stays within a quarter pixel of it
+        // The inner points sit at fixed angles: only a moved end's
+        // neighbourhood changes (a stroke that appears or goes, all of it).
+        if (was.drawn != now.drawn)
+        {
+            dirty.add(strokeArea(was));
+            dirty.add(strokeArea(now));
+        }
+        if (was.from != now.from)
+            dirty.add(sweptArea(was.from, now.from, was));
+        if (was.to != now.to)
+            dirty.add(sweptArea(was.to, now.to, was));
+        was = now;
+    }
+    if (whole)
+    {
+        lastFrameAreas.add(getLocalBounds());
+        repaintWhole();
+        ++frameRepaints;
+        return true;
+    }
+    if (dirty.isEmpty())
+        return false;
+    dirty.consolidate();
+    for (const auto& area : dirty)
+        repaint(area);
+    lastFrameAreas.swapWith(dirty);
+    ++frameRepaints;
+    return true;
+}
+
+void QXVRotaryModulationRings::paint(juce::Graphics& g)
+{
+    ++paintCount;
+    // A whole paint shows the present state; a part of one shows the picture
+    // the rest of the layer shows (a frame's refresh renewed what it repaints).
+    if (!shown.valid || g.getClipBounds().contains(getLocalBounds()))
+        shown = makePicture();
+    // The face beneath shows the knob's own value; the container's halo
+    // reaches under the rings' corner.
+    const double faceValue = owner.getValue();
+    juce::uint64 bits = 0;
+    std::memcpy(&bits, &faceValue, sizeof(bits));
+    backdrop.setKey(bits ^ (static_cast<juce::uint64>(owner.getContainer().haloColour.getARGB()) << 17));
+    backdrop.drawBeneath(g);
+    for (int i = 0; i < shown.numStrokes; ++i)
+        drawStroke(g, shown.strokes[static_cast<size_t>(i)]);
 }
 
 //==============================================================================

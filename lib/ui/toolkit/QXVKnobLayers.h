@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 class QXVParameterKnob;
@@ -107,11 +108,46 @@ public:
     float lastModulatedAngle = 0.0f;
     bool highlighted = false;
 
+    // One stroke of the rings: an arc between two angles (radians, 0 up,
+    // clockwise) or the pointer (a radial line at `from`). A stroke that is
+    // not drawn keeps its place, so that pictures compare stroke by stroke.
+    struct Stroke
+    {
+        float from = 0.0f, to = 0.0f, radius = 0.0f, thickness = 0.0f;
+        juce::uint32 colour = 0;
+        bool rounded = false, pointer = false, drawn = false;
+    };
+    // What a paint of the rings draws, bottom to top.
+    struct Picture
+    {
+        static constexpr int maxStrokes = 16;
+        std::array<Stroke, maxStrokes> strokes{};
+        int numStrokes = 0;
+        bool valid = false;
+    };
+
+    // The picture of the present state (value, routing, live modulation).
+    Picture makePicture();
+    // A frame's refresh: repaints only the areas of the strokes whose ends
+    // moved by a visible amount (a quarter of a device pixel at their
+    // radius), or everything when another part of the look changed. True
+    // when anything was repainted.
+    bool refreshFrame();
+    // Repaints everything with the present state.
+    void repaintWhole();
+    // The picture on screen (a partial paint draws it; a whole one renews it).
+    const Picture& getShownPicture() const noexcept { return shown; }
+
     void enablementChanged() override;
     void paint(juce::Graphics& g) override;
 
-    // How often the layer painted (tests).
+    // How often the layer painted, and how often a frame repainted part or
+    // all of it (tests).
     int getPaintCount() const noexcept { return paintCount; }
+    int getFrameRepaintCount() const noexcept { return frameRepaints; }
+    // The areas the last frame's refresh repainted (the whole layer's bounds
+    // when it repainted everything; empty when nothing).
+    const juce::RectangleList<int>& getLastFrameAreas() const noexcept { return lastFrameAreas; }
     // The copy of the face and the panel beneath the rings: a frame of a
     // moving ring paints the copy and the rings, and nothing beneath.
     QXVBackdrop& getBackdrop() noexcept { return backdrop; }
@@ -121,11 +157,20 @@ private:
     void modulationHighlightChanged() override;
     // The container's selected modulator when it is routed into the parameter; else -1.
     int routedSelectedModulator() const;
-    void strokeArc(juce::Graphics& g, float from, float to, float radius, float thickness,
-                   juce::Colour colour, bool roundedEnds);
+    // Adds an arc between proportions of the rotary range (drawn unless empty).
+    void addArc(Picture& picture, float from, float to, float radius, float thickness, juce::Colour colour,
+                bool roundedEnds) const;
+    void drawStroke(juce::Graphics& g, const Stroke& stroke);
+    // The area a stroke's ends sweep from one angle to another, with its width and edges.
+    juce::Rectangle<int> sweptArea(float fromAngle, float toAngle, const Stroke& stroke) const;
+    juce::Rectangle<int> strokeArea(const Stroke& stroke) const;
+    float deviceScale() const;
 
     juce::Path trackPath;
+    Picture shown;
+    juce::RectangleList<int> lastFrameAreas;
     int paintCount = 0;
+    int frameRepaints = 0;
     QXVBackdrop backdrop{*this};
 };
 

@@ -77,3 +77,21 @@ void QXVLevelMeterState::update()
         }
     }
 }
+
+//==============================================================================
+QXVMeterShowingWatch::QXVMeterShowingWatch(QXVComponent& m, std::function<void()> onHidden)
+    : juce::ComponentMovementWatcher(&m), meter(m), hidden(std::move(onHidden))
+{
+    update();
+}
+
+void QXVMeterShowingWatch::update()
+{
+    const bool now = QXVComponent::isShownInWindow(meter);
+    if (now == shown && meter.isFrameCallbackSuspended() == !now)
+        return;
+    shown = now;
+    if (!now && hidden)
+        hidden();
+    meter.setFrameCallbackSuspended(!now);
+}

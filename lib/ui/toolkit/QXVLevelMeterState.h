@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
 class QXVComponent;
 class QXVProcessorNodeBase;
@@ -39,4 +40,30 @@ struct QXVLevelMeterState
     QXVProcessorNodeBase* node = nullptr;
     QXVComponent* owner = nullptr;
     bool needsRepaint = true;
+};
+
+// Holds a meter's frame callback suspended while the meter is not shown on a
+// window (it or a parent hidden, or no window): a meter on a page or tab
+// that is not showing polls nothing. It hears the visibility and the window
+// of the meter and of every parent; the meter is told when it hides, so that
+// it can rest at silence. Message thread.
+class QXVMeterShowingWatch : private juce::ComponentMovementWatcher
+{
+public:
+    QXVMeterShowingWatch(QXVComponent& meter, std::function<void()> onHidden);
+
+    // Looks again (the meter's parents changed).
+    void update();
+    bool isMeterShown() const noexcept { return shown; }
+
+private:
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override { update(); }
+    void componentVisibilityChanged() override { update(); }
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    QXVComponent& meter;
+    std::function<void()> hidden;
+    bool shown = true;
 };

@@ -16,7 +16,7 @@ public:
     void repaintModulationLayer() override
     {
         if (rings != nullptr)
-            rings->repaint();
+            rings->repaintWhole();
     }
     juce::Slider::SliderStyle getSliderStyle() const override { return juce::Slider::LinearVertical; }
 };

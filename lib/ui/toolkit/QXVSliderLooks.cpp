@@ -139,7 +139,10 @@ void QXVSliderMeter::resized()
 
 void QXVSliderMeter::vBlankCallback(double)
 {
-    step(isShownInWindow(*this));
+    const bool shown = isShownInWindow(*this);
+    step(shown);
+    if (!shown)
+        showing.update(); // a parent hid without telling: rest until shown
 }
 
 void QXVSliderMeter::step(bool showing)

@@ -194,6 +194,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void vBlankCallback(double timestampSeconds) override;
+    void parentHierarchyChanged() override { showing.update(); }
+    void visibilityChanged() override { showing.update(); }
 
     // The frame step itself (the frame callback runs it while the meter shows).
     void step(bool showing);
@@ -201,6 +203,8 @@ public:
 
 private:
     int paintCount = 0;
+    // Frames run only while the meter shows.
+    QXVMeterShowingWatch showing{*this, [this] { step(false); }};
 };
 
 // A meter look's track: the two wells and the meter over them.

@@ -457,6 +457,8 @@ TEST_F(ModulatorDisplaysTest, LfoFramesThatOnlyMoveThePlayheadRepaintItsColumnsT
     display.vBlankCallback(0.0);
     EXPECT_TRUE(recorder->whole) << "the first frame paints the whole display";
     auto shown = snapshotOf(display);
+    const int layerRenders = display.getShapeLayerRenders();
+    EXPECT_GE(layerRenders, 1);
 
     for (int frame = 0; frame < 6; ++frame)
     {
@@ -499,6 +501,8 @@ TEST_F(ModulatorDisplaysTest, LfoFramesThatOnlyMoveThePlayheadRepaintItsColumnsT
         recorder = new RepaintAreas;
         display.setCachedComponentImage(recorder);
     }
+    EXPECT_EQ(display.getShapeLayerRenders(), layerRenders)
+        << "the playhead's columns come from the one picture of the plate and the shape";
 
     // A new shape repaints everything; a frame with nothing new repaints nothing.
     recorder->reset();
@@ -507,6 +511,7 @@ TEST_F(ModulatorDisplaysTest, LfoFramesThatOnlyMoveThePlayheadRepaintItsColumnsT
     display.vBlankCallback(10.0);
     EXPECT_TRUE(recorder->whole);
     snapshotOf(display);
+    EXPECT_EQ(display.getShapeLayerRenders(), layerRenders + 1) << "a new shape, a new picture";
     recorder->reset();
     display.vBlankCallback(11.0);
     EXPECT_FALSE(recorder->whole);

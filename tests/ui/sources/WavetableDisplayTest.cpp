@@ -418,6 +418,22 @@ TEST_F(WavetableDisplayTest, TheWaveformFollowsThePositionSetByTheHostWhileThePr
     render(6);
     display().refresh(false);
     EXPECT_EQ(display().getRebuildCount(), rebuilds);
+
+    // Shown again, the new position shows; then, with nothing new in the
+    // mailbox, the display rests: no step of its voice, no copy of its frame.
+    display().refresh(true);
+    EXPECT_NEAR(zeroCrossings(display().getPresentFrame()), 8, 1);
+    for (int i = 0; i <= QXVWavetableDisplay::restAfterUnchangedRefreshes; ++i)
+        display().refresh(true);
+    const int steps = display().getFrameSteps();
+    for (int i = 0; i < 5; ++i)
+        display().refresh(true);
+    EXPECT_EQ(display().getFrameSteps(), steps);
+    setNormalised(positionRow, 0.0f);
+    render(6);
+    display().refresh(true);
+    EXPECT_GT(display().getFrameSteps(), steps) << "a new record wakes it";
+    EXPECT_NEAR(zeroCrossings(display().getPresentFrame()), 2, 1);
 }
 
 TEST_F(WavetableDisplayTest, BrowseImportsOneFileIntoTheOscillatorAndHandsSeveralToTheBatch)
