@@ -113,7 +113,8 @@ void QXVDatabaseFavorites::setFavoriteInJob(const T& record, bool favorite, bool
     auto* processorInterface = processor;
     auto* favorites = this;
     const auto uuidText = stringFromUntrustedUtf8(record.uuid);
-    // On the message thread; a failure is logged where it is known.
+    // Where the outcome is known (a pool thread): a failure is logged, and the
+    // caller hears of the outcome on the message thread.
     const auto report = [processorInterface, landed, uuidText, favorite](bool stored, const char* why)
     {
         if (!stored && processorInterface != nullptr)
