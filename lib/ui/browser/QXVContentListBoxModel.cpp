@@ -213,6 +213,9 @@ template <typename T> void QXVContentListBoxModel<T>::toggleFavourite(int row)
     // the stored state. The write runs on a job (the click never waits for the
     // database lock); one that did not land puts the row's heart back.
     rowFavourites[static_cast<size_t>(row)] = !wasFavourite;
+    if (auto* shown = listBox.getComponentForRowIfOnscreen(row))
+        if (auto* content = dynamic_cast<QXVPopupContentRow*>(shown->getCustomComponent()))
+            content->favouriteButton->setToggleState(!wasFavourite, juce::dontSendNotification);
     favourites->setFavoriteInJob<T>(record, !wasFavourite, true,
                                     [this, token = std::weak_ptr<bool>(alive), uuid = record.uuid,
                                      wasFavourite](bool stored)
