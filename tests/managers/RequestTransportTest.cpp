@@ -504,10 +504,14 @@ TEST_F(NetworkFaults, OtherHostsAreRefusedAtOnceInTheLoopbackOnlyMode)
 
         TestRequest r(pi());
         r.url = address;
-        EXPECT_EQ(performOffMessageThread(r).status, Status::Refused);
+        const auto response = performOffMessageThread(r);
+        EXPECT_EQ(response.status, Status::Refused);
+        EXPECT_TRUE(response.addressRefused);
     }
-    EXPECT_FALSE(requests().isConnectionStateKnown());
-    EXPECT_FALSE(processor->issues->hasIssues());
+    // No request reaches a back-end from here: the state settles offline, with one issue.
+    EXPECT_TRUE(requests().isConnectionStateKnown());
+    EXPECT_FALSE(requests().isConnected());
+    EXPECT_EQ(processor->countIssues<QXVIssues::ConnectionFailed>(), 1);
 }
 
 TEST_F(NetworkFaults, MalformedOrErrorJsonIsAParseFailureThatCountsAsConnected)
