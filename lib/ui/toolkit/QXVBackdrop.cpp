@@ -261,10 +261,27 @@ void QXVBackdrop::drawBeneath(juce::Graphics& g)
 
 void QXVBackdrop::drawBeneath(juce::Graphics& g, const juce::RectangleList<int>& within)
 {
+    if (prepare(g))
+        drawPreparedBeneath(g, within);
+}
+
+void QXVBackdrop::drawOver(juce::Graphics& g)
+{
+    if (prepare(g))
+        drawPreparedOver(g);
+}
+
+bool QXVBackdrop::prepare(juce::Graphics& g)
+{
     followAncestorAlpha();
     if (!leaf.isOpaque())
-        return;
+        return false;
     update(g);
+    return true;
+}
+
+void QXVBackdrop::drawPreparedBeneath(juce::Graphics& g, const juce::RectangleList<int>& within) const
+{
     // The parts in the image's pixels, widened to whole pixels.
     juce::RectangleList<int> parts;
     for (const auto& r : within)
@@ -274,11 +291,7 @@ void QXVBackdrop::drawBeneath(juce::Graphics& g, const juce::RectangleList<int>&
     drawParts(g, beneath, parts);
 }
 
-void QXVBackdrop::drawOver(juce::Graphics& g)
+void QXVBackdrop::drawPreparedOver(juce::Graphics& g) const
 {
-    followAncestorAlpha();
-    if (!leaf.isOpaque())
-        return;
-    update(g);
     drawParts(g, over, overParts);
 }
