@@ -299,7 +299,7 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
         pictureScale = s;
         if (!picture.isValid() || picture.getWidth() != w * s || picture.getHeight() != h * s)
             picture = juce::Image(juce::Image::ARGB, w * s, h * s, true);
-        renderPictureColumns(0, w, c, hovered);
+        renderPictureColumns({{0, w}}, c, hovered);
         pictureScrolls = inBand && pictureEdgeRowsUniform();
         ++pictureRedraws;
         columnsDrawn = w;
@@ -309,8 +309,7 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
         const int dx = k * s;
         picture.moveImageSection(0, 0, dx, 0, picture.getWidth() - dx, picture.getHeight());
         const int right = juce::jmax(k + pictureJoinReach, pictureEndColumns);
-        renderPictureColumns(w - right, w, c, hovered);
-        renderPictureColumns(0, pictureEndColumns, c, hovered);
+        renderPictureColumns({{0, pictureEndColumns}, {w - right, w}}, c, hovered);
         columnsDrawn = right + pictureEndColumns;
     }
     else
@@ -336,11 +335,22 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
     return true;
 }
 
-void QXVModResponse::renderPictureColumns(int x0, int x1, juce::Colour c, bool hovered)
+void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c,
+                                          bool hovered)
 {
+    // All spans in one pass: one renderer, one clip, one path of each kind.
     const int s = pictureScale, h = getHeight();
-    const juce::Rectangle<int> area(x0, 0, x1 - x0, h);
-    picture.clear(area * s);
+    juce::RectangleList<int> area;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    const size_t last = values.size() - 1;
+    for (const auto& span : spans)
+    {
+        const juce::Rectangle<int> part(span.getStart(), 0, span.getLength(), h);
+        picture.clear(part * s);
+        area.addWithoutMerging(part);
+        ranges.emplace_back(static_cast<size_t>(juce::jmax(0, span.getStart() - pictureJoinReach)),
+                            juce::jmin(last, static_cast<size_t>(span.getEnd() + pictureJoinReach)));
+    }
     juce::Graphics pg(picture);
     if (s != 1)
         pg.addTransform(juce::AffineTransform::scale(static_cast<float>(s)));
@@ -356,9 +366,7 @@ void QXVModResponse::renderPictureColumns(int x0, int x1, juce::Colour c, bool h
         pg.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));
         pg.fillPath(outline);
     }
-    const size_t last = values.size() - 1;
-    const size_t first = static_cast<size_t>(juce::jmax(0, x0 - pictureJoinReach));
-    drawCurve(pg, c, first, juce::jmin(last, static_cast<size_t>(x1 + pictureJoinReach)));
+    drawCurve(pg, c, ranges);
 }
 
 bool QXVModResponse::pictureEdgeRowsUniform() const
@@ -383,21 +391,29 @@ bool QXVModResponse::pictureEdgeRowsUniform() const
     return true;
 }
 
-void QXVModResponse::drawCurve(juce::Graphics& g, juce::Colour c, size_t first, size_t last) const
+void QXVModResponse::drawCurve(juce::Graphics& g, juce::Colour c,
+                               const std::vector<std::pair<size_t, size_t>>& ranges) const
 {
     const float h = static_cast<float>(getHeight());
-    juce::Path curve;
-    curve.startNewSubPath(static_cast<float>(first), values[first]);
-    for (size_t i = first + 1; i <= last; ++i)
-        curve.lineTo(static_cast<float>(i), values[i]);
+    juce::Path curve, area;
+    for (const auto& [first, last] : ranges)
+    {
+        curve.startNewSubPath(static_cast<float>(first), values[first]);
+        area.startNewSubPath(static_cast<float>(first), values[first]);
+        for (size_t i = first + 1; i <= last; ++i)
+        {
+            curve.lineTo(static_cast<float>(i), values[i]);
+            area.lineTo(static_cast<float>(i), values[i]);
+        }
+        area.lineTo(static_cast<float>(last), h);
+        area.lineTo(static_cast<float>(first), h);
+        area.lineTo(static_cast<float>(first), values[first]);
+    }
     g.setColour(c);
     g.strokePath(curve, juce::PathStrokeType(1.0f));
-    curve.lineTo(static_cast<float>(last), h);
-    curve.lineTo(static_cast<float>(first), h);
-    curve.lineTo(static_cast<float>(first), values[first]);
     g.setGradientFill(juce::ColourGradient(c.withAlpha(static_cast<juce::uint8>(0xbf)), 0.0f, 0.0f,
                                            c.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h, false));
-    g.fillPath(curve);
+    g.fillPath(area);
 }
 
 void QXVModResponse::paintContent(juce::Graphics& g)
@@ -417,7 +433,7 @@ void QXVModResponse::paintContent(juce::Graphics& g)
             g.fillPath(outline);
         }
         if (!values.empty())
-            drawCurve(g, c, 0, values.size() - 1);
+            drawCurve(g, c, {{0, values.size() - 1}});
         if (label.isNotEmpty())
         {
             g.setFont(labelFont());

@@ -9,6 +9,8 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QXVSingleModDisplay;
@@ -126,15 +128,15 @@ private:
     void paintContent(juce::Graphics& g);
     // The parts of its area its fill does not cover (where the backdrop shows).
     juce::RectangleList<int> uncoveredParts() const;
-    // The curve over values first..last (inclusive), stroked, and its
-    // gradient area beneath it.
-    void drawCurve(juce::Graphics& g, juce::Colour c, size_t first, size_t last) const;
+    // The curve over each range of values (first..last inclusive), stroked,
+    // and its gradient area beneath it.
+    void drawCurve(juce::Graphics& g, juce::Colour c, const std::vector<std::pair<size_t, size_t>>& ranges) const;
     // An animating frame from the picture, kept at the device scale: it
     // scrolls by the entries that arrived and draws only the new columns
     // (and its rounded ends). False where a plain paint is needed.
     bool paintFromPicture(juce::Graphics& g);
-    // Draws columns [x0, x1) of the picture anew: backdrop, body and curve.
-    void renderPictureColumns(int x0, int x1, juce::Colour c, bool hovered);
+    // Draws these column spans of the picture anew: backdrop, body and curve.
+    void renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c, bool hovered);
     bool pictureEdgeRowsUniform() const;
 
     struct PictureState
