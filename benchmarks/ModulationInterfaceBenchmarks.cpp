@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 // The modulation interface's own costs: the row of nine slot tiles (1000 x
 // 60) with every preview animating, and one preview, painted at scale 1 and
@@ -105,6 +106,46 @@ BENCHMARK(BM_MultiModDisplayFrame)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"scale", "opaque"})
     ->Unit(benchmark::kMillisecond);
+
+// One frame of the nine previews while they move: each gets two more entries
+// of its wave (as 16.7 ms of audio brings), reads them and the row paints
+// within the nine previews' areas; beside a plain fill of the row.
+void BM_MultiModDisplayMovingFrame(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    QXVMultiModDisplay row(&processor, 9, QXVMultiModDisplayConfig{});
+    for (int i = 0; i < 9; ++i)
+        row.setDisplayGroup(i, i);
+    row.setSize(1000, 60);
+    row.setVisible(true);
+    juce::RectangleList<int> dirty;
+    std::vector<QXVProcessorNodeBase*> nodes;
+    for (int i = 0; i < 9; ++i)
+    {
+        auto& preview = row.getDisplay(i).getPreview();
+        animate(processor, preview, row.getDisplay(i).getModulator());
+        dirty.add(row.getLocalArea(&preview, preview.getLocalBounds()));
+        nodes.push_back(processor.getAudioGraphManager()->getNode(row.getDisplay(i).getModulator() + 3));
+    }
+    int t = 0;
+    timePaintBesideFill(state, 1000, 60,
+                        [&](juce::Graphics& g)
+                        {
+                            for (int i = 0; i < 9; ++i)
+                            {
+                                for (int e = 0; e < 2; ++e, ++t)
+                                    if (nodes[static_cast<size_t>(i)] != nullptr)
+                                        nodes[static_cast<size_t>(i)]->appendLevelValue(
+                                            0, 0.5f + 0.45f * std::sin(0.05f * static_cast<float>(t)));
+                                row.getDisplay(i).getPreview().vBlankCallback(0.0);
+                            }
+                            g.reduceClipRegion(dirty);
+                            row.paintEntireComponent(g, true);
+                        });
+}
+BENCHMARK(BM_MultiModDisplayMovingFrame)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 // Slot 1 from its envelope to its LFO and back (one graph rebuild each), with 50 routings of which
 // every fifth carries depth modulation from a macro; beside a plain walk over

@@ -13,6 +13,7 @@
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -193,6 +194,7 @@ void QXVModResponse::vBlankCallback(double)
         {
             values.pop_front();
             values.push_back(m + *v * (5.0f - m));
+            ++entriesSincePicture;
         }
     }
     needsFinalRepaint = true;
@@ -208,11 +210,8 @@ void QXVModResponse::enablementChanged()
     backdrop.followAncestorAlpha();
 }
 
-void QXVModResponse::paint(juce::Graphics& g)
+juce::RectangleList<int> QXVModResponse::uncoveredParts() const
 {
-    ++paintCount;
-    if (owner != nullptr)
-        backdrop.setKey(owner->getOutlineKey());
     // The fill covers all but the outline's edge pixels and its round corners.
     const int w = getWidth(), h = getHeight(), r = 9;
     juce::RectangleList<int> uncovered;
@@ -228,9 +227,193 @@ void QXVModResponse::paint(juce::Graphics& g)
         uncovered.add({0, h - r, r, r});
     if (corners[bottomRight])
         uncovered.add({w - r, h - r, r, r});
-    backdrop.drawBeneath(g, uncovered);
+    return uncovered;
+}
+
+void QXVModResponse::paint(juce::Graphics& g)
+{
+    ++paintCount;
+    if (owner != nullptr)
+        backdrop.setKey(owner->getOutlineKey());
+    if (paintFromPicture(g))
+        return;
+    picture = {};
+    pictureValues.clear();
+    columnsDrawn = getWidth();
+    backdrop.drawBeneath(g, uncoveredParts());
     paintContent(g);
     backdrop.drawOver(g);
+}
+
+namespace
+{
+// Columns at each end drawn anew on every frame: the rounded corners, the
+// outline's side and the reach of a mitred join (three times the stroke).
+constexpr int pictureEndColumns = 12;
+// Values beyond the new columns that the stroke's joins there need.
+constexpr int pictureJoinReach = 4;
+} // namespace
+
+bool QXVModResponse::paintFromPicture(juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    if (!isActive() || values.empty() || w <= 2 * pictureEndColumns + pictureJoinReach || h <= 12 || !isOpaque())
+        return false;
+    // Whole device pixels only: a fractional scale paints plainly.
+    const float rawScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int s = juce::roundToInt(rawScale);
+    if (s < 1 || s > 4 || std::abs(rawScale - static_cast<float>(s)) > 1.0e-3f)
+        return false;
+    if (!backdrop.prepare(g))
+        return false;
+
+    const auto c = modulationColour();
+    const bool hovered = isMouseOverOrDragging(true) || dragHover;
+    PictureState state;
+    state.width = w;
+    state.height = h;
+    state.scale = s;
+    state.corners = (corners[0] ? 1 : 0) | (corners[1] ? 2 : 0) | (corners[2] ? 4 : 0) | (corners[3] ? 8 : 0);
+    state.backdropRenders = backdrop.getRenderCount();
+    state.colour = c.getARGB();
+    state.hovered = hovered;
+
+    const size_t n = values.size();
+    const int k = entriesSincePicture;
+    entriesSincePicture = 0;
+    // The edge rows hold no stroke and a full, even fill only while the curve
+    // keeps clear of them (a mitred join reaches three pixels past its point).
+    const float lowest = 4.5f, highest = static_cast<float>(h) - 4.5f;
+    bool inBand = true;
+    for (const float v : values)
+        inBand = inBand && v >= lowest && v <= highest;
+    bool whole = !picture.isValid() || state != pictureState || pictureValues.size() != n || !pictureScrolls ||
+                 !inBand || k < 0 || k > w - 2 * pictureEndColumns - pictureJoinReach;
+    // The picture is a function of the values alone: the shifted ones must be
+    // those it was drawn from, whatever happened to the history meanwhile.
+    for (size_t i = 0; !whole && i + static_cast<size_t>(k) < n; ++i)
+        whole = values[i] != pictureValues[i + static_cast<size_t>(k)];
+
+    if (whole)
+    {
+        pictureScale = s;
+        if (!picture.isValid() || picture.getWidth() != w * s || picture.getHeight() != h * s)
+            picture = juce::Image(juce::Image::ARGB, w * s, h * s, true);
+        renderPictureColumns({{0, w}}, c, hovered);
+        pictureScrolls = inBand && pictureEdgeRowsUniform();
+        ++pictureRedraws;
+        columnsDrawn = w;
+    }
+    else if (k > 0)
+    {
+        const int dx = k * s;
+        picture.moveImageSection(0, 0, dx, 0, picture.getWidth() - dx, picture.getHeight());
+        const int right = juce::jmax(k + pictureJoinReach, pictureEndColumns);
+        renderPictureColumns({{0, pictureEndColumns}, {w - right, w}}, c, hovered);
+        columnsDrawn = right + pictureEndColumns;
+    }
+    else
+    {
+        columnsDrawn = 0;
+    }
+    pictureValues.assign(values.begin(), values.end());
+    pictureState = state;
+
+    if (s == 1)
+        g.drawImageAt(picture, 0, 0);
+    else
+        g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / static_cast<float>(s)));
+    if (label.isNotEmpty())
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(outline);
+        g.setFont(labelFont());
+        g.setColour(popupOpenForThis() ? juce::Colour(openLabelColour) : activeLabelColour);
+        g.drawText(label, getLocalBounds(), juce::Justification::centred, true);
+    }
+    backdrop.drawPreparedOver(g);
+    return true;
+}
+
+void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c,
+                                          bool hovered)
+{
+    // All spans in one pass: one renderer, one clip, one path of each kind.
+    const int s = pictureScale, h = getHeight();
+    juce::RectangleList<int> area;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    const size_t last = values.size() - 1;
+    for (const auto& span : spans)
+    {
+        const juce::Rectangle<int> part(span.getStart(), 0, span.getLength(), h);
+        picture.clear(part * s);
+        area.addWithoutMerging(part);
+        ranges.emplace_back(static_cast<size_t>(juce::jmax(0, span.getStart() - pictureJoinReach)),
+                            juce::jmin(last, static_cast<size_t>(span.getEnd() + pictureJoinReach)));
+    }
+    juce::Graphics pg(picture);
+    if (s != 1)
+        pg.addTransform(juce::AffineTransform::scale(static_cast<float>(s)));
+    pg.reduceClipRegion(area);
+    juce::RectangleList<int> uncovered = uncoveredParts();
+    uncovered.clipTo(area);
+    backdrop.drawPreparedBeneath(pg, uncovered);
+    pg.reduceClipRegion(outline);
+    pg.setColour(juce::Colour(fillColour));
+    pg.fillPath(outline);
+    if (hovered)
+    {
+        pg.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));
+        pg.fillPath(outline);
+    }
+    drawCurve(pg, c, ranges);
+}
+
+bool QXVModResponse::pictureEdgeRowsUniform() const
+{
+    // Between the rounded ends, the top and bottom rows (where the backdrop
+    // shows through the outline's edge) must be the same all along, or they
+    // could not scroll.
+    const int s = pictureScale;
+    const int x0 = pictureEndColumns * s, x1 = picture.getWidth() - pictureEndColumns * s;
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+    const auto rowUniform = [&](int y)
+    {
+        const auto first = pixels.getPixelColour(x0, y).getARGB();
+        for (int x = x0 + 1; x < x1; ++x)
+            if (pixels.getPixelColour(x, y).getARGB() != first)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < s; ++i)
+        if (!rowUniform(i) || !rowUniform(picture.getHeight() - 1 - i))
+            return false;
+    return true;
+}
+
+void QXVModResponse::drawCurve(juce::Graphics& g, juce::Colour c,
+                               const std::vector<std::pair<size_t, size_t>>& ranges) const
+{
+    const float h = static_cast<float>(getHeight());
+    juce::Path curve, area;
+    for (const auto& [first, last] : ranges)
+    {
+        curve.startNewSubPath(static_cast<float>(first), values[first]);
+        area.startNewSubPath(static_cast<float>(first), values[first]);
+        for (size_t i = first + 1; i <= last; ++i)
+        {
+            curve.lineTo(static_cast<float>(i), values[i]);
+            area.lineTo(static_cast<float>(i), values[i]);
+        }
+        area.lineTo(static_cast<float>(last), h);
+        area.lineTo(static_cast<float>(first), h);
+        area.lineTo(static_cast<float>(first), values[first]);
+    }
+    g.setColour(c);
+    g.strokePath(curve, juce::PathStrokeType(1.0f));
+    g.setGradientFill(juce::ColourGradient(c.withAlpha(static_cast<juce::uint8>(0xbf)), 0.0f, 0.0f,
+                                           c.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h, false));
+    g.fillPath(area);
 }
 
 void QXVModResponse::paintContent(juce::Graphics& g)
@@ -250,20 +433,7 @@ void QXVModResponse::paintContent(juce::Graphics& g)
             g.fillPath(outline);
         }
         if (!values.empty())
-        {
-            juce::Path curve;
-            curve.startNewSubPath(0.0f, values[0]);
-            for (size_t i = 1; i < values.size(); ++i)
-                curve.lineTo(static_cast<float>(i), values[i]);
-            g.setColour(c);
-            g.strokePath(curve, juce::PathStrokeType(1.0f));
-            curve.lineTo(w, h);
-            curve.lineTo(0.0f, h);
-            curve.lineTo(0.0f, values[0]);
-            g.setGradientFill(juce::ColourGradient(c.withAlpha(static_cast<juce::uint8>(0xbf)), 0.0f, 0.0f,
-                                                   c.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h, false));
-            g.fillPath(curve);
-        }
+            drawCurve(g, c, {{0, values.size() - 1}});
         if (label.isNotEmpty())
         {
             g.setFont(labelFont());

@@ -9,6 +9,9 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 class QXVSingleModDisplay;
 
@@ -74,6 +77,10 @@ public:
     QXVBackdrop& getBackdrop() noexcept { return backdrop; }
     // How often it painted (tests).
     int getPaintCount() const noexcept { return paintCount; }
+    // The animating curve's picture: how often it was drawn whole, and how
+    // many of its columns the last paint drew (tests).
+    int getPictureRedrawCount() const noexcept { return pictureRedraws; }
+    int getColumnsDrawnByLastPaint() const noexcept { return columnsDrawn; }
     bool isResetPending() const noexcept { return resetPending; }
 
     // The parameters the modulator feeds, ascending.
@@ -119,6 +126,31 @@ private:
     void finishReset();
     void showMenu(const juce::MouseEvent& e);
     void paintContent(juce::Graphics& g);
+    // The parts of its area its fill does not cover (where the backdrop shows).
+    juce::RectangleList<int> uncoveredParts() const;
+    // The curve over each range of values (first..last inclusive), stroked,
+    // and its gradient area beneath it.
+    void drawCurve(juce::Graphics& g, juce::Colour c, const std::vector<std::pair<size_t, size_t>>& ranges) const;
+    // An animating frame from the picture, kept at the device scale: it
+    // scrolls by the entries that arrived and draws only the new columns
+    // (and its rounded ends). False where a plain paint is needed.
+    bool paintFromPicture(juce::Graphics& g);
+    // Draws these column spans of the picture anew: backdrop, body and curve.
+    void renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c, bool hovered);
+    bool pictureEdgeRowsUniform() const;
+
+    struct PictureState
+    {
+        int width = 0, height = 0, scale = 0, corners = 0, backdropRenders = -1;
+        juce::uint32 colour = 0;
+        bool hovered = false;
+        bool operator==(const PictureState& o) const noexcept
+        {
+            return width == o.width && height == o.height && scale == o.scale && corners == o.corners &&
+                   backdropRenders == o.backdropRenders && colour == o.colour && hovered == o.hovered;
+        }
+        bool operator!=(const PictureState& o) const noexcept { return !(*this == o); }
+    };
 
     std::deque<float> values;
     std::deque<float> paintedValues;
@@ -142,6 +174,15 @@ private:
     ResetTimer resetTimer;
     QXVBackdrop backdrop{*this};
     int paintCount = 0;
+    juce::Image picture;
+    std::vector<float> pictureValues;
+    PictureState pictureState;
+    int pictureScale = 1;
+    bool pictureScrolls = false;
+    // Entries read into values since the picture was last brought up to date.
+    int entriesSincePicture = 0;
+    int pictureRedraws = 0;
+    int columnsDrawn = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVModResponse)
 };

@@ -166,29 +166,43 @@ void QXVBackdrop::update(juce::Graphics& g)
     if (overlayPainter)
     {
         render(over, overlayPainter);
-        // Only the bands that hold pixels are drawn over the leaf (an outline
-        // along its edges leaves most of it empty).
-        constexpr int band = 8;
+        // Only the parts that hold pixels are drawn over the leaf (an outline
+        // along its edges leaves most of it empty): per row, the runs of
+        // 8-pixel cells holding any, rows of the same runs merged.
+        constexpr int cell = 8;
         const juce::Image::BitmapData pixels(over, juce::Image::BitmapData::readOnly);
-        for (int y0 = 0; y0 < h; y0 += band)
+        std::vector<juce::Range<int>> runs, previous;
+        int runsFrom = 0;
+        const auto flush = [&](int y)
         {
-            const int y1 = juce::jmin(h, y0 + band);
+            for (const auto& r : previous)
+                overParts.addWithoutMerging({r.getStart(), runsFrom, r.getLength(), y - runsFrom});
+        };
+        for (int y = 0; y < h; ++y)
+        {
+            runs.clear();
             int runStart = -1;
-            for (int x0 = 0; x0 < w + band; x0 += band)
+            for (int x0 = 0; x0 < w + cell; x0 += cell)
             {
                 bool any = false;
-                for (int y = y0; y < y1 && !any && x0 < w; ++y)
-                    for (int x = x0; x < juce::jmin(w, x0 + band) && !any; ++x)
-                        any = pixels.getPixelColour(x, y).getAlpha() != 0;
+                for (int x = x0; x < juce::jmin(w, x0 + cell) && !any; ++x)
+                    any = pixels.getPixelColour(x, y).getAlpha() != 0;
                 if (any && runStart < 0)
                     runStart = x0;
                 if (!any && runStart >= 0)
                 {
-                    overParts.addWithoutMerging({runStart, y0, juce::jmin(w, x0) - runStart, y1 - y0});
+                    runs.push_back({runStart, juce::jmin(w, x0)});
                     runStart = -1;
                 }
             }
+            if (runs != previous)
+            {
+                flush(y);
+                previous = runs;
+                runsFrom = y;
+            }
         }
+        flush(h);
     }
     else
         over = {};
@@ -261,10 +275,27 @@ void QXVBackdrop::drawBeneath(juce::Graphics& g)
 
 void QXVBackdrop::drawBeneath(juce::Graphics& g, const juce::RectangleList<int>& within)
 {
+    if (prepare(g))
+        drawPreparedBeneath(g, within);
+}
+
+void QXVBackdrop::drawOver(juce::Graphics& g)
+{
+    if (prepare(g))
+        drawPreparedOver(g);
+}
+
+bool QXVBackdrop::prepare(juce::Graphics& g)
+{
     followAncestorAlpha();
     if (!leaf.isOpaque())
-        return;
+        return false;
     update(g);
+    return true;
+}
+
+void QXVBackdrop::drawPreparedBeneath(juce::Graphics& g, const juce::RectangleList<int>& within) const
+{
     // The parts in the image's pixels, widened to whole pixels.
     juce::RectangleList<int> parts;
     for (const auto& r : within)
@@ -274,11 +305,7 @@ void QXVBackdrop::drawBeneath(juce::Graphics& g, const juce::RectangleList<int>&
     drawParts(g, beneath, parts);
 }
 
-void QXVBackdrop::drawOver(juce::Graphics& g)
+void QXVBackdrop::drawPreparedOver(juce::Graphics& g) const
 {
-    followAncestorAlpha();
-    if (!leaf.isOpaque())
-        return;
-    update(g);
     drawParts(g, over, overParts);
 }

@@ -33,6 +33,13 @@ public:
     // Draws the overlay over it, when one is set.
     void drawOver(juce::Graphics& g);
 
+    // For a leaf that draws several parts in one paint: checks the copy once
+    // for this paint (false, drawing nothing, while the leaf is not opaque);
+    // the drawPrepared forms then draw without checking again.
+    bool prepare(juce::Graphics& g);
+    void drawPreparedBeneath(juce::Graphics& g, const juce::RectangleList<int>& within) const;
+    void drawPreparedOver(juce::Graphics& g) const;
+
     // Paints what goes over the leaf, in the leaf's coordinates (kept as an image).
     void setOverlayPainter(std::function<void(juce::Graphics&)> painter);
 

@@ -5,6 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <vector>
 
 QXVLoadingAnimation::QXVLoadingAnimation(QXVProcessorInterface* processorInterface)
@@ -17,7 +18,8 @@ QXVLoadingAnimation::~QXVLoadingAnimation() = default;
 
 void QXVLoadingAnimation::resized()
 {
-    dropBackdrop();
+    dimPicture = {};
+    brightPicture = {};
     if (mode != 0)
         return;
     const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
@@ -35,9 +37,6 @@ void QXVLoadingAnimation::vBlankCallback(double)
 {
     if (!isShownInWindow(*this))
         return;
-    if (backdropWanted && lastPaintScale > 0.0f && !backdropRefused &&
-        (!backdrop.isValid() || backdropScale != lastPaintScale || areaInWindow() != backdropArea))
-        backdropRefused = !takeBackdrop();
     repaint();
     phaseMs += static_cast<float>(getFrameIntervalMs());
     while (phaseMs >= 1000.0f)
@@ -49,135 +48,133 @@ int QXVLoadingAnimation::getLeadDot() const noexcept
     return static_cast<int>(phaseMs / 1000.0f * 8.0f) % 8;
 }
 
-juce::Colour QXVLoadingAnimation::dotColour(int k) const noexcept
+float QXVLoadingAnimation::dotWeight(int k) const noexcept
 {
     const auto p = phaseMs / 1000.0f * 8.0f;
     const int lead = static_cast<int>(p) % 8;
     if (k == lead)
-        return juce::Colour(brightColour);
+        return 1.0f;
     const auto f = juce::jlimit(0.0f, 1.0f, static_cast<float>(static_cast<int>(p)) - p + 1.0f);
     const auto t = (static_cast<float>(((k - lead) % 8 + 8) % 8) + f) * 0.125f;
-    return juce::Colour(dimColour).interpolatedWith(juce::Colour(brightColour), t * t * t);
+    return t * t * t;
+}
+
+juce::Colour QXVLoadingAnimation::dotColour(int k) const noexcept
+{
+    if (k == getLeadDot())
+        return juce::Colour(brightColour);
+    return juce::Colour(dimColour).interpolatedWith(juce::Colour(brightColour), dotWeight(k));
 }
 
 void QXVLoadingAnimation::setKeepsBackdrop(bool keep)
 {
     backdropWanted = keep;
-    if (!keep)
-        dropBackdrop();
+    followBackdrop();
 }
 
-void QXVLoadingAnimation::visibilityChanged()
+void QXVLoadingAnimation::enablementChanged()
 {
-    if (!isVisible())
-        dropBackdrop();
+    QXVComponent::enablementChanged();
+    followBackdrop();
 }
 
-juce::Rectangle<int> QXVLoadingAnimation::areaInWindow() const
+bool QXVLoadingAnimation::backdropUsable() const
 {
-    auto* top = getTopLevelComponent();
-    if (top == nullptr || top == this)
-        return {};
-    return top->getLocalArea(this, getLocalBounds());
-}
-
-bool QXVLoadingAnimation::paintBeneath(juce::Graphics& g)
-{
-    std::vector<juce::Component*> chain; // the top-level component first, this last
-    for (juce::Component* c = this; c != nullptr; c = c->getParentComponent())
-        chain.insert(chain.begin(), c);
     // A see-through, transformed or filtered branch is drawn as it stands only
-    // by the framework's own paint: no picture then.
-    for (size_t i = 1; i < chain.size(); ++i)
-        if (chain[i]->getAlpha() < 1.0f || chain[i]->isTransformed() || chain[i]->getComponentEffect() != nullptr)
+    // by the framework's own paint.
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+    {
+        if (c->isTransformed() || c->getComponentEffect() != nullptr)
             return false;
-    // Each level's own paint, then its children below the branch that holds
-    // the spinner; what lies above the branch (and paintOverChildren) is not
-    // beneath the spinner.
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-    {
-        auto& level = *chain[i];
-        auto* next = chain[i + 1];
-        {
-            const juce::Graphics::ScopedSaveState state(g);
-            level.paint(g);
-        }
-        for (auto* child : level.getChildren())
-        {
-            if (child == next)
-                break;
-            if (!child->isVisible())
-                continue;
-            const juce::Graphics::ScopedSaveState state(g);
-            if (child->isTransformed())
-                g.addTransform(juce::AffineTransform::translation(child->getPosition()).followedBy(child->getTransform()));
-            else
-                g.setOrigin(child->getPosition());
-            if (g.reduceClipRegion(child->getLocalBounds()))
-                child->paintEntireComponent(g, false);
-        }
-        g.setOrigin(next->getPosition());
-        if (!g.reduceClipRegion(next->getLocalBounds()))
-            break;
+        if (c != this && c->getAlpha() < 1.0f)
+            return false;
     }
-    return true;
+    return getParentComponent() != nullptr;
 }
 
-bool QXVLoadingAnimation::takeBackdrop()
+void QXVLoadingAnimation::followBackdrop()
 {
-    auto* top = getTopLevelComponent();
-    const auto area = areaInWindow();
-    // The picture holds the spinner's own pixels at the scale it was last painted at.
-    const int w = juce::roundToInt(static_cast<float>(getWidth()) * lastPaintScale);
-    const int h = juce::roundToInt(static_cast<float>(getHeight()) * lastPaintScale);
-    if (top == nullptr || top == this || area.isEmpty() || w <= 0 || h <= 0 || w > 4096 || h > 4096)
-    {
-        dropBackdrop();
-        return false;
-    }
-    juce::Image picture(juce::Image::ARGB, w, h, true);
-    bool taken = false;
-    {
-        juce::Graphics g(picture);
-        g.addTransform(juce::AffineTransform::scale(static_cast<float>(w) / static_cast<float>(area.getWidth()),
-                                                    static_cast<float>(h) / static_cast<float>(area.getHeight())));
-        g.setOrigin(-area.getPosition());
-        g.reduceClipRegion(area);
-        taken = paintBeneath(g);
-    }
-    if (!taken)
-    {
-        dropBackdrop();
-        return false;
-    }
-    backdrop = picture;
-    backdropArea = area;
-    backdropScale = lastPaintScale;
-    ++backdropsTaken;
-    setOpaque(true);
-    return true;
-}
-
-void QXVLoadingAnimation::dropBackdrop()
-{
-    backdropRefused = false;
-    backdrop = {};
-    backdropArea = {};
-    backdropScale = 0.0f;
-    if (isOpaque())
-        setOpaque(false);
+    const bool opaque = backdropWanted && isVisible() && backdropUsable();
+    if (opaque != isOpaque())
+        setOpaque(opaque);
 }
 
 void QXVLoadingAnimation::paint(juce::Graphics& g)
 {
-    lastPaintScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (backdrop.isValid())
-        g.drawImageTransformed(backdrop,
-                               juce::AffineTransform::scale(static_cast<float>(getWidth()) /
-                                                                static_cast<float>(backdrop.getWidth()),
-                                                            static_cast<float>(getHeight()) /
-                                                                static_cast<float>(backdrop.getHeight())));
+    followBackdrop();
+    if (backdropWanted && isOpaque() && backdrop.prepare(g))
+    {
+        if (mode == 0 && paintDotsFromPictures(g))
+            return;
+        backdrop.drawPreparedBeneath(g, juce::RectangleList<int>(getLocalBounds()));
+    }
     paintAnimation(g);
+}
+
+bool QXVLoadingAnimation::paintDotsFromPictures(juce::Graphics& g)
+{
+    const float rawScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int s = juce::roundToInt(rawScale);
+    if (s < 1 || s > 4 || std::abs(rawScale - static_cast<float>(s)) > 1.0e-3f || getWidth() <= 0 ||
+        getHeight() <= 0)
+        return false;
+    if (!dimPicture.isValid() || pictureScale != s || pictureRenders != backdrop.getRenderCount() ||
+        pictureDotSize != dotSize || dimPicture.getWidth() != getWidth() * s ||
+        dimPicture.getHeight() != getHeight() * s)
+    {
+        pictureScale = s;
+        pictureRenders = backdrop.getRenderCount();
+        pictureDotSize = dotSize;
+        ++dotPicturesDrawn;
+        const auto draw = [&](juce::Colour colour)
+        {
+            juce::Image image(juce::Image::ARGB, getWidth() * s, getHeight() * s, true);
+            juce::Graphics ig(image);
+            ig.addTransform(juce::AffineTransform::scale(static_cast<float>(s)));
+            backdrop.drawPreparedBeneath(ig, juce::RectangleList<int>(getLocalBounds()));
+            ig.setColour(colour);
+            for (const auto& dot : dotBounds)
+                ig.fillEllipse(dot);
+            return image;
+        };
+        dimPicture = draw(juce::Colour(dimColour));
+        brightPicture = draw(juce::Colour(brightColour));
+        // A dot's pixels: its bounds widened to whole device pixels. The mix
+        // is exact only while no dot's pixels reach into another's.
+        for (size_t k = 0; k < 8; ++k)
+            dotPixels[k] = (dotBounds[k] * static_cast<float>(s)).getSmallestIntegerContainer().getIntersection(
+                dimPicture.getBounds());
+        dotsApart = true;
+        for (size_t a = 0; a < 8; ++a)
+            for (size_t b = a + 1; b < 8; ++b)
+                dotsApart = dotsApart && !dotPixels[a].intersects(dotPixels[b]);
+    }
+    if (!dotsApart)
+        return false;
+    const auto blit = [&](const juce::Image& image, juce::Rectangle<int> part)
+    {
+        const auto sub = part == image.getBounds() ? image : image.getClippedImage(part);
+        if (s == 1)
+            g.drawImageAt(sub, part.getX(), part.getY());
+        else
+            g.drawImageTransformed(sub, juce::AffineTransform::translation(static_cast<float>(part.getX()),
+                                                                           static_cast<float>(part.getY()))
+                                            .scaled(1.0f / static_cast<float>(s)));
+    };
+    // Dot k's colour is the dim one mixed toward the bright one by its
+    // weight; over an opaque backdrop the mix of the two pictures is the same.
+    g.setOpacity(1.0f);
+    blit(dimPicture, dimPicture.getBounds());
+    for (int k = 0; k < 8; ++k)
+    {
+        const float weight = dotWeight(k);
+        if (weight <= 0.0f)
+            continue;
+        g.setOpacity(juce::jmin(1.0f, weight));
+        blit(brightPicture, dotPixels[static_cast<size_t>(k)]);
+    }
+    g.setOpacity(1.0f);
+    return true;
 }
 
 void QXVLoadingAnimation::paintAnimation(juce::Graphics& g)

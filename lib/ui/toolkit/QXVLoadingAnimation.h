@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVTimer.h"
 
@@ -14,12 +15,13 @@ class QXVButton;
 // A spinner of eight dots (mode 0) or a light sweeping along a thin line
 // (mode 1), advanced by the frame interval on every frame while showing.
 //
-// Over a still background (setKeepsBackdrop) it keeps, while it animates, a
-// picture of what lies beneath it and turns opaque, painting that picture
-// under its dots: a frame then repaints its own small area and nothing of the
-// views below it, while what lies above it still paints over it. The picture
-// is taken again when the spinner's place in the window or the drawing scale
-// changes; under a see-through or transformed parent it stays transparent.
+// Over a still background (setKeepsBackdrop) it is opaque and paints a copy
+// of what lies beneath it (QXVBackdrop) under its dots: a frame then repaints
+// its own small area and nothing of the views below it, while what lies
+// above it still paints over it. Under a see-through, transformed or
+// filtered parent it stays transparent. Its dots are then drawn from two
+// pictures of the backdrop with every dot dim and every dot bright, each dot
+// mixed between them by its colour's weight, kept per size and scale.
 class QXVLoadingAnimation : public QXVComponent
 {
 public:
@@ -32,21 +34,26 @@ public:
     void vBlankCallback(double timestampSeconds) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void moved() override { dropBackdrop(); }
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override { dropBackdrop(); }
+    void visibilityChanged() override { followBackdrop(); }
+    void parentHierarchyChanged() override { followBackdrop(); }
+    void enablementChanged() override;
 
     // For an owner whose spinner lies over a background that does not change
-    // while it spins. Off (the default) drops any picture held.
+    // while it spins. Off (the default) paints it transparent.
     void setKeepsBackdrop(bool keep);
     bool keepsBackdrop() const noexcept { return backdropWanted; }
-    // Whether a picture of what lies beneath is held (and the spinner opaque).
-    bool hasBackdrop() const noexcept { return backdrop.isValid(); }
-    int getNumBackdropsTaken() const noexcept { return backdropsTaken; }
+    // Whether it paints over its copy of what lies beneath (and is opaque).
+    bool hasBackdrop() const noexcept { return isOpaque() && backdrop.getImage().isValid(); }
+    int getNumBackdropsTaken() const noexcept { return backdrop.getRenderCount(); }
+    QXVBackdrop& getBackdrop() noexcept { return backdrop; }
+    // How often the dim and bright pictures were drawn (tests).
+    int getNumDotPicturesDrawn() const noexcept { return dotPicturesDrawn; }
 
-    // The lead dot at the present phase, and a dot's colour.
+    // The lead dot at the present phase, and a dot's colour (and its weight
+    // between the dim and the bright colour).
     int getLeadDot() const noexcept;
     juce::Colour dotColour(int k) const noexcept;
+    float dotWeight(int k) const noexcept;
     const juce::Rectangle<float>& getDotBounds(int k) const { return dotBounds[static_cast<size_t>(k)]; }
 
     float dotSize = 12.0f;
@@ -55,24 +62,20 @@ public:
 
 private:
     void paintAnimation(juce::Graphics& g);
-    // Takes the picture of what lies beneath at the scale of the last paint;
-    // false (and transparent) when that cannot be done now.
-    bool takeBackdrop();
-    void dropBackdrop();
-    // The spinner's area in its window's top-level component.
-    juce::Rectangle<int> areaInWindow() const;
-    // Paints what lies beneath the spinner into g (the top-level component's
-    // coordinates); false for a branch that only the framework can draw.
-    bool paintBeneath(juce::Graphics& g);
+    // Opaque over the backdrop only where it can be drawn as it stands.
+    void followBackdrop();
+    bool backdropUsable() const;
+    // Dots from the dim and bright pictures; false where they cannot be used.
+    bool paintDotsFromPictures(juce::Graphics& g);
 
     std::array<juce::Rectangle<float>, 8> dotBounds;
-    juce::Image backdrop;
-    juce::Rectangle<int> backdropArea;
-    float backdropScale = 0.0f;
-    float lastPaintScale = 0.0f;
-    int backdropsTaken = 0;
-    bool backdropRefused = false;
+    QXVBackdrop backdrop{*this};
     bool backdropWanted = false;
+    juce::Image dimPicture, brightPicture;
+    std::array<juce::Rectangle<int>, 8> dotPixels; // each dot's pixels in the pictures
+    int pictureScale = 0, pictureRenders = -1, dotPicturesDrawn = 0;
+    float pictureDotSize = 0.0f;
+    bool dotsApart = false;
 };
 
 // A button that shows the spinner and a loading text while the work its

@@ -114,10 +114,11 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
     tessaly::test::runMessageLoopFor(100);
     const int paints = window.paints;
     const float phase = spinner.phaseMs;
+    const int copies = spinner.getNumBackdropsTaken(); // (a pointer left over the window adds one)
     tessaly::test::runMessageLoopFor(500);
     EXPECT_NE(spinner.phaseMs, phase) << "it spins";
     EXPECT_EQ(window.paints, paints) << "the background does not paint under the frames";
-    EXPECT_EQ(spinner.getNumBackdropsTaken(), 1);
+    EXPECT_EQ(spinner.getNumBackdropsTaken(), copies) << "nor is it copied again";
 
     // Its own picture holds the background's pixels beneath and the dots.
     const auto image = snapshotOf(spinner);
@@ -133,9 +134,8 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
     window.addAndMakeVisible(cover);
     cover.setBounds(0, 0, 60, 60);
     spinner.setTopLeftPosition(22, 22);
-    EXPECT_FALSE(spinner.isOpaque());
-    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return spinner.hasBackdrop(); }, 3000));
-    EXPECT_EQ(spinner.getNumBackdropsTaken(), 2);
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return spinner.getNumBackdropsTaken() > copies; }, 3000));
+    EXPECT_TRUE(spinner.hasBackdrop());
     EXPECT_TRUE(colourIs(pixelAt(snapshotOf(spinner), 2, 2), 0xffc08020)) << "beneath the panel";
     EXPECT_TRUE(colourIs(pixelAt(snapshotOf(window), 24, 24), 0xff10e010)) << "the panel stays on top";
 
@@ -152,6 +152,94 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
     window.removeChildComponent(&cover);
     spinner.setCallVBlankCallback(false);
     window.removeFromDesktop();
+}
+
+// Over its copy of what lies beneath, the spinner looks as a transparent one
+// painted over the background, at each phase and at scale 1 and 2; its dot
+// pictures are drawn once per size and scale, not per frame.
+TEST_F(LoadingWidgetsTest, ASpinnerOverItsBackdropLooksAsAPlainOne)
+{
+    CountingBackground window;
+    window.setBounds(0, 0, 120, 120);
+    QXVLoadingAnimation spinner(instance.processor.get());
+    window.addAndMakeVisible(spinner);
+    spinner.setBounds(36, 26, 48, 48); // across the two colours
+    const auto frameAt = [&](float phase, float scale, bool keeps)
+    {
+        spinner.setKeepsBackdrop(keeps);
+        spinner.phaseMs = phase;
+        return window.createComponentSnapshot(spinner.getBounds(), true, scale);
+    };
+    const auto differing = [](const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3) ? 0 : 1;
+        return n;
+    };
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const int pictures = spinner.getNumDotPicturesDrawn();
+        for (const float phase : {0.0f, 60.0f, 130.0f, 300.0f, 517.0f, 990.0f})
+        {
+            SCOPED_TRACE(juce::String(phase) + " ms at " + juce::String(scale));
+            const auto kept = frameAt(phase, scale, true);
+            EXPECT_TRUE(spinner.isOpaque());
+            const auto plain = frameAt(phase, scale, false);
+            EXPECT_FALSE(spinner.isOpaque());
+            EXPECT_EQ(differing(kept, plain), 0);
+        }
+        EXPECT_EQ(spinner.getNumDotPicturesDrawn(), pictures + 1) << "once per scale";
+    }
+    // A size whose dots' pixels meet draws the dots directly, looking the same.
+    spinner.dotSize = 20.0f;
+    spinner.setSize(40, 40);
+    EXPECT_EQ(differing(frameAt(300.0f, 1.0f, true), frameAt(300.0f, 1.0f, false)), 0);
+}
+
+// The copy follows a change beneath: a panel shown beneath the spinner (a
+// sibling below it) is in the next frame, and moving the spinner takes it anew.
+TEST_F(LoadingWidgetsTest, ASpinnersBackdropFollowsAChangeBeneathIt)
+{
+    CountingBackground window;
+    window.setBounds(0, 0, 200, 200);
+    struct Panel : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff10e010)); }
+    } panel;
+    window.addChildComponent(panel);
+    panel.setBounds(44, 44, 12, 12); // over the spinner's top-left corner
+    QXVLoadingAnimation spinner(instance.processor.get());
+    spinner.setKeepsBackdrop(true);
+    window.addAndMakeVisible(spinner);
+    spinner.setBounds(50, 50, 48, 48);
+    auto image = window.createComponentSnapshot(spinner.getBounds());
+    EXPECT_TRUE(colourIs(pixelAt(image, 2, 2), 0xffc08020)) << "the background";
+    const int copies = spinner.getNumBackdropsTaken();
+    image = window.createComponentSnapshot(spinner.getBounds());
+    EXPECT_EQ(spinner.getNumBackdropsTaken(), copies) << "a still background is copied once";
+
+    panel.setVisible(true);
+    image = window.createComponentSnapshot(spinner.getBounds());
+    EXPECT_EQ(spinner.getNumBackdropsTaken(), copies + 1);
+    EXPECT_TRUE(colourIs(pixelAt(image, 2, 2), 0xff10e010)) << "the panel beneath";
+    spinner.setTopLeftPosition(50, 120);
+    image = window.createComponentSnapshot(spinner.getBounds());
+    EXPECT_EQ(spinner.getNumBackdropsTaken(), copies + 2);
+    EXPECT_TRUE(colourIs(pixelAt(image, 2, 2), 0xff203040)) << "the lower half";
+
+    // Under a see-through parent it is transparent, and opaque again after.
+    juce::Component veil;
+    window.addAndMakeVisible(veil);
+    veil.setBounds(window.getLocalBounds());
+    veil.setAlpha(0.5f);
+    veil.addAndMakeVisible(spinner);
+    EXPECT_FALSE(spinner.isOpaque());
+    window.addAndMakeVisible(spinner);
+    EXPECT_TRUE(spinner.isOpaque());
+    spinner.setKeepsBackdrop(false);
+    EXPECT_FALSE(spinner.isOpaque());
 }
 
 TEST_F(LoadingWidgetsTest, TheLightShowsOnlyWhileTheFrameCallbackRuns)
