@@ -389,11 +389,6 @@ void QXVServiceTicker::Duty::wake() noexcept
         Ticker::get().wake(*this);
 }
 
-// An open editor used to hold every duty on its cadence; its views now wake
-// what they need, so the watch only marks it.
-QXVServiceTicker::Watch::Watch() = default;
-QXVServiceTicker::Watch::~Watch() = default;
-
 void QXVServiceTicker::noteActivity() noexcept
 {
     if (!audioActivity.load(std::memory_order_relaxed) && !audioActivity.exchange(true, std::memory_order_seq_cst))

@@ -58,15 +58,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE(Duty)
     };
 
-    // Marks an open editor; it holds no duty on its cadence (idle, all rest).
-    class Watch
-    {
-    public:
-        Watch();
-        ~Watch();
-        JUCE_DECLARE_NON_COPYABLE(Watch)
-    };
-
     // Something plays or a host changed a parameter (any thread); every duty
     // is served with the next tick and keeps its cadence. Wait-free.
     static void noteActivity() noexcept;

@@ -154,14 +154,6 @@ TEST_F(ServiceTicker, TheAudioThreadsActivityRestoresTheCadenceAndServesEveryDut
     settle();
     EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
 
-    // An open editor's watch holds no duty on its cadence.
-    {
-        const QXVServiceTicker::Watch editorOpen;
-        fast.calls = 0;
-        runFor(1000.0);
-        EXPECT_NEAR(fast.calls, 1000 / QXVServiceTicker::idleIntervalMs, 1);
-        EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
-    }
 }
 
 // On the real message loop, a flag raised on an audio thread while the ticker

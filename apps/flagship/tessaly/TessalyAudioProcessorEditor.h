@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/QXVServiceTicker.h"
 #include "ui/shell/QXVEditorBase.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
@@ -24,7 +23,5 @@ public:
     QXVTessalyMainView* getMainView() const noexcept { return mainView.get(); }
 
 private:
-    // Marks the open editor; its views wake the duties they need, so idle it rests.
-    QXVServiceTicker::Watch serviceWatch;
     std::unique_ptr<QXVTessalyMainView> mainView;
 };
