@@ -18,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <new>
 #include <mutex>
 #include <vector>
 
@@ -95,10 +96,13 @@ private:
 #endif
 };
 
-// Never destroyed: an audio thread may post it while the process ends.
+// Never destroyed: an audio thread may post it while the process ends. Made
+// in static storage rather than on the heap, so that unloading the module
+// leaves no block behind.
 WakeSemaphore& restSemaphore() noexcept
 {
-    static auto* semaphore = new WakeSemaphore();
+    alignas(WakeSemaphore) static unsigned char storage[sizeof(WakeSemaphore)];
+    static auto* semaphore = new (storage) WakeSemaphore();
     return *semaphore;
 }
 
