@@ -163,8 +163,6 @@ juce::String refusal(const juce::String& url, const char* why)
 {
     return "refused address " + qxv::net::addressForLog(url) + ": " + why;
 }
-
-constexpr const char* loopbackOnlyRefusal = "the loopback-only mode contacts loopback addresses only";
 } // namespace
 
 void initialiseOnce()
@@ -181,11 +179,6 @@ bool isLoopbackOnlyMode()
         return value != nullptr && std::string(value) == "1";
     }();
     return loopbackOnly;
-}
-
-bool isRefusedByLoopbackOnlyMode(const juce::String& url)
-{
-    return isLoopbackOnlyMode() && checkAddress(url).endsWith(loopbackOnlyRefusal);
 }
 
 void setCertificateAuthorityFileForTesting(const juce::File& caFile)
@@ -209,7 +202,7 @@ juce::String checkAddress(const juce::String& url, const juce::String& redirecte
     if (!https && !http)
         return refusal(url, "only https, or http to a loopback host, is contacted");
     if (isLoopbackOnlyMode() && !qxv::net::isLoopbackLiteral(address.host))
-        return refusal(url, loopbackOnlyRefusal);
+        return refusal(url, "the loopback-only mode contacts loopback addresses only");
     if (http && !qxv::net::isLoopbackHost(address.host))
         return refusal(url, "only https, or http to a loopback host, is contacted");
     if (http && redirectedFrom.isNotEmpty() &&

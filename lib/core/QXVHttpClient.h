@@ -97,10 +97,6 @@ juce::String checkAddress(const juce::String& url, const juce::String& redirecte
 // proxy variables are ignored.
 bool isLoopbackOnlyMode();
 
-// Whether checkAddress refuses the address because the loopback-only mode
-// contacts no other host: no address off the machine can be reached in this run.
-bool isRefusedByLoopbackOnlyMode(const juce::String& url);
-
 // Tests only: a CA bundle to check certificates against instead of the
 // system's store (an empty file name restores the store).
 void setCertificateAuthorityFileForTesting(const juce::File& caFile);

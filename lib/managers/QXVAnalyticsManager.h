@@ -129,8 +129,6 @@ private:
 
     std::once_flag commonOnce;
     CommonProperties common;
-    // Set while the posts fail for want of a connection (shared with the requests in flight).
-    std::shared_ptr<std::atomic<bool>> offlineRun = std::make_shared<std::atomic<bool>>(false);
 
     // The calls other threads hand to the message loop hold a copy of this.
     juce::WeakReference<QXVAnalyticsManager> weakSelf;

@@ -25,7 +25,7 @@ juce::String fromUtf8(const std::string& text)
 } // namespace
 
 QXVEventRequest::QXVEventRequest(QXVProcessorInterface* processorInterface, std::string_view name,
-                                 const nlohmann::json& properties, std::shared_ptr<std::atomic<bool>> offlineRun)
+                                 const nlohmann::json& properties)
     : QXVRequestBase("Event Request", processorInterface), eventName(name)
 {
     poolType = 2;
@@ -38,28 +38,10 @@ QXVEventRequest::QXVEventRequest(QXVProcessorInterface* processorInterface, std:
         this->processorInterface->log() << level << getLogPrefix() << outcome << fromUtf8(eventName)
                                         << " body=" << qxv::json::capForLog(fromUtf8(dumped(properties, 4)));
     };
-    if (offlineRun == nullptr)
-        offlineRun = std::make_shared<std::atomic<bool>>(false);
-    onSuccess = [logOutcome, offlineRun](const QXVRequestResponse&)
-    {
-        offlineRun->store(false);
-        logOutcome(QXVLogLevel::DEBUG, "event post success: name=");
-    };
-    onFailure = [logOutcome, offlineRun](const QXVRequestResponse& response)
-    {
-        const bool unreachable = response.status == QXVRequestStatus::NetworkFailure ||
-                                 (response.status == QXVRequestStatus::Refused && response.addressRefused) ||
-                                 response.httpCode == 503;
-        if (!unreachable)
-        {
-            // The back-end answered (or the event was refused here): a real fault.
-            offlineRun->store(false);
-            logOutcome(QXVLogLevel::ERROR, "event post failure: name=");
-            return;
-        }
-        if (!offlineRun->exchange(true))
-            logOutcome(QXVLogLevel::WARN, "event post failure: name=");
-    };
+    onSuccess = [logOutcome](const QXVRequestResponse&)
+    { logOutcome(QXVLogLevel::DEBUG, "event post success: name="); };
+    onFailure = [logOutcome](const QXVRequestResponse&)
+    { logOutcome(QXVLogLevel::ERROR, "event post failure: name="); };
 
     usePost = true;
     contentType = "application/json";

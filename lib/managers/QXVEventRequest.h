@@ -4,9 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
-#include <memory>
-
 #include <string>
 #include <string_view>
 
@@ -16,17 +13,11 @@ class QXVAccountServiceInterface;
 // (compact, members in byte order) to "/api/v2/events" on the back-end in
 // force, without authorization. Sent once: no retry, no effect on the
 // connection state, no NETWORKING_REQUESTS_STARTED. The outcome is only logged.
-// A post that fails for want of a connection (no connection, a refused address,
-// a 503) is expected offline: the first of a run of them is a WARN line and the
-// rest are not logged until a post is answered again; any other failure (a
-// refused event, another bad status) is an ERROR line.
 class QXVEventRequest : public QXVRequestBase
 {
 public:
-    // offlineRun, shared by the events of one sender: set while such a run lasts.
     QXVEventRequest(QXVProcessorInterface* processorInterface, std::string_view eventName,
-                    const nlohmann::json& properties,
-                    std::shared_ptr<std::atomic<bool>> offlineRun = nullptr);
+                    const nlohmann::json& properties);
 
     bool isBackgroundRequest() override { return true; }
 

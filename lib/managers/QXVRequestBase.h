@@ -45,9 +45,6 @@ struct QXVRequestResponse
     std::optional<juce::String> responseText;
     // The transport's own account of a failure (libcurl's text, a refusal).
     juce::String failureReason;
-    // Refused before anything was sent: the address itself may not be contacted
-    // from here (a policy of the HTTP client, not a fault of this one request).
-    bool addressRefused = false;
 };
 
 // How performRequest does its work.

@@ -28,9 +28,7 @@ QXVLogLevel levelFor(QXVRequestBase& request, const QXVRequestResponse& response
 {
     auto* processor = request.getProcessorInterface();
     auto* manager = processor != nullptr ? processor->getRequestManager() : nullptr;
-    // A refused address is how an unreachable back-end shows on a machine that refuses it.
-    const bool offlineKind = response.status == QXVRequestStatus::NetworkFailure || response.httpCode == 503 ||
-                             (response.status == QXVRequestStatus::Refused && response.addressRefused);
+    const bool offlineKind = response.status == QXVRequestStatus::NetworkFailure || response.httpCode == 503;
     if (manager != nullptr && offlineKind && manager->isConnectionStateKnown() && !manager->isConnected())
         return QXVLogLevel::DEBUG;
     return QXVLogLevel::WARN;

@@ -272,11 +272,6 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
         return;
 
     bool reachable = false;
-    // Refused by the HTTP client before anything was sent: no request can reach
-    // the back-end from here, so an unknown state settles offline (else the
-    // browser waits for ever). It never overrides an answer that showed the
-    // back-end online: that refusal concerns the one request's address.
-    const bool refusedAddress = response.status == QXVRequestStatus::Refused && response.addressRefused;
     switch (response.status)
     {
     case QXVRequestStatus::Success:
@@ -291,8 +286,8 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
         reachable = false;
         break;
     default:
-        // A local failure, a stop or a refused answer says nothing about the back-end.
-        if (response.httpCode != 503 && !refusedAddress)
+        // A local failure, a stop or a refusal says nothing about the back-end.
+        if (response.httpCode != 503)
             return;
         reachable = false;
         break;
@@ -307,8 +302,6 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
     {
         const juce::ScopedLock sl(stateLock);
         if (connectionStateKnown && connected == reachable && !request.forceConnectionStateUpdate)
-            return;
-        if (refusedAddress && connectionStateKnown && connected)
             return;
         connectionStateKnown = true;
         connected = reachable;

@@ -105,7 +105,6 @@ QXVRequestResponse QXVRequestBase::_webStreamAttempt()
         break;
     case qxv::http::Outcome::Refused:
         response.status = QXVRequestStatus::Refused;
-        response.addressRefused = result.exchanges == 0 && qxv::http::isRefusedByLoopbackOnlyMode(exchange.url);
         break;
     case qxv::http::Outcome::Stopped:
         response.status = QXVRequestStatus::EarlyTermination;
@@ -162,11 +161,7 @@ QXVRequestResponse QXVRequestBase::_downloadAttempt()
     case qxv::http::Outcome::Stopped:
         return failureOf(QXVRequestStatus::EarlyTermination);
     case qxv::http::Outcome::Refused:
-    {
-        auto refused = failureOf(QXVRequestStatus::Refused, result.reason);
-        refused.addressRefused = result.exchanges == 0 && qxv::http::isRefusedByLoopbackOnlyMode(exchange.url);
-        return refused;
-    }
+        return failureOf(QXVRequestStatus::Refused, result.reason);
     case qxv::http::Outcome::SinkFailure:
         return failureOf(QXVRequestStatus::FileFailure, result.reason);
     case qxv::http::Outcome::NetworkFailure:

@@ -7,14 +7,12 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "constants/QXVSettingsKeys.h"
 #include "managers/CloudTestSupport.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVSessionInfo.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -300,12 +298,7 @@ TEST(BrowserSearchStateRestoreTest, AHostStateBringsBackTheSixQueriesOfAnotherPr
         change(content->getBrowserSearch<QXVDBPresetPack>());
         first.getStateInformation(state);
     }
-    // The start-up check goes unanswered, so the browser stays undecided: going
-    // local would reset the cloud-only sort, as it does in an offline session.
-    tessaly::test::FakeBackend silent;
-    silent.setHealth(tessaly::test::FakeBackend::Health::stalled);
     TessalyAudioProcessor second;
-    second.getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, silent.baseUrl());
     second.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     runMessageLoopFor(100);
     auto* content = second.getBackendContentManager();

@@ -10,8 +10,6 @@
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVPresetManager.h"
-#include "managers/QXVRequestManager.h"
-#include "managers/QXVBackendContentManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -285,17 +283,6 @@ TEST_F(PluginState, TheSessionTreeIsKeptWithoutAStoredOneAndFollowsTheValueRules
 
 TEST_F(PluginState, StatesFromOtherThreadsAreAppliedBeforeTheCallReturns)
 {
-    // The start-up check settles the browser first (offline in a test run), so
-    // that nothing but the calls below changes the state meanwhile.
-    auto* content = processor.getBackendContentManager();
-    ASSERT_TRUE(dispatchUntil(
-        [&]
-        {
-            return processor.getRequestManager()->isConnectionStateKnown() && content->isCloudModeResolved() &&
-                   !content->isAnySearchBusy();
-        },
-        5000));
-    runMessageLoopFor(50);
     synthState(processor).setProperty("Marker", "threaded", nullptr);
     const auto blob = stateOf(processor);
     synthState(processor).removeProperty("Marker", nullptr);

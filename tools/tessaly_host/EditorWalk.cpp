@@ -622,25 +622,27 @@ private:
         stream.setPosition(start);
         juce::StringArray lines;
         lines.addLines(stream.readEntireStreamAsString());
-        // "[time][tag][LEVEL] text". The host lets the plug-in reach no back-end: its
-        // analytics posts fail as offline ones do (one WARN line, then silence), so
-        // every ERROR line is a fault.
-        juce::StringArray found;
-        int offlinePosts = 0;
+        // "[time][tag][LEVEL] text", the header repeated on each line of one entry. The
+        // host lets the plug-in reach no back-end, so its analytics posts fail; those
+        // entries are counted apart.
+        const auto headerOf = [](const juce::String& line)
+        { return line.upToFirstOccurrenceOf("] ", true, false); };
+        juce::StringArray unreachable;
         for (const auto& line : lines)
-        {
-            if (line.contains("][ERROR]") || line.contains("JUCE Assertion failure"))
+            if (line.contains("][ERROR]") && line.contains("event post failure: name="))
+                unreachable.addIfNotAlreadyThere(headerOf(line));
+        juce::StringArray found;
+        for (const auto& line : lines)
+            if ((line.contains("][ERROR]") && !unreachable.contains(headerOf(line))) ||
+                line.contains("JUCE Assertion failure"))
                 found.add(line.trim());
-            if (line.contains("][WARN ]") && line.contains("event post failure: name="))
-                ++offlinePosts;
-        }
         report.expect(found.isEmpty(), "editor-walk.log",
                       (found.isEmpty()
                            ? juce::String(lines.size()) + " lines written during the walk, no ERROR"
                            : juce::String(found.size()) +
                                  " ERROR lines: " + found.joinIntoString(" | ").substring(0, 2000)) +
-                          " (" + juce::String(offlinePosts) +
-                          " WARN lines of failed analytics posts: no back-end is reachable from this host)");
+                          " (" + juce::String(unreachable.size()) +
+                          " failed analytics posts: no back-end is reachable from this host)");
     }
 
     juce::AudioPluginInstance& plugin;

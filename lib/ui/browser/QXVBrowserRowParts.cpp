@@ -504,20 +504,9 @@ template <typename R> void QXVBrowserFavorite<R>::_toggleFavorite(bool set)
     markKnown = true;
     show(set);
     auto* processorInterface = getProcessorInterface();
-    // Written on a job: the click never waits for the database lock. A change
-    // that did not land puts the mark back, unless something newer was shown since.
-    const int generation = readGeneration;
-    juce::Component::SafePointer<QXVBrowserFavorite> self(this);
     if (auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr)
         if (auto* favorites = database->getFavorites())
-            favorites->setFavoriteInJob(record, set, true,
-                                        [self, generation, set](bool stored)
-                                        {
-                                            if (stored || self == nullptr || self->readGeneration != generation)
-                                                return;
-                                            self->show(!set);
-                                            self->refresh();
-                                        });
+            favorites->setFavorite(record, set, true);
     if (set)
         track(processorInterface, "favorite_content",
               {{"id", record.uuid},

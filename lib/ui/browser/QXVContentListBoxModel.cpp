@@ -209,25 +209,9 @@ template <typename T> void QXVContentListBoxModel<T>::toggleFavourite(int row)
         return;
     const T record = *found; // the setter's announcement may replace the rows
     const bool wasFavourite = isRowFavourite(row);
-    // Shown at once; the refresh that follows the setter's announcement reads
-    // the stored state. The write runs on a job (the click never waits for the
-    // database lock); one that did not land puts the row's heart back.
+    // Shown at once; the refresh that follows the setter's announcement reads the stored state.
     rowFavourites[static_cast<size_t>(row)] = !wasFavourite;
-    if (auto* shown = listBox.getComponentForRowIfOnscreen(row))
-        if (auto* content = dynamic_cast<QXVPopupContentRow*>(shown->getCustomComponent()))
-            content->favouriteButton->setToggleState(!wasFavourite, juce::dontSendNotification);
-    favourites->setFavoriteInJob<T>(record, !wasFavourite, true,
-                                    [this, token = std::weak_ptr<bool>(alive), uuid = record.uuid,
-                                     wasFavourite](bool stored)
-                                    {
-                                        if (stored || token.expired())
-                                            return;
-                                        for (size_t i = 0; i < rows.size() && i < rowFavourites.size(); ++i)
-                                            if (rows[i].uuid == uuid)
-                                                rowFavourites[i] = wasFavourite;
-                                        listBox.updateContent();
-                                        listBox.repaint();
-                                    });
+    favourites->setFavorite<T>(record, !wasFavourite, true);
     if (wasFavourite)
         return;
     if (auto* analytics = processorInterface->getAnalyticsManager())

@@ -102,9 +102,6 @@ public:
 private:
     void toggleFavourite(int row);
     bool isConnected() const;
-
-    // Lets a favourite write that lands later know whether the model still lives.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 extern template class QXVContentListBoxModel<QXVDBPreset>;

@@ -3,7 +3,6 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/QXVSessionInfo.h"
-#include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
@@ -238,22 +237,20 @@ template <typename T> void QXVContentView<T>::_refreshListFromSearch(bool result
                 list.deselectAndScrollToTop();
             if (list.shownQuery.pack.isNotEmpty())
             {
-                const auto packId = list.shownQuery.pack.toStdString();
-                // Until the read lands, what the page's own rows say of their pack.
-                if (list.headerEntry.pack.uuid != packId)
-                    for (const auto& entry : list.records)
-                        if (entry.pack.uuid == packId)
-                        {
-                            list.headerEntry.pack = entry.pack;
-                            list.headerEntry.author = entry.author;
-                            break;
-                        }
+                auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+                auto* records = database != nullptr ? database->getRecords() : nullptr;
+                Pack pack;
+                if (records != nullptr && records->template getRecord<Pack>(list.shownQuery.pack.toStdString(), pack))
+                {
+                    list.headerEntry.pack = pack;
+                    typename QXVContentKind<T>::Author author;
+                    if (records->template getRecord<typename QXVContentKind<T>::Author>(pack.author_id, author))
+                        list.headerEntry.author = author;
+                }
                 list.setRowState(0, 2, false);
-                _readPackHeader(packId);
             }
             else
             {
-                ++headerReadGeneration; // an unanswered read of an earlier pack is dropped
                 list.headerEntry = {};
             }
         }
@@ -270,52 +267,6 @@ template <typename T> void QXVContentView<T>::_refreshListFromSearch(bool result
     box.updateContent();
     if (!list.restoreScrollPosition())
         list.saveScrollPosition();
-}
-
-template <typename T> void QXVContentView<T>::_readPackHeader(const std::string& packId)
-{
-    // The pack and its author are read in a job: the message thread never
-    // waits for the database lock (a rebuild may hold it for seconds).
-    const int generation = ++headerReadGeneration;
-    auto* processorInterface = getProcessorInterface();
-    auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr;
-    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
-    if (pools == nullptr || database == nullptr)
-        return;
-    using Author = typename QXVContentKind<T>::Author;
-    juce::Component::SafePointer<QXVContentView> self(this);
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
-                      "Browser Pack Header",
-                      [database, packId, self, generation]
-                      {
-                          auto* records = database->getRecords();
-                          Pack pack;
-                          Author author;
-                          const bool packFound =
-                              records != nullptr && records->template getRecord<Pack>(packId, pack);
-                          const bool authorFound =
-                              packFound && records->template getRecord<Author>(pack.author_id, author);
-                          juce::MessageManager::callAsync(
-                              [self, generation, packId, packFound, authorFound, pack, author]
-                              {
-                                  if (self == nullptr || self->headerReadGeneration != generation)
-                                      return;
-                                  auto& list = *self->contentList;
-                                  if (list.shownQuery.pack.toStdString() != packId)
-                                      return;
-                                  ++self->headerReadsApplied;
-                                  if (!packFound)
-                                      return;
-                                  list.headerEntry.pack = pack;
-                                  if (authorFound)
-                                      list.headerEntry.author = author;
-                                  auto& box = list.getListBox();
-                                  box.updateContent();
-                                  box.repaint();
-                              });
-                      },
-                      0),
-                  {}, {});
 }
 
 template <typename T> void QXVContentView<T>::refreshBarsOnce()

@@ -47,8 +47,6 @@ public:
     // The browser shows the view: its bar and visibility brought up to date.
     void refresh();
     int getRefreshCount() const noexcept { return refreshCount; }
-    // In-pack header reads of the pack and its author that came back (tests).
-    int getHeaderReadsApplied() const noexcept { return headerReadsApplied; }
 
     // Starts the shown list's search when its query changed, while the view
     // and its parent are visible.
@@ -74,8 +72,6 @@ private:
     // The parent (the Explore page) shown again: the shown list's search runs when dirty.
     void componentVisibilityChanged(juce::Component& component) override;
     void refreshBarsOnce();
-    // Reads the in-pack header's pack and author in a job and shows them.
-    void _readPackHeader(const std::string& packId);
     // Suspends the frame callbacks below the view while it or its parent is hidden.
     void followFrameCallbacks();
 
@@ -92,8 +88,6 @@ private:
     bool packsShown = false;
     bool barsRefreshedForMode = false;
     int refreshCount = 0;
-    int headerReadGeneration = 0;
-    int headerReadsApplied = 0;
 };
 
 extern template class QXVContentView<QXVDBSample>;

@@ -467,9 +467,6 @@ void QXVTessalyPlayView::refreshFavourite()
         favouriteButton->setToggleState(false, juce::dontSendNotification);
         return;
     }
-    // A click's change still on its way keeps the heart as the click set it.
-    if (favouriteWritesPending > 0 && pendingFavouriteUuid == presetRecord.uuid)
-        return;
     // The heart keeps what it shows while the database's lock is taken.
     const juce::ScopedTryLock held(favourites->getAccess()->getLock());
     if (!held.isLocked())
@@ -491,34 +488,8 @@ void QXVTessalyPlayView::favouriteClicked()
     if (favourites == nullptr)
         return;
     const auto record = presetRecord; // the service may post and the view refresh meanwhile
-    // The click never reads or writes the database here (a rebuild may hold
-    // its lock for seconds): it goes from what the heart shows. A user
-    // preset's heart changes at once; a factory mark counts once the back-end
-    // accepted it, so that heart follows the database when the change lands.
-    const bool wasFavourite = favouriteButton->getToggleState();
-    const bool wanted = !wasFavourite;
-    const bool optimistic = !record.factory;
-    if (optimistic)
-    {
-        favouriteButton->setToggleState(wanted, juce::dontSendNotification);
-        ++favouriteWritesPending;
-        pendingFavouriteUuid = record.uuid;
-    }
-    juce::Component::SafePointer<QXVTessalyPlayView> self(this);
-    favourites->setFavoriteInJob<QXVDBPreset>(
-        record, wanted, true,
-        [self, uuid = record.uuid, wanted, optimistic](bool stored)
-        {
-            if (self == nullptr)
-                return;
-            if (optimistic && self->favouriteWritesPending > 0)
-                --self->favouriteWritesPending;
-            if (self->presetRecord.uuid != uuid || self->favouriteWritesPending > 0)
-                return; // another preset is shown, or a later click owns the heart
-            if (!stored)
-                self->favouriteButton->setToggleState(!wanted, juce::dontSendNotification);
-            self->refreshFavourite();
-        });
+    const bool wasFavourite = favourites->isFavorite(record);
+    favourites->setFavorite<QXVDBPreset>(record, !wasFavourite, true);
     if (!wasFavourite)
         if (auto* analytics = processor->getAnalyticsManager())
             analytics->postEvent("favorite_content",
@@ -527,6 +498,7 @@ void QXVTessalyPlayView::favouriteClicked()
                                              {"content_type", record.taggable_type},
                                              {"source", "playview"}}
                                      .json);
+    refreshFavourite();
     if (auto* bus = processor->getMessageManager())
         bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, presetKind, fromUtf8(record.uuid), {}, {});
 }

@@ -107,9 +107,6 @@ private:
     // Reads again what the database's lock kept from the view.
     QXVOneShotTimer lookupRetry;
     bool packFromState = false; // the pack shown is not yet read from the database
-    // Heart clicks of a user preset whose writes have not landed yet, and that preset.
-    int favouriteWritesPending = 0;
-    std::string pendingFavouriteUuid;
 
     // What the cover loaded last came from.
     struct LoadedArt

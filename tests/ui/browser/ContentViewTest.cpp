@@ -30,22 +30,16 @@ protected:
     using Pack = typename QXVContentKind<T>::Pack;
     static constexpr int kind = QXVContentKind<T>::family;
 
-    // The browser mode stays undecided unless a test connects (the start-up
-    // check goes unanswered): searches then only wait, and the answers a test
-    // hands its searches are all they get.
-    ContentViewTest()
-    {
-        fake.setHealth(tessaly::test::FakeBackend::Health::stalled);
-        processor.getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
-        runMessageLoopFor(20);
-    }
+    // The browser mode stays undecided unless a test connects: searches then
+    // only wait, and the answers a test hands its searches are all they get.
+    ContentViewTest() { runMessageLoopFor(20); }
 
     // A back-end that answers 503: the connection state is known (lost), the
     // mode local, and searches run on the empty library and end.
     void connectLocally()
     {
-        fake.setHealth(tessaly::test::FakeBackend::Health::unavailable);
         fake.setFallback(tessaly::test::FakeAnswer::withStatus(503));
+        processor.getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
         processor.getBackendContentManager()->enterCloudMode();
         ASSERT_TRUE(dispatchUntil(
             [&]
@@ -309,8 +303,7 @@ TYPED_TEST(ContentViewTest, AQueryNamingAPackShowsTheContentListWithThePackInIts
     ASSERT_TRUE(dispatchUntil([&] { return !view->isPacksShown(); }, 2000)) << "the content list is shown";
     this->template answer<T>(3, 1, 1);
     auto& list = view->getContentList();
-    // The pack and its author are read in a job.
-    EXPECT_TRUE(dispatchUntil([&] { return list.headerEntry.pack.name == "Glass Rooms"; }, 2000));
+    EXPECT_EQ(list.headerEntry.pack.name, "Glass Rooms");
     EXPECT_EQ(list.headerEntry.author.name, "Orla Finch");
     EXPECT_EQ(list.getRowState(0), 2);
     EXPECT_EQ(list.getRowHeight(0), 244);

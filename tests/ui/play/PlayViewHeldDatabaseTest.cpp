@@ -11,7 +11,6 @@
 #include "managers/database_manager/QXVDatabaseAccess.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
-#include "support/HeldDatabase.h"
 #include "support/MessageLoop.h"
 #include "support/PlayViewFixtures.h"
 #include "ui/play/QXVTessalyPlayView.h"
@@ -27,7 +26,6 @@
 using namespace tessaly::test::ui;
 using namespace tessaly::test::playview;
 using tessaly::test::dispatchUntil;
-using tessaly::test::HeldDatabase;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
 using tessaly::test::waitUntilNoJobs;
@@ -37,6 +35,57 @@ namespace
 const std::string packUuid = "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d";
 const std::string bassUuid = "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9";
 const std::string keysUuid = "6f7a8b9c-0d1e-4f2a-b3c4-d5e6f7a8b9c0";
+
+// Another thread holds the database busy until released: the access lock,
+// and a write transaction on a connection of its own (when the database is a
+// file).
+class HeldDatabase
+{
+public:
+    explicit HeldDatabase(QXVDatabaseManager& database)
+    {
+        auto& lock = database.getAccess().getLock();
+        const auto path = database.getDatabasePath();
+        std::promise<void> taken;
+        auto takenFuture = taken.get_future();
+        thread = std::thread(
+            [this, &lock, &taken, path, letGoFuture = letGo.get_future()]
+            {
+                sqlite3* connection = nullptr;
+                if (path.isNotEmpty() && path != ":memory:" &&
+                    sqlite3_open_v2(path.toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+                    writing = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                {
+                    const juce::ScopedLock held(lock);
+                    taken.set_value();
+                    letGoFuture.wait_for(std::chrono::seconds(20));
+                    released = true;
+                }
+                if (connection != nullptr)
+                {
+                    if (writing)
+                        sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+                    sqlite3_close(connection);
+                }
+            });
+        takenFuture.wait();
+    }
+    ~HeldDatabase() { release(); }
+    bool wasReleased() const noexcept { return released.load(); }
+    bool isWriting() const noexcept { return writing.load(); }
+    void release()
+    {
+        if (!thread.joinable())
+            return;
+        letGo.set_value();
+        thread.join();
+    }
+
+private:
+    std::promise<void> letGo;
+    std::atomic<bool> released{false}, writing{false};
+    std::thread thread;
+};
 
 class PlayViewHeldDatabaseTest : public ::testing::Test
 {
@@ -159,40 +208,6 @@ TEST_F(PlayViewHeldDatabaseTest, TheStatesRecordStandsInUntilTheDatabaseAnswers)
         // Without a held lock a layout reads at once and starts no retry.
         view->setBounds(0, 0, 1099, 720);
         EXPECT_FALSE(view->isWaitingForTheDatabase());
-    }
-}
-// A heart click never waits for the lock: the user preset's heart changes at
-// once and the mark is written once the lock is free.
-TEST_F(PlayViewHeldDatabaseTest, AHeartClickReturnsAtOnceAndTheMarkLandsOnceTheLockIsFree)
-{
-    const std::string userUuid = "7a8b9c0d-1e2f-4a3b-8c4d-e5f6a7b8c9d0";
-    const auto record = addPreset(pi(), userUuid, "Warm Pad", "USER", false);
-    setLoadedPreset(pi(), juce::String(userUuid), "Warm Pad");
-    QXVTessalyPlayView view(pi());
-    view.setBounds(0, 0, 1100, 720);
-    runMessageLoopFor(20);
-    ASSERT_EQ(view.getPresetRecord().uuid, userUuid);
-    auto& heart = view.getFavouriteButton();
-
-    for (const bool adding : {true, false})
-    {
-        SCOPED_TRACE(adding ? "add" : "remove");
-        ASSERT_EQ(heart.getToggleState(), !adding);
-        HeldDatabase held(database());
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        heart.triggerClick();
-        runMessageLoopFor(30);
-        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
-        ASSERT_FALSE(held.wasReleased()) << "the click waited for the database lock";
-        EXPECT_EQ(heart.getToggleState(), adding) << "shown at once";
-        runMessageLoopFor(300); // longer than a retry: the heart still shows the click
-        EXPECT_EQ(heart.getToggleState(), adding);
-
-        held.release();
-        ASSERT_TRUE(waitUntilNoJobs(*pi()->getThreadPoolManager(), 5000));
-        runMessageLoopFor(50);
-        EXPECT_EQ(favourites().isFavorite(record), adding) << "the write landed";
-        EXPECT_EQ(heart.getToggleState(), adding);
     }
 }
 } // namespace

@@ -5,7 +5,6 @@
 
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVRequestManager.h"
 #include "support/HostSimulator.h"
 #include "support/UiDriver.h"
 #include "ui/browser/QXVBrowserView.h"
@@ -129,32 +128,39 @@ std::string listed(const std::map<std::string, int>& found)
 }
 } // namespace
 
-// Pages without a visualiser repaint nothing at all. On the Explore page the
-// test run's back-end is never reached: the connection settles offline, the
-// local library shows and no tab's spinner turns or holds a frame callback.
-// The Play page's pad animates within its own bounds.
+// Pages without a visualiser repaint nothing at all. The Explore page here
+// spins its loading animation (the test run's back-end is never reached, so
+// the connection stays unknown): only the spinner's own area repaints, the
+// spinner paints opaque over its picture of the bar beneath, and the other
+// browser tabs' spinners hold no frame callback. The Play page's pad animates
+// within its own bounds.
 TEST_F(EditorIdleOnScreen, AnUntouchedPageRepaintsNothingBeyondWhatAnimates)
 {
     const char* const names[] = {"engine", "effects", "explore", "play"};
     for (int page : {0, 1, 2, 3})
     {
         SCOPED_TRACE(names[page]);
-        if (page == 2)
-            ASSERT_TRUE(dispatchUntil(
-                [&] { return instance.processor->getRequestManager()->isConnectionStateKnown(); }, 5000));
         showPage(page);
         const auto areas = idleRepaints();
         juce::Rectangle<int> allowed;
         if (page == 2)
         {
             auto& browser = main->getBrowserView();
-            for (auto* spinner : {&browser.getSoundsView().getLoadingAnimation(),
-                                  &browser.getWavetablesView().getLoadingAnimation(),
-                                  &browser.getPresetsView().getLoadingAnimation()})
-            {
-                EXPECT_FALSE(spinner->isShowing()) << "the offline library shows instead";
-                EXPECT_EQ(spinner->getVBlankAttachment(), nullptr) << "no spinner runs frames";
-            }
+            QXVLoadingAnimation* spinners[] = {&browser.getSoundsView().getLoadingAnimation(),
+                                               &browser.getWavetablesView().getLoadingAnimation(),
+                                               &browser.getPresetsView().getLoadingAnimation()};
+            QXVLoadingAnimation* shown = nullptr;
+            for (auto* spinner : spinners)
+                if (spinner->isShowing())
+                    shown = spinner;
+                else
+                    EXPECT_EQ(spinner->getVBlankAttachment(), nullptr) << "a hidden tab's spinner runs no frames";
+            ASSERT_NE(shown, nullptr) << "the shown tab spins: its search is never answered here";
+            EXPECT_TRUE(shown->hasBackdrop());
+            EXPECT_TRUE(shown->isOpaque());
+            EXPECT_EQ(shown->getNumBackdropsTaken(), 1) << "the picture is taken once";
+            allowed = editor->getLocalArea(shown, shown->getLocalBounds());
+            EXPECT_GT(static_cast<int>(areas.size()), 20) << "the spinner spins";
         }
         if (page == 3)
         {

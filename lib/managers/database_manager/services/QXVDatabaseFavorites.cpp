@@ -4,7 +4,6 @@
 #include "core/QXVUtf8.h"
 #include "managers/QXVBrowserFavoriteRequest.h"
 #include "managers/QXVMessageManager.h"
-#include "managers/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 
 std::uint64_t QXVFavoriteChangeOrder::begin(const Key& key)
@@ -87,7 +86,7 @@ template <typename T> void QXVDatabaseFavorites::setFavorite(const T& record, bo
     writeAndAnnounce(record, change);
 }
 
-template <typename T> bool QXVDatabaseFavorites::_writeFavoriteRecord(const T& record, bool favorite)
+template <typename T> void QXVDatabaseFavorites::_writeFavoriteRecord(const T& record, bool favorite)
 {
     if (favorite)
     {
@@ -96,77 +95,16 @@ template <typename T> bool QXVDatabaseFavorites::_writeFavoriteRecord(const T& r
         row.taggable_type = record.taggable_type;
         row.needs_sync = false;
         if (access->refuseUnstorable(row))
-            return false;
-        return static_cast<bool>(access->safeOperation([&] { access->storage().replace(row); }));
+            return;
+        access->safeOperation([&] { access->storage().replace(row); });
+        return;
     }
-    return static_cast<bool>(access->safeOperation(
+    access->safeOperation(
         [&]
         {
             access->storage().removeWhere<QXVDBFavorite>("WHERE taggable_uuid = ? AND taggable_type = ?"_sql,
                                                          {record.uuid, record.taggable_type});
-        }));
-}
-
-template <typename T>
-void QXVDatabaseFavorites::setFavoriteInJob(const T& record, bool favorite, bool sendRequest, Landed landed)
-{
-    auto* processorInterface = processor;
-    auto* favorites = this;
-    const auto uuidText = stringFromUntrustedUtf8(record.uuid);
-    // Where the outcome is known (a pool thread): a failure is logged, and the
-    // caller hears of the outcome on the message thread.
-    const auto report = [processorInterface, landed, uuidText, favorite](bool stored, const char* why)
-    {
-        if (!stored && processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::WARN << "Favourite change not stored (" << why
-                                      << "): uuid=" << uuidText << " favorite=" << (favorite ? "1" : "0");
-        if (landed)
-            juce::MessageManager::callAsync([landed, stored] { landed(stored); });
-    };
-    // Writes unless a later change was stored already; a write (also a failed
-    // one, so listeners read the true state again) is announced.
-    const auto writeAndAnnounce = [processorInterface, favorites, favorite, report](
-                                      const T& target, const QXVPendingFavoriteChange& change)
-    {
-        bool stored = true;
-        const bool ran = change.order->applyIfLatest(
-            change.key, change.change, [&] { stored = favorites->_writeFavoriteRecord(target, favorite); });
-        if (ran && processorInterface != nullptr)
-            if (auto* bus = processorInterface->getMessageManager())
-                bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, QXVContentKind<T>::family,
-                                 stringFromUntrustedUtf8(target.uuid), {}, {});
-        report(stored, "the database write failed");
-    };
-    const QXVFavoriteChangeOrder::Key key{record.uuid, record.taggable_type};
-    // Numbered now, in the order the changes were asked for.
-    auto change = std::make_shared<const QXVPendingFavoriteChange>(changeOrder, key);
-
-    if (sendRequest && record.factory)
-    {
-        auto* requests = processor != nullptr ? processor->getRequestManager() : nullptr;
-        if (requests == nullptr)
-        {
-            report(false, "no request manager");
-            return;
-        }
-        auto request =
-            std::make_shared<QXVBrowserFavoriteRequest<T>>(processor, uuidText, favorite);
-        request->onSuccess = [writeAndAnnounce, copy = record, change](const QXVRequestResponse&)
-        { writeAndAnnounce(copy, *change); };
-        request->onFailure = [report](const QXVRequestResponse&) { report(false, "the back-end did not accept it"); };
-        requests->addRequest(request);
-        return;
-    }
-    auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
-    if (pools == nullptr)
-    {
-        report(false, "no thread pools");
-        return;
-    }
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
-                      "Favourite Write", [writeAndAnnounce, copy = record, change]
-                      { writeAndAnnounce(copy, *change); }, 0),
-                  {}, {});
+        });
 }
 
 template <typename T> bool QXVDatabaseFavorites::isFavorite(const T& record)
@@ -210,8 +148,7 @@ template <typename T> std::optional<std::vector<T>> QXVDatabaseFavorites::getUns
 
 #define QXV_FAVORITES(T)                                                                                     \
     template void QXVDatabaseFavorites::setFavorite<T>(const T&, bool, bool);                                \
-    template bool QXVDatabaseFavorites::_writeFavoriteRecord<T>(const T&, bool);                             \
-    template void QXVDatabaseFavorites::setFavoriteInJob<T>(const T&, bool, bool, Landed);                   \
+    template void QXVDatabaseFavorites::_writeFavoriteRecord<T>(const T&, bool);                             \
     template void QXVDatabaseFavorites::markFavoriteSynced<T>(const T&);                                     \
     template bool QXVDatabaseFavorites::isFavorite<T>(const T&);                                             \
     template std::optional<std::vector<T>> QXVDatabaseFavorites::getUnsyncedFavorites<T>();

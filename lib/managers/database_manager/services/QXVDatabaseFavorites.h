@@ -3,7 +3,6 @@
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,22 +69,12 @@ public:
     // for wins: an accepted answer that arrives after a later change was
     // stored writes nothing and posts nothing.
     template <typename T> void setFavorite(const T& record, bool favorite, bool sendRequest);
-    // What a click does: the same change, but nothing of it runs on the
-    // caller's thread, so a click never waits for the database lock. The write
-    // is queued on a job (a factory record's request goes out as above), and
-    // `landed` then runs on the message thread with whether the record holds
-    // the asked-for state; false (a failed write, a refused request) is logged,
-    // and the caller puts its toggle back. A change overtaken by a later one
-    // of the same record lands as true: the later change owns the toggle.
-    using Landed = std::function<void(bool stored)>;
-    template <typename T> void setFavoriteInJob(const T& record, bool favorite, bool sendRequest, Landed landed);
     // Whether the record has a favourite row (false when the read fails).
     template <typename T> bool isFavorite(const T& record);
     // The uuids of every favourite of a kind word, in one read (empty after a failure).
     std::vector<std::string> getFavoriteUuids(const std::string& taggableType);
     // true: the row (needs_sync 0) is written; false: the record's rows are deleted.
-    // Returns whether the write succeeded.
-    template <typename T> bool _writeFavoriteRecord(const T& record, bool favorite);
+    template <typename T> void _writeFavoriteRecord(const T& record, bool favorite);
     // needs_sync 0 for the record's row, then one INFO line (written also when the update failed).
     template <typename T> void markFavoriteSynced(const T& record);
     // Records of kind T whose favourite row still needs syncing (uuid and kind
