@@ -38,6 +38,26 @@ struct Panel : juce::Component
     }
 };
 
+// A routed knob of the editor's size on such a panel, as a panel holds it.
+struct KnobOnPanel
+{
+    KnobOnPanel(TessalyAudioProcessor& processor, int parameterIndex) : container(&processor)
+    {
+        panel.setBounds(0, 0, 120, 110);
+        container.setStyle(5);
+        container.attachToParameter(parameterIndex);
+        container.setTopLeftPosition(16, 16);
+        panel.addAndMakeVisible(container);
+    }
+    QXVRotaryModulationRings& rings()
+    {
+        return *dynamic_cast<QXVRotaryKnobLayerGroup&>(*container.getKnob().getLayerGroup()).rings;
+    }
+
+    Panel panel;
+    QXVKnobContainer container;
+};
+
 void BM_ModulationRingFrame(benchmark::State& state)
 {
     tessaly::test::ScopedTestFolders folders;
@@ -51,16 +71,11 @@ void BM_ModulationRingFrame(benchmark::State& state)
             index = p;
     modulation.addModulation(index, 6, true);
     modulation.setModAmount(index, 6, 0.3f);
-    Panel panel;
-    panel.setBounds(0, 0, 120, 110);
-    QXVKnobContainer container(&processor);
-    container.setStyle(5);
-    container.attachToParameter(index);
-    container.setTopLeftPosition(16, 16);
-    panel.addAndMakeVisible(container);
-    auto& group = dynamic_cast<QXVRotaryKnobLayerGroup&>(*container.getKnob().getLayerGroup());
-    group.rings->setOpaque(state.range(1) != 0);
-    const auto area = panel.getLocalArea(group.rings, group.rings->getLocalBounds());
+    KnobOnPanel knob(processor, index);
+    auto& panel = knob.panel;
+    auto& rings = knob.rings();
+    rings.setOpaque(state.range(1) != 0);
+    const auto area = panel.getLocalArea(&rings, rings.getLocalBounds());
     timePaintBesideFill(state, panel.getWidth(), panel.getHeight(),
                         [&](juce::Graphics& g)
                         {
@@ -98,14 +113,9 @@ void BM_ModulationRingLiveFrame(benchmark::State& state)
         return;
     }
     auto& sum = node->parameterHandler->modulationSums[row];
-    Panel panel;
-    panel.setBounds(0, 0, 120, 110);
-    QXVKnobContainer container(&processor);
-    container.setStyle(5);
-    container.attachToParameter(index);
-    container.setTopLeftPosition(16, 16);
-    panel.addAndMakeVisible(container);
-    auto& rings = *dynamic_cast<QXVRotaryKnobLayerGroup&>(*container.getKnob().getLayerGroup()).rings;
+    KnobOnPanel knob(processor, index);
+    auto& panel = knob.panel;
+    auto& rings = knob.rings();
     const bool partial = state.range(1) != 0;
     const auto whole = panel.getLocalArea(&rings, rings.getLocalBounds());
     int frame = 0;

@@ -43,16 +43,26 @@ void animate(TessalyAudioProcessor& processor, QXVModResponse& preview, int k)
     preview.vBlankCallback(0.0);
 }
 
+// The toolbar's row of nine tiles, 1000 x 60, each showing its slot.
+struct NinePreviewRow
+{
+    explicit NinePreviewRow(TessalyAudioProcessor& processor) : row(&processor, 9, QXVMultiModDisplayConfig{})
+    {
+        for (int i = 0; i < 9; ++i)
+            row.setDisplayGroup(i, i);
+        row.setSize(1000, 60);
+        row.setVisible(true);
+    }
+    QXVMultiModDisplay row;
+};
+
 void BM_MultiModDisplayPaint(benchmark::State& state)
 {
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     processor.prepareToPlay(48000.0, 512); // the level histories get their rings
-    QXVMultiModDisplay row(&processor, 9, QXVMultiModDisplayConfig{});
-    for (int i = 0; i < 9; ++i)
-        row.setDisplayGroup(i, i);
-    row.setSize(1000, 60);
-    row.setVisible(true);
+    NinePreviewRow nine(processor);
+    auto& row = nine.row;
     for (int i = 0; i < 9; ++i)
         animate(processor, row.getDisplay(i).getPreview(), row.getDisplay(i).getModulator());
     timePaintBesideFill(state, 1000, 60, [&](juce::Graphics& g) { row.paintEntireComponent(g, true); });
@@ -82,11 +92,8 @@ void BM_MultiModDisplayFrame(benchmark::State& state)
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     processor.prepareToPlay(48000.0, 512);
-    QXVMultiModDisplay row(&processor, 9, QXVMultiModDisplayConfig{});
-    for (int i = 0; i < 9; ++i)
-        row.setDisplayGroup(i, i);
-    row.setSize(1000, 60);
-    row.setVisible(true);
+    NinePreviewRow nine(processor);
+    auto& row = nine.row;
     juce::RectangleList<int> dirty;
     for (int i = 0; i < 9; ++i)
     {
@@ -115,11 +122,8 @@ void BM_MultiModDisplayMovingFrame(benchmark::State& state)
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     processor.prepareToPlay(48000.0, 512);
-    QXVMultiModDisplay row(&processor, 9, QXVMultiModDisplayConfig{});
-    for (int i = 0; i < 9; ++i)
-        row.setDisplayGroup(i, i);
-    row.setSize(1000, 60);
-    row.setVisible(true);
+    NinePreviewRow nine(processor);
+    auto& row = nine.row;
     juce::RectangleList<int> dirty;
     std::vector<QXVProcessorNodeBase*> nodes;
     for (int i = 0; i < 9; ++i)

@@ -18,8 +18,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
-#include <new>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace
