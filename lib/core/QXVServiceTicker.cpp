@@ -121,8 +121,11 @@ class QXVServiceTicker::Ticker final : private juce::Timer, private juce::Delete
 public:
     // Made on first use and deleted with the framework's shutdown (a plug-in's
     // last instance going, or its module unloading), so that nothing of it
-    // outlives the module; a duty stopped after that finds a fresh, empty one.
+    // outlives the module. A duty started after that makes a fresh one; a duty
+    // stopped after that (a static torn down as the process ends) makes none,
+    // since a ticker made then would start its thread during exit and never go.
     static Ticker& get() { return *getInstance(); }
+    static Ticker* getIfAlive() { return getInstanceWithoutCreating(); }
 
     Ticker()
     {
@@ -135,6 +138,13 @@ public:
         waker.stop();
         resting.store(false);
         stopTimer();
+        {
+            // Duties still registered are no longer served: their stop() finds nothing to leave.
+            const std::lock_guard<std::mutex> guard(lock);
+            for (auto* duty : duties)
+                duty->running.store(false, std::memory_order_release);
+            duties.clear();
+        }
         clearSingletonInstance();
     }
 
@@ -379,7 +389,10 @@ void QXVServiceTicker::Duty::start()
 
 void QXVServiceTicker::Duty::stop()
 {
-    Ticker::get().remove(*this);
+    if (auto* ticker = Ticker::getIfAlive())
+        ticker->remove(*this);
+    else
+        running.store(false, std::memory_order_release);
 }
 
 void QXVServiceTicker::Duty::wake() noexcept
@@ -389,8 +402,8 @@ void QXVServiceTicker::Duty::wake() noexcept
     // sees the flag, while it rests the waker thread asks for a tick at once.
     if (QXVRealtimeScope::isActive())
         signalIfResting();
-    else
-        Ticker::get().wake(*this);
+    else if (auto* ticker = Ticker::getIfAlive())
+        ticker->wake(*this);
 }
 
 void QXVServiceTicker::noteActivity() noexcept
@@ -412,6 +425,16 @@ int QXVServiceTicker::getNumDuties()
 int QXVServiceTicker::getCurrentIntervalMs()
 {
     return Ticker::get().getInterval();
+}
+
+bool QXVServiceTicker::existsForTesting()
+{
+    return Ticker::getIfAlive() != nullptr;
+}
+
+void QXVServiceTicker::shutDownForTesting()
+{
+    delete Ticker::getIfAlive();
 }
 
 void QXVServiceTicker::tickNowForTesting()

@@ -68,6 +68,10 @@ public:
     static int getNumDuties();
     // The interval the ticker waits now (0: stopped, no duty).
     static int getCurrentIntervalMs();
+    // Whether the process's ticker exists now, and deleting it as the
+    // framework's shutdown does (tests).
+    static bool existsForTesting();
+    static void shutDownForTesting();
     // Runs one tick now, as the timer would (tests).
     static void tickNowForTesting();
     // The clock the ticker reads, in ms (tests; null: the real one).

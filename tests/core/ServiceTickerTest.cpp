@@ -277,3 +277,27 @@ TEST_F(ServiceTicker, StopWaitsForACallInProgressAndADutyMayEndItselfInItsCall)
     EXPECT_EQ(calls, 1);
 }
 } // namespace
+
+// The framework's shutdown deletes the ticker while duties may still be held
+// (by statics that go only as the process ends). Those stop without making a
+// ticker again, which would start its thread during exit; a duty started
+// afterwards (the plug-in loaded again) gets a fresh ticker that serves it.
+TEST_F(ServiceTicker, AfterShutdownStoppingMakesNoTickerAndStartingMakesAFreshOne)
+{
+    auto held = std::make_unique<CountingDuty>(10);
+    ASSERT_TRUE(held->duty.isRunning());
+    QXVServiceTicker::shutDownForTesting();
+    ASSERT_FALSE(QXVServiceTicker::existsForTesting());
+    EXPECT_FALSE(held->duty.isRunning());
+    held->duty.wake();
+    held.reset();
+    EXPECT_FALSE(QXVServiceTicker::existsForTesting()) << "a stop or wake after shutdown made a ticker";
+
+    CountingDuty fresh(10);
+    EXPECT_TRUE(QXVServiceTicker::existsForTesting());
+    EXPECT_EQ(QXVServiceTicker::getNumDuties(), 1);
+    fresh.duty.wake();
+    fakeNow = fakeNow.load() + 1.0;
+    QXVServiceTicker::tickNowForTesting();
+    EXPECT_EQ(fresh.calls, 1);
+}
