@@ -391,6 +391,8 @@ TEST_F(SubPresets, FoldersAreRevealedAsOneArgumentWithoutAShell)
     script.setExecutePermission(true);
     ScopedEnvironmentVariable path("PATH", bin.getFullPathName() + ":" +
                                                juce::SystemStats::getEnvironmentVariable("PATH", ""));
+    // A desktop program is started only with a display named; the fake needs none.
+    ScopedEnvironmentVariable display("DISPLAY", ":0");
 
     const auto odd = folders.root().getChildFile("a b;$(touch x)").getChildFile("User");
     odd.createDirectory();
