@@ -13,6 +13,7 @@
 #include "TessalyAudioProcessor.h"
 #include "TessalyAudioProcessorEditor.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSettingsKeys.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVMessageManager.h"
@@ -20,6 +21,7 @@
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/shell/QXVTessalyMainView.h"
@@ -258,6 +260,17 @@ void BM_EditorIdle(benchmark::State& state)
     const int variant = static_cast<int>(state.range(0)) == 4 ? 3 : static_cast<int>(state.range(0));
     const bool medium = state.range(0) == 4;
     const bool visualisers = variant != 0;
+    // The Explore page is measured with its spinner turning: the back-end in
+    // force (set before the processor starts its first request) answers every
+    // exchange with a redirect loop, refused at once and saying nothing of the
+    // connection, so that stays undecided, as while a slow back-end is asked.
+    tessaly::test::FakeBackend undecided;
+    const auto loop = tessaly::test::FakeAnswer::redirect("/redirect-loop");
+    undecided.route("GET", "/redirect-loop", loop);
+    undecided.route("GET", "/api/v1/health", loop);
+    undecided.setFallback(loop);
+    QXVGlobalInfo settings(nullptr);
+    settings.setProperty(globalSettingsKeys().BACKEND_URL, visualisers ? juce::String() : undecided.baseUrl());
     RenderingProcessor rig;
     if (medium)
         rig.processor.getGlobalInfo()->setProperty("FRAME_RATE_INDEX", 1);
@@ -325,6 +338,7 @@ void BM_EditorIdle(benchmark::State& state)
     }
     if (medium) // the settings file is the machine's: put the default back
         rig.processor.getGlobalInfo()->setProperty("FRAME_RATE_INDEX", 2);
+    settings.setProperty(globalSettingsKeys().BACKEND_URL, juce::String());
     state.counters["editor_cpu_ms_per_s"] = editor.lessRender * 1e3;
     state.counters["message_thread_cpu_ms_per_s"] = editor.messageThread * 1e3;
     state.counters["process_cpu_ms_per_s"] = editor.process * 1e3;

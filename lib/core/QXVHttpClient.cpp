@@ -189,6 +189,13 @@ void setCertificateAuthorityFileForTesting(const juce::File& caFile)
 
 juce::String checkAddress(const juce::String& url, const juce::String& redirectedFrom)
 {
+    bool hostRefused = false;
+    return checkAddress(url, redirectedFrom, hostRefused);
+}
+
+juce::String checkAddress(const juce::String& url, const juce::String& redirectedFrom, bool& hostRefused)
+{
+    hostRefused = false;
     const auto address = qxv::net::parseAddress(url);
     bool wellFormed = address.scheme.isNotEmpty() && address.host.isNotEmpty();
     for (auto p = url.getCharPointer(); wellFormed && !p.isEmpty(); ++p)
@@ -202,7 +209,10 @@ juce::String checkAddress(const juce::String& url, const juce::String& redirecte
     if (!https && !http)
         return refusal(url, "only https, or http to a loopback host, is contacted");
     if (isLoopbackOnlyMode() && !qxv::net::isLoopbackLiteral(address.host))
+    {
+        hostRefused = true;
         return refusal(url, "the loopback-only mode contacts loopback addresses only");
+    }
     if (http && !qxv::net::isLoopbackHost(address.host))
         return refusal(url, "only https, or http to a loopback host, is contacted");
     if (http && redirectedFrom.isNotEmpty() &&
@@ -214,7 +224,7 @@ juce::String checkAddress(const juce::String& url, const juce::String& redirecte
 Result perform(const Exchange& exchange, BodySink& sink)
 {
     Result result;
-    if (auto refused = checkAddress(exchange.url); refused.isNotEmpty())
+    if (auto refused = checkAddress(exchange.url, {}, result.hostRefused); refused.isNotEmpty())
     {
         result.outcome = Outcome::Refused;
         result.reason = refused;

@@ -82,6 +82,9 @@ struct Result
     Outcome outcome = Outcome::NetworkFailure;
     int statusCode = 0;  // of the final answer; 0 when none arrived
     juce::String reason; // libcurl's error text or the refusal; never holds a user part or query
+    // Refused before any connection because this process contacts no such host
+    // (the loopback-only mode): nothing at the first address can be reached from here.
+    bool hostRefused = false;
     juce::int64 bodyBytes = 0;
     std::optional<juce::int64> declaredLength;
     int exchanges = 0; // HTTP requests sent, redirects included
@@ -92,6 +95,8 @@ Result perform(const Exchange& exchange, BodySink& sink);
 // The refusal reason for an address, or "" when it may be contacted. A
 // redirect also names the address it came from.
 juce::String checkAddress(const juce::String& url, const juce::String& redirectedFrom = {});
+// The same, telling also whether the refusal is of the host itself (see Result::hostRefused).
+juce::String checkAddress(const juce::String& url, const juce::String& redirectedFrom, bool& hostRefused);
 
 // TESSALY_LOOPBACK_ONLY=1 (read once): only loopback literals are contacted and
 // proxy variables are ignored.

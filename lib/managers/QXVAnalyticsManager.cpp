@@ -123,7 +123,7 @@ void QXVAnalyticsManager::postEvent(std::string_view eventName, nlohmann::json p
     properties["region"] = shared.region;
     properties["wrapper_type"] = shared.wrapperType;
 
-    auto request = std::make_shared<QXVEventRequest>(processorInterface, eventName, properties);
+    auto request = std::make_shared<QXVEventRequest>(processorInterface, eventName, properties, offlineRun);
     if (observerSet.load())
     {
         const std::lock_guard<std::mutex> guard(observerMutex);

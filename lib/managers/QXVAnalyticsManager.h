@@ -129,6 +129,8 @@ private:
 
     std::once_flag commonOnce;
     CommonProperties common;
+    // Set while the posts reach no back-end (shared with the posts in flight).
+    std::shared_ptr<std::atomic<bool>> offlineRun = std::make_shared<std::atomic<bool>>(false);
 
     // The calls other threads hand to the message loop hold a copy of this.
     juce::WeakReference<QXVAnalyticsManager> weakSelf;

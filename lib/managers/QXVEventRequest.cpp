@@ -25,7 +25,8 @@ juce::String fromUtf8(const std::string& text)
 } // namespace
 
 QXVEventRequest::QXVEventRequest(QXVProcessorInterface* processorInterface, std::string_view name,
-                                 const nlohmann::json& properties)
+                                 const nlohmann::json& properties,
+                                 std::shared_ptr<std::atomic<bool>> offlineRun)
     : QXVRequestBase("Event Request", processorInterface), eventName(name)
 {
     poolType = 2;
@@ -38,10 +39,30 @@ QXVEventRequest::QXVEventRequest(QXVProcessorInterface* processorInterface, std:
         this->processorInterface->log() << level << getLogPrefix() << outcome << fromUtf8(eventName)
                                         << " body=" << qxv::json::capForLog(fromUtf8(dumped(properties, 4)));
     };
-    onSuccess = [logOutcome](const QXVRequestResponse&)
-    { logOutcome(QXVLogLevel::DEBUG, "event post success: name="); };
-    onFailure = [logOutcome](const QXVRequestResponse&)
-    { logOutcome(QXVLogLevel::ERROR, "event post failure: name="); };
+    if (offlineRun == nullptr)
+        offlineRun = std::make_shared<std::atomic<bool>>(false);
+    onSuccess = [logOutcome, offlineRun](const QXVRequestResponse&)
+    {
+        offlineRun->store(false);
+        logOutcome(QXVLogLevel::DEBUG, "event post success: name=");
+    };
+    onFailure = [this, logOutcome, offlineRun](const QXVRequestResponse& response)
+    {
+        const bool unreachable = response.status == QXVRequestStatus::NetworkFailure ||
+                                 (response.status == QXVRequestStatus::Refused && response.hostUnreachable);
+        if (!unreachable)
+        {
+            // The back-end answered, or the answer was refused here: a fault worth an error each time.
+            offlineRun->store(false);
+            logOutcome(QXVLogLevel::ERROR, "event post failure: name=");
+            return;
+        }
+        // This line stands for the failure: the report itself goes to DEBUG.
+        failureReportQuiet = true;
+        const bool runStarts = !offlineRun->exchange(true);
+        logOutcome(runStarts ? QXVLogLevel::WARN : QXVLogLevel::DEBUG,
+                   "event post failure (no back-end reached): name=");
+    };
 
     usePost = true;
     contentType = "application/json";

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,12 +14,19 @@ class QXVAccountServiceInterface;
 // One analytics event: a POST of {"event_json": properties, "event_name": name}
 // (compact, members in byte order) to "/api/v2/events" on the back-end in
 // force, without authorization. Sent once: no retry, no effect on the
-// connection state, no NETWORKING_REQUESTS_STARTED. The outcome is only logged.
+// connection state, no NETWORKING_REQUESTS_STARTED. The outcome is only logged:
+// a post that reaches no back-end (no connection, its host refused by this
+// process) is expected offline, so the first of a run of them is one WARN line
+// and the rest are DEBUG lines until a post is answered again; any other
+// failure (an answer other than 200, a refused answer) is an ERROR line each time.
 class QXVEventRequest : public QXVRequestBase
 {
 public:
+    // offlineRun, shared by the events of one sender: set while a run of posts
+    // that reached no back-end lasts (none: the request keeps its own).
     QXVEventRequest(QXVProcessorInterface* processorInterface, std::string_view eventName,
-                    const nlohmann::json& properties);
+                    const nlohmann::json& properties,
+                    std::shared_ptr<std::atomic<bool>> offlineRun = nullptr);
 
     bool isBackgroundRequest() override { return true; }
 

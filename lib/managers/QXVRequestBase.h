@@ -45,6 +45,9 @@ struct QXVRequestResponse
     std::optional<juce::String> responseText;
     // The transport's own account of a failure (libcurl's text, a refusal).
     juce::String failureReason;
+    // A refusal of the host itself, before anything was sent: this process
+    // contacts no such host, so the address cannot be reached from here.
+    bool hostUnreachable = false;
 };
 
 // How performRequest does its work.
@@ -146,6 +149,9 @@ public:
     // The request manager applies the connection effects even when the state
     // this request reports equals the one it has.
     bool forceConnectionStateUpdate = false;
+    // Set by a failure callback for a failure it expects (and has accounted
+    // for in its own log line): the failure report is then written at DEBUG.
+    bool failureReportQuiet = false;
     QXVRequestLimits limits;
 
     // The back-end host of the API, GraphQL and events paths: the staging one
@@ -175,7 +181,8 @@ public:
 
 // The failure report of a request, as performRequest writes it: the level
 // (DEBUG while the connection is known lost and the failure is a network
-// failure or a 503, else WARN) and the text (one line, or the framed block
+// failure, an unreachable host or a 503, or when the request's failure callback
+// made it quiet; else WARN) and the text (one line, or the framed block
 // when the logger's threshold is DEBUG or TRACE).
 namespace QXVRequestFailureReport
 {

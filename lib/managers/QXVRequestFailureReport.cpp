@@ -28,7 +28,10 @@ QXVLogLevel levelFor(QXVRequestBase& request, const QXVRequestResponse& response
 {
     auto* processor = request.getProcessorInterface();
     auto* manager = processor != nullptr ? processor->getRequestManager() : nullptr;
-    const bool offlineKind = response.status == QXVRequestStatus::NetworkFailure || response.httpCode == 503;
+    if (request.failureReportQuiet)
+        return QXVLogLevel::DEBUG;
+    const bool offlineKind = response.status == QXVRequestStatus::NetworkFailure ||
+                             response.hostUnreachable || response.httpCode == 503;
     if (manager != nullptr && offlineKind && manager->isConnectionStateKnown() && !manager->isConnected())
         return QXVLogLevel::DEBUG;
     return QXVLogLevel::WARN;

@@ -1,6 +1,7 @@
 #include "QXVRequestManager.h"
 
 #include "constants/QXVMessageNames.h"
+#include "core/QXVNetAddress.h"
 #include "core/QXVStringHash.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
@@ -254,6 +255,12 @@ bool QXVRequestManager::isDelayed(const QXVRequestBase& request) const
     return false;
 }
 
+bool QXVRequestManager::_isOnBackendHost(const QXVRequestBase& request)
+{
+    const auto host = qxv::net::parseAddress(request.url).host;
+    return host.isNotEmpty() && host.equalsIgnoreCase(qxv::net::parseAddress(request.backendHost).host);
+}
+
 bool QXVRequestManager::isConnected()
 {
     const juce::ScopedLock sl(stateLock);
@@ -271,6 +278,14 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
     if (!request.affectsConnectionState)
         return;
 
+    // The back-end's own host refused before anything was sent: no request
+    // reaches the back-end from this process, so the state settles offline
+    // (else whatever waits for it waits for ever). A refused host elsewhere
+    // (a picture, a file) says nothing about the back-end, and a refusal
+    // never overrides an answer that showed the back-end online: the address
+    // in force may have changed since the refused request was made.
+    const bool backendRefused = response.status == QXVRequestStatus::Refused && response.hostUnreachable &&
+                                _isOnBackendHost(request);
     bool reachable = false;
     switch (response.status)
     {
@@ -286,8 +301,9 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
         reachable = false;
         break;
     default:
-        // A local failure, a stop or a refusal says nothing about the back-end.
-        if (response.httpCode != 503)
+        // A local failure, a stop, our own cancellation or a refused answer
+        // says nothing about the back-end.
+        if (response.httpCode != 503 && !backendRefused)
             return;
         reachable = false;
         break;
@@ -302,6 +318,8 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
     {
         const juce::ScopedLock sl(stateLock);
         if (connectionStateKnown && connected == reachable && !request.forceConnectionStateUpdate)
+            return;
+        if (backendRefused && connectionStateKnown && connected)
             return;
         connectionStateKnown = true;
         connected = reachable;

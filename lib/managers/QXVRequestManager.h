@@ -28,10 +28,13 @@ public:
 // Every asynchronous request goes through here. Requests are queued by their
 // data string (a duplicate of a queued one is dropped), parked while they need
 // the missing factory content folder, and run on the thread pools. The outcome
-// of each finished request keeps the connection state, which raises and clears
-// the "Connection failed" and "Maintenance mode" issues and is announced on the
-// bus. NETWORKING_REQUESTS_STARTED goes out when a foreground request starts on
-// an empty queue, ALL_NETWORKING_REQUESTS_COMPLETED when a 100 ms tick on the
+// of each finished request keeps the connection state (an answer: online; no
+// connection, a 503 or the back-end's host refused by this process: offline,
+// though such a refusal leaves a known online state alone; a local failure or
+// a stop: unchanged), which raises and clears the "Connection failed" and
+// "Maintenance mode" issues and is announced on the bus.
+// NETWORKING_REQUESTS_STARTED goes out when a foreground request starts on an
+// empty queue, ALL_NETWORKING_REQUESTS_COMPLETED when a 100 ms tick on the
 // message thread finds the queue empty.
 //
 // Any thread. Lock order: the queue lock, then the thread-pool manager's;
@@ -79,6 +82,8 @@ private:
     void _post(const char* messageName);
     void _logQueueSize();
     bool _isFactoryFolderMissing();
+    // Whether the request went to the back-end's host (the one it was made for).
+    static bool _isOnBackendHost(const QXVRequestBase& request);
 
     mutable juce::CriticalSection queueLock;
     std::unordered_map<juce::String, Entry> queue;

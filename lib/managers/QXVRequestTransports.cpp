@@ -105,6 +105,7 @@ QXVRequestResponse QXVRequestBase::_webStreamAttempt()
         break;
     case qxv::http::Outcome::Refused:
         response.status = QXVRequestStatus::Refused;
+        response.hostUnreachable = result.hostRefused;
         break;
     case qxv::http::Outcome::Stopped:
         response.status = QXVRequestStatus::EarlyTermination;
@@ -161,7 +162,11 @@ QXVRequestResponse QXVRequestBase::_downloadAttempt()
     case qxv::http::Outcome::Stopped:
         return failureOf(QXVRequestStatus::EarlyTermination);
     case qxv::http::Outcome::Refused:
-        return failureOf(QXVRequestStatus::Refused, result.reason);
+    {
+        auto refused = failureOf(QXVRequestStatus::Refused, result.reason);
+        refused.hostUnreachable = result.hostRefused;
+        return refused;
+    }
     case qxv::http::Outcome::SinkFailure:
         return failureOf(QXVRequestStatus::FileFailure, result.reason);
     case qxv::http::Outcome::NetworkFailure:

@@ -219,6 +219,59 @@ TEST_F(AnalyticsEvents, AFailedEventIsLoggedOnceAndNeverRetried)
     EXPECT_TRUE(successes[0].contains("[DEBUG]"));
 }
 
+TEST_F(AnalyticsEvents, PostsThatReachNoBackEndWarnOncePerRunAndAnsweredFailuresAreErrorsEachTime)
+{
+    const auto closed = "http://127.0.0.1:" + juce::String(FakeBackend::closedPort());
+    const auto refusedHost = juce::String("https://api.brenvik.example");
+    const auto live = fake.baseUrl();
+    // What the log holds of the event outcomes at a level, all posts so far.
+    const auto outcomes = [](const char* level)
+    {
+        int count = 0;
+        for (const auto& line : linesContaining(ScopedTestFolders::readLog(), "event post failure"))
+            count += line.contains(level) ? 1 : 0;
+        return count;
+    };
+    const auto reports = [](const char* level)
+    {
+        int count = 0;
+        for (const auto& line : linesContaining(ScopedTestFolders::readLog(), "[Event Request-"))
+            count += line.contains("request failed.") && line.contains(level) ? 1 : 0;
+        return count;
+    };
+    struct Step
+    {
+        const char* name;
+        juce::String address;
+        int status; // of the events route on the fake
+        int posts;
+        // The event failure lines and the failure reports after the step, from the start.
+        int warnings, errors, reportWarnings;
+    };
+    const Step steps[] = {
+        {"nothing listening", closed, 200, 5, 1, 0, 0},
+        {"the host refused here, the same run", refusedHost, 200, 3, 1, 0, 0},
+        {"answered: the run ends", live, 200, 1, 1, 0, 0},
+        {"nothing listening again: a new run", closed, 200, 4, 2, 0, 0},
+        {"a 500 is an error each time", live, 500, 3, 2, 3, 3},
+        {"a 400 too", live, 400, 2, 2, 5, 5},
+        {"after an answered failure, a new run", refusedHost, 200, 3, 3, 5, 5},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        fake.route("POST", eventsPath, FakeAnswer::withStatus(step.status));
+        processor->globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, step.address);
+        for (int i = 0; i < step.posts; ++i)
+            analytics().postEvent("v3_test", {{"i", i}});
+        ASSERT_TRUE(waitUntilQueueEmpty(*processor->requests, 10000));
+        EXPECT_EQ(outcomes("[WARN ]"), step.warnings);
+        EXPECT_EQ(outcomes("[ERROR]"), step.errors);
+        EXPECT_EQ(reports("[WARN ]"), step.reportWarnings);
+    }
+    EXPECT_EQ(fake.countExchanges(eventsPath), 1u + 3u + 2u) << "unreachable posts reached nothing";
+}
+
 //==============================================================================
 class AnalyticsSession : public AnalyticsTest
 {

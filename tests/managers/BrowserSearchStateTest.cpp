@@ -13,6 +13,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/BackendAddressSetting.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -270,6 +271,11 @@ TEST_F(SearchStateTest, APresetLoadFinishedFromTheHostRestoresEachSearchFromItsO
 TEST(BrowserSearchStateRestoreTest, AHostStateBringsBackTheSixQueriesOfAnotherProcessor)
 {
     ScopedTestFolders folders;
+    // No answer to what the processors send decides the connection, so the
+    // browser stays undecided: going local would reset the cloud-only sort, as
+    // it does in an offline session.
+    tessaly::test::FakeBackend undecided;
+    tessaly::test::BackendAddressSetting address(tessaly::test::redirectingInALoop(undecided).baseUrl());
     juce::MemoryBlock state;
     {
         TessalyAudioProcessor first;

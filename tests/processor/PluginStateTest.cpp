@@ -11,6 +11,7 @@
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSessionInfo.h"
+#include "support/BackendAddressSetting.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -69,6 +70,11 @@ protected:
     }
 
     ScopedTestFolders folders;
+    // The start-up check goes to a back-end whose answers say nothing of the
+    // connection: the browser stays undecided, so nothing but a test's own
+    // calls changes the state.
+    tessaly::test::FakeBackend undecided;
+    tessaly::test::BackendAddressSetting address{redirectingInALoop(undecided).baseUrl()};
     TessalyAudioProcessor processor;
 };
 } // namespace

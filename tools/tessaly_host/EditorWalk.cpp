@@ -622,27 +622,25 @@ private:
         stream.setPosition(start);
         juce::StringArray lines;
         lines.addLines(stream.readEntireStreamAsString());
-        // "[time][tag][LEVEL] text", the header repeated on each line of one entry. The
-        // host lets the plug-in reach no back-end, so its analytics posts fail; those
-        // entries are counted apart.
-        const auto headerOf = [](const juce::String& line)
-        { return line.upToFirstOccurrenceOf("] ", true, false); };
-        juce::StringArray unreachable;
-        for (const auto& line : lines)
-            if (line.contains("][ERROR]") && line.contains("event post failure: name="))
-                unreachable.addIfNotAlreadyThere(headerOf(line));
+        // "[time][tag][LEVEL] text". The host lets the plug-in reach no back-end: its
+        // analytics posts fail as offline ones do (one WARN line per run of them), so
+        // every ERROR line is a fault.
         juce::StringArray found;
+        int offlineRuns = 0;
         for (const auto& line : lines)
-            if ((line.contains("][ERROR]") && !unreachable.contains(headerOf(line))) ||
-                line.contains("JUCE Assertion failure"))
+        {
+            if (line.contains("][ERROR]") || line.contains("JUCE Assertion failure"))
                 found.add(line.trim());
+            if (line.contains("][WARN ]") && line.contains("event post failure (no back-end reached): name="))
+                ++offlineRuns;
+        }
         report.expect(found.isEmpty(), "editor-walk.log",
                       (found.isEmpty()
                            ? juce::String(lines.size()) + " lines written during the walk, no ERROR"
                            : juce::String(found.size()) +
                                  " ERROR lines: " + found.joinIntoString(" | ").substring(0, 2000)) +
-                          " (" + juce::String(unreachable.size()) +
-                          " failed analytics posts: no back-end is reachable from this host)");
+                          " (" + juce::String(offlineRuns) +
+                          " WARN lines of analytics posts that reached no back-end: none is reachable from this host)");
     }
 
     juce::AudioPluginInstance& plugin;

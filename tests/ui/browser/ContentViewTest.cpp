@@ -14,7 +14,7 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/browser/QXVContentView.h"
-#include "support/FakeBackend.h"
+#include "support/BackendAddressSetting.h"
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -30,16 +30,18 @@ protected:
     using Pack = typename QXVContentKind<T>::Pack;
     static constexpr int kind = QXVContentKind<T>::family;
 
-    // The browser mode stays undecided unless a test connects: searches then
-    // only wait, and the answers a test hands its searches are all they get.
+    // The browser mode stays undecided unless a test connects: the start-up
+    // check (and every other exchange) goes to the fake, whose answers say
+    // nothing of the connection, so searches only wait, and the answers a test
+    // hands its searches are all they get.
     ContentViewTest() { runMessageLoopFor(20); }
 
     // A back-end that answers 503: the connection state is known (lost), the
     // mode local, and searches run on the empty library and end.
     void connectLocally()
     {
+        fake.setHealth(tessaly::test::FakeBackend::Health::unavailable);
         fake.setFallback(tessaly::test::FakeAnswer::withStatus(503));
-        processor.getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
         processor.getBackendContentManager()->enterCloudMode();
         ASSERT_TRUE(dispatchUntil(
             [&]
@@ -107,6 +109,8 @@ protected:
 
     ScopedTestFolders folders;
     tessaly::test::FakeBackend fake;
+    // Named before the processor is built, so that even its start-up check goes there.
+    tessaly::test::BackendAddressSetting address{tessaly::test::redirectingInALoop(fake).baseUrl()};
     TessalyAudioProcessor processor;
     juce::Component parent;
 };

@@ -5,6 +5,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVActionableIssueManager.h"
+#include "support/BackendAddressSetting.h"
 #include "support/HostSimulator.h"
 #include "support/UiDriver.h"
 #include "ui/browser/QXVBrowserView.h"
@@ -60,7 +61,8 @@ protected:
     {
         if (actualScreen() == "none")
             GTEST_SKIP() << "needs a display";
-        writeSettingsFile("TOOLTIP_STATE=\"0\"");
+        // The editor reads the file again as it opens: the address stays in it.
+        writeSettingsFile("TOOLTIP_STATE=\"0\" BACKEND_URL=\"" + fake.baseUrl() + "\"");
         host = std::make_unique<HostSimulator>(*instance.processor, 48000.0, 480);
         host->prepare();
         host->startThread(true);
@@ -112,6 +114,10 @@ protected:
     }
 
     ScopedTestFolders folders;
+    // Its answers say nothing of the connection, so it stays undecided and the
+    // Explore page's spinner turns: what the idle test measures there.
+    tessaly::test::FakeBackend fake;
+    tessaly::test::BackendAddressSetting address{tessaly::test::redirectingInALoop(fake).baseUrl()};
     Instance instance;
     std::unique_ptr<HostSimulator> host;
     TessalyAudioProcessorEditor* editor = nullptr;
@@ -129,8 +135,8 @@ std::string listed(const std::map<std::string, int>& found)
 } // namespace
 
 // Pages without a visualiser repaint nothing at all. The Explore page here
-// spins its loading animation (the test run's back-end is never reached, so
-// the connection stays unknown): only the spinner's own area repaints, the
+// spins its loading animation (the back-end's answers say nothing of the
+// connection, so it stays undecided): only the spinner's own area repaints, the
 // spinner paints opaque over its picture of the bar beneath, and the other
 // browser tabs' spinners hold no frame callback. The Play page's pad animates
 // within its own bounds.
@@ -141,24 +147,37 @@ TEST_F(EditorIdleOnScreen, AnUntouchedPageRepaintsNothingBeyondWhatAnimates)
     {
         SCOPED_TRACE(names[page]);
         showPage(page);
+        auto& browser = main->getBrowserView();
+        QXVLoadingAnimation* spinners[] = {&browser.getSoundsView().getLoadingAnimation(),
+                                           &browser.getWavetablesView().getLoadingAnimation(),
+                                           &browser.getPresetsView().getLoadingAnimation()};
+        // The pictures taken before the idle second: the first paint takes one,
+        // and the bar beneath may still settle once after the page shows.
+        int takenBeforeIdle[3] = {};
+        for (int i = 0; i < 3; ++i)
+            takenBeforeIdle[i] = spinners[i]->getNumBackdropsTaken();
         const auto areas = idleRepaints();
         juce::Rectangle<int> allowed;
         if (page == 2)
         {
-            auto& browser = main->getBrowserView();
-            QXVLoadingAnimation* spinners[] = {&browser.getSoundsView().getLoadingAnimation(),
-                                               &browser.getWavetablesView().getLoadingAnimation(),
-                                               &browser.getPresetsView().getLoadingAnimation()};
             QXVLoadingAnimation* shown = nullptr;
-            for (auto* spinner : spinners)
-                if (spinner->isShowing())
-                    shown = spinner;
+            int shownTakenBefore = 0;
+            for (int i = 0; i < 3; ++i)
+                if (spinners[i]->isShowing())
+                {
+                    shown = spinners[i];
+                    shownTakenBefore = takenBeforeIdle[i];
+                }
                 else
-                    EXPECT_EQ(spinner->getVBlankAttachment(), nullptr) << "a hidden tab's spinner runs no frames";
+                {
+                    EXPECT_EQ(spinners[i]->getVBlankAttachment(), nullptr) << "a hidden tab's spinner runs no frames";
+                }
             ASSERT_NE(shown, nullptr) << "the shown tab spins: its search is never answered here";
             EXPECT_TRUE(shown->hasBackdrop());
             EXPECT_TRUE(shown->isOpaque());
-            EXPECT_EQ(shown->getNumBackdropsTaken(), 1) << "the picture is taken once";
+            EXPECT_GE(shownTakenBefore, 1) << "the picture is taken as the spinner is first drawn";
+            EXPECT_EQ(shown->getNumBackdropsTaken(), shownTakenBefore)
+                << "the picture is not taken again while the spinner turns";
             allowed = editor->getLocalArea(shown, shown->getLocalBounds());
             EXPECT_GT(static_cast<int>(areas.size()), 20) << "the spinner spins";
         }
