@@ -8,6 +8,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/play/QXVModMatrixDestinationGroups.h"
+#include "ui/shell/QXVEditorBase.h"
 
 #include <QXVBinaryData.h>
 
@@ -96,6 +97,8 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     bringFloatingPanelsToFront();
     background.setSource(
         juce::ImageCache::getFromMemory(QXVBinaryData::backplate_dark_png, QXVBinaryData::backplate_dark_pngSize));
+    playView->addComponentListener(this);
+    updateOpacity();
     resized();
     // The start page arrives as a message once the editor is built, as every page switch does.
     juce::MessageManager::callAsync(
@@ -108,6 +111,7 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
 
 QXVTessalyMainView::~QXVTessalyMainView()
 {
+    playView->removeComponentListener(this);
     pages = {};
 }
 
@@ -158,8 +162,26 @@ void QXVTessalyMainView::finishModMatrix()
 void QXVTessalyMainView::paint(juce::Graphics& g)
 {
     // The play page brings its own backdrop; the other pages stand on the plate.
-    if (!playView->isVisible())
-        background.draw(g, getLocalBounds().toFloat());
+    if (playView->isVisible())
+        return;
+    // Opaque to the framework: where the plate lets anything through, the
+    // editor's fill it stands on is drawn here first.
+    const auto area = getLocalBounds().toFloat();
+    background.prepare(g, area);
+    if (!background.isWhollyOpaque())
+        g.fillAll(juce::Colour(QXVEditorBase::backgroundColour));
+    background.draw(g, area);
+}
+
+void QXVTessalyMainView::componentVisibilityChanged(juce::Component& component)
+{
+    if (&component == playView.get())
+        updateOpacity();
+}
+
+void QXVTessalyMainView::updateOpacity()
+{
+    setOpaque(!playView->isVisible());
 }
 
 void QXVTessalyMainView::resized()

@@ -29,7 +29,7 @@
 // create-pack dialog and the floating panels of its base above everything.
 // It opens on the page the project stored (else the user's default page) and
 // switches pages only on the bus. Message thread only.
-class QXVTessalyMainView : public QXVMainViewBase
+class QXVTessalyMainView : public QXVMainViewBase, private juce::ComponentListener
 {
 public:
     static constexpr int topBarHeight = 36;
@@ -91,6 +91,10 @@ private:
     void setHighlightDefaults();
     // The mod matrix's menus and free areas, once the rest of the view exists.
     void finishModMatrix();
+    // Opaque while the plate is drawn (every page but Play): the editor's own
+    // fill beneath it is then never painted.
+    void componentVisibilityChanged(juce::Component& component) override;
+    void updateOpacity();
 
     std::unique_ptr<QXVTessalyPlayView> playView;
     QXVLeftBarNavigator leftBar;

@@ -31,36 +31,51 @@ void QXVDrawnSizeImage::findOpaquePart()
         drawn = opaqueCopy;
 }
 
+namespace
+{
+// The device pixel size of the area in the context; false when nothing can be drawn there.
+bool pixelSizeOf(juce::Graphics& g, juce::Rectangle<float> area, float& scale, int& width, int& height)
+{
+    scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    width = juce::roundToInt(static_cast<float>(juce::roundToInt(area.getWidth())) * scale);
+    height = juce::roundToInt(static_cast<float>(juce::roundToInt(area.getHeight())) * scale);
+    return width >= 1 && height >= 1 && scale > 0.0f;
+}
+} // namespace
+
+bool QXVDrawnSizeImage::prepare(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    float scale = 0.0f;
+    int pixelWidth = 0, pixelHeight = 0;
+    if (!source.isValid() || !pixelSizeOf(g, area, scale, pixelWidth, pixelHeight))
+        return false;
+    if (drawn.isValid() && scale == drawnScale && drawn.getWidth() == pixelWidth && drawn.getHeight() == pixelHeight)
+        return false;
+    if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
+    {
+        drawn = source;
+    }
+    else
+    {
+        drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        juce::Graphics ig(drawn);
+        ig.drawImageTransformed(source, juce::AffineTransform::scale(
+                                            static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
+                                            static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
+    }
+    findOpaquePart();
+    drawnScale = scale;
+    ++builds;
+    return true;
+}
+
 bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    if (!source.isValid())
+    float scale = 0.0f;
+    int pixelWidth = 0, pixelHeight = 0;
+    if (!source.isValid() || !pixelSizeOf(g, area, scale, pixelWidth, pixelHeight))
         return false;
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int pixelWidth = juce::roundToInt(static_cast<float>(juce::roundToInt(area.getWidth())) * scale);
-    const int pixelHeight = juce::roundToInt(static_cast<float>(juce::roundToInt(area.getHeight())) * scale);
-    if (pixelWidth < 1 || pixelHeight < 1 || !(scale > 0.0f))
-        return false;
-
-    bool built = false;
-    if (!drawn.isValid() || scale != drawnScale || drawn.getWidth() != pixelWidth || drawn.getHeight() != pixelHeight)
-    {
-        if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
-        {
-            drawn = source;
-        }
-        else
-        {
-            drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
-            juce::Graphics ig(drawn);
-            ig.drawImageTransformed(source, juce::AffineTransform::scale(
-                                                static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
-                                                static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
-        }
-        findOpaquePart();
-        drawnScale = scale;
-        ++builds;
-        built = true;
-    }
+    const bool built = prepare(g, area);
     g.setOpacity(1.0f); // images take the context's opacity, which the last colour set
     // Placed on whole device pixels, so that the renderer copies it unscaled.
     const float x = std::round(area.getX() * scale) / scale;

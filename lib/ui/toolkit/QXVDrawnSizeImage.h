@@ -23,6 +23,11 @@ public:
     // units, its corner to whole device pixels) at full opacity. Returns
     // whether the resampled image had to be made for it.
     bool draw(juce::Graphics& g, juce::Rectangle<float> area);
+    // Makes the resampled image for a draw into that area in that context, if
+    // it is not there yet; returns whether it had to be made. draw calls it.
+    bool prepare(juce::Graphics& g, juce::Rectangle<float> area);
+    // Whether the resampled image as made last is opaque throughout.
+    bool isWhollyOpaque() const noexcept { return drawn.isValid() && opaqueArea == drawn.getBounds(); }
 
     // The resampled image as the last paint left it (invalid before one).
     const juce::Image& getDrawnImage() const noexcept { return drawn; }

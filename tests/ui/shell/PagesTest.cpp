@@ -235,3 +235,43 @@ TEST_F(PagesTest, TheOnlineSwitchChangesOnlyWhenTheManagerReportsTheMode)
         dispatchUntil([&] { return browser.getSortDropdown().getDropdownBase().isItemEnabled(3); }, 2000))
         << "Recent in cloud mode";
 }
+
+// The main view hides the editor's fill while its plate is drawn (pages but
+// Play), which changes no pixel: the editor painted with the view taken as
+// translucent shows the same.
+TEST_F(PagesTest, TheMainViewIsOpaqueWhileItsPlateIsDrawnAndLooksTheSame)
+{
+    auto& main = open();
+    auto& editor = *main.getParentComponent();
+    const struct
+    {
+        int page;
+        bool opaque;
+    } cases[] = {{0, true}, {1, true}, {3, false}, {2, true}, {3, false}, {0, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        main.showView(c.page);
+        EXPECT_EQ(main.isOpaque(), c.opaque);
+        for (const float scale : {1.0f, 2.0f})
+        {
+            const auto differingPixels = [](const juce::Image& a, const juce::Image& b)
+            {
+                int n = 0;
+                for (int y = 0; y < a.getHeight(); ++y)
+                    for (int x = 0; x < a.getWidth(); ++x)
+                        n += pixelAt(a, x, y) != pixelAt(b, x, y) ? 1 : 0;
+                return n;
+            };
+            // The first paint at a new scale draws the buffered controls straight
+            // (a zoom in progress); the second is the settled look.
+            snapshotOf(editor, scale);
+            const auto asIs = snapshotOf(editor, scale);
+            main.setOpaque(false);
+            const auto translucent = snapshotOf(editor, scale);
+            main.setOpaque(c.opaque);
+            const int differing = differingPixels(asIs, translucent);
+            EXPECT_EQ(differing, 0) << "at scale " << scale;
+        }
+    }
+}
