@@ -132,7 +132,7 @@ void QXVInstrumentTab::setTabType(int type)
         meter = std::make_unique<QXVInstrumentTabMeter>(processor);
         meter->setMeterSources(graph != nullptr ? graph->getNode(synthModule) : nullptr, {}, {});
         // A bar shows the loudest of its channels.
-        meter->getLevels().channelNames = {left, meterChannelsOf(type, true)};
+        meter->getLevels().setChannels(left, meterChannelsOf(type, true));
         meter->setCallVBlankCallback(true);
         meter->setInterceptsMouseClicks(false, false);
         addAndMakeVisible(*meter);

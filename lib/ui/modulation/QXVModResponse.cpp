@@ -340,8 +340,10 @@ void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>
 {
     // All spans in one pass: one renderer, one clip, one path of each kind.
     const int s = pictureScale, h = getHeight();
-    juce::RectangleList<int> area;
-    std::vector<std::pair<size_t, size_t>> ranges;
+    auto& area = pictureArea;
+    auto& ranges = pictureRanges;
+    area.clear();
+    ranges.clear();
     const size_t last = values.size() - 1;
     for (const auto& span : spans)
     {
@@ -395,7 +397,10 @@ void QXVModResponse::drawCurve(juce::Graphics& g, juce::Colour c,
                                const std::vector<std::pair<size_t, size_t>>& ranges) const
 {
     const float h = static_cast<float>(getHeight());
-    juce::Path curve, area;
+    auto& curve = curvePath;
+    auto& area = areaPath;
+    curve.clear();
+    area.clear();
     for (const auto& [first, last] : ranges)
     {
         curve.startNewSubPath(static_cast<float>(first), values[first]);
@@ -410,7 +415,10 @@ void QXVModResponse::drawCurve(juce::Graphics& g, juce::Colour c,
         area.lineTo(static_cast<float>(first), values[first]);
     }
     g.setColour(c);
-    g.strokePath(curve, juce::PathStrokeType(1.0f));
+    // As Graphics::strokePath does, into the kept path.
+    juce::PathStrokeType(1.0f).createStrokedPath(strokedCurve, curve, {},
+                                                 g.getInternalContext().getPhysicalPixelScaleFactor());
+    g.fillPath(strokedCurve);
     g.setGradientFill(juce::ColourGradient(c.withAlpha(static_cast<juce::uint8>(0xbf)), 0.0f, 0.0f,
                                            c.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h, false));
     g.fillPath(area);

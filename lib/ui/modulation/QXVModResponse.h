@@ -155,6 +155,11 @@ private:
     std::deque<float> values;
     std::deque<float> paintedValues;
     juce::Path outline;
+    // The curve's paths, stroke and spans of a frame, kept so that their
+    // storage is not allocated again on every frame.
+    mutable juce::Path curvePath, areaPath, strokedCurve;
+    std::vector<std::pair<size_t, size_t>> pictureRanges;
+    juce::RectangleList<int> pictureArea;
     int destinationCount = 0;
     int modulatorIndex = -1;
     int groupId = -1;

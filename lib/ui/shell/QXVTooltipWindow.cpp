@@ -4,6 +4,8 @@
 
 #include "QXVTooltipWindow.h"
 
+#include "ui/toolkit/QXVCachedComponent.h"
+
 #include <mutex>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -69,6 +71,9 @@ QXVTooltipWindow::QXVTooltipWindow(juce::Component* parent, int millisecondsBefo
     : juce::TooltipWindow(parent, millisecondsBeforeTip), delayMs(millisecondsBeforeTip)
 {
     setOpaque(false);
+    // The tip over an animated part (a preview, a meter) repaints with it on
+    // every frame: from a buffer, not its text laid out and drawn anew.
+    setCachedComponentImage(new QXVCachedComponent(*this));
     if (parent == nullptr)
         return;
     // The parent's own events stand in for the desktop's global pointer poll

@@ -66,8 +66,23 @@ void QXVBackdrop::setOverlayPainter(std::function<void(juce::Graphics&)> painter
     valid = false;
 }
 
+namespace
+{
+int copiesRendering = 0;
+} // namespace
+
+bool QXVBackdrop::isRenderingCopy() noexcept
+{
+    return copiesRendering > 0;
+}
+
 void QXVBackdrop::paintBeneath(juce::Component& leaf, juce::Graphics& g)
 {
+    struct Rendering
+    {
+        Rendering() { ++copiesRendering; }
+        ~Rendering() { --copiesRendering; }
+    } rendering;
     const auto chain = chainOf(leaf);
     // Outermost first; each link's position of the leaf is summed on the way up.
     std::vector<juce::Point<int>> offsets(chain.size());

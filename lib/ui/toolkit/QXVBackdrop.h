@@ -50,6 +50,9 @@ public:
     // each draw checks as well, for an alpha set otherwise. True when it changed.
     bool followAncestorAlpha();
     static bool hasTranslucentAncestor(const juce::Component& c);
+    // True while a copy is being rendered: what paints into it draws all of
+    // the leaf's area, also what an opaque leaf covers on screen. Message thread.
+    static bool isRenderingCopy() noexcept;
 
     // The owner's state that the things beneath depend on (a value they show).
     void setKey(juce::uint64 newKey) noexcept { key = newKey; }

@@ -1,6 +1,32 @@
 #include "QXVComponentShadow.h"
 
+#include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVShadowCover.h"
+
+namespace
+{
+// Leaves out of g (whose origin is at the component's) what the component's
+// opaque descendants paint over whole within clip (the component's own
+// coordinates): the shadow under them is never seen. A see-through or
+// transformed child is drawn over the shadow by blending, so neither it nor
+// what it holds counts.
+void excludeOpaqueDescendants(juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> clip,
+                              juce::Point<int> origin)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (!child->isVisible() || child->isTransformed() || child->getAlpha() < 1.0f)
+            continue;
+        const auto area = clip.getIntersection(child->getBounds());
+        if (area.isEmpty())
+            continue;
+        if (child->isOpaque())
+            g.excludeClipRegion(area + origin);
+        else
+            excludeOpaqueDescendants(g, *child, area - child->getPosition(), origin + child->getPosition());
+    }
+}
+} // namespace
 
 QXVComponentShadow::QXVComponentShadow(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), renderer(std::make_unique<QXVShadowRenderer>())
@@ -100,6 +126,17 @@ void QXVComponentShadow::paint(juce::Graphics& g)
         if (!hidden.isEmpty())
             g.excludeClipRegion(hidden);
     }
+    // An animated opaque part inside the target (a preview, a meter) repaints
+    // only itself: the shadow under it draws nothing then. The copy of what
+    // lies beneath such a part (its backdrop) holds the shadow there.
+    if (target->getAlpha() >= 1.0f && target->getTransform().isIdentity() &&
+        target->getParentComponent() == getParentComponent() && !QXVBackdrop::isRenderingCopy())
+    {
+        const auto origin = target->getPosition() - getPosition();
+        excludeOpaqueDescendants(g, *target, g.getClipBounds() - origin, origin);
+    }
+    if (!g.isClipEmpty())
+        ++drawCount;
     active.render(g, getLocalBounds(), std::move(outline));
 }
 

@@ -44,6 +44,8 @@ public:
     bool usesShadowPath() const noexcept { return useCustomOutline; }
 
     void paint(juce::Graphics& g) override;
+    // Paints that drew some of the shadow (a clip left after what covers it).
+    int getDrawCount() const noexcept { return drawCount; }
 
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged(juce::Component& component) override;
@@ -63,6 +65,7 @@ private:
     bool hideWhenDisabled = false;
     int margin = defaultMargin;
     int style = defaultStyle;
+    int drawCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVComponentShadow)
 };

@@ -11,8 +11,31 @@ void QXVLevelMeterState::setMeterSources(QXVProcessorNodeBase* newNode, const ju
                                          const juce::String& secondChannel)
 {
     node = newNode;
-    channelNames[0] = juce::StringArray(firstChannel);
-    channelNames[1] = juce::StringArray(secondChannel);
+    names[0] = juce::StringArray(firstChannel);
+    names[1] = juce::StringArray(secondChannel);
+    resolve();
+}
+
+void QXVLevelMeterState::setChannels(const juce::StringArray& first, const juce::StringArray& second)
+{
+    names = {first, second};
+    resolve();
+}
+
+void QXVLevelMeterState::resolve()
+{
+    resolvedNode = node;
+    for (size_t b = 0; b < 2; ++b)
+    {
+        readings[b].clear();
+        if (node == nullptr)
+            continue;
+        // A key the node has is returned as it is (nothing is added); its
+        // entry lives as long as the node.
+        for (const auto& name : names[b])
+            if (node->hasAmplitudeKey(name))
+                readings[b].push_back(&node->addAmplitudeKey(name));
+    }
 }
 
 void QXVLevelMeterState::reset()
@@ -29,15 +52,17 @@ void QXVLevelMeterState::update()
 {
     if (node == nullptr)
         return;
+    if (node != resolvedNode)
+        resolve();
     const float dt =
         static_cast<float>((owner != nullptr ? owner->getFrameIntervalMs() : 1000.0 / 60.0) / 1000.0);
     for (size_t b = 0; b < 2; ++b)
     {
         float peak = 0.0f;
         bool broken = false;
-        for (const auto& name : channelNames[b])
+        for (const auto* entry : readings[b])
         {
-            const float reading = node->getAmplitude(name);
+            const float reading = entry->load(std::memory_order_relaxed);
             if (!std::isfinite(reading))
                 broken = true;
             else

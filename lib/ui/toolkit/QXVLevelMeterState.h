@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <vector>
 
 class QXVComponent;
 class QXVProcessorNodeBase;
@@ -19,10 +21,14 @@ class QXVProcessorNodeBase;
 struct QXVLevelMeterState
 {
     explicit QXVLevelMeterState(QXVComponent* owner);
+    QXVLevelMeterState(const QXVLevelMeterState&) = delete;
+    QXVLevelMeterState& operator=(const QXVLevelMeterState&) = delete;
 
     // Shows the node's peaks of the two channel names (one per bar).
     void setMeterSources(QXVProcessorNodeBase* node, const juce::String& firstChannel,
                          const juce::String& secondChannel);
+    // Each bar shows the loudest of its channel names.
+    void setChannels(const juce::StringArray& first, const juce::StringArray& second);
     // One frame step; nothing without a node.
     void update();
     // Back to silence (a meter that stopped showing), repaint requested.
@@ -36,10 +42,23 @@ struct QXVLevelMeterState
     std::array<float, 2> averagedPeak{0.0f, 0.0f};
     std::array<float, 2> clipAlpha{0.0f, 0.0f};
     std::array<float, 2> clipAge{1.0f, 1.0f};
-    std::array<juce::StringArray, 2> channelNames;
     QXVProcessorNodeBase* node = nullptr;
     QXVComponent* owner = nullptr;
     bool needsRepaint = true;
+
+private:
+    // The node's readings of the names, found once per change of node or
+    // names rather than by name on every frame (a name the node lacks reads
+    // as silence, as before).
+    void resolve();
+
+    std::array<juce::StringArray, 2> names;
+    std::array<std::vector<const std::atomic<float>*>, 2> readings;
+    QXVProcessorNodeBase* resolvedNode = nullptr;
+
+public:
+    // The channel names of each bar (set through setMeterSources or setChannels).
+    const std::array<juce::StringArray, 2>& channelNames = names;
 };
 
 // Holds a meter's frame callback suspended while the meter is not shown on a

@@ -3,7 +3,10 @@
 
 #include "support/UiDriver.h"
 
+#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTooltipWindow.h"
+#include "ui/toolkit/QXVCachedComponent.h"
+#include "ui/toolkit/QXVComponent.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -264,4 +267,58 @@ TEST(TooltipWindowOnScreen, PollsOnlyWhileThePointerMovesOverItsParentAndStillSh
     EXPECT_FALSE(tips->isPolling());
     tips.reset();
     EXPECT_EQ(numGlobalMouseListeners(), listenersBefore);
+}
+
+// A tip shown over an animated part repaints with it on every frame: it
+// draws from its buffer then, with the pixels of the tip painted straight,
+// at scale 1 and 2, and a new text is drawn into the buffer anew.
+TEST(TooltipWindowBuffer, RepaintsUnderTheTipDrawFromTheBufferWithTheSamePixels)
+{
+    QXVLookAndFeel look;
+    juce::Component parent;
+    parent.setLookAndFeel(&look);
+    parent.setBounds(0, 0, 420, 200);
+    QXVTooltipWindow window(&parent, 750);
+    const auto snapshot = [&](float scale)
+    {
+        // An opaque backdrop, as the editor's window is.
+        juce::Image image(juce::Image::RGB, juce::roundToInt(420 * scale), juce::roundToInt(200 * scale), true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff30343b));
+        g.addTransform(juce::AffineTransform::scale(scale));
+        parent.paintEntireComponent(g, true);
+        return image;
+    };
+    const auto differing = [](const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return count;
+    };
+    for (const auto* text : {"View Key Modulators", "Another, longer tip: with two words more"})
+        for (const float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(juce::String(text) + ", scale " + juce::String(scale));
+            snapshot(scale); // the buffer holds the tip shown before, if any
+            window.displayTip(parent.localPointToGlobal(juce::Point<int>(60, 70)), text);
+            ASSERT_EQ(window.getParentComponent(), &parent);
+            ASSERT_TRUE(window.isVisible());
+            ASSERT_FALSE(window.getBounds().isEmpty());
+            auto* buffer = dynamic_cast<QXVCachedComponent*>(window.getCachedComponentImage());
+            ASSERT_NE(buffer, nullptr);
+
+            const auto first = snapshot(scale);
+            const int redraws = buffer->getBufferRedrawCount();
+            const auto again = snapshot(scale);
+            EXPECT_EQ(buffer->getBufferRedrawCount(), redraws) << "a repaint under the tip draws from the buffer";
+            EXPECT_EQ(differing(first, again), 0);
+
+            QXVComponent::setCachedImageEnabled(window, false);
+            const auto straight = snapshot(scale);
+            QXVComponent::setCachedImageEnabled(window, true);
+            EXPECT_EQ(differing(again, straight), 0);
+        }
+    parent.setLookAndFeel(nullptr);
 }

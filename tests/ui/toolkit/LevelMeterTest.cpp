@@ -9,8 +9,10 @@
 #include "ui/toolkit/QXVSliderLooks.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
 using namespace tessaly::test::ui;
 using tessaly::test::ScopedTestFolders;
@@ -121,7 +123,7 @@ TEST_F(LevelMeterTest, LevelsFallAtTheirRatesAndRiseByHalves)
 TEST_F(LevelMeterTest, TwoNamesShowTheLargerPeakAndBrokenPeaksClip)
 {
     state->setMeterSources(node, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT");
-    state->channelNames[0] = juce::StringArray("OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT");
+    state->setChannels(juce::StringArray("OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"), juce::StringArray("OUTPUT_AMP_RIGHT"));
     setPeaks(0.1f, 0.5f);
     state->update();
     EXPECT_FLOAT_EQ(state->averagedPeak[0], 0.25f) << "the larger peak, averaged with 0";
@@ -209,4 +211,70 @@ TEST_F(LevelMeterTest, TheSlowLevelShowsBehindAFallingFastLevel)
     EXPECT_TRUE(colourIs(pixelAt(image, x, between), 0x998d7aff)) << "the slow bar behind";
     EXPECT_TRUE(colourIs(pixelAt(image, x, below), 0xff8d7aff)) << "the fast bar over it";
     EXPECT_EQ(pixelAt(image, x, static_cast<int>(bar.getY()) + 3) >> 24, 0u) << "above both: nothing";
+}
+
+// The readings a meter finds for its names follow each change of what it
+// shows: other names for a bar, another node (set or assigned), no node, and a
+// name the node lacks reads as silence.
+TEST_F(LevelMeterTest, TheReadingsFollowAChangeOfNamesOrNode)
+{
+    QXVProcessorNodeBase* other = nullptr;
+    for (int module = 0; module < 256 && other == nullptr; ++module)
+        if (auto* candidate = instance.processor->getAudioGraphManager()->getNode(module);
+            candidate != nullptr && candidate != node && candidate->hasAmplitudeKey("OUTPUT_AMP_LEFT") &&
+            candidate->hasAmplitudeKey("OUTPUT_AMP_RIGHT"))
+            other = candidate;
+    ASSERT_NE(other, nullptr) << "another node that publishes its output peaks";
+    const auto setOtherPeaks = [&](float left, float right)
+    {
+        std::thread(
+            [&]
+            {
+                other->setAmplitude("OUTPUT_AMP_LEFT", left);
+                other->setAmplitude("OUTPUT_AMP_RIGHT", right);
+            })
+            .join();
+    };
+    setPeaks(0.5f, 0.25f);
+    setOtherPeaks(0.125f, 0.0625f);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(QXVLevelMeterState&)> change;
+        float first, second; // the peaks each bar reads
+    };
+    const std::vector<Case> cases{
+        {"left and right", [&](QXVLevelMeterState& s) { s.setMeterSources(node, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"); },
+         0.5f, 0.25f},
+        {"the bars' names swapped",
+         [](QXVLevelMeterState& s) { s.setChannels(juce::StringArray("OUTPUT_AMP_RIGHT"), juce::StringArray("OUTPUT_AMP_LEFT")); },
+         0.25f, 0.5f},
+        {"another node set", [&](QXVLevelMeterState& s) { s.setMeterSources(other, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"); },
+         0.125f, 0.0625f},
+        {"the first node assigned", [&](QXVLevelMeterState& s) { s.node = node; }, 0.5f, 0.25f},
+        {"a name the node lacks", [&](QXVLevelMeterState& s) { s.setMeterSources(node, "NO_SUCH_PEAK", "OUTPUT_AMP_LEFT"); },
+         0.0f, 0.5f},
+        {"two names for one bar",
+         [](QXVLevelMeterState& s)
+         { s.setChannels(juce::StringArray("OUTPUT_AMP_RIGHT", "OUTPUT_AMP_LEFT"), juce::StringArray("OUTPUT_AMP_RIGHT")); },
+         0.5f, 0.25f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change(*state);
+        state->averagedPeak = {0.0f, 0.0f};
+        state->update();
+        // One frame averages the peak with the silence before it.
+        EXPECT_FLOAT_EQ(state->averagedPeak[0], c.first * 0.5f);
+        EXPECT_FLOAT_EQ(state->averagedPeak[1], c.second * 0.5f);
+    }
+
+    // No node: nothing is read and nothing changes.
+    state->setMeterSources(nullptr, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT");
+    state->averagedPeak = {0.0f, 0.0f};
+    state->update();
+    EXPECT_FLOAT_EQ(state->averagedPeak[0], 0.0f);
+    setOtherPeaks(0.0f, 0.0f);
 }

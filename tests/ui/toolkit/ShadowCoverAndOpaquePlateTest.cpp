@@ -1,17 +1,20 @@
 // What a repaint leaves out or copies instead of blending: a drop shadow
 // behind an opaque target skips the part the target covers, a plate's opaque
-// part is drawn from an RGB copy, and neither changes a pixel on screen.
+// part is drawn from an RGB copy, an opaque part inside the target leaves
+// out the shadow under it, and none of it changes a pixel on screen.
 
 #include "ui/UiTestSupport.h"
 
 #include "support/FakeProcessorInterface.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVComponentShadow.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVShadowCover.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace tessaly::test::ui;
@@ -274,4 +277,93 @@ TEST(OpaquePlate, TheRgbCopyDrawsTheSamePixels)
         EXPECT_LE(largestDifference(draw(true), draw(false)), 2);
         EXPECT_FALSE(plate.getOpaqueArea().isEmpty());
     }
+}
+
+namespace
+{
+// A see-through target holding a panel that holds a plate filled with one
+// opaque colour; the plate says it is opaque or not (the same pixels).
+struct NestedScene
+{
+    struct Plate : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff2a6f9e)); }
+    };
+    FakeProcessorInterface processor;
+    juce::Component parent, holder;
+    QXVComponent target{&processor};
+    Plate plate;
+
+    explicit NestedScene(bool plateOpaque)
+    {
+        parent.setBounds(0, 0, 320, 220);
+        target.setBounds(60, 50, 180, 110);
+        parent.addAndMakeVisible(target);
+        holder.setBounds(10, 10, 150, 80);
+        target.addAndMakeVisible(holder);
+        plate.setBounds(20, 15, 90, 40);
+        plate.setOpaque(plateOpaque);
+        holder.addAndMakeVisible(plate);
+        target.getShadow().setStyle(20);
+        target.getShadow().setDrawingEnabled(true, false);
+    }
+    // The plate's area in the parent.
+    juce::Rectangle<int> plateArea() const { return parent.getLocalArea(&plate, plate.getLocalBounds()); }
+    // The parent on a light backdrop, all of it or only the clip given.
+    juce::Image snapshot(float scale, juce::Rectangle<int> clip = {})
+    {
+        juce::Image image(juce::Image::RGB, juce::roundToInt(320 * scale), juce::roundToInt(220 * scale), true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xffd0d4da));
+        g.addTransform(juce::AffineTransform::scale(scale));
+        if (!clip.isEmpty())
+            g.reduceClipRegion(clip);
+        parent.paintEntireComponent(g, true);
+        return image;
+    }
+};
+} // namespace
+
+// A repaint of an opaque part deep inside a shadow's target (an animated
+// preview inside a tile strip) draws none of the shadow under it, and the
+// picture stays that of the whole shadow drawn; what blends over the shadow
+// (a see-through parent or part, a transformed or hidden one) leaves it drawn.
+TEST(ShadowCover, AnOpaquePartInsideTheTargetLeavesOutTheShadowUnderIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(NestedScene&)> change;
+        bool leftOut;
+    };
+    const std::vector<Case> cases{
+        {"an opaque part two levels down", [](NestedScene&) {}, true},
+        {"inside a half see-through panel", [](NestedScene& s) { s.holder.setAlpha(0.5f); }, false},
+        {"the part itself half see-through", [](NestedScene& s) { s.plate.setAlpha(0.5f); }, false},
+        {"the part turned", [](NestedScene& s) { s.plate.setTransform(juce::AffineTransform::rotation(0.3f, 45.0f, 20.0f)); },
+         false},
+        {"the part hidden", [](NestedScene& s) { s.plate.setVisible(false); }, false},
+        {"the target half see-through", [](NestedScene& s) { s.target.setAlpha(0.5f); }, false},
+    };
+    for (const auto& c : cases)
+        for (const float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(juce::String(c.what) + ", scale " + juce::String(scale));
+            NestedScene flagged(true), plain(false);
+            c.change(flagged);
+            c.change(plain);
+            EXPECT_EQ(largestDifference(flagged.snapshot(scale), plain.snapshot(scale)), 0);
+
+            auto& shadow = flagged.target.getShadow();
+            const int before = shadow.getDrawCount();
+            const auto part = flagged.snapshot(scale, flagged.plateArea());
+            EXPECT_EQ(shadow.getDrawCount() - before, c.leftOut ? 0 : 1);
+            // The part's own repaint shows what it shows with the shadow drawn under it.
+            EXPECT_EQ(largestDifference(part, plain.snapshot(scale, plain.plateArea())), 0);
+
+            // Beside the part, the shadow is drawn.
+            const int beside = shadow.getDrawCount();
+            flagged.snapshot(scale, flagged.plateArea().translated(0, 45));
+            EXPECT_EQ(shadow.getDrawCount() - beside, 1);
+        }
 }
