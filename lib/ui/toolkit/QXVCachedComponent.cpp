@@ -1,6 +1,7 @@
 #include "QXVCachedComponent.h"
 
 #include "core/QXVJuceCompat.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 
 #include <cmath>
 
@@ -69,15 +70,98 @@ void QXVCachedComponent::paint(juce::Graphics& g)
         owner.paintEntireComponent(imageGraphics, true);
     }
 
+    const bool redrawn = !validArea.containsRectangle(local);
     validArea.clear();
     if (width > 0 && height > 0)
         validArea.add(local);
 
     g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
-    if (image.isValid() && !g.isClipEmpty())
-        g.drawImageTransformed(image,
-                               juce::AffineTransform::translation(-lastOffset.x, -lastOffset.y).scaled(1.0f / s),
+    if (!image.isValid() || g.isClipEmpty())
+        return;
+    const auto placed = juce::AffineTransform::translation(-lastOffset.x, -lastOffset.y).scaled(1.0f / s);
+    // A buffer just redrawn may change again at once (an animation): only one
+    // a paint finds unchanged is worth taking apart.
+    if (redrawn || !canDrawInParts(s))
+    {
+        g.drawImageTransformed(image, placed, false);
+        return;
+    }
+    if (partsOfRedraw != bufferRedraws)
+        findParts();
+    if (!visiblePart.isEmpty())
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.addTransform(placed);
+        if (g.reduceClipRegion(visiblePart))
+            g.drawImageAt(image, 0, 0);
+    }
+    if (opaqueCopy.isValid())
+        g.drawImageTransformed(opaqueCopy,
+                               juce::AffineTransform::translation(static_cast<float>(opaquePart.getX()),
+                                                                  static_cast<float>(opaquePart.getY()))
+                                   .followedBy(placed),
                                false);
+}
+
+bool QXVCachedComponent::canDrawInParts(float scale) const
+{
+    if (image.getFormat() != juce::Image::ARGB || owner.getAlpha() < 1.0f)
+        return false;
+    // (1 / s) * s lands within the renderer's tolerance for a plain copy.
+    if (!(scale > 0.0f) || std::abs((1.0f / scale) * scale - 1.0f) > 1.0e-4f)
+        return false;
+    for (const auto* c = &owner; c != nullptr; c = c->getParentComponent())
+        if (c->isTransformed())
+        {
+            const auto t = c->getTransform();
+            if (t.mat01 != 0.0f || t.mat10 != 0.0f || !(t.mat00 > 0.0f) || !(t.mat11 > 0.0f))
+                return false;
+        }
+    return true;
+}
+
+void QXVCachedComponent::findParts()
+{
+    dropParts();
+    partsOfRedraw = bufferRedraws;
+    ++partsFound;
+    const int w = image.getWidth(), h = image.getHeight();
+    {
+        // Each row's span from its first to its last pixel that is not fully
+        // transparent (all four bytes zero leave what lies beneath as it is).
+        const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < h; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::uint32*>(data.getLinePointer(y));
+            int first = 0, last = w - 1;
+            while (first < w && row[first] == 0)
+                ++first;
+            while (last > first && row[last] == 0)
+                --last;
+            if (first < w)
+                visiblePart.addWithoutMerging({first, y, last - first + 1, 1});
+        }
+    }
+    visiblePart.consolidate();
+    // A round or ragged outline gives a clip of many row spans, which costs
+    // more than blending its clear corners: past a few, the bounds are used.
+    if (visiblePart.getNumRectangles() > maximumVisibleRectangles)
+        visiblePart = juce::RectangleList<int>(visiblePart.getBounds());
+    const auto opaque = largestOpaqueRectangle(image);
+    if (static_cast<juce::int64>(opaque.getWidth()) * opaque.getHeight() >= minimumOpaquePixels)
+    {
+        opaquePart = opaque;
+        opaqueCopy = copyToRgb(image, opaquePart);
+        visiblePart.subtract(opaquePart);
+    }
+}
+
+void QXVCachedComponent::dropParts()
+{
+    visiblePart.clear();
+    opaquePart = {};
+    opaqueCopy = {};
+    partsOfRedraw = -1;
 }
 
 bool QXVCachedComponent::invalidateAll()
@@ -94,6 +178,7 @@ bool QXVCachedComponent::invalidate(const juce::Rectangle<int>& area)
 
 void QXVCachedComponent::releaseResources()
 {
+    dropParts();
     image = {};
     validArea.clear();
     lastOffset = {-1.0f, -1.0f};

@@ -8,7 +8,11 @@
 // what was invalidated. The buffer follows the context's physical pixel scale
 // and the owner's sub-pixel position on the device: while the scale keeps
 // changing (a zoom) the owner paints straight into the context, and the first
-// paint at a settled scale builds the buffer again. Installed through
+// paint at a settled scale builds the buffer again. A buffer that a paint
+// finds as the previous one left it is drawn in parts: its transparent pixels
+// are left out and its largest opaque rectangle is copied from an RGB copy,
+// so that only the rest is blended (the same pixels as one blended draw).
+// Installed through
 // QXVComponent::setCachedImageEnabled; the owner deletes it. Message thread.
 class QXVCachedComponent : public juce::CachedComponentImage
 {
@@ -33,10 +37,30 @@ public:
     int getBufferRedrawCount() const noexcept { return bufferRedraws; }
     int getDirectPaintCount() const noexcept { return directPaints; }
 
+    // The parts of the buffer as last drawn in parts (buffer pixels): the rows'
+    // spans holding any visible pixel, and the opaque rectangle copied from RGB
+    // (empty when too little of it is opaque). Empty until a paint used them.
+    const juce::RectangleList<int>& getVisiblePart() const noexcept { return visiblePart; }
+    juce::Rectangle<int> getOpaquePart() const noexcept { return opaquePart; }
+    const juce::Image& getOpaqueCopy() const noexcept { return opaqueCopy; }
+    // How often the buffer's parts were found again (once per unchanged buffer).
+    int getPartsFoundCount() const noexcept { return partsFound; }
+
+    // Opaque parts smaller than this (buffer pixels) are blended with the rest.
+    static constexpr int minimumOpaquePixels = 1024;
+    // More row spans than this (a round outline) are drawn as their bounds.
+    static constexpr int maximumVisibleRectangles = 8;
+
     // The fractional device-pixel position of the owner's origin at that scale.
     juce::Point<float> computeSubPixelOffset(float scale) const;
 
 private:
+    void findParts();
+    void dropParts();
+    // Whether the buffer lands on whole device pixels unscaled and unturned,
+    // at full opacity: only then do its parts give the pixels of one draw.
+    bool canDrawInParts(float scale) const;
+
     juce::Component& owner;
     juce::Image image;
     juce::RectangleList<int> validArea;
@@ -44,6 +68,11 @@ private:
     std::optional<float> lastScale;
     int bufferRedraws = 0;
     int directPaints = 0;
+    juce::RectangleList<int> visiblePart;
+    juce::Rectangle<int> opaquePart;
+    juce::Image opaqueCopy;
+    int partsOfRedraw = -1; // the redraw the parts were found for
+    int partsFound = 0;
 
     JUCE_DECLARE_NON_COPYABLE(QXVCachedComponent)
 };

@@ -212,3 +212,131 @@ TEST(CachedImage, BuffersMatchTheOwnerAndRedrawOnlyWhatWasInvalidated)
     EXPECT_EQ(cache.getLastOffset(), juce::Point<float>(-1.0f, -1.0f));
     EXPECT_FALSE(cache.getLastScale().has_value());
 }
+
+namespace
+{
+// A backdrop with a gradient under an owner with transparent margins, an
+// opaque block and a translucent disc over the block's edge, so that the
+// buffer holds clear, opaque and blended pixels.
+struct PartsBackdrop : juce::Component
+{
+    PartsBackdrop() { setOpaque(true); }
+    void paint(juce::Graphics& g) override
+    {
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff202630), 0.0f, 0.0f, juce::Colour(0xff9aa4b8),
+                                               static_cast<float>(getWidth()), static_cast<float>(getHeight()),
+                                               false));
+        g.fillAll();
+    }
+};
+
+struct PartsOwner : juce::Component
+{
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        g.setColour(block);
+        g.fillRect(getLocalBounds().reduced(5, 4).withTrimmedBottom(6));
+        g.setColour(disc);
+        g.fillEllipse(getLocalBounds().toFloat().removeFromBottom(18.0f).removeFromRight(20.0f).reduced(1.5f));
+    }
+    juce::Colour block{0xff3e6bd9}, disc{0x9ef2b33d};
+    int paints = 0;
+};
+
+struct PartsRig
+{
+    explicit PartsRig(bool buffered)
+    {
+        top.setBounds(0, 0, 84, 60);
+        top.addAndMakeVisible(owner);
+        owner.setBounds(7, 5, 66, 48);
+        if (buffered)
+            QXVComponent::setCachedImageEnabled(owner, true);
+    }
+    PartsBackdrop top;
+    PartsOwner owner;
+};
+
+int differingPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += pixelAt(a, x, y) != pixelAt(b, x, y) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST(CachedImage, DrawsAnUnchangedBufferInPartsWithThePixelsOfOneBlend)
+{
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+    {
+        SCOPED_TRACE(scale);
+        PartsRig buffered(true), plain(false);
+        auto& cache = *cacheOf(buffered.owner);
+        const auto expectSame = [&](const char* what)
+        {
+            EXPECT_EQ(differingPixels(snapshotOf(buffered.top, scale), snapshotOf(plain.top, scale)), 0) << what;
+        };
+
+        expectSame("the paint that fills the buffer blends it whole");
+        EXPECT_EQ(cache.getPartsFoundCount(), 0);
+        expectSame("an unchanged buffer is drawn in parts");
+        EXPECT_EQ(cache.getPartsFoundCount(), 1);
+        EXPECT_FALSE(cache.getOpaquePart().isEmpty());
+        EXPECT_TRUE(cache.getOpaqueCopy().isValid());
+        EXPECT_FALSE(cache.getVisiblePart().containsPoint({0, 0})) << "the clear margin is left out";
+        EXPECT_FALSE(cache.getVisiblePart().intersectsRectangle(cache.getOpaquePart()));
+        expectSame("and again from the same parts");
+        EXPECT_EQ(cache.getPartsFoundCount(), 1);
+
+        // Every change that shows redraws the buffer, and its parts are found anew.
+        const struct
+        {
+            const char* what;
+            std::function<void(PartsOwner&)> change;
+        } changes[] = {
+            {"colour", [](PartsOwner& o) { o.block = juce::Colour(0xffd94a3e), o.repaint(); }},
+            {"translucent part", [](PartsOwner& o) { o.disc = juce::Colour(0x40ffffff), o.repaint(); }},
+            {"size", [](PartsOwner& o) { o.setSize(40, 30); }},
+        };
+        int found = cache.getPartsFoundCount();
+        for (const auto& c : changes)
+        {
+            SCOPED_TRACE(c.what);
+            c.change(buffered.owner);
+            c.change(plain.owner);
+            const int paints = buffered.owner.paints;
+            expectSame("redrawn");
+            EXPECT_GT(buffered.owner.paints, paints);
+            expectSame("in parts again");
+            EXPECT_EQ(cache.getPartsFoundCount(), ++found);
+        }
+
+        // A translucent owner blends its buffer whole.
+        buffered.owner.setAlpha(0.5f);
+        plain.owner.setAlpha(0.5f);
+        expectSame("half opacity");
+        expectSame("half opacity, unchanged");
+        EXPECT_EQ(cache.getPartsFoundCount(), found);
+    }
+}
+
+TEST(CachedImage, DropsItsPartsWithItsResources)
+{
+    PartsRig rig(true);
+    auto& cache = *cacheOf(rig.owner);
+    snapshotOf(rig.top);
+    snapshotOf(rig.top);
+    ASSERT_TRUE(cache.getOpaqueCopy().isValid());
+    cache.releaseResources();
+    EXPECT_TRUE(cache.getOpaqueCopy().isNull());
+    EXPECT_TRUE(cache.getVisiblePart().isEmpty());
+    EXPECT_TRUE(cache.getOpaquePart().isEmpty());
+    snapshotOf(rig.top);
+    snapshotOf(rig.top);
+    EXPECT_EQ(cache.getPartsFoundCount(), 2) << "a buffer made again is taken apart again";
+}
