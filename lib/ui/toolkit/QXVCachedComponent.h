@@ -38,7 +38,7 @@ public:
     int getDirectPaintCount() const noexcept { return directPaints; }
 
     // The parts of the buffer as last drawn in parts (buffer pixels): the rows'
-    // spans holding any visible pixel, and the opaque rectangle copied from RGB
+    // spans holding any visible pixel (their bounds past maximumVisibleRectangles), and the opaque rectangle copied from RGB
     // (empty when too little of it is opaque). Empty until a paint used them.
     const juce::RectangleList<int>& getVisiblePart() const noexcept { return visiblePart; }
     juce::Rectangle<int> getOpaquePart() const noexcept { return opaquePart; }

@@ -46,6 +46,9 @@ struct QXVLevelMeterState
     QXVComponent* owner = nullptr;
     bool needsRepaint = true;
 
+    // The channel names of each bar (set through setMeterSources or setChannels).
+    const std::array<juce::StringArray, 2>& getChannelNames() const noexcept { return names; }
+
 private:
     // The node's readings of the names, found once per change of node or
     // names rather than by name on every frame (a name the node lacks reads
@@ -55,10 +58,6 @@ private:
     std::array<juce::StringArray, 2> names;
     std::array<std::vector<const std::atomic<float>*>, 2> readings;
     QXVProcessorNodeBase* resolvedNode = nullptr;
-
-public:
-    // The channel names of each bar (set through setMeterSources or setChannels).
-    const std::array<juce::StringArray, 2>& channelNames = names;
 };
 
 // Holds a meter's frame callback suspended while the meter is not shown on a

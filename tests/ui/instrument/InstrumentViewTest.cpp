@@ -163,8 +163,8 @@ TEST_F(InstrumentViewTest, TheViewAndItsTabsHaveTheirLayout)
         {
             EXPECT_EQ(meter->getBounds(), juce::Rectangle<int>(c.width - 19, 8, 10, 15));
             EXPECT_EQ(meter->getState().node, synth);
-            EXPECT_EQ(meter->getState().channelNames[0].joinIntoString(", "), c.left);
-            EXPECT_EQ(meter->getState().channelNames[1].joinIntoString(", "), c.right);
+            EXPECT_EQ(meter->getState().getChannelNames()[0].joinIntoString(", "), c.left);
+            EXPECT_EQ(meter->getState().getChannelNames()[1].joinIntoString(", "), c.right);
             EXPECT_TRUE(meter->isCallingVBlankCallback());
             bool self = true, children = true;
             meter->getInterceptsMouseClicks(self, children);

@@ -123,8 +123,8 @@ TEST_F(PlayViewEngineGroupTest, EachRowBindsItsSourcesSwitchesTabAndChannels)
         EXPECT_EQ(row.getPowerButton().getTooltip(), juce::String(r.name) + " Bypass");
         EXPECT_EQ(row.getSoloButton().getTooltip(), juce::String("Solo ") + r.name);
         EXPECT_EQ(row.getMeter().getState().node, synth);
-        EXPECT_EQ(row.getMeter().getState().channelNames[0], juce::StringArray(r.left));
-        EXPECT_EQ(row.getMeter().getState().channelNames[1], juce::StringArray(r.right));
+        EXPECT_EQ(row.getMeter().getState().getChannelNames()[0], juce::StringArray(r.left));
+        EXPECT_EQ(row.getMeter().getState().getChannelNames()[1], juce::StringArray(r.right));
         EXPECT_TRUE(row.getMeter().isCallingVBlankCallback());
         EXPECT_FALSE(row.getNameButton().getClickingTogglesState());
 
