@@ -220,6 +220,18 @@ inline juce::uint32 pixelAt(const juce::Image& image, int x, int y)
     return image.getPixelAt(x, y).getARGB();
 }
 
+// How many pixels of two images of one size differ (-1 for another size).
+inline int countDifferingPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += pixelAt(a, x, y) != pixelAt(b, x, y) ? 1 : 0;
+    return n;
+}
+
 // A snapshot of the component at the scale (1 or 2), its children included.
 inline juce::Image snapshotOf(juce::Component& component, float scale = 1.0f)
 {

@@ -273,7 +273,7 @@ void QXVAMFMView::handleMessage(const QXVMessage* message)
 void QXVAMFMView::paint(juce::Graphics& g)
 {
     ++paintCount;
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
     icon.drawAt(g, juce::Rectangle<float>(269.0f - 10000.0f, 11.0f - 10000.0f, 20000.0f, 20000.0f),
                 juce::Justification::centred);
 }

@@ -218,7 +218,7 @@ void QXVFilterModArea::paint(juce::Graphics& g)
 {
     ++paintCount;
     if (showBackplate)
-        backplate.draw(g, getLocalBounds().toFloat());
+        backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 
 void QXVFilterModArea::resized()

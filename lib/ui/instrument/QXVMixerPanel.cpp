@@ -305,7 +305,7 @@ void QXVMixerPanel::visibilityChanged()
 void QXVMixerPanel::paint(juce::Graphics& g)
 {
     ++paintCount;
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 
 void QXVMixerPanel::paintOverChildren(juce::Graphics& g)

@@ -293,7 +293,7 @@ QXVMidiManipulatorNode* QXVArpeggiatorPanel::findManipulator() const
 
 void QXVArpeggiatorPanel::paint(juce::Graphics& g)
 {
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 
 void QXVArpeggiatorPanel::resized()

@@ -378,7 +378,7 @@ void QXVChordGenPanel::paint(juce::Graphics& g)
 {
     // The plate resampled once per size and pixel scale, then drawn 1:1:
     // stretching the full-size image on every paint costs more than the rest.
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
 
     g.setColour(juce::Colour(separatorColour));
     g.fillRect(randomPresetButton->getRight() + 3, 4, 1, 16);

@@ -97,7 +97,7 @@ void QXVKeysModPopup::visibilityChanged()
 
 void QXVKeysModPopup::paint(juce::Graphics& g)
 {
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 
 void QXVKeysModPopup::resized()

@@ -93,7 +93,7 @@ void QXVModWheel::paint(juce::Graphics& g)
         if (!background.getSource().isValid())
             background.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::mod_wheel_background_png,
                                                                  QXVBinaryData::mod_wheel_background_pngSize));
-        background.draw(g, {0.0f, 0.0f, w, h});
+        background.draw(g, {0.0f, 0.0f, w, h}, this);
     }
 
     juce::Graphics::ScopedSaveState save(g);
@@ -185,7 +185,7 @@ void QXVModWheelPanel::paint(juce::Graphics& g)
         if (!backplate.getSource().isValid())
             backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Keyboard_Left_Panel_Backplate_png,
                                                                 QXVBinaryData::Keyboard_Left_Panel_Backplate_pngSize));
-        backplate.draw(g, {24.0f, 0.0f, 119.0f, 142.0f});
+        backplate.draw(g, {24.0f, 0.0f, 119.0f, 142.0f}, this);
     }
     g.setColour(juce::Colour(0xffe4e4ebu));
     g.setFont(QXVFonts::inter10());

@@ -43,7 +43,7 @@ void QXVSingleModulatorView::paint(juce::Graphics& g)
 {
     // Zero width or height draws nothing and makes nothing.
     if (getWidth() > 0 && getHeight() > 0)
-        background.draw(g, getLocalBounds().toFloat());
+        background.draw(g, getLocalBounds().toFloat(), this);
 }
 
 //==============================================================================

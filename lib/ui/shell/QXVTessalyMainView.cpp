@@ -169,8 +169,12 @@ void QXVTessalyMainView::paint(juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     background.prepare(g, area);
     if (!background.isWhollyOpaque())
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.excludeClipRegion(background.getOpaqueBoundsIn(area));
         g.fillAll(juce::Colour(QXVEditorBase::backgroundColour));
-    background.draw(g, area);
+    }
+    background.draw(g, area, this);
 }
 
 void QXVTessalyMainView::componentVisibilityChanged(juce::Component& component)

@@ -158,7 +158,7 @@ void QXVWaveSlicerOptionCell::paint(juce::Graphics& g)
                                       QXVBinaryData::create_wavetable_option_on_pngSize)
                             : imageOf(QXVBinaryData::create_wavetable_option_off_png,
                                       QXVBinaryData::create_wavetable_option_off_pngSize));
-    plate.draw(g, getLocalBounds().toFloat());
+    plate.draw(g, getLocalBounds().toFloat(), this);
     g.setColour(juce::Colour(labelColour));
     g.setFont(QXVFonts::inter10());
     g.drawText(label, getLocalBounds(), juce::Justification::centred, true);
@@ -807,7 +807,7 @@ void QXVCreateWavetablePanel::paint(juce::Graphics& g)
                                              QXVBinaryData::wavetable_note_entry_backplate_pngSize)
                                    : imageOf(QXVBinaryData::create_wavetable_backplate_dark_png,
                                              QXVBinaryData::create_wavetable_backplate_dark_pngSize));
-    plate.draw(g, getLocalBounds().toFloat());
+    plate.draw(g, getLocalBounds().toFloat(), this);
     if (state == 1 && suggestedPitch > 0.0f)
     {
         auto text = buildLetterSpacedText("Suggested Note: " + suggestedNoteName, QXVFonts::inter10(),

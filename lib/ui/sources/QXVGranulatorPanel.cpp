@@ -98,7 +98,7 @@ void QXVGranulatorPanel::SampleSelectionPanel::paint(juce::Graphics& g)
     if (!backplate.getSource().isValid())
         backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Start_End_Backplate_png,
                                                             QXVBinaryData::Granular_Start_End_Backplate_pngSize));
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 
 void QXVGranulatorPanel::SampleSelectionPanel::resized()
@@ -331,7 +331,7 @@ void QXVGranulatorPanel::paint(juce::Graphics& g)
     if (!backplate.getSource().isValid())
         backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Panel_Backplate_png,
                                                             QXVBinaryData::Granular_Panel_Backplate_pngSize));
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
     drawPanelIcon(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 10016), -9988.0f, 20000.0f, 20000.0f));
 }
 

@@ -557,7 +557,7 @@ void QXVOscillatorPanel::paint(juce::Graphics& g)
 {
     ++paintCount;
     const auto bounds = getLocalBounds().toFloat();
-    backplate.draw(g, bounds);
+    backplate.draw(g, bounds, this);
 
     if (!contentPopup->isBrowserOpen())
     {

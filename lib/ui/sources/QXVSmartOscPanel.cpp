@@ -326,7 +326,7 @@ void QXVSmartOscPanel::paint(juce::Graphics& g)
 {
     ++paintCount;
     const int w = getWidth();
-    backplate.draw(g, getLocalBounds().toFloat());
+    backplate.draw(g, getLocalBounds().toFloat(), this);
     headerIcon.drawAt(g, juce::Rectangle<float>(static_cast<float>(w - 16) - 10000.0f, 12.0f - 10000.0f, 20000.0f,
                                                 20000.0f),
                       juce::Justification::centred);

@@ -88,13 +88,7 @@ void QXVCachedComponent::paint(juce::Graphics& g)
     }
     if (partsOfRedraw != bufferRedraws)
         findParts();
-    if (!visiblePart.isEmpty())
-    {
-        const juce::Graphics::ScopedSaveState saved(g);
-        g.addTransform(placed);
-        if (g.reduceClipRegion(visiblePart))
-            g.drawImageAt(image, 0, 0);
-    }
+    drawImageParts(g, image, visiblePart, placed);
     if (opaqueCopy.isValid())
         g.drawImageTransformed(opaqueCopy,
                                juce::AffineTransform::translation(static_cast<float>(opaquePart.getX()),

@@ -88,6 +88,50 @@ juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image)
     return best;
 }
 
+void drawImageParts(juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& parts,
+                    const juce::AffineTransform& placed)
+{
+    for (auto part : parts)
+    {
+        part = part.getIntersection(image.getBounds());
+        if (part.isEmpty())
+            continue;
+        g.drawImageTransformed(image.getClippedImage(part),
+                               juce::AffineTransform::translation(static_cast<float>(part.getX()),
+                                                                  static_cast<float>(part.getY()))
+                                   .followedBy(placed),
+                               false);
+    }
+}
+
+namespace
+{
+void addOpaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area, juce::Point<int> offset,
+                              juce::RectangleList<int>& cover)
+{
+    for (int i = component.getNumChildComponents(); --i >= 0;)
+    {
+        const auto& child = *component.getChildComponent(i);
+        if (!child.isVisible() || child.isTransformed())
+            continue;
+        const auto inside = area.getIntersection(child.getBounds());
+        if (inside.isEmpty())
+            continue;
+        if (child.isOpaque() && child.getAlpha() >= 1.0f)
+            cover.add(inside + offset);
+        else
+            addOpaqueDescendantCover(child, inside - child.getPosition(), offset + child.getPosition(), cover);
+    }
+}
+} // namespace
+
+juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area)
+{
+    juce::RectangleList<int> cover;
+    addOpaqueDescendantCover(component, area, {}, cover);
+    return cover;
+}
+
 juce::Image copyToRgb(const juce::Image& image, juce::Rectangle<int> area)
 {
     area = area.getIntersection(image.getBounds());

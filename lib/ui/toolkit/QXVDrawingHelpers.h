@@ -37,6 +37,22 @@ juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image);
 // pixels, and a renderer copies it into an RGB or ARGB target without blending.
 juce::Image copyToRgb(const juce::Image& image, juce::Rectangle<int> area);
 
+// Draws the parts (rectangles of the image's pixels) of the image placed by
+// the transform, each as a sub-image of its own. The pixels are those a
+// draw of the whole image clipped to the parts gives, without the renderer
+// cutting the parts out of an edge table of the whole image, which costs as
+// much as the blend for a clip of many rectangles. The transform must take
+// whole image pixels to whole device pixels.
+void drawImageParts(juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& parts,
+                    const juce::AffineTransform& placed);
+
+// The rectangles of the component (its coordinates) that its visible,
+// untransformed, fully opaque descendants cover, found as the framework
+// finds what it leaves out of the clip before the component paints (an
+// opaque child's bounds, else the same search inside a see-through child),
+// limited to the area.
+juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area);
+
 // A 1 px horizontal line from x1 to x2 at y: the end colour at both ends,
 // 0xFF6F788A from 40 % to 60 % of the way.
 void drawSeparatorLine(juce::Graphics& g, float y, float x1, float x2, juce::Colour endColour);

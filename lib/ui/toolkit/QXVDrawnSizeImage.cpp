@@ -69,7 +69,21 @@ bool QXVDrawnSizeImage::prepare(juce::Graphics& g, juce::Rectangle<float> area)
     return true;
 }
 
-bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area)
+juce::Rectangle<int> QXVDrawnSizeImage::getOpaqueBoundsIn(juce::Rectangle<float> area) const
+{
+    if (opaqueArea.isEmpty() || !(drawnScale > 0.0f))
+        return {};
+    const float s = drawnScale;
+    const float x = std::round(area.getX() * s) / s, y = std::round(area.getY() * s) / s;
+    const int left = static_cast<int>(std::ceil(x + static_cast<float>(opaqueArea.getX()) / s - 1.0e-4f));
+    const int top = static_cast<int>(std::ceil(y + static_cast<float>(opaqueArea.getY()) / s - 1.0e-4f));
+    const int right = static_cast<int>(std::floor(x + static_cast<float>(opaqueArea.getRight()) / s + 1.0e-4f));
+    const int bottom = static_cast<int>(std::floor(y + static_cast<float>(opaqueArea.getBottom()) / s + 1.0e-4f));
+    return right > left && bottom > top ? juce::Rectangle<int>(left, top, right - left, bottom - top)
+                                        : juce::Rectangle<int>();
+}
+
+bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area, const juce::Component* painting)
 {
     float scale = 0.0f;
     int pixelWidth = 0, pixelHeight = 0;
@@ -81,12 +95,50 @@ bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area)
     const float x = std::round(area.getX() * scale) / scale;
     const float y = std::round(area.getY() * scale) / scale;
     const auto placed = juce::AffineTransform::scale(1.0f / scale).translated(x, y);
+    const int wholeScale = juce::roundToInt(scale);
+    if (wholeScale < 1 || std::abs(scale - static_cast<float>(wholeScale)) > 1.0e-4f)
+    {
+        drawUnclipped(g, placed);
+        return built;
+    }
+    // The image's pixels that the clip can show, in parts.
+    const auto toImage = [&](juce::Rectangle<int> r)
+    {
+        return juce::Rectangle<int>(juce::roundToInt((static_cast<float>(r.getX()) - x) * scale),
+                                    juce::roundToInt((static_cast<float>(r.getY()) - y) * scale),
+                                    r.getWidth() * wholeScale, r.getHeight() * wholeScale);
+    };
+    const auto clip = g.getClipBounds();
+    juce::RectangleList<int> parts(drawn.getBounds().getIntersection(toImage(clip)));
+    if (painting != nullptr)
+        for (const auto& hole : opaqueDescendantCover(*painting, clip))
+            if (!g.clipRegionIntersects(hole))
+                parts.subtract(toImage(hole));
     if (opaqueArea.isEmpty())
     {
-        g.drawImageTransformed(drawn, placed);
+        drawImageParts(g, drawn, parts, placed);
         return built;
     }
     // The opaque part is copied from RGB; only the pixels around it are blended.
+    auto opaqueParts = parts;
+    opaqueParts.clipTo(opaqueArea);
+    parts.subtract(opaqueArea);
+    drawImageParts(g, drawn, parts, placed);
+    opaqueParts.offsetAll(-opaqueArea.getX(), -opaqueArea.getY());
+    drawImageParts(g, opaqueCopy, opaqueParts,
+                   juce::AffineTransform::translation(static_cast<float>(opaqueArea.getX()),
+                                                      static_cast<float>(opaqueArea.getY()))
+                       .followedBy(placed));
+    return built;
+}
+
+void QXVDrawnSizeImage::drawUnclipped(juce::Graphics& g, const juce::AffineTransform& placed) const
+{
+    if (opaqueArea.isEmpty())
+    {
+        g.drawImageTransformed(drawn, placed);
+        return;
+    }
     if (opaqueArea != drawn.getBounds())
     {
         const juce::Graphics::ScopedSaveState saved(g);
@@ -98,5 +150,4 @@ bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area)
                            juce::AffineTransform::translation(static_cast<float>(opaqueArea.getX()),
                                                               static_cast<float>(opaqueArea.getY()))
                                .followedBy(placed));
-    return built;
 }

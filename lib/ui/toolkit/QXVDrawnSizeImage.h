@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // An image drawn stretched into an area, kept resampled at the device pixel
 // size of that area at the scale of the last paint: a paint then copies
@@ -22,10 +22,16 @@ public:
     // Draws the image stretched into the area (its size rounded to whole
     // units, its corner to whole device pixels) at full opacity. Returns
     // whether the resampled image had to be made for it.
-    bool draw(juce::Graphics& g, juce::Rectangle<float> area);
+    // With the component whose paint draws it, what its opaque descendants
+    // cover (and the clip leaves out) is not drawn, in place of the renderer
+    // cutting those holes out of the whole image on every paint.
+    bool draw(juce::Graphics& g, juce::Rectangle<float> area, const juce::Component* painting = nullptr);
     // Makes the resampled image for a draw into that area in that context, if
     // it is not there yet; returns whether it had to be made. draw calls it.
     bool prepare(juce::Graphics& g, juce::Rectangle<float> area);
+    // The whole units of the area that the opaque part covers when drawn
+    // there at the scale of the last paint (empty before one).
+    juce::Rectangle<int> getOpaqueBoundsIn(juce::Rectangle<float> area) const;
     // Whether the resampled image as made last is opaque throughout.
     bool isWhollyOpaque() const noexcept { return drawn.isValid() && opaqueArea == drawn.getBounds(); }
 
@@ -43,6 +49,8 @@ public:
 
 private:
     void findOpaquePart();
+    // At a fractional scale: the whole image, blended around its RGB part.
+    void drawUnclipped(juce::Graphics& g, const juce::AffineTransform& placed) const;
 
     juce::Image source, drawn, opaqueCopy;
     juce::Rectangle<int> opaqueArea;

@@ -211,6 +211,28 @@ TEST_F(InstrumentViewTest, TheBodyAndTheTabsAreDrawnInTheirColours)
     EXPECT_TRUE(coloursMatch(pixelAt(image, 500, 451), 0xff434c5au)) << "the bottom edge";
     EXPECT_EQ(pixelAt(image, 1, 451) >> 24, 0u) << "a rounded bottom corner";
 
+    // The body as the view paints it (its children left out) is the outline filled and stroked.
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const auto size = view->getLocalBounds() * static_cast<int>(scale);
+        juce::Image painted(juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        juce::Image plain(juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        {
+            juce::Graphics g(painted);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            view->paint(g);
+        }
+        {
+            juce::Graphics g(plain);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.setColour(juce::Colour(0xff353d47u));
+            g.fillPath(view->getBodyOutline());
+            g.setColour(juce::Colour(0xff434c5au));
+            g.strokePath(view->getBodyOutline(), juce::PathStrokeType(1.0f));
+        }
+        EXPECT_EQ(countDifferingPixels(painted, plain), 0) << "scale " << scale;
+    }
+
     // Tab 0 is selected: its accent line and its plate's gradient; tab 1 rests on a grey line.
     EXPECT_TRUE(coloursMatch(pixelAt(image, 172, 31), 0xff8d7affu));
     EXPECT_TRUE(coloursMatch(
