@@ -11,7 +11,7 @@ namespace
 // transformed child is drawn over the shadow by blending, so neither it nor
 // what it holds counts.
 void excludeOpaqueDescendants(juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> clip,
-                              juce::Point<int> origin)
+                              juce::Point<int> origin, juce::RectangleList<int>& excluded)
 {
     for (auto* child : component.getChildren())
     {
@@ -21,9 +21,14 @@ void excludeOpaqueDescendants(juce::Graphics& g, const juce::Component& componen
         if (area.isEmpty())
             continue;
         if (child->isOpaque())
+        {
             g.excludeClipRegion(area + origin);
+            excluded.add(area + origin);
+        }
         else
-            excludeOpaqueDescendants(g, *child, area - child->getPosition(), origin + child->getPosition());
+        {
+            excludeOpaqueDescendants(g, *child, area - child->getPosition(), origin + child->getPosition(), excluded);
+        }
     }
 }
 } // namespace
@@ -118,13 +123,26 @@ void QXVComponentShadow::paint(juce::Graphics& g)
             cached.getWidth() != getWidth() || cached.getHeight() != getHeight())
             shared->markStale();
     }
+    // What the clip leaves out, for the renderer to draw around: the opaque
+    // siblings in front (the framework leaves them out), and what is left out here.
+    juce::RectangleList<int> excluded;
+    if (auto* parent = getParentComponent())
+        for (int i = parent->getIndexOfChildComponent(this) + 1; i < parent->getNumChildComponents(); ++i)
+        {
+            const auto& sibling = *parent->getChildComponent(i);
+            if (sibling.isOpaque() && sibling.isVisible() && !sibling.isTransformed())
+                excluded.add(sibling.getBounds() - getPosition());
+        }
     // Where the opaque target in front covers the outline's inside, only the rim is drawn.
     if (active.isCacheValid() && target->getAlpha() >= 1.0f)
     {
         const auto covered = QXVShadowCover::getCoveredArea(*target).translated(margin, margin);
         const auto hidden = active.getInterior().getIntersection(covered);
         if (!hidden.isEmpty())
+        {
             g.excludeClipRegion(hidden);
+            excluded.add(hidden);
+        }
     }
     // An animated opaque part inside the target (a preview, a meter) repaints
     // only itself: the shadow under it draws nothing then. The copy of what
@@ -133,11 +151,11 @@ void QXVComponentShadow::paint(juce::Graphics& g)
         target->getParentComponent() == getParentComponent() && !QXVBackdrop::isRenderingCopy())
     {
         const auto origin = target->getPosition() - getPosition();
-        excludeOpaqueDescendants(g, *target, g.getClipBounds() - origin, origin);
+        excludeOpaqueDescendants(g, *target, g.getClipBounds() - origin, origin, excluded);
     }
     if (!g.isClipEmpty())
         ++drawCount;
-    active.render(g, getLocalBounds(), std::move(outline));
+    active.render(g, getLocalBounds(), std::move(outline), excluded);
 }
 
 void QXVComponentShadow::componentMovedOrResized(juce::Component&, bool, bool)

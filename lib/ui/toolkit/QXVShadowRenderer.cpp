@@ -155,7 +155,8 @@ bool QXVShadowRenderer::outlinesEqual(const juce::Path& a, const juce::Path& b) 
     return a == b;
 }
 
-void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline)
+void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline,
+                               const juce::RectangleList<int>& leftOut)
 {
     // An image of no size cannot exist: an empty area draws nothing.
     if (area.isEmpty())
@@ -172,14 +173,36 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
     }
 
     const juce::Graphics::ScopedSaveState saved(g);
-    if (excludeInterior && !interior.isEmpty())
-        g.excludeClipRegion(interior + area.getPosition());
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (std::abs(scale - 1.0f) < 1.0e-3f)
+    if (std::abs(scale - 1.0f) < 1.0e-3f && cachedImage.getBounds() != area.withZeroOrigin())
+    {
+        // Until a new render, a resized area stretches the cached image.
+        if (excludeInterior && !interior.isEmpty())
+            g.excludeClipRegion(interior + area.getPosition());
         g.drawImage(cachedImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
                     cachedImage.getWidth(), cachedImage.getHeight());
+    }
+    else if (std::abs(scale - 1.0f) < 1.0e-3f)
+    {
+        // Drawn in parts around what the clip leaves out: the renderer would
+        // otherwise cut every hole out of the whole image on each paint.
+        juce::RectangleList<int> parts(area.getIntersection(g.getClipBounds()));
+        if (excludeInterior && !interior.isEmpty())
+            parts.subtract(interior + area.getPosition());
+        for (const auto& hole : leftOut)
+            if (!g.clipRegionIntersects(hole))
+                parts.subtract(hole);
+        parts.offsetAll(-area.getX(), -area.getY());
+        drawImageParts(g, cachedImage, parts,
+                       juce::AffineTransform::translation(static_cast<float>(area.getX()),
+                                                          static_cast<float>(area.getY())));
+    }
     else
+    {
+        if (excludeInterior && !interior.isEmpty())
+            g.excludeClipRegion(interior + area.getPosition());
         drawnImage.draw(g, area.toFloat());
+    }
     lastOutline = std::move(outline);
 }
 

@@ -48,7 +48,10 @@ public:
     // the cache is stale (the cached image is drawn scaled onto the area; at
     // another device scale than 1 from a copy kept at the device pixel size,
     // so that a paint copies pixels instead of stretching the image).
-    void render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline);
+    // `leftOut`: rectangles the clip may leave out (the renderer checks each);
+    // the image is drawn around those it does, in parts.
+    void render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline,
+                const juce::RectangleList<int>& leftOut = {});
 
     // Whether the interior of the outline is left out of the draw: for an
     // outer shadow whose target paints over it (no inner layer), the pixels

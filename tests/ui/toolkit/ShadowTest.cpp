@@ -357,3 +357,39 @@ TEST(ComponentShadow, HideWhenDisabledDrawsNothingUnderADisabledParent)
     scene.target.getShadow().setDrawingEnabled(false, false);
     EXPECT_TRUE(paintedBounds(scene.snapshot()).isEmpty()) << "drawing off";
 }
+
+TEST(ShadowStyles, DrawingAroundWhatTheClipLeavesOutKeepsEveryPixel)
+{
+    // On a grey ground, the clip leaving out two rectangles (as opaque
+    // parts in front do); the renderer told of them, of one the clip keeps
+    // and of one outside the area, or of none.
+    const juce::Rectangle<int> area(10, 6, 140, 80);
+    const auto render = [&](bool told, bool interior)
+    {
+        juce::Image image(juce::Image::ARGB, 170, 100, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff505860u));
+        g.excludeClipRegion({40, 20, 60, 30});
+        g.excludeClipRegion({120, 0, 20, 50});
+        QXVShadowRenderer renderer;
+        renderer.setStyle(10);
+        renderer.setMargin(20, 20);
+        renderer.setExcludesInterior(interior);
+        juce::Path outline;
+        outline.addRoundedRectangle(20.0f, 20.0f, 100.0f, 40.0f, 6.0f);
+        juce::RectangleList<int> leftOut;
+        if (told)
+            for (const auto& r : {juce::Rectangle<int>(40, 20, 60, 30), juce::Rectangle<int>(120, 0, 20, 50),
+                                  juce::Rectangle<int>(20, 60, 30, 10), juce::Rectangle<int>(160, 90, 5, 5)})
+                leftOut.add(r);
+        renderer.render(g, area, outline, leftOut);
+        renderer.render(g, area, outline, leftOut); // the second from its cached image
+        return image;
+    };
+    for (const bool interior : {false, true})
+    {
+        const auto plain = render(false, interior);
+        EXPECT_FALSE(paintedBounds(plain).isEmpty());
+        EXPECT_EQ(countDifferingPixels(render(true, interior), plain), 0) << "interior left out " << interior;
+    }
+}
