@@ -297,9 +297,25 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
     if (whole)
     {
         pictureScale = s;
-        if (!picture.isValid() || picture.getWidth() != w * s || picture.getHeight() != h * s)
-            picture = juce::Image(juce::Image::ARGB, w * s, h * s, true);
-        renderPictureColumns({{0, w}}, c, hovered);
+        // Whether the body is opaque depends on the layout and the backdrop
+        // only: it is checked (in an ARGB picture) when either changed.
+        auto layout = state;
+        layout.colour = 0;
+        layout.hovered = false;
+        const bool check = layout != opacityCheckedFor;
+        const auto format = !check && pictureOpaque ? juce::Image::RGB : juce::Image::ARGB;
+        if (!picture.isValid() || picture.getFormat() != format || picture.getWidth() != w * s ||
+            picture.getHeight() != h * s)
+            picture = juce::Image(format, w * s, h * s, true);
+        const bool opaque = renderPictureColumns({{0, w}}, c, hovered, check);
+        if (check)
+        {
+            opacityCheckedFor = layout;
+            pictureOpaque = opaque;
+            // What is drawn over an opaque body leaves it opaque: no alpha is lost.
+            if (opaque)
+                picture = picture.convertedToFormat(juce::Image::RGB);
+        }
         pictureScrolls = inBand && pictureEdgeRowsUniform();
         ++pictureRedraws;
         columnsDrawn = w;
@@ -335,8 +351,8 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
     return true;
 }
 
-void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c,
-                                          bool hovered)
+bool QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c,
+                                          bool hovered, bool checkBody)
 {
     // All spans in one pass: one renderer, one clip, one path of each kind.
     const int s = pictureScale, h = getHeight();
@@ -363,12 +379,21 @@ void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>
     pg.reduceClipRegion(outline);
     pg.setColour(juce::Colour(fillColour));
     pg.fillPath(outline);
+    bool opaque = true;
+    if (checkBody)
+    {
+        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < pixels.height && opaque; ++y)
+            for (int x = 0; x < pixels.width && opaque; ++x)
+                opaque = pixels.getPixelColour(x, y).getAlpha() == 0xff;
+    }
     if (hovered)
     {
         pg.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));
         pg.fillPath(outline);
     }
     drawCurve(pg, c, ranges);
+    return opaque;
 }
 
 bool QXVModResponse::pictureEdgeRowsUniform() const

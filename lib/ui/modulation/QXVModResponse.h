@@ -136,7 +136,10 @@ private:
     // (and its rounded ends). False where a plain paint is needed.
     bool paintFromPicture(juce::Graphics& g);
     // Draws these column spans of the picture anew: backdrop, body and curve.
-    void renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c, bool hovered);
+    // With checkBody, tells whether the backdrop and body came out opaque
+    // throughout (before the curve, which could hide a gap); else true.
+    bool renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c, bool hovered,
+                              bool checkBody = false);
     bool pictureEdgeRowsUniform() const;
 
     struct PictureState
@@ -184,6 +187,11 @@ private:
     PictureState pictureState;
     int pictureScale = 1;
     bool pictureScrolls = false;
+    // The picture's layout (its state less colour and hover) last checked for
+    // opacity, and whether its body came out opaque then: an opaque picture
+    // is kept without alpha, so that drawing it copies rather than blends.
+    PictureState opacityCheckedFor;
+    bool pictureOpaque = false;
     // Entries read into values since the picture was last brought up to date.
     int entriesSincePicture = 0;
     int pictureRedraws = 0;
