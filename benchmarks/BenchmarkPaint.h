@@ -29,12 +29,14 @@ inline double timedPaint(juce::Component& component, juce::Image& image, float s
 
 // Times the paint and a fill of the same image, one after the other in each
 // iteration, and reports both medians and their ratio. The scale is the
-// benchmark's argument at scaleArg (the first one unless told otherwise).
+// benchmark's argument at scaleArg (the first one unless told otherwise); the
+// image is ARGB unless told otherwise (RGB is the format of a window's).
 inline void timePaintBesideFill(benchmark::State& state, int width, int height,
-                                const std::function<void(juce::Graphics&)>& paint, int scaleArg = 0)
+                                const std::function<void(juce::Graphics&)>& paint, int scaleArg = 0,
+                                juce::Image::PixelFormat format = juce::Image::ARGB)
 {
     const float scale = static_cast<float>(state.range(scaleArg));
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(width) * scale),
+    juce::Image image(format, juce::roundToInt(static_cast<float>(width) * scale),
                       juce::roundToInt(static_cast<float>(height) * scale), true);
     std::vector<double> painted, filled;
     for (auto _ : state)

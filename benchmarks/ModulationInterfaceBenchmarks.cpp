@@ -116,7 +116,8 @@ BENCHMARK(BM_MultiModDisplayFrame)
 
 // One frame of the nine previews while they move: each gets two more entries
 // of its wave (as 16.7 ms of audio brings), reads them and the row paints
-// within the nine previews' areas; beside a plain fill of the row.
+// within the nine previews' areas; beside a plain fill of the row. Second
+// argument 1: into an image of a window's format (RGB), as on screen.
 void BM_MultiModDisplayMovingFrame(benchmark::State& state)
 {
     tessaly::test::ScopedTestFolders folders;
@@ -147,9 +148,13 @@ void BM_MultiModDisplayMovingFrame(benchmark::State& state)
                             }
                             g.reduceClipRegion(dirty);
                             row.paintEntireComponent(g, true);
-                        });
+                        },
+                        0, state.range(1) != 0 ? juce::Image::RGB : juce::Image::ARGB);
 }
-BENCHMARK(BM_MultiModDisplayMovingFrame)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiModDisplayMovingFrame)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "rgb"})
+    ->Unit(benchmark::kMillisecond);
 
 // Slot 1 from its envelope to its LFO and back (one graph rebuild each), with 50 routings of which
 // every fifth carries depth modulation from a macro; beside a plain walk over

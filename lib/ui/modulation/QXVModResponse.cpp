@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -238,6 +239,7 @@ void QXVModResponse::paint(juce::Graphics& g)
     if (paintFromPicture(g))
         return;
     picture = {};
+    pictureBody = {};
     pictureValues.clear();
     columnsDrawn = getWidth();
     backdrop.drawBeneath(g, uncoveredParts());
@@ -297,9 +299,31 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
     if (whole)
     {
         pictureScale = s;
-        if (!picture.isValid() || picture.getWidth() != w * s || picture.getHeight() != h * s)
-            picture = juce::Image(juce::Image::ARGB, w * s, h * s, true);
-        renderPictureColumns({{0, w}}, c, hovered);
+        if (!pictureBody.isValid() || state != bodyState)
+        {
+            // Whether the body is opaque depends on the layout and the backdrop
+            // only: it is checked (in an ARGB body) when either changed.
+            auto layout = state;
+            layout.colour = 0;
+            layout.hovered = false;
+            const bool check = layout != opacityCheckedFor;
+            const bool opaque =
+                renderPictureBody(c, hovered, !check && pictureOpaque ? juce::Image::RGB : juce::Image::ARGB, check);
+            if (check)
+            {
+                opacityCheckedFor = layout;
+                pictureOpaque = opaque;
+                if (opaque)
+                    pictureBody = pictureBody.convertedToFormat(juce::Image::RGB);
+            }
+            bodyState = state;
+        }
+        // What is drawn over an opaque body leaves it opaque: the picture
+        // takes the body's format, without alpha then.
+        if (!picture.isValid() || picture.getFormat() != pictureBody.getFormat() || picture.getWidth() != w * s ||
+            picture.getHeight() != h * s)
+            picture = juce::Image(pictureBody.getFormat(), w * s, h * s, false);
+        renderPictureColumns({{0, w}}, c);
         pictureScrolls = inBand && pictureEdgeRowsUniform();
         ++pictureRedraws;
         columnsDrawn = w;
@@ -309,7 +333,7 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
         const int dx = k * s;
         picture.moveImageSection(0, 0, dx, 0, picture.getWidth() - dx, picture.getHeight());
         const int right = juce::jmax(k + pictureJoinReach, pictureEndColumns);
-        renderPictureColumns({{0, pictureEndColumns}, {w - right, w}}, c, hovered);
+        renderPictureColumns({{0, pictureEndColumns}, {w - right, w}}, c);
         columnsDrawn = right + pictureEndColumns;
     }
     else
@@ -335,8 +359,39 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
     return true;
 }
 
-void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c,
-                                          bool hovered)
+bool QXVModResponse::renderPictureBody(juce::Colour c, bool hovered, juce::Image::PixelFormat format,
+                                       bool checkOpaque)
+{
+    const int s = pictureScale, w = getWidth() * s, h = getHeight() * s;
+    if (!pictureBody.isValid() || pictureBody.getFormat() != format || pictureBody.getWidth() != w ||
+        pictureBody.getHeight() != h)
+        pictureBody = juce::Image(format, w, h, true);
+    else
+        pictureBody.clear(pictureBody.getBounds());
+    juce::Graphics pg(pictureBody);
+    if (s != 1)
+        pg.addTransform(juce::AffineTransform::scale(static_cast<float>(s)));
+    backdrop.drawPreparedBeneath(pg, uncoveredParts());
+    pg.reduceClipRegion(outline);
+    pg.setColour(juce::Colour(fillColour));
+    pg.fillPath(outline);
+    bool opaque = true;
+    if (checkOpaque)
+    {
+        const juce::Image::BitmapData pixels(pictureBody, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < pixels.height && opaque; ++y)
+            for (int x = 0; x < pixels.width && opaque; ++x)
+                opaque = pixels.getPixelColour(x, y).getAlpha() == 0xff;
+    }
+    if (hovered)
+    {
+        pg.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));
+        pg.fillPath(outline);
+    }
+    return opaque;
+}
+
+void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c)
 {
     // All spans in one pass: one renderer, one clip, one path of each kind.
     const int s = pictureScale, h = getHeight();
@@ -345,29 +400,26 @@ void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>
     area.clear();
     ranges.clear();
     const size_t last = values.size() - 1;
-    for (const auto& span : spans)
     {
-        const juce::Rectangle<int> part(span.getStart(), 0, span.getLength(), h);
-        picture.clear(part * s);
-        area.addWithoutMerging(part);
-        ranges.emplace_back(static_cast<size_t>(juce::jmax(0, span.getStart() - pictureJoinReach)),
-                            juce::jmin(last, static_cast<size_t>(span.getEnd() + pictureJoinReach)));
+        // The body's columns copied: they hold what lies beneath the curve.
+        const juce::Image::BitmapData from(pictureBody, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to(picture, juce::Image::BitmapData::writeOnly);
+        for (const auto& span : spans)
+        {
+            const auto bytes = static_cast<size_t>(span.getLength() * s * to.pixelStride);
+            for (int y = 0; y < to.height; ++y)
+                std::memcpy(to.getPixelPointer(span.getStart() * s, y), from.getPixelPointer(span.getStart() * s, y),
+                            bytes);
+            area.addWithoutMerging({span.getStart(), 0, span.getLength(), h});
+            ranges.emplace_back(static_cast<size_t>(juce::jmax(0, span.getStart() - pictureJoinReach)),
+                                juce::jmin(last, static_cast<size_t>(span.getEnd() + pictureJoinReach)));
+        }
     }
     juce::Graphics pg(picture);
     if (s != 1)
         pg.addTransform(juce::AffineTransform::scale(static_cast<float>(s)));
     pg.reduceClipRegion(area);
-    juce::RectangleList<int> uncovered = uncoveredParts();
-    uncovered.clipTo(area);
-    backdrop.drawPreparedBeneath(pg, uncovered);
     pg.reduceClipRegion(outline);
-    pg.setColour(juce::Colour(fillColour));
-    pg.fillPath(outline);
-    if (hovered)
-    {
-        pg.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));
-        pg.fillPath(outline);
-    }
     drawCurve(pg, c, ranges);
 }
 

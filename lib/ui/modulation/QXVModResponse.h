@@ -135,8 +135,12 @@ private:
     // scrolls by the entries that arrived and draws only the new columns
     // (and its rounded ends). False where a plain paint is needed.
     bool paintFromPicture(juce::Graphics& g);
-    // Draws these column spans of the picture anew: backdrop, body and curve.
-    void renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c, bool hovered);
+    // Draws the picture's body whole: the backdrop beneath, the fill and the
+    // hover tint, all that lies under the curve. With checkOpaque, tells
+    // whether the backdrop and fill came out opaque throughout; else true.
+    bool renderPictureBody(juce::Colour c, bool hovered, juce::Image::PixelFormat format, bool checkOpaque);
+    // Draws these column spans of the picture anew: the body's columns and the curve.
+    void renderPictureColumns(std::initializer_list<juce::Range<int>> spans, juce::Colour c);
     bool pictureEdgeRowsUniform() const;
 
     struct PictureState
@@ -184,6 +188,15 @@ private:
     PictureState pictureState;
     int pictureScale = 1;
     bool pictureScrolls = false;
+    // The body beneath the curve at the picture's state, so that a frame
+    // copies its new columns rather than drawing them.
+    juce::Image pictureBody;
+    PictureState bodyState;
+    // The picture's layout (its state less colour and hover) last checked for
+    // opacity, and whether its body came out opaque then: an opaque picture
+    // is kept without alpha, so that drawing it copies rather than blends.
+    PictureState opacityCheckedFor;
+    bool pictureOpaque = false;
     // Entries read into values since the picture was last brought up to date.
     int entriesSincePicture = 0;
     int pictureRedraws = 0;

@@ -215,6 +215,45 @@ TEST_F(PreviewScrollTest, EachChangeOfWhatThePictureShowsDrawsItWhole)
         }
 }
 
+// A preview on its own, over a parent that paints nothing: what shows through
+// its outline's edge and corners is clear, and its frames keep it clear as a
+// plain paint does while the body scrolls.
+TEST_F(PreviewScrollTest, OverNothingTheClearEdgesStayClear)
+{
+    juce::Component bare;
+    bare.setBounds(0, 0, 109, 40);
+    bare.setVisible(true);
+    QXVModResponse lone(pi());
+    lone.setBounds(bare.getLocalBounds());
+    bare.addAndMakeVisible(lone);
+    lone.setModulator(tile().getModulator(), 0);
+    const auto feedLone = [&](int n)
+    {
+        for (int i = 0; i < n; ++i, ++t)
+            node->appendLevelValue(0, 0.5f + 0.4f * std::sin(static_cast<float>(t) * 0.23f));
+        lone.vBlankCallback(0.0);
+    };
+    const auto snapshot = [&](float scale) { return bare.createComponentSnapshot(bare.getLocalBounds(), true, scale); };
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        feedLone(200);
+        ASSERT_TRUE(lone.isActive());
+        for (int step = 0; step < 3; ++step)
+        {
+            snapshot(scale); // the picture whole (the plain paint below drops it)
+            feedLone(3);
+            const auto image = snapshot(scale);
+            EXPECT_LE(lone.getColumnsDrawnByLastPaint(), 3 + 28) << "scrolled";
+            EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << "the rounded corner";
+            lone.setOpaque(false);
+            const auto plainImage = snapshot(scale);
+            lone.setOpaque(true);
+            EXPECT_EQ(differing(image, plainImage), 0);
+        }
+    }
+}
+
 // At a scale between whole pixels it paints plainly, as before.
 TEST_F(PreviewScrollTest, AtAFractionalScaleItPaintsPlainly)
 {
