@@ -23,7 +23,7 @@ void excludeOpaqueDescendants(juce::Graphics& g, const juce::Component& componen
         if (child->isOpaque())
         {
             g.excludeClipRegion(area + origin);
-            excluded.add(area + origin);
+            excluded.addWithoutMerging(area + origin);
         }
         else
         {
@@ -130,8 +130,11 @@ void QXVComponentShadow::paint(juce::Graphics& g)
         for (int i = parent->getIndexOfChildComponent(this) + 1; i < parent->getNumChildComponents(); ++i)
         {
             const auto& sibling = *parent->getChildComponent(i);
-            if (sibling.isOpaque() && sibling.isVisible() && !sibling.isTransformed())
-                excluded.add(sibling.getBounds() - getPosition());
+            if (!sibling.isOpaque() || !sibling.isVisible() || sibling.isTransformed())
+                continue;
+            const auto inFront = (sibling.getBounds() - getPosition()).getIntersection(getLocalBounds());
+            if (!inFront.isEmpty())
+                excluded.addWithoutMerging(inFront);
         }
     // Where the opaque target in front covers the outline's inside, only the rim is drawn.
     if (active.isCacheValid() && target->getAlpha() >= 1.0f)
@@ -141,7 +144,7 @@ void QXVComponentShadow::paint(juce::Graphics& g)
         if (!hidden.isEmpty())
         {
             g.excludeClipRegion(hidden);
-            excluded.add(hidden);
+            excluded.addWithoutMerging(hidden);
         }
     }
     // An animated opaque part inside the target (a preview, a meter) repaints

@@ -118,7 +118,7 @@ void addOpaqueDescendantCover(const juce::Component& component, juce::Rectangle<
         if (inside.isEmpty())
             continue;
         if (child.isOpaque() && child.getAlpha() >= 1.0f)
-            cover.add(inside + offset);
+            cover.addWithoutMerging(inside + offset);
         else
             addOpaqueDescendantCover(child, inside - child.getPosition(), offset + child.getPosition(), cover);
     }

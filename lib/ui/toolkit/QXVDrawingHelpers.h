@@ -50,7 +50,7 @@ void drawImageParts(juce::Graphics& g, const juce::Image& image, const juce::Rec
 // untransformed, fully opaque descendants cover, found as the framework
 // finds what it leaves out of the clip before the component paints (an
 // opaque child's bounds, else the same search inside a see-through child),
-// limited to the area.
+// limited to the area (they may overlap).
 juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area);
 
 // A 1 px horizontal line from x1 to x2 at y: the end colour at both ends,
