@@ -23,21 +23,14 @@ void QXVInstrumentView::paint(juce::Graphics& g)
     // Inside the outline's reach the body is a plain fill; the outline's path
     // is drawn only around it (a path drawn into a clip that the opaque
     // panels in front leave full of holes costs the renderer a pass per hole).
-    const int w = getWidth();
-    const juce::Rectangle<int> inside(2, 34, w - 4, 407);
-    if (inside.isEmpty())
-    {
-        g.setColour(juce::Colour(bodyFill));
-        g.fillPath(bodyOutline);
-        g.setColour(juce::Colour(bodyStroke));
-        g.strokePath(bodyOutline, juce::PathStrokeType(1.0f));
-        return;
-    }
-    g.setColour(juce::Colour(bodyFill));
-    g.fillRect(inside);
+    const juce::Rectangle<int> inside(2, 34, getWidth() - 4, 407);
     const juce::Graphics::ScopedSaveState saved(g);
-    g.excludeClipRegion(inside);
     g.setColour(juce::Colour(bodyFill));
+    if (!inside.isEmpty())
+    {
+        g.fillRect(inside);
+        g.excludeClipRegion(inside);
+    }
     g.fillPath(bodyOutline);
     g.setColour(juce::Colour(bodyStroke));
     g.strokePath(bodyOutline, juce::PathStrokeType(1.0f));

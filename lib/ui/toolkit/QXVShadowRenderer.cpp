@@ -173,16 +173,8 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
     }
 
     const juce::Graphics::ScopedSaveState saved(g);
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (std::abs(scale - 1.0f) < 1.0e-3f && cachedImage.getBounds() != area.withZeroOrigin())
-    {
-        // Until a new render, a resized area stretches the cached image.
-        if (excludeInterior && !interior.isEmpty())
-            g.excludeClipRegion(interior + area.getPosition());
-        g.drawImage(cachedImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
-                    cachedImage.getWidth(), cachedImage.getHeight());
-    }
-    else if (std::abs(scale - 1.0f) < 1.0e-3f)
+    const bool unscaled = std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-3f;
+    if (unscaled && cachedImage.getBounds() == area.withZeroOrigin())
     {
         // Drawn in parts around what the clip leaves out: the renderer would
         // otherwise cut every hole out of the whole image on each paint.
@@ -196,13 +188,16 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
         drawImageParts(g, cachedImage, parts,
                        juce::AffineTransform::translation(static_cast<float>(area.getX()),
                                                           static_cast<float>(area.getY())));
+        lastOutline = std::move(outline);
+        return;
     }
+    if (excludeInterior && !interior.isEmpty())
+        g.excludeClipRegion(interior + area.getPosition());
+    if (unscaled) // until a new render, a resized area stretches the cached image
+        g.drawImage(cachedImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
+                    cachedImage.getWidth(), cachedImage.getHeight());
     else
-    {
-        if (excludeInterior && !interior.isEmpty())
-            g.excludeClipRegion(interior + area.getPosition());
         drawnImage.draw(g, area.toFloat());
-    }
     lastOutline = std::move(outline);
 }
 

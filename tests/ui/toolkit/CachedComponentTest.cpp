@@ -258,16 +258,6 @@ struct PartsRig
     PartsOwner owner;
 };
 
-int differingPixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return -1;
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += pixelAt(a, x, y) != pixelAt(b, x, y) ? 1 : 0;
-    return n;
-}
 } // namespace
 
 TEST(CachedImage, DrawsAnUnchangedBufferInPartsWithThePixelsOfOneBlend)
@@ -279,7 +269,7 @@ TEST(CachedImage, DrawsAnUnchangedBufferInPartsWithThePixelsOfOneBlend)
         auto& cache = *cacheOf(buffered.owner);
         const auto expectSame = [&](const char* what)
         {
-            EXPECT_EQ(differingPixels(snapshotOf(buffered.top, scale), snapshotOf(plain.top, scale)), 0) << what;
+            EXPECT_EQ(countDifferingPixels(snapshotOf(buffered.top, scale), snapshotOf(plain.top, scale)), 0) << what;
         };
 
         expectSame("the paint that fills the buffer blends it whole");
