@@ -163,18 +163,29 @@ void QXVTessalyMainView::paint(juce::Graphics& g)
 {
     // The play page brings its own backdrop; the other pages stand on the plate.
     if (playView->isVisible())
+    {
+        shadowComposite.handBack();
         return;
+    }
     // Opaque to the framework: where the plate lets anything through, the
     // editor's fill it stands on is drawn here first.
     const auto area = getLocalBounds().toFloat();
-    background.prepare(g, area);
-    if (!background.isWhollyOpaque())
+    const auto paintPlate = [this, area](juce::Graphics& pg, const juce::Component* painting)
     {
-        const juce::Graphics::ScopedSaveState saved(g);
-        g.excludeClipRegion(background.getOpaqueBoundsIn(area));
-        g.fillAll(juce::Colour(QXVEditorBase::backgroundColour));
-    }
-    background.draw(g, area, this);
+        background.prepare(pg, area);
+        if (!background.isWhollyOpaque())
+        {
+            const juce::Graphics::ScopedSaveState saved(pg);
+            pg.excludeClipRegion(background.getOpaqueBoundsIn(area));
+            pg.fillAll(juce::Colour(QXVEditorBase::backgroundColour));
+        }
+        background.draw(pg, area, painting);
+    };
+    // Mostly copied from one image that holds the pages' shadows as well.
+    const auto key = static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(
+        background.getSource().getPixelData()));
+    if (!shadowComposite.draw(g, [&](juce::Graphics& ig) { paintPlate(ig, nullptr); }, key))
+        paintPlate(g, this);
 }
 
 void QXVTessalyMainView::componentVisibilityChanged(juce::Component& component)

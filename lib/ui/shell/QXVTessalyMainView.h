@@ -16,6 +16,7 @@
 #include "ui/shell/QXVTessalyOnboardingView.h"
 #include "ui/shell/QXVTopBar.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
+#include "ui/toolkit/QXVShadowComposite.h"
 
 #include <array>
 #include <memory>
@@ -65,6 +66,7 @@ public:
 
     // The background image as the last paint left it (its copy at the paint's pixel size).
     const QXVDrawnSizeImage& getBackground() const noexcept { return background; }
+    const QXVShadowComposite& getShadowComposite() const noexcept { return shadowComposite; }
     const std::array<juce::Component*, 4>& getPages() const noexcept { return pages; }
 
     QXVTessalyTopBar& getTopBar() noexcept { return topBar; }
@@ -112,4 +114,5 @@ private:
     std::unique_ptr<QXVCreateUserPackView> createUserPackView;
     std::array<juce::Component*, 4> pages{};
     QXVDrawnSizeImage background; // drawn behind every page but the play page
+    QXVShadowComposite shadowComposite{*this}; // the background with the pages' shadows drawn in
 };

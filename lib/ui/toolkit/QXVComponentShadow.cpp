@@ -103,6 +103,14 @@ void QXVComponentShadow::paint(juce::Graphics& g)
         return;
 
     const juce::Graphics::ScopedSaveState saved(g);
+    if (!compositedArea.isEmpty() && !paintingComposite)
+    {
+        // The parent's image holds this part: only what lies over a sibling below is drawn here.
+        juce::RectangleList<int> own(getLocalBounds());
+        own.subtract(compositedArea);
+        if (!own.intersectsRectangle(g.getClipBounds()) || !g.reduceClipRegion(own))
+            return;
+    }
     if (!target->getTransform().isIdentity())
         g.addTransform(target->getTransform());
 
@@ -126,6 +134,9 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     // What the clip leaves out, for the renderer to draw around: the opaque
     // siblings in front (the framework leaves them out), and what is left out here.
     juce::RectangleList<int> excluded;
+    if (!paintingComposite)
+        for (const auto& held : compositedArea)
+            excluded.addWithoutMerging(held);
     if (auto* parent = getParentComponent())
         for (int i = parent->getIndexOfChildComponent(this) + 1; i < parent->getNumChildComponents(); ++i)
         {
@@ -151,7 +162,7 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     // only itself: the shadow under it draws nothing then. The copy of what
     // lies beneath such a part (its backdrop) holds the shadow there.
     if (target->getAlpha() >= 1.0f && target->getTransform().isIdentity() &&
-        target->getParentComponent() == getParentComponent() && !QXVBackdrop::isRenderingCopy())
+        target->getParentComponent() == getParentComponent() && !QXVBackdrop::isRenderingCopy() && !paintingComposite)
     {
         const auto origin = target->getPosition() - getPosition();
         excludeOpaqueDescendants(g, *target, g.getClipBounds() - origin, origin, excluded);
@@ -159,6 +170,17 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     if (!g.isClipEmpty())
         ++drawCount;
     active.render(g, getLocalBounds(), std::move(outline), excluded);
+}
+
+void QXVComponentShadow::setCompositedArea(juce::RectangleList<int> area)
+{
+    compositedArea = std::move(area);
+}
+
+void QXVComponentShadow::paintIntoComposite(juce::Graphics& g)
+{
+    const juce::ScopedValueSetter<bool> painting(paintingComposite, true);
+    paint(g);
 }
 
 void QXVComponentShadow::componentMovedOrResized(juce::Component&, bool, bool)

@@ -44,6 +44,13 @@ public:
     bool usesShadowPath() const noexcept { return useCustomOutline; }
 
     void paint(juce::Graphics& g) override;
+    // The part of the shadow (its coordinates) that its parent's background
+    // image holds (QXVShadowComposite): its own paint leaves it out. Empty by default.
+    void setCompositedArea(juce::RectangleList<int> area);
+    const juce::RectangleList<int>& getCompositedArea() const noexcept { return compositedArea; }
+    // Paints the shadow into that image: the whole of the clip, also under
+    // the target's opaque descendants (whose copies of what lies beneath take it from there).
+    void paintIntoComposite(juce::Graphics& g);
     // Paints that drew some of the shadow (a clip left after what covers it).
     int getDrawCount() const noexcept { return drawCount; }
 
@@ -66,6 +73,8 @@ private:
     int margin = defaultMargin;
     int style = defaultStyle;
     int drawCount = 0;
+    juce::RectangleList<int> compositedArea;
+    bool paintingComposite = false;
 
     JUCE_DECLARE_NON_COPYABLE(QXVComponentShadow)
 };

@@ -1,0 +1,171 @@
+#include "ui/toolkit/QXVShadowComposite.h"
+
+#include "ui/toolkit/QXVComponentShadow.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVShadowCover.h"
+
+#include <cmath>
+
+namespace
+{
+struct Hash
+{
+    juce::uint64 value = 1469598103934665603ull;
+    void add(juce::uint64 v) noexcept { value ^= v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2); }
+    void add(int v) noexcept { add(static_cast<juce::uint64>(static_cast<juce::uint32>(v))); }
+    void add(bool v) noexcept { add(v ? 1 : 0); }
+    void add(float v) noexcept { add(static_cast<juce::uint64>(juce::roundToInt(v * 4096.0f))); }
+    void add(const void* p) noexcept { add(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(p))); }
+    void add(juce::Rectangle<int> r) noexcept
+    {
+        add(r.getX());
+        add(r.getY());
+        add(r.getWidth());
+        add(r.getHeight());
+    }
+};
+
+// A shadow that can be drawn into its parent's image: drawing through a
+// renderer of its own, onto an untransformed target.
+QXVComponentShadow* compositableShadow(juce::Component* child)
+{
+    auto* shadow = dynamic_cast<QXVComponentShadow*>(child);
+    if (shadow == nullptr || !shadow->isVisible() || shadow->isTransformed() || shadow->getAlpha() < 1.0f ||
+        shadow->getSharedRenderer() != nullptr)
+        return nullptr;
+    auto* target = shadow->getTarget();
+    if (target == nullptr || target->isTransformed())
+        return nullptr;
+    return shadow;
+}
+
+int wholeScaleOf(juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int whole = juce::roundToInt(scale);
+    return whole >= 1 && std::abs(scale - static_cast<float>(whole)) < 1.0e-4f ? whole : 0;
+}
+} // namespace
+
+QXVShadowComposite::QXVShadowComposite(juce::Component& o) : owner(o) {}
+
+QXVShadowComposite::~QXVShadowComposite()
+{
+    handBack();
+}
+
+void QXVShadowComposite::handBack()
+{
+    if (handedBack)
+        return;
+    for (auto& [shadow, area] : composited)
+        if (shadow != nullptr)
+            shadow->setCompositedArea({});
+    handedBack = true;
+}
+
+juce::uint64 QXVShadowComposite::signature(float scale, juce::uint64 key) const
+{
+    Hash h;
+    h.add(scale);
+    h.add(key);
+    h.add(owner.getLocalBounds());
+    for (auto* child : owner.getChildren())
+    {
+        h.add(static_cast<const void*>(child));
+        h.add(child->isVisible());
+        if (!child->isVisible())
+            continue;
+        h.add(child->isTransformed() ? child->getBoundsInParent() : child->getBounds());
+        if (auto* shadow = compositableShadow(child))
+        {
+            const auto& renderer = shadow->getRenderer();
+            const auto* target = shadow->getTarget();
+            h.add(shadow->isDrawingEnabled());
+            h.add(shadow->hidesWhenDisabled());
+            h.add(shadow->getStyle());
+            h.add(shadow->getMargin());
+            h.add(renderer.isCacheValid());
+            h.add(renderer.getRenderCount());
+            h.add(target->isEnabled());
+            h.add(target->getAlpha());
+            h.add(QXVShadowCover::getCoveredArea(*target));
+        }
+    }
+    return h.value;
+}
+
+void QXVShadowComposite::build(float scale, const std::function<void(juce::Graphics&)>& paintBackground)
+{
+    handBack();
+    composited.clear();
+    ++builds;
+    const int width = juce::roundToInt(static_cast<float>(owner.getWidth()) * scale);
+    const int height = juce::roundToInt(static_cast<float>(owner.getHeight()) * scale);
+    if (!image.isValid() || image.getWidth() != width || image.getHeight() != height)
+        image = juce::Image(juce::Image::RGB, width, height, false);
+    juce::Graphics ig(image);
+    ig.addTransform(juce::AffineTransform::scale(scale));
+    paintBackground(ig);
+
+    // Each shadow goes in where no sibling below it lies (other than the
+    // shadows drawn in already, which it goes over in their stacking order).
+    juce::RectangleList<int> below;
+    for (auto* child : owner.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        auto* shadow = compositableShadow(child);
+        if (shadow == nullptr)
+        {
+            below.add(child->isTransformed() ? child->getBoundsInParent() : child->getBounds());
+            continue;
+        }
+        juce::RectangleList<int> area(shadow->getBounds());
+        area.subtract(below);
+        if (area.isEmpty())
+            continue;
+        area.offsetAll(-shadow->getX(), -shadow->getY());
+        {
+            const juce::Graphics::ScopedSaveState saved(ig);
+            ig.setOrigin(shadow->getPosition());
+            ig.reduceClipRegion(area);
+            shadow->paintIntoComposite(ig);
+        }
+        composited.emplace_back(shadow, area);
+    }
+}
+
+bool QXVShadowComposite::draw(juce::Graphics& g, const std::function<void(juce::Graphics&)>& paintBackground,
+                              juce::uint64 key)
+{
+    const int scale = wholeScaleOf(g);
+    if (scale == 0 || owner.getWidth() <= 0 || owner.getHeight() <= 0)
+    {
+        handBack();
+        return false;
+    }
+    const float s = static_cast<float>(scale);
+    if (!image.isValid() || signature(s, key) != lastSignature)
+    {
+        build(s, paintBackground);
+        lastSignature = signature(s, key);
+    }
+    if (handedBack)
+    {
+        for (auto& [shadow, area] : composited)
+            if (shadow != nullptr)
+                shadow->setCompositedArea(area);
+        handedBack = false;
+    }
+
+    // The image's pixels that the clip can show, around what opaque children cover.
+    const auto toImage = [scale](juce::Rectangle<int> r) { return r * scale; };
+    const auto clip = g.getClipBounds();
+    juce::RectangleList<int> parts(image.getBounds().getIntersection(toImage(clip)));
+    for (const auto& hole : opaqueDescendantCover(owner, clip))
+        if (!g.clipRegionIntersects(hole))
+            parts.subtract(toImage(hole));
+    drawImageParts(g, image, parts, juce::AffineTransform::scale(1.0f / s));
+    return true;
+}
