@@ -70,6 +70,14 @@ struct OpenEditor
     TessalyAudioProcessorEditor* editor = nullptr;
 };
 
+// The editor's snapshot; not inlined, so that a profiler can count the
+// instructions of the timed paints alone (the first paint's one-off work is
+// done before the timed loop).
+[[gnu::noinline]] juce::Image timedSnapshot(juce::Component& editor, float scale)
+{
+    return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
+}
+
 // A full repaint of the editor (its snapshot with every child) beside a plain
 // fill of an image of the same size. Arguments: scale, page (0 engine,
 // 1 effects, 2 explore, 3 play).
@@ -83,10 +91,13 @@ void BM_EditorFullRepaint(benchmark::State& state)
                           juce::roundToInt(editor.getHeight() * scale), true);
     juce::Image argbImage(juce::Image::ARGB, fillImage.getWidth(), fillImage.getHeight(), true);
     std::vector<double> painted, intoArgb, filled;
+    // Two paints first: the first makes the buffers, the second finds their parts.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+        benchmark::DoNotOptimize(editor.createComponentSnapshot(editor.getLocalBounds(), true, scale).getPixelAt(1, 1));
     for (auto _ : state)
     {
         auto start = Clock::now();
-        const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
+        const auto image = timedSnapshot(editor, scale);
         benchmark::DoNotOptimize(image.getPixelAt(1, 1));
         painted.push_back(milliseconds(Clock::now() - start));
 

@@ -21,19 +21,19 @@ QXVInstrumentView::~QXVInstrumentView() = default;
 void QXVInstrumentView::paint(juce::Graphics& g)
 {
     // Inside the outline's reach the body is a plain fill; the outline's path
-    // is drawn only around it (a path drawn into a clip that the opaque
-    // panels in front leave full of holes costs the renderer a pass per hole).
-    const juce::Rectangle<int> inside(2, 34, getWidth() - 4, 407);
-    const juce::Graphics::ScopedSaveState saved(g);
+    // is filled only around it, as a ring whose inner edges lie on whole
+    // pixels (a path over the whole body would have the renderer cut the
+    // plain part and every opaque panel in front out of it on each paint).
     g.setColour(juce::Colour(bodyFill));
-    if (!inside.isEmpty())
-    {
-        g.fillRect(inside);
-        g.excludeClipRegion(inside);
-    }
-    g.fillPath(bodyOutline);
+    g.fillRect(insideOfBody());
+    g.fillPath(bodyRim);
     g.setColour(juce::Colour(bodyStroke));
     g.strokePath(bodyOutline, juce::PathStrokeType(1.0f));
+}
+
+juce::Rectangle<int> QXVInstrumentView::insideOfBody() const
+{
+    return {2, 34, juce::jmax(0, getWidth() - 4), 407};
 }
 
 void QXVInstrumentView::resized()
@@ -44,6 +44,17 @@ void QXVInstrumentView::resized()
     bodyOutline.addRoundedRectangle(0.5f, 32.5f, static_cast<float>(juce::jmax(w - 1, 0)), 419.0f, 9.0f, 9.0f,
                                     false, false, true, true);
     getShadow().setShadowPath(bodyOutline);
+    bodyRim = bodyOutline;
+    if (const auto inside = insideOfBody(); !inside.isEmpty())
+    {
+        // The inner rectangle wound the other way: a hole under non-zero winding.
+        const auto r = inside.toFloat();
+        bodyRim.startNewSubPath(r.getX(), r.getY());
+        bodyRim.lineTo(r.getX(), r.getBottom());
+        bodyRim.lineTo(r.getRight(), r.getBottom());
+        bodyRim.lineTo(r.getRight(), r.getY());
+        bodyRim.closeSubPath();
+    }
     QXVShadowCover::setCoveredArea(*this, getLocalBounds()); // the body is filled opaque
 
     tabBar->setBounds(0, 0, w, QXVInstrumentTab::tabHeight);

@@ -33,7 +33,10 @@ public:
 private:
     void updateFrameCallbacks();
 
+    // The body's plain part: the rectangle inside the outline's reach.
+    juce::Rectangle<int> insideOfBody() const;
     juce::Path bodyOutline;
+    juce::Path bodyRim; // the outline's inside less the plain fill's rectangle
     std::unique_ptr<QXVInstrumentTabBar> tabBar;
     std::unique_ptr<QXVEngineArea> engineArea;
     std::unique_ptr<QXVFilterModArea> filterModArea;

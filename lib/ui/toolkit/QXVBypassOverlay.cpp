@@ -15,7 +15,36 @@ QXVBypassOverlay::QXVBypassOverlay(QXVProcessorInterface* processorInterface) : 
     setInterceptsMouseClicks(false, true);
 }
 
+// A parent outliving the overlay keeps its buffer: only a cache.
 QXVBypassOverlay::~QXVBypassOverlay() = default;
+
+void QXVBypassOverlay::visibilityChanged()
+{
+    QXVComponent::visibilityChanged();
+    updateParentBuffer();
+}
+
+void QXVBypassOverlay::parentHierarchyChanged()
+{
+    QXVComponent::parentHierarchyChanged();
+    updateParentBuffer();
+}
+
+void QXVBypassOverlay::updateParentBuffer()
+{
+    auto* parent = isVisible() ? getParentComponent() : nullptr;
+    if (parent == bufferedParent.getComponent())
+        return;
+    if (bufferedParent != nullptr)
+        setCachedImageEnabled(*bufferedParent, false);
+    bufferedParent = nullptr;
+    // A parent buffered by its own choice keeps its buffer as it is.
+    if (parent != nullptr && parent->getCachedComponentImage() == nullptr)
+    {
+        setCachedImageEnabled(*parent, true);
+        bufferedParent = parent;
+    }
+}
 
 void QXVBypassOverlay::paint(juce::Graphics& g)
 {

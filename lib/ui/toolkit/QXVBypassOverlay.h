@@ -12,7 +12,10 @@ class QXVParameter;
 
 // The translucent dark layer over a switched-off panel, with an optional icon
 // and a text button the owner labels and wires. Clicks pass through to the
-// panel everywhere but on the button. Message thread.
+// panel everywhere but on the button. While it shows, the panel beneath (its
+// parent) is kept buffered (QXVCachedComponent): a switched-off panel rarely
+// changes, and a repaint then copies it instead of blending the layer and
+// every faded control again. Message thread.
 class QXVBypassOverlay : public QXVComponent
 {
 public:
@@ -22,6 +25,8 @@ public:
     ~QXVBypassOverlay() override;
 
     void paint(juce::Graphics& g) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     QXVButton& getButton() noexcept { return *button; }
 
@@ -30,7 +35,11 @@ public:
     juce::Rectangle<float> iconArea;
 
 private:
+    // Buffers the parent while this shows, and stops buffering the one it buffered.
+    void updateParentBuffer();
+
     std::unique_ptr<QXVButton> button;
+    juce::Component::SafePointer<juce::Component> bufferedParent;
 };
 
 // The base of the lines that show a blend amount as a two-colour gradient

@@ -90,11 +90,14 @@ void QXVCachedComponent::paint(juce::Graphics& g)
         findParts();
     drawImageParts(g, image, visiblePart, placed);
     if (opaqueCopy.isValid())
-        g.drawImageTransformed(opaqueCopy,
-                               juce::AffineTransform::translation(static_cast<float>(opaquePart.getX()),
-                                                                  static_cast<float>(opaquePart.getY()))
-                                   .followedBy(placed),
-                               false);
+    {
+        auto inCopy = opaqueParts;
+        inCopy.offsetAll(-opaquePart.getX(), -opaquePart.getY());
+        drawImageParts(g, opaqueCopy, inCopy,
+                       juce::AffineTransform::translation(static_cast<float>(opaquePart.getX()),
+                                                          static_cast<float>(opaquePart.getY()))
+                           .followedBy(placed));
+    }
 }
 
 bool QXVCachedComponent::canDrawInParts(float scale) const
@@ -141,18 +144,20 @@ void QXVCachedComponent::findParts()
     // more than blending its clear corners: past a few, the bounds are used.
     if (visiblePart.getNumRectangles() > maximumVisibleRectangles)
         visiblePart = juce::RectangleList<int>(visiblePart.getBounds());
-    const auto opaque = largestOpaqueRectangle(image);
-    if (static_cast<juce::int64>(opaque.getWidth()) * opaque.getHeight() >= minimumOpaquePixels)
+    // The opaque rectangles are copied from an RGB copy of their bounds.
+    opaqueParts = opaqueRectangles(image, minimumOpaquePixels, maximumOpaqueRectangles);
+    if (!opaqueParts.isEmpty())
     {
-        opaquePart = opaque;
+        opaquePart = opaqueParts.getBounds();
         opaqueCopy = copyToRgb(image, opaquePart);
-        visiblePart.subtract(opaquePart);
+        visiblePart.subtract(opaqueParts);
     }
 }
 
 void QXVCachedComponent::dropParts()
 {
     visiblePart.clear();
+    opaqueParts.clear();
     opaquePart = {};
     opaqueCopy = {};
     partsOfRedraw = -1;

@@ -10,7 +10,7 @@
 // changing (a zoom) the owner paints straight into the context, and the first
 // paint at a settled scale builds the buffer again. A buffer that a paint
 // finds as the previous one left it is drawn in parts: its transparent pixels
-// are left out and its largest opaque rectangle is copied from an RGB copy,
+// are left out and its opaque rectangles are copied from an RGB copy,
 // so that only the rest is blended (the same pixels as one blended draw).
 // Installed through
 // QXVComponent::setCachedImageEnabled; the owner deletes it. Message thread.
@@ -38,16 +38,20 @@ public:
     int getDirectPaintCount() const noexcept { return directPaints; }
 
     // The parts of the buffer as last drawn in parts (buffer pixels): the rows'
-    // spans holding any visible pixel (their bounds past maximumVisibleRectangles), and the opaque rectangle copied from RGB
-    // (empty when too little of it is opaque). Empty until a paint used them.
+    // spans holding any visible pixel (their bounds past maximumVisibleRectangles)
+    // less the opaque rectangles, which are copied from an RGB copy of their
+    // bounds (none when too little is opaque). Empty until a paint used them.
     const juce::RectangleList<int>& getVisiblePart() const noexcept { return visiblePart; }
+    const juce::RectangleList<int>& getOpaqueParts() const noexcept { return opaqueParts; }
     juce::Rectangle<int> getOpaquePart() const noexcept { return opaquePart; }
     const juce::Image& getOpaqueCopy() const noexcept { return opaqueCopy; }
     // How often the buffer's parts were found again (once per unchanged buffer).
     int getPartsFoundCount() const noexcept { return partsFound; }
 
     // Opaque parts smaller than this (buffer pixels) are blended with the rest.
-    static constexpr int minimumOpaquePixels = 1024;
+    static constexpr int minimumOpaquePixels = 256;
+    // At most this many opaque rectangles are copied (a keyboard's keys).
+    static constexpr int maximumOpaqueRectangles = 64;
     // More row spans than this (a round outline) are drawn as their bounds.
     static constexpr int maximumVisibleRectangles = 8;
 
@@ -69,7 +73,8 @@ private:
     int bufferRedraws = 0;
     int directPaints = 0;
     juce::RectangleList<int> visiblePart;
-    juce::Rectangle<int> opaquePart;
+    juce::RectangleList<int> opaqueParts;
+    juce::Rectangle<int> opaquePart; // their bounds
     juce::Image opaqueCopy;
     int partsOfRedraw = -1; // the redraw the parts were found for
     int partsFound = 0;

@@ -4,6 +4,7 @@
 #include "constants/QXVPalette.h"
 #include "ui/shell/QXVEditorBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -130,6 +131,75 @@ juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component,
     juce::RectangleList<int> cover;
     addOpaqueDescendantCover(component, area, {}, cover);
     return cover;
+}
+
+juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumArea, int maximumCount)
+{
+    juce::RectangleList<int> result;
+    if (!image.isValid() || maximumCount < 1)
+        return result;
+    const auto largest = largestOpaqueRectangle(image);
+    if (largest == image.getBounds() || static_cast<juce::int64>(largest.getWidth()) * largest.getHeight() < minimumArea)
+    {
+        if (!largest.isEmpty() && static_cast<juce::int64>(largest.getWidth()) * largest.getHeight() >= minimumArea)
+            result.add(largest);
+        return result;
+    }
+
+    // The runs of each row outside the largest rectangle; a run that the row
+    // above had at the same columns grows that rectangle down.
+    struct Run
+    {
+        int x0, x1, top;
+    };
+    std::vector<Run> open, next;
+    std::vector<juce::Rectangle<int>> found;
+    found.push_back(largest);
+    const int width = image.getWidth(), height = image.getHeight();
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    const int alphaIndex = image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
+    const auto opaqueAt = [&](int x, int y)
+    { return data.getPixelPointer(x, y)[alphaIndex] == 0xff && !largest.contains(x, y); };
+    const auto close = [&](const Run& run, int bottom)
+    {
+        const juce::Rectangle<int> r(run.x0, run.top, run.x1 - run.x0, bottom - run.top);
+        if (static_cast<juce::int64>(r.getWidth()) * r.getHeight() >= minimumArea)
+            found.push_back(r);
+    };
+    for (int y = 0; y <= height; ++y)
+    {
+        next.clear();
+        size_t o = 0;
+        for (int x = 0; y < height && x < width;)
+        {
+            if (!opaqueAt(x, y))
+            {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < width && opaqueAt(x, y))
+                ++x;
+            while (o < open.size() && open[o].x0 < x0)
+                close(open[o++], y);
+            if (o < open.size() && open[o].x0 == x0 && open[o].x1 == x)
+                next.push_back(open[o++]);
+            else
+                next.push_back({x0, x, y});
+        }
+        while (o < open.size())
+            close(open[o++], y);
+        std::swap(open, next);
+    }
+    std::stable_sort(found.begin() + 1, found.end(),
+                     [](const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
+                     {
+                         return static_cast<juce::int64>(a.getWidth()) * a.getHeight() >
+                                static_cast<juce::int64>(b.getWidth()) * b.getHeight();
+                     });
+    for (size_t i = 0; i < found.size() && static_cast<int>(i) < maximumCount; ++i)
+        result.addWithoutMerging(found[i]);
+    return result;
 }
 
 juce::Image copyToRgb(const juce::Image& image, juce::Rectangle<int> area)

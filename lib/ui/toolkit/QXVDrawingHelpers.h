@@ -32,6 +32,12 @@ int conicGradientTableSize(const juce::ColourGradient& gradient);
 // no pixel is. Linear in the number of pixels (one histogram pass per row).
 juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image);
 
+// Fully opaque rectangles of the image that do not overlap, each of at least
+// minimumArea pixels: the largest one, and the runs of opaque pixels that
+// rows outside it repeat one under another (a row of keys, a grid of tiles),
+// at most maximumCount of them, the largest first. Linear in the pixels.
+juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumArea, int maximumCount);
+
 // The area's pixels (inside the image) copied into an RGB image of their
 // own, the alpha dropped. Where the source was opaque it draws the same
 // pixels, and a renderer copies it into an RGB or ARGB target without blending.

@@ -235,10 +235,15 @@ struct PartsOwner : juce::Component
     void paint(juce::Graphics& g) override
     {
         ++paints;
+        const auto top = getLocalBounds().removeFromTop(48);
         g.setColour(block);
-        g.fillRect(getLocalBounds().reduced(5, 4).withTrimmedBottom(6));
+        g.fillRect(top.reduced(5, 4).withTrimmedBottom(6));
         g.setColour(disc);
-        g.fillEllipse(getLocalBounds().toFloat().removeFromBottom(18.0f).removeFromRight(20.0f).reduced(1.5f));
+        g.fillEllipse(top.toFloat().removeFromBottom(18.0f).removeFromRight(20.0f).reduced(1.5f));
+        // A row of keys below: opaque rectangles of their own.
+        g.setColour(block.darker(0.4f));
+        for (int x = 2; x + 10 <= getWidth(); x += 12)
+            g.fillRect(x, 50, 10, 28);
     }
     juce::Colour block{0xff3e6bd9}, disc{0x9ef2b33d};
     int paints = 0;
@@ -248,9 +253,9 @@ struct PartsRig
 {
     explicit PartsRig(bool buffered)
     {
-        top.setBounds(0, 0, 84, 60);
+        top.setBounds(0, 0, 84, 92);
         top.addAndMakeVisible(owner);
-        owner.setBounds(7, 5, 66, 48);
+        owner.setBounds(7, 5, 66, 80);
         if (buffered)
             QXVComponent::setCachedImageEnabled(owner, true);
     }
@@ -279,7 +284,9 @@ TEST(CachedImage, DrawsAnUnchangedBufferInPartsWithThePixelsOfOneBlend)
         EXPECT_FALSE(cache.getOpaquePart().isEmpty());
         EXPECT_TRUE(cache.getOpaqueCopy().isValid());
         EXPECT_FALSE(cache.getVisiblePart().containsPoint({0, 0})) << "the clear margin is left out";
-        EXPECT_FALSE(cache.getVisiblePart().intersectsRectangle(cache.getOpaquePart()));
+        EXPECT_GT(cache.getOpaqueParts().getNumRectangles(), 1) << "the keys as well as the block";
+        for (const auto& opaque : cache.getOpaqueParts())
+            EXPECT_FALSE(cache.getVisiblePart().intersectsRectangle(opaque));
         expectSame("and again from the same parts");
         EXPECT_EQ(cache.getPartsFoundCount(), 1);
 

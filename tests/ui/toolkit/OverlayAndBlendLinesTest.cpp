@@ -3,6 +3,10 @@
 #include "managers/QXVParameterManager.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
+#include "ui/toolkit/QXVComponent.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace tessaly::test::ui;
 using tessaly::test::parameterShapes;
@@ -118,4 +122,90 @@ TEST_F(OverlayAndBlendLinesTest, BlendOneIsPlainAndAQuarterPutsColourAAtTheMiddl
     }
     EXPECT_TRUE(colourIs(pixelAt(blended, 50, 2) | 0xff000000u, 0xffff0000, 8)) << "colour A from the middle on";
     EXPECT_TRUE(colourIs(pixelAt(blended, 90, 2) | 0xff000000u, 0xffff0000, 8));
+}
+
+// While the overlay shows, its panel is buffered, and the buffered picture is
+// the plain one (to within the rounding of blending into a buffer with alpha
+// first); hidden again, the panel is painted as before. A panel buffered by
+// its own choice keeps its buffer.
+TEST_F(OverlayAndBlendLinesTest, WhileAnOverlayShowsItsPanelIsBufferedAndLooksTheSame)
+{
+    struct Panel : juce::Component
+    {
+        void paint(juce::Graphics& g) override
+        {
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f, juce::Colour(0xff1c1f24),
+                                                   0.0f, static_cast<float>(getHeight()), false));
+            g.fillRoundedRectangle(getLocalBounds().toFloat(), 9.0f);
+        }
+    };
+    struct Knob : juce::Component
+    {
+        void paint(juce::Graphics& g) override
+        {
+            g.setColour(juce::Colour(0xffe4e4eb));
+            g.fillEllipse(getLocalBounds().toFloat().reduced(2.0f));
+        }
+    };
+    struct Scene
+    {
+        explicit Scene(QXVProcessorInterface* processor) : overlay(processor)
+        {
+            top.setSize(240, 140);
+            panel.setBounds(20, 20, 200, 100);
+            top.addAndMakeVisible(panel);
+            knob.setBounds(30, 30, 40, 40);
+            knob.setAlpha(0.3f); // a faded control of the switched-off panel
+            panel.addAndMakeVisible(knob);
+            overlay.setBounds(panel.getLocalBounds());
+            panel.addChildComponent(overlay);
+        }
+        juce::Image snapshot()
+        {
+            juce::Image image(juce::Image::RGB, 240, 140, true);
+            juce::Graphics g(image);
+            g.fillAll(juce::Colour(0xff808890));
+            top.paintEntireComponent(g, true);
+            return image;
+        }
+        juce::Component top;
+        Panel panel;
+        Knob knob;
+        QXVBypassOverlay overlay;
+    };
+    const auto largestDifference = [](const juce::Image& a, const juce::Image& b)
+    {
+        int most = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+                most = std::max({most, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                 std::abs(p.getBlue() - q.getBlue())});
+            }
+        return most;
+    };
+
+    Scene buffered(instance.processor.get()), plain(instance.processor.get());
+    EXPECT_EQ(buffered.panel.getCachedComponentImage(), nullptr);
+    buffered.overlay.setVisible(true);
+    plain.overlay.setVisible(true);
+    ASSERT_NE(buffered.panel.getCachedComponentImage(), nullptr);
+    plain.panel.setCachedComponentImage(nullptr);
+    const auto reference = plain.snapshot();
+    buffered.snapshot(); // fills the buffer
+    EXPECT_LE(largestDifference(buffered.snapshot(), reference), 2);
+    EXPECT_LE(largestDifference(buffered.snapshot(), reference), 2) << "drawn from the buffer's parts";
+
+    buffered.overlay.setVisible(false);
+    EXPECT_EQ(buffered.panel.getCachedComponentImage(), nullptr);
+
+    // A buffer the panel had before stays when the overlay shows and hides.
+    QXVComponent::setCachedImageEnabled(buffered.panel, true);
+    auto* own = buffered.panel.getCachedComponentImage();
+    buffered.overlay.setVisible(true);
+    buffered.overlay.setVisible(false);
+    EXPECT_EQ(buffered.panel.getCachedComponentImage(), own);
+    buffered.panel.removeChildComponent(&buffered.overlay);
+    plain.panel.removeChildComponent(&plain.overlay);
 }

@@ -138,6 +138,55 @@ TEST(LargestOpaqueRectangle, FindsTheLargestFullyOpaqueBlock)
     EXPECT_TRUE(largestOpaqueRectangle(juce::Image()).isEmpty());
 }
 
+// The opaque rectangles of a row of keys: each key whole (the largest first),
+// none overlapping, none below the minimum, at most the count asked for.
+TEST(OpaqueRectangles, TakesEachKeyOfARowAndNothingTranslucent)
+{
+    std::vector<juce::Rectangle<int>> keys;
+    for (int i = 0; i < 6; ++i)
+        keys.push_back({2 + i * 12, 3, 10, 25});
+    auto wide = keys;
+    wide[2] = {26, 3, 11, 25}; // one key wider than the rest
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::Rectangle<int>> opaque;
+        int minimumArea, maximumCount;
+        int expectedCount;
+        juce::Rectangle<int> first; // the largest, when one is
+    };
+    const std::vector<Case> cases{
+        {"six keys, each whole", keys, 100, 64, 6, {}},
+        {"the largest first", wide, 100, 64, 6, {26, 3, 11, 25}},
+        {"at most three", keys, 100, 3, 3, {}},
+        {"none of the minimum size", keys, 251, 64, 0, {}},
+        {"nothing opaque", {}, 1, 64, 0, {}},
+        {"all of it", {{0, 0, 80, 30}}, 1, 64, 1, {0, 0, 80, 30}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::Image image(juce::Image::ARGB, 80, 30, true);
+        image.clear(image.getBounds(), juce::Colour(0x80ff0000)); // half opaque: never taken
+        for (const auto& r : c.opaque)
+            image.clear(r, juce::Colour(0xff2040ff));
+        const auto found = opaqueRectangles(image, c.minimumArea, c.maximumCount);
+        ASSERT_EQ(found.getNumRectangles(), c.expectedCount);
+        for (int i = 0; i < found.getNumRectangles(); ++i)
+        {
+            const auto r = found.getRectangle(i);
+            EXPECT_GE(r.getWidth() * r.getHeight(), c.minimumArea);
+            EXPECT_EQ(largestOpaqueRectangle(image.getClippedImage(r)), r.withZeroOrigin()) << "only opaque pixels";
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(r.intersects(found.getRectangle(j))) << "no overlap";
+            if (c.expectedCount == static_cast<int>(c.opaque.size()))
+                EXPECT_TRUE(std::find(c.opaque.begin(), c.opaque.end(), r) != c.opaque.end()) << "a whole key";
+        }
+        if (!c.first.isEmpty())
+            EXPECT_EQ(found.getRectangle(0), c.first);
+    }
+}
+
 // Behind an opaque target, the shadow left out where the target covers it
 // gives the same pixels as the whole shadow drawn, at scale 1 and 2, for
 // dark, light and two-layer styles, square and rounded outlines; the
