@@ -18,12 +18,6 @@
 
 namespace
 {
-bool onMessageThread() noexcept
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
-}
-
 QXVMessageManager* busOf(QXVProcessorInterface* processor) noexcept
 {
     return processor != nullptr ? dynamic_cast<QXVMessageManager*>(processor->getMessageManager()) : nullptr;

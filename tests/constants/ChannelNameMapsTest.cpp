@@ -47,7 +47,9 @@ TEST(ChannelNameMaps, EveryKindsMapsAgreeInBothDirections)
             for (const auto& [name, index] : maps->indexes)
             {
                 if (name == "Wavetable2UnisonDetuneModDepthIn7")
+                {
                     EXPECT_EQ(maps->names.at(index), "MidiChannelIndex");
+                }
                 else
                     EXPECT_EQ(maps->names.at(index), name);
             }

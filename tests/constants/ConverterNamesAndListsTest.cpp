@@ -182,9 +182,13 @@ TEST(OptionLists, RateListsMirrorEachOther)
     for (int i = 0; i < 31; ++i)
     {
         if (i == 8)
+        {
             EXPECT_EQ(inverted[i], "1.5 Bar");
+        }
         else if (i == 11)
+        {
             EXPECT_EQ(inverted[i], "1/1 T");
+        }
         else
             EXPECT_EQ(inverted[i], main[30 - i]) << i;
     }

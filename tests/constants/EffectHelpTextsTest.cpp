@@ -441,7 +441,9 @@ TEST(EffectHelpTexts, FormOfEveryText)
                 while (opener > 0 && startsWith(lines[opener], " "))
                     --opener;
                 if (isTipLine(lines[opener]))
+                {
                     EXPECT_EQ(blanks, 5u) << line;
+                }
                 else
                 {
                     EXPECT_TRUE(isOptionLine(lines[opener])) << line;

@@ -272,7 +272,9 @@ TEST_P(EngineNodeReset, WritesEachDefaultWithItsType)
         ASSERT_NE(stored, nullptr);
         EXPECT_TRUE(hasKind(*stored, w.kind)) << stored->toString();
         if (w.kind == Kind::real)
+        {
             EXPECT_EQ(static_cast<double>(*stored), static_cast<double>(w.value));
+        }
         else
             EXPECT_EQ(stored->toString(), w.value.toString());
     }

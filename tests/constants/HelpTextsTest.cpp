@@ -257,7 +257,9 @@ TEST(HelpTextCatalogue, FormOfEveryText)
         const std::string title = entry->title;
 
         if (entry->kind == HelpTextKind::oneLine)
+        {
             EXPECT_EQ(text, title);
+        }
         else
         {
             ASSERT_TRUE(startsWith(text, title + "\n\n"));

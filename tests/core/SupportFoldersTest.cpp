@@ -168,7 +168,9 @@ TEST(BundleCacheFolder, SomethingElseInThePlaceIsRefusedAndLeftAlone)
         EXPECT_EQ(folder, folders.bundleCacheFolder());
         EXPECT_EQ(permissionBits(untouched), modeBefore);
         if (untouched.isDirectory())
+        {
             EXPECT_EQ(untouched.getNumberOfChildFiles(juce::File::findFilesAndDirectories), entriesBefore);
+        }
         else
             EXPECT_EQ(untouched.loadFileAsString(), "a file");
         const auto log = ScopedTestFolders::readLog();

@@ -137,7 +137,9 @@ TEST(RawWavetableFrames, ResultCodesLeaveTheResultAloneOnFailure)
         EXPECT_EQ(loaded.status, c.expected) << c.name;
         EXPECT_EQ(static_cast<int>(loaded.status), static_cast<int>(c.expected)) << c.name;
         if (c.expected == Status::Success)
+        {
             EXPECT_NE(loaded.frames, previous) << c.name;
+        }
         else
             EXPECT_EQ(loaded.frames, previous) << c.name;
     }

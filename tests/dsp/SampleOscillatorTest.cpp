@@ -240,7 +240,9 @@ TEST(SampleOscillator, LoopSeamCrossfadeAvoidsTheStep)
         for (size_t i = 1; i < out.size(); ++i)
             largest = std::max(largest, std::abs(static_cast<double>(out[i]) - out[i - 1]));
         if (crossfade == 0.0f)
+        {
             EXPECT_GT(largest, 3.0 * maxSlope) << "without a crossfade the seam steps";
+        }
         else
             EXPECT_LT(largest, 1.5 * maxSlope) << "the crossfaded seam is no steeper than the sine";
     }

@@ -132,7 +132,9 @@ TEST(SmartSubOsc, HarmonicsSoundAtTheTableGains)
             {
                 const double measured = measure::toneAmplitude(*signal, 0, signal->size(), f, rate);
                 if (expected < 1.0e-4)
+                {
                     EXPECT_LT(measured, 1.0e-4) << "width " << width << " harmonic " << k + 1 << " " << side;
+                }
                 else
                     EXPECT_NEAR(measure::toDecibels(measured / expected), 0.0, 0.05)
                         << "width " << width << " harmonic " << k + 1 << " " << side;

@@ -60,7 +60,9 @@ TEST(Unison, PairsAreDetunedByTheCurveAndTheCountIsCompensated)
             unison.setVoices(c.count, static_cast<float>(detune), 0.5f, true, 0.0f, 0.0);
             const int first = static_cast<int>(c.count % 2);
             if (first == 1)
+            {
                 EXPECT_EQ(unison.ratios[0], 1.0f);
+            }
             ASSERT_EQ(static_cast<int>(c.positions.size()), static_cast<int>(c.count) / 2);
             for (size_t p = 0; p < c.positions.size(); ++p)
             {
@@ -118,7 +120,9 @@ TEST(Unison, TheWidthSpreadsEachPairToOppositeSides)
         }
         // The sides alternate from pair to pair.
         if (count >= 4)
+        {
             EXPECT_NE(wide.left[first] > wide.right[first], wide.left[first + 2] > wide.right[first + 2]);
+        }
     }
 }
 

@@ -472,7 +472,9 @@ int tornDisplayReads(bool frameLock, int rebuilds, int copies, int stopAtTorn)
     done.store(true);
     display.join();
     if (torn.load() < stopAtTorn)
+    {
         EXPECT_GE(made, rebuilds);
+    }
     return torn.load();
 }
 } // namespace

@@ -283,7 +283,9 @@ TEST_F(BrowserImages, FailedPicturesStoreAndAnnounceNothing)
             settle();
             EXPECT_EQ(response.status, c.status);
             if (c.status == Status::BadStatus)
+            {
                 EXPECT_EQ(response.httpCode.value_or(0), 404);
+            }
             EXPECT_EQ(logged(warning), warned + (c.emptyWarning ? 1 : 0));
             EXPECT_EQ(fake.countExchanges("/p.png") + fake.countExchanges("/big.png"),
                       fetched + (c.address != nullptr && c.address[0] == '/' ? 1 : 0));

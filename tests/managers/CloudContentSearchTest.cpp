@@ -613,7 +613,9 @@ TYPED_TEST(CloudContentSearch, ALostConnectionEndsTheSearchAndLeavesTheModeToThe
         EXPECT_FALSE(this->manager().isAnySearchBusy());
         EXPECT_EQ(this->named(Names::NETWORK_CONNECTION_LOST).size(), 1u) << "the request manager reports it";
         if (c.refused)
+        {
             EXPECT_EQ(this->processor->template countIssues<QXVIssues::ConnectionFailed>(), 1);
+        }
         else
             EXPECT_EQ(this->processor->template countIssues<QXVIssues::MaintenanceMode>(), 1);
         EXPECT_TRUE(static_cast<bool>(this->session().getProperty(graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE)))

@@ -254,7 +254,9 @@ TEST_F(ContentDetail, MutatedObjectsNeverCrashAndARefusedOneLeavesTheDatabaseAsI
             std::optional<QXVDBContentEntry<T>> result;
             ASSERT_NO_THROW(result = processContentDetailJson<T>(pi(), object, {false, false}));
             if (!result.has_value())
+            {
                 ASSERT_EQ(tableCounts(), before) << object.dump();
+            }
         }
     };
     run(QXVDBSample{});

@@ -86,7 +86,9 @@ TEST(IssueIcons, EachIconDrawsItsSymbolInItsFrameAndColour)
         {
             const auto seen = image.getPixelAt(p.x, p.y);
             if (p.argb == 0)
+            {
                 EXPECT_EQ(seen.getAlpha(), 0) << "at " << p.x << "," << p.y;
+            }
             else
                 EXPECT_EQ(seen.getARGB(), p.argb) << "at " << p.x << "," << p.y << ": "
                                                   << seen.toDisplayString(true);

@@ -368,7 +368,9 @@ TEST_F(LibraryRemoval, AFileThatGoesToTheTrashIsInTheTrashWhetherOrNotThereWasOn
     {
         SCOPED_TRACE(withTrash ? "with a trash" : "without a trash: it is made");
         if (withTrash)
+        {
             ASSERT_TRUE(trashFolder().createDirectory());
+        }
         else
             ASSERT_TRUE(trashFolder().getParentDirectory().deleteRecursively());
         const auto name = juce::String(withTrash ? "t1" : "t2") + ".rz_table";

@@ -253,7 +253,9 @@ TEST_F(PresetContent, AnArrivedPresetFileIsStoredAsReceivedMarkedCountedAndFollo
         preview.getParentDirectory().createDirectory();
         preview.deleteFile();
         if (existing != Preview::none)
+        {
             ASSERT_TRUE(preview.replaceWithText(existing == Preview::full ? "kept" : ""));
+        }
         ASSERT_TRUE(records().upsertRecord(presetRecord(presetUuid, "Warm Pad", true)).value_or(false));
         // A cached row of the pack still shows the count before the download.
         processor->content->presets().packSearch->results.entries.assign(1, {});
@@ -286,7 +288,9 @@ TEST_F(PresetContent, AnArrivedPresetFileIsStoredAsReceivedMarkedCountedAndFollo
         EXPECT_EQ(seen(), expected);
         EXPECT_EQ(fake.countExchanges("/demo.mp3"), previewsBefore + (existing == Preview::full ? 0 : 1));
         if (existing == Preview::full)
+        {
             EXPECT_EQ(readAll(preview), "kept");
+        }
         else
             EXPECT_EQ(unscrambled(preview), "ID3");
     }
@@ -1070,9 +1074,13 @@ TEST_F(PresetPackImages, FailedPicturesStoreAndAnnounceNothingAndLeaveTheConnect
         settle();
         EXPECT_EQ(response.status, c.status);
         if (c.status == Status::BadStatus)
+        {
             EXPECT_EQ(response.httpCode.value_or(0), 404);
+        }
         if (c.status == Status::JSONParseFailure)
+        {
             EXPECT_EQ(response.responseText.value_or(""), "<html>");
+        }
         EXPECT_EQ(warnings(juce::String("Download Url is Empty for UUID: ") + packUuid),
                   warned + (c.emptyWarning ? 1 : 0));
         EXPECT_EQ(fake.countExchanges("/p.png"), before);

@@ -293,7 +293,9 @@ TEST_F(UnbundleContentTest, NamesFromOutsideCannotWriteElsewhere)
     }
     for (const auto& s : sentinels)
         if (s.getParentDirectory().isDirectory())
+        {
             EXPECT_EQ(s.loadFileAsString(), "sentinel") << s.getFullPathName();
+        }
     EXPECT_EQ(bundled.findChildFiles(juce::File::findFilesAndDirectories, true, "*").size(), 0);
     EXPECT_TRUE(bus.received.empty());
 }

@@ -461,9 +461,13 @@ TEST(ContentHandler, InstallsWhilePlayingNeitherAllocateOnTheAudioThreadNorSilen
     {
         const int kind = install % 4;
         if (kind < 2)
+        {
             ASSERT_TRUE(rig.content().setDBWavetable(tables[static_cast<size_t>(install / 4 % 2)], 1 + kind, false));
+        }
         else if (kind == 2)
+        {
             ASSERT_TRUE(rig.content().setDBGranularSample(samples[static_cast<size_t>(install / 4 % 2)], false));
+        }
         else
             ASSERT_TRUE(rig.content().setDBSamplerSample(samples[static_cast<size_t>(install / 4 % 2)], false));
         const int n = install < 50 ? 256 : 1 + random.nextInt(512);

@@ -226,7 +226,9 @@ TEST(EffectBinding, EachClassBindsItsTableInOrderWithItsDefaultsAndVariants)
             case Kind::Int:
                 // The delay's routing is the one int written as a double.
                 if (s.key == "EffectsRouting")
+                {
                     EXPECT_TRUE(stored.isDouble());
+                }
                 else
                     EXPECT_TRUE(stored.isInt());
                 EXPECT_NE(set.intValue(static_cast<int>(i)), nullptr);

@@ -165,7 +165,9 @@ TEST_F(EffectFrame, TheInputGainFadesToSilenceOverItsLowestTwelveDecibels)
         node->values[QXVEffectNode::inputGainRow] = decibels;
         const auto out = run(*node, 1024, 512);
         if (expected == 0.0)
+        {
             EXPECT_EQ(out.back(), 0.0f);
+        }
         else
             EXPECT_NEAR(out.back(), expected, 2.0e-7 * expected) << decibels;
     }
@@ -212,7 +214,9 @@ TEST_F(EffectFrame, TheOutputStageLimitsOnlyWhenItsModeSaysSo)
         node->values[QXVEffectNode::mixRow] = 1.0f;
         const auto out = run(*node, 48000, 512, 3.0f);
         if (mode == 1 || mode == 2)
+        {
             EXPECT_LT(std::abs(out.back()), 1.5f) << mode;
+        }
         else
             EXPECT_EQ(out.back(), 3.0f) << mode;
     }

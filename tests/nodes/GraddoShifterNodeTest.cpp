@@ -187,7 +187,9 @@ TEST(GraddoShifterNode, AModeChangeKeepsTheEchoesAndACrossFeedbackChangeClearsTh
         ASSERT_TRUE(allFinite(out));
         const double tail = energy(out.left, 0, out.left.size()) + energy(out.right, 0, out.right.size());
         if (c.kept)
+        {
             EXPECT_GT(tail, 1e-4);
+        }
         else
             EXPECT_LT(tail, 1e-12);
     }
@@ -221,7 +223,9 @@ TEST(GraddoShifterNode, TheDryPathLagsByTheReportedLatency)
         const int latency = node.getLatencySamples();
         EXPECT_EQ(latency, node.getLatency());
         if (c.factor == 1)
+        {
             EXPECT_EQ(latency, 0);
+        }
         else
             EXPECT_GT(latency, 0);
         setPlain(node, Row::dryWet, 0.0f);

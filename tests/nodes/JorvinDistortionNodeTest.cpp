@@ -144,7 +144,7 @@ TEST(JorvinDistortionNode, SquashDriveAndFilterLawsGiveTheirValues)
     DistortionEngine e;
     auto& node = e.prepared(0);
     setMapping(node, Row::resonanceFreq, 1);
-    for (const auto [note, hz] : {std::pair{69.0f, 440.0f}, std::pair{81.0f, 880.0f}})
+    for (const auto& [note, hz] : {std::pair{69.0f, 440.0f}, std::pair{81.0f, 880.0f}})
     {
         setPlain(node, Row::resonanceFreq, note);
         render(node, std::vector<float>(64, 0.0f));
@@ -166,7 +166,9 @@ TEST(JorvinDistortionNode, TheOversamplerSetsTheReportedLatency)
         EXPECT_EQ(node.getOversampler().getOversamplingFactor(), c.factor) << c.rate;
         EXPECT_EQ(node.getLatencySamples(), node.getLatency());
         if (c.factor == 1)
+        {
             EXPECT_EQ(node.getLatencySamples(), 0);
+        }
         else
             EXPECT_GT(node.getLatencySamples(), 0) << c.rate;
     }
@@ -280,7 +282,9 @@ TEST(JorvinDistortionNode, AReactivationClearsTheHoldStatesAndAJumpKeepsThem)
         node.onReset(jumped);
         const float after = node.getDistortion().passes[0].leftSample[1].heldValue;
         if (jumped)
+        {
             EXPECT_EQ(after, before);
+        }
         else
             EXPECT_EQ(after, 0.0f);
     }

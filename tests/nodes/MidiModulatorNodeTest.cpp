@@ -227,7 +227,9 @@ TEST(MidiModulatorInputs, PressureOfANoteStartingAtZeroHoldsItsStartValue)
                 samples += 8;
             }
             if (rises)
+            {
                 EXPECT_EQ(firstChange, 200);
+            }
             else
             {
                 EXPECT_GE(firstChange, heldSamples);

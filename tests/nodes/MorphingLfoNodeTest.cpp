@@ -136,9 +136,13 @@ TEST(MorphingLfoNode, TriggerFadeBelowTheMiddleFadesOutAfterEachRestart)
             samples += 8;
             ASSERT_LE(value, last) << samples;
             if (samples >= fadeSamples)
+            {
                 ASSERT_EQ(value, 0.0f) << samples;
+            }
             else if (samples <= fadeSamples - 16)
+            {
                 ASSERT_GT(value, 0.0f) << samples;
+            }
             last = value;
         }
     }

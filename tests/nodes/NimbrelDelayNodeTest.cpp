@@ -267,7 +267,9 @@ TEST(NimbrelDelayNode, AWideSpreadOfALongDelayStopsAtTheLinesEnd)
         const float unlimited = 48.0f * static_cast<float>(j + 1);
         EXPECT_LE(right, end) << j;
         if (unlimited > end)
+        {
             EXPECT_FLOAT_EQ(right, end) << j;
+        }
         else
             EXPECT_FLOAT_EQ(right, unlimited) << j;
         EXPECT_FLOAT_EQ(delay.tapTimes[static_cast<size_t>(j)].getTargetValue(),

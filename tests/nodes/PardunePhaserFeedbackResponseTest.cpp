@@ -63,9 +63,13 @@ TEST(PardunePhaserFeedbackResponse, TheCurveFollowsTheLoopStraightAndCrossed)
                     const double measuredLeft = measure::toDecibels(magnitudeAt(out.left, f));
                     const double measuredRight = measure::toDecibels(magnitudeAt(out.right, f));
                     if (measuredLeft > -30.0)
+                    {
                         EXPECT_NEAR(measure::toDecibels(left), measuredLeft, 0.1) << f;
+                    }
                     if (measuredRight > -30.0)
+                    {
                         EXPECT_NEAR(measure::toDecibels(right), measuredRight, 0.1) << f;
+                    }
                 }
             }
 }

@@ -169,7 +169,9 @@ TEST(PardunePhaserNode, TheDrawnCurveMatchesTheMeasuredResponseWithoutFeedback)
             node.getMagnitudeResponse(static_cast<float>(f), left);
             const double measured = measure::toDecibels(magnitudeAt(response, f));
             if (measured > -40.0)
+            {
                 EXPECT_NEAR(measure::toDecibels(left), measured, 0.1) << f;
+            }
         }
     }
 
@@ -263,7 +265,9 @@ TEST(PardunePhaserNode, CrossFeedbackCarriesTheOtherChannel)
         const auto out = render(node, sineWave(700.0, rate, 9600, 0.5), std::vector<float>(9600, 0.0f));
         const double level = measure::rms(out.right, 4800, 9600);
         if (crossed)
+        {
             EXPECT_GT(measure::toDecibels(level), -30.0);
+        }
         else
             EXPECT_EQ(level, 0.0);
     }

@@ -220,7 +220,9 @@ TEST(PreviewNode, EachKindPlaysItsRecordsFileAtTheSessionLevelOnItsOwnMeterPairA
             {
                 const float level = r.node().getAmplitude(key);
                 if (k == c.kind)
+                {
                     EXPECT_NEAR(level, amplitude * 0.501187f, 2.0e-3f) << key;
+                }
                 else
                     EXPECT_EQ(level, 0.0f) << key;
             }
@@ -411,7 +413,9 @@ TEST(PreviewNode, SeekingMovesThePositionWithinOneBlockClampedAndWithoutAStep)
         r.node().seekToFraction(s.fraction);
         r.block();
         if (s.expected == length)
+        {
             EXPECT_FALSE(r.node().isPlaying()) << "a seek to the end ends the preview";
+        }
         else
             EXPECT_EQ(r.node().getPlayPosition(), s.expected);
     }

@@ -71,7 +71,9 @@ struct Rig
     {
         const auto file = folders.root().getChildFile("User").getChildFile(name);
         if (withFile)
+        {
             EXPECT_TRUE(writeBytes(file, wavBytes(sineAudio(2, 3000, 10.0), 44100.0), true));
+        }
         auto record = sampleRecord(uuid, name.toStdString(), false, file.getFullPathName().toStdString());
         record.downloaded = true;
         EXPECT_TRUE(records().upsertRecord(record).value_or(false));
@@ -89,7 +91,7 @@ struct Rig
 struct RebuildCounter : QXVAudioGraphManagerInterface::GraphListener
 {
     explicit RebuildCounter(QXVAudioGraphManager& g) : graph(g) { graph.addGraphListener(this); }
-    ~RebuildCounter() { graph.removeGraphListener(this); }
+    virtual ~RebuildCounter() { graph.removeGraphListener(this); }
     void graphRebuilt() override { ++count; }
     QXVAudioGraphManager& graph;
     int count = 0;

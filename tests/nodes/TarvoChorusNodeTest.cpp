@@ -190,7 +190,9 @@ TEST(TarvoChorusNode, TheCrossoverModePassesTheSplitOffBandsAroundTheChorus)
                 const double level = measure::toneAmplitude(*channel, 24000, 72000, frequency, rate);
                 const double decibels = measure::toDecibels(level / 0.5);
                 if (crossover)
+                {
                     EXPECT_NEAR(decibels, 0.0, 0.5);
+                }
                 else
                     EXPECT_LT(decibels, -20.0);
             }

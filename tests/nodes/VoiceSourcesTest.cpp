@@ -261,7 +261,9 @@ TEST(GranularSource, RandomAmountsSpreadTheGrainsSettings)
             }
         }
         if (amount == 0.0f)
+        {
             EXPECT_EQ(rates.size(), 1u);
+        }
         else
         {
             EXPECT_GT(rates.size(), 20u);

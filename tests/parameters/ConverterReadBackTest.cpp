@@ -102,7 +102,9 @@ void expectHostTextsReadBack(const QXVParameterDefinition& definition, int mappi
         const auto text = parameter.getText(normalised, 100);
         const float read = QXVParameter::toPlain(m, parameter.getValueForText(text));
         if (m.interval > 0.0f)
+        {
             EXPECT_EQ(read, shown) << "\"" << text << "\" for " << value;
+        }
         else
             EXPECT_LE(std::abs(static_cast<double>(read) - shown),
                       0.5 * unitOfLastDigit(m, text) * (1.0 + 1e-5) + 1e-7)

@@ -39,7 +39,9 @@ TEST(EffectLatency, TheProcessorReportsTheSelectedEffectsOversamplerLatency)
             processor.prepareToPlay(rate, 512);
             const int nodeLatency = node->getLatencySamples();
             if (c.oversamples && rate < 88200.0)
+            {
                 EXPECT_GT(nodeLatency, 0);
+            }
             else
                 EXPECT_EQ(nodeLatency, 0);
             EXPECT_EQ(processor.getLatencySamples(), nodeLatency);

@@ -95,7 +95,9 @@ TEST(PresetStateSections, TheNodeSectionIsADeepCopyOfEveryNodesStateInGraphOrder
     const auto live = graph.getNodeStateTree(52);
     EXPECT_NE(live.getProperty("Wavetable1UUID").toString(), "edited");
     if (live.getNumChildren() > 0)
+    {
         EXPECT_FALSE(live.getChild(0).hasProperty("edited"));
+    }
 }
 
 TEST(PresetStateSections, GroupAndBankSectionsHoldPropertiesOnly)

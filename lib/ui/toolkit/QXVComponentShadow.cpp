@@ -1,37 +1,8 @@
 #include "QXVComponentShadow.h"
 
 #include "ui/toolkit/QXVBackdrop.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVShadowCover.h"
-
-namespace
-{
-// Leaves out of g (whose origin is at the component's) what the component's
-// opaque descendants paint over whole within clip (the component's own
-// coordinates): the shadow under them is never seen. A see-through or
-// transformed child is drawn over the shadow by blending, so neither it nor
-// what it holds counts.
-void excludeOpaqueDescendants(juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> clip,
-                              juce::Point<int> origin, juce::RectangleList<int>& excluded)
-{
-    for (auto* child : component.getChildren())
-    {
-        if (!child->isVisible() || child->isTransformed() || child->getAlpha() < 1.0f)
-            continue;
-        const auto area = clip.getIntersection(child->getBounds());
-        if (area.isEmpty())
-            continue;
-        if (child->isOpaque())
-        {
-            g.excludeClipRegion(area + origin);
-            excluded.addWithoutMerging(area + origin);
-        }
-        else
-        {
-            excludeOpaqueDescendants(g, *child, area - child->getPosition(), origin + child->getPosition(), excluded);
-        }
-    }
-}
-} // namespace
 
 QXVComponentShadow::QXVComponentShadow(QXVProcessorInterface* processorInterface)
     : QXVProcessorAccess(processorInterface), renderer(std::make_unique<QXVShadowRenderer>())
@@ -164,8 +135,14 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     if (target->getAlpha() >= 1.0f && target->getTransform().isIdentity() &&
         target->getParentComponent() == getParentComponent() && !QXVBackdrop::isRenderingCopy() && !paintingComposite)
     {
+        // What the target's opaque descendants paint over whole: a see-through
+        // or faded one blends over the shadow, so neither it nor what it holds counts.
         const auto origin = target->getPosition() - getPosition();
-        excludeOpaqueDescendants(g, *target, g.getClipBounds() - origin, origin, excluded);
+        for (const auto& covered : opaqueDescendantCover(*target, g.getClipBounds() - origin, false))
+        {
+            g.excludeClipRegion(covered + origin);
+            excluded.addWithoutMerging(covered + origin);
+        }
     }
     if (!g.isClipEmpty())
         ++drawCount;

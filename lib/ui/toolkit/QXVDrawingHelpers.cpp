@@ -108,12 +108,12 @@ void drawImageParts(juce::Graphics& g, const juce::Image& image, const juce::Rec
 namespace
 {
 void addOpaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area, juce::Point<int> offset,
-                              juce::RectangleList<int>& cover)
+                              bool throughFadedChildren, juce::RectangleList<int>& cover)
 {
     for (int i = component.getNumChildComponents(); --i >= 0;)
     {
         const auto& child = *component.getChildComponent(i);
-        if (!child.isVisible() || child.isTransformed())
+        if (!child.isVisible() || child.isTransformed() || (!throughFadedChildren && child.getAlpha() < 1.0f))
             continue;
         const auto inside = area.getIntersection(child.getBounds());
         if (inside.isEmpty())
@@ -121,15 +121,17 @@ void addOpaqueDescendantCover(const juce::Component& component, juce::Rectangle<
         if (child.isOpaque() && child.getAlpha() >= 1.0f)
             cover.addWithoutMerging(inside + offset);
         else
-            addOpaqueDescendantCover(child, inside - child.getPosition(), offset + child.getPosition(), cover);
+            addOpaqueDescendantCover(child, inside - child.getPosition(), offset + child.getPosition(),
+                                     throughFadedChildren, cover);
     }
 }
 } // namespace
 
-juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area)
+juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area,
+                                               bool throughFadedChildren)
 {
     juce::RectangleList<int> cover;
-    addOpaqueDescendantCover(component, area, {}, cover);
+    addOpaqueDescendantCover(component, area, {}, throughFadedChildren, cover);
     return cover;
 }
 

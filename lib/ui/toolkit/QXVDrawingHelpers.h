@@ -56,8 +56,11 @@ void drawImageParts(juce::Graphics& g, const juce::Image& image, const juce::Rec
 // untransformed, fully opaque descendants cover, found as the framework
 // finds what it leaves out of the clip before the component paints (an
 // opaque child's bounds, else the same search inside a see-through child),
-// limited to the area (they may overlap).
-juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area);
+// limited to the area (they may overlap). Without throughFadedChildren a
+// faded child and what it holds are left out (it blends over what lies
+// beneath it, as a shadow does).
+juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area,
+                                               bool throughFadedChildren = true);
 
 // A 1 px horizontal line from x1 to x2 at y: the end colour at both ends,
 // 0xFF6F788A from 40 % to 60 % of the way.

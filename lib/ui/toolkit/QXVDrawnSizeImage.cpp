@@ -49,6 +49,11 @@ bool QXVDrawnSizeImage::prepare(juce::Graphics& g, juce::Rectangle<float> area)
     int pixelWidth = 0, pixelHeight = 0;
     if (!source.isValid() || !pixelSizeOf(g, area, scale, pixelWidth, pixelHeight))
         return false;
+    return prepareAt(scale, pixelWidth, pixelHeight);
+}
+
+bool QXVDrawnSizeImage::prepareAt(float scale, int pixelWidth, int pixelHeight)
+{
     if (drawn.isValid() && scale == drawnScale && drawn.getWidth() == pixelWidth && drawn.getHeight() == pixelHeight)
         return false;
     if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
@@ -89,7 +94,7 @@ bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area, con
     int pixelWidth = 0, pixelHeight = 0;
     if (!source.isValid() || !pixelSizeOf(g, area, scale, pixelWidth, pixelHeight))
         return false;
-    const bool built = prepare(g, area);
+    const bool built = prepareAt(scale, pixelWidth, pixelHeight);
     g.setOpacity(1.0f); // images take the context's opacity, which the last colour set
     // Placed on whole device pixels, so that the renderer copies it unscaled.
     const float x = std::round(area.getX() * scale) / scale;

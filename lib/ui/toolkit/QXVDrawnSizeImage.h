@@ -48,6 +48,8 @@ public:
     static constexpr int minimumOpaquePixels = 4096;
 
 private:
+    // prepare for a pixel size and scale already worked out.
+    bool prepareAt(float scale, int pixelWidth, int pixelHeight);
     void findOpaquePart();
     // At a fractional scale: the whole image, blended around its RGB part.
     void drawUnclipped(juce::Graphics& g, const juce::AffineTransform& placed) const;

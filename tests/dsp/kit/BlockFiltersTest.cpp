@@ -130,7 +130,9 @@ TEST(KitBlockFilters, AllPoleDecaysGeometricallyAndSnapsTinyValuesToZero)
     {
         const double want = std::pow(0.5, t);
         if (want >= 1.0e-15)
+        {
             ASSERT_FLOAT_EQ(impulse[static_cast<size_t>(t)], static_cast<float>(want)) << t;
+        }
         else
             ASSERT_EQ(impulse[static_cast<size_t>(t)], 0.0f) << t;
     }

@@ -174,7 +174,9 @@ TEST(ContentAudioFormats, BadContentStreamsAreRefusedOrLimitedWithALogLineNeverT
         ASSERT_TRUE(writeBytes(file, c.bytes, true));
         auto reader = readerFor(formats, file);
         if (c.frames < 0)
+        {
             EXPECT_EQ(reader, nullptr);
+        }
         else
         {
             ASSERT_NE(reader, nullptr);

@@ -132,7 +132,9 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsInOrderNotNullWithTheirDefaultsAndUuidK
             EXPECT_EQ(column.pk, c.hasUuidKey && column.name == "uuid" ? 1 : 0) << column.name;
             const auto wanted = c.defaults.find(column.name);
             if (wanted == c.defaults.end())
+            {
                 EXPECT_FALSE(column.defaultValue.has_value()) << column.name;
+            }
             else
                 EXPECT_EQ(column.defaultValue.value_or("none"), wanted->second) << column.name;
         }

@@ -338,7 +338,9 @@ TEST_F(ServicesTest, AFactoryFavouriteTheBackEndDoesNotAcceptChangesNothing)
         const auto exchangesBefore = fake.countExchanges(addPath);
         favorites->setFavorite(wavetable, true, true);
         if (status != 0)
+        {
             ASSERT_TRUE(fake.waitForExchanges(exchangesBefore + 1, 5000, addPath));
+        }
         ASSERT_TRUE(dispatchUntil([&] { return processor.requests->getQueuedRequests().empty(); }, 10000));
         tessaly::test::runMessageLoopFor(20);
         EXPECT_TRUE(favoriteRows().empty());

@@ -291,7 +291,9 @@ TEST(DefaultWavetableResource, FramesMorphFromSawThroughSquareToSineNegativeHalf
             const bool present = n % 2 == 0 ? shape.even : shape.odd;
             const double ratio = harmonic(samples, length, n) / first;
             if (present)
+            {
                 EXPECT_NEAR(ratio, 1.0 / n, 0.01 / n) << "harmonic " << n;
+            }
             else
                 EXPECT_LT(ratio, 1e-3) << "harmonic " << n;
         }

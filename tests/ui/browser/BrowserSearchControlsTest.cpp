@@ -466,7 +466,9 @@ TEST_F(BrowserTabsTest, TabMeterShowsThePreviewLevelOfItsKind)
         EXPECT_EQ(first, c.firstLitRow) << c.db;
         // At -24 dB the edge falls on y 7.5: that row is half lit.
         if (c.db == -24.0f)
+        {
             EXPECT_FALSE(coloursMatch(pixelAt(image, 1, 7), 0xff8d7aff, 40));
+        }
     }
 
     // The level map of the preview node reaches the tab of its kind within two frames.
@@ -487,7 +489,9 @@ TEST_F(BrowserTabsTest, TabMeterShowsThePreviewLevelOfItsKind)
         {
             const float level = bar.getTab(i).getMeter()->getState().levelDb[0];
             if (i == kind)
+            {
                 EXPECT_GT(level, -30.0f) << kind;
+            }
             else
                 EXPECT_FLOAT_EQ(level, -60.0f) << kind << " " << i;
         }

@@ -351,7 +351,9 @@ TEST_F(EffectPanelBase, MiniMetersLightClipAndFadeAsTheNodesPeaksSay)
         EXPECT_TRUE(colourIs(pixelAt(image, leftMidX, midY), left)) << value;
         EXPECT_TRUE(colourIs(pixelAt(image, rightMidX, midY), right)) << value;
         if (value > 0.9f)
+        {
             EXPECT_TRUE(colourIs(pixelAt(image, 20, 2), 0xff8d7aff)) << "the whole stripe";
+        }
     }
 
     // Hidden for one frame: back to silence.

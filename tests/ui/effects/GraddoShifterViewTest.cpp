@@ -133,7 +133,9 @@ TEST_F(GraddoShifterView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndT
         SCOPED_TRACE(row.binding);
         ASSERT_NE(row.child, nullptr);
         if (row.bounds.getWidth() == 0)
+        {
             EXPECT_EQ(row.child->getPosition(), row.bounds.getPosition());
+        }
         else
             EXPECT_EQ(row.child->getBounds(), row.bounds);
         EXPECT_EQ(idOf(*row.child), row.binding);
@@ -142,7 +144,9 @@ TEST_F(GraddoShifterView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndT
     // With the frequency knob of style 0 (144 x 108) the range sits at (293, 223, 114, 26).
     EXPECT_EQ(v.frequencyKnob->getStyle(), 0);
     if (fq.getWidth() == 144)
+    {
         EXPECT_EQ(v.frequencyRangeDropdown->getBounds(), juce::Rectangle<int>(293, 223, 114, 26));
+    }
     EXPECT_EQ(v.timeSyncButton->getButtonText(), "Sync");
     EXPECT_TRUE(parameter(S::delayTime).convertValueOnMappingChange.load());
     EXPECT_EQ(v.fmAmountLine->parameter, &parameter(S::fmAmount));

@@ -569,7 +569,9 @@ TEST_F(NimbrelDelayView, TapsRepeatWithTheFeedbackSplitByTheCrossfeedAndMixedByD
     for (const auto& bar : d->getBars())
     {
         if (bar.channel == 0)
+        {
             EXPECT_FLOAT_EQ(bar.area.getBottom(), d->getBaseline(0));
+        }
         else
             EXPECT_FLOAT_EQ(bar.area.getY(), d->getBaseline(1));
     }

@@ -85,11 +85,15 @@ TEST_F(PardunePhaserView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndT
     for (const auto& row : rows)
     {
         if (row.bounds.getWidth() == 0)
+        {
             EXPECT_EQ(row.child->getPosition(), row.bounds.getPosition()) << row.title;
+        }
         else
             EXPECT_EQ(row.child->getBounds(), row.bounds) << row.title;
         if (*row.title != 0)
+        {
             EXPECT_EQ(titleOf(*row.child), row.title);
+        }
     }
     EXPECT_EQ(view->centerFrequencyKnob->getStyle(), 0);
     EXPECT_EQ(view->modBalanceKnob->getStyle(), 9);

@@ -117,7 +117,9 @@ TEST_F(PlenthReverbView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndTe
         SCOPED_TRACE(row.binding);
         ASSERT_NE(row.child, nullptr);
         if (row.bounds.getWidth() == 0)
+        {
             EXPECT_EQ(row.child->getPosition(), row.bounds.getPosition());
+        }
         else
             EXPECT_EQ(row.child->getBounds(), row.bounds);
         EXPECT_EQ(idOf(*row.child), row.binding);
@@ -245,7 +247,9 @@ TEST_F(PlenthReverbView, TheBlendLinesLightTheEarlyOrLateSideByTheBalance)
             const auto pixel = image.getPixelAt(x, 250);
             EXPECT_GT(pixel.getAlpha(), 0xf0) << x;
             if (lit)
+            {
                 EXPECT_GT(litness(pixel), 0.6f) << x;
+            }
             else
                 EXPECT_LT(litness(pixel), 0.4f) << x;
         };
@@ -293,8 +297,10 @@ TEST_F(PlenthReverbView, TheDiffusionBarsFollowAttackArrivalDecayAndDamping)
                 const bool shrunk = (attack > 0.0f && k == 0) || (attack < 0.0f && k == 3);
                 const bool kept = attack == 0.0f || (attack > 0.0f && k == 3) || (attack < 0.0f && k == 0);
                 if (shrunk || kept)
+                {
                     EXPECT_NEAR(e.bar.getHeight(), half * base[i] * (shrunk ? 0.3f : 1.0f), 1e-3f)
                         << "row " << k << " line " << 2 * i;
+                }
             }
     }
     // Arrival 0: the bar at x 12; the tail ends at 12 + 350 sqrt(T / 0.75).

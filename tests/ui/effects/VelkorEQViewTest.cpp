@@ -320,7 +320,9 @@ TEST_F(VelkorEQView, TheKnobsFollowTheFiltersAndBypassDisablesEverything)
         view->updateBypassState();
         for (auto* child : view->getChildren())
             if (child != &view->getBackplate())
+            {
                 EXPECT_FALSE(child->isEnabled());
+            }
         EXPECT_TRUE(view->getBackplate().isEnabled());
         EXPECT_FALSE(bar().undoButton->isEnabled());
         EXPECT_FALSE(bar().redoButton->isEnabled());

@@ -69,7 +69,9 @@ TEST(AccountViewLayout, TheCardAndItsAreasFollowTheWindowSizeAndTheCredits)
         }
         EXPECT_EQ(view->getCreditsViewport() != nullptr, c.credits);
         if (c.credits && !c.card.isEmpty())
+        {
             EXPECT_EQ(view->getCreditsViewport()->getBounds(), R(406, c.card.getY() + 240, 302, 68));
+        }
     }
 
     // Without credits no second separator and no heading: the lower card is empty.

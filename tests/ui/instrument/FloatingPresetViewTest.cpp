@@ -225,7 +225,9 @@ TEST_F(FloatingPresetView, MessagesAndPressesOpenAndCloseOnePanelAtATime)
             EXPECT_EQ(save.getShadow().getShadowPath().getBounds(), juce::Rectangle<float>(0, 0, 482, 482));
         }
         if (popupOpen)
+        {
             EXPECT_EQ(popup().getShadow().getStyle(), 21);
+        }
     };
 
     // Twice: opens (reset, filled), then closes without a second reset.

@@ -121,7 +121,9 @@ TEST_F(WalkthroughTest, TheCalloutSitsBesideItsHighlightWithTheConnectorBetween)
         expected.startNewSubPath(c.connector.getStart());
         expected.lineTo(c.connector.getEnd());
         if (c.connector.getLength() > 0)
+        {
             EXPECT_EQ(flow().getHighlightOutline().getBounds(), expected.getBounds()) << c.name;
+        }
         else
             EXPECT_EQ(flow().getHighlightOutline().getBounds(), c.highlight) << c.name << ": no connector";
         EXPECT_TRUE(flow().getCutOut().contains(c.highlight.getCentre())) << c.name;

@@ -219,9 +219,13 @@ TEST_F(KeyModViewTest, DrawingOfThePathBendAndFlatEnds)
             EXPECT_TRUE(strokeNear(image, x, y)) << t;
         }
         if (a.x > 20.0f)
+        {
             EXPECT_TRUE(colourIs(pixelAt(image, 6, juce::roundToInt(a.y)), 0xff8d7aff, 10)) << "flat on the left";
+        }
         if (b.x < 140.0f)
+        {
             EXPECT_TRUE(colourIs(pixelAt(image, 154, juce::roundToInt(b.y)), 0xff8d7aff, 10)) << "flat on the right";
+        }
         // The anchors' dots.
         EXPECT_TRUE(colourIs(pixelAt(image, juce::roundToInt(a.x), juce::roundToInt(a.y)), 0xff8d7aff));
     }

@@ -174,7 +174,9 @@ TEST_F(CurveControlArea, ACurvePresetLoadsCurveAndGridAndNothingElse)
         const auto stored = curve().getPoints();
         EXPECT_EQ(stored.size(), c.points);
         if (c.points == 3)
+        {
             EXPECT_EQ(stored, QXVClickableWavetable::defaultPoints());
+        }
         EXPECT_EQ(curve().getHorizontalGridDivisions(), c.columns);
         EXPECT_FALSE(state.hasProperty("JUNK_0"));
         for (int i = 0; i < state.getNumProperties(); ++i)

@@ -41,7 +41,7 @@ struct FadeWatchingProcessor : CountingProcessor
 struct RebuildCounter : QXVAudioGraphManagerInterface::GraphListener
 {
     explicit RebuildCounter(QXVAudioGraphManagerInterface& g) : graph(g) { graph.addGraphListener(this); }
-    ~RebuildCounter() { graph.removeGraphListener(this); }
+    virtual ~RebuildCounter() { graph.removeGraphListener(this); }
     void graphRebuilt() override { ++rebuilds; }
     QXVAudioGraphManagerInterface& graph;
     int rebuilds = 0;

@@ -220,7 +220,7 @@ TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
     ASSERT_TRUE(dispatchUntil([&] { return !issuesTitled("Support info collected").empty(); }, 5000));
 
     ASSERT_TRUE(archive().existsAsFile()) << archive().getFullPathName();
-    EXPECT_TRUE(archive().getFileName().matchesWildcard("Tessaly_" + getVersionText() + "_????-??-??_*.zip", false));
+    EXPECT_TRUE(archive().getFileName().matchesWildcard("Tessaly_" + getVersionText() + "_?\??\?-?\?-?\?_*.zip", false));
     EXPECT_FALSE(supportFolder().getChildFile(packageName()).exists()) << "the package folder is removed";
     EXPECT_EQ(supportFolder().findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), 1)
         << "nothing but the archive is left";
@@ -338,7 +338,9 @@ TEST_F(SupportPackage, TheStateFileFollowsTheModuleAndRunsOnOneDayShareAnArchive
         const auto xml = juce::parseXML(state->data.toString());
         ASSERT_NE(xml, nullptr);
         if (juce::String(c.kind).isNotEmpty() && c.module >= 0)
+        {
             EXPECT_TRUE(xml->getChildByName("Node_Properties") != nullptr) << xml->getTagName();
+        }
         EXPECT_EQ(entries.size(), 4u) << "log, settings, database, state: no backups here";
     }
     // Every run of this day and processor replaced the one archive.

@@ -89,6 +89,8 @@ TEST(EditorRepaint, RepeatedFullRepaintsDrawFromTheCachesOnEveryPage)
                     !shadow->getRenderer().getInterior().isEmpty())
                     ++leftOut;
         if (page != 3)
+        {
             EXPECT_GT(leftOut, 0);
+        }
     }
 }

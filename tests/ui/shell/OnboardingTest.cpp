@@ -371,10 +371,14 @@ TEST_F(Onboarding, TheFifteenStepsHoldTheirTextsButtonsAndGeometry)
         EXPECT_EQ(step->body.toStdString(), row.body);
         EXPECT_EQ(step->showPrimaryButton, row.primary != nullptr);
         if (row.primary != nullptr)
+        {
             EXPECT_EQ(step->primaryButtonText, row.primary);
+        }
         EXPECT_EQ(step->showSecondaryButton, row.secondary != nullptr);
         if (row.secondary != nullptr)
+        {
             EXPECT_EQ(step->secondaryButtonText, row.secondary);
+        }
         EXPECT_EQ(step->showCloseButton, row.close);
         EXPECT_EQ(step->nextStep, row.next);
         EXPECT_EQ(step->highlightArea, row.highlight);

@@ -626,7 +626,7 @@ TEST_F(PresetPopup, PackCardsPaintTheirPictureOrTheMarkAndTheBadge)
     pack.recently_published = true;
     store(pack);
     store(backendPack(2, "A very long pack name that runs on and on"));
-    auto& p = make();
+    make();
     ASSERT_TRUE(cardsSettled());
     auto& left = cards().getLeftCard();
     auto& right = cards().getRightCard();
@@ -683,7 +683,9 @@ TEST_F(PresetPopup, ACardPressOpensTheBrowserOnItsPackOrOnThePacks)
         EXPECT_EQ(static_cast<int>(tab.value1), 2);
         EXPECT_EQ(static_cast<bool>(tab.value2), allPacks);
         if (withQuery)
+        {
             EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 2);
+        }
     };
     for (const bool cloud : {true, false})
     {

@@ -312,7 +312,9 @@ TEST_F(CreateWavetablePanelTest, ChildrenSitWhereTheLayoutSaysAndEachStateShowsI
         if (plateBrightness < 0.0f)
             plateBrightness = pixel.getBrightness();
         if (state == 1)
+        {
             EXPECT_LT(pixel.getBrightness() + 0.02f, plateBrightness) << pixel.toDisplayString(true);
+        }
         else
             EXPECT_NEAR(pixel.getBrightness(), plateBrightness, 0.01f) << pixel.toDisplayString(true);
     }

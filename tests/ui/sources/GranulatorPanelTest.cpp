@@ -260,10 +260,14 @@ TEST_F(GranulatorTest, ThePanelFollowsPowerPickerFilterLayersAndPlayback)
     const auto othersEnabled = [&](bool expected)
     {
         for (auto* child : p.getChildren())
+        {
             if (child != &picker && child != &p.getPowerButton() && child != &p.getBypassOverlay() &&
                 child != &p.getCutoffKnob() && child != &p.getSpanKnob() && child != &p.getSpanBar() &&
                 child != &p.getBipolarButton())
+            {
                 EXPECT_EQ(child->isEnabled(), expected) << child->getName();
+            }
+        }
     };
 
     // Off.
@@ -805,7 +809,9 @@ TEST_F(GranulatorTest, TheGrainShapeDisplayDrawsTheEnginesWindow)
                 peak = i;
         }
         if (shapeValue < 1.0f)
+        {
             EXPECT_NEAR(peak, std::lround(89.0f * shownSkew), 1);
+        }
         // The stroke at the peak: the top of the curve area.
         const int peakY = juce::roundToInt(6.0f + 35.0f * (1.0f - values[static_cast<size_t>(peak)]));
         EXPECT_GT(image.getPixelAt(6 + peak, juce::jlimit(0, 41, peakY)).getAlpha(), 0);

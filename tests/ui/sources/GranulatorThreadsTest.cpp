@@ -211,7 +211,9 @@ TEST_F(GranulatorThreadsTest, ClosingThePanelDuringAPadOrMarkerDragLeavesNothing
                 frame(*panel, 1.0 + step / 60.0);
             }
             if (pad)
+            {
                 EXPECT_GT(pi()->getParameterManager()->getParameter(207)->getValue(), 0.55f) << "the pad moved";
+            }
             else
                 EXPECT_GT(target->getX(), xBefore) << "the marker moved";
             EXPECT_GT(gestures.begun, 0);

@@ -228,9 +228,13 @@ TEST_F(OscillatorPanelTest, EachControlIsBoundToItsOscillatorAndAnOtherNumberBin
         for (auto* control : panel->getDisplayControls().getControls())
         {
             if (auto* p = dynamic_cast<QXVParameterControlBase*>(control))
+            {
                 EXPECT_FALSE(p->isListening());
+            }
             if (auto* t = dynamic_cast<QXVValueTreeControlBase*>(control))
+            {
                 EXPECT_TRUE(t->getBoundProperty().isNull());
+            }
         }
     }
 }
@@ -306,7 +310,9 @@ TEST_F(OscillatorPanelTest, TheDisplaysViewModeIsKeptInTheSessionWithinItsRange)
         EXPECT_EQ(panel->getDisplayControls().getDisplay().viewMode, c.viewMode);
         ASSERT_TRUE(session().hasProperty(key));
         if (c.stored.isVoid())
+        {
             EXPECT_EQ(static_cast<int>(session().getProperty(key)), 0) << "created as 0";
+        }
         else
             EXPECT_EQ(session().getProperty(key), c.stored) << "a stored value stays";
     }
@@ -526,7 +532,9 @@ TEST_F(OscillatorPanelTest, SwitchedOffOnlyThePowerButtonWorksAndTheOverlayDimsT
     {
         SCOPED_TRACE(child->getName());
         if (child == &panel->getActiveButton() || child == &panel->getBypassOverlay())
+        {
             EXPECT_TRUE(child->isEnabled());
+        }
         else
             EXPECT_FALSE(child->isEnabled());
     }

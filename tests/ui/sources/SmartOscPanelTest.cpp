@@ -197,7 +197,9 @@ TEST_F(SmartOscPanelTest, SwitchedOffOnlyThePowerButtonWorksAndTheWaveformReadsI
     for (auto* child : controls.getChildren())
     {
         if (child != &controls.getDisplay())
+        {
             EXPECT_NEAR(child->getAlpha(), 1.0f - 178.0f / 255.0f, 0.005f) << child->getName();
+        }
     }
     EXPECT_TRUE(panel->getBypassOverlay().isVisible());
     EXPECT_TRUE(colourIs(panel->getHeaderIcon().getColour().getARGB(), 0xff6f788a, 0));

@@ -266,7 +266,9 @@ TEST_F(WavetableDisplayTest, TheSpectrumSitsOnALogarithmicHarmonicAxisWithClampe
             EXPECT_NEAR(levels[j], -6.0f, 0.2f) << "a unit sine at bin 1";
         }
         if (x[j] >= x3 - 0.5f)
+        {
             EXPECT_LT(levels[j], -50.0f) << "no harmonics above the first, point " << j;
+        }
     }
     EXPECT_TRUE(sawFirst);
     // -60 dB sits on y = H + 5, so the path never rises above the loudest level's line.
@@ -528,7 +530,9 @@ TEST_F(WavetableDisplayTest, TheStripsChildrenSitInTheirPlacesAndTheTuningModeSh
         {
             EXPECT_EQ(readouts[i]->isVisible(), i == mode) << i;
             if (i == mode)
+            {
                 EXPECT_EQ(readouts[i]->getLookAndFeelOfSlider().caption, captions[i]);
+            }
         }
     }
 }
@@ -614,7 +618,9 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
         EXPECT_EQ(c.getLastDroppedFile(), a) << "only the first file";
         EXPECT_EQ(c.getCreateWavetablePanel().isVisible(), drop.open);
         if (drop.open && drop.option != 3)
+        {
             EXPECT_FALSE(c.isInterestedInFileDrag(files)) << "no drop while the view slices";
+        }
         EXPECT_TRUE(dispatchUntil([&] { return pools.getNumJobs() == 0; }, 10000));
         c.getCreateWavetablePanel().exitView();
         c.panelShownByDrag = false;

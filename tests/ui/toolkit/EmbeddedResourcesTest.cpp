@@ -196,11 +196,17 @@ TEST(EmbeddedResources, EachKindHoldsWhatItsSuffixSays)
             EXPECT_FALSE(icon.getDrawable()->getOutlineAsPath().isEmpty());
         }
         else if (extension == "png")
+        {
             EXPECT_TRUE(juce::ImageCache::getFromMemory(data, size).isValid());
+        }
         else if (extension == "ttf")
+        {
             EXPECT_EQ(head.substr(0, 4), std::string("\x00\x01\x00\x00", 4));
+        }
         else if (extension == "otf")
+        {
             EXPECT_EQ(head.substr(0, 4), "OTTO");
+        }
         else if (extension == "txt")
         {
             // UTF-8 text with a first line.
@@ -265,7 +271,9 @@ TEST(EmbeddedResources, TheDefaultWaveFileHasItsFormAndItsThreeShapes)
     {
         const double level = decibels(harmonicAmplitude(frame(128), frameLength, n) / square1);
         if (n % 2 == 0)
+        {
             EXPECT_LT(level, -60.0) << n;
+        }
         else
             EXPECT_NEAR(level, decibels(1.0 / n), 0.5) << n;
     }

@@ -85,8 +85,10 @@ TEST_F(KnobFramesEditorOnScreen, OnEveryPageOnlyRoutedKnobsAndShownMetersHoldFra
                              const bool attached = knob->getVBlankAttachment() != nullptr;
                              knobFrames += attached ? 1 : 0;
                              if (knob->connectedCount <= 0 && !knob->animating)
+                             {
                                  EXPECT_FALSE(attached) << "an unrouted knob at rest runs no frames: "
                                                         << knob->getName();
+                             }
                          }
                          const bool meter = dynamic_cast<QXVInstrumentTabMeter*>(&c) != nullptr ||
                                             dynamic_cast<QXVSliderMeter*>(&c) != nullptr;

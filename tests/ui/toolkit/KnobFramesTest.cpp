@@ -199,7 +199,9 @@ TEST_F(KnobFrames, ARingRepaintsOnlyWhereItsArcMovedVisiblyAndThePartsEqualAWhol
         }
         EXPECT_EQ(all, c.expect == everything);
         if (c.expect == smallParts)
+        {
             EXPECT_LT(repaintedPixels, whole.getWidth() * whole.getHeight() / 6) << "a small step repaints a small part";
+        }
         // What the window does: the layer painted within each part, over what it showed.
         {
             juce::Graphics g(shown);

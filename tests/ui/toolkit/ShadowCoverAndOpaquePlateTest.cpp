@@ -180,10 +180,14 @@ TEST(OpaqueRectangles, TakesEachKeyOfARowAndNothingTranslucent)
             for (int j = 0; j < i; ++j)
                 EXPECT_FALSE(r.intersects(found.getRectangle(j))) << "no overlap";
             if (c.expectedCount == static_cast<int>(c.opaque.size()))
+            {
                 EXPECT_TRUE(std::find(c.opaque.begin(), c.opaque.end(), r) != c.opaque.end()) << "a whole key";
+            }
         }
         if (!c.first.isEmpty())
+        {
             EXPECT_EQ(found.getRectangle(0), c.first);
+        }
     }
 }
 
