@@ -375,14 +375,7 @@ bool QXVModResponse::renderPictureBody(juce::Colour c, bool hovered, juce::Image
     pg.reduceClipRegion(outline);
     pg.setColour(juce::Colour(fillColour));
     pg.fillPath(outline);
-    bool opaque = true;
-    if (checkOpaque)
-    {
-        const juce::Image::BitmapData pixels(pictureBody, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < pixels.height && opaque; ++y)
-            for (int x = 0; x < pixels.width && opaque; ++x)
-                opaque = pixels.getPixelColour(x, y).getAlpha() == 0xff;
-    }
+    const bool opaque = !checkOpaque || isWhollyOpaque(pictureBody);
     if (hovered)
     {
         pg.setColour(c.withAlpha(static_cast<juce::uint8>(0x40)));

@@ -1,29 +1,11 @@
 #include "ui/toolkit/QXVBackdrop.h"
 
+#include "ui/toolkit/QXVSignatureHash.h"
+
 #include <vector>
 
 namespace
 {
-struct Hash
-{
-    juce::uint64 value = 1469598103934665603ull;
-    void add(juce::uint64 v) noexcept
-    {
-        value ^= v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
-    }
-    void add(int v) noexcept { add(static_cast<juce::uint64>(static_cast<juce::uint32>(v))); }
-    void add(bool v) noexcept { add(v ? 1 : 0); }
-    void add(float v) noexcept { add(static_cast<juce::uint64>(juce::roundToInt(v * 4096.0f))); }
-    void add(const void* p) noexcept { add(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(p))); }
-    void add(juce::Rectangle<int> r) noexcept
-    {
-        add(r.getX());
-        add(r.getY());
-        add(r.getWidth());
-        add(r.getHeight());
-    }
-};
-
 // The ancestors whose paint shows beneath the leaf, innermost first: up to
 // the nearest opaque one, stopping before a transformed link.
 std::vector<juce::Component*> chainOf(juce::Component& leaf)
@@ -117,7 +99,7 @@ void QXVBackdrop::paintBeneath(juce::Component& leaf, juce::Graphics& g)
 
 juce::uint64 QXVBackdrop::signature(float scale) const
 {
-    Hash h;
+    QXVSignatureHash h;
     h.add(key);
     h.add(scale);
     h.add(leaf.getWidth());

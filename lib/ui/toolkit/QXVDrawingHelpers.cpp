@@ -33,6 +33,21 @@ void drawShadowForShape(juce::Graphics& g, juce::Path shape, juce::Colour colour
     juce::DropShadow(colour, radius, offset).drawForPath(g, band);
 }
 
+bool isWhollyOpaque(const juce::Image& image)
+{
+    if (!image.isValid())
+        return false;
+    if (!image.hasAlphaChannel())
+        return true;
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    const int alphaIndex = image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (data.getPixelPointer(x, y)[alphaIndex] != 0xff)
+                return false;
+    return true;
+}
+
 juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image)
 {
     if (!image.isValid())
@@ -45,15 +60,7 @@ juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image)
     const auto alphaAt = [&](int x, int y) { return data.getPixelPointer(x, y)[alphaIndex]; };
 
     // Most plates are opaque throughout: one pass tells.
-    bool allOpaque = true;
-    for (int y = 0; y < height && allOpaque; ++y)
-        for (int x = 0; x < width; ++x)
-            if (alphaAt(x, y) != 0xff)
-            {
-                allOpaque = false;
-                break;
-            }
-    if (allOpaque)
+    if (isWhollyOpaque(image))
         return image.getBounds();
 
     // Per row, the run of opaque pixels above each column, and the largest
@@ -105,6 +112,15 @@ void drawImageParts(juce::Graphics& g, const juce::Image& image, const juce::Rec
     }
 }
 
+juce::RectangleList<int> leftOutOfClip(juce::Graphics& g, const juce::RectangleList<int>& candidates)
+{
+    juce::RectangleList<int> leftOut;
+    for (const auto& r : candidates)
+        if (!g.clipRegionIntersects(r))
+            leftOut.addWithoutMerging(r);
+    return leftOut;
+}
+
 namespace
 {
 void addOpaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area, juce::Point<int> offset,
@@ -140,13 +156,13 @@ juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumA
     juce::RectangleList<int> result;
     if (!image.isValid() || maximumCount < 1)
         return result;
+    const auto pixels = [](juce::Rectangle<int> r) { return static_cast<juce::int64>(r.getWidth()) * r.getHeight(); };
     const auto largest = largestOpaqueRectangle(image);
-    if (largest == image.getBounds() || static_cast<juce::int64>(largest.getWidth()) * largest.getHeight() < minimumArea)
-    {
-        if (!largest.isEmpty() && static_cast<juce::int64>(largest.getWidth()) * largest.getHeight() >= minimumArea)
-            result.add(largest);
+    // None is larger than the largest: none is large enough, or it is all of it.
+    if (pixels(largest) < minimumArea)
         return result;
-    }
+    if (largest == image.getBounds())
+        return juce::RectangleList<int>(largest);
 
     // The runs of each row outside the largest rectangle; a run that the row
     // above had at the same columns grows that rectangle down.
@@ -165,7 +181,7 @@ juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumA
     const auto close = [&](const Run& run, int bottom)
     {
         const juce::Rectangle<int> r(run.x0, run.top, run.x1 - run.x0, bottom - run.top);
-        if (static_cast<juce::int64>(r.getWidth()) * r.getHeight() >= minimumArea)
+        if (pixels(r) >= minimumArea)
             found.push_back(r);
     };
     for (int y = 0; y <= height; ++y)
@@ -194,11 +210,7 @@ juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumA
         std::swap(open, next);
     }
     std::stable_sort(found.begin() + 1, found.end(),
-                     [](const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
-                     {
-                         return static_cast<juce::int64>(a.getWidth()) * a.getHeight() >
-                                static_cast<juce::int64>(b.getWidth()) * b.getHeight();
-                     });
+                     [&](const juce::Rectangle<int>& a, const juce::Rectangle<int>& b) { return pixels(a) > pixels(b); });
     for (size_t i = 0; i < found.size() && static_cast<int>(i) < maximumCount; ++i)
         result.addWithoutMerging(found[i]);
     return result;

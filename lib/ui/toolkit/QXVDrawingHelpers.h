@@ -27,6 +27,10 @@ void renderConicGradientImage(juce::Graphics& g, const juce::ColourGradient& gra
 // The number of table entries the sweep gradient uses for a gradient.
 int conicGradientTableSize(const juce::ColourGradient& gradient);
 
+// Whether every pixel of the image is fully opaque (alpha 255); true for one
+// without alpha, false for an invalid one.
+bool isWhollyOpaque(const juce::Image& image);
+
 // The largest rectangle of the image whose every pixel is fully opaque
 // (alpha 255): the whole image for one without alpha, an empty rectangle when
 // no pixel is. Linear in the number of pixels (one histogram pass per row).
@@ -51,6 +55,10 @@ juce::Image copyToRgb(const juce::Image& image, juce::Rectangle<int> area);
 // whole image pixels to whole device pixels.
 void drawImageParts(juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& parts,
                     const juce::AffineTransform& placed);
+
+// Those of the rectangles (the context's coordinates) that the context's
+// clip leaves out wholly, each checked: what a draw may go around.
+juce::RectangleList<int> leftOutOfClip(juce::Graphics& g, const juce::RectangleList<int>& candidates);
 
 // The rectangles of the component (its coordinates) that its visible,
 // untransformed, fully opaque descendants cover, found as the framework

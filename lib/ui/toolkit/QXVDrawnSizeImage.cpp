@@ -116,9 +116,8 @@ bool QXVDrawnSizeImage::draw(juce::Graphics& g, juce::Rectangle<float> area, con
     const auto clip = g.getClipBounds();
     juce::RectangleList<int> parts(drawn.getBounds().getIntersection(toImage(clip)));
     if (painting != nullptr)
-        for (const auto& hole : opaqueDescendantCover(*painting, clip))
-            if (!g.clipRegionIntersects(hole))
-                parts.subtract(toImage(hole));
+        for (const auto& hole : leftOutOfClip(g, opaqueDescendantCover(*painting, clip)))
+            parts.subtract(toImage(hole));
     if (opaqueArea.isEmpty())
     {
         drawImageParts(g, drawn, parts, placed);

@@ -3,28 +3,12 @@
 #include "ui/toolkit/QXVComponentShadow.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVShadowCover.h"
+#include "ui/toolkit/QXVSignatureHash.h"
 
 #include <cmath>
 
 namespace
 {
-struct Hash
-{
-    juce::uint64 value = 1469598103934665603ull;
-    void add(juce::uint64 v) noexcept { value ^= v + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2); }
-    void add(int v) noexcept { add(static_cast<juce::uint64>(static_cast<juce::uint32>(v))); }
-    void add(bool v) noexcept { add(v ? 1 : 0); }
-    void add(float v) noexcept { add(static_cast<juce::uint64>(juce::roundToInt(v * 4096.0f))); }
-    void add(const void* p) noexcept { add(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(p))); }
-    void add(juce::Rectangle<int> r) noexcept
-    {
-        add(r.getX());
-        add(r.getY());
-        add(r.getWidth());
-        add(r.getHeight());
-    }
-};
-
 // A shadow that can be drawn into its parent's image: drawing through a
 // renderer of its own, onto an untransformed target.
 QXVComponentShadow* compositableShadow(juce::Component* child)
@@ -66,7 +50,7 @@ void QXVShadowComposite::handBack()
 
 juce::uint64 QXVShadowComposite::signature(float scale, juce::uint64 key) const
 {
-    Hash h;
+    QXVSignatureHash h;
     h.add(scale);
     h.add(key);
     h.add(owner.getLocalBounds());
@@ -163,9 +147,8 @@ bool QXVShadowComposite::draw(juce::Graphics& g, const std::function<void(juce::
     const auto toImage = [scale](juce::Rectangle<int> r) { return r * scale; };
     const auto clip = g.getClipBounds();
     juce::RectangleList<int> parts(image.getBounds().getIntersection(toImage(clip)));
-    for (const auto& hole : opaqueDescendantCover(owner, clip))
-        if (!g.clipRegionIntersects(hole))
-            parts.subtract(toImage(hole));
+    for (const auto& hole : leftOutOfClip(g, opaqueDescendantCover(owner, clip)))
+        parts.subtract(toImage(hole));
     drawImageParts(g, image, parts, juce::AffineTransform::scale(1.0f / s));
     return true;
 }

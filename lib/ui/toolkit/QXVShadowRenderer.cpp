@@ -181,9 +181,7 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
         juce::RectangleList<int> parts(area.getIntersection(g.getClipBounds()));
         if (excludeInterior && !interior.isEmpty())
             parts.subtract(interior + area.getPosition());
-        for (const auto& hole : leftOut)
-            if (!g.clipRegionIntersects(hole))
-                parts.subtract(hole);
+        parts.subtract(leftOutOfClip(g, leftOut));
         parts.offsetAll(-area.getX(), -area.getY());
         drawImageParts(g, cachedImage, parts,
                        juce::AffineTransform::translation(static_cast<float>(area.getX()),
