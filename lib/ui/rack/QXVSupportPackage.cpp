@@ -3,6 +3,7 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
+#include "core/QXVUtf8.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVDiskPermissions.h"
 #include "managers/QXVGlobalInfo.h"
@@ -85,7 +86,10 @@ void copyCleaned(QXVProcessorInterface* processor, const juce::File& source, con
     const bool copied = read && writeThroughTemporary(folder.getChildFile(storedName),
                                                       [&bytes, clean](juce::OutputStream& out)
                                                       {
-                                                          const auto cleaned = clean(bytes.toString());
+                                                          // A log or settings file may hold ill-formed text (a line cut
+                                                          // short by a crash, a hand edit in another encoding).
+                                                          const auto cleaned = clean(stringFromUntrustedUtf8(
+                                                              {static_cast<const char*>(bytes.getData()), bytes.getSize()}));
                                                           return out.write(cleaned.toRawUTF8(),
                                                                            cleaned.getNumBytesAsUTF8());
                                                       });

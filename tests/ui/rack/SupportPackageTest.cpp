@@ -48,19 +48,33 @@ std::vector<Entry> readArchive(const juce::File& archive)
     juce::MemoryBlock bytes;
     if (!archive.loadFileAsData(bytes))
         return entries;
+    // The central directory is found through its end record (the last one in
+    // the file): a scan of the whole file would take random bytes of a stored
+    // entry for a header now and then.
     std::map<juce::String, int> methods;
     const auto* b = static_cast<const juce::uint8*>(bytes.getData());
     const auto size = bytes.getSize();
-    const auto u16 = [b](size_t at) { return static_cast<int>(b[at] | (b[at + 1] << 8)); };
-    for (size_t at = 0; at + 46 <= size; ++at)
-        if (b[at] == 0x50 && b[at + 1] == 0x4b && b[at + 2] == 0x01 && b[at + 3] == 0x02)
+    const auto u16 = [b](size_t at) { return static_cast<size_t>(b[at] | (b[at + 1] << 8)); };
+    const auto u32 = [&u16](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    const auto isSignature = [b](size_t at, juce::uint8 third, juce::uint8 fourth)
+    { return b[at] == 0x50 && b[at + 1] == 0x4b && b[at + 2] == third && b[at + 3] == fourth; };
+    size_t end = size >= 22 ? size - 22 : size;
+    while (end < size && !isSignature(end, 0x05, 0x06))
+        end = end > 0 ? end - 1 : size;
+    if (end < size)
+    {
+        const auto count = u16(end + 10);
+        size_t at = u32(end + 16);
+        for (size_t i = 0; i < count && at + 46 <= size && isSignature(at, 0x01, 0x02); ++i)
         {
-            const auto nameLength = static_cast<size_t>(u16(at + 28));
+            const auto nameLength = u16(at + 28);
             if (at + 46 + nameLength > size)
                 break;
             methods[juce::String::fromUTF8(reinterpret_cast<const char*>(b + at + 46), static_cast<int>(nameLength))] =
-                u16(at + 10);
+                static_cast<int>(u16(at + 10));
+            at += 46 + nameLength + u16(at + 30) + u16(at + 32);
         }
+    }
     juce::ZipFile zip(archive);
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
@@ -390,6 +404,27 @@ TEST_F(SupportPackage, FailuresReachTheLogOrTheDiskIssueAndNeverTheSuccessNotice
     ASSERT_TRUE(dispatchUntil([&] { return !issuesTitled("Support info collected").empty(); }, 5000));
     EXPECT_TRUE(elsewhere.getChildFile("keep.txt").existsAsFile());
     EXPECT_TRUE(archive().existsAsFile());
+}
+
+TEST_F(SupportPackage, IllFormedTextInTheLogIsCopiedWithReplacementCharacters)
+{
+    // A line cut short inside a character and a byte of another encoding,
+    // then a line of the logger's own.
+    const char bytes[] = "cut short \xE2\x82 and latin \xE9 here\n";
+    ASSERT_TRUE(getLogFile().appendData(bytes, sizeof(bytes) - 1));
+    {
+        auto line = pi()->log();
+        line << QXVLogLevel::WARN << "after the bad line";
+    }
+    collect();
+    ASSERT_TRUE(dispatchUntil([&] { return !issuesTitled("Support info collected").empty(); }, 5000));
+    const auto entries = readArchive(archive());
+    const auto* log = findEntry(entries, "Tessaly.log");
+    ASSERT_NE(log, nullptr);
+    const std::string text(static_cast<const char*>(log->data.getData()), log->data.getSize());
+    EXPECT_NE(text.find("cut short \xEF\xBF\xBD"), std::string::npos);
+    EXPECT_NE(text.find("\xBD and latin \xEF\xBF\xBD here"), std::string::npos);
+    EXPECT_NE(text.find("after the bad line"), std::string::npos);
 }
 
 TEST_F(SupportPackage, ALargeDatabaseIsCopiedWholeWhileWrittenAndTheMessageThreadRuns)
