@@ -52,16 +52,16 @@ bool isStorableText(std::string_view bytes) noexcept
     return true;
 }
 
-juce::String stringFromUntrustedUtf8(std::string_view bytes)
+juce::String stringFromUntrustedUtf8(std::string_view bytes, NulByte nul)
 {
     static constexpr char replacement[] = "\xEF\xBF\xBD";
     std::string clean;
     clean.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();)
     {
-        if (bytes[i] == '\0')
+        if (bytes[i] == '\0' && nul == NulByte::endsText)
             break;
-        const size_t length = sequenceLength(bytes, i);
+        const size_t length = bytes[i] == '\0' ? 0 : sequenceLength(bytes, i);
         if (length == 0)
         {
             clean.append(replacement);

@@ -11,7 +11,14 @@
 // nothing above U+10FFFF) and hold no NUL byte.
 bool isStorableText(std::string_view bytes) noexcept;
 
-// The bytes as a juce::String; every ill-formed sequence becomes U+FFFD and a
-// NUL byte ends the text, so any input converts without the framework's
-// assertion.
-juce::String stringFromUntrustedUtf8(std::string_view bytes);
+// What a NUL byte in untrusted text does: end it (a field read from a row) or
+// become U+FFFD like any other unusable byte (a whole file, whose text goes on).
+enum class NulByte
+{
+    endsText,
+    isReplaced
+};
+
+// The bytes as a juce::String; every ill-formed sequence becomes U+FFFD, so
+// any input converts without the framework's assertion.
+juce::String stringFromUntrustedUtf8(std::string_view bytes, NulByte nul = NulByte::endsText);

@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "core/QXVSupportFolders.h"
+#include "core/QXVUtf8.h"
 
 #include <cmath>
 
@@ -130,66 +131,8 @@ juce::AttributedString QXVChangelogViewport::makeText(const juce::String& fileTe
 
 juce::String QXVChangelogViewport::decodeUtf8(const char* data, size_t size)
 {
-    juce::String out;
     if (data == nullptr || size == 0)
-        return out;
-    out.preallocateBytes(size + 16);
-    const auto* p = reinterpret_cast<const juce::uint8*>(data);
-    size_t i = 0;
-    const juce::juce_wchar replacement = 0xfffd;
-    // Appended in chunks: one character at a time grows the string too often.
-    juce::Array<juce::juce_wchar> chunk;
-    chunk.ensureStorageAllocated(4096);
-    const auto flush = [&]
-    {
-        chunk.add(0);
-        out += juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::CharPointer_UTF32::CharType*>(
-            chunk.getRawDataPointer())));
-        chunk.clearQuick();
-    };
-    while (i < size)
-    {
-        const juce::uint8 lead = p[i];
-        juce::juce_wchar c = replacement;
-        size_t length = 1;
-        if (lead < 0x80)
-            c = lead;
-        else
-        {
-            int extra = 0;
-            juce::juce_wchar minimum = 0;
-            if ((lead & 0xe0) == 0xc0)
-                extra = 1, c = lead & 0x1f, minimum = 0x80;
-            else if ((lead & 0xf0) == 0xe0)
-                extra = 2, c = lead & 0x0f, minimum = 0x800;
-            else if ((lead & 0xf8) == 0xf0)
-                extra = 3, c = lead & 0x07, minimum = 0x10000;
-            bool valid = extra > 0;
-            if (valid)
-            {
-                for (int k = 1; k <= extra; ++k)
-                {
-                    if (i + static_cast<size_t>(k) >= size || (p[i + static_cast<size_t>(k)] & 0xc0) != 0x80)
-                    {
-                        valid = false;
-                        break;
-                    }
-                    c = (c << 6) | (p[i + static_cast<size_t>(k)] & 0x3f);
-                }
-            }
-            if (valid && (c < minimum || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)))
-                valid = false;
-            if (valid)
-                length = static_cast<size_t>(extra) + 1;
-            else
-                c = replacement;
-        }
-        // A NUL would end the text: it is shown as the replacement too.
-        chunk.add(c == 0 ? replacement : c);
-        if (chunk.size() >= 4095)
-            flush();
-        i += length;
-    }
-    flush();
-    return out;
+        return {};
+    // A NUL would end the text: it is shown as the replacement too.
+    return stringFromUntrustedUtf8({data, size}, NulByte::isReplaced);
 }

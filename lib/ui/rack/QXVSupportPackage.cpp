@@ -87,9 +87,10 @@ void copyCleaned(QXVProcessorInterface* processor, const juce::File& source, con
                                                       [&bytes, clean](juce::OutputStream& out)
                                                       {
                                                           // A log or settings file may hold ill-formed text (a line cut
-                                                          // short by a crash, a hand edit in another encoding).
+                                                          // short or zeros left by a crash, a hand edit in another
+                                                          // encoding): what follows is kept.
                                                           const auto cleaned = clean(stringFromUntrustedUtf8(
-                                                              {static_cast<const char*>(bytes.getData()), bytes.getSize()}));
+                                                              {static_cast<const char*>(bytes.getData()), bytes.getSize()}, NulByte::isReplaced));
                                                           return out.write(cleaned.toRawUTF8(),
                                                                            cleaned.getNumBytesAsUTF8());
                                                       });

@@ -408,9 +408,9 @@ TEST_F(SupportPackage, FailuresReachTheLogOrTheDiskIssueAndNeverTheSuccessNotice
 
 TEST_F(SupportPackage, IllFormedTextInTheLogIsCopiedWithReplacementCharacters)
 {
-    // A line cut short inside a character and a byte of another encoding,
-    // then a line of the logger's own.
-    const char bytes[] = "cut short \xE2\x82 and latin \xE9 here\n";
+    // A line cut short inside a character, a byte of another encoding and
+    // zeros a crash left, then a line of the logger's own.
+    const char bytes[] = "cut short \xE2\x82 and latin \xE9 here\n\0\0\0\n";
     ASSERT_TRUE(getLogFile().appendData(bytes, sizeof(bytes) - 1));
     {
         auto line = pi()->log();
