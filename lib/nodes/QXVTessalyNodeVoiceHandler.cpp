@@ -869,7 +869,7 @@ void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
     records.sampler.level = records.sampler.pan = records.sampler.samplerGain = 0.0f;
     records.elapsedSamples = displayRefreshCounter;
     displayMailbox.publish(records);
-    ++displayRefreshes;
+    displayRefreshes.store(displayRefreshes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     displayRefreshCounter = numSamples;
 }
 

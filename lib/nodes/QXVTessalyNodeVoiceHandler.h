@@ -176,7 +176,7 @@ public:
     bool pollDisplayVoice() noexcept;
     // Message (or drawing) thread: the display table of wavetable oscillator 1 or 2.
     void copyDisplayTable(int oscillator, float* destination) const noexcept;
-    int getNumDisplayRefreshes() const noexcept { return displayRefreshes; }
+    int getNumDisplayRefreshes() const noexcept { return displayRefreshes.load(std::memory_order_relaxed); }
 
     // Every voice at once: the pool voices, then the display voice.
     template <typename Visit> void forEachVoice(Visit&& visit)
@@ -280,7 +280,8 @@ private:
     std::uint32_t displayScaleSeen = ~0u;
 
     QXVLatestValueMailbox<QXVDisplayVoiceRecords> displayMailbox;
-    int displayRefreshes = 0;
+    // Written by the audio thread alone, read from any.
+    std::atomic<int> displayRefreshes{0};
 
     // Fills keyModHandlers from the graph's nodes (prepare, message thread).
     void gatherKeyModHandlers();

@@ -104,13 +104,6 @@ protected:
     FakeBackend fake;
     std::unique_ptr<CloudProcessor> processor;
 };
-
-MessageRecorder::Entry onlyEntry(const MessageRecorder& recorder, const char* name)
-{
-    const auto found = recorder.named(name);
-    EXPECT_EQ(found.size(), 1u) << name;
-    return found.empty() ? MessageRecorder::Entry{} : found.front();
-}
 } // namespace
 
 //==============================================================================

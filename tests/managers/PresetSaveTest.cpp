@@ -271,7 +271,7 @@ TEST_F(PresetSave, AFailedWriteOrRenameLeavesTheOldFileAndChangesNothing)
     juce::MemoryBlock before;
     ASSERT_TRUE(file.loadFileAsData(before));
     const auto uid = meta().uid;
-    for (const auto [failWrite, failRename] : {std::pair{true, false}, std::pair{false, true}})
+    for (const auto& [failWrite, failRename] : {std::pair{true, false}, std::pair{false, true}})
     {
         QXVPresetSaveTestHooks::setWriteFailure(failWrite, failRename);
         alerts.clear();

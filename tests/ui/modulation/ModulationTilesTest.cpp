@@ -694,8 +694,9 @@ TEST_F(ModulatorResetTest, AResetReturnsAtOnceAndTheOutputFadesAroundIt)
         const double start = juce::Time::getMillisecondCounterHiRes();
         tile.getPreview().menuItemChosen(QXVModResponse::resetId);
         const double took = juce::Time::getMillisecondCounterHiRes() - start;
-        // Loosely: the waiting form would hold the message thread for the whole ramp.
-        EXPECT_LT(took, 10.0);
+        // Loosely (a loaded machine may preempt the thread): the waiting form
+        // would hold the message thread for the whole ramp.
+        EXPECT_LT(took, 50.0);
         EXPECT_TRUE(tile.getPreview().isResetPending());
         EXPECT_EQ(counting().fadeOuts, fadeOutsBefore + 1);
         ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 2000));

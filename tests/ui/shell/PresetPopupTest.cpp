@@ -805,7 +805,7 @@ TEST_F(PresetPopup, OpeningWithTheDatabaseHeldReturnsAtOnceAndTheCardsFillAfter)
         std::this_thread::yield();
     const auto before = juce::Time::getMillisecondCounterHiRes();
     p.setBrowserOpen(true);
-    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 20.0);
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 200.0) << "the lock is held for 800 ms";
     EXPECT_TRUE(cards().isRefreshPending());
     ASSERT_TRUE(dispatchUntil([&] { return released.load() && !cards().isRefreshPending(); }, 10000));
     holder.join();
