@@ -237,16 +237,7 @@ template <typename T> void QXVContentView<T>::_refreshListFromSearch(bool result
                 list.deselectAndScrollToTop();
             if (list.shownQuery.pack.isNotEmpty())
             {
-                auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
-                auto* records = database != nullptr ? database->getRecords() : nullptr;
-                Pack pack;
-                if (records != nullptr && records->template getRecord<Pack>(list.shownQuery.pack.toStdString(), pack))
-                {
-                    list.headerEntry.pack = pack;
-                    typename QXVContentKind<T>::Author author;
-                    if (records->template getRecord<typename QXVContentKind<T>::Author>(pack.author_id, author))
-                        list.headerEntry.author = author;
-                }
+                _fillPackHeader(list);
                 list.setRowState(0, 2, false);
             }
             else
@@ -267,6 +258,45 @@ template <typename T> void QXVContentView<T>::_refreshListFromSearch(bool result
     box.updateContent();
     if (!list.restoreScrollPosition())
         list.saveScrollPosition();
+}
+
+template <typename T> void QXVContentView<T>::_fillPackHeader(QXVContentListBox<T>& list)
+{
+    // The pack and its author come with every row of the pack's content, and
+    // with the pack's own row of the pack search the user opened it from; the
+    // database is read only when neither holds it (no row matches), since the
+    // message thread would wait there behind a long write.
+    const auto uuid = list.shownQuery.pack.toStdString();
+    for (const auto& entry : list.records)
+        if (entry.pack.uuid == uuid)
+        {
+            list.headerEntry.pack = entry.pack;
+            list.headerEntry.author = entry.author;
+            return;
+        }
+    auto* processorInterface = getProcessorInterface();
+    if (auto* packs = browserSearchOf<Pack>(processorInterface))
+    {
+        const std::lock_guard<std::recursive_mutex> guard(packs->results.resultsLock);
+        for (const auto& entry : packs->results.entries)
+            if (entry.pack.uuid == uuid)
+            {
+                list.headerEntry.pack = entry.pack;
+                list.headerEntry.author = entry.author;
+                return;
+            }
+    }
+    list.headerEntry = {};
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    Pack pack;
+    if (records != nullptr && records->template getRecord<Pack>(uuid, pack))
+    {
+        list.headerEntry.pack = pack;
+        typename QXVContentKind<T>::Author author;
+        if (records->template getRecord<typename QXVContentKind<T>::Author>(pack.author_id, author))
+            list.headerEntry.author = author;
+    }
 }
 
 template <typename T> void QXVContentView<T>::refreshBarsOnce()

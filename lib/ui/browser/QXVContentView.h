@@ -43,6 +43,8 @@ public:
     // resultsChanged: new results (page 1 deselects and scrolls to the top);
     // false when content left the library.
     void _refreshListFromSearch(bool resultsChanged, bool isPack);
+    // The header's pack and author of the pack the content list browses.
+    void _fillPackHeader(QXVContentListBox<T>& list);
 
     // The browser shows the view: its bar and visibility brought up to date.
     void refresh();

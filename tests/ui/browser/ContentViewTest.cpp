@@ -16,6 +16,9 @@
 #include "ui/browser/QXVContentView.h"
 #include "support/BackendAddressSetting.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
@@ -312,6 +315,41 @@ TYPED_TEST(ContentViewTest, AQueryNamingAPackShowsTheContentListWithThePackInIts
     EXPECT_EQ(list.getRowState(0), 2);
     EXPECT_EQ(list.getRowHeight(0), 244);
     EXPECT_EQ(list.getRowPosition(2), 244 + 61);
+
+    // Rows that carry the pack and its author fill the header from there,
+    // without waiting for the database a long write holds.
+    {
+        auto& lock = this->processor.getDatabaseManager()->getAccess().getLock();
+        std::atomic<bool> held{false}, release{false};
+        std::thread writer(
+            [&]
+            {
+                const juce::ScopedLock sl(lock);
+                held = true;
+                for (int i = 0; i < 300 && !release; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        while (!held)
+            std::this_thread::yield();
+        QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> a;
+        a.generation = this->template search<T>().getGeneration();
+        a.page = a.totalPages = a.totalCount = 1;
+        typename QXVBrowserSearch<T>::Row row;
+        row.record.uuid = "0d8c5c2e-3333-4a3b-9c55-000000000003";
+        row.pack = pack;
+        row.pack.name = "Glass Rooms, as the row has it";
+        row.author = author;
+        a.rows.push_back(row);
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        this->template search<T>().applyAnswer(std::move(a));
+        runMessageLoopFor(10);
+        const auto took = juce::Time::getMillisecondCounterHiRes() - before;
+        release = true;
+        writer.join();
+        EXPECT_LT(took, 500.0) << "the header waited for the database (held 1.5 s)";
+        EXPECT_EQ(list.headerEntry.pack.name, "Glass Rooms, as the row has it");
+        EXPECT_EQ(list.headerEntry.author.name, "Orla Finch");
+    }
 
     // Escape inside a pack leaves it.
     list.escapeKeyPressed();
