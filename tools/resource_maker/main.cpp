@@ -350,6 +350,12 @@ int main(int argc, char** argv)
         std::cerr << "usage: tessaly_resource_maker RECIPES FOLDER\n";
         return 2;
     }
+    // The typeface cache and the other framework singletons the drawing made
+    // go before the statics that hold them.
+    struct Shutdown
+    {
+        ~Shutdown() { juce::DeletedAtShutdown::deleteAll(); }
+    } shutdown;
     try
     {
         const juce::File recipesFile(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
