@@ -7,7 +7,9 @@
 #include "nodes/VoiceRenderRig.h"
 
 #include "dsp/QXVInMemorySample.h"
+#include "managers/QXVThreadPoolManager.h"
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -410,6 +412,9 @@ TEST(SampleRetireList, TheAudioThreadNeverFreesASwappedSample)
     for (int note : {60, 64, 67})
         rig.noteOn(note);
     rig.render(4800);
+    // The originals the first installs replaced are freed by a pool job; until
+    // it has run, the parcels that handed them over may not go.
+    ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*rig.processor.getThreadPoolManager(), 5000));
 
     // The last reference outside the voices is the test's own; then it is dropped.
     content.installSample(Target::sampler, files.sine(2000.0, 48000));
@@ -437,7 +442,9 @@ TEST(SampleRetireList, TheAudioThreadNeverFreesASwappedSample)
     EXPECT_FALSE(oldSampler.expired());
 
     // Captured records and grains of idle voices may still hold the old
-    // sampler sample until their next note; new notes let them go.
+    // sampler sample until their next note; new notes let them go (and the
+    // pool job that held the replaced originals has run).
+    ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*rig.processor.getThreadPoolManager(), 5000));
     for (int round = 0; round < 3 && content.releaseRetiredSamples() > 0; ++round)
     {
         for (int note = 40; note < 80; ++note)
