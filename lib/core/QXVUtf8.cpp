@@ -1,5 +1,7 @@
 #include "QXVUtf8.h"
 
+#include <limits>
+
 namespace
 {
 // Length of the well-formed sequence starting at `i`, or 0 when it is ill-formed.
@@ -52,14 +54,16 @@ bool isStorableText(std::string_view bytes) noexcept
     return true;
 }
 
-juce::String stringFromUntrustedUtf8(std::string_view bytes, NulByte nul)
+namespace
+{
+juce::String decodeUntrusted(std::string_view bytes, bool nulEndsText)
 {
     static constexpr char replacement[] = "\xEF\xBF\xBD";
     std::string clean;
     clean.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();)
     {
-        if (bytes[i] == '\0' && nul == NulByte::endsText)
+        if (bytes[i] == '\0' && nulEndsText)
             break;
         const size_t length = bytes[i] == '\0' ? 0 : sequenceLength(bytes, i);
         if (length == 0)
@@ -72,4 +76,21 @@ juce::String stringFromUntrustedUtf8(std::string_view bytes, NulByte nul)
         i += length;
     }
     return juce::String::fromUTF8(clean.data(), static_cast<int>(clean.size()));
+}
+} // namespace
+
+juce::String stringFromUntrustedUtf8(std::string_view bytes)
+{
+    return decodeUntrusted(bytes, true);
+}
+
+juce::String stringFromUntrustedFile(std::string_view bytes)
+{
+    const auto startsWith = [bytes](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+    if ((startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) &&
+        bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max()))
+        return juce::String::createStringFromData(bytes.data(), static_cast<int>(bytes.size()));
+    if (startsWith("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    return decodeUntrusted(bytes, false);
 }

@@ -11,14 +11,13 @@
 // nothing above U+10FFFF) and hold no NUL byte.
 bool isStorableText(std::string_view bytes) noexcept;
 
-// What a NUL byte in untrusted text does: end it (a field read from a row) or
-// become U+FFFD like any other unusable byte (a whole file, whose text goes on).
-enum class NulByte
-{
-    endsText,
-    isReplaced
-};
+// The bytes as a juce::String; every ill-formed sequence becomes U+FFFD and a
+// NUL byte ends the text, so any input converts without the framework's
+// assertion.
+juce::String stringFromUntrustedUtf8(std::string_view bytes);
 
-// The bytes as a juce::String; every ill-formed sequence becomes U+FFFD, so
-// any input converts without the framework's assertion.
-juce::String stringFromUntrustedUtf8(std::string_view bytes, NulByte nul = NulByte::endsText);
+// A whole text file from outside (a log, a settings or pack file a user may
+// have edited): UTF-16 with its byte-order mark as the framework reads it,
+// else UTF-8 without its byte-order mark, each ill-formed sequence and each
+// NUL byte (zeros a crash left) becoming U+FFFD, so the text after them stays.
+juce::String stringFromUntrustedFile(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVSupportFolders.h"
+#include "core/QXVUtf8.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVPresetFiles.h"
 #include "managers/QXVThreadPoolManager.h"
@@ -42,7 +43,11 @@ void readPackTexts(const juce::File& file, std::string& description, std::string
     tagline.clear();
     if (!file.existsAsFile() || file.getSize() > maxPackFileBytes)
         return;
-    const auto text = file.loadFileAsString();
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return;
+    // A user may have edited it in any editor: read as untrusted text.
+    const auto text = stringFromUntrustedFile({static_cast<const char*>(bytes.getData()), bytes.getSize()});
     if (!isValidJson(text, nullptr))
         return;
     const auto json = nlohmann::json::parse(text.toStdString(), nullptr, false);

@@ -169,6 +169,14 @@ TEST_F(PresetFolderRescanTest, ChangesOnDiskAreFollowedByTheNextRun)
          },
          {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
          {"BASS PACK|Bass Pack|d|t", "USER|User||"}},
+        {"texts from another editor (a byte-order mark, a Latin-1 byte)",
+         [](PresetFolderRescanTest& t)
+         {
+             const char bytes[] = "\xEF\xBB\xBF{\"tagline\": \"t\xE9\", \"description\": \"d\"}";
+             t.presets().getChildFile("Bass Pack/pack.json").replaceWithData(bytes, sizeof(bytes) - 1);
+         },
+         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"BASS PACK|Bass Pack|d|t\xEF\xBF\xBD", "USER|User||"}},
         {"case-only rename",
          [](PresetFolderRescanTest& t)
          { t.presets().getChildFile("Bass Pack").moveFileTo(t.presets().getChildFile("BASS pack")); },

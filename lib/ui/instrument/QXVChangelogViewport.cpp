@@ -133,6 +133,5 @@ juce::String QXVChangelogViewport::decodeUtf8(const char* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return {};
-    // A NUL would end the text: it is shown as the replacement too.
-    return stringFromUntrustedUtf8({data, size}, NulByte::isReplaced);
+    return stringFromUntrustedFile({data, size});
 }

@@ -89,8 +89,8 @@ void copyCleaned(QXVProcessorInterface* processor, const juce::File& source, con
                                                           // A log or settings file may hold ill-formed text (a line cut
                                                           // short or zeros left by a crash, a hand edit in another
                                                           // encoding): what follows is kept.
-                                                          const auto cleaned = clean(stringFromUntrustedUtf8(
-                                                              {static_cast<const char*>(bytes.getData()), bytes.getSize()}, NulByte::isReplaced));
+                                                          const auto cleaned = clean(stringFromUntrustedFile(
+                                                              {static_cast<const char*>(bytes.getData()), bytes.getSize()}));
                                                           return out.write(cleaned.toRawUTF8(),
                                                                            cleaned.getNumBytesAsUTF8());
                                                       });
