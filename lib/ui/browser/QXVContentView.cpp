@@ -267,24 +267,25 @@ template <typename T> void QXVContentView<T>::_fillPackHeader(QXVContentListBox<
     // database is read only when neither holds it (no row matches), since the
     // message thread would wait there behind a long write.
     const auto uuid = list.shownQuery.pack.toStdString();
-    for (const auto& entry : list.records)
-        if (entry.pack.uuid == uuid)
-        {
-            list.headerEntry.pack = entry.pack;
-            list.headerEntry.author = entry.author;
-            return;
-        }
-    auto* processorInterface = getProcessorInterface();
-    if (auto* packs = browserSearchOf<Pack>(processorInterface))
+    const auto takeFrom = [&list, &uuid](const auto& entries)
     {
-        const std::lock_guard<std::recursive_mutex> guard(packs->results.resultsLock);
-        for (const auto& entry : packs->results.entries)
+        for (const auto& entry : entries)
             if (entry.pack.uuid == uuid)
             {
                 list.headerEntry.pack = entry.pack;
                 list.headerEntry.author = entry.author;
-                return;
+                return true;
             }
+        return false;
+    };
+    if (takeFrom(list.records))
+        return;
+    auto* processorInterface = getProcessorInterface();
+    if (auto* packs = browserSearchOf<Pack>(processorInterface))
+    {
+        const std::lock_guard<std::recursive_mutex> guard(packs->results.resultsLock);
+        if (takeFrom(packs->results.entries))
+            return;
     }
     list.headerEntry = {};
     auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
