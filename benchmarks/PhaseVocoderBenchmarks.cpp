@@ -1,8 +1,10 @@
 // The phase vocoder: one processFrame per stretch type at 48 and 96 kHz, mono
 // and stereo (frames per second as the item rate), the phase-gradient heap
-// integration alone, and forty stretching voices rendering 512-sample blocks
-// at 48 kHz through the frame protocol (coreShare: the share of one core they
-// take). Compare the rows of one run as ratios.
+// integration alone, one stereo frame with and without the sampler's formant
+// correction at a fifth up, and forty stretching voices rendering 512-sample
+// blocks at 48 kHz through the frame protocol (coreShare: the share of one
+// core they take), without and with the correction at a fifth up. Compare
+// the rows of one run as ratios.
 
 #include "dsp/PhaseVocoderDriver.h"
 #include "dsp/QXVTimeStretcher.h"
@@ -39,10 +41,14 @@ struct FrameRig
     QXVTimeStretcher stretcher;
     std::vector<float> input;
 
-    FrameRig(int type, double rate, int channels)
+    FrameRig(int type, double rate, int channels,
+             QXVTimeStretcher::FormantCorrection correction = QXVTimeStretcher::withoutFormantCorrection,
+             double pitchRatio = 1.0)
+        : stretcher(correction)
     {
         stretcher.prepare(rate, channels);
         stretcher.setStretchType(type);
+        stretcher.setPitchRatio(pitchRatio);
         auto& v = stretcher.vocoder;
         input = material(v.windowLength, rate);
         v.analysisHop = v.hop;
@@ -96,20 +102,46 @@ BENCHMARK(BM_PV_HeapIntegration)
     ->ArgNames({"type", "rate"})
     ->Unit(benchmark::kMicrosecond);
 
-// Forty voices at 48 kHz, each stretching by 1/0.8 through the frame protocol.
+// One stereo frame at 48 kHz, a fifth up, with the sampler's formant
+// correction (1) and without it (0): the correction's cost is their ratio.
+void BM_PV_FormantCorrection(benchmark::State& state)
+{
+    const auto correction = state.range(1) != 0 ? QXVTimeStretcher::withFormantCorrection
+                                                : QXVTimeStretcher::withoutFormantCorrection;
+    FrameRig rig(static_cast<int>(state.range(0)), 48000.0, 2, correction, std::exp2(7.0 / 12.0));
+    auto& v = rig.stretcher.vocoder;
+    for (auto _ : state)
+    {
+        rig.load();
+        v.processFrame(v.frameScratch);
+        benchmark::DoNotOptimize(v.frameScratch.data.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PV_FormantCorrection)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"type", "correction"})
+    ->Unit(benchmark::kMicrosecond);
+
+// Forty voices at 48 kHz a fifth up, each stretching by 1/0.8 through the
+// frame protocol, with correction 1 each with the formant stage.
 void BM_PV_FortyVoices(benchmark::State& state)
 {
     constexpr int voices = 40;
     constexpr int block = 512;
     constexpr double rate = 48000.0;
     const int channels = static_cast<int>(state.range(0));
+    const bool corrected = state.range(1) != 0;
     const std::vector<std::vector<float>> source(static_cast<size_t>(channels), material(48000 * 60, rate));
     std::vector<std::unique_ptr<QXVTimeStretcher>> stretchers;
     std::vector<std::unique_ptr<tessaly::test::PhaseVocoderDriver>> drivers;
     for (int i = 0; i < voices; ++i)
     {
-        stretchers.push_back(std::make_unique<QXVTimeStretcher>());
+        stretchers.push_back(
+            std::make_unique<QXVTimeStretcher>(corrected ? QXVTimeStretcher::withFormantCorrection
+                                                         : QXVTimeStretcher::withoutFormantCorrection));
         stretchers.back()->prepare(rate, channels);
+        stretchers.back()->setPitchRatio(std::exp2(7.0 / 12.0)); // the band limit alike in both rows
         drivers.push_back(
             std::make_unique<tessaly::test::PhaseVocoderDriver>(stretchers.back()->vocoder, source));
         drivers.back()->timeRatio = 0.8;
@@ -131,5 +163,8 @@ void BM_PV_FortyVoices(benchmark::State& state)
     state.counters["framesPerVoicePerBlock"] =
         static_cast<double>(frames) / static_cast<double>(state.iterations()) / voices;
 }
-BENCHMARK(BM_PV_FortyVoices)->Arg(1)->Arg(2)->ArgName("channels")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PV_FortyVoices)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"channels", "correction"})
+    ->Unit(benchmark::kMillisecond);
 } // namespace

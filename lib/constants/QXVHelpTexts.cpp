@@ -336,7 +336,7 @@ ScaleAndVoiceTexts::ScaleAndVoiceTexts()
             "the scale and root note to your project."),
       scaleLock(
           "Scale Lock\n\nWhen active, the scale and root note will remain the same while changing presets."),
-      globalPitch("Global Pitch\n\nAdjust the pitch of all sound sources\nat once."),
+      globalPitch("Global Pitch\n\nAdjust the pitch of all sound\nsources simultaneously."),
       glide(
           "Glide\n\nSet the amount of time it takes for overlapping\nnotes to glide from the previous note."),
       voices("Voices\n\nSet the maximum number of voices that Tessaly plays at the same time. Past this "

@@ -57,6 +57,7 @@ void QXVFormantEnvelope::prepare(double rate, int maxWindowLength, const int* ff
     }
     const auto maxFrame = static_cast<size_t>(std::max(maxWindowLength, 1));
     frameCopy.assign(maxFrame, 0.0f);
+    frameSamples.assign(maxFrame, 0.0);
     resampled.assign(maxFrame, 0.0f);
     predictorSpectrum.assign(static_cast<size_t>(maxSize) + 2, 0.0f);
     for (auto& filter : lowpass)
@@ -94,6 +95,8 @@ bool QXVFormantEnvelope::selectConfiguration(int newWindowLength, int newFftOrde
                            : static_cast<float>(std::log10((f - 20.0) / 22030.0 * 9.0 + 1.0));
     }
     smoother.buildWindows(sampleRate, fftSize, 2.0f);
+    // A Hann window's main lobe reaches two bins each side, more with zero padding.
+    partialReach = std::max(2, static_cast<int>(std::ceil(2.0 * fftSize / std::max(windowLength, 1))));
     envelopeRenewed = false;
     return true;
 }
@@ -168,18 +171,68 @@ void QXVFormantEnvelope::stepDown() noexcept
     }
 }
 
+void QXVFormantEnvelope::autocorrelate(const float* frame, int n) noexcept
+{
+    if (n <= 0)
+    {
+        std::fill(autocorrelation.begin(), autocorrelation.end(), 0.0);
+        return;
+    }
+    if (static_cast<size_t>(n) > frameSamples.size())
+    {
+        // Longer than prepared for: one lag at a time, straight from the frame.
+        for (int j = 0; j <= order; ++j)
+        {
+            double sum = 0.0;
+            for (int i = j; i < n; ++i)
+                sum += static_cast<double>(frame[i]) * frame[i - j];
+            autocorrelation[static_cast<size_t>(j)] = sum / n;
+        }
+        return;
+    }
+    // A block of lags per pass over the samples, each lag with its own sum:
+    // the sums run side by side instead of one long chain of additions.
+    double* x = frameSamples.data();
+    for (int i = 0; i < n; ++i)
+        x[i] = frame[i];
+    constexpr int block = 8;
+    int j = 0;
+    for (; j + block - 1 <= order; j += block)
+    {
+        // reversed[m] sums lag j + block - 1 - m, so that each sample meets
+        // the block's partners in rising order (one contiguous load).
+        double reversed[block] = {};
+        for (int i = j + block - 1; i < n; ++i)
+        {
+            const double xi = x[i];
+            const double* partners = x + (i - j - (block - 1));
+            for (int m = 0; m < block; ++m)
+                reversed[m] += xi * partners[m];
+        }
+        for (int k = 0; k < block; ++k)
+        {
+            double sum = reversed[block - 1 - k];
+            // The first samples of the lag, which the longest lag of the block lacks.
+            for (int i = j + k; i < std::min(j + block - 1, n); ++i)
+                sum += x[i] * x[i - j - k];
+            autocorrelation[static_cast<size_t>(j + k)] = sum / n;
+        }
+    }
+    for (; j <= order; ++j)
+    {
+        double sum = 0.0;
+        for (int i = j; i < n; ++i)
+            sum += x[i] * x[i - j];
+        autocorrelation[static_cast<size_t>(j)] = sum / n;
+    }
+}
+
 void QXVFormantEnvelope::analyseLPC(const float* frame, int count, LPCResult& result) noexcept
 {
     result.predictor = predictor.data();
     result.order = order;
     const int n = std::max(count, 0);
-    for (int j = 0; j <= order; ++j)
-    {
-        double sum = 0.0;
-        for (int i = j; i < n; ++i)
-            sum += static_cast<double>(frame[i]) * frame[i - j];
-        autocorrelation[static_cast<size_t>(j)] = n > 0 ? sum / n : 0.0;
-    }
+    autocorrelate(frame, n);
     result.frameLevel = std::sqrt(std::max(autocorrelation[0], 0.0));
     result.silent = result.frameLevel < settings.silenceGate;
     if (result.silent)
@@ -314,6 +367,16 @@ void QXVFormantEnvelope::processFrame(const float* frame, int count, float* midM
     levelGain = std::pow(10.0, 0.05 * gainDb);
     if (!settings.force && std::abs(shift - 1.0) < 1.0e-6)
         return;
+    partialStrength = 1.0;
+    if (settings.fullCorrectionPartials > 0)
+    {
+        const int partials = countPartials(midMagnitudes, numBins, partialReach, settings.partialRangeDb);
+        const int none = settings.noCorrectionPartials;
+        const int full = std::max(settings.fullCorrectionPartials, none + 1);
+        partialStrength = std::clamp(static_cast<double>(partials - none) / (full - none), 0.0, 1.0);
+        if (partialStrength <= 0.0)
+            return;
+    }
     const int n = std::min(count, windowLength);
     switch (settings.envelopeMode)
     {
@@ -378,6 +441,30 @@ void QXVFormantEnvelope::processFrame(const float* frame, int count, float* midM
         applyCorrection(rightMagnitudes);
 }
 
+int QXVFormantEnvelope::countPartials(const float* magnitudes, int count, int reach, float rangeDb) noexcept
+{
+    if (magnitudes == nullptr || count <= 0)
+        return 0;
+    float strongest = 0.0f;
+    for (int k = 1; k < count; ++k)
+        strongest = std::max(strongest, magnitudes[k]);
+    if (!(strongest > 0.0f))
+        return 0;
+    const float floor = strongest * std::pow(10.0f, -rangeDb / 20.0f);
+    int partials = 0;
+    for (int k = 1; k < count; ++k)
+    {
+        const float m = magnitudes[k];
+        if (!(m >= floor))
+            continue;
+        bool largest = true;
+        for (int j = std::max(1, k - reach); j <= std::min(count - 1, k + reach) && largest; ++j)
+            largest = j == k || magnitudes[j] < m || (magnitudes[j] == m && j > k);
+        partials += largest ? 1 : 0;
+    }
+    return partials;
+}
+
 float QXVFormantEnvelope::softLimit(float v, float knee, float ceiling) noexcept
 {
     if (!(knee < ceiling))
@@ -394,7 +481,7 @@ void QXVFormantEnvelope::applyCorrection(float* magnitudes) noexcept
         return;
     if (envelopeRenewed)
     {
-        const auto strength = static_cast<float>(settings.shiftExponent);
+        const auto strength = static_cast<float>(settings.shiftExponent * partialStrength);
         const bool raise = std::abs(strength - 1.0f) > 1.0e-6f;
         // Cuts are limited on the inverse gain, so both ceilings are factors above 1.
         const float cutLow = std::pow(10.0f, settings.lowCutLimitDb / 20.0f);

@@ -14,7 +14,7 @@
 // ratio: it estimates each frame's envelope by linear prediction, builds the
 // envelope as it will appear after the shift, and multiplies the frame's
 // magnitudes by the ratio of the two. The vocoder runs it when one is
-// attached; nothing in this system attaches one yet.
+// attached; the sampler's time stretcher attaches one (QXVTimeStretcher).
 //
 // prepare sizes everything for the vocoder's largest configuration and builds
 // one FFT per order it may use, so that selectConfiguration (at a change of
@@ -51,6 +51,14 @@ public:
         float lowBoostLimitDb = 24.08f;
         float highBoostLimitDb = 24.08f;
         float kneeScale = 0.75f;
+        // A frame of few partials shows no envelope (its partials are all it
+        // has): the correction's strength falls from full at
+        // fullCorrectionPartials resolved partials within partialRangeDb of
+        // the strongest to none at noCorrectionPartials or fewer. With
+        // fullCorrectionPartials 0 every frame is corrected in full.
+        int noCorrectionPartials = 0;
+        int fullCorrectionPartials = 0;
+        float partialRangeDb = 30.0f;
     };
 
     struct LPCResult
@@ -96,6 +104,9 @@ public:
     // ceiling - (ceiling - knee) e^(-(v - knee) / (ceiling - knee)). A knee at
     // or above its ceiling clamps hard at the ceiling.
     static float softLimit(float v, float knee, float ceiling) noexcept;
+    // The partials of `count` magnitudes: bins that are the largest within
+    // `reach` bins on each side and within rangeDb of the strongest bin.
+    static int countPartials(const float* magnitudes, int count, int reach, float rangeDb) noexcept;
 
     // Times the correction curve was rebuilt since prepare (test hook).
     int getCorrectionRebuilds() const noexcept { return correctionRebuilds; }
@@ -116,6 +127,7 @@ public:
     std::vector<float> predictor;
     std::vector<float> unshiftedEnvelope, shiftedEnvelope, correction, frequencyWeight;
     std::vector<float> frameCopy, resampled;
+    std::vector<double> frameSamples; // the analysed frame in double, for the autocorrelation
     QXVAlignedFloatVector predictorSpectrum;
     std::array<QXVTPTLowpassFilter, 3> lowpass;
     QXVSpectrumSmoother smoother;
@@ -125,8 +137,14 @@ public:
     int correctionRebuilds = 0;
     double shift = 1.0;
     double levelGain = 1.0;
+    // The present frame's share of the correction (0 to 1), by its partials.
+    double partialStrength = 1.0;
+    // How far apart two partials must be, in bins: the analysis window's main lobe.
+    int partialReach = 2;
 
 private:
+    // r[0 .. order] of n frame samples, each divided by n.
+    void autocorrelate(const float* frame, int n) noexcept;
     void raiseOrder(int i, double k) noexcept;
     void levinsonDurbin(int& orderInUse) noexcept;
     void stepUp(const std::vector<double>& coefficients) noexcept;

@@ -237,7 +237,8 @@ public:
     void fillRandomPhases(std::vector<float>& target, const PhaseTable& table) noexcept;
     // Test hook: reseeds the random engine.
     void setRandomSeed(std::uint32_t seed) noexcept { randomEngine.seed(seed); }
-    // Off the audio thread, before prepare: an optional formant stage (none in this system).
+    // Off the audio thread, before prepare: an optional formant stage, which
+    // corrects the mid and the channels' magnitudes of every analysed frame.
     void attachFormantStage(std::unique_ptr<QXVFormantEnvelope> stage);
 
     // The parts of processFrame, in order (public for measurements).

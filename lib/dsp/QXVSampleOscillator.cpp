@@ -123,7 +123,7 @@ void QXVSampleOscillator::resetFlex() noexcept
 void QXVSampleOscillator::applyFlexRatios() noexcept
 {
     auto& stretcher = *flexProcessor;
-    stretcher.pitchRatio = flexPitchRatio;
+    stretcher.setPitchRatio(flexPitchRatio);
     // Within the bound the vocoder's buffers are sized for.
     stretcher.vocoder.timeRatio =
         std::clamp(flexRatio / flexPitchRatio, 0.0, maxFlexSpeed / minFlexPitchRatio);
@@ -136,8 +136,6 @@ void QXVSampleOscillator::applyFlexRatios() noexcept
         stretcher.speedHistory.fill(flexRatio);
         stretcher.frameTimeRatio = stretcher.vocoder.timeRatio;
     }
-    if (stretcher.isPrepared())
-        stretcher.vocoder.setCutoffForPitchRatio(flexPitchRatio);
 }
 
 int QXVSampleOscillator::sampleLength() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/QXVChannelBuffer.h"
+#include "dsp/QXVFormantEnvelope.h"
 #include "dsp/QXVPhaseVocoder.h"
 
 #include <array>
@@ -10,10 +11,27 @@
 // that follows it. The owner resamples the vocoder's output by `pitchRatio`
 // and asks the vocoder for a time stretch of speed / pitch, so that both
 // together give the requested speed and pitch.
+// With formant correction (the default) the vocoder carries a formant stage
+// that bends each shifted spectrum's envelope back to the source's, so that
+// the resampling moves the harmonics but not the formants; at a pitch ratio
+// of 1 the stage leaves every spectrum untouched.
 class QXVTimeStretcher
 {
 public:
-    QXVTimeStretcher();
+    enum FormantCorrection
+    {
+        withoutFormantCorrection,
+        withFormantCorrection,
+    };
+
+    // Off the audio thread (the stage is allocated here, sized by prepare).
+    explicit QXVTimeStretcher(FormantCorrection correction = withFormantCorrection);
+
+    // What the formant stage is set to: the envelope by linear prediction,
+    // smoothed and limited so that a wide shift cannot boost noise or cut a
+    // band away.
+    static QXVFormantEnvelope::Settings formantCorrectionSettings() noexcept;
+    bool hasFormantCorrection() const noexcept { return vocoder.formantStage != nullptr; }
 
     // Off the audio thread (with the voice's prepare): every stretch type's
     // configuration for the rate, the arrays, ring and slots, then a reset.
@@ -26,6 +44,11 @@ public:
     // configuration prepare built for it, then a reset. Allocates and locks nothing.
     void setStretchType(int type) noexcept;
     bool isPrepared() const noexcept { return vocoder.prepared; }
+    // Audio thread: the resampler's pitch ratio, the vocoder's band limit for
+    // it and the formant stage's shift (the ratio's inverse: the envelope the
+    // resampled output should keep). A ratio that is not positive and finite
+    // is ignored.
+    void setPitchRatio(double ratio) noexcept;
 
     bool fresh = true;
     int channelMode = 2; // 1 for mono input, 2 for two or more channels

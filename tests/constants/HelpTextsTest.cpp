@@ -346,7 +346,8 @@ TEST(HelpTextCatalogue, FormOfEveryText)
             if (!line.empty() && i + 1 < lines.size() && !lines[i + 1].empty() && !isOptionLine(lines[i + 1]))
             {
                 const auto length = juce::String::fromUTF8(line.c_str()).length();
-                EXPECT_GE(length, 30) << line;
+                // The Global Pitch text is given word for word, broken after 29.
+                EXPECT_GE(length, title == "Global Pitch" ? 29 : 30) << line;
                 EXPECT_LE(length, 65) << line;
                 if (!entry->composite)
                     actualHandBroken.insert(title);
@@ -388,6 +389,8 @@ TEST(HelpTextCatalogue, ExactTexts)
          "One-Shot Mode\n\nWhen activated, the arpeggiator pattern will play through once and then stop."},
         {scaleAndVoice().glide,
          "Glide\n\nSet the amount of time it takes for overlapping\nnotes to glide from the previous note."},
+        {scaleAndVoice().globalPitch,
+         "Global Pitch\n\nAdjust the pitch of all sound\nsources simultaneously."},
         {scaleAndVoice().scaleLock,
          "Scale Lock\n\nWhen active, the scale and root note will remain the same while changing presets."},
         {chordGenerator().chordType,

@@ -2,6 +2,7 @@
 
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVPalette.h"
 #include "ui/shell/QXVLookAndFeel.h"
 
@@ -115,6 +116,16 @@ void EditorLookSheet::paint(juce::Graphics& g)
         g.setOrigin(300, tipY);
         look->drawTooltip(g, tip, bounds.getWidth(), bounds.getHeight());
         tipY += bounds.getHeight() + 16;
+    }
+
+    // A help text with line breaks placed by hand, as the glide-and-scale column's pitch knob shows it.
+    caption(g, "help text with its breaks", 550, 150);
+    {
+        const auto& tip = QXVHelpTexts::scaleAndVoice().globalPitch;
+        const auto bounds = look->getTooltipBounds(tip, {0, 0}, {0, 0, 2000, 2000});
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setOrigin(550, 170);
+        look->drawTooltip(g, tip, bounds.getWidth(), bounds.getHeight());
     }
 
     // Scroll bars: vertical at rest and hovered, horizontal.

@@ -100,14 +100,12 @@ void QXVTarvoChorusDisplay::_drawVoice(juce::Graphics& g, float d, int lane, int
         const auto alpha = static_cast<juce::uint8>(
             trailAlpha <= 0.0f ? 0 : trailAlpha >= 1.0f ? 255 : std::lround(trailAlpha * 255.0f));
         g.setGradientFill(juce::ColourGradient(colour.withAlpha(alpha), x - 1.0f, y0,
-                                               colour.withAlpha(static_cast<juce::uint8>(0)), x - 1.0f + length, y0,
-                                               false));
-        // A plain rectangle: its corners lie under the marker and at the transparent end, and
-        // a rectangle fills far faster than a rounded path when 24 voices trail in two lanes.
-        g.fillRect(juce::Rectangle<float>(x - 2.0f, y0, length, laneHeight));
+                                               colour.withAlpha(static_cast<juce::uint8>(0)),
+                                               x - 1.0f + length, y0, false));
+        g.fillRoundedRectangle(x - 2.0f, y0, length, laneHeight, trailCornerSize);
     }
     g.setColour(colour);
-    g.fillRoundedRectangle(x - 1.0f, y0, 2.0f, laneHeight, 2.0f);
+    g.fillRoundedRectangle(x - 1.0f, y0, 2.0f, laneHeight, trailCornerSize);
     ++drawnVoices;
 }
 

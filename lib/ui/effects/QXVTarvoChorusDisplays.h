@@ -14,6 +14,9 @@
 class QXVTarvoChorusDisplay : public QXVComponent
 {
 public:
+    // The corner size of a voice's trail and of its marker.
+    static constexpr float trailCornerSize = 2.0f;
+
     explicit QXVTarvoChorusDisplay(QXVProcessorInterface* processorInterface);
     ~QXVTarvoChorusDisplay() override;
 

@@ -62,6 +62,9 @@ std::unique_ptr<QXVDropdown> makeLabelledMenu(QXVProcessorInterface* p, const ju
     style.labelText = label;
     style.labelColour = juce::Colour(captionColour);
     style.font = QXVFonts::inter10();
+    // The choice after its label on the left, the style's small drop arrow at the right end.
+    style.textJustification = juce::Justification::centredLeft;
+    style.drawDropArrow = true;
     menu->_updateLookAndFeel();
     for (int i = 0; i < items.size(); ++i)
         menu->getDropdownBase().addItem(items[i], i + 1);
@@ -89,6 +92,10 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
 
     filterSelector = createFlatTextDropdown(p);
     filterSelector->getStyle().font = QXVFonts::inter10();
+    // The number centred between the style's two side lines, with no drop
+    // arrow (it would sit on the number).
+    filterSelector->getStyle().textJustification = juce::Justification::centred;
+    filterSelector->getStyle().drawSeparators = true;
     filterSelector->getStyle().drawDropArrow = false;
     filterSelector->_updateLookAndFeel();
     filterSelector->getDropdownBase().setTooltip(texts.filterSelector);

@@ -71,10 +71,11 @@ void QXVOnboardingViewBase::startWalkthrough(int startStep)
         static_cast<bool>(settings->getProperty(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED, false));
     restoreTooltipsOnFinish = !completed;
     // A start during a run keeps the setting the run began with (it is off by now).
-    if (!isVisible())
+    if (!walkthroughRunning)
         tooltipsBeforeStart =
             settings == nullptr ||
             static_cast<bool>(settings->getProperty(globalSettingsKeys().TOOLTIP_STATE, true));
+    walkthroughRunning = true;
     post(processorInterface, QXVMessageNames::CLOSE_MOD_MATRIX);
     if (settings != nullptr)
         settings->setProperty(globalSettingsKeys().TOOLTIP_STATE, false);
@@ -96,7 +97,9 @@ void QXVOnboardingViewBase::startWalkthrough(int startStep)
 
 void QXVOnboardingViewBase::walkthroughFinished()
 {
-    setVisible(false);
+    // Only the walkthrough hides: the view stays, drawing nothing and letting
+    // every click through.
+    walkthroughRunning = false;
     auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
     if (!restoreTooltipsOnFinish)
     {

@@ -13,6 +13,8 @@
 #include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
+#include <QXVBinaryData.h>
+
 #include <cmath>
 
 namespace
@@ -266,12 +268,11 @@ void QXVGlideAndScalePanel::paint(juce::Graphics& g)
 {
     if (compactMode)
         return;
-    // Stand-in for the backplate image: the panel's dark plate with a soft edge.
-    const auto area = getLocalBounds().toFloat().reduced(0.5f);
-    g.setColour(juce::Colour(0xff131619u));
-    g.fillRoundedRectangle(area, 4.0f);
-    g.setColour(juce::Colour(0xff353d47u));
-    g.drawRoundedRectangle(area, 4.0f, 1.0f);
+    if (!backplate.getSource().isValid())
+        backplate.setSource(
+            juce::ImageCache::getFromMemory(QXVBinaryData::Keyboard_Right_Panel_Backplate_png,
+                                            QXVBinaryData::Keyboard_Right_Panel_Backplate_pngSize));
+    backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 
 void QXVGlideAndScalePanel::resized()

@@ -2,6 +2,7 @@
 
 #include "parameters/QXVTextToValue.h"
 #include "ui/keyboard/QXVScaleControlsComponentBase.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include <memory>
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<QXVValueReadoutSlider> voicesReadout;
     std::unique_ptr<QXVButton> legatoButton;
     bool compactMode = true;
+    QXVDrawnSizeImage backplate; // the normal look's plate, resampled once per scale
 
     JUCE_DECLARE_NON_COPYABLE(QXVGlideAndScalePanel)
 };

@@ -1,6 +1,7 @@
 #include "ui/rack/QXVDraggableEffectChainPanel.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
+#include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
@@ -53,7 +54,7 @@ QXVDraggableEffectChainSlot::QXVDraggableEffectChainSlot(QXVProcessorInterface* 
     // Style 3 with the quarter-turned power ring; on while the slot is bypassed.
     powerButton = createIconButton(processorInterface);
     powerButton->setClickingTogglesState(false);
-    powerButton->setTooltip("Effect Bypass");
+    powerButton->setTooltip(QXVEffectHelpTexts::effectRack().effectBypass);
     addAndMakeVisible(*powerButton);
 
     selectorButton = std::make_unique<QXVButton>(processorInterface);
@@ -66,7 +67,7 @@ QXVDraggableEffectChainSlot::QXVDraggableEffectChainSlot(QXVProcessorInterface* 
     style.colourOn = QXVPalette::grey4;
     style.colourOnOver = QXVPalette::grey2;
     selectorButton->setClickingTogglesState(false);
-    selectorButton->setTooltip("Open Effect Selector");
+    selectorButton->setTooltip(QXVEffectHelpTexts::effectRack().openEffectSelector);
     addAndMakeVisible(*selectorButton);
 
     if (graphManager != nullptr)

@@ -1,5 +1,6 @@
 #include "ui/rack/QXVFullRackMenu.h"
 
+#include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
@@ -55,7 +56,7 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     powerButton = createIconButton(processorInterface);
     powerButton->setClickingTogglesState(false);
     powerButton->setToggleState(bank != nullptr && bank->globallyBypassed, juce::dontSendNotification);
-    powerButton->setTooltip("Effect Rack Bypass");
+    powerButton->setTooltip(QXVEffectHelpTexts::effectRack().effectRackBypass);
     powerButton->onClick = [safe = Safe(this)]
     {
         if (safe == nullptr || safe->bank == nullptr)

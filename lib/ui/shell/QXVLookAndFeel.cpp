@@ -316,6 +316,10 @@ juce::Rectangle<int> QXVLookAndFeel::getTooltipBounds(const juce::String& tipTex
 
 void QXVLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
 {
+    // The tooltip window is opaque: every pixel is covered in full, also the
+    // edge ones that the outline's antialiasing leaves a shade short.
+    g.setColour(QXVPalette::grey8);
+    g.fillRect(0, 0, width, height);
     juce::Path box;
     box.addRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(0, width - 1)),
                      static_cast<float>(juce::jmax(0, height - 1)));

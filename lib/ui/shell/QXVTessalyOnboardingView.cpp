@@ -250,7 +250,8 @@ void QXVTessalyOnboardingView::startWalkthrough(int startStep)
 
 void QXVTessalyOnboardingView::handleMessage(const QXVMessage* message)
 {
-    if (message == nullptr || !isVisible())
+    // Only a running walkthrough follows the editor: a finished one is moved by nothing.
+    if (message == nullptr || !isVisible() || !isWalkthroughRunning())
         return;
     const auto& name = message->name;
     if (name == QXVMessageNames::SHOW_VIEW)

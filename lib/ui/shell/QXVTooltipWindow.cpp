@@ -70,7 +70,8 @@ private:
 QXVTooltipWindow::QXVTooltipWindow(juce::Component* parent, int millisecondsBeforeTip)
     : juce::TooltipWindow(parent, millisecondsBeforeTip), delayMs(millisecondsBeforeTip)
 {
-    setOpaque(false);
+    // The look fills the whole window with its box: nothing behind it needs painting.
+    setOpaque(true);
     // The tip over an animated part (a preview, a meter) repaints with it on
     // every frame: from a buffer, not its text laid out and drawn anew.
     setCachedComponentImage(new QXVCachedComponent(*this));

@@ -386,16 +386,16 @@ void QXVSamplerPanel::paint(juce::Graphics& g)
     drawnBackplate = warp == 0 || warp == 1 ? warp : -1;
     if (drawnBackplate >= 0)
     {
-        // Drawn stand-ins of the two backplates: one plate, tinted by mode.
-        const auto image = juce::ImageCache::getFromMemory(QXVBinaryData::Wavetable_Panel_Backplate_png,
-                                                           QXVBinaryData::Wavetable_Panel_Backplate_pngSize);
-        if (image.isValid())
-            g.drawImage(image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-        if (drawnBackplate == 1)
-        {
-            g.setColour(juce::Colour(0x0c8d7aff));
-            g.fillRoundedRectangle(getLocalBounds().toFloat().reduced(1.0f), 8.0f);
-        }
+        // The plate of the mode, decoded once by the image cache; a change of
+        // mode makes the resampled copy again.
+        const auto image =
+            drawnBackplate == 0
+                ? juce::ImageCache::getFromMemory(QXVBinaryData::Sampler_Panel_Repitch_Backplate_png,
+                                                  QXVBinaryData::Sampler_Panel_Repitch_Backplate_pngSize)
+                : juce::ImageCache::getFromMemory(QXVBinaryData::Sampler_Panel_Flexmode_Backplate_png,
+                                                  QXVBinaryData::Sampler_Panel_Flexmode_Backplate_pngSize);
+        backplate.setSource(image);
+        backplate.draw(g, getLocalBounds().toFloat(), this);
     }
     drawPanelIcon(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f));
 }

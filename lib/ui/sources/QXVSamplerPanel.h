@@ -3,6 +3,7 @@
 #include "ui/sources/QXVSamplePickers.h"
 #include "ui/sources/QXVSampleSourcePanel.h"
 #include "ui/sources/QXVSamplerWaveform.h"
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -87,6 +88,7 @@ private:
 
     juce::Colour voicesColour{voicesLowColour};
     int drawnBackplate = -1;
+    QXVDrawnSizeImage backplate; // the shown mode's plate, resampled once per scale
 
     JUCE_DECLARE_NON_COPYABLE(QXVSamplerPanel)
 };

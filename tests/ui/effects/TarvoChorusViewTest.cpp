@@ -249,6 +249,35 @@ TEST_F(TarvoChorusView, VoicesSitOnTheirDelayAxisInTheirGradientColours)
         }
     EXPECT_LE(bareLit, 2 * 4 * 10) << "markers only, 2 to 4 pixels wide";
     EXPECT_GT(trailLit, 10 * bareLit);
+
+    // A trail's corners are rounded: with a voice on a whole pixel, the trail's
+    // first column (left of the marker) is faint at the lane's top and bottom
+    // rows and full between, at each scale.
+    QXVTarvoChorusNode::ViewState published;
+    ASSERT_NE(node().getViewSnapshot().read(published), 0);
+    const auto xOf = [&](float d) { return D::voiceX(d, w, published.maximumDelay, published.depth); };
+    const float step = xOf(0.012f) - xOf(0.002f);
+    ASSERT_GT(step, 1.0f);
+    const float delay = 0.002f + (100.0f - xOf(0.002f)) * 0.01f / step; // x = 100
+    ASSERT_NEAR(xOf(delay), 100.0f, 1.0e-3f);
+    for (const float scale : {1.0f, 2.0f})
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(w * scale), juce::roundToInt(158 * scale),
+                          true);
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            display._drawVoice(g, delay, 0, 0);
+        }
+        const auto alphaAt = [&](float x, float y)
+        { return image.getPixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)).getAlpha(); };
+        const float laneTop = 7.0f, laneBottom = 158.0f * 0.5f - 7.0f - 1.0f / scale;
+        const auto middle = alphaAt(98.0f, 40.0f);
+        EXPECT_GT(middle, 40) << scale;
+        EXPECT_LT(alphaAt(98.0f, laneTop), middle / 2) << "top-left corner at scale " << scale;
+        EXPECT_LT(alphaAt(98.0f, laneBottom), middle / 2) << "bottom-left corner at scale " << scale;
+        EXPECT_EQ(alphaAt(110.0f, laneTop), alphaAt(110.0f, 40.0f)) << "a straight top edge between";
+    }
 }
 
 TEST_F(TarvoChorusView, TheGraphicRecomputesOnlyOnAChangeAndDrawsAChangeLandingDuringItsRecompute)

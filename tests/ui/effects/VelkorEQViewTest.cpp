@@ -940,6 +940,28 @@ TEST_F(VelkorEQView, TheControlBarLaysOutShowsAndEditsTheSelection)
     const auto shown = snapshotOf(bar());
     EXPECT_EQ(pixelAt(shown, 23, 10), 0xffff4647u);
     EXPECT_EQ(pixelAt(shown, 52, 10), 0xffff4647u);
+    // The selector's number stands between its two side lines; each menu's
+    // choice follows its label on the left, with the drop arrow at its right end.
+    {
+        const auto lit = [](const juce::Image& image, int x0, int x1, int y0, int y1)
+        {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    n += juce::Colour(pixelAt(image, x, y)).getAlpha() > 64 ? 1 : 0;
+            return n;
+        };
+        const auto selector = snapshotOf(*bar().filterSelector);
+        EXPECT_GE(lit(selector, 24, 26, 5, 15), 8) << "the left side line";
+        EXPECT_GE(lit(selector, 49, 51, 5, 15), 8) << "the right side line";
+        for (auto* menu : {bar().typeMenu.get(), bar().routingMenu.get()})
+        {
+            const auto image = snapshotOf(*menu);
+            const int w = image.getWidth();
+            EXPECT_GE(lit(image, w - 12, w, 7, 13), 6) << "the drop arrow";
+            EXPECT_GT(lit(image, 0, 12, 4, 16), 0) << "the label starts at the left";
+        }
+    }
     // A single-point filter shows its morph point although its filter point is selected.
     EXPECT_EQ(bar().shownPoint, path(0).points[0].get());
     EXPECT_NEAR(bar().gainReadout->getSlider().getValue(), 6.0, 0.1);

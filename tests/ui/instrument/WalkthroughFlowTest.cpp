@@ -263,6 +263,9 @@ TEST_F(WalkthroughTest, TheFirstRunReportsAndALaterRunGivesBackTheTooltipSetting
         view->startWalkthrough(1); // a start during the run keeps the setting it began with
         flow().showStep(14);
         flow().close();
+        EXPECT_FALSE(flow().isVisible());
+        EXPECT_TRUE(view->isVisible()) << "only the walkthrough hides";
+        EXPECT_FALSE(view->isWalkthroughRunning());
         EXPECT_EQ(setting(globalSettingsKeys().TOOLTIP_STATE, !tooltips), tooltips);
         EXPECT_EQ(bus.messages.back().name, QXVMessageNames::TOOLTIP_STATE_CHANGED);
         EXPECT_GT(bus.messages.size(), before + 2);

@@ -1,16 +1,19 @@
 #include "ui/UiTestSupport.h"
+#include "ui/toolkit/BackplatePixels.h"
 
+#include "constants/QXVFonts.h"
 #include "managers/QXVSessionInfo.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
-#include "constants/QXVFonts.h"
 #include "ui/MenuHook.h"
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
+
+#include <QXVBinaryData.h>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -103,6 +106,40 @@ TEST_F(GlideAndScalePanelTest, BothLooksPlaceTheirControlsAndTheLowerOnesShowOnl
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(lower(i)->isVisible());
     panel.setCachedComponentImage(nullptr);
+}
+
+// The normal look paints its backplate artwork stretched over the panel, pixel
+// for pixel at scale 1 and 2; the compact look paints nothing of its own.
+TEST_F(GlideAndScalePanelTest, TheNormalLookPaintsItsBackplateAndTheCompactOneNothing)
+{
+    using namespace tessaly::test::backplate;
+    for (const bool compact : {false, true, false})
+    {
+        panel.setCompactMode(compact);
+        for (const float scale : {1.0f, 2.0f, 1.0f})
+        {
+            const auto painted = paintAt(panel, scale);
+            if (compact)
+            {
+                EXPECT_TRUE(painted.isValid());
+                for (const auto& p :
+                     {juce::Point<int>(0, 0), juce::Point<int>(60, 70), juce::Point<int>(120, 130)})
+                    EXPECT_EQ(painted.getPixelAt(juce::roundToInt(p.x * scale), juce::roundToInt(p.y * scale))
+                                  .getAlpha(),
+                              0)
+                        << p.toString() << " at scale " << scale;
+                continue;
+            }
+            const auto artwork =
+                artworkAt(QXVBinaryData::Keyboard_Right_Panel_Backplate_png,
+                          QXVBinaryData::Keyboard_Right_Panel_Backplate_pngSize, 129, 142, scale);
+            EXPECT_EQ(differingPixels(painted, artwork, scale), 0) << "scale " << scale;
+            EXPECT_EQ(
+                painted.getPixelAt(juce::roundToInt(60 * scale), juce::roundToInt(70 * scale)).getAlpha(),
+                255)
+                << "the plate is there";
+        }
+    }
 }
 
 TEST_F(GlideAndScalePanelTest, TheNormalLookShortensLongScaleNamesFurther)

@@ -5,6 +5,7 @@
 
 #include "ui/UiTestSupport.h"
 
+#include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -144,6 +145,10 @@ TEST_F(EffectChain, NineRowsOf218By40FillTheViewportInTheBanksOrder)
     EXPECT_EQ(a.selectorButton->getBounds(), juce::Rectangle<int>(190, 0, 28, 40));
     EXPECT_EQ(a.powerButton->getTooltip(), "Effect Bypass");
     EXPECT_EQ(a.selectorButton->getTooltip(), "Open Effect Selector");
+    // The rack's help-text constants themselves (a copy shares their text), not texts of its own.
+    const auto& rackTexts = QXVEffectHelpTexts::effectRack();
+    EXPECT_EQ(a.powerButton->getTooltip().getCharPointer(), rackTexts.effectBypass.getCharPointer());
+    EXPECT_EQ(a.selectorButton->getTooltip().getCharPointer(), rackTexts.openEffectSelector.getCharPointer());
     EXPECT_EQ(a.powerButton->style->colourOff.getARGB(), 0xff8d7affu);
     EXPECT_EQ(a.selectorButton->style->colourOffOver.getARGB(), 0xffe4e4ebu);
     EXPECT_EQ(a.getShadow().getStyle(), 19);

@@ -1,6 +1,7 @@
 #include "ui/UiTestSupport.h"
 #include "ui/FileChooserHook.h"
 
+#include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
 #include "core/QXVFileChoosers.h"
@@ -84,6 +85,9 @@ TEST_F(FullRackMenuTest, ANewRackShowsDefaultAndTheStripLaysOutItsFiveButtons)
     EXPECT_EQ(menu->nextButton->getBounds(), juce::Rectangle<int>(169, 0, 20, 35));
     EXPECT_EQ(menu->saveButton->getBounds(), juce::Rectangle<int>(189, 1, 38, 34));
     EXPECT_EQ(menu->powerButton->getTooltip(), "Effect Rack Bypass");
+    // The rack's help-text constant itself (a copy shares its text), not a text of its own.
+    EXPECT_EQ(menu->powerButton->getTooltip().getCharPointer(),
+              QXVEffectHelpTexts::effectRack().effectRackBypass.getCharPointer());
     EXPECT_EQ(menu->saveButton->getTooltip(), "Save Rack Preset");
     EXPECT_EQ(menu->nameButton->getTooltip(), "Tessaly Preset");
     EXPECT_EQ(menu->previousButton->getTooltip(), "Previous Preset");

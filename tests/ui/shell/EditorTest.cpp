@@ -213,8 +213,28 @@ TEST_F(EditorTest, TooltipWindowIsAChildThatFollowsTheTooltipSetting)
     ASSERT_NE(tooltip, nullptr);
     EXPECT_EQ(tooltip, &editor->getTooltipWindow());
     EXPECT_EQ(tooltip->getMillisecondsBeforeTip(), 750);
-    EXPECT_FALSE(tooltip->isOpaque());
+    EXPECT_TRUE(tooltip->isOpaque());
     EXPECT_TRUE(tooltip->isAlwaysOnTop());
+    // Opaque holds only if the look covers every pixel of the window, at each scale.
+    for (const juce::String tip :
+         {"Tip", "Global Pitch\n\nAdjust the pitch of all sound\nsources simultaneously."})
+        for (const float scale : {1.0f, 2.0f})
+        {
+            auto& look = tooltip->getLookAndFeel();
+            const auto area = look.getTooltipBounds(tip, {0, 0}, {0, 0, 2000, 2000});
+            juce::Image image(juce::Image::ARGB, juce::roundToInt(area.getWidth() * scale),
+                              juce::roundToInt(area.getHeight() * scale), true);
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                look.drawTooltip(g, tip, area.getWidth(), area.getHeight());
+            }
+            int seeThrough = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    seeThrough += image.getPixelAt(x, y).getAlpha() < 255 ? 1 : 0;
+            EXPECT_EQ(seeThrough, 0) << tip << " at scale " << scale;
+        }
 
     const auto shadow = QXVEditorBase::tooltipShadow();
     EXPECT_EQ(shadow.colour, juce::Colour(0x66000000));

@@ -657,7 +657,13 @@ TEST_F(Onboarding, TheCloseCrossJumpsToTheEndAndTheFirstRunReportsOnce)
     const size_t before = bus.messages.size();
     flow().close(); // the cross on 14 (hidden there, the same action)
     EXPECT_FALSE(flow().isVisible());
-    EXPECT_FALSE(view().isVisible()) << "a finished walkthrough leaves nothing on show";
+    EXPECT_TRUE(view().isVisible()) << "only the walkthrough hides";
+    // The view left on show takes no click: the editor under it gets each one.
+    for (const auto& p : {juce::Point<int>(300, 20), juce::Point<int>(550, 295), juce::Point<int>(100, 600)})
+    {
+        auto* hit = main->getComponentAt(p);
+        EXPECT_TRUE(hit != nullptr && hit != &view() && !view().isParentOf(hit)) << p.toString();
+    }
     EXPECT_TRUE(setting(globalSettingsKeys().TOOLTIP_STATE));
     EXPECT_EQ(bus.messages.size(), before + 1);
     EXPECT_TRUE(setting(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED));
@@ -679,11 +685,42 @@ TEST_F(Onboarding, TheCloseCrossJumpsToTheEndAndTheFirstRunReportsOnce)
     EXPECT_EQ(events.count("v3_onboarding_exited"), 1);
     EXPECT_TRUE(setting(globalSettingsKeys().TOOLTIP_STATE));
 
-    // A finished walkthrough is not brought back by a later network loss.
+    EXPECT_TRUE(view().isVisible());
+
+    // A finished walkthrough is not brought back or moved by a later message.
     pi()->getBackendContentManager()->enterLocalMode();
+    const int ended = shown(), exitStep = flow().getExitStep();
+    RecordingBusListener views(pi(), {QXVMessageNames::SHOW_VIEW});
     post(QXVMessageNames::NETWORK_CONNECTION_LOST);
-    EXPECT_FALSE(view().isVisible());
+    post(QXVMessageNames::SHOW_VIEW, 2);
+    post(QXVMessageNames::CONTENT_QUERY_CHANGED);
     EXPECT_FALSE(flow().isVisible());
+    EXPECT_EQ(shown(), ended);
+    EXPECT_EQ(flow().getExitStep(), exitStep) << "the loss did not jump to the closing step";
+    EXPECT_EQ(views.messages.size(), 1u) << "no step's own view switch ran";
+}
+
+// A later run hands the tooltips back as the user had them, also when it was
+// started again while it ran (the product hides its view for the new start).
+TEST_F(Onboarding, ALaterRunEndsWithTheUsersTooltipSettingEvenWhenStartedAgainMidway)
+{
+    open();
+    instance.settings().setProperty(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED, true);
+    for (const bool tooltips : {true, false})
+    {
+        SCOPED_TRACE(tooltips);
+        instance.settings().setProperty(globalSettingsKeys().TOOLTIP_STATE, tooltips);
+        begin(2);
+        EXPECT_FALSE(setting(globalSettingsKeys().TOOLTIP_STATE));
+        begin(8);
+        EXPECT_FALSE(setting(globalSettingsKeys().TOOLTIP_STATE));
+        flow().showStep(14);
+        press(flow().getNextButton()); // "Start creating"
+        EXPECT_FALSE(flow().isVisible());
+        EXPECT_TRUE(view().isVisible());
+        EXPECT_EQ(setting(globalSettingsKeys().TOOLTIP_STATE), tooltips);
+        EXPECT_TRUE(setting(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED));
+    }
 }
 
 TEST_F(Onboarding, ExitStepNamesAndStartsOutsideTheSteps)
