@@ -995,6 +995,7 @@ void QXVProcessorBase::startBackgroundJobs()
     if (auto* pools = getThreadPoolManager())
     {
         pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+        pools->addJob(std::make_shared<QXVIndexFactoryLibraryJob>(this), {}, {});
         pools->addJob(std::make_shared<QXVSyncCloudFavoritesJob>(this), {}, {});
         if (isUpdateCheckedProduct("Tessaly"))
             pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});
