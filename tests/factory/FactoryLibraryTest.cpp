@@ -5,7 +5,9 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVContentFileNames.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVBackendContentManager.h"
+#include "managers/QXVIssues.h"
 #include "managers/QXVFactoryLibrary.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -448,3 +450,69 @@ TEST(FactoryContent, EverySamplePlaysInBothSampleSources)
     }
 }
 
+
+//==============================================================================
+namespace
+{
+// Every file of the generated library has its twin, byte for byte, below `installed`.
+void expectSameFiles(const juce::File& installed, const char* when)
+{
+    int files = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(generatedLibrary(), true, "*", juce::File::findFiles))
+    {
+        const auto twin = installed.getChildFile(entry.getFile().getRelativePathFrom(generatedLibrary()));
+        juce::MemoryBlock a, b;
+        entry.getFile().loadFileAsData(a);
+        EXPECT_TRUE(twin.loadFileAsData(b) && a == b) << when << ": " << twin.getFullPathName();
+        ++files;
+    }
+    EXPECT_GT(files, 64) << when;
+}
+
+int runInstall()
+{
+    const auto script = juce::File(TESSALY_SOURCE_DIR).getChildFile("scripts/install-factory-library.sh");
+    const auto command = "sh '" + script.getFullPathName() + "' '" + generatedLibrary().getFullPathName() + "' > /dev/null";
+    return std::system(command.toRawUTF8());
+}
+} // namespace
+
+TEST(FactoryInstall, InstallingTwiceUpdatesTheLibraryAndLeavesTheUsersFilesAlone)
+{
+    ScopedTestFolders folders;
+    const auto factory = folders.productFolder().getChildFile("Factory");
+    ASSERT_FALSE(factory.exists());
+    ASSERT_EQ(runInstall(), 0);
+    expectSameFiles(factory, "first install");
+
+    // The plug-in starts on it without a notice about the factory folder and indexes it.
+    {
+        auto processor = std::make_unique<TessalyAudioProcessor>();
+        ASSERT_TRUE(dispatchUntil([&] { return processor->getThreadPoolManager()->getNumJobs() == 0; }, 20000));
+        for (const auto& issue : processor->getActionableIssueManager()->getIssues())
+            EXPECT_EQ(dynamic_cast<QXVIssues::FactoryFolderNotFound*>(issue.get()), nullptr);
+        const auto packs =
+            processor->getDatabaseManager()->getRecords()->getAccess()->getAll<QXVDBPresetPack>(
+                "WHERE {T}.factory = ?"_sql, {true});
+        ASSERT_TRUE(packs.has_value());
+        EXPECT_EQ(packs->size(), 4u);
+    }
+
+    // Between the runs: a user preset is saved, a download lands in the
+    // factory folder, and one library file is an older version.
+    const auto userPreset = folders.productFolder().getChildFile("Presets/User/My Sound.xml");
+    ASSERT_TRUE(userPreset.getParentDirectory().createDirectory());
+    ASSERT_TRUE(userPreset.replaceWithText("<Tessaly><Meta UUID=\"NA\"/></Tessaly>"));
+    const auto download = factory.getChildFile("Wavetables/0a0b0c0d-0000-4000-8000-000000000001/wavetable.rz_table");
+    ASSERT_TRUE(download.getParentDirectory().createDirectory());
+    ASSERT_TRUE(download.replaceWithText("downloaded"));
+    const auto older = factory.getChildFile(QXVFactoryLibrary::recordFileName);
+    ASSERT_TRUE(older.replaceWithText("{}"));
+    const auto userTime = userPreset.getLastModificationTime();
+
+    ASSERT_EQ(runInstall(), 0);
+    expectSameFiles(factory, "second install");
+    EXPECT_EQ(userPreset.loadFileAsString(), "<Tessaly><Meta UUID=\"NA\"/></Tessaly>");
+    EXPECT_EQ(userPreset.getLastModificationTime(), userTime);
+    EXPECT_EQ(download.loadFileAsString(), "downloaded");
+}
