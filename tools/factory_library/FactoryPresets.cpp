@@ -150,45 +150,50 @@ QXVTessalyNode* synthNode(TessalyAudioProcessor& processor)
 }
 } // namespace
 
-PresetBuilder& PresetBuilder::wavetable(int oscillator, const std::string& name)
+namespace
+{
+// Finds the content's record by name and hands it to the install; its uuid
+// joins `used` when the install took it.
+template <typename Record, typename Install>
+bool installContent(TessalyAudioProcessor& processor, const std::map<std::string, std::string>& uuids,
+                    const std::string& name, std::vector<std::string>& used, Install install)
 {
     const auto found = uuids.find(name);
-    QXVDBWavetable record;
+    Record record;
     auto* node = synthNode(processor);
     if (found == uuids.end() || node == nullptr ||
         !processor.getDatabaseManager()->getRecords()->getRecord(found->second, record) ||
-        !node->getContentHandler().setDBWavetable(record, oscillator, true))
+        !install(node->getContentHandler(), record))
+        return false;
+    used.push_back(found->second);
+    return true;
+}
+} // namespace
+
+PresetBuilder& PresetBuilder::wavetable(int oscillator, const std::string& name)
+{
+    if (!installContent<QXVDBWavetable>(processor, uuids, name, usedWavetables,
+                                        [oscillator](QXVTessalyNode_ContentHandler& handler, const QXVDBWavetable& record)
+                                        { return handler.setDBWavetable(record, oscillator, true); }))
         fail("wavetable " + name);
-    else
-        usedWavetables.push_back(found->second);
     return *this;
 }
 
 PresetBuilder& PresetBuilder::samplerSample(const std::string& name)
 {
-    const auto found = uuids.find(name);
-    QXVDBSample record;
-    auto* node = synthNode(processor);
-    if (found == uuids.end() || node == nullptr ||
-        !processor.getDatabaseManager()->getRecords()->getRecord(found->second, record) ||
-        !node->getContentHandler().setDBSamplerSample(record, true))
+    if (!installContent<QXVDBSample>(processor, uuids, name, usedSamples,
+                                     [](QXVTessalyNode_ContentHandler& handler, const QXVDBSample& record)
+                                     { return handler.setDBSamplerSample(record, true); }))
         fail("sampler sample " + name);
-    else
-        usedSamples.push_back(found->second);
     return *this;
 }
 
 PresetBuilder& PresetBuilder::granularSample(const std::string& name)
 {
-    const auto found = uuids.find(name);
-    QXVDBSample record;
-    auto* node = synthNode(processor);
-    if (found == uuids.end() || node == nullptr ||
-        !processor.getDatabaseManager()->getRecords()->getRecord(found->second, record) ||
-        !node->getContentHandler().setDBGranularSample(record, true))
+    if (!installContent<QXVDBSample>(processor, uuids, name, usedSamples,
+                                     [](QXVTessalyNode_ContentHandler& handler, const QXVDBSample& record)
+                                     { return handler.setDBGranularSample(record, true); }))
         fail("granular sample " + name);
-    else
-        usedSamples.push_back(found->second);
     return *this;
 }
 
