@@ -9,9 +9,9 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/effects/QXVEffectPanelBase.h"
-#include "ui/shell/QXVTopBarButtons.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVTopBarButtons.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 #include <QXVBinaryData.h>

@@ -9,8 +9,8 @@
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include <map>
@@ -273,7 +273,7 @@ juce::Path QXVSingleModDisplay::getOutlineInEditor() const
         shape = findParentComponentOfClass<QXVComponent>();
         curves = {true, true, true, true};
     }
-    if (shape == nullptr || shape->findParentComponentOfClass<QXVEditorBase>() == nullptr)
+    if (shape == nullptr || shape->findParentComponentOfClass<QXVEditorFrame>() == nullptr)
         return roundedOutline({}, curves);
     return roundedOutline(areaInEditor(*shape), curves);
 }

@@ -7,7 +7,7 @@
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/play/QXVModMatrixDestinationGroups.h"
+#include "ui/modulation/QXVModMatrixDestinationGroups.h"
 #include "ui/shell/QXVEditorBase.h"
 
 #include <QXVBinaryData.h>

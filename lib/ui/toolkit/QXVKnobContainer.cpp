@@ -9,7 +9,7 @@
 #include "managers/QXVSessionFunnel.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVModulationSlider.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVParameterLabel.h"
@@ -766,7 +766,7 @@ void QXVKnobContainer::itemDropped(const SourceDetails& details)
 
 juce::Rectangle<float> QXVKnobContainer::areaInEditor(const juce::Component& c, bool scaleSize) const
 {
-    auto* editor = findParentComponentOfClass<QXVEditorBase>();
+    auto* editor = findParentComponentOfClass<QXVEditorFrame>();
     if (editor == nullptr)
         return {};
     const auto topLeft = editor->getLocalPoint(&c, juce::Point<float>());
@@ -802,7 +802,7 @@ void QXVKnobContainer::selectParameterInModMatrix()
         break;
     }
     auto b = knob.getBounds().toFloat();
-    if (auto* editor = findParentComponentOfClass<QXVEditorBase>())
+    if (auto* editor = findParentComponentOfClass<QXVEditorFrame>())
         b = b + editor->getLocalPoint(this, juce::Point<float>());
     const auto narrow = [&b](float by) {
         b = {b.getX() + by, b.getY(), juce::jmax(0.0f, b.getWidth() - 2.0f * by), b.getHeight()};

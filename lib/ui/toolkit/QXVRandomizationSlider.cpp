@@ -4,7 +4,7 @@
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVKnobLayers.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
@@ -348,7 +348,7 @@ void QXVRandomizationSlider::forwardedMouseDown(const juce::MouseEvent& e)
         return;
     }
     juce::Rectangle<float> area{-6.0f, -6.0f, 12.0f, 12.0f};
-    if (auto* editor = findParentComponentOfClass<QXVEditorBase>())
+    if (auto* editor = findParentComponentOfClass<QXVEditorFrame>())
     {
         const auto topLeft = editor->getLocalPoint(this, juce::Point<float>());
         const auto scale = static_cast<float>(editor->getScaleFactor());

@@ -11,8 +11,8 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
 
@@ -69,7 +69,7 @@ void QXVModulationContainer::openInModMatrix()
     if (parameter == nullptr || modulation == nullptr)
         return;
     juce::Rectangle<float> area;
-    if (auto* editor = findParentComponentOfClass<QXVEditorBase>())
+    if (auto* editor = findParentComponentOfClass<QXVEditorFrame>())
     {
         const auto s = static_cast<float>(editor->getScaleFactor());
         const auto origin = editor->getLocalPoint(this, juce::Point<int>()).toFloat();

@@ -1,4 +1,4 @@
-#include "ui/shell/QXVTessalyPresetPopup.h"
+#include "ui/browser/QXVTessalyPresetPopup.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"

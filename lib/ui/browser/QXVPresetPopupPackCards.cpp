@@ -1,4 +1,4 @@
-#include "ui/shell/QXVPresetPopupPackCards.h"
+#include "ui/browser/QXVPresetPopupPackCards.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/QXVTessalyPresetPopupSearchBar.h"
+#include "ui/browser/QXVTessalyPresetPopupSearchBar.h"
 
 #include "constants/QXVFonts.h"
 
