@@ -1,6 +1,7 @@
 #include "QXVBrowserCategories.h"
 
 #include "constants/QXVFonts.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -55,7 +56,7 @@ QXVBrowserCategoryButton::QXVBrowserCategoryButton(QXVProcessorInterface* proces
     setClickingTogglesState(true);
     shadow.attachTo(*this);
     shadow.setDrawingEnabled(true, false);
-    shadow.setStyle(19);
+    shadow.setStyle(QXVShadowLook::ElevationBlack2);
     displayText = name;
     QXVBrowserCategories::describeCategory(name, icon, displayText);
 }

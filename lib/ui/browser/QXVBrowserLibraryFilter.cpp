@@ -1,6 +1,7 @@
 #include "QXVBrowserLibraryFilter.h"
 
 #include "constants/QXVFonts.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -22,7 +23,7 @@ std::unique_ptr<QXVButton> QXVBrowserLibraryFilter::makeToggle(const void* svg, 
                                                                const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(3);
+    button->setStyle(QXVButtonLook::FlatSVG);
     auto& style = *button->style;
     style.icon = QXVSvg(svg, static_cast<size_t>(svgSize));
     // Resting grey, bright under the mouse, the accent while on.
@@ -72,7 +73,7 @@ QXVBrowserClearShuffle::QXVBrowserClearShuffle(QXVProcessorInterface* processorI
                           std::function<void()> QXVBrowserClearShuffle::*callback)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(29);
+        button->setStyle(QXVButtonLook::TextAndSVGCentered);
         button->style->icon = QXVSvg(svg, static_cast<size_t>(svgSize));
         button->style->colourOff = juce::Colour(0xffa6aec0u);
         button->style->colourOffOver = juce::Colour(0xffe4e4ebu);

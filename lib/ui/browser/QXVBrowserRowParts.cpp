@@ -14,6 +14,7 @@
 #include "nodes/QXVAudioPreviewNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -337,7 +338,7 @@ QXVPackNewUpdatedBadge<P>::QXVPackNewUpdatedBadge(QXVProcessorInterface* process
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     setSize(updatedWidth, badgeHeight);
     setVisible(false);
 }
@@ -380,7 +381,7 @@ QXVBrowserFavorite<R>::QXVBrowserFavorite(QXVProcessorInterface* processorInterf
     getShadow().setDrawingEnabled(false, false);
     auto setUp = [](QXVButton& button, const void* svg, int size)
     {
-        button.setStyle(3);
+        button.setStyle(QXVButtonLook::FlatSVG);
         button.setClickingTogglesState(false);
         button.style->icon = QXVSvg(svg, static_cast<size_t>(size));
         button.style->colourOff = juce::Colour(0xffa6aec0u);
@@ -522,7 +523,7 @@ QXVPackDownloadButton<P>::QXVPackDownloadButton(QXVProcessorInterface* processor
     : QXVButton(processorInterface), QXVMessageListener(processorInterface), processor(processorInterface)
 {
     setSize(buttonWidth, buttonHeight);
-    setStyle(3);
+    setStyle(QXVButtonLook::FlatSVG);
     setClickingTogglesState(false);
     style->colourOff = style->colourOffOver = style->colourOn = style->colourOnOver = juce::Colour(0xffa6aec0u);
     onClick = [this] { downloadAll(); };

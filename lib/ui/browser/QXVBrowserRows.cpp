@@ -1,5 +1,6 @@
 #include "QXVBrowserRows.h"
 #include "ui/browser/QXVBrowserLists.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -56,7 +57,7 @@ juce::String utf8(const std::string& value)
 void setUpIconButton(QXVButton& button, const void* svg, int size, juce::uint32 off, juce::uint32 over,
                      juce::uint32 on, juce::uint32 onOver)
 {
-    button.setStyle(3);
+    button.setStyle(QXVButtonLook::FlatSVG);
     button.setClickingTogglesState(false);
     button.style->icon = QXVSvg(svg, static_cast<size_t>(size));
     button.style->colourOff = juce::Colour(off);
@@ -90,7 +91,7 @@ QXVPackRowBase<T>::StaticLayers::StaticLayers(QXVProcessorInterface* processorIn
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
     addChildComponent(*badge);
     QXVComponent::setCachedImageEnabled(*this, true);
 }
@@ -181,7 +182,7 @@ QXVPackRowBase<T>::DynamicLayers::DynamicLayers(QXVProcessorInterface* processor
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(false, false);
-    plateShadow.setStyle(19);
+    plateShadow.setStyle(QXVShadowLook::ElevationBlack2);
     plateShadow.setMargin(20, 20);
     QXVComponent::setCachedImageEnabled(*this, true);
 }
@@ -608,7 +609,7 @@ QXVBrowserLoadToButton<T>::QXVBrowserLoadToButton(QXVProcessorInterface* process
     : QXVButton(processorInterface), processor(processorInterface)
 {
     QXVComponent::setCachedImageEnabled(*this, true);
-    setStyle(8);
+    setStyle(QXVButtonLook::FlatSVGText);
     setClickingTogglesState(false);
     style->colourOff = juce::Colour(0xffa6aec0u);
     style->colourOffOver = juce::Colour(0xffe4e4ebu);
@@ -619,7 +620,7 @@ QXVBrowserLoadToButton<T>::QXVBrowserLoadToButton(QXVProcessorInterface* process
     onDoubleClick = [this](const juce::MouseEvent&)
     {
         if (target == 17)
-            post(processor, QXVMessageNames::SHOW_VIEW, 3, {}, {}, {});
+            post(processor, QXVMessageNames::SHOW_VIEW, QXVMainPage::Play, {}, {}, {});
     };
 }
 
@@ -1054,7 +1055,7 @@ QXVPackImageButton<T>::QXVPackImageButton(QXVProcessorInterface* processorInterf
 {
     QXVComponent::setCachedImageEnabled(*this, true);
     getShadow().setDrawingEnabled(false, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     setRepaintsOnMouseActivity(true);
     messageHandler = [this](const QXVMessage*) { reloadImage(); };
     listenForMessage(QXVMessageNames::PACK_IMAGE_DOWNLOADED);
@@ -1195,7 +1196,7 @@ QXVPrimaryRecordRow<T>::QXVPrimaryRecordRow(QXVProcessorInterface* processorInte
     : QXVComponent(processorInterface)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
     packImage = std::make_unique<QXVPackImageButton<T>>(processorInterface);
     player = std::make_unique<QXVBrowserPreviewPlayer<T>>(processorInterface);
     favorite = std::make_unique<QXVBrowserFavorite<T>>(processorInterface);

@@ -3,6 +3,7 @@
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVBackendContentManager.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -103,7 +104,7 @@ QXVBrowserSearchControls<T>::QXVBrowserSearchControls(QXVProcessorInterface* pro
     : QXVComponent(processorInterface), categoryNames(Kind::categoryNames())
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 
     textBar = std::make_unique<QXVBrowserTextBar>(processorInterface, Kind::placeholder());
     textBar->onTextCommitted = [this] { _applyControlsToQuery(); };

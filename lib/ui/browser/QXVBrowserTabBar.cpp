@@ -3,6 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -44,7 +45,7 @@ bool isEnabledWithParents(const juce::Component& component)
 QXVBrowserTab::QXVBrowserTab(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(22);
+    button->setStyle(QXVButtonLook::InstrumentTabButton);
     button->setClickingTogglesState(false);
     button->onStateChange = [this] { repaint(); };
     button->onClick = [this]

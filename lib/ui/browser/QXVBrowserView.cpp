@@ -1,4 +1,5 @@
 #include "QXVBrowserView.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "ui/browser/QXVContentView.h"
@@ -70,7 +71,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
 
     selectTab(storedTab(processorInterface));
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
 }
 
 QXVBrowserView::~QXVBrowserView()

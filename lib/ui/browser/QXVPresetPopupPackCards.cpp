@@ -10,6 +10,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -21,7 +22,7 @@ namespace
 constexpr int cardShadowStyle = 20;
 constexpr float cardCorner = 12.0f;
 constexpr int presetPackKind = 2;
-constexpr int exploreView = 2;
+constexpr int exploreView = QXVMainPage::Explore;
 constexpr int presetsTab = 2;
 const juce::Rectangle<float> pictureArea{-56.0f, -55.0f, 173.0f, 173.0f};
 const juce::Rectangle<float> markArea{0.0f, 11.0f, 110.0f, 40.0f};
@@ -236,7 +237,7 @@ QXVPresetPopupPackCards::QXVPresetPopupPackCards(QXVProcessorInterface* processo
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
         button->setClickingTogglesState(false);
-        button->setStyle(3);
+        button->setStyle(QXVButtonLook::FlatSVG);
         button->setToggleable(false);
         if (auto* style = button->style.get())
         {

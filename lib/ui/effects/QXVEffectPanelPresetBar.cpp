@@ -11,6 +11,7 @@
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVTopBarButtons.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
@@ -46,7 +47,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
     addAndMakeVisible(*saveButton);
 
     nameButton = std::make_unique<QXVButton>(processorInterface);
-    nameButton->setStyle(12);
+    nameButton->setStyle(QXVButtonLook::TextOne);
     if (nameButton->style != nullptr)
         nameButton->style->font = QXVFonts::inter12();
     setBarColours(*nameButton);
@@ -62,7 +63,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
     addAndMakeVisible(*randomButton);
 
     previousButton = std::make_unique<QXVButton>(processorInterface);
-    previousButton->setStyle(3);
+    previousButton->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*previousButton, QXVBinaryData::Arrow_Icon_Left_svg,
                   static_cast<size_t>(QXVBinaryData::Arrow_Icon_Left_svgSize));
     setBarColours(*previousButton);
@@ -71,7 +72,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
     addAndMakeVisible(*previousButton);
 
     nextButton = std::make_unique<QXVButton>(processorInterface);
-    nextButton->setStyle(3);
+    nextButton->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*nextButton, QXVBinaryData::Arrow_Icon_Right_svg,
                   static_cast<size_t>(QXVBinaryData::Arrow_Icon_Right_svgSize));
     setBarColours(*nextButton);

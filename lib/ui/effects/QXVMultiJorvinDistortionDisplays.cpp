@@ -12,6 +12,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVXYPad.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_MBWidgetTab.h"
 
@@ -572,7 +573,7 @@ QXVMultiJorvinMultiBandDisplay::QXVMultiJorvinMultiBandDisplay(QXVProcessorInter
     const auto makeTab = [p](int position, const juce::String& text, const juce::String& tooltip)
     {
         auto button = std::make_unique<QXVButton>(p);
-        button->setStyle(26);
+        button->setStyle(QXVButtonLook::MBWidgetTab);
         if (auto* tab = dynamic_cast<QXVBSTessaly_MBWidgetTab*>(button->style.get()))
             tab->position = position;
         button->setButtonText(text);

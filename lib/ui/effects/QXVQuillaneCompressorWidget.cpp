@@ -11,6 +11,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -314,7 +315,7 @@ QXVQuillaneCompressorWidgetBandContainer::QXVQuillaneCompressorWidgetBandContain
     const auto makeBandButton = [&](bool solo)
     {
         auto button = std::make_unique<QXVButton>(p);
-        button->setStyle(3);
+        button->setStyle(QXVButtonLook::FlatSVG);
         setRingIcon(*button, solo);
         auto& s = *button->style;
         if (solo)

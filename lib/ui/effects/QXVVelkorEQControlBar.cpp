@@ -8,8 +8,9 @@
 #include "ui/effects/QXVVelkorEQView.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
-#include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
@@ -76,7 +77,7 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
     : QXVComponent(p), editor(&owner)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     const auto& texts = QXVEffectHelpTexts::eq();
 
     freqReadout = makeBarReadout<QXVTextToValue_Hz>(p, "Freq", frequencyRange(), texts.filterFreq);
@@ -123,7 +124,7 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
                                 const juce::String& tooltip, std::function<void()> onClick)
     {
         slot = std::make_unique<QXVButton>(p);
-        slot->setStyle(3);
+        slot->setStyle(QXVButtonLook::FlatSVG);
         setButtonIcon(*slot, icon, static_cast<size_t>(size));
         slot->setTooltip(tooltip);
         slot->onClick = std::move(onClick);

@@ -10,6 +10,7 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
 
 #include <QXVBinaryData.h>
@@ -19,7 +20,7 @@ QXVVelkorEQView::QXVYScaleOption::QXVYScaleOption(QXVVelkorEQView& owner)
     : QXVComponent(owner.getProcessorInterface()), view(&owner)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     dropdown = createFlatTextDropdown(owner.getProcessorInterface());
     auto& style = dropdown->getStyle();
     style.arrowColour = juce::Colour(0xff8d7affu);
@@ -76,20 +77,20 @@ QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
                          0x0000)
 {
     const auto& texts = QXVEffectHelpTexts::eq();
-    addControl(morphKnob, makeKnob(3), texts.morph);
-    addControl(shiftKnob, makeKnob(3), texts.shift);
-    addControl(pinchKnob, makeKnob(3), texts.pinch);
-    addControl(spreadKnob, makeKnob(3), texts.spread);
-    addControl(scaleKnob, makeKnob(3), texts.scale);
+    addControl(morphKnob, makeKnob(QXVKnobLook::Gear), texts.morph);
+    addControl(shiftKnob, makeKnob(QXVKnobLook::Gear), texts.shift);
+    addControl(pinchKnob, makeKnob(QXVKnobLook::Gear), texts.pinch);
+    addControl(spreadKnob, makeKnob(QXVKnobLook::Gear), texts.spread);
+    addControl(scaleKnob, makeKnob(QXVKnobLook::Gear), texts.scale);
 
     auto& routing = addControl(routingModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.routingMode);
     routing.setStyle(QXVTwoOptionRadioButton::Vertical);
     routing.setOptionTexts("Series", "Parallel");
 
-    const auto makeOptionButton = [this](std::unique_ptr<QXVButton>& slot, const juce::String& tooltip,
-                                         const char* icon, int iconSize)
+    const auto makeOptionButton =
+        [this](std::unique_ptr<QXVButton>& slot, const juce::String& tooltip, const char* icon, int iconSize)
     {
-        auto& button = addControl(slot, makeButton(10), tooltip);
+        auto& button = addControl(slot, makeButton(QXVButtonLook::NeumorphicSVG), tooltip);
         button.setClickingTogglesState(true);
         setButtonIcon(button, icon, static_cast<size_t>(iconSize));
     };

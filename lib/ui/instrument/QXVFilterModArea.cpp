@@ -1,4 +1,5 @@
 #include "QXVFilterModArea.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVEffectHelpTexts.h"
@@ -69,7 +70,7 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : 
     setName("Filters");
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Filter_Panel_Backplate_png,
                                                         QXVBinaryData::Filter_Panel_Backplate_pngSize));
 
@@ -85,7 +86,7 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : 
     const auto makeRoutingButton = [this, processorInterface](const char* text)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(12);
+        button->setStyle(QXVButtonLook::TextOne);
         button->setButtonText(text);
         if (auto* style = button->style.get())
         {

@@ -10,11 +10,12 @@
 #include "nodes/QXVVoiceFilterMappings.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_InstrumentPowerButton.h"
 
 #include <QXVBinaryData.h>
@@ -373,7 +374,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     const auto& texts = QXVEffectHelpTexts::filter();
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
-    powerButton->setStyle(24);
+    powerButton->setStyle(QXVButtonLook::InstrumentPowerButton);
     if (auto* style = powerButton->style.get())
         style->icon.setData(QXVBinaryData::Power_Button_Small_svg,
                             static_cast<size_t>(QXVBinaryData::Power_Button_Small_svgSize));
@@ -388,7 +389,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     for (int k = 0; k < numSources; ++k)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(14);
+        button->setStyle(QXVButtonLook::TextTwo);
         if (auto* style = button->style.get())
         {
             style->font = QXVFonts::inter10();
@@ -415,11 +416,11 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
         addAndMakeVisible(*knob);
         return knob;
     };
-    mixSlider = makeKnob(7);
-    cutoffKnob = makeKnob(5);
-    resonanceKnob = makeKnob(4);
-    spreadKnob = makeKnob(4);
-    morphKnob = makeKnob(4);
+    mixSlider = makeKnob(QXVKnobLook::VerticalSmall);
+    cutoffKnob = makeKnob(QXVKnobLook::DarkSteelMini);
+    resonanceKnob = makeKnob(QXVKnobLook::LightSteelMini);
+    spreadKnob = makeKnob(QXVKnobLook::LightSteelMini);
+    morphKnob = makeKnob(QXVKnobLook::LightSteelMini);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
     typeDropdown->setStyle(QXVDropdown::FlatTextCentered);
@@ -428,7 +429,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     addAndMakeVisible(*typeDropdown);
 
     keyTrackButton = std::make_unique<QXVButton>(processorInterface);
-    keyTrackButton->setStyle(3);
+    keyTrackButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = keyTrackButton->style.get())
     {
         style->icon.setData(QXVBinaryData::Filter_Keytrack_Icon_svg,

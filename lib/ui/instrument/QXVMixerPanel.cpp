@@ -9,6 +9,7 @@
 #include "ui/instrument/QXVAMFMView.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_TextAndSVGCentered.h"
 #include "ui/toolkit/button_styles/QXVBS_TextOne.h"
@@ -126,7 +127,7 @@ QXVMixerPanel::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, i
     const auto& texts = QXVHelpTexts::soundSourceControls();
 
     nameButton = std::make_unique<QXVButton>(processorInterface);
-    nameButton->setStyle(12);
+    nameButton->setStyle(QXVButtonLook::TextOne);
     if (auto* style = dynamic_cast<QXVBS_TextOne*>(nameButton->style.get()))
     {
         style->font = QXVFonts::inter10();
@@ -148,7 +149,7 @@ QXVMixerPanel::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, i
     directOutButton = std::make_unique<QXVButton>(processorInterface);
     directOutButton->setButtonText("Direct\nOut");
     directOutButton->setTooltip(texts.directOut);
-    directOutButton->setStyle(12);
+    directOutButton->setStyle(QXVButtonLook::TextOne);
     if (auto* style = directOutButton->style.get())
     {
         style->font = QXVFonts::inter10();
@@ -159,7 +160,7 @@ QXVMixerPanel::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, i
     addAndMakeVisible(*directOutButton);
 
     levelKnob = std::make_unique<QXVKnobContainer>(processorInterface);
-    levelKnob->setStyle(4);
+    levelKnob->setStyle(QXVKnobLook::LightSteelMini);
     levelKnob->getKnob().setTooltip(texts.level);
     addAndMakeVisible(*levelKnob);
 
@@ -185,7 +186,7 @@ QXVMixerPanel::SourceRow::~SourceRow()
 void QXVMixerPanel::SourceRow::_setSoloButtonStyle(QXVButton* button)
 {
     button->onClick = [this] { soloClicked(); };
-    button->setStyle(29);
+    button->setStyle(QXVButtonLook::TextAndSVGCentered);
     if (auto* style = dynamic_cast<QXVBSTessaly_TextAndSVGCentered*>(button->style.get()))
     {
         style->icon.setData(QXVBinaryData::Mixer_Solo_Headphones_Icon_svg,
@@ -268,7 +269,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     scope->setCallVBlankCallback(isVisible());
 
     outputSlider = std::make_unique<QXVKnobContainer>(processorInterface);
-    outputSlider->setStyle(11);
+    outputSlider->setStyle(QXVKnobLook::VerticalMeterLarge);
     outputSlider->getKnob().setTooltip(QXVHelpTexts::soundSourceControls().engineOutputLevel);
     outputSlider->attachToParameter(outputParameter);
     addAndMakeVisible(*outputSlider);
@@ -277,7 +278,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     outputLabel->attachToParameter(outputParameter);
     outputLabel->useFixedMode = true;
     outputLabel->fixedMode = 1;
-    outputLabel->updateText(1);
+    outputLabel->updateText(QXVLabelMode::Value);
     outputLabel->setColour(juce::Label::textColourId, juce::Colour(0xffe4e4eb));
     addAndMakeVisible(*outputLabel);
     setSize(286, 406);

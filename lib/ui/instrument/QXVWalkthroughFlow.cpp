@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
 
 #include <QXVBinaryData.h>
@@ -36,7 +37,7 @@ void roundBottomCorners(QXVButton& button, bool left, bool right)
 void makeAnswerButton(QXVButton& button)
 {
     button.setClickingTogglesState(false);
-    button.setStyle(15);
+    button.setStyle(QXVButtonLook::ActionableIssuePanelButton);
     roundBottomCorners(button, true, true);
 }
 
@@ -69,7 +70,7 @@ QXVWalkthroughFlow::QXVWalkthroughFlow(QXVProcessorInterface* processorInterface
     secondNextButton.onClick = [this] { runButton(false); };
 
     closeButton.setClickingTogglesState(false);
-    closeButton.setStyle(3);
+    closeButton.setStyle(QXVButtonLook::FlatSVG);
     closeButton.style->icon =
         QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
     closeButton.onClick = [this] { close(); };

@@ -11,6 +11,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -109,7 +110,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
 
     // The preset bar.
     presetNameButton = std::make_unique<QXVButton>(processorInterface);
-    presetNameButton->setStyle(12);
+    presetNameButton->setStyle(QXVButtonLook::TextOne);
     presetNameButton->style->font = QXVFonts::inter10();
     presetNameButton->setButtonText(getChordPresetName(processorInterface));
     presetNameButton->setTooltip(help.chordSetPreset);
@@ -186,7 +187,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
 
     strumKnob = std::make_unique<QXVKnobContainer>(processorInterface);
     strumKnob->attachToParameter(strumParameter);
-    strumKnob->setStyle(5);
+    strumKnob->setStyle(QXVKnobLook::DarkSteelMini);
     strumKnob->getKnob().setTooltip(help.strum);
 
     randomizeChordButton = makeIconButton(processorInterface, 4,

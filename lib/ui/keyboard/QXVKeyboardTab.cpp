@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -14,7 +15,7 @@ QXVKeyboardTab::QXVKeyboardTab(QXVProcessorInterface* processorInterface) : QXVC
     QXVComponent::setCachedImageEnabled(*this, true);
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
-    powerButton->setStyle(3);
+    powerButton->setStyle(QXVButtonLook::FlatSVG);
     powerButton->style->icon =
         QXVSvg(QXVBinaryData::Power_Button_svg, static_cast<size_t>(QXVBinaryData::Power_Button_svgSize));
     applyIconColours(normalIconColours);

@@ -9,6 +9,7 @@
 #include "nodes/QXVRootKeyboardStateNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <cmath>
 
@@ -170,7 +171,7 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
         juce::Path body;
         body.addRoundedRectangle(area, 5.0f);
         auto& shadow = bodyShadows[key];
-        shadow.setStyle(16);
+        shadow.setStyle(QXVShadowLook::InsetBlack);
         shadow.render(g, area.getSmallestIntegerContainer(), body);
         const auto inner = area.reduced(1.0f);
         juce::Path innerPath;

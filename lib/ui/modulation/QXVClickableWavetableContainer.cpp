@@ -9,6 +9,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 
 namespace
@@ -68,16 +69,16 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
     const auto& curveTexts = QXVHelpTexts::curveModulator();
     const auto& modTexts = QXVHelpTexts::modulationControls();
     rateKnob = std::make_unique<QXVKnobContainer>(pi);
-    rateKnob->setStyle(5);
+    rateKnob->setStyle(QXVKnobLook::DarkSteelMini);
     rateKnob->getKnob().setTooltip(curveTexts.curveRate);
     addAndMakeVisible(*rateKnob);
     levelKnob = std::make_unique<QXVKnobContainer>(pi);
-    levelKnob->setStyle(5);
+    levelKnob->setStyle(QXVKnobLook::DarkSteelMini);
     levelKnob->getKnob().setTooltip(modTexts.level);
     addAndMakeVisible(*levelKnob);
     syncButton = std::make_unique<QXVButton>(pi);
     syncButton->setButtonText("Sync");
-    syncButton->setStyle(12);
+    syncButton->setStyle(QXVButtonLook::TextOne);
     syncButton->setClickingTogglesState(true);
     syncButton->setTooltip(curveTexts.rateSync);
     addAndMakeVisible(*syncButton);
@@ -106,7 +107,7 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
 
     invertButton = std::make_unique<QXVButton>(pi);
     invertButton->setButtonText("Invert");
-    invertButton->setStyle(12);
+    invertButton->setStyle(QXVButtonLook::TextOne);
     invertButton->style->colourOff = juce::Colour(0xfff2f2f5);
     invertButton->style->colourOffOver = juce::Colour(0xffc9c9d2);
     invertButton->setClickingTogglesState(true);
@@ -124,7 +125,7 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
     for (size_t i = 0; i < cursorButtons.size(); ++i)
     {
         auto button = std::make_unique<QXVButton>(pi);
-        button->setStyle(25);
+        button->setStyle(QXVButtonLook::CurveCursorModeButton);
         button->style->icon.recolourMode = i == 0 ? QXVSvg::fillAndStroke : QXVSvg::strokeOnly;
         button->setTooltip(i == 0 ? "Mouse Tool" : "Shape Tool");
         button->setClickingTogglesState(true);

@@ -12,6 +12,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
 #include "ui/modulation/QXVFactoryCurvePresets.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(QXVPr
     auto makeButton = [&](QXVCurveEditorIcons::Icon icon, const juce::String& tooltip, int recolourMode)
     {
         auto button = std::make_unique<QXVButton>(pi);
-        button->setStyle(4);
+        button->setStyle(QXVButtonLook::FlatSVGAlt);
         button->style->icon.setData(icon.data, icon.size);
         button->style->icon.recolourMode = recolourMode;
         button->setClickingTogglesState(false);
@@ -42,7 +43,7 @@ QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(QXVPr
     saveButton = makeButton(QXVCurveEditorIcons::presetSave(), QXVHelpTexts::curveModulator().saveCurvePreset, QXVSvg::strokeOnly);
     saveButton->onClick = [this] { showSaveDialog(); };
     nameButton = std::make_unique<QXVButton>(pi);
-    nameButton->setStyle(12);
+    nameButton->setStyle(QXVButtonLook::TextOne);
     nameButton->style->font = juce::Font(10.0f);
     nameButton->setClickingTogglesState(false);
     nameButton->setTooltip("Curve Preset");

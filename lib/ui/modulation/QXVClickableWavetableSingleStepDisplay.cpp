@@ -2,6 +2,7 @@
 
 #include "ui/modulation/QXVCurveEditorIcons.h"
 #include "ui/modulation/QXVDisplayFillGradient.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ QXVClickableWavetableSingleStepDisplay_Synth::QXVClickableWavetableSingleStepDis
     icon.setData(arrow.data, arrow.size);
     icon.recolourMode = QXVSvg::fillAndStroke;
     icon.setColour(juce::Colour(0xff8d7aff));
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     getShadow().setDrawingEnabled(true, false);
     setCallVBlankCallback(false);
 }

@@ -10,6 +10,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -48,7 +49,7 @@ juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
 std::unique_ptr<QXVButton> makeFilterButton(QXVProcessorInterface* processorInterface)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(12);
+    button->setStyle(QXVButtonLook::TextOne);
     auto& style = *button->style;
     style.font = labelFont();
     style.justification = juce::Justification::centredLeft;
@@ -233,12 +234,12 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
 
     backplate = std::make_unique<Backplate>(processorInterface, *this);
     QXVComponent::setCachedImageEnabled(*backplate, true);
-    backplate->getShadow().setStyle(21);
+    backplate->getShadow().setStyle(QXVShadowLook::ElevationBlack8);
     backplate->getShadow().setDrawingEnabled(true, false);
     addAndMakeVisible(*backplate);
 
     filterBypassButton = std::make_unique<QXVButton>(processorInterface);
-    filterBypassButton->setStyle(3);
+    filterBypassButton->setStyle(QXVButtonLook::FlatSVG);
     // The ring of the editor's power buttons, turned a quarter.
     setButtonIcon(*filterBypassButton, QXVBinaryData::FX_Power_Button_svg,
                   static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
@@ -265,7 +266,7 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
     addAndMakeVisible(*parameterFilterButton);
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
-    closeButton->setStyle(3);
+    closeButton->setStyle(QXVButtonLook::FlatSVG);
     closeButton->setClickingTogglesState(false);
     setButtonIcon(*closeButton, closeCrossSvg, sizeof(closeCrossSvg) - 1);
     closeButton->onClick = [this]

@@ -11,6 +11,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include <map>
@@ -88,7 +89,7 @@ QXVSingleModDisplay::QXVSingleModDisplay(QXVProcessorInterface* processorInterfa
     const bool shadowOn = size == large && withShadow;
     getShadow().setDrawingEnabled(shadowOn, false);
     if (shadowOn)
-        getShadow().setStyle(19);
+        getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
     typeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);

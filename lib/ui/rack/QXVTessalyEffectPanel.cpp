@@ -9,6 +9,7 @@
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/rack/QXVTessalyEffectSelector.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -155,7 +156,7 @@ std::unique_ptr<QXVEffectPanelBase> QXVTessalyEffectPanel::_makeEffectView(int n
     view->getOutputMeter().setNode(moduleNumber, true);
     view->connectToNode();
     view->getShadow().setDrawingEnabled(true, false);
-    view->getShadow().setStyle(19);
+    view->getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     return view;
 }
 

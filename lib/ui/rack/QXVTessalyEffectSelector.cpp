@@ -1,4 +1,5 @@
 #include "ui/rack/QXVTessalyEffectSelector.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVEffectDescriptions.h"
@@ -50,7 +51,7 @@ QXVTessalyEffectSelectorButton::QXVTessalyEffectSelectorButton(QXVProcessorInter
     : QXVComponent(processorInterface)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 }
 
 QXVTessalyEffectSelectorButton::~QXVTessalyEffectSelectorButton() = default;
@@ -128,7 +129,7 @@ QXVTessalyEffectSelector::QXVTessalyEffectSelector(QXVProcessorInterface* proces
     setComponentID("EffectSelector");
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
-    closeButton->setStyle(3);
+    closeButton->setStyle(QXVButtonLook::FlatSVG);
     closeButton->setClickingTogglesState(false);
     setButtonIcon(*closeButton, QXVBinaryData::Exit_Icon_24x24_svg,
                   static_cast<size_t>(QXVBinaryData::Exit_Icon_24x24_svgSize));
@@ -142,7 +143,7 @@ QXVTessalyEffectSelector::QXVTessalyEffectSelector(QXVProcessorInterface* proces
     addAndMakeVisible(*closeButton);
 
     clearButton = std::make_unique<QXVButton>(processorInterface);
-    clearButton->setStyle(8);
+    clearButton->setStyle(QXVButtonLook::FlatSVGText);
     clearButton->setClickingTogglesState(false);
     setButtonIcon(*clearButton, QXVBinaryData::Trash_Icon_22x22_svg,
                   static_cast<size_t>(QXVBinaryData::Trash_Icon_22x22_svgSize));

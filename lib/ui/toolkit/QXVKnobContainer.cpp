@@ -10,6 +10,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVModulationSlider.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVParameterLabel.h"
@@ -454,7 +455,7 @@ void QXVKnobContainer::onParameterAttached()
     assignmentDropdown->parameterIndex = p;
     connectedCount = -1;
     onModulatorConnectionChanged();
-    setLabelMode(0);
+    setLabelMode(QXVLabelMode::Name);
 }
 
 void QXVKnobContainer::onParameterValueChanged(float, float)
@@ -465,7 +466,7 @@ void QXVKnobContainer::onParameterValueChanged(float, float)
     const bool overControls =
         modulationSlider->isMouseOverOrDragging() || assignmentDropdown->isMouseOverOrDragging();
     if (!(isMouseOverOrDragging(true) && !overControls) && !isLabelEditing())
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     if (representedModulator >= 0)
         post(processorInterface, QXVMessageNames::CUSTOM_MOD_CHANGED, representedModulator, knob.getValue(),
              3, {});
@@ -543,7 +544,7 @@ void QXVKnobContainer::modulationHighlightChanged()
 void QXVKnobContainer::sliderValueChanged(juce::Slider* slider)
 {
     if (slider == modulationSlider.get())
-        setLabelMode(2, modulationSlider->modulator);
+        setLabelMode(QXVLabelMode::ModulationAmount, modulationSlider->modulator);
 }
 
 void QXVKnobContainer::sliderDragStarted(juce::Slider* slider)
@@ -585,7 +586,7 @@ void QXVKnobContainer::handleMessage(const QXVMessage* message)
         if (customModulationText)
         {
             customModulationText = false;
-            setLabelMode(0);
+            setLabelMode(QXVLabelMode::Name);
         }
     }
 }
@@ -630,14 +631,14 @@ void QXVKnobContainer::handleMouseEnter(const juce::MouseEvent& e)
     if (isDisabledHere())
         return;
     if (isInRandomisationSlider(e.eventComponent))
-        setLabelMode(4);
+        setLabelMode(QXVLabelMode::RandomisationAmount);
     else if (e.eventComponent == modulationSlider.get())
     {
         hoveredModulationSlider = modulationSlider.get();
-        setLabelMode(2, modulationSlider->modulator);
+        setLabelMode(QXVLabelMode::ModulationAmount, modulationSlider->modulator);
     }
     else if (isMouseOver(true) && !isLabelEditing())
-        setLabelMode(1);
+        setLabelMode(QXVLabelMode::Value);
     if (representedModulator >= 0 && isOnKnobOrLabels(e))
     {
         if (auto* modulation = modulationOf(processorInterface))
@@ -653,14 +654,14 @@ void QXVKnobContainer::handleMouseExit(const juce::MouseEvent& e)
     if (isDisabledHere())
         return;
     if (isInRandomisationSlider(e.eventComponent))
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     else if (e.eventComponent == modulationSlider.get())
     {
         hoveredModulationSlider = nullptr;
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     }
     else if (!isMouseOver(true) && !isLabelEditing() && !knob.isMouseOverOrDragging())
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     if (representedModulator >= 0 && isOnKnobOrLabels(e))
     {
         if (auto* modulation = modulationOf(processorInterface))
@@ -995,5 +996,5 @@ void QXVKnobContainer::vBlankCallback(double)
     refreshSnapshot();
     if (!customModulationText && isMouseOverOrDragging(true) && !modulationSlider->isMouseOverOrDragging() &&
         !assignmentDropdown->isMouseOver() && !isLabelEditing())
-        setLabelMode(1);
+        setLabelMode(QXVLabelMode::Value);
 }

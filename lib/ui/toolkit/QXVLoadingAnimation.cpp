@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -220,7 +221,7 @@ void QXVLoadingAnimation::paintAnimation(juce::Graphics& g)
 QXVLoadingButton::QXVLoadingButton(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(2);
+    button->setStyle(QXVButtonLook::NeumorphicV2);
     button->setClickingTogglesState(false);
     if (button->style != nullptr)
         button->style->disableShadow();

@@ -7,6 +7,7 @@
 #include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVKnobLayers.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 
@@ -308,7 +309,7 @@ void QXVRandomizationSlider::sliderValueChanged(juce::Slider*)
         p->setValueNotifyingHost(
             QXVParameter::toNormalised(p->getActiveRange(), static_cast<float>(slider.getValue())));
     if (auto* container = knobContainer.getComponent())
-        container->getValueLabel().updateText(4, -1, 1.0f);
+        container->getValueLabel().updateText(QXVLabelMode::RandomisationAmount, -1, 1.0f);
     repaint();
 }
 

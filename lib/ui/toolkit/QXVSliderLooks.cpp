@@ -5,6 +5,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ void QXVSliderHorizontalDryWetThumb::paint(juce::Graphics& g)
 //==============================================================================
 QXVSliderCapThumb::QXVSliderCapThumb(QXVParameterKnob& knob, const Look& l) : QXVKnobLayerBase(knob), look(l)
 {
-    shadow.setStyle(18);
+    shadow.setStyle(QXVShadowLook::ElevationBlack1);
 }
 
 void QXVSliderCapThumb::paint(juce::Graphics& g)
