@@ -4,6 +4,7 @@
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVPalette.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -179,10 +180,10 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     for (auto* button : chordToneButtonList)
     {
         auto& style = *button->style;
-        style.colourOff = juce::Colour(0xff6f788au);
-        style.colourOffOver = juce::Colour(0xffa6aec0u);
-        style.colourOn = juce::Colour(0xff8d7affu);
-        style.colourOnOver = juce::Colour(0xffa68bfau);
+        style.colourOff = QXVPalette::grey5;
+        style.colourOffOver = QXVPalette::grey4;
+        style.colourOn = QXVPalette::violet2;
+        style.colourOnOver = QXVPalette::violet1;
     }
 
     strumKnob = std::make_unique<QXVKnobContainer>(processorInterface);

@@ -1,6 +1,7 @@
 #include "ui/keyboard/QXVKeyboardTab.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -106,7 +107,7 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
         g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi,
                                                        static_cast<float>(getWidth() / 2),
                                                        static_cast<float>(getHeight() / 2)));
-        g.setColour(juce::Colour(0xffe4e4ebu));
+        g.setColour(QXVPalette::grey2);
         g.setFont(QXVFonts::inter10());
         g.drawText(text, juce::Rectangle<int>(tabKind == 0 ? -15 : -17, 25, 52, 23), juce::Justification::centredLeft,
                    true);

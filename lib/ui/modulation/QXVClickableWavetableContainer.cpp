@@ -1,6 +1,7 @@
 #include "ui/modulation/QXVClickableWavetableContainer.h"
 
 #include "constants/QXVHelpTexts.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -95,7 +96,7 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
                                     { return juce::jlimit(0.0f, 1.0f, text.retainCharacters("0123456789.").getFloatValue() / 100.0f); });
     slopeReadout->getSlider().setValue(0.0, juce::dontSendNotification);
     slopeReadout->getLabel().setText("Slope", juce::dontSendNotification);
-    slopeReadout->getLabel().setColour(juce::Label::textColourId, juce::Colour(0xffa6aec0));
+    slopeReadout->getLabel().setColour(juce::Label::textColourId, QXVPalette::grey4);
     slopeReadout->setEnabled(false);
     slopeReadout->getSlider().setTooltip(curveTexts.shapeToolSlope);
     slopeReadout->getSlider().onValueChange = [this]
@@ -108,8 +109,8 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
     invertButton = std::make_unique<QXVButton>(pi);
     invertButton->setButtonText("Invert");
     invertButton->setStyle(QXVButtonLook::TextOne);
-    invertButton->style->colourOff = juce::Colour(0xfff2f2f5);
-    invertButton->style->colourOffOver = juce::Colour(0xffc9c9d2);
+    invertButton->style->colourOff = QXVPalette::grey1;
+    invertButton->style->colourOffOver = QXVPalette::grey3;
     invertButton->setClickingTogglesState(true);
     invertButton->setTooltip(curveTexts.invertShapeTools);
     invertButton->onClick = [this]

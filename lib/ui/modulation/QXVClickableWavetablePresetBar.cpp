@@ -2,6 +2,7 @@
 
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVMenus.h"
 #include "core/QXVSupportFolders.h"
@@ -201,7 +202,7 @@ void QXVClickableWavetablePresetBar_Synth::showSaveDialog()
 
 void QXVClickableWavetablePresetBar_Synth::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colour(0xff6f788a));
+    g.setColour(QXVPalette::grey5);
     g.fillRect(randomButton->getRight() + 4, 1, 1, 18);
     g.fillRect(saveButton->getX() - 5, 1, 1, 18);
 }

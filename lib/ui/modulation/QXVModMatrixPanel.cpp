@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMenus.h"
 #include "managers/QXVModulationManager.h"
@@ -201,7 +202,7 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
     {
         g.setColour(juce::Colour(darkFill));
         g.fillPath(well);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788a), 8.0f, 34.0f, juce::Colour(separatorColour),
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 8.0f, 34.0f, juce::Colour(separatorColour),
                                                8.0f, std::floor(34.5f + listHeight), false));
         g.strokePath(well, juce::PathStrokeType(1.0f));
     }
@@ -220,7 +221,7 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
     if (drawable(g, outline))
     {
         g.setGradientFill(
-            juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f, juce::Colour(panelFill), 0.0f, h, false));
+            juce::ColourGradient(QXVPalette::grey6, 0.0f, 0.0f, juce::Colour(panelFill), 0.0f, h, false));
         g.strokePath(outline, juce::PathStrokeType(2.0f));
     }
 }
@@ -249,9 +250,9 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
     filterBypassButton->style->icon.rotation = quarterTurn;
     {
         auto& style = *filterBypassButton->style;
-        style.colourOff = juce::Colour(0xff8d7aff);
-        style.colourOffOver = juce::Colour(0xffa68bfa);
-        style.colourOn = juce::Colour(0xff6f788a);
+        style.colourOff = QXVPalette::violet2;
+        style.colourOffOver = QXVPalette::violet1;
+        style.colourOn = QXVPalette::grey5;
         style.colourOnOver = juce::Colour(separatorColour);
     }
     filterBypassButton->setClickingTogglesState(true);

@@ -1,6 +1,7 @@
 #include "ui/rack/QXVTessalyEffectPanel.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -189,7 +190,7 @@ void QXVTessalyEffectPanel::paint(juce::Graphics& g)
     const bool selectorShown = effectSelector != nullptr && effectSelector->isVisible();
     g.setColour(juce::Colour(selectorShown ? 0xff1c1f24 : 0xff353d47));
     g.fillPath(outline);
-    g.setColour(juce::Colour(0xff434c5a));
+    g.setColour(QXVPalette::grey7);
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 

@@ -1,5 +1,6 @@
 #include "QXVTessalyMainView.h"
 
+#include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
@@ -15,7 +16,7 @@
 namespace
 {
 constexpr int firstModulationSource = 0;
-constexpr int numModulationSources = 47;
+using QXVChannelNames::numModulationSources;
 constexpr int numMacros = 4;
 constexpr int ampEnvelopeSource = 4;
 

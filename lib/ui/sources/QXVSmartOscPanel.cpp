@@ -5,6 +5,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -168,10 +169,10 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     if (auto* style = directOutButton->style.get())
     {
         style->font = QXVFonts::inter10();
-        style->colourOff = juce::Colour(0xffe4e4eb);
-        style->colourOffOver = juce::Colour(0xffa6aec0);
-        style->colourOn = juce::Colour(0xffe4e4eb);
-        style->colourOnOver = juce::Colour(0xffa6aec0);
+        style->colourOff = QXVPalette::grey2;
+        style->colourOffOver = QXVPalette::grey4;
+        style->colourOn = QXVPalette::grey2;
+        style->colourOnOver = QXVPalette::grey4;
     }
     directOutButton->fadeOnClick = true;
     directOutButton->attachToProperty(synthModule, "SmartOscDirectOutActive");

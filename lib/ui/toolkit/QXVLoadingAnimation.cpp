@@ -1,6 +1,7 @@
 #include "QXVLoadingAnimation.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -212,7 +213,7 @@ void QXVLoadingAnimation::paintAnimation(juce::Graphics& g)
     juce::ColourGradient fill(base.getColourAtPosition(juce::jlimit(0.0f, 1.0f, u - q)), light.getX(), 0.0f,
                               base.getColourAtPosition(juce::jlimit(0.0f, 1.0f, u + q)), light.getRight(), 0.0f,
                               false);
-    fill.addColour(0.5, juce::Colour(0xffa6aec0).withAlpha(base.getColourAtPosition(u).getAlpha()));
+    fill.addColour(0.5, QXVPalette::grey4.withAlpha(base.getColourAtPosition(u).getAlpha()));
     g.setGradientFill(fill);
     g.fillRoundedRectangle(light, length);
 }
