@@ -296,7 +296,7 @@ void QXVKnobContainer::setStyle(int newStyle)
         setSize(group->getContainerBounds().getWidth(), group->getContainerBounds().getHeight());
     valueLabel->setVisible(group->showsValueLabel());
     propertyLabel->setVisible(false);
-    if (style == 13)
+    if (style == QXVKnobLook::HorizontalDryWet)
     {
         valueLabel->customText = "Wet";
         if (valueLabel->getFont() != group->getLabelFont())
@@ -359,9 +359,9 @@ void QXVKnobContainer::resized()
     else if (group->getLabelPlacement() == 0)
         left = width / 2 - labelWidth / 2;
     juce::Rectangle<int> labelBounds(left, top, labelWidth, labelHeight);
-    if (style == 4 || style == 5)
+    if (style == QXVKnobLook::LightSteelMini || style == QXVKnobLook::DarkSteelMini)
         labelBounds = labelBounds.translated(0, 4).withHeight(labelHeight - 3);
-    if (style == 13)
+    if (style == QXVKnobLook::HorizontalDryWet)
         labelBounds = {width - 59, 2, 35, height - 6};
     valueLabel->setBounds(labelBounds);
     propertyLabel->setBounds(labelBounds);
@@ -787,16 +787,16 @@ void QXVKnobContainer::selectParameterInModMatrix()
     };
     switch (style)
     {
-    case 9:
+    case QXVKnobLook::HorizontalLarge:
         growVertically(2.0f);
         break;
-    case 12:
+    case QXVKnobLook::HorizontalTiny:
         growVertically(4.0f);
         break;
-    case 13:
+    case QXVKnobLook::HorizontalDryWet:
         growVertically(5.0f);
         break;
-    case 14:
+    case QXVKnobLook::HorizontalGlide:
         growVertically(2.0f);
         break;
     default:
@@ -810,16 +810,16 @@ void QXVKnobContainer::selectParameterInModMatrix()
     };
     switch (style)
     {
-    case 0:
+    case QXVKnobLook::MacroSmall:
         narrow(10.0f);
         break;
-    case 3:
+    case QXVKnobLook::Gear:
         narrow(24.0f);
         break;
-    case 9:
+    case QXVKnobLook::HorizontalLarge:
         narrow(6.0f);
         break;
-    case 13:
+    case QXVKnobLook::HorizontalDryWet:
         narrow(22.0f);
         break;
     default:
