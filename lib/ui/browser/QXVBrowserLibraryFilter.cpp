@@ -1,6 +1,7 @@
 #include "QXVBrowserLibraryFilter.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
@@ -27,10 +28,10 @@ std::unique_ptr<QXVButton> QXVBrowserLibraryFilter::makeToggle(const void* svg, 
     auto& style = *button->style;
     style.icon = QXVSvg(svg, static_cast<size_t>(svgSize));
     // Resting grey, bright under the mouse, the accent while on.
-    style.colourOff = juce::Colour(0xffa6aec0u);
-    style.colourOffOver = juce::Colour(0xffe4e4ebu);
-    style.colourOn = juce::Colour(0xff8d7affu);
-    style.colourOnOver = juce::Colour(0xffa68bfau);
+    style.colourOff = QXVPalette::grey4;
+    style.colourOffOver = QXVPalette::grey2;
+    style.colourOn = QXVPalette::violet2;
+    style.colourOnOver = QXVPalette::violet1;
     button->setClickingTogglesState(true);
     button->setTooltip(tooltip);
     button->onClick = [this]
@@ -53,7 +54,7 @@ void QXVBrowserLibraryFilter::paint(juce::Graphics& g)
 {
     // The first of the four cells names the row.
     g.setFont(QXVFonts::inter10());
-    g.setColour(juce::Colour(0xff6f788au));
+    g.setColour(QXVPalette::grey5);
     g.drawText("Library", 0, 0, cellWidth - 1, getHeight(), juce::Justification::centred, true);
 }
 
@@ -75,8 +76,8 @@ QXVBrowserClearShuffle::QXVBrowserClearShuffle(QXVProcessorInterface* processorI
         auto button = std::make_unique<QXVButton>(processorInterface);
         button->setStyle(QXVButtonLook::TextAndSVGCentered);
         button->style->icon = QXVSvg(svg, static_cast<size_t>(svgSize));
-        button->style->colourOff = juce::Colour(0xffa6aec0u);
-        button->style->colourOffOver = juce::Colour(0xffe4e4ebu);
+        button->style->colourOff = QXVPalette::grey4;
+        button->style->colourOffOver = QXVPalette::grey2;
         button->setClickingTogglesState(false);
         button->setButtonText(text);
         button->setTooltip(tooltip);

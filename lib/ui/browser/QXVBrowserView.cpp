@@ -7,6 +7,7 @@
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -36,7 +37,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
         auto& style = sortDropdown->getStyle();
         style.textJustification = juce::Justification::centredLeft;
         style.font = QXVFonts::inter12();
-        style.textColour = juce::Colour(0xffe4e4eb);
+        style.textColour = QXVPalette::grey2;
         style.textInset = 0;
         style.drawSeparators = false;
         style.drawDropArrow = true;

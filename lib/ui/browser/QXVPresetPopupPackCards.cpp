@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVUtf8.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserImageDownloadRequest.h"
@@ -241,8 +242,8 @@ QXVPresetPopupPackCards::QXVPresetPopupPackCards(QXVProcessorInterface* processo
         button->setToggleable(false);
         if (auto* style = button->style.get())
         {
-            style->colourOff = juce::Colour(0xffa6aec0);
-            style->colourOffOver = juce::Colour(0xff4e5765);
+            style->colourOff = QXVPalette::grey4;
+            style->colourOffOver = QXVPalette::grey6;
             style->icon = QXVSvg(icon, static_cast<size_t>(size));
         }
         return button;

@@ -82,8 +82,8 @@ QXVCoreEffectLfoPanel::QXVCoreEffectLfoPanel(QXVProcessorInterface* p) : QXVComp
     {
         style->colourOff = QXVPalette::violet2;
         style->colourOffOver = QXVPalette::violet1;
-        style->colourOn = juce::Colour(0xff6f788au);
-        style->colourOnOver = getPaletteCompanionColour(juce::Colour(0xff6f788au));
+        style->colourOn = QXVPalette::grey5;
+        style->colourOnOver = getPaletteCompanionColour(QXVPalette::grey5);
     }
     lfoBypassButton->iconRotationOn = juce::MathConstants<float>::halfPi;
     lfoBypassButton->iconRotationOff = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVHelpTexts.h"
+#include "constants/QXVPalette.h"
 #include "dsp/QXVDorrelFilter.h"
 #include "managers/QXVParameter.h"
 #include "nodes/QXVDorrelFilterNode.h"
@@ -65,7 +66,7 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     {
         auto& readout = addControl(slot, makeReadout<QXVTextToValue_Time>(minimum, maximum, 0.0), tooltip);
         readout.getLookAndFeelOfSlider().caption = title;
-        readout.getLookAndFeelOfSlider().captionColour = juce::Colour(0xffa6aec0u);
+        readout.getLookAndFeelOfSlider().captionColour = QXVPalette::grey4;
         readout.resetValue = reset;
         readout.resetEnabled = true;
     };

@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVTextCase.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSubPresetActions.h"
@@ -23,10 +24,10 @@ void setBarColours(QXVButton& button)
 {
     if (button.style == nullptr)
         return;
-    button.style->colourOff = juce::Colour(0xffa6aec0u);
-    button.style->colourOffOver = juce::Colour(0xffe4e4ebu);
-    button.style->colourOn = juce::Colour(0xfffbcb15u);
-    button.style->colourOnOver = juce::Colour(0xffa78500u);
+    button.style->colourOff = QXVPalette::grey4;
+    button.style->colourOffOver = QXVPalette::grey2;
+    button.style->colourOn = QXVPalette::yellow1;
+    button.style->colourOnOver = QXVPalette::yellow2;
 }
 } // namespace
 

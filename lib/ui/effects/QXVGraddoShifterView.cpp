@@ -29,10 +29,10 @@ void setToggleColours(QXVButton& button)
 {
     if (button.style == nullptr)
         return;
-    button.style->colourOff = juce::Colour(0xffe4e4ebu);
-    button.style->colourOffOver = juce::Colour(0xffa6aec0u);
-    button.style->colourOn = juce::Colour(0xffe4e4ebu);
-    button.style->colourOnOver = juce::Colour(0xffa6aec0u);
+    button.style->colourOff = QXVPalette::grey2;
+    button.style->colourOffOver = QXVPalette::grey4;
+    button.style->colourOn = QXVPalette::grey2;
+    button.style->colourOnOver = QXVPalette::grey4;
 }
 
 void setTextIfChanged(QXVButton& button, const juce::String& text)
@@ -173,8 +173,8 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
     auto& source = addControl(fmSourceDropdown, std::make_unique<QXVDropdown>(p), texts.fmSource);
     source.setStyle(QXVDropdown::FlatTextCentered);
     auto& sourceStyle = source.getStyle();
-    sourceStyle.arrowColour = juce::Colour(0xff8d7affu);
-    sourceStyle.arrowHoverColour = juce::Colour(0xffa68bfau);
+    sourceStyle.arrowColour = QXVPalette::violet2;
+    sourceStyle.arrowHoverColour = QXVPalette::violet1;
     sourceStyle.font = QXVFonts::inter10();
     sourceStyle.previousIconSvg = {QXVBinaryData::Shifter_Chevron_Left_svg,
                                    static_cast<size_t>(QXVBinaryData::Shifter_Chevron_Left_svgSize)};

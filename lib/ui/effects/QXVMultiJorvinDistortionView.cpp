@@ -97,10 +97,10 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     tone.onClick = [this] { updateBypassState(); };
     tone.setClickingTogglesState(true);
     setButtonIcon(tone, QXVBinaryData::FX_Power_Button_svg, static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
-    tone.style->colourOff = juce::Colour(0xff8d7aff);
-    tone.style->colourOffOver = juce::Colour(0xffa68bfa);
-    tone.style->colourOn = juce::Colour(0xff6f788a);
-    tone.style->colourOnOver = getPaletteCompanionColour(juce::Colour(0xff6f788a));
+    tone.style->colourOff = QXVPalette::violet2;
+    tone.style->colourOffOver = QXVPalette::violet1;
+    tone.style->colourOn = QXVPalette::grey5;
+    tone.style->colourOnOver = getPaletteCompanionColour(QXVPalette::grey5);
     tone.iconRotationOn = juce::MathConstants<float>::halfPi;
     addControl(resonanceTuneToggle, makeTextToggle("Tune"), texts.resonanceTune);
     addControl(resonanceKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.resonance);
@@ -211,7 +211,7 @@ void QXVMultiJorvinDistortionView::updateBypassState()
 void QXVMultiJorvinDistortionView::paintOverChildren(juce::Graphics& g)
 {
     g.setFont(QXVFonts::inter14());
-    g.setColour(juce::Colour(0xfff2f2f5));
+    g.setColour(QXVPalette::grey1);
     if (positiveTypeName.isNotEmpty())
         g.drawText(positiveTypeName, juce::Rectangle<int>(42, 112, 118, 31), juce::Justification::centred, true);
     if (negativeTypeName.isNotEmpty())

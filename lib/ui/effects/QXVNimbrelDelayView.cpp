@@ -120,8 +120,8 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     setButtonIcon(clear, QXVBinaryData::mute_icon_svg, static_cast<size_t>(QXVBinaryData::mute_icon_svgSize));
     if (clear.style != nullptr)
     {
-        clear.style->colourOff = juce::Colour(0xff6f788au);
-        clear.style->colourOffOver = juce::Colour(0xffa6aec0u);
+        clear.style->colourOff = QXVPalette::grey5;
+        clear.style->colourOffOver = QXVPalette::grey4;
     }
 
     addControl(effectBypassButton, makeIconButton(), texts.effectBypass).onClick = refresh;

@@ -111,8 +111,8 @@ QXVPlenthReverbView::QXVPlenthReverbView(QXVProcessorInterface* p, QXVEffectPane
     {
         sync.style->font = readoutFont();
         sync.style->setLabel("Sync", juce::Colour(labelColour));
-        sync.style->colourOn = juce::Colour(0xffe4e4ebu);
-        sync.style->colourOnOver = juce::Colour(0xffa6aec0u);
+        sync.style->colourOn = QXVPalette::grey2;
+        sync.style->colourOnOver = QXVPalette::grey4;
     }
     sync.onClick = reevaluate;
     // A write of the property from anywhere (an undo, another view) swaps the readouts too.

@@ -4,6 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -178,10 +179,10 @@ QXVSarnetFlangerView::QXVSarnetFlangerView(QXVProcessorInterface* p, QXVEffectPa
     setButtonIcon(link, chainLinkSvg, sizeof(chainLinkSvg) - 1);
     if (auto* linkStyle = link.style.get())
     {
-        linkStyle->colourOff = juce::Colour(0xffa6aec0u);
-        linkStyle->colourOffOver = juce::Colour(0xffe4e4ebu);
-        linkStyle->colourOn = juce::Colour(0xff8d7affu);
-        linkStyle->colourOnOver = juce::Colour(0xffa68bfau);
+        linkStyle->colourOff = QXVPalette::grey4;
+        linkStyle->colourOffOver = QXVPalette::grey2;
+        linkStyle->colourOn = QXVPalette::violet2;
+        linkStyle->colourOnOver = QXVPalette::violet1;
     }
     link.onClick = [this]
     {

@@ -373,10 +373,10 @@ void QXVVelkorEQ_UIControlBar::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5au), w / 2.0f, 0.0f, juce::Colour(0xff353d47u),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8,
                                            w / 2.0f, h, false));
     g.fillPath(outline);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788au), w / 2.0f, 0.0f, juce::Colour(0xff434c5au),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7,
                                            w / 2.0f, h, false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
     g.setColour(juce::Colour(separatorColour));
@@ -396,7 +396,7 @@ void QXVVelkorEQ_UIControlBar::paintOverChildren(juce::Graphics& g)
 {
     if ((shownPath == nullptr || shownPoint == nullptr) && filterSelector->getDropdownBase().getNumItems() > 0)
     {
-        g.setColour(juce::Colour(0xfff2f2f5u));
+        g.setColour(QXVPalette::grey1);
         g.setFont(QXVFonts::inter10());
         g.drawText("-", filterSelector->getBounds(), juce::Justification::centred, false);
     }

@@ -3,6 +3,7 @@
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "ui/effects/QXVVelkorEQControlBar.h"
 #include "ui/effects/QXVVelkorEQEditor.h"
 #include "ui/toolkit/QXVButton.h"
@@ -23,8 +24,8 @@ QXVVelkorEQView::QXVYScaleOption::QXVYScaleOption(QXVVelkorEQView& owner)
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     dropdown = createFlatTextDropdown(owner.getProcessorInterface());
     auto& style = dropdown->getStyle();
-    style.arrowColour = juce::Colour(0xff8d7affu);
-    style.arrowHoverColour = juce::Colour(0xff8d7affu);
+    style.arrowColour = QXVPalette::violet2;
+    style.arrowHoverColour = QXVPalette::violet2;
     style.arrowMargin = 0;
     style.drawDropArrow = false;
     style.textInset = 0;
@@ -63,10 +64,10 @@ void QXVVelkorEQView::QXVYScaleOption::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5au), w / 2.0f, 0.0f, juce::Colour(0xff353d47u),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8,
                                            w / 2.0f, h, false));
     g.fillPath(outline);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788au), w / 2.0f, 0.0f, juce::Colour(0xff434c5au),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7,
                                            w / 2.0f, h, false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }

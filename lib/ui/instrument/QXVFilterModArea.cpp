@@ -5,6 +5,7 @@
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -91,8 +92,8 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : 
         if (auto* style = button->style.get())
         {
             style->font = QXVFonts::inter10();
-            style->colourOn = juce::Colour(0xff8d7aff);
-            style->colourOnOver = juce::Colour(0xffa68bfa);
+            style->colourOn = QXVPalette::violet2;
+            style->colourOnOver = QXVPalette::violet1;
         }
         // The handler sets both toggles itself.
         button->setClickingTogglesState(false);

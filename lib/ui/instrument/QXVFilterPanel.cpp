@@ -4,6 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSynthKeys.h"
 #include "managers/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
@@ -359,7 +360,7 @@ void QXVFilterPanelResponse::resized()
     const int w = getWidth(), h = getHeight();
     pad->setBounds(54, 1, 186, h - 2);
     plotArea = {54, 1, w - 88, h - 2};
-    fillGradient = juce::ColourGradient(juce::Colour(0xff8d7aff).withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
+    fillGradient = juce::ColourGradient(QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
                                         0.0f, juce::Colour(0x003a4d97), 0.0f, static_cast<float>(h), false);
     table.clear();
     dirty = true;
@@ -434,10 +435,10 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     {
         style->icon.setData(QXVBinaryData::Filter_Keytrack_Icon_svg,
                             static_cast<size_t>(QXVBinaryData::Filter_Keytrack_Icon_svgSize));
-        style->colourOff = juce::Colour(0xffa6aec0);
-        style->colourOffOver = juce::Colour(0xff4e5765);
-        style->colourOn = juce::Colour(0xff8d7aff);
-        style->colourOnOver = juce::Colour(0xffa68bfa);
+        style->colourOff = QXVPalette::grey4;
+        style->colourOffOver = QXVPalette::grey6;
+        style->colourOn = QXVPalette::violet2;
+        style->colourOnOver = QXVPalette::violet1;
     }
     addAndMakeVisible(*keyTrackButton);
 

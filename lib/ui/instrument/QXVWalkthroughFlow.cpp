@@ -1,6 +1,7 @@
 #include "QXVWalkthroughFlow.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
@@ -388,8 +389,8 @@ void QXVWalkthroughFlow::paintOverChildren(juce::Graphics& g)
         return;
     juce::Path outline;
     outline.addRoundedRectangle(callout, cornerSize);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788a), callout.getX(), callout.getY(),
-                                           juce::Colour(0xff434c5a), callout.getX(), callout.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, callout.getX(), callout.getY(),
+                                           QXVPalette::grey7, callout.getX(), callout.getBottom(), false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 

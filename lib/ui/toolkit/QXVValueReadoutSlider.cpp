@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVMessageManager.h"
@@ -441,7 +442,7 @@ void QXVValueReadoutSlider::paint(juce::Graphics& g)
 {
     if (!drawBackground)
         return;
-    g.setColour(isEnabled() ? juce::Colour(0xff282c33) : juce::Colour(0xff282c33).withAlpha(juce::uint8(0xbf)));
+    g.setColour(isEnabled() ? QXVPalette::grey9 : QXVPalette::grey9.withAlpha(juce::uint8(0xbf)));
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
 }
 
