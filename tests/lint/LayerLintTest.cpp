@@ -1,4 +1,4 @@
-#include "LintRun.h"
+#include "support/LintRun.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
