@@ -1,5 +1,5 @@
+#include "support/LintRun.h"
 #include "support/ScopedTestFolders.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,13 @@
 #include <utility>
 #include <vector>
 
+using tessaly::test::LintRun;
 using tessaly::test::repositoryRoot;
+using tessaly::test::runLintScript;
 using tessaly::test::ScopedTestFolders;
 
 namespace
 {
-struct LintRun
-{
-    bool passed = false;
-    juce::String output;
-};
-
 // Writes the files into a fresh tree and runs the layer lint over it.
 LintRun runLint(const juce::File& tree, const std::vector<std::pair<const char*, const char*>>& files)
 {
@@ -29,19 +25,7 @@ LintRun runLint(const juce::File& tree, const std::vector<std::pair<const char*,
         EXPECT_TRUE(file.getParentDirectory().createDirectory());
         EXPECT_TRUE(file.replaceWithText(content));
     }
-    juce::ChildProcess cmake;
-    LintRun run;
-    if (!cmake.start(
-            juce::StringArray{"cmake", "-DSOURCE_DIR=" + tree.getFullPathName(), "-P",
-                              repositoryRoot().getChildFile("cmake/LintLayers.cmake").getFullPathName()}))
-    {
-        ADD_FAILURE() << "cmake is not on the PATH";
-        return run;
-    }
-    run.output = cmake.readAllProcessOutput();
-    EXPECT_TRUE(cmake.waitForProcessToFinish(60000));
-    run.passed = cmake.getExitCode() == 0;
-    return run;
+    return runLintScript("LintLayers.cmake", tree);
 }
 
 // A small tree in which every include runs downward or stays in its folder.
@@ -101,9 +85,7 @@ TEST_P(LayerLintPlanted, FailsNamingFileLineAndBothLayers)
     files.emplace_back(c.path, c.content);
     const auto run = runLint(folders.root().getChildFile("planted"), files);
     EXPECT_FALSE(run.passed) << run.output;
-    // CMake folds long messages; compare with the breaks taken out.
-    const auto flat = run.output.replace("\n  ", " ");
-    EXPECT_TRUE(flat.contains(c.reported)) << run.output;
+    EXPECT_TRUE(run.flatOutput().contains(c.reported)) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
