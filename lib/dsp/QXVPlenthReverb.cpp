@@ -86,6 +86,62 @@ void QXVPlenthReverb::prepare(float newSampleRate, float newBlockSize)
     lowpass.prepare(newSampleRate, newBlockSize);
 }
 
+void QXVPlenthReverb::clearSignal() noexcept
+{
+    // reset() without rewinding the modulation and the lines' write positions,
+    // from which the modulated reads are reckoned.
+    highShelf.reset();
+    for (auto& voice : chorus.voices)
+    {
+        voice.line.clear();
+        voice.lastLeft = 0.0f;
+        voice.lastRight = 0.0f;
+    }
+    for (auto& stage : diffuser.stages)
+        stage.clearKeepingPositions();
+    if (plate != nullptr)
+        plateReverbClear(plate);
+    predelay.line.clear();
+    predelay.lastLeft = 0.0f;
+    predelay.lastRight = 0.0f;
+    highpass.reset();
+    lowpass.reset();
+}
+
+void QXVPlenthReverb::advanceSilent(const Parameters& p, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    setParameters(p, n);
+    for (int i = 0; i < n; ++i)
+    {
+        for (auto& parameter : predelay.parameters)
+            parameter.getNextValue();
+        for (auto& parameter : parameters)
+            parameter.getNextValue();
+        chorus.parameters[0].getNextValue();
+        for (auto& voice : chorus.voices)
+        {
+            voice.leftTime.getNextValue();
+            voice.rightTime.getNextValue();
+        }
+        diffuser.parameters[0].getNextValue();
+        for (auto& ramp : diffuser.positions)
+            ramp.value += ramp.increment;
+        for (auto& ramp : diffuser.stageGains)
+            ramp.value += ramp.increment;
+        for (auto& ramp : diffuser.laneGains)
+            ramp.value += ramp.increment;
+    }
+    for (auto& voice : chorus.voices)
+        voice.line.advanceBy(n);
+    for (auto& stage : diffuser.stages)
+        stage.advanceBy(static_cast<std::uint32_t>(n));
+    predelay.line.advanceBy(n);
+    decayNow = parameters[0].getCurrentValue();
+    dampingNow = parameters[1].getCurrentValue();
+}
+
 void QXVPlenthReverb::reset() noexcept
 {
     highShelf.reset();

@@ -60,13 +60,8 @@ float QXVPlenthReverbNode::computePredelaySeconds() noexcept
     return static_cast<float>(std::min(seconds, static_cast<double>(QXVSimpleDelay::maxSeconds)));
 }
 
-void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
+QXVPlenthReverb::Parameters QXVPlenthReverbNode::makeParameters() noexcept
 {
-    if (inputClear)
-    {
-        juce::FloatVectorOperations::clear(left, n);
-        juce::FloatVectorOperations::clear(right, n);
-    }
     predelaySeconds = computePredelaySeconds();
     QXVPlenthReverb::Parameters p;
     p.predelaySeconds = predelaySeconds;
@@ -84,6 +79,17 @@ void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool i
     p.lowpassFrequency = getParameterValueArrayEntry(lowpass);
     p.shelfFrequency = getParameterValueArrayEntry(highShelfFreq);
     p.shelfGain = getParameterValueArrayEntry(highShelfGain);
+    return p;
+}
+
+void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
+{
+    if (inputClear)
+    {
+        juce::FloatVectorOperations::clear(left, n);
+        juce::FloatVectorOperations::clear(right, n);
+    }
+    const auto p = makeParameters();
     reverb.setParameters(p, n);
     for (int i = 0; i < n; ++i)
         reverb.processSample(left[i], right[i]);
@@ -142,6 +148,16 @@ void QXVPlenthReverbNode::publishViewState(const QXVPlenthReverb::Parameters& p,
 void QXVPlenthReverbNode::clearEffect() noexcept
 {
     reverb.reset();
+}
+
+void QXVPlenthReverbNode::clearEffectForRest() noexcept
+{
+    reverb.clearSignal();
+}
+
+void QXVPlenthReverbNode::advanceEffectAtRest(int numSamples) noexcept
+{
+    reverb.advanceSilent(makeParameters(), numSamples);
 }
 
 void QXVPlenthReverbNode::alignToHostPosition(double position) noexcept
