@@ -397,6 +397,49 @@ std::vector<AudioProcessorGraph::Node*> AudioProcessorGraph::buildNodeOrder() co
     return order;
 }
 
+std::unordered_set<const AudioProcessorGraph::Node*> AudioProcessorGraph::findNodesOffTheSignalPath() const
+{
+    const auto passesOnly = [](const Node* node)
+    {
+        const auto* base = node->getNodeBase();
+        return base != nullptr && base->rendersOnlyInSignalPath();
+    };
+    // Backwards from the graph's ends.
+    std::unordered_set<const Node*> reachesEnd;
+    std::vector<const Node*> pending;
+    for (const auto& node : nodes)
+        if (const auto* io = dynamic_cast<const AudioGraphIOProcessor*>(node->getProcessor()))
+            if (io->getKind() == AudioGraphIOProcessor::audioOutput || io->getKind() == AudioGraphIOProcessor::midiOutput)
+                if (reachesEnd.insert(node.get()).second)
+                    pending.push_back(node.get());
+    while (!pending.empty())
+    {
+        const auto* node = pending.back();
+        pending.pop_back();
+        for (const auto& link : node->getInputs())
+            if (reachesEnd.insert(link.otherNode).second)
+                pending.push_back(link.otherNode);
+    }
+    // Forwards from every node that is a source of its own (the synth, the graph's inputs, the modulators).
+    std::unordered_set<const Node*> fromSource;
+    for (const auto& node : nodes)
+        if (!passesOnly(node.get()) && fromSource.insert(node.get()).second)
+            pending.push_back(node.get());
+    while (!pending.empty())
+    {
+        const auto* node = pending.back();
+        pending.pop_back();
+        for (const auto& link : node->getOutputs())
+            if (fromSource.insert(link.otherNode).second)
+                pending.push_back(link.otherNode);
+    }
+    std::unordered_set<const Node*> offPath;
+    for (const auto& node : nodes)
+        if (passesOnly(node.get()) && (reachesEnd.count(node.get()) == 0 || fromSource.count(node.get()) == 0))
+            offPath.insert(node.get());
+    return offPath;
+}
+
 void AudioProcessorGraph::handleAsyncUpdate()
 {
     const juce::ScopedLock edit(editLock);
@@ -426,6 +469,15 @@ void AudioProcessorGraph::handleAsyncUpdate()
                                               !base->bypassTailPending.load(std::memory_order_acquire);
                                    }),
                     order.end());
+        // Neither has a node that only passes audio on and lies on no path
+        // from a source to a graph end (an effect the wiring routes around):
+        // it makes no sound. It is reset for the day it is wired in again.
+        const auto offPath = findNodesOffTheSignalPath();
+        order.erase(std::remove_if(order.begin(), order.end(),
+                                   [&offPath](const Node* node) { return offPath.count(node) != 0; }),
+                    order.end());
+        for (const auto* node : offPath)
+            node->getNodeBase()->resetPending = true;
         GraphRenderSequenceBuilder builder(order, *sequence);
         latency = builder.getTotalLatency();
     }

@@ -81,6 +81,7 @@ public:
     // (advanceEffectAtRest), so that it wakes as if it had never rested.
     void advanceAtRest(int numSamples) noexcept override;
     bool movesWhileResting() const noexcept override { return true; }
+    bool rendersOnlyInSignalPath() const noexcept override { return true; }
 
     // Test hook: the effect never rests (it renders every block).
     bool neverRestsForTesting = false;
