@@ -3,8 +3,9 @@
 // promises once a host sets it: oscillators A and B at seven unison voices,
 // both through filter 1 (a 12 dB low-pass at 2.5 kHz with resonance), the
 // chorus in effect slot A and the reverb in slot B, each switched on. The
-// audio shows it: a held note's spectrum falls steeply above the cutoff, and
-// a reverb tail still sounds half a second after the release has ended.
+// audio shows it: with the filter the band around 9 kHz lies far below where
+// it lies with the filter off while the band below the cutoff stays, and a
+// reverb tail still sounds half a second after the release has ended.
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
@@ -45,6 +46,17 @@ float plainValue(TessalyAudioProcessor& processor, int module, const juce::Strin
 }
 
 // The level in dB of a plain DFT bin of a Hann-windowed stretch, at `hz`.
+double levelAt(const std::vector<float>& x, size_t begin, size_t length, double hz);
+
+// The power in dB of a band, as the sum of 64 such bins spread across it.
+double bandLevel(const std::vector<float>& x, size_t begin, size_t length, double low, double high)
+{
+    double sum = 0.0;
+    for (int k = 0; k < 64; ++k)
+        sum += std::pow(10.0, levelAt(x, begin, length, low + (high - low) * (k + 0.5) / 64.0) / 10.0);
+    return 10.0 * std::log10(sum + 1.0e-30);
+}
+
 double levelAt(const std::vector<float>& x, size_t begin, size_t length, double hz)
 {
     std::complex<double> sum;
@@ -94,30 +106,45 @@ TEST(BigPatchState, TheSavedStateHoldsTheRichPatchItIsNamedFor)
     }
 
     // A held A3 (220 Hz) for a second, released, and two seconds more.
-    std::vector<float> left;
-    const auto run = [&](int blocks, const std::vector<juce::MidiMessage>& events)
+    const auto render = [](HostSimulator& simulator)
     {
-        for (int b = 0; b < blocks; ++b)
+        std::vector<float> out;
+        const auto run = [&](int blocks, const juce::MidiMessage& event)
         {
-            host.midi().clear();
-            if (b == 0)
-                for (const auto& e : events)
-                    host.midi().addEvent(e, 0);
-            host.runBlock(blockSize);
-            const auto& out = host.lastBlock();
-            const float* data = out.getReadPointer(out.getNumChannels() - 2);
-            left.insert(left.end(), data, data + out.getNumSamples());
-        }
+            for (int b = 0; b < blocks; ++b)
+            {
+                simulator.midi().clear();
+                if (b == 0)
+                    simulator.midi().addEvent(event, 0);
+                simulator.runBlock(blockSize);
+                const auto& block = simulator.lastBlock();
+                const float* data = block.getReadPointer(block.getNumChannels() - 2);
+                out.insert(out.end(), data, data + block.getNumSamples());
+            }
+        };
+        run(94, juce::MidiMessage::noteOn(1, 57, 0.8f));
+        run(188, juce::MidiMessage::noteOff(1, 57));
+        return out;
     };
-    run(94, {juce::MidiMessage::noteOn(1, 57, 0.8f)});
-    const size_t released = left.size();
-    run(188, {juce::MidiMessage::noteOff(1, 57)});
+    const auto left = render(host);
+    const size_t released = 94 * blockSize;
 
-    // The low-pass: the 4th harmonic (880 Hz) stands far above the 40th (8.8 kHz).
+    // The low-pass: against the same state with filter 1 off, the band around
+    // 9 kHz falls by far more than the band below the cutoff.
+    TessalyAudioProcessor unfilteredProcessor;
+    HostSimulator unfilteredHost(unfilteredProcessor, rate, blockSize);
+    runMessageLoopFor(20);
+    unfilteredProcessor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    unfilteredHost.prepare();
+    unfilteredProcessor.getGraph()->getNode(52)->nodeState.setProperty("Filter1Active", false, nullptr);
+    runMessageLoopFor(100);
+    const auto unfiltered = render(unfilteredHost);
     const size_t begin = released - 16384;
-    const double low = levelAt(left, begin, 16384, 880.0);
-    const double high = levelAt(left, begin, 16384, 8800.0);
-    EXPECT_GT(low - high, 40.0) << "880 Hz " << low << " dB, 8.8 kHz " << high << " dB";
+    const double lowDrop = bandLevel(unfiltered, begin, 16384, 500.0, 1000.0) - bandLevel(left, begin, 16384, 500.0, 1000.0);
+    const double highDrop =
+        bandLevel(unfiltered, begin, 16384, 8000.0, 10000.0) - bandLevel(left, begin, 16384, 8000.0, 10000.0);
+    EXPECT_LT(std::abs(lowDrop), 6.0) << "500 Hz to 1 kHz";
+    EXPECT_GT(highDrop, 15.0) << "8 to 10 kHz";
     // The release is 15 ms: what sounds 0.5 s later is the reverb's tail.
     const size_t tail = released + static_cast<size_t>(0.5 * rate);
     const float held = measure::peak(left, released - 4800, released);
