@@ -208,16 +208,10 @@ void QXVPlenthReverb::advanceSilent(const Parameters& p, int n) noexcept
 
 void QXVPlenthReverb::reset() noexcept
 {
-    highShelf.reset();
+    clearSignal();
+    // The lines rewound and the diffuser's modulation back at its start as well.
     chorus.reset();
     diffuser.reset();
-    if (plate != nullptr)
-        plateReverbClear(plate);
-    predelay.line.clear();
-    predelay.lastLeft = 0.0f;
-    predelay.lastRight = 0.0f;
-    highpass.reset();
-    lowpass.reset();
 }
 
 void QXVPlenthReverb::setParameters(const Parameters& p, int blockLength) noexcept

@@ -404,35 +404,33 @@ std::unordered_set<const AudioProcessorGraph::Node*> AudioProcessorGraph::findNo
         const auto* base = node->getNodeBase();
         return base != nullptr && base->rendersOnlyInSignalPath();
     };
-    // Backwards from the graph's ends.
-    std::unordered_set<const Node*> reachesEnd;
-    std::vector<const Node*> pending;
-    for (const auto& node : nodes)
-        if (const auto* io = dynamic_cast<const AudioGraphIOProcessor*>(node->getProcessor()))
-            if (io->getKind() == AudioGraphIOProcessor::audioOutput || io->getKind() == AudioGraphIOProcessor::midiOutput)
-                if (reachesEnd.insert(node.get()).second)
-                    pending.push_back(node.get());
-    while (!pending.empty())
+    // Everything a set of nodes reaches, backwards (through inputs) or forwards (through outputs).
+    const auto spread = [](std::unordered_set<const Node*>& reached, bool forwards)
     {
-        const auto* node = pending.back();
-        pending.pop_back();
-        for (const auto& link : node->getInputs())
-            if (reachesEnd.insert(link.otherNode).second)
-                pending.push_back(link.otherNode);
-    }
-    // Forwards from every node that is a source of its own (the synth, the graph's inputs, the modulators).
-    std::unordered_set<const Node*> fromSource;
+        std::vector<const Node*> pending(reached.begin(), reached.end());
+        while (!pending.empty())
+        {
+            const auto* node = pending.back();
+            pending.pop_back();
+            for (const auto& link : forwards ? node->getOutputs() : node->getInputs())
+                if (reached.insert(link.otherNode).second)
+                    pending.push_back(link.otherNode);
+        }
+    };
+    // Backwards from the graph's ends; forwards from every node that is a
+    // source of its own (the synth, the graph's inputs, the modulators).
+    std::unordered_set<const Node*> reachesEnd, fromSource;
     for (const auto& node : nodes)
-        if (!passesOnly(node.get()) && fromSource.insert(node.get()).second)
-            pending.push_back(node.get());
-    while (!pending.empty())
     {
-        const auto* node = pending.back();
-        pending.pop_back();
-        for (const auto& link : node->getOutputs())
-            if (fromSource.insert(link.otherNode).second)
-                pending.push_back(link.otherNode);
+        const auto* io = dynamic_cast<const AudioGraphIOProcessor*>(node->getProcessor());
+        if (io != nullptr &&
+            (io->getKind() == AudioGraphIOProcessor::audioOutput || io->getKind() == AudioGraphIOProcessor::midiOutput))
+            reachesEnd.insert(node.get());
+        if (!passesOnly(node.get()))
+            fromSource.insert(node.get());
     }
+    spread(reachesEnd, false);
+    spread(fromSource, true);
     std::unordered_set<const Node*> offPath;
     for (const auto& node : nodes)
         if (passesOnly(node.get()) && (reachesEnd.count(node.get()) == 0 || fromSource.count(node.get()) == 0))
