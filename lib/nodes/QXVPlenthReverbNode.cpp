@@ -180,9 +180,13 @@ void QXVPlenthReverbNode::alignToHostPosition(double position) noexcept
 
 int QXVPlenthReverbNode::getTailSamples() const noexcept
 {
-    // The predelay's pass, then the diffuser and the plate (a few seconds at most above the floor).
+    // The effect rests once its output has stayed below the floor for this
+    // long: the longest a sound can travel inside it without reaching the
+    // output, the predelay's pass, the four diffuser stages (each at most its
+    // size) and a margin for the plate's loops.
     const double rate = static_cast<double>(reverb.sampleRate);
-    const double samples = (static_cast<double>(predelaySeconds) + 5.0) * rate;
+    const double diffuserSamples = 4.0 * static_cast<double>(std::max(0.0f, reverb.diffuser.parameters[0].getTargetValue()));
+    const double samples = (static_cast<double>(predelaySeconds) + 0.5) * rate + diffuserSamples;
     return static_cast<int>(std::min(samples, static_cast<double>(1 << 30)));
 }
 
