@@ -2760,7 +2760,7 @@ int usage()
         stderr,
         "usage: tessaly_host check <path/to/Tessaly.vst3 | path/to/Tessaly.so> [options]\n"
         "       tessaly_host check-vst2 <path/to/Tessaly.so> [options]\n"
-        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]\n"
+        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..] [--state=FILE]\n"
         "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
         "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
         "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
