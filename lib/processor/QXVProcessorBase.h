@@ -11,6 +11,7 @@
 #include <vector>
 
 class QXVFunctionalFadeOut;
+class QXVStateSnapshot;
 #include "dsp/QXVInMemorySample.h"
 
 // Block timing for the profiling display. The audio thread only accumulates;
@@ -138,8 +139,13 @@ public:
     static constexpr int fadeOutWaitMs = 200;
     // Longest wait for the message manager's lock before a state call from a
     // host thread takes its other road (a host whose message thread waits for
-    // that very thread would otherwise hang).
-    static constexpr int defaultStateLockTimeoutMs = 5000;
+    // that very thread would otherwise hang): a save answers from the state
+    // snapshot, a restore is applied there later.
+    static constexpr int defaultStateLockTimeoutMs = 250;
+    // The snapshot is written at most this often while the trees change.
+    static constexpr int snapshotIntervalMs = 100;
+    // The snapshot a host thread's save gets while the message thread does not answer.
+    const QXVStateSnapshot& getStateSnapshot() const noexcept { return *snapshot; }
     static int getStateLockTimeoutMs() noexcept { return stateLockTimeoutMs.load(); }
     static void setStateLockTimeoutMsForTesting(int ms) noexcept { stateLockTimeoutMs = ms; }
     // Whether the host called processBlock within the last few blocks' time.
@@ -200,8 +206,15 @@ private:
     int computeLatency() const;
     void resizeBypassLine(int latency, bool allowAllocation);
     void applyGlobalPropertyChanges();
+    // The state's XML from the live trees (message thread or under its lock).
+    std::unique_ptr<juce::XmlElement> writeStateXml();
     void writeStateBlob(juce::MemoryBlock& destData);
-    void restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes);
+    // False when the blob was refused.
+    bool restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes);
+    // Puts the snapshot's watch on the trees of the state and writes it once.
+    void startStateSnapshot();
+    // Message thread: a changed preset record makes the snapshot old.
+    void checkPresetRecordForSnapshot();
     // A host's state applied now (the message thread's lock is held), or kept
     // for the message thread when the lock cannot be had.
     void applyHostState(const void* data, size_t size);
@@ -262,8 +275,12 @@ private:
     std::mutex hostStateMutex;
     std::unique_ptr<DeferredHostState> deferredHostState;
     juce::uint64 hostStateGeneration = 0;
-    // The last state written or restored, for a save that cannot reach the message thread.
-    juce::MemoryBlock lastHostStateBlob;
+    // The state as last written or restored, for a save that cannot reach the message thread.
+    std::unique_ptr<QXVStateSnapshot> snapshot;
+    struct SnapshotGraphWatch;
+    std::unique_ptr<SnapshotGraphWatch> snapshotGraphWatch;
+    bool snapshotStarted = false;
+    juce::String snapshotPresetRecord;
     std::atomic<bool> bypassResetPending{false};
     // The message-thread duties every 20 ms while anything happens, at the
     // service ticker's idle poll otherwise (QXVServiceTicker).
