@@ -7,6 +7,7 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVJson.h"
 #include "core/QXVMessageThread.h"
+#include "core/QXVOutsideStateChanges.h"
 #include "core/QXVProcessExit.h"
 #include "core/QXVSafeXml.h"
 #include "dsp/QXVFunctionalFadeOut.h"
@@ -23,6 +24,7 @@
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/QXVUpdateCheck.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "processor/QXVOversamplingLatency.h"
 #include "processor/QXVStateSnapshot.h"
@@ -1132,7 +1134,68 @@ void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
     copyXmlToBinary(*xml, destData);
     // What was just written is the newest snapshot.
     if (snapshotStarted)
+    {
+        const bool bundles = bundlesContent(*xml);
         snapshot->take(std::move(xml), false);
+        if (bundles)
+            rememberedState.valid = false;
+        else
+            rememberState(destData.getData(), destData.getSize());
+    }
+}
+
+bool QXVProcessorBase::bundlesContent(const juce::XmlElement& state)
+{
+    for (auto* child : state.getChildIterator())
+        if (child->getTagName() == "BinaryContent" && child->getNumChildElements() > 0)
+            return true;
+    return false;
+}
+
+void QXVProcessorBase::rememberState(const void* data, size_t size)
+{
+    checkPresetRecordForSnapshot();
+    auto& remembered = rememberedState;
+    remembered.blob.replaceAll(data, size);
+    const auto& parameters = getParameters();
+    remembered.values.resize(static_cast<size_t>(parameters.size()));
+    remembered.plainValues.resize(static_cast<size_t>(parameters.size()));
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        remembered.values[static_cast<size_t>(i)] = parameters[i]->getValue();
+        const auto* own = dynamic_cast<const QXVParameter*>(parameters[i]);
+        remembered.plainValues[static_cast<size_t>(i)] = own != nullptr ? own->getPlainValue() : 0.0f;
+    }
+    remembered.treeChanges = snapshot->getChangeCount();
+    remembered.outsideChanges = QXVOutsideStateChanges::count();
+    remembered.valid = true;
+}
+
+bool QXVProcessorBase::restoreUnchangedState(const void* data, size_t size)
+{
+    auto& remembered = rememberedState;
+    if (!snapshotStarted || !remembered.valid || size != remembered.blob.getSize() ||
+        std::memcmp(data, remembered.blob.getData(), size) != 0)
+        return false;
+    checkPresetRecordForSnapshot();
+    const auto& parameters = getParameters();
+    if (remembered.treeChanges != snapshot->getChangeCount() ||
+        remembered.outsideChanges != QXVOutsideStateChanges::count() ||
+        static_cast<size_t>(parameters.size()) != remembered.values.size())
+        return false;
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const float value = remembered.values[static_cast<size_t>(i)];
+        if (parameters[i]->getValue() == value)
+            continue;
+        parameters[i]->setValue(value);
+        if (auto* own = dynamic_cast<QXVParameter*>(parameters[i]))
+            own->keepStoredPlainValue(remembered.plainValues[static_cast<size_t>(i)]);
+    }
+    // A parameter's own listeners may have touched the trees: then that is the state to remember.
+    if (remembered.treeChanges != snapshot->getChangeCount())
+        rememberState(data, size);
+    return true;
 }
 
 void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
@@ -1153,7 +1216,13 @@ void QXVProcessorBase::applyHostState(const void* data, size_t size)
 {
     // A state still waiting for the message thread is older than this one.
     forgetDeferredHostState();
-    restoreStateBlob(data, size, false);
+    if (!restoreUnchangedState(data, size))
+    {
+        rememberedState.valid = false;
+        // A state that carries content installs it again at every restore (it may have gone meanwhile).
+        if (restoreStateBlob(data, size, false) && !lastRestoreBundledContent)
+            rememberState(data, size);
+    }
     // The values were set without a notice per parameter: one notice tells a
     // host that reads lazily that every value may have changed.
     updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged(true));
@@ -1257,6 +1326,7 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
     getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack, keepSoundingNotes);
     // Until the message thread writes it again, the state restored is the
     // snapshot (a save from a thread that cannot reach it gets no older state).
+    lastRestoreBundledContent = bundlesContent(*xml);
     if (snapshotStarted)
     {
         checkPresetRecordForSnapshot();

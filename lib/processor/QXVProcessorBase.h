@@ -211,6 +211,13 @@ private:
     void writeStateBlob(juce::MemoryBlock& destData);
     // False when the blob was refused.
     bool restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes);
+    // The state last written or fully restored, and what a restore of the very
+    // same bytes then only has to set again: the values the host moved since.
+    void rememberState(const void* data, size_t size);
+    // True when the state is that one and nothing but parameter values changed
+    // since (the graph, the trees and the settings outside them): the values
+    // are set and nothing is rebuilt, reset or faded.
+    bool restoreUnchangedState(const void* data, size_t size);
     // Puts the snapshot's watch on the trees of the state and writes it once.
     void startStateSnapshot();
     // Message thread: a changed preset record makes the snapshot old.
@@ -280,6 +287,17 @@ private:
     struct SnapshotGraphWatch;
     std::unique_ptr<SnapshotGraphWatch> snapshotGraphWatch;
     bool snapshotStarted = false;
+    struct RememberedState
+    {
+        juce::MemoryBlock blob;
+        std::vector<float> values, plainValues;
+        std::uint64_t treeChanges = 0, outsideChanges = 0;
+        bool valid = false;
+    };
+    RememberedState rememberedState;
+    bool lastRestoreBundledContent = false;
+    // Whether a state carries user content of its own (installed at every restore).
+    static bool bundlesContent(const juce::XmlElement& state);
     juce::String snapshotPresetRecord;
     std::atomic<bool> bypassResetPending{false};
     // The message-thread duties every 20 ms while anything happens, at the

@@ -18,16 +18,16 @@ void QXVStateSnapshot::watch(const juce::ValueTree& tree)
     if (!tree.isValid())
         return;
     for (const auto& known : watched)
-        if (known == tree)
+        if (*known == tree)
             return;
-    watched.push_back(tree);
-    watched.back().addListener(this);
+    watched.push_back(std::make_unique<juce::ValueTree>(tree));
+    watched.back()->addListener(this);
 }
 
 void QXVStateSnapshot::unwatchAll()
 {
     for (auto& tree : watched)
-        tree.removeListener(this);
+        tree->removeListener(this);
     watched.clear();
 }
 

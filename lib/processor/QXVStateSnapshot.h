@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,13 @@ public:
     void watch(const juce::ValueTree& tree);
     void unwatchAll();
     // Any thread, wait-free.
-    void markChanged() noexcept { changed.store(true, std::memory_order_release); }
+    void markChanged() noexcept
+    {
+        changes.fetch_add(1, std::memory_order_acq_rel);
+        changed.store(true, std::memory_order_release);
+    }
+    // Changes seen so far, those the snapshot's own writing made included.
+    std::uint64_t getChangeCount() const noexcept { return changes.load(std::memory_order_acquire); }
     bool isChanged() const noexcept { return changed.load(std::memory_order_acquire); }
 
     // Message thread: writes the snapshot now.
@@ -58,15 +65,19 @@ private:
     void valueTreeRedirected(juce::ValueTree&) override { noteTreeChange(); }
     void noteTreeChange() noexcept
     {
-        if (!writing)
+        if (writing)
+            changes.fetch_add(1, std::memory_order_acq_rel);
+        else
             markChanged();
     }
 
     Writer writer;
     ParameterReader parameters;
     const juce::String appStateTag, parametersTag;
-    std::vector<juce::ValueTree> watched;
+    // Each on the heap: a tree's listeners belong to that very ValueTree object.
+    std::vector<std::unique_ptr<juce::ValueTree>> watched;
     std::atomic<bool> changed{true};
+    std::atomic<std::uint64_t> changes{0};
     // Set while the message thread writes (the nodes put their outside settings into their trees).
     bool writing = false;
     double lastWriteMs = -1.0e9;
