@@ -7,6 +7,7 @@
 
 #include "HostThreadChecks.h"
 
+#include "EditorWalk.h"
 #include "HostReport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -309,39 +310,14 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    // The plug-in's editor in a window of the host's, made and deleted on the host's message thread.
-    struct EditorWindow
-    {
-        explicit EditorWindow(juce::AudioPluginInstance& plugin)
-        {
-            editor.reset(plugin.createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            window = std::make_unique<juce::DocumentWindow>("Tessaly", juce::Colours::black,
-                                                            juce::DocumentWindow::closeButton);
-            window->setUsingNativeTitleBar(true);
-            window->setContentNonOwned(editor.get(), true);
-            window->setVisible(true);
-        }
-        ~EditorWindow()
-        {
-            if (window != nullptr)
-                window->clearContentComponent();
-            window.reset();
-            editor.reset();
-        }
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        std::unique_ptr<juce::DocumentWindow> window;
-    };
-
     std::unique_ptr<EditorWindow> openEditor(juce::AudioPluginInstance& plugin, const juce::String& stage)
     {
         std::unique_ptr<EditorWindow> window;
         onMessageThread([&] { window = std::make_unique<EditorWindow>(plugin); });
         // The host's message loop runs while the view attaches and paints.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        report.expect(window->editor != nullptr, stage + ".editor",
-                      window->editor != nullptr ? "the plug-in's editor is open" : "createEditor returned null");
+        report.expect(window->isOpen(), stage + ".editor",
+                      window->isOpen() ? "the plug-in's editor is open" : "createEditor returned null");
         return window;
     }
 
