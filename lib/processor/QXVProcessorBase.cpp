@@ -405,6 +405,13 @@ void QXVProcessorBase::startStateSnapshot()
 
 void QXVProcessorBase::checkPresetRecordForSnapshot()
 {
+    // Settings outside the trees (drawn curves, EQ points, chord settings)
+    // reach the trees only when a state is written.
+    if (const auto outside = QXVOutsideStateChanges::count(); outside != snapshotOutsideChanges)
+    {
+        snapshotOutsideChanges = outside;
+        snapshot->markChanged();
+    }
     auto* presets = getPresetManager();
     if (presets == nullptr)
         return;

@@ -220,7 +220,8 @@ private:
     bool restoreUnchangedState(const void* data, size_t size);
     // Puts the snapshot's watch on the trees of the state and writes it once.
     void startStateSnapshot();
-    // Message thread: a changed preset record makes the snapshot old.
+    // Message thread: a changed preset record, or a change of a setting
+    // outside the trees, makes the snapshot old.
     void checkPresetRecordForSnapshot();
     // A host's state applied now (the message thread's lock is held), or kept
     // for the message thread when the lock cannot be had.
@@ -299,6 +300,7 @@ private:
     // Whether a state carries user content of its own (installed at every restore).
     static bool bundlesContent(const juce::XmlElement& state);
     juce::String snapshotPresetRecord;
+    std::uint64_t snapshotOutsideChanges = 0;
     std::atomic<bool> bypassResetPending{false};
     // The message-thread duties every 20 ms while anything happens, at the
     // service ticker's idle poll otherwise (QXVServiceTicker).

@@ -5,6 +5,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "processor/QXVStateSnapshot.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "support/AudioMeasure.h"
@@ -305,6 +306,18 @@ TEST_F(HostThreadState, ASaveWhileTheMessageThreadWaitsGetsTheLatestState)
         restore(reader, later);
         EXPECT_NEAR(parameterNamed(reader, "Osc A Octave")->getValue(), 6.0f / 8.0f, 1.0e-6f);
     }
+
+    // A drawn curve's points live outside the trees until a state is written.
+    QXVSynthClickableEnvelopeNode* curveNode = nullptr;
+    for (auto* node : processor.getGraph()->getAllNodes())
+        if (curveNode == nullptr)
+            curveNode = dynamic_cast<QXVSynthClickableEnvelopeNode*>(node);
+    ASSERT_NE(curveNode, nullptr);
+    auto points = curveNode->getCurve().getPoints();
+    points.getReference(1).endY = 0.3125f;
+    curveNode->getCurve().setPoints(points);
+    runMessageLoopFor(QXVProcessorBase::snapshotIntervalMs + 250);
+    EXPECT_TRUE(contains(savedWhileWaiting(), "END_POINT_Y_1=\"0.3125\""));
 
     // Nothing changes: the snapshot is not written again.
     const int writes = processor.getStateSnapshot().getNumWrites();
