@@ -180,6 +180,9 @@ public:
         hasWritten = true;
 
         const auto file = settingsFileInForce();
+        // While the known cause lasts (a folder in the way, no write access) nothing is tried.
+        if (writeProblem.isNotEmpty() && writeProblem != "the write failed" && writeFailureReason(file) == writeProblem)
+            return;
         if (writeTo(file))
         {
             if (writeProblem.isNotEmpty())

@@ -52,6 +52,9 @@ juce::String utcStamp()
     return text;
 }
 
+// A connection's own wait for the lock while another program keeps it.
+constexpr int lockedOutBusyMs = 0;
+
 // The database file's journals in the order they move: a crash between two
 // moves must never leave a WAL beside a database it does not belong to.
 const char* const movedSuffixes[] = {"-wal", "-shm", ""};
@@ -411,11 +414,11 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
                 turns.turns->hold();
             // The first retry comes after the turnstile is held, so a connection
             // writing without pause lets this one through within its budget.
-            if (transient && (retries == 0 || retryRule.nowMs() - firstRunMs < phaseBudgetMs) &&
-                retryRule.retryAfter(error, retries, firstRunMs))
+            const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
+            if (transient && (!shortBudget || retries == 0) && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
             // Another connection's lock outlasted a short budget: the caller waits in the background.
-            if (transient && phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs)
+            if (transient && shortBudget)
             {
                 lockedOut = true;
                 return false;
@@ -461,6 +464,36 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
              });
     if (!pragmas && lockedOut)
         return false;
+
+    // Within a short budget the connection's own wait is shorter too, so that
+    // the one retry after taking the turnstile still fits; while another
+    // program keeps the lock, each operation waits only briefly for it.
+    struct BusyWait
+    {
+        QXVDatabaseStorage* storage = nullptr;
+        const bool* lockedOut = nullptr;
+        ~BusyWait()
+        {
+            if (storage != nullptr)
+                try
+                {
+                    storage->setBusyTimeout(*lockedOut ? lockedOutBusyMs : 100);
+                }
+                catch (const std::system_error&)
+                {
+                }
+        }
+    } busyWait;
+    if (pragmas && phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs)
+        try
+        {
+            storage->setBusyTimeout(static_cast<int>(phaseBudgetMs / 4));
+            busyWait.storage = storage.get();
+            busyWait.lockedOut = &lockedOut;
+        }
+        catch (const std::system_error&)
+        {
+        }
 
     // A foreign or older database is kept as it is before anything converts it.
     const bool keptFirst = journalMode == QXVJournalMode::Memory ||
