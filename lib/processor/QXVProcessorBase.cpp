@@ -1075,7 +1075,16 @@ void QXVProcessorBase::startBackgroundJobs()
 
     if (auto* pools = getThreadPoolManager())
     {
-        pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+        // A database that another program holds is filled once it is free.
+        auto* database = getDatabaseManager();
+        if (database == nullptr ||
+            !database->whenOpened(
+                [this]
+                {
+                    if (auto* threads = getThreadPoolManager())
+                        threads->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+                }))
+            pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
         pools->addJob(std::make_shared<QXVSyncCloudFavoritesJob>(this), {}, {});
         if (isUpdateCheckedProduct("Tessaly"))
             pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});
