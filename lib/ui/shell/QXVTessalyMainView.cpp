@@ -1,5 +1,6 @@
 #include "QXVTessalyMainView.h"
 
+#include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
@@ -7,7 +8,7 @@
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/play/QXVModMatrixDestinationGroups.h"
+#include "ui/modulation/QXVModMatrixDestinationGroups.h"
 #include "ui/shell/QXVEditorBase.h"
 
 #include <QXVBinaryData.h>
@@ -15,7 +16,7 @@
 namespace
 {
 constexpr int firstModulationSource = 0;
-constexpr int numModulationSources = 47;
+using QXVChannelNames::numModulationSources;
 constexpr int numMacros = 4;
 constexpr int ampEnvelopeSource = 4;
 
