@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the packages, builds Release without tests and installs the plug-ins:
-# the VST3 bundle into ~/.vst3 and the VST2-compatible shared object into ~/.vst.
+# the VST3 bundle into ~/.vst3 and the VST2-compatible shared object into ~/.vst,
+# and the factory library (presets, wavetables and samples the build generates)
+# into the factory folder of the support folder (scripts/install-factory-library.sh).
 # The build folder is build-release/ (TESSALY_INSTALL_BUILD_DIR overrides it), apart
 # from the test build's build/. TESSALY_JOBS sets the parallel jobs.
 set -eu
@@ -10,7 +12,7 @@ JOBS="${TESSALY_JOBS:-$(nproc)}"
 echo "scripts/build-and-install.sh: build folder $BUILD"
 "$ROOT/scripts/install-deps.sh"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF -DTESSALY_BUILD_BENCHMARKS=OFF
-cmake --build "$BUILD" -j "$JOBS" --target Tessaly_VST3 Tessaly_VST
+cmake --build "$BUILD" -j "$JOBS" --target Tessaly_VST3 Tessaly_VST tessaly_factory_content
 ARTEFACTS="$BUILD/apps/flagship/tessaly/Tessaly_artefacts/Release"
 
 # Each plug-in is copied in under a temporary name first and renamed into place,
@@ -35,3 +37,6 @@ rm -rf "$DEST/Tessaly-Licences"
 mkdir -p "$DEST/Tessaly-Licences"
 cp "$ARTEFACTS/VST3/Tessaly.vst3/Contents/Resources/Licences/"* "$DEST/Tessaly-Licences/"
 echo "Installed the font licences into $DEST/Tessaly-Licences"
+
+# The factory library: new and changed files only; the plug-in indexes it on its next start.
+"$ROOT/scripts/install-factory-library.sh" "$BUILD/factory_library/Factory"

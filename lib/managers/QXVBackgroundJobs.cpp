@@ -1,6 +1,8 @@
 #include "QXVBackgroundJobs.h"
 
+#include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserFavoriteRequest.h"
+#include "managers/QXVFactoryLibrary.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVRequestManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
@@ -14,6 +16,17 @@ juce::ThreadPoolJob::JobStatus QXVRescanPresetFoldersJob::runJob()
     if (processorInterface != nullptr)
         if (auto* presets = processorInterface->getPresetManager())
             presets->getPresetFolderActions().rescanUserPresetFolders(false);
+    return jobHasFinished;
+}
+
+juce::ThreadPoolJob::JobStatus QXVIndexFactoryLibraryJob::runJob()
+{
+    if (processorInterface == nullptr)
+        return jobHasFinished;
+    const auto result = QXVFactoryLibrary::indexFactoryLibrary(processorInterface);
+    if (result.stored > 0)
+        if (auto* content = processorInterface->getBackendContentManager())
+            content->resetAllQueries();
     return jobHasFinished;
 }
 

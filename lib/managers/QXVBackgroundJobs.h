@@ -16,6 +16,19 @@ public:
     JobStatus runJob() override;
 };
 
+// Indexes the factory library installed in the factory folder (its record
+// file; see QXVFactoryLibrary) and, when any record was written, resets the
+// browser searches so that the lists show it.
+class QXVIndexFactoryLibraryJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
+{
+public:
+    explicit QXVIndexFactoryLibraryJob(QXVProcessorInterface* processorInterface)
+        : QXVThreadPoolJobBase("Index Factory Library", 2), QXVProcessorAccess(processorInterface)
+    {
+    }
+    JobStatus runJob() override;
+};
+
 // Pushes the favourites that were never confirmed to the back-end: for each
 // kind (samples, sample packs, wavetables, wavetable packs, presets, preset
 // packs) the rows whose needs_sync is still set. A factory record's favourite

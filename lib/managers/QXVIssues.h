@@ -182,6 +182,14 @@ public:
 
     std::vector<ButtonDescription> getButtonDescriptions() override;
     juce::String getTitle() override { return "Factory folder not found"; }
+    // What happened, and what each answer does.
+    juce::String getDescription() override
+    {
+        return "Tessaly's factory sounds live in the folder \"Factory\", which is missing. Recreate makes a new, "
+               "empty one (reinstall to fill it); Locate lets you choose the folder.";
+    }
+    // One such notice however often the folder is found missing.
+    std::string getUniqueIdentifier() override { return getTitle().toStdString(); }
     bool shouldShowAsPopup() override { return true; }
 };
 

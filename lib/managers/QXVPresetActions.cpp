@@ -1,5 +1,8 @@
 #include "QXVPresetActions.h"
 
+#include "managers/QXVBackendContentManager.h"
+
+#include "constants/QXVContentFileNames.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
@@ -10,6 +13,7 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVAnalyticsManager.h"
+#include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBundledContentManager.h"
 #include "managers/QXVContentIssues.h"
 #include "managers/QXVGlobalProperties.h"
@@ -157,7 +161,10 @@ void QXVPresetActions::loadDatabasePresetFile(const QXVDBPreset& record, const Q
     const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
     const auto name = juce::String::fromUTF8(record.name.c_str());
     const auto packName = juce::String::fromUTF8(pack.name.c_str());
-    const auto file = getPresetContentFile(record, pack);
+    // A factory preset's file lies in the factory folder under its uuid.
+    auto* content = record.factory ? processorInterface->getBackendContentManager() : nullptr;
+    const auto file = content != nullptr ? content->getPresetAssetFile(uuid, QXVContentAssetType::content)
+                                         : getPresetContentFile(record, pack);
     const auto where = " path=" + file.getFullPathName();
     auto tree = readPresetFile(file, "Database preset file not found: " + uuid + where,
                                "Failed to parse database preset: " + uuid + where,

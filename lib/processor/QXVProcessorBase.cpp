@@ -1077,14 +1077,16 @@ void QXVProcessorBase::startBackgroundJobs()
     {
         // A database that another program holds is filled once it is free.
         auto* database = getDatabaseManager();
-        if (database == nullptr ||
-            !database->whenOpened(
-                [this]
-                {
-                    if (auto* threads = getThreadPoolManager())
-                        threads->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
-                }))
-            pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+        const auto addLibraryJobs = [this]
+        {
+            if (auto* threads = getThreadPoolManager())
+            {
+                threads->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+                threads->addJob(std::make_shared<QXVIndexFactoryLibraryJob>(this), {}, {});
+            }
+        };
+        if (database == nullptr || !database->whenOpened(addLibraryJobs))
+            addLibraryJobs();
         pools->addJob(std::make_shared<QXVSyncCloudFavoritesJob>(this), {}, {});
         if (isUpdateCheckedProduct("Tessaly"))
             pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});

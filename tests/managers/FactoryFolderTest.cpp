@@ -76,7 +76,10 @@ TEST_F(FactoryFolder, AMissingFolderRaisesOneUrgentIssue)
 
     const auto issue = folderIssue();
     EXPECT_EQ(issue->getTitle(), "Factory folder not found");
-    EXPECT_EQ(issue->getDescription(), "");
+    // The text says what happened and what each answer does.
+    for (const char* word : {"\"Factory\"", "missing", "Recreate", "Locate"})
+        EXPECT_TRUE(issue->getDescription().contains(word)) << word;
+    EXPECT_EQ(issue->getUniqueIdentifier(), "Factory folder not found");
     EXPECT_EQ(issue->getQuestion(), "What would you like to do?");
     EXPECT_TRUE(issue->shouldShowAsPopup());
     EXPECT_TRUE(issue->shouldNotify());

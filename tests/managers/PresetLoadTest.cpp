@@ -521,6 +521,8 @@ TEST_F(PresetLoad, DatabasePresetsLoadFromTheirRecordsFile)
     QXVDBPreset record;
     record.uuid = "rec-uuid";
     record.name = "Glass";
+    // A user's record: its file at its path, or by pack and name in the presets folder.
+    record.factory = false;
     QXVDBPresetPack pack;
     pack.name = "Crystals";
 
@@ -543,4 +545,33 @@ TEST_F(PresetLoad, DatabasePresetsLoadFromTheirRecordsFile)
     actions().loadDatabasePresetFile(record, pack);
     runMessageLoopFor(20);
     EXPECT_EQ(issuesTitled("Unable to locate preset file").size(), 2u);
+}
+
+TEST_F(PresetLoad, FactoryPresetsLoadFromTheFactoryFolderByUuid)
+{
+    auto tree = preset();
+    section(tree, "Node_Properties")
+        .getChildWithName("QXVTessalyNode_Main")
+        .setProperty("Marker", "factory", nullptr);
+    QXVDBPreset record;
+    record.uuid = "5f0c5f4e-2b6a-4c1e-9d3a-0a1b2c3d4e5f";
+    record.name = "Glass";
+    record.factory = true;
+    QXVDBPresetPack pack;
+    pack.name = "Crystals";
+    // A file by pack and name in the presets folder is not the factory preset's.
+    getPresetsFolder().getChildFile("Crystals").createDirectory();
+    auto decoy = tree.createCopy();
+    section(decoy, "Node_Properties").getChildWithName("QXVTessalyNode_Main").setProperty("Marker", "decoy", nullptr);
+    getPresetsFolder().getChildFile("Crystals/Glass.xml").replaceWithText(decoy.toXmlString());
+
+    const auto factoryFile = folders.productFolder().getChildFile("Factory/Presets")
+                                 .getChildFile(juce::String(record.uuid))
+                                 .getChildFile("preset.xml");
+    ASSERT_TRUE(factoryFile.getParentDirectory().createDirectory());
+    factoryFile.replaceWithText(tree.toXmlString());
+    actions().loadDatabasePresetFile(record, pack);
+    EXPECT_EQ(node(52).nodeState["Marker"].toString(), "factory");
+    EXPECT_EQ(meta().uid, juce::String(record.uuid));
+    EXPECT_EQ(meta().pack, "Crystals");
 }

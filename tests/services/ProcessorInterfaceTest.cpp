@@ -120,7 +120,7 @@ TEST(ProcessorInterfaceVersions, NoProcessorReadsAsVersionZero)
 }
 
 //==============================================================================
-TEST(ProcessorBackgroundJobs, ConstructionStartsTheThreeJobsOnTheirPools)
+TEST(ProcessorBackgroundJobs, ConstructionStartsTheFourJobsOnTheirPools)
 {
     ScopedTestFolders folders;
     TessalyAudioProcessor processor;
@@ -128,13 +128,15 @@ TEST(ProcessorBackgroundJobs, ConstructionStartsTheThreeJobsOnTheirPools)
 
     // Nothing has run the message loop yet, so the job records are all still kept.
     const auto jobs = pools->getJobInfos();
-    ASSERT_EQ(jobs.size(), 3u);
+    ASSERT_EQ(jobs.size(), 4u);
     EXPECT_EQ(jobs[0].name, "Rescan Preset Folders");
     EXPECT_EQ(jobs[0].poolType, 2);
-    EXPECT_EQ(jobs[1].name, "Sync Cloud Favorites");
+    EXPECT_EQ(jobs[1].name, "Index Factory Library");
     EXPECT_EQ(jobs[1].poolType, 2);
-    EXPECT_EQ(jobs[2].name, "Update Job");
-    EXPECT_EQ(jobs[2].poolType, 0);
+    EXPECT_EQ(jobs[2].name, "Sync Cloud Favorites");
+    EXPECT_EQ(jobs[2].poolType, 2);
+    EXPECT_EQ(jobs[3].name, "Update Job");
+    EXPECT_EQ(jobs[3].poolType, 0);
     EXPECT_TRUE(pools->hasPool(0));
     EXPECT_TRUE(pools->hasPool(2));
     EXPECT_FALSE(pools->hasPool(1));
@@ -153,5 +155,5 @@ TEST(ProcessorBackgroundJobs, HealthyDatabaseReportsNoCorruption)
 
     processor.startBackgroundJobs();
     EXPECT_EQ(events.count("v3_corrupt_database"), 0);
-    EXPECT_EQ(processor.getThreadPoolManager()->getNumJobs(), 6);
+    EXPECT_EQ(processor.getThreadPoolManager()->getNumJobs(), 8);
 }

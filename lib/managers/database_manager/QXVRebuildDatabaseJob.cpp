@@ -5,6 +5,7 @@
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserDetailRequest.h"
 #include "managers/QXVContentDownloadRequest.h"
+#include "managers/QXVFactoryLibrary.h"
 #include "managers/QXVPingTestRequest.h"
 #include "managers/QXVPresetFolderActions.h"
 #include "managers/QXVPresetManager.h"
@@ -155,6 +156,15 @@ juce::ThreadPoolJob::JobStatus QXVRebuildDatabaseJob::runJob()
     // User presets.
     if (auto* presets = processor->getPresetManager())
         presets->getPresetFolderActions().rescanUserPresetFolders(false);
+    if (shouldExit())
+    {
+        _logCancelled();
+        return jobHasFinished;
+    }
+
+    // The installed factory library's own records first: the verification
+    // then asks the back-end only for what they do not cover.
+    QXVFactoryLibrary::indexFactoryLibrary(processor);
     if (shouldExit())
     {
         _logCancelled();

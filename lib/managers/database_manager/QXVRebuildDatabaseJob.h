@@ -11,7 +11,8 @@
 // repair"): under a lock shared by every instance on the file, moves the
 // damaged file with its journals aside (never deleted), builds a new
 // database with its start-up records, indexes the user's presets again,
-// asks the back-end for the records of the factory items on disk, brings
+// stores the records of the installed factory library, asks the back-end for
+// the records of the factory items on disk that have none yet, brings
 // the records' downloaded flags in line with the files, checks the session's
 // preset, imports the user wavetables that have no record, and resets the
 // six browser searches. Log lines report how it went; it returns finished on

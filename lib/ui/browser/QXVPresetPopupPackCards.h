@@ -76,7 +76,8 @@ private:
 };
 
 // The strip of two pack cards under the preset popup's lists, with buttons
-// that page through the back-end packs one place at a time. The packs come
+// that page through the back-end packs one place at a time; without any pack
+// one card alone, centred, offers to browse the packs. The packs come
 // from the local pack search, run as a pool job; the cards fill on the
 // message thread once the newest refresh answers (an older answer is
 // dropped), and show no pack until then. Each refresh also asks for the

@@ -427,3 +427,39 @@ TEST_F(ActionableIssueViewOnScreen, TheDisplayedCardTakesTheKeyboardFocus)
     window.removeChildComponent(view.get());
     window.removeFromDesktop();
 }
+
+// The missing-factory-folder notice says what happened and what each answer
+// does, in faces that fit its card, and stays one notice however often it is raised.
+TEST_F(ActionableIssueViewTest, TheMissingFactoryFolderCardExplainsItselfAndItsAnswers)
+{
+    auto issue = std::make_shared<QXVIssues::FactoryFolderNotFound>(pi());
+    EXPECT_TRUE(issue->getDescription().contains("\"Factory\""));
+    EXPECT_TRUE(issue->getDescription().contains("missing"));
+    EXPECT_TRUE(issue->getDescription().contains("Recreate"));
+    EXPECT_TRUE(issue->getDescription().contains("Locate"));
+    queue().addIssue(issue, false, false);
+    queue().addIssue(std::make_shared<QXVIssues::FactoryFolderNotFound>(pi()), false, false);
+    EXPECT_EQ(queue().getIssues().size(), 1u);
+
+    auto view = makeView();
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    for (float scale : {1.0f, 2.0f})
+    {
+        const auto image = snapshotOf(*view, scale);
+        if (const char* folder = std::getenv("TESSALY_TEST_PNG_DIR"))
+        {
+            juce::FileOutputStream out(juce::File(folder).getChildFile("factory-folder-card@" + juce::String(scale) + ".png"));
+            out.setPosition(0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+    }
+    // The text stays inside its 48-px box and the question on its line, both whole.
+    const auto image = snapshotOf(*view);
+    auto& card = view->getDisplayedPanel();
+    const auto origin = card.getPosition();
+    const auto ink = [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); };
+    EXPECT_TRUE(paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0, ink).isEmpty());
+    EXPECT_TRUE(paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0, ink).isEmpty());
+    EXPECT_GT(card.getQuestionFontHeight(), QXVFonts::inter8().getHeight()) << "the question needs no smaller face";
+}

@@ -530,6 +530,10 @@ TEST_F(PresetPopup, PackCardsShowTheBackendPacksInOrderAndPage)
     EXPECT_FALSE(c.getPreviousPageButton().isVisible());
     EXPECT_FALSE(c.getNextPageButton().isVisible());
     EXPECT_EQ(c.getLeftCard().getActionText(), juce::String::fromUTF8("Browse Packs \xe2\x86\x92"));
+    // Without any pack, one card in the middle offers the packs, not two alike.
+    EXPECT_TRUE(c.getLeftCard().isVisible());
+    EXPECT_FALSE(c.getRightCard().isVisible());
+    EXPECT_NEAR(c.getLeftCard().getBounds().getCentreX(), c.getWidth() / 2, 1);
 
     const auto names = [&]
     {
@@ -545,6 +549,7 @@ TEST_F(PresetPopup, PackCardsShowTheBackendPacksInOrderAndPage)
     refresh();
     EXPECT_EQ(names(), "One,");
     EXPECT_FALSE(c.getNextPageButton().isVisible());
+    EXPECT_TRUE(c.getRightCard().isVisible()) << "beside a pack, the other card offers the packs";
 
     auto b = backendPack(2, "B");
     b.recently_updated = true;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class QXVProcessorInterface;
+
+// The factory library installed with the plug-in: its files lie in the
+// factory folder in the layout of downloaded factory content, and its record
+// file "factory_library.json" there holds, under "presets", "wavetables" and
+// "samples", each item's detail object in the form the back-end's detail
+// answer gives it (the item with its pack, the pack's author and its tags).
+// Indexing reads that file and stores the records of every item whose
+// record is missing or whose stored content tag or downloaded flag differs
+// (a changed or newly installed file); others are left as they are.
+namespace QXVFactoryLibrary
+{
+inline constexpr char recordFileName[] = "factory_library.json";
+// The largest record file read.
+inline constexpr juce::int64 maxRecordFileBytes = 16 * 1024 * 1024;
+
+struct IndexResult
+{
+    bool found = false;   // a record file was there and parsed
+    int stored = 0;       // records written
+    int unchanged = 0;    // records already in line with the file
+    int refused = 0;      // objects the detail road refused (each logged)
+};
+
+// Reads the record file of the processor's factory folder and stores what
+// changed (see above); one INFO line with the counts. A missing file gives
+// found false and nothing else; an unreadable or malformed one one WARN.
+// Pool threads or the message thread, never the audio thread.
+IndexResult indexFactoryLibrary(QXVProcessorInterface* processor);
+} // namespace QXVFactoryLibrary

@@ -1,0 +1,518 @@
+// The factory library the build generated, as the plug-in meets it once
+// installed: indexed on start, accepted by the database rebuild and its
+// factory verification, and every preset, wavetable and sample playing.
+
+#include "TessalyAudioProcessor.h"
+#include "constants/QXVContentFileNames.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVBackendContentManager.h"
+#include "managers/QXVIssues.h"
+#include "managers/QXVFactoryLibrary.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "managers/QXVPresetActions.h"
+#include "managers/QXVPresetManager.h"
+#include "managers/QXVThreadPoolManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "nodes/QXVTessalyNode.h"
+#include "support/AudioMeasure.h"
+#include "support/HostSimulator.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+#include "support/SpectrumMeasure.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+
+using namespace tessaly::test;
+using namespace tessaly::test::measure;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+juce::File generatedLibrary()
+{
+    return juce::File(TESSALY_FACTORY_LIBRARY_DIR);
+}
+
+nlohmann::json libraryRecords()
+{
+    return nlohmann::json::parse(
+        generatedLibrary().getChildFile(QXVFactoryLibrary::recordFileName).loadFileAsString().toStdString(), nullptr,
+        false);
+}
+
+// A copy of the generated library made of hard links (no file's bytes are
+// copied; a file the plug-in replaces is replaced in the copy only).
+bool linkTree(const juce::File& from, const juce::File& to)
+{
+    if (!to.createDirectory())
+        return false;
+    for (const auto& entry : juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto target = to.getChildFile(entry.getFile().getFileName());
+        if (entry.isDirectory())
+        {
+            if (!linkTree(entry.getFile(), target))
+                return false;
+        }
+        else if (::link(entry.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// An installed library in a private support folder and an instrument on it.
+struct InstalledLibrary
+{
+    InstalledLibrary()
+    {
+        installed = linkTree(generatedLibrary(), folders.productFolder().getChildFile("Factory"));
+        processor = std::make_unique<TessalyAudioProcessor>();
+        runMessageLoopFor(20);
+    }
+    ~InstalledLibrary()
+    {
+        host.reset();
+        processor.reset();
+    }
+
+    QXVDatabaseRecords& records() { return *processor->getDatabaseManager()->getRecords(); }
+    QXVTessalyNode& synth()
+    {
+        return *dynamic_cast<QXVTessalyNode*>(processor->getAudioGraphManager()->getNode(52));
+    }
+    void prepare()
+    {
+        host = std::make_unique<HostSimulator>(*processor, rate, block);
+        host->prepare();
+    }
+    // Blocks until the start-up indexing of the library has run.
+    bool waitForIndex()
+    {
+        return dispatchUntil([this] { return processor->getThreadPoolManager()->getNumJobs() == 0; }, 20000);
+    }
+
+    ScopedTestFolders folders;
+    bool installed = false;
+    std::unique_ptr<TessalyAudioProcessor> processor;
+    std::unique_ptr<HostSimulator> host;
+};
+
+std::vector<MidiEventAt> chord(juce::int64 at, std::initializer_list<int> notes, bool on)
+{
+    std::vector<MidiEventAt> events;
+    for (int note : notes)
+    {
+        MidiEventAt e;
+        e.position = at;
+        e.data[0] = static_cast<juce::uint8>(on ? 0x90 : 0x80);
+        e.data[1] = static_cast<juce::uint8>(note);
+        e.data[2] = static_cast<juce::uint8>(on ? 100 : 0);
+        e.numBytes = 3;
+        events.push_back(e);
+    }
+    return events;
+}
+
+// Mono mix of a capture's two channels.
+std::vector<float> mono(const HostSimulator::Capture& capture)
+{
+    std::vector<float> out(capture[0].size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.5f * (capture[0][i] + capture[1][i]);
+    return out;
+}
+
+bool allFinite(const HostSimulator::Capture& capture)
+{
+    for (const auto& channel : capture.channels)
+        for (float v : channel)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
+
+float peakOf(const HostSimulator::Capture& capture)
+{
+    float p = 0.0f;
+    for (size_t c = 0; c < 2; ++c)
+        p = std::max(p, peak(capture[c]));
+    return p;
+}
+
+// Levels in dB of the octave bands from 31.25 Hz to 16 kHz of the signal's
+// long-term spectrum (Hann-windowed frames of 4096 averaged in power).
+std::vector<double> octaveBands(const std::vector<float>& signal)
+{
+    const int frame = 4096;
+    std::vector<double> power(static_cast<size_t>(frame / 2 + 1), 0.0);
+    int frames = 0;
+    for (size_t start = 0; start + frame <= signal.size(); start += frame / 2, ++frames)
+    {
+        std::vector<double> part(signal.begin() + static_cast<long>(start),
+                                 signal.begin() + static_cast<long>(start) + frame);
+        const auto m = spectrum::magnitudes(part, false, 1);
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] += m[k] * m[k];
+    }
+    std::vector<double> bands;
+    const double binHz = rate / frame;
+    for (double low = 22.1; low < 20000.0; low *= 2.0)
+    {
+        double sum = 1e-20;
+        for (size_t k = 1; k < power.size(); ++k)
+            if (k * binHz >= low && k * binHz < 2.0 * low)
+                sum += power[k];
+        bands.push_back(10.0 * std::log10(sum / std::max(1, frames)));
+    }
+    return bands;
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b, double floorDb)
+{
+    // Bands where both sit far below the loudest band carry nothing audible.
+    double loudest = -400.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        loudest = std::max({loudest, a[i], b[i]});
+    double largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::max(a[i], b[i]) > loudest - floorDb)
+            largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
+struct PresetEntry
+{
+    std::string name, uuid;
+};
+
+std::vector<PresetEntry> factoryPresets()
+{
+    std::vector<PresetEntry> entries;
+    const auto document = libraryRecords();
+    if (document.is_object())
+        for (const auto& preset : document["presets"])
+            entries.push_back({preset["name"].get<std::string>(), preset["id"].get<std::string>()});
+    return entries;
+}
+
+bool loadPreset(InstalledLibrary& library, const std::string& uuid)
+{
+    QXVDBPreset record;
+    QXVDBPresetPack pack;
+    if (!library.records().getRecord(uuid, record) || !library.records().getRecord(record.pack_id, pack))
+        return false;
+    library.processor->getPresetManager()->getPresetActions().loadDatabasePresetFile(record, pack);
+    // The samples of a preset are read on a pool; the load is done when they are in.
+    return dispatchUntil([&library] { return library.synth().getContentHandler().getNumQueuedInstalls() == 0; },
+                         10000);
+}
+
+juce::String nameOfTest(const testing::TestParamInfo<int>& info)
+{
+    auto name = juce::String(factoryPresets()[static_cast<size_t>(info.param)].name);
+    return name.retainCharacters("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+}
+} // namespace
+
+//==============================================================================
+TEST(FactoryLibrary, TheGeneratedLibraryHasItsPacksAndItems)
+{
+    const auto document = libraryRecords();
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document["presets"].size(), 32u);
+    EXPECT_EQ(document["wavetables"].size(), 16u);
+    EXPECT_EQ(document["samples"].size(), 16u);
+    std::map<std::string, int> presetsPerPack;
+    for (const auto& preset : document["presets"])
+        ++presetsPerPack[preset["harlunePresetPack"]["name"].get<std::string>()];
+    EXPECT_EQ(presetsPerPack.size(), 4u);
+    for (const auto& [pack, count] : presetsPerPack)
+        EXPECT_EQ(count, 8) << pack;
+}
+
+TEST(FactoryLibrary, TheStartIndexesEveryItemAndTheRebuildAcceptsThemAll)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    const auto document = libraryRecords();
+
+    // Indexed on start: a record per item, its file on disk.
+    const auto checkAll = [&](const char* when)
+    {
+        for (const auto& object : document["presets"])
+        {
+            QXVDBPreset record;
+            EXPECT_TRUE(library.records().getRecord(object["id"].get<std::string>(), record)) << when;
+            EXPECT_TRUE(record.factory && record.downloaded) << when << " " << record.name;
+        }
+        for (const auto& object : document["wavetables"])
+        {
+            QXVDBWavetable record;
+            EXPECT_TRUE(library.records().getRecord(object["id"].get<std::string>(), record)) << when;
+            EXPECT_TRUE(record.factory && record.downloaded) << when << " " << record.name;
+        }
+        for (const auto& object : document["samples"])
+        {
+            QXVDBSample record;
+            EXPECT_TRUE(library.records().getRecord(object["id"].get<std::string>(), record)) << when;
+            EXPECT_TRUE(record.factory && record.downloaded) << when << " " << record.name;
+        }
+        const auto packs = library.records().getAccess()->getAll<QXVDBPresetPack>("WHERE {T}.factory = ?"_sql, {true});
+        ASSERT_TRUE(packs.has_value());
+        EXPECT_EQ(packs->size(), 4u) << when;
+    };
+    checkAll("after the start");
+
+    // A second index finds everything in line.
+    const auto again = QXVFactoryLibrary::indexFactoryLibrary(library.processor.get());
+    EXPECT_EQ(again.stored, 0);
+    EXPECT_EQ(again.refused, 0);
+    EXPECT_EQ(again.unchanged, 64);
+
+    // The factory verification flags nothing: no item on disk without a record.
+    QXVRebuildDatabaseJob verification(library.processor.get());
+    verification._verifyFactoryRecords<QXVDBPreset>();
+    verification._verifyFactoryRecords<QXVDBWavetable>();
+    verification._verifyFactoryRecords<QXVDBSample>();
+    EXPECT_TRUE(verification.getRequests().empty());
+
+    // The whole rebuild (a new database) ends with every record back.
+    auto rebuild = std::make_shared<QXVRebuildDatabaseJob>(library.processor.get());
+    auto* pools = library.processor->getThreadPoolManager();
+    pools->addJob(rebuild, {}, {});
+    ASSERT_TRUE(dispatchUntil([&] { return !pools->containsJob(rebuild); }, 30000));
+    EXPECT_TRUE(rebuild->getRequests().empty());
+    checkAll("after the rebuild");
+}
+
+//==============================================================================
+class FactoryPreset : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(FactoryPreset, PlaysAChordAndEveryMacroChangesTheSound)
+{
+    const auto entry = factoryPresets()[static_cast<size_t>(GetParam())];
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    library.prepare();
+    ASSERT_TRUE(loadPreset(library, entry.uuid)) << entry.name;
+    library.host->run(4096);
+
+    // A chord of three notes for 2 s.
+    const auto played = library.host->run(static_cast<juce::int64>(2.0 * rate), {},
+                                          chord(library.host->getPosition(), {60, 64, 67}, true));
+    ASSERT_TRUE(allFinite(played)) << entry.name;
+    const auto m = mono(played);
+    EXPECT_LT(peakOf(played), 1.0f) << entry.name;
+    EXPECT_GT(toDecibels(rms(m, 0, m.size())), -40.0) << entry.name;
+
+    // Each macro from 0 to 1 under the held chord.
+    auto& parameters = *library.processor->getParameterManager();
+    for (int macro = 1; macro <= 4; ++macro)
+    {
+        auto* parameter = parameters.getParameter("QXVMacroNode_Macro_" + juce::String(macro) + "_Macro");
+        ASSERT_NE(parameter, nullptr);
+        const float kept = parameter->getValue();
+        std::vector<double> bands[2];
+        double level[2] = {};
+        float loudest = 0.0f;
+        for (int end = 0; end < 2; ++end)
+        {
+            parameter->setValue(static_cast<float>(end));
+            library.host->run(static_cast<juce::int64>(0.3 * rate));
+            const auto take = library.host->run(static_cast<juce::int64>(0.5 * rate));
+            ASSERT_TRUE(allFinite(take)) << entry.name << " macro " << macro;
+            loudest = std::max(loudest, peakOf(take));
+            const auto signal = mono(take);
+            bands[end] = octaveBands(signal);
+            level[end] = toDecibels(rms(signal, 0, signal.size()));
+        }
+        parameter->setValue(kept);
+        EXPECT_LT(loudest, 1.0f) << entry.name << " macro " << macro;
+        const double change = std::max(std::abs(level[1] - level[0]), largestDifference(bands[0], bands[1], 60.0));
+        EXPECT_GT(change, 1.0) << entry.name << " macro " << macro << " changes the sound by only " << change << " dB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FactoryPreset, testing::Range(0, 32), [](const testing::TestParamInfo<int>& info) {
+    return nameOfTest(info).toStdString();
+});
+
+TEST(FactoryPresets, NoTwoPresetsSoundAlike)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    library.prepare();
+    const auto presets = factoryPresets();
+    ASSERT_EQ(presets.size(), 32u);
+    std::vector<std::vector<double>> spectra;
+    for (const auto& preset : presets)
+    {
+        ASSERT_TRUE(loadPreset(library, preset.uuid)) << preset.name;
+        library.host->run(4096);
+        const auto played = library.host->run(static_cast<juce::int64>(1.5 * rate), {}, chord(library.host->getPosition(), {60, 64, 67}, true));
+        spectra.push_back(octaveBands(mono(played)));
+        library.host->run(static_cast<juce::int64>(0.05 * rate), {}, chord(library.host->getPosition(), {60, 64, 67}, false));
+    }
+    for (size_t a = 0; a < presets.size(); ++a)
+        for (size_t b = a + 1; b < presets.size(); ++b)
+            EXPECT_GT(largestDifference(spectra[a], spectra[b], 40.0), 3.0)
+                << presets[a].name << " and " << presets[b].name << " sound alike";
+}
+
+//==============================================================================
+// Every wavetable in oscillator 1 alone, playing A4: finite, audible, in tune.
+TEST(FactoryContent, EveryWavetablePlaysInTune)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    library.prepare();
+    auto state = library.processor->getParameterManager()->getNodeState(52);
+    for (const char* key : {"Wavetable2Active", "GranularActive", "SamplerActive", "SmartSubActive"})
+        state.setProperty(key, 0, nullptr);
+    state.setProperty("Wavetable1Active", 1, nullptr);
+    const auto document = libraryRecords();
+    ASSERT_EQ(document["wavetables"].size(), 16u);
+    for (const auto& object : document["wavetables"])
+    {
+        const auto name = object["name"].get<std::string>();
+        QXVDBWavetable record;
+        ASSERT_TRUE(library.records().getRecord(object["id"].get<std::string>(), record)) << name;
+        ASSERT_TRUE(library.synth().getContentHandler().setDBWavetable(record, 1, true)) << name;
+        for (float position : {0.0f, 0.5f, 1.0f})
+        {
+            library.processor->getParameterManager()->getParameter("QXVTessalyNode_Main_Wavetable1Pos")->setValue(position);
+            library.host->run(2048);
+            const auto played = library.host->run(static_cast<juce::int64>(0.8 * rate), {}, chord(library.host->getPosition(), {69}, true));
+            library.host->run(static_cast<juce::int64>(0.1 * rate), {}, chord(library.host->getPosition(), {69}, false));
+            ASSERT_TRUE(allFinite(played)) << name;
+            const auto m = mono(played);
+            EXPECT_GT(toDecibels(rms(m, 0, m.size())), -40.0) << name << " at " << position;
+            // The fundamental's place from the last half second.
+            std::vector<double> tail(m.end() - static_cast<long>(0.5 * rate), m.end());
+            const int padding = 8;
+            const auto spectrum = spectrum::magnitudes(tail, true, padding);
+            const double binHz = rate / (static_cast<double>(tail.size()) * padding);
+            const double found = spectrum::peakBetween(spectrum, binHz, 400.0, 480.0);
+            EXPECT_NEAR(spectrum::cents(found, 440.0), 0.0, 1.0) << name << " at " << position;
+        }
+    }
+}
+
+// Every sample in the sampler, then in the granular oscillator, playing its root note.
+TEST(FactoryContent, EverySamplePlaysInBothSampleSources)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    library.prepare();
+    auto state = library.processor->getParameterManager()->getNodeState(52);
+    const auto document = libraryRecords();
+    ASSERT_EQ(document["samples"].size(), 16u);
+    for (const auto& object : document["samples"])
+    {
+        const auto name = object["name"].get<std::string>();
+        QXVDBSample record;
+        ASSERT_TRUE(library.records().getRecord(object["id"].get<std::string>(), record)) << name;
+        for (bool sampler : {true, false})
+        {
+            state.setProperty("Wavetable1Active", 0, nullptr);
+            state.setProperty("SamplerActive", sampler ? 1 : 0, nullptr);
+            state.setProperty("GranularActive", sampler ? 0 : 1, nullptr);
+            auto& content = library.synth().getContentHandler();
+            ASSERT_TRUE(sampler ? content.setDBSamplerSample(record, true) : content.setDBGranularSample(record, true))
+                << name;
+            library.host->run(2048);
+            const auto played = library.host->run(static_cast<juce::int64>(0.5 * rate), {}, chord(library.host->getPosition(), {60}, true));
+            library.host->run(static_cast<juce::int64>(0.2 * rate), {}, chord(library.host->getPosition(), {60}, false));
+            ASSERT_TRUE(allFinite(played)) << name;
+            const auto m = mono(played);
+            EXPECT_GT(toDecibels(rms(m, 0, m.size())), -40.0) << name << (sampler ? " in the sampler" : " granular");
+            EXPECT_LT(peakOf(played), 1.0f) << name;
+        }
+    }
+}
+
+
+//==============================================================================
+namespace
+{
+// Every file of the generated library has its twin, byte for byte, below `installed`.
+void expectSameFiles(const juce::File& installed, const char* when)
+{
+    int files = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(generatedLibrary(), true, "*", juce::File::findFiles))
+    {
+        const auto twin = installed.getChildFile(entry.getFile().getRelativePathFrom(generatedLibrary()));
+        juce::MemoryBlock a, b;
+        entry.getFile().loadFileAsData(a);
+        EXPECT_TRUE(twin.loadFileAsData(b) && a == b) << when << ": " << twin.getFullPathName();
+        ++files;
+    }
+    EXPECT_GT(files, 64) << when;
+}
+
+int runInstall()
+{
+    const auto script = juce::File(TESSALY_SOURCE_DIR).getChildFile("scripts/install-factory-library.sh");
+    const auto command = "sh '" + script.getFullPathName() + "' '" + generatedLibrary().getFullPathName() + "' > /dev/null";
+    return std::system(command.toRawUTF8());
+}
+} // namespace
+
+TEST(FactoryInstall, InstallingTwiceUpdatesTheLibraryAndLeavesTheUsersFilesAlone)
+{
+    ScopedTestFolders folders;
+    const auto factory = folders.productFolder().getChildFile("Factory");
+    ASSERT_FALSE(factory.exists());
+    ASSERT_EQ(runInstall(), 0);
+    expectSameFiles(factory, "first install");
+
+    // The plug-in starts on it without a notice about the factory folder and indexes it.
+    {
+        auto processor = std::make_unique<TessalyAudioProcessor>();
+        ASSERT_TRUE(dispatchUntil([&] { return processor->getThreadPoolManager()->getNumJobs() == 0; }, 20000));
+        for (const auto& issue : processor->getActionableIssueManager()->getIssues())
+            EXPECT_EQ(dynamic_cast<QXVIssues::FactoryFolderNotFound*>(issue.get()), nullptr);
+        const auto packs =
+            processor->getDatabaseManager()->getRecords()->getAccess()->getAll<QXVDBPresetPack>(
+                "WHERE {T}.factory = ?"_sql, {true});
+        ASSERT_TRUE(packs.has_value());
+        EXPECT_EQ(packs->size(), 4u);
+    }
+
+    // Between the runs: a user preset is saved, a download lands in the
+    // factory folder, and one library file is an older version.
+    const auto userPreset = folders.productFolder().getChildFile("Presets/User/My Sound.xml");
+    ASSERT_TRUE(userPreset.getParentDirectory().createDirectory());
+    ASSERT_TRUE(userPreset.replaceWithText("<Tessaly><Meta UUID=\"NA\"/></Tessaly>"));
+    const auto download = factory.getChildFile("Wavetables/0a0b0c0d-0000-4000-8000-000000000001/wavetable.rz_table");
+    ASSERT_TRUE(download.getParentDirectory().createDirectory());
+    ASSERT_TRUE(download.replaceWithText("downloaded"));
+    const auto older = factory.getChildFile(QXVFactoryLibrary::recordFileName);
+    ASSERT_TRUE(older.replaceWithText("{}"));
+    const auto userTime = userPreset.getLastModificationTime();
+
+    ASSERT_EQ(runInstall(), 0);
+    expectSameFiles(factory, "second install");
+    EXPECT_EQ(userPreset.loadFileAsString(), "<Tessaly><Meta UUID=\"NA\"/></Tessaly>");
+    EXPECT_EQ(userPreset.getLastModificationTime(), userTime);
+    EXPECT_EQ(download.loadFileAsString(), "downloaded");
+}
