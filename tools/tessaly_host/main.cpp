@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -601,7 +602,9 @@ public:
                     checkEditorWalk();
                 stage("instance.destroy");
                 plugin.reset();
+                pumpMessages(100);
                 report.pass("instance.destroy");
+                checkCapturedAssertions("editor.teardown-assertions");
                 checkLogBanners();
             }
             checkSeveralInstances();
@@ -2507,6 +2510,59 @@ private:
     }
 
     //==========================================================================
+    static constexpr int editorRounds = 20;
+
+    // The plug-in's standard error from the editor's first opening until its
+    // instance is gone (with the assertions of the plug-in's framework), then
+    // passed on to the real standard error.
+    void captureStandardError()
+    {
+        if (savedStandardError >= 0)
+            return;
+        errorCapture = juce::File::createTempFile("stderr");
+        std::fflush(stderr);
+        savedStandardError = ::dup(STDERR_FILENO);
+        const int fd = ::open(errorCapture.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0)
+        {
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
+    }
+
+    // No framework assertion of the plug-in's in what was captured (the host's own
+    // hosting layer's lines counted apart).
+    void checkCapturedAssertions(const juce::String& name)
+    {
+        if (savedStandardError < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(savedStandardError, STDERR_FILENO);
+        ::close(savedStandardError);
+        savedStandardError = -1;
+        const auto text = errorCapture.loadFileAsString();
+        errorCapture.deleteFile();
+        std::fputs(text.toRawUTF8(), stderr);
+        juce::StringArray lines, plugin;
+        lines.addLines(text);
+        int hostSide = 0;
+        for (const auto& line : lines)
+        {
+            if (!line.contains("JUCE Assertion failure in "))
+                continue;
+            if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
+                ++hostSide;
+            else
+                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false).trim());
+        }
+        report.expect(plugin.isEmpty(), name,
+                      plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) + " of the host's)"
+                                       : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
+    }
+
+    juce::File errorCapture;
+    int savedStandardError = -1;
+
     void checkEditor(juce::AudioPluginInstance& plugin)
     {
         stage("editor");
@@ -2519,8 +2575,11 @@ private:
 
         report.expect(plugin.hasEditor(), "editor.has-editor", plugin.hasEditor() ? "true" : "false");
         plugin.prepareToPlay(48000.0, 256);
+        captureStandardError();
 
-        for (int round = 1; round <= 2; ++round)
+        // Twenty rounds as a host gives them: open, hide, show again and close
+        // (the first with a longer look at the shown editor).
+        for (int round = 1; round <= editorRounds; ++round)
         {
             const auto name = "editor.open-" + juce::String(round);
             stage(name);
@@ -2537,18 +2596,28 @@ private:
                 window.setUsingNativeTitleBar(true);
                 window.setContentNonOwned(editor.get(), true);
                 window.setVisible(true);
-                pumpMessages(400);
+                pumpMessages(round == 1 ? 400 : 120);
                 const int w = editor->getWidth();
                 const int h = editor->getHeight();
-                report.expect(w > 10 && h > 10, name + ".size",
-                              juce::String(w) + " x " + juce::String(h) + " reported by the plug-in's view");
+                if (round == 1)
+                    report.expect(w > 10 && h > 10, name + ".size",
+                                  juce::String(w) + " x " + juce::String(h) + " reported by the plug-in's view");
+                window.setVisible(false);
+                pumpMessages(80);
+                window.setVisible(true);
+                pumpMessages(80);
                 window.clearContentComponent();
             }
             stage(name + ".close");
             editor.reset();
-            pumpMessages(100);
-            report.expect(plugin.getActiveEditor() == nullptr, name + ".close", "editor deleted");
+            pumpMessages(round == 1 ? 100 : 30);
+            if (plugin.getActiveEditor() != nullptr)
+            {
+                report.fail(name + ".close", "editor not deleted");
+                break;
+            }
         }
+        report.pass("editor.cycles", juce::String(editorRounds) + " rounds of open, hide, show and close");
         if (xErrorCount.load() > 0)
             report.info("editor.x-errors", juce::String(xErrorCount.load()) + " X protocol errors ignored");
         plugin.releaseResources();

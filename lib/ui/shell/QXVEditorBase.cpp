@@ -8,6 +8,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVScreenshot.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,9 @@ public:
         if (last && &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
             juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         lookAndFeel.reset();
+        // The views that drew the embedded pictures are gone with the last editor.
+        if (last)
+            QXVEmbeddedImages::clear();
     }
 
     QXVLookAndFeel& get() const noexcept { return *lookAndFeel; }

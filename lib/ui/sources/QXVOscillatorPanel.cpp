@@ -1,4 +1,6 @@
 #include "ui/sources/QXVOscillatorPanel.h"
+
+#include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVFonts.h"
@@ -103,7 +105,7 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     setName("Wavetable Oscillator");
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(19);
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Wavetable_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Wavetable_Panel_Backplate_png,
                                                         QXVBinaryData::Wavetable_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.
