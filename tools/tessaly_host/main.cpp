@@ -25,6 +25,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -2563,6 +2564,44 @@ private:
     juce::File errorCapture;
     int savedStandardError = -1;
 
+    // The space bar pressed over the plug-in's view, after a click into it (the
+    // view's window then holds the keyboard focus), reaches the host's window.
+    struct KeyRecorder : juce::KeyListener
+    {
+        std::vector<juce::KeyPress> keys;
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            keys.push_back(key);
+            return true;
+        }
+    };
+    void checkSpaceBarReachesHost(juce::DocumentWindow& window, juce::AudioProcessorEditor& view)
+    {
+        tessaly::host::x11::Session session;
+        if (!session.isOpen())
+        {
+            report.skip("editor.space-bar", session.problem().c_str());
+            return;
+        }
+        KeyRecorder recorder;
+        window.addKeyListener(&recorder);
+        view.addKeyListener(&recorder);
+        // A click on the top bar, between the logo and its buttons.
+        const auto bounds = view.getScreenBounds();
+        session.click(bounds.getX() + bounds.getWidth() * 17 / 100, bounds.getY() + 8);
+        pumpMessages(150);
+        session.pressKey(0x20);
+        pumpMessages(250);
+        window.removeKeyListener(&recorder);
+        view.removeKeyListener(&recorder);
+        const bool space = std::any_of(recorder.keys.begin(), recorder.keys.end(),
+                                       [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
+        report.expect(space, "editor.space-bar",
+                      space ? "the host's window received the space bar pressed over the plug-in's view"
+                            : "the space bar pressed over the plug-in's view never reached the host (" +
+                                  juce::String(static_cast<int>(recorder.keys.size())) + " other keys)");
+    }
+
     void checkEditor(juce::AudioPluginInstance& plugin)
     {
         stage("editor");
@@ -2600,8 +2639,11 @@ private:
                 const int w = editor->getWidth();
                 const int h = editor->getHeight();
                 if (round == 1)
+                {
                     report.expect(w > 10 && h > 10, name + ".size",
                                   juce::String(w) + " x " + juce::String(h) + " reported by the plug-in's view");
+                    checkSpaceBarReachesHost(window, *editor);
+                }
                 window.setVisible(false);
                 pumpMessages(80);
                 window.setVisible(true);

@@ -1,5 +1,8 @@
 #include "QXVHostWindow.h"
 
+// The key goes to the host's top-level window holding the editor (not only the
+// direct parent): some hosts embed the editor in windows of theirs that take no keys.
+
 namespace
 {
 QXVHostWindow::Listener::Forward& forwardReplacement()
@@ -91,20 +94,50 @@ Display* display()
     return connection;
 }
 
+// Whether a window carries WM_STATE: a client's top-level window under a window manager.
+bool isClientTopLevel(Display* d, Window window)
+{
+    static const Atom wmState = XInternAtom(d, "WM_STATE", True);
+    if (wmState == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(d, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                                        &after, &data) == Success &&
+                     type != 0;
+    if (data != nullptr)
+        XFree(data);
+    return has;
+}
+
 bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool ctrl, bool alt)
 {
     auto* d = display();
     const auto window = reinterpret_cast<Window>(nativeWindow);
     if (d == nullptr || window == 0)
         return false;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(d, window, &root, &parent, &children, &count) == 0)
-        return false;
-    if (children != nullptr)
-        XFree(children);
-    if (parent == 0 || parent == root)
+    // Up from the window the editor sits in to the host's top-level window (the
+    // one with WM_STATE, else the last below the root): hosts take their keys
+    // there, whatever window of theirs holds the editor.
+    Window root = 0, parent = 0, target = 0, current = window;
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, current, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == 0 || parent == root)
+            break;
+        target = parent;
+        if (isClientTopLevel(d, parent))
+            break;
+        current = parent;
+    }
+    if (target == 0)
         return false; // a window of its own, not inside a host's
     const auto keycode = XKeysymToKeycode(d, static_cast<KeySym>(keysym));
     if (keycode == 0)
@@ -112,7 +145,7 @@ bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool 
 
     XEvent event{};
     event.xkey.display = d;
-    event.xkey.window = parent;
+    event.xkey.window = target;
     event.xkey.root = root;
     event.xkey.subwindow = 0;
     event.xkey.time = CurrentTime;
@@ -122,18 +155,17 @@ bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool 
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int buttons = 0;
     Window pointerRoot = 0, pointerChild = 0;
-    if (XQueryPointer(d, parent, &pointerRoot, &pointerChild, &rootX, &rootY, &x, &y, &buttons) != 0)
+    if (XQueryPointer(d, target, &pointerRoot, &pointerChild, &rootX, &rootY, &x, &y, &buttons) != 0)
     {
         event.xkey.x = x;
         event.xkey.y = y;
         event.xkey.x_root = rootX;
         event.xkey.y_root = rootY;
     }
-    // Up the tree to the nearest window that listens for the key.
     event.type = KeyPress;
-    XSendEvent(d, parent, True, KeyPressMask, &event);
+    XSendEvent(d, target, False, KeyPressMask, &event);
     event.type = KeyRelease;
-    XSendEvent(d, parent, True, KeyReleaseMask, &event);
+    XSendEvent(d, target, False, KeyReleaseMask, &event);
     XFlush(d);
     return true;
 }
