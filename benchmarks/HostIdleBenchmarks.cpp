@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "BenchmarkHostedPlugin.h"
 
 #include <chrono>
 #include <memory>
@@ -16,56 +16,15 @@ using Clock = std::chrono::steady_clock;
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
-struct Hosted
-{
-    Hosted(bool vst3, const juce::String& path)
-    {
-        if (vst3)
-            formats.addFormat(new juce::VST3PluginFormat());
-        else
-            formats.addFormat(new juce::VSTPluginFormat());
-        juce::OwnedArray<juce::PluginDescription> types;
-        formats.getFormat(0)->findAllTypesForFile(types, path);
-        if (types.isEmpty())
-        {
-            error = "no plug-in found in " + path;
-            return;
-        }
-        instance = formats.createPluginInstance(*types[0], rate, block, error);
-        if (instance == nullptr)
-            return;
-        instance->enableAllBuses();
-        instance->setRateAndBufferSizeDetails(rate, block);
-        instance->prepareToPlay(rate, block);
-        const int channels =
-            juce::jmax(2, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-        buffer.setSize(channels, block);
-    }
-    ~Hosted()
-    {
-        if (instance != nullptr)
-            instance->releaseResources();
-    }
-    void render()
-    {
-        buffer.clear();
-        instance->processBlock(buffer, midi);
-        midi.clear();
-    }
-
-    juce::AudioPluginFormatManager formats;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
-    juce::String error;
-};
+using Hosted = tessaly::bench::HostedPlugin;
 
 // Argument: 1 VST3, 0 VST2-compatible.
 void BM_HostedIdleBlock(benchmark::State& state)
 {
     const bool vst3 = state.range(0) != 0;
-    Hosted tessaly(vst3, vst3 ? TESSALY_VST3_BUNDLE : TESSALY_VST2_LIBRARY);
-    Hosted reference(vst3, vst3 ? TESSALY_REFERENCE_VST3_BUNDLE : TESSALY_REFERENCE_VST2_LIBRARY);
+    Hosted tessaly(vst3, vst3 ? TESSALY_VST3_BUNDLE : TESSALY_VST2_LIBRARY, rate, block);
+    Hosted reference(vst3, vst3 ? TESSALY_REFERENCE_VST3_BUNDLE : TESSALY_REFERENCE_VST2_LIBRARY, rate,
+                     block);
     for (auto* hosted : {&tessaly, &reference})
         if (hosted->instance == nullptr)
         {

@@ -7,8 +7,8 @@
 #include "support/ScopedTestFolders.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/instrument/QXVInstrumentView.h"
+#include "ui/modulation/QXVModMatrixDestinationGroups.h"
 #include "ui/modulation/QXVModMatrixView.h"
-#include "ui/play/QXVModMatrixDestinationGroups.h"
 
 #include <benchmark/benchmark.h>
 

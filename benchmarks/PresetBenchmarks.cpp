@@ -53,6 +53,46 @@ void BM_SetStateInformation(benchmark::State& state)
 }
 BENCHMARK(BM_SetStateInformation)->Unit(benchmark::kMillisecond);
 
+// pluginval's state restoration: one parameter moved, then the state read
+// before restored (every parameter in turn).
+void BM_SetStateInformationAfterAParameterMove(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    const auto& parameters = processor.getParameters();
+    int next = 0;
+    for (auto _ : state)
+    {
+        auto* parameter = parameters[next];
+        next = (next + 1) % parameters.size();
+        parameter->setValue(1.0f - parameter->getValue());
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    }
+}
+BENCHMARK(BM_SetStateInformationAfterAParameterMove)->Unit(benchmark::kMillisecond);
+
+// Two states of the same graph whose values differ, restored in turn: the
+// whole restore (parse, node states, parameters) every time.
+void BM_SetStateInformationOfAnotherState(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock first, second;
+    processor.getStateInformation(first);
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); i += 5)
+        parameters[i]->setValue(1.0f - parameters[i]->getValue());
+    processor.getStateInformation(second);
+    bool odd = false;
+    for (auto _ : state)
+    {
+        const auto& blob = odd ? second : first;
+        odd = !odd;
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    }
+}
+BENCHMARK(BM_SetStateInformationOfAnotherState)->Unit(benchmark::kMillisecond);
+
 // A preset text of about 10 MB: the engine's state with its node states
 // repeated, as a large preset with embedded content would be.
 const juce::String& tenMegabytePreset()

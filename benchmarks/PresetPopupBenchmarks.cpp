@@ -6,7 +6,7 @@
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
-#include "ui/shell/QXVTessalyPresetPopup.h"
+#include "ui/browser/QXVTessalyPresetPopup.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,6 +7,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -159,3 +161,78 @@ int main(int argc, char** argv)
         root.deleteRecursively();
     return result;
 }
+
+namespace
+{
+// A support folder of its own for one benchmark, made healthy by a first instance.
+class ScopedSupportFolder
+{
+public:
+    ScopedSupportFolder()
+        : folder(tessaly::isolation::makePrivateFolder("tessaly-bench-damaged").getChildFile("Tessaly"))
+    {
+        if (const char* old = std::getenv("TESSALY_SUPPORT_DIR"))
+            previous = old;
+        ::setenv("TESSALY_SUPPORT_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        TessalyAudioProcessor first;
+    }
+    ~ScopedSupportFolder() { ::setenv("TESSALY_SUPPORT_DIR", previous.c_str(), 1); }
+    void use() const { ::setenv("TESSALY_SUPPORT_DIR", folder.getFullPathName().toRawUTF8(), 1); }
+
+    juce::File folder;
+    std::string previous;
+};
+
+double constructMs()
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    benchmark::DoNotOptimize(processor.get());
+    const auto built = std::chrono::steady_clock::now();
+    processor.reset();
+    return std::chrono::duration<double, std::milli>(built - start).count();
+}
+} // namespace
+
+// Construction in a damaged support folder against a healthy one in the same
+// run (alternating): 1 a folder (with a file of the user's) where
+// global.settings belongs, 2 a database whose write lock another connection
+// holds for the whole run. ratio_to_healthy is the damaged construction's
+// time over the healthy one's.
+void BM_ProcessorConstructInDamagedFolder(benchmark::State& state)
+{
+    const ScopedSupportFolder healthy;
+    const ScopedSupportFolder damaged;
+    sqlite3* holder = nullptr;
+    if (state.range(0) == 1)
+    {
+        const auto settings = damaged.folder.getChildFile("global.settings");
+        settings.deleteFile();
+        settings.getChildFile("mine.txt").create();
+    }
+    else
+    {
+        const auto db = damaged.folder.getChildFile("brenvik.db").getFullPathName();
+        sqlite3_open(db.toRawUTF8(), &holder);
+        sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x); INSERT INTO held VALUES (1);",
+                     nullptr, nullptr, nullptr);
+    }
+    double healthyMs = 0.0, damagedMs = 0.0;
+    for (auto _ : state)
+    {
+        healthy.use();
+        healthyMs += constructMs();
+        damaged.use();
+        damagedMs += constructMs();
+    }
+    if (holder != nullptr)
+    {
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["healthy_ms"] = healthyMs / n;
+    state.counters["damaged_ms"] = damagedMs / n;
+    state.counters["ratio_to_healthy"] = damagedMs / healthyMs;
+}
+BENCHMARK(BM_ProcessorConstructInDamagedFolder)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -3,7 +3,7 @@
 // gain) in the same run; the cost goals against the kit's PolyBLEP saw through
 // an envelope and a gain, eight voices against one, each part alone and each
 // silent part against the default voice; one voice of the default patch with oscillator A at
-// 1, 4 and 16 unison voices per block size and control rate; 1, 8 and 32
+// 1, 4, 7 and 16 unison voices per block size and control rate; 1, 8 and 32
 // sounding voices and the full pool with steal fades; one voice of each
 // source alone (wavetable, granular at 8 layers, smart sub at 8 partials,
 // sampler in 4-voice unison and in flex); the idle engine's block with the
@@ -349,7 +349,7 @@ void BM_VoiceOfTheDefaultPatch(benchmark::State& state)
     state.counters["ratio_to_plain"] = perSample / plainPerSample;
     state.counters["realtime_factor"] = 1.0e9 / rate / perSample;
 }
-BENCHMARK(BM_VoiceOfTheDefaultPatch)->ArgsProduct({{1, 4, 16}, {64, 512}, {0, 3, 5}});
+BENCHMARK(BM_VoiceOfTheDefaultPatch)->ArgsProduct({{1, 4, 7, 16}, {64, 512}, {0, 3, 5}});
 
 // arg: sounding voices (40: 32 sounding and 8 in steal fades, a note retriggered every 5 ms).
 void BM_SoundingVoices(benchmark::State& state)

@@ -1,9 +1,13 @@
 # Fails when a file in lib/, apps/ or tools/ includes a file of a higher layer.
 # The layers, lowest first, are the folders of lib/ in the order of TESSALY_LAYERS,
 # then apps/ and tools/. A file may include its own layer and any lower one.
+# Inside lib/ui the area folders are layers too, lowest first in the order of
+# TESSALY_UI_AREAS: the toolkit at the bottom, the shell that composes the
+# editor at the top. A file directly in lib/ui sits above every area.
 # Tests and benchmarks may include anything and are not read.
 # Usage: cmake -DSOURCE_DIR=<repo> -P LintLayers.cmake
 set(TESSALY_LAYERS core constants parameters services managers dsp graph processor nodes ui apps tools)
+set(TESSALY_UI_AREAS toolkit keyboard modulation play browser sources effects rack instrument shell)
 
 if(NOT DEFINED SOURCE_DIR)
     message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -14,7 +18,9 @@ get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 function(layer_of_path path out)
     file(RELATIVE_PATH relative "${SOURCE_DIR}" "${path}")
     set(layer "")
-    if(relative MATCHES "^lib/([^/]+)/")
+    if(relative MATCHES "^lib/ui/([^/]+)/")
+        set(layer "ui/${CMAKE_MATCH_1}")
+    elseif(relative MATCHES "^lib/([^/]+)/")
         set(layer "${CMAKE_MATCH_1}")
     elseif(relative MATCHES "^apps/")
         set(layer apps)
@@ -45,6 +51,30 @@ function(resolve_include including included out)
     set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# The rank of a layer (higher ranks are higher layers), or -1 for an unknown one.
+function(rank_of_layer layer out)
+    set(area "")
+    if(layer MATCHES "^ui/(.+)$")
+        set(area "${CMAKE_MATCH_1}")
+        set(layer ui)
+    endif()
+    list(FIND TESSALY_LAYERS "${layer}" rank)
+    if(rank EQUAL -1)
+        set(${out} -1 PARENT_SCOPE)
+        return()
+    endif()
+    list(LENGTH TESSALY_UI_AREAS areaRank)
+    if(NOT area STREQUAL "")
+        list(FIND TESSALY_UI_AREAS "${area}" areaRank)
+        if(areaRank EQUAL -1)
+            set(${out} -1 PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+    math(EXPR rank "${rank} * 100 + ${areaRank}")
+    set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources
     "${SOURCE_DIR}/lib/*.h" "${SOURCE_DIR}/lib/*.cpp"
     "${SOURCE_DIR}/apps/*.h" "${SOURCE_DIR}/apps/*.cpp"
@@ -57,7 +87,7 @@ foreach(source IN LISTS sources)
     if(sourceLayer STREQUAL "")
         continue()
     endif()
-    list(FIND TESSALY_LAYERS "${sourceLayer}" sourceRank)
+    rank_of_layer("${sourceLayer}" sourceRank)
     if(sourceRank EQUAL -1)
         list(APPEND unknown "${sourceLayer}")
         continue()
@@ -78,7 +108,7 @@ foreach(source IN LISTS sources)
         if(includedLayer STREQUAL "")
             continue()
         endif()
-        list(FIND TESSALY_LAYERS "${includedLayer}" includedRank)
+        rank_of_layer("${includedLayer}" includedRank)
         if(includedRank EQUAL -1)
             list(APPEND unknown "${includedLayer}")
             continue()
@@ -93,7 +123,7 @@ endforeach()
 
 if(unknown)
     list(REMOVE_DUPLICATES unknown)
-    message(SEND_ERROR "folders of lib/ without a layer: ${unknown}; add them to TESSALY_LAYERS in cmake/LintLayers.cmake and to the README")
+    message(SEND_ERROR "folders of lib/ without a layer: ${unknown}; add them to TESSALY_LAYERS (lib/ui's areas to TESSALY_UI_AREAS) in cmake/LintLayers.cmake and to the README")
     math(EXPR failures "${failures} + 1")
 endif()
 if(failures GREATER 0)

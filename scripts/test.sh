@@ -24,3 +24,6 @@ esac
 echo "scripts/test.sh: running $count tests"
 # Editor tests need a display; they run under a private X server.
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 600
+# pluginval at strictness 10 with its editor tests, when the validators are
+# beside the checkout (scripts/pluginval.sh says so and passes otherwise).
+"$ROOT/scripts/pluginval.sh" "$BUILD"

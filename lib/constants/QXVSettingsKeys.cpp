@@ -3,9 +3,11 @@
 #include "constants/QXVNodeKindConstants.h"
 #include "core/QXVLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 const QXVGlobalSettingsKeys& globalSettingsKeys()
 {
@@ -148,6 +150,53 @@ bool boolValue(const juce::var& value, bool fallback)
 {
     const auto number = numericValue(value);
     return number ? *number != 0.0 : fallback;
+}
+
+const std::vector<NumericSettingRule>& numericSettingRules()
+{
+    using Kind = NumericSettingRule::Kind;
+    static const std::vector<NumericSettingRule> rules{
+        {"ENABLE_OPEN_GL", Kind::choice, 0, 1, true, 0.0, {0, 1}},
+        {"FRAME_RATE_INDEX", Kind::choice, 0, 2, true, static_cast<double>(defaultFrameRateIndex), {0, 1, 2}},
+        {"EDITOR_SCALE_FACTOR", Kind::range, minEditorScale, maxEditorScale, false, std::nullopt, {}},
+        {"LOG_LEVEL", Kind::range, 0, 4, true, static_cast<double>(defaultLogLevel), {}},
+        {"DEFAULT_VIEW", Kind::choice, 0, 3, true, 0.0, {3, 0, 2}},
+        {"TOOLTIP_STATE", Kind::flag, 0, 1, true, 1.0, {}},
+        {"ONBOARDING_FLOW_COMPLETED", Kind::flag, 0, 1, true, 0.0, {}},
+        {"CRASH_LOG", Kind::flag, 0, 1, true, 0.0, {}},
+        {"POINT_TO_STAGING", Kind::flag, 0, 1, true, 0.0, {}},
+        {"DEV_FEATURES_MODE", Kind::flag, 0, 1, true, 0.0, {}},
+        {"PRESET_TAGGINGS_SANITIZED", Kind::flag, 0, 1, true, 0.0, {}},
+    };
+    return rules;
+}
+
+juce::var validSettingValue(const NumericSettingRule& rule, const juce::var& stored)
+{
+    using Kind = NumericSettingRule::Kind;
+    const auto asVar = [&rule](double value) -> juce::var
+    { return rule.integer ? juce::var(static_cast<int>(value)) : juce::var(value); };
+    auto number = numericValue(stored);
+    // A scale of 0 or less stands for nothing, as if absent.
+    if (number && std::string_view(rule.key) == "EDITOR_SCALE_FACTOR" && *number <= 0.0)
+        number.reset();
+    if (!number)
+        return rule.fallback ? asVar(*rule.fallback) : juce::var();
+    double value = rule.integer ? static_cast<double>(intValue(*number, 0)) : *number;
+    switch (rule.kind)
+    {
+        case Kind::flag:
+            value = *number != 0.0 ? 1.0 : 0.0;
+            break;
+        case Kind::range:
+            value = juce::jlimit(rule.min, rule.max, value);
+            break;
+        case Kind::choice:
+            if (std::find(rule.choices.begin(), rule.choices.end(), static_cast<int>(value)) == rule.choices.end())
+                value = rule.fallback.value_or(rule.min);
+            break;
+    }
+    return asVar(value);
 }
 
 const juce::StringArray& frameRateLabels()

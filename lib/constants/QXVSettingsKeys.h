@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Keys of the global settings tree "GLOBAL_INFO" (the file "global.settings",
 // shared by every instance) and of the session tree "SessionInfo" (saved in
@@ -144,6 +145,30 @@ template <typename Fits> double defaultEditorScale(Fits&& fits)
 {
     return nearestFittingEditorScale(1.0, std::forward<Fits>(fits));
 }
+
+// Every numeric key of the global settings with the values it may hold. A
+// stored value is read as: no number (or not finite) gives the fallback (no
+// fallback: the key counts as absent); a number is truncated for an integer
+// key, then a range key is limited to min .. max while a choice key outside
+// its choices gives the fallback; a flag reads 0 or 1.
+struct NumericSettingRule
+{
+    enum class Kind
+    {
+        flag,   // 0 or 1: any other number reads 1
+        range,  // limited to min .. max
+        choice  // one of `choices`, else the fallback
+    };
+    const char* key;
+    Kind kind;
+    double min, max;
+    bool integer;
+    std::optional<double> fallback;
+    std::vector<int> choices;
+};
+const std::vector<NumericSettingRule>& numericSettingRules();
+// The valid value a stored one reads as (void when the key counts as absent).
+juce::var validSettingValue(const NumericSettingRule& rule, const juce::var& stored);
 
 // SESSION_ID: exactly 32 lower-case hexadecimal digits.
 bool isWellFormedSessionId(const juce::String& text);

@@ -3,6 +3,7 @@
 #include "core/QXVLog.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -32,11 +33,6 @@ bool QXVFileAccessProbe::canRead(const juce::File& item) const
 bool QXVFileAccessProbe::canWrite(const juce::File& item) const
 {
     return ::access(item.getFullPathName().toRawUTF8(), W_OK) == 0;
-}
-
-bool QXVFileAccessProbe::changeMode(const juce::File& item, int mode) const
-{
-    return ::chmod(item.getFullPathName().toRawUTF8(), static_cast<mode_t>(mode)) == 0;
 }
 
 const QXVFileAccessProbe& getFileAccessProbe()
@@ -92,24 +88,19 @@ bool checkItem(const juce::File& item, bool isParent, const ItemState& state)
     if (probe.canWrite(item) && (state.isFolder || ownerWrite))
         return true;
 
+    // The product changes no permission it did not set: the user's read-only
+    // mark or another owner stays, and the caller tells the user.
     writeLogLineDirect(withPrefix(isParent, "Parent missing write access", "Missing write access", item),
                        QXVLogLevel::WARN);
-
-    // Only the owner's bit is added: group and others keep what they had.
-    // Without a mark to clear, access rights alone deny the write; the write
-    // itself reports that.
-    bool repaired = false;
-    if (state.known)
-        repaired = ownerWrite || probe.changeMode(item, static_cast<int>((state.mode & 07777) | S_IWUSR));
-    if (repaired)
-        return true;
-
-    writeLogLineDirect(
-        withPrefix(isParent, "Parent failed to add write access", "Failed to add write access", item),
-        QXVLogLevel::ERROR);
     return false;
 }
 } // namespace
+
+bool hasWriteAccess(const juce::File& item)
+{
+    const auto state = stateOf(item);
+    return state.known && getFileAccessProbe().canWrite(item) && (state.isFolder || (state.mode & S_IWUSR) != 0);
+}
 
 bool checkFileAccess(const juce::File& item, bool isParent)
 {
@@ -207,5 +198,8 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, size_t num
     // The framework does not report a short write (a full disk, a size limit).
     if (temporary.getFile().getSize() != static_cast<juce::int64>(numBytes))
         return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    // One rename, no retries: the framework's replacement sleeps 100 ms per
+    // failed attempt, which a folder standing at the target makes certain.
+    return ::rename(temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) ==
+           0;
 }

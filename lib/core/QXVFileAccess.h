@@ -2,9 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// The operating system's access tests and the mode change that repairs write
-// access. Root passes every access test, so tests replace the probe to see the
-// denied cases; the mode bits themselves are always read from the file system.
+// The operating system's access tests. Root passes every access test, so tests
+// replace the probe to see the denied cases; the mode bits themselves are
+// always read from the file system.
 class QXVFileAccessProbe
 {
 public:
@@ -13,8 +13,6 @@ public:
     // access(R_OK) and access(W_OK) for the running process.
     virtual bool canRead(const juce::File& item) const;
     virtual bool canWrite(const juce::File& item) const;
-    // chmod to the given mode bits.
-    virtual bool changeMode(const juce::File& item, int mode) const;
 };
 
 // The probe in force (the real one unless a test replaced it). Any thread.
@@ -26,11 +24,14 @@ const QXVFileAccessProbe& getFileAccessProbe();
 const QXVFileAccessProbe* setFileAccessProbeForTesting(const QXVFileAccessProbe* probe);
 
 // Checks one existing item: read access, then write access (for a file also its
-// owner write bit), adding the owner write bit when it is missing. Logs each
-// problem straight to the log file; isParent only chooses the wording. True
-// when the item may be written (or its writing is denied by access rights
-// alone, which the later write reports).
+// owner write bit, the read-only mark). Changes no mode: permissions are the
+// user's. Logs each problem straight to the log file; isParent only chooses
+// the wording. True when the item may be written.
 bool checkFileAccess(const juce::File& item, bool isParent);
+
+// Whether an existing item may be written, as checkFileAccess sees it
+// (access rights, and for a file its owner write bit), without logging.
+bool hasWriteAccess(const juce::File& item);
 
 // Makes the folder and its missing parents. Another thread making the same
 // folders at the same time is no failure (the framework's createDirectory
@@ -66,5 +67,6 @@ bool isPlainPathComponent(const juce::String& name);
 // Writes the bytes to a hidden temporary file beside the target and renames it
 // over the target only when every byte reached the disk (the stream's status
 // and the written size are both checked: a partial write leaves the target as
-// it was). No temporary file is left behind.
+// it was). No temporary file is left behind. One attempt, without waiting: a
+// folder at the target or a folder without write access fails at once.
 bool replaceFileWithBytes(const juce::File& target, const void* data, size_t numBytes);

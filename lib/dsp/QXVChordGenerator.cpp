@@ -1,5 +1,7 @@
 #include "QXVChordGenerator.h"
 
+#include "core/QXVOutsideStateChanges.h"
+
 #include "dsp/QXVMidiBlock.h"
 
 #include <algorithm>
@@ -155,6 +157,7 @@ void QXVChordGenerator::prepare(int midiBytesPerBlock)
 
 void QXVChordGenerator::setSettings(const QXVChordGenSettings& newSettings) noexcept
 {
+    QXVOutsideStateChanges::note();
     messageSettings = newSettings;
     slots[static_cast<size_t>(writeSlot)] = newSettings;
     writeSlot = middleSlot.exchange(writeSlot | freshFlag, std::memory_order_acq_rel) & 3;

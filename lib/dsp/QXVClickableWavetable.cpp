@@ -1,5 +1,7 @@
 #include "QXVClickableWavetable.h"
 
+#include "core/QXVOutsideStateChanges.h"
+
 #include "core/QXVLog.h"
 
 #include <algorithm>
@@ -60,7 +62,14 @@ bool QXVClickableWavetable::setPoints(const Points& newPoints)
         candidate = defaultPoints();
     }
     const juce::ScopedLock hold(lock);
+    // The same curve again (a restore of the state just read) keeps its table.
+    const auto samePoint = [](const QXVClickableWavetableCurve& a, const QXVClickableWavetableCurve& b)
+    { return a.endX == b.endX && a.endY == b.endY && a.controlX == b.controlX && a.controlY == b.controlY; };
+    if (published.load(std::memory_order_acquire) > 0 && candidate.size() == points.size() &&
+        std::equal(candidate.begin(), candidate.end(), points.begin(), samePoint))
+        return accepted;
     points.swapWith(candidate);
+    QXVOutsideStateChanges::note();
     rebuildTable();
     return accepted;
 }
@@ -69,6 +78,7 @@ void QXVClickableWavetable::resetToDefaultPoints()
 {
     const juce::ScopedLock hold(lock);
     points = defaultPoints();
+    QXVOutsideStateChanges::note();
     rebuildTable();
 }
 
@@ -171,7 +181,9 @@ bool QXVClickableWavetable::adoptNewestTable() noexcept
 //==============================================================================
 void QXVClickableWavetable::setGrid(std::atomic<int>& grid, int count)
 {
-    grid.store(juce::jlimit(minGridDivisions, maxGridDivisions, count), std::memory_order_relaxed);
+    const int limited = juce::jlimit(minGridDivisions, maxGridDivisions, count);
+    if (grid.exchange(limited, std::memory_order_relaxed) != limited)
+        QXVOutsideStateChanges::note();
     listeners.callExcludingOnMessageThread(nullptr, [](Listener& l) { l.gridDivisionsChanged(); });
 }
 

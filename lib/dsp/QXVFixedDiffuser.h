@@ -50,6 +50,14 @@ public:
         void allocateLines(const std::array<float, 8>& newLengths);
         // Empties the lines in O(1) and rewinds them.
         void clear() noexcept;
+        // Empties the lines in O(1); the write positions stay.
+        void clearKeepingPositions() noexcept { writtenSinceClear = 0; }
+        // The write positions on by n samples, as n writes would move them.
+        void advanceBy(std::uint32_t n) noexcept
+        {
+            for (size_t j = 0; j < writeIndex.size(); ++j)
+                writeIndex[j] = (writeIndex[j] + n) & masks[j];
+        }
         // The eight lanes through the stage, in place, with delays scale x ratio.
         void process(std::array<float, 8>& lanes, float delayScale) noexcept;
 

@@ -1,6 +1,8 @@
 #include "QXVPlenthReverb.h"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <cmath>
 
 namespace
@@ -16,6 +18,50 @@ enum Smoothed : size_t
     sendValue,
     widthValue
 };
+
+// n getNextValue() calls on each smoothed parameter, with the same
+// arithmetic: a ramp that ends within them lands on its target (as the calls'
+// last step puts it there); the linear ramps that run on take their n sums
+// side by side, the multiplicative ones their n products one by one.
+constexpr size_t maxSmoothed = 32;
+void stepSmoothed(const std::array<QXVSmoothedParameter*, maxSmoothed>& list, size_t count, int n) noexcept
+{
+    alignas(32) std::array<float, maxSmoothed> present{}, step{};
+    std::array<QXVParameterRamp*, maxSmoothed> running{};
+    size_t lanes = 0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        auto& parameter = *list[k];
+        auto& ramp = parameter.isMultiplicative ? parameter.multiplicativeRamp : parameter.linearRamp;
+        if (ramp.countdown <= 0)
+            continue;
+        if (n >= ramp.countdown)
+        {
+            parameter.skip(n);
+            continue;
+        }
+        if (parameter.isMultiplicative)
+        {
+            for (int i = 0; i < n; ++i)
+                ramp.present *= ramp.step;
+            ramp.countdown -= n;
+            continue;
+        }
+        present[lanes] = ramp.present;
+        step[lanes] = ramp.step;
+        running[lanes++] = &ramp;
+    }
+    if (lanes == 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k < maxSmoothed; ++k)
+            present[k] += step[k];
+    for (size_t k = 0; k < lanes; ++k)
+    {
+        running[k]->present = present[k];
+        running[k]->countdown -= n;
+    }
+}
 
 // x^2 for x held to 0..1 (a range of skew 0.5).
 float squared01(float x) noexcept
@@ -86,11 +132,19 @@ void QXVPlenthReverb::prepare(float newSampleRate, float newBlockSize)
     lowpass.prepare(newSampleRate, newBlockSize);
 }
 
-void QXVPlenthReverb::reset() noexcept
+void QXVPlenthReverb::clearSignal() noexcept
 {
+    // reset() without rewinding the modulation and the lines' write positions,
+    // from which the modulated reads are reckoned.
     highShelf.reset();
-    chorus.reset();
-    diffuser.reset();
+    for (auto& voice : chorus.voices)
+    {
+        voice.line.clear();
+        voice.lastLeft = 0.0f;
+        voice.lastRight = 0.0f;
+    }
+    for (auto& stage : diffuser.stages)
+        stage.clearKeepingPositions();
     if (plate != nullptr)
         plateReverbClear(plate);
     predelay.line.clear();
@@ -98,6 +152,66 @@ void QXVPlenthReverb::reset() noexcept
     predelay.lastRight = 0.0f;
     highpass.reset();
     lowpass.reset();
+}
+
+void QXVPlenthReverb::advanceSilent(const Parameters& p, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    setParameters(p, n);
+    std::array<QXVSmoothedParameter*, maxSmoothed> smoothed{};
+    size_t count = 0;
+    for (auto& parameter : predelay.parameters)
+        smoothed[count++] = &parameter;
+    for (auto& parameter : parameters)
+        smoothed[count++] = &parameter;
+    smoothed[count++] = &chorus.parameters[0];
+    for (auto& voice : chorus.voices)
+    {
+        smoothed[count++] = &voice.leftTime;
+        smoothed[count++] = &voice.rightTime;
+    }
+    smoothed[count++] = &diffuser.parameters[0];
+    stepSmoothed(smoothed, count, n);
+    // The diffuser's ramps step on by their increments every sample (past their targets too).
+    constexpr size_t numRamps = 16;
+    static_assert(std::tuple_size_v<decltype(diffuser.positions)> + std::tuple_size_v<decltype(diffuser.stageGains)> +
+                      std::tuple_size_v<decltype(diffuser.laneGains)> ==
+                  numRamps);
+    std::array<decltype(diffuser.positions)::value_type*, numRamps> ramps{};
+    size_t r = 0;
+    for (auto& ramp : diffuser.positions)
+        ramps[r++] = &ramp;
+    for (auto& ramp : diffuser.stageGains)
+        ramps[r++] = &ramp;
+    for (auto& ramp : diffuser.laneGains)
+        ramps[r++] = &ramp;
+    alignas(32) std::array<float, numRamps> values{}, increments{};
+    for (size_t k = 0; k < numRamps; ++k)
+    {
+        values[k] = ramps[k]->value;
+        increments[k] = ramps[k]->increment;
+    }
+    for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k < numRamps; ++k)
+            values[k] += increments[k];
+    for (size_t k = 0; k < numRamps; ++k)
+        ramps[k]->value = values[k];
+    for (auto& voice : chorus.voices)
+        voice.line.advanceBy(n);
+    for (auto& stage : diffuser.stages)
+        stage.advanceBy(static_cast<std::uint32_t>(n));
+    predelay.line.advanceBy(n);
+    decayNow = parameters[0].getCurrentValue();
+    dampingNow = parameters[1].getCurrentValue();
+}
+
+void QXVPlenthReverb::reset() noexcept
+{
+    clearSignal();
+    // The lines rewound and the diffuser's modulation back at its start as well.
+    chorus.reset();
+    diffuser.reset();
 }
 
 void QXVPlenthReverb::setParameters(const Parameters& p, int blockLength) noexcept

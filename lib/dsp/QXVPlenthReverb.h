@@ -50,6 +50,12 @@ public:
 
     void prepare(float newSampleRate, float newBlockSize) override;
     void reset() noexcept;
+    // reset but for the modulation phases, which run on (the rest of a reverb whose tail has decayed).
+    void clearSignal() noexcept;
+    // Stands for n samples of silent input after clearSignal: the block's
+    // settings taken, and the oscillators and every ramp moved on as n
+    // processSample calls would move them; the signal state stays clear.
+    void advanceSilent(const Parameters& newParameters, int n) noexcept;
     void setParameters(const Parameters& newParameters, int blockLength) noexcept;
     void processSample(float& left, float& right) noexcept;
 

@@ -50,6 +50,12 @@ public:
         if (++writeIndex >= length)
             writeIndex = 0;
     }
+    // n advance() calls at once (n >= 0).
+    void advanceBy(int n) noexcept
+    {
+        if (length > 0 && n > 0)
+            writeIndex = static_cast<int>((static_cast<long long>(writeIndex) + n) % length);
+    }
 
     // Channel 0 or 1 at ring index 0 .. length - 1; 0 for a frame not written since the last clear.
     float sample(int channel, int index) const noexcept

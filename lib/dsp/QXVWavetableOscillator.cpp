@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -328,11 +329,15 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
         for (int k = 0; k < voices; ++k)
             forward = forward && phases[lane(k)] >= 0.0 && phases[lane(k)] < 1.0 &&
                       increments[lane(k)] >= 0.0 && increments[lane(k)] < 1.0;
-        const auto run = [&](auto wrap) noexcept
+        // The phase steps run over the voices rounded up to 4, 8 or 16 lanes
+        // (a fixed count the compiler vectorises), not always over all 16:
+        // the lanes past the voices are never read.
+        const auto run = [&](auto wrap, auto laneCount) noexcept
         {
+            constexpr int lanes = decltype(laneCount)::value;
             for (int i = 0; i < n; ++i)
             {
-                for (int k = 0; k < maxVoices; ++k)
+                for (int k = 0; k < lanes; ++k)
                     reads[lane(k)] = static_cast<float>(phases[lane(k)] + startPhase) + offsets[lane(k)];
                 for (int k = 0; k < voices; ++k)
                     values[lane(k)] = readPlayingTable(table, reads[lane(k)]);
@@ -344,14 +349,23 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
                 }
                 left[i] = l;
                 right[i] = r;
-                for (int k = 0; k < maxVoices; ++k)
+                for (int k = 0; k < lanes; ++k)
                     phases[lane(k)] = wrap(phases[lane(k)] + increments[lane(k)]);
             }
         };
+        const auto runWith = [&](auto wrap) noexcept
+        {
+            if (voices <= 4)
+                run(wrap, std::integral_constant<int, 4>{});
+            else if (voices <= 8)
+                run(wrap, std::integral_constant<int, 8>{});
+            else
+                run(wrap, std::integral_constant<int, maxVoices>{});
+        };
         if (forward)
-            run([](double x) noexcept { return wrapForwardPhase(x); });
+            runWith([](double x) noexcept { return wrapForwardPhase(x); });
         else
-            run([](double x) noexcept { return wrapFinitePhase(x); });
+            runWith([](double x) noexcept { return wrapFinitePhase(x); });
         for (int k = 0; k < voices; ++k)
         {
             v.phases[lane(k)] = phases[lane(k)];

@@ -397,6 +397,47 @@ std::vector<AudioProcessorGraph::Node*> AudioProcessorGraph::buildNodeOrder() co
     return order;
 }
 
+std::unordered_set<const AudioProcessorGraph::Node*> AudioProcessorGraph::findNodesOffTheSignalPath() const
+{
+    const auto passesOnly = [](const Node* node)
+    {
+        const auto* base = node->getNodeBase();
+        return base != nullptr && base->rendersOnlyInSignalPath();
+    };
+    // Everything a set of nodes reaches, backwards (through inputs) or forwards (through outputs).
+    const auto spread = [](std::unordered_set<const Node*>& reached, bool forwards)
+    {
+        std::vector<const Node*> pending(reached.begin(), reached.end());
+        while (!pending.empty())
+        {
+            const auto* node = pending.back();
+            pending.pop_back();
+            for (const auto& link : forwards ? node->getOutputs() : node->getInputs())
+                if (reached.insert(link.otherNode).second)
+                    pending.push_back(link.otherNode);
+        }
+    };
+    // Backwards from the graph's ends; forwards from every node that is a
+    // source of its own (the synth, the graph's inputs, the modulators).
+    std::unordered_set<const Node*> reachesEnd, fromSource;
+    for (const auto& node : nodes)
+    {
+        const auto* io = dynamic_cast<const AudioGraphIOProcessor*>(node->getProcessor());
+        if (io != nullptr &&
+            (io->getKind() == AudioGraphIOProcessor::audioOutput || io->getKind() == AudioGraphIOProcessor::midiOutput))
+            reachesEnd.insert(node.get());
+        if (!passesOnly(node.get()))
+            fromSource.insert(node.get());
+    }
+    spread(reachesEnd, false);
+    spread(fromSource, true);
+    std::unordered_set<const Node*> offPath;
+    for (const auto& node : nodes)
+        if (passesOnly(node.get()) && (reachesEnd.count(node.get()) == 0 || fromSource.count(node.get()) == 0))
+            offPath.insert(node.get());
+    return offPath;
+}
+
 void AudioProcessorGraph::handleAsyncUpdate()
 {
     const juce::ScopedLock edit(editLock);
@@ -426,6 +467,15 @@ void AudioProcessorGraph::handleAsyncUpdate()
                                               !base->bypassTailPending.load(std::memory_order_acquire);
                                    }),
                     order.end());
+        // Neither has a node that only passes audio on and lies on no path
+        // from a source to a graph end (an effect the wiring routes around):
+        // it makes no sound. It is reset for the day it is wired in again.
+        const auto offPath = findNodesOffTheSignalPath();
+        order.erase(std::remove_if(order.begin(), order.end(),
+                                   [&offPath](const Node* node) { return offPath.count(node) != 0; }),
+                    order.end());
+        for (const auto* node : offPath)
+            node->getNodeBase()->resetPending = true;
         GraphRenderSequenceBuilder builder(order, *sequence);
         latency = builder.getTotalLatency();
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class QXVProcessorNodeBase;
@@ -314,6 +315,9 @@ private:
     void topologyChanged();
     void rebuildSoonOrNow();
     std::vector<Node*> buildNodeOrder() const;
+    // The nodes that only pass audio on (rendersOnlyInSignalPath) and lie on
+    // no path from a source of their own to the graph's audio or MIDI output.
+    std::unordered_set<const Node*> findNodesOffTheSignalPath() const;
     static void silence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void resetNodes();
     void performSequence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool realtime) noexcept;

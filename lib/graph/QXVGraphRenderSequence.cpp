@@ -237,7 +237,16 @@ void ProcessOp::perform(const RenderContext& context)
         }
         if (skipsSilentBlock(context, midi))
         {
+            // A skipped node moves on what runs free in it (an effect's LFOs),
+            // as it does while the whole sequence rests.
             rest = Rest::still;
+            if (nodeBase->movesWhileResting())
+            {
+                const NodeLockGuard lock(node->getProcessorLock(), context.realtime);
+                if (lock.isLocked())
+                    nodeBase->advanceAtRest(n);
+                rest = Rest::advancing;
+            }
             return;
         }
         if (context.realtime)

@@ -410,6 +410,10 @@ public:
     // silence. A node that wrote only silence in its block says so, which lets
     // the nodes after it rest.
     virtual bool isSilentForSilentInput() const noexcept { return false; }
+    // A node that only passes audio along the signal path (an effect, a
+    // send): one that lies on no path from a source to a graph end is left
+    // out of the render sequence, whatever its bypass says.
+    virtual bool rendersOnlyInSignalPath() const noexcept { return false; }
     bool wroteSilence() const noexcept { return blockWasSilent; }
     // Whether prepareToPlay has run since the last release (any thread).
     bool isPreparedForPlayback() const noexcept { return prepared.load(); }

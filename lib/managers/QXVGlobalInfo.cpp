@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <shared_mutex>
 #include <thread>
 #include <utility>
@@ -133,14 +134,22 @@ public:
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
         {
             juce::ValueTree loaded;
-            if (auto xml = juce::parseXML(file);
-                xml != nullptr && xml->hasTagName(keys.GLOBAL_INFO.toString()))
+            // The parser takes a document cut off after a whole attribute as
+            // whole: a file must also end with its root's close.
+            const auto text = file.loadFileAsString().trimEnd();
+            const auto xml = juce::parseXML(text);
+            const bool closedAsEnd = text.endsWith("</" + keys.GLOBAL_INFO.toString() + ">");
+            const bool whole = xml != nullptr && (closedAsEnd || (xml->getNumChildElements() == 0 &&
+                                                                   text.endsWith("/>")));
+            if (whole && xml->hasTagName(keys.GLOBAL_INFO.toString()))
                 loaded = juce::ValueTree::fromXml(*xml);
 
             if (loaded.isValid())
             {
                 // Assignment keeps the listeners of the tree object.
                 tree = loaded;
+                if (keepValidValues())
+                    save();
             }
             else
             {
@@ -171,12 +180,38 @@ public:
         hasWritten = true;
 
         const auto file = settingsFileInForce();
-        if (!checkDirectoryAccess(file))
-            writeLogLineDirect("Global settings file is not accessible: " + file.getFullPathName(),
-                               QXVLogLevel::ERROR);
-        if (!writeTo(file))
-            writeLogLineDirect("Failed to write global settings file: " + file.getFullPathName(),
-                               QXVLogLevel::ERROR);
+        // While the known cause lasts (a folder in the way, no write access) nothing is tried.
+        if (writeProblem.isNotEmpty() && writeProblem != "the write failed" && writeFailureReason(file) == writeProblem)
+            return;
+        if (writeTo(file))
+        {
+            if (writeProblem.isNotEmpty())
+                writeLogLineDirect("Global settings file is written again: " + file.getFullPathName(),
+                                   QXVLogLevel::INFO);
+            const std::lock_guard<std::mutex> guard(problemLock);
+            writeProblem = {};
+            return;
+        }
+        // One line while the cause lasts, not one per change: the settings stay in memory.
+        const auto reason = writeFailureReason(file);
+        if (writeProblem.isEmpty())
+        {
+            if (!checkDirectoryAccess(file))
+                writeLogLineDirect("Global settings file is not accessible: " + file.getFullPathName(),
+                                   QXVLogLevel::WARN);
+            writeLogLineDirect("Failed to write global settings file: " + file.getFullPathName() + " (" + reason +
+                                   "); the settings are kept in memory",
+                               QXVLogLevel::WARN);
+        }
+        const std::lock_guard<std::mutex> guard(problemLock);
+        writeProblem = reason;
+    }
+
+    // Why the file in force cannot be written, empty while the last write succeeded.
+    juce::String getWriteProblem() const
+    {
+        const std::lock_guard<std::mutex> guard(problemLock);
+        return writeProblem;
     }
 
     // A write now, or when the last one was too recent, once the interval is over.
@@ -195,6 +230,32 @@ public:
             writeDeferred = true;
             startTimer(QXVGlobalInfo::minScaleWriteIntervalMs - elapsed);
         }
+    }
+
+    // Every numeric key read back as a valid value; true when one changed.
+    bool keepValidValues()
+    {
+        bool changed = false;
+        for (const auto& rule : QXVSettingRules::numericSettingRules())
+        {
+            const juce::Identifier key(rule.key);
+            if (!tree.hasProperty(key))
+                continue;
+            const auto stored = tree[key];
+            const auto valid = QXVSettingRules::validSettingValue(rule, stored);
+            if (!valid.isVoid() && valid.toString() == stored.toString())
+                continue;
+            writeLogLineDirect("Setting " + key.toString() + "=\"" + stored.toString().substring(0, 40) +
+                                   "\" is not valid; read as " +
+                                   (valid.isVoid() ? juce::String("absent") : valid.toString()),
+                               QXVLogLevel::WARN);
+            if (valid.isVoid())
+                tree.removeProperty(key, nullptr);
+            else
+                tree.setProperty(key, valid, nullptr);
+            changed = true;
+        }
+        return changed;
     }
 
     // The value another thread recorded last, else the tree's.
@@ -359,31 +420,43 @@ private:
         if (!file.moveFileTo(backup))
             writeLogLineDirect("Could not keep the unreadable settings file as " + backup.getFullPathName(),
                                QXVLogLevel::WARN);
+        else
+            writeLogLineDirect("Kept the unreadable settings file as " + backup.getFullPathName() +
+                                   "; new settings replace it",
+                               QXVLogLevel::WARN);
     }
 
     // The tree as XML with "\r\n" line ends and lines of 60 characters, through
-    // a temporary file that then replaces the target.
+    // a temporary file that then replaces the target (one attempt, no waiting).
     bool writeTo(const juce::File& file) const
     {
         const auto xml = tree.createXml();
-        if (xml == nullptr)
+        if (xml == nullptr || file.getFullPathName().isEmpty())
             return false;
         juce::XmlElement::TextFormat format;
         format.newLineChars = "\r\n";
         format.lineWrapLength = 60;
-
-        const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-        {
-            juce::FileOutputStream out(temporary.getFile());
-            if (!out.openedOk())
-                return false;
-            xml->writeTo(out, format);
-            out.flush();
-            if (out.getStatus().failed())
-                return false;
-        }
-        return temporary.overwriteTargetFileWithTemporary();
+        juce::MemoryOutputStream text;
+        xml->writeTo(text, format);
+        // A read-only mark on the file or its folder is the user's: no rename goes around it.
+        if (!hasWriteAccess(file.getParentDirectory()) || (file.exists() && !hasWriteAccess(file)))
+            return false;
+        return replaceFileWithBytes(file, text.getData(), text.getDataSize());
     }
+
+    static juce::String writeFailureReason(const juce::File& file)
+    {
+        if (file.isDirectory())
+            return "a folder stands where the file belongs";
+        if (!file.getParentDirectory().isDirectory())
+            return "its folder " + file.getParentDirectory().getFullPathName() + " does not exist";
+        if (!hasWriteAccess(file.getParentDirectory()) || (file.exists() && !hasWriteAccess(file)))
+            return "no write access";
+        return "the write failed";
+    }
+
+    mutable std::mutex problemLock;
+    juce::String writeProblem; // under problemLock
 
     Pending pending;
     bool flushPosted = false;
@@ -529,6 +602,11 @@ void QXVGlobalInfo::storeEditorScaleFactor(double scale)
 bool QXVGlobalInfo::hasDeferredWrite() const
 {
     return shared->writeDeferred;
+}
+
+juce::String QXVGlobalInfo::getWriteProblem() const
+{
+    return shared->getWriteProblem();
 }
 
 // The processor interface's settings helpers live with the store they read and write.

@@ -88,6 +88,12 @@ public:
     // Whether a deferred write is waiting.
     bool hasDeferredWrite() const;
 
+    // Why the last write of the file failed ("a folder stands where the file
+    // belongs", "no write access", ...); empty once a write succeeded. A failed
+    // write is tried once, without waiting, and logged once while its cause
+    // lasts: the settings stay in memory meanwhile.
+    juce::String getWriteProblem() const;
+
 private:
     juce::SharedResourcePointer<QXVSharedGlobalSettings> shared;
 };

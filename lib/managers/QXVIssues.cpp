@@ -1,5 +1,6 @@
 #include "QXVIssues.h"
 
+#include "core/QXVSupportFolders.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
@@ -124,22 +125,70 @@ DiskPermissionsFailed::DiskPermissionsFailed(QXVProcessorInterface* processorInt
     kindWord = path.isNotEmpty() && juce::File(path).isDirectory() ? "folder" : "file";
 }
 
+namespace
+{
+// Opens the nearest existing folder on the way up, at most eight levels.
+bool revealNearest(const juce::String& target)
+{
+    if (!juce::File::isAbsolutePath(target))
+        return true;
+    juce::File present(target);
+    for (int test = 1; !present.exists() && test < 9; ++test)
+        present = present.getParentDirectory();
+    QXVSiteLinks::revealInFileBrowser(present);
+    return true;
+}
+} // namespace
+
 std::vector<IssueBase::ButtonDescription> DiskPermissionsFailed::getButtonDescriptions()
 {
     const auto target = path;
-    return {{"Dismiss", [] { return true; }},
-            {"Reveal " + kindWord, [target]
-             {
-                 // The nearest existing folder on the way up, at most eight levels.
-                 if (!juce::File::isAbsolutePath(target))
-                     return true;
-                 juce::File present(target);
-                 for (int test = 1; !present.exists() && test < 9; ++test)
-                     present = present.getParentDirectory();
-                 QXVSiteLinks::revealInFileBrowser(present);
-                 return true;
-             }}};
+    return {{"Dismiss", [] { return true; }}, {"Reveal " + kindWord, [target] { return revealNearest(target); }}};
 }
+
+SupportFileNotice::SupportFileNotice(QXVProcessorInterface* processorInterface, juce::String titleText,
+                                     juce::String pathText, juce::String remedyText)
+    : IssueBase(processorInterface), title(std::move(titleText)), path(std::move(pathText)),
+      remedy(std::move(remedyText))
+{
+}
+
+std::vector<IssueBase::ButtonDescription> SupportFileNotice::getButtonDescriptions()
+{
+    const auto target = path;
+    return {{"Dismiss", [] { return true; }}, {"Reveal folder", [target] { return revealNearest(target); }}};
+}
+
+std::shared_ptr<SupportFileNotice> settingsNotSavedNotice(QXVProcessorInterface* processorInterface,
+                                                          const juce::File& settingsFile,
+                                                          const juce::String& reason)
+{
+    const bool folderInTheWay = settingsFile.isDirectory();
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Settings cannot be saved", settingsFile.getFullPathName(),
+        (folderInTheWay ? juce::String("A folder stands where the settings file belongs. Move or rename it; ")
+                        : "The settings file cannot be written (" + reason + "). ") +
+            "until then your settings are kept only while the host runs.");
+}
+
+std::shared_ptr<SupportFileNotice> noWriteAccessNotice(QXVProcessorInterface* processorInterface,
+                                                       const juce::File& item)
+{
+    const auto what = item.isDirectory() ? juce::String("folder") : juce::String("file");
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "No write access to " + item.getFullPathName(), item.getFullPathName(),
+        "Presets and library changes cannot be saved. Give your user write access to this " + what +
+            " (for example chmod -R u+w, or chown it to your user), then reload the plug-in.");
+}
+
+std::shared_ptr<SupportFileNotice> databaseLockedNotice(QXVProcessorInterface* processorInterface,
+                                                        const juce::File& database)
+{
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Database locked by another program", database.getFullPathName(),
+        "Sounds play meanwhile; the library fills once the other program lets the database go.");
+}
+
 
 juce::String NoDiskAccess::installerDownloadUrl()
 {
@@ -148,13 +197,34 @@ juce::String NoDiskAccess::installerDownloadUrl()
     return QXVSiteLinks::accountPage(nullptr).toString(false);
 }
 
+NoDiskAccess::NoDiskAccess(QXVProcessorInterface* processorInterface, juce::String folderPath)
+    : IssueBase(processorInterface),
+      folder(folderPath.isNotEmpty() ? std::move(folderPath) : getProductSupportFolderPath().getFullPathName())
+{
+}
+
+juce::String NoDiskAccess::getDescription()
+{
+    // The nearest part of the path that exists says why it cannot be made.
+    juce::File present(folder);
+    for (int level = 0; !present.exists() && level < 64; ++level)
+        present = present.getParentDirectory();
+    const auto reason = present.existsAsFile() ? present.getFullPathName() + " is a file, not a folder."
+                                               : "There is no write access to " + present.getFullPathName() + ".";
+    return "The support folder cannot be created. " + reason;
+}
+
+juce::String NoDiskAccess::getQuestion()
+{
+    return "Sounds play, but nothing can be saved. Make the folder yourself (mkdir -p \"" + folder +
+           "\") with write access for your user, or set TESSALY_SUPPORT_DIR to a folder you can write, then "
+           "reload the plug-in.";
+}
+
 std::vector<IssueBase::ButtonDescription> NoDiskAccess::getButtonDescriptions()
 {
-    return {{"Download installer", []
-             {
-                 QXVSiteLinks::openWebPage(juce::URL(installerDownloadUrl()));
-                 return false;
-             }}};
+    const auto target = folder;
+    return {{"Dismiss", [] { return true; }}, {"Reveal folder", [target] { return revealNearest(target); }}};
 }
 std::vector<IssueBase::ButtonDescription> FactoryFolderNotFound::getButtonDescriptions()
 {

@@ -118,18 +118,53 @@ public:
     juce::String kindWord; // "folder" or "file"
 };
 
-// Raised at start when the maker's support folder cannot be created.
+// A file or folder of the support folder that keeps the product from working
+// as it should and that only the user can mend: the title names the cause,
+// the description the path, the question what to do on this system.
+// "Dismiss" settles it; "Reveal folder" opens the nearest existing folder of
+// the path. One notice per cause and path.
+class SupportFileNotice : public IssueBase
+{
+public:
+    SupportFileNotice(QXVProcessorInterface* processorInterface, juce::String title, juce::String path,
+                      juce::String remedy);
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override { return title; }
+    juce::String getDescription() override { return path; }
+    juce::String getQuestion() override { return remedy; }
+    bool shouldShowAsPopup() override { return true; }
+
+    juce::String title, path, remedy;
+};
+
+// The notices of the support folder's real causes.
+std::shared_ptr<SupportFileNotice> settingsNotSavedNotice(QXVProcessorInterface* processorInterface,
+                                                          const juce::File& settingsFile,
+                                                          const juce::String& reason);
+std::shared_ptr<SupportFileNotice> noWriteAccessNotice(QXVProcessorInterface* processorInterface,
+                                                       const juce::File& item);
+std::shared_ptr<SupportFileNotice> databaseLockedNotice(QXVProcessorInterface* processorInterface,
+                                                        const juce::File& database);
+
+// Raised at start when the product's support folder cannot be created: names
+// the folder and what to do on this system (there is no installer to run
+// again on Linux). "Dismiss" settles it, "Reveal folder" opens the nearest
+// existing folder of the path.
 class NoDiskAccess : public IssueBase
 {
 public:
-    explicit NoDiskAccess(QXVProcessorInterface* processorInterface) : IssueBase(processorInterface) {}
+    // The folder that could not be made; the product's support folder when empty.
+    explicit NoDiskAccess(QXVProcessorInterface* processorInterface, juce::String folder = {});
 
     std::vector<ButtonDescription> getButtonDescriptions() override;
-    juce::String getTitle() override { return "Missing support directory"; }
-    juce::String getDescription() override { return "The required support directory is unavailable."; }
-    juce::String getQuestion() override { return "Please quit and re-install the plugin."; }
+    juce::String getTitle() override { return "Cannot create " + folder; }
+    juce::String getDescription() override;
+    juce::String getQuestion() override;
     std::string getUniqueIdentifier() override { return "NO_DISK_ACCESS"; }
     bool shouldShowAsPopup() override { return true; }
+
+    juce::String folder;
 
     // The account page of the maker's web site, where the installer is offered;
     // TESSALY_INSTALLER_URL replaces it.

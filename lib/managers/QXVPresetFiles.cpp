@@ -5,6 +5,8 @@
 #include "core/QXVSupportFolders.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 juce::ValueTree loadPresetFileTree(const juce::File& file, juce::String* reason)
 {
@@ -115,18 +117,45 @@ juce::StringArray listUserPresetPackFolders()
         folders = presets.findChildFiles(juce::File::findDirectories, false, "*",
                                          juce::File::FollowSymlinks::noCycles);
     sortByNameNaturally(folders);
-    return pathsOf(folders);
+    // Two links to one folder (or a link to a folder listed as well) make one
+    // pack: the first in order stands for it.
+    std::set<std::string> seen;
+    juce::Array<juce::File> once;
+    for (const auto& folder : folders)
+        if (seen.insert(realPathOf(folder).toStdString()).second)
+            once.add(folder);
+    return pathsOf(once);
+}
+
+juce::String realPathOf(const juce::File& item)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical(item.getFullPathName().toStdString(), error);
+    return error ? item.getFullPathName() : juce::String(real.string());
 }
 
 juce::StringArray listPresetFiles(const juce::String& folderPath)
 {
+    // Each file once, under its real path: content reached through links is
+    // recorded where it is. Link loops end where they meet a visited folder.
+    // The support folder keeps its own spelling (it may itself be a link).
     juce::Array<juce::File> files;
+    std::set<std::string> seen;
+    const auto support = getProductSupportFolderPath();
+    const juce::File supportReal(realPathOf(support));
     if (isPlainAbsolutePath(folderPath) && juce::File(folderPath).isDirectory())
         for (const auto& entry : juce::RangedDirectoryIterator(
                  juce::File(folderPath), true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
                  juce::File::FollowSymlinks::noCycles))
             if (entry.getFile().getFileExtension().equalsIgnoreCase(".xml"))
-                files.add(entry.getFile());
+            {
+                const juce::File real(realPathOf(entry.getFile()));
+                if (!seen.insert(real.getFullPathName().toStdString()).second)
+                    continue;
+                files.add(real.isAChildOf(supportReal) && supportReal != support
+                              ? support.getChildFile(real.getRelativePathFrom(supportReal))
+                              : real);
+            }
     sortByNameNaturally(files);
     return pathsOf(files);
 }

@@ -44,13 +44,17 @@ juce::StringArray findPresetFilesIn(const juce::File& folder);
 
 // The user preset pack folders: every direct subfolder of the presets folder,
 // sorted by name in natural order ignoring case (links followed, never round
-// a cycle).
+// a cycle); folders that are one real folder are listed once (the first).
 juce::StringArray listUserPresetPackFolders();
+
+// The item's path with every link resolved; its own path when it cannot be resolved.
+juce::String realPathOf(const juce::File& item);
 
 // Every file at any depth below the folder whose name ends in ".xml" (any
 // case), hidden files and folders left out (atomic writes leave hidden
-// temporary files), links followed but never round a cycle; sorted by file
-// name in natural order ignoring case.
+// temporary files), links followed but never round a cycle; each file once,
+// under its real path (links resolved); sorted by file name in natural order
+// ignoring case.
 juce::StringArray listPresetFiles(const juce::String& folderPath);
 
 // The child of the folder whose name equals `fileName` ignoring case, the

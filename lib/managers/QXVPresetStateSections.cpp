@@ -5,8 +5,11 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
+#include "core/QXVMessageThread.h"
+
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -57,13 +60,33 @@ bool buildPresetStateSection(QXVProcessorInterface* processor, juce::ValueTree& 
         buildSection(processor, tree, section);
         return true;
     }
-    // Waits for the message thread unless the pool job (or thread) running
-    // this is asked to stop first.
+    // Waits for the message thread in slices, for at most
+    // presetStateLockTimeoutMs in all, and gives up sooner when the pool job
+    // (or thread) running this is asked to stop. A thread that holds the lock
+    // already has it at once.
     auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    const auto lock = job != nullptr ? std::make_unique<juce::MessageManagerLock>(job)
-                                     : std::make_unique<juce::MessageManagerLock>(juce::Thread::getCurrentThread());
-    if (!lock->lockWasGained())
-        return false;
-    buildSection(processor, tree, section);
-    return true;
+    auto* thread = juce::Thread::getCurrentThread();
+    const auto stopAsked = [job, thread]
+    { return (job != nullptr && job->shouldExit()) || (thread != nullptr && thread->threadShouldExit()); };
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + presetStateLockTimeoutMs;
+    for (;;)
+    {
+        if (stopAsked())
+            return false;
+        const double left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            return false;
+        const qxv::QXVBoundedMessageLock lock(juce::jlimit(1, 50, static_cast<int>(std::ceil(left))));
+        if (lock.isLocked())
+        {
+            buildSection(processor, tree, section);
+            return true;
+        }
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        {
+            // No message thread at all: nothing else owns the trees.
+            buildSection(processor, tree, section);
+            return true;
+        }
+    }
 }

@@ -13,9 +13,11 @@ class QXVProcessorInterface;
 // other number builds the node section; without a graph a section is empty.
 //
 // The live trees belong to the message thread: off it the copies are made
-// under the message manager lock, in the form that gives up when the running
-// pool job is asked to stop. Then nothing is built and the answer is false.
+// under the message manager lock, waited for at most presetStateLockTimeoutMs
+// and given up sooner when the running pool job (or thread) is asked to stop.
+// Then nothing is built and the answer is false.
 bool buildPresetStateSection(QXVProcessorInterface* processor, juce::ValueTree& tree, int section);
+inline constexpr int presetStateLockTimeoutMs = 2000;
 
 // The name of a node's child in the node section: its module ID for module
 // numbers 1 to 175, "ERROR" for any other.

@@ -74,6 +74,13 @@ void QXVEffectNode::updateEffect(bool, int) noexcept {}
 void QXVEffectNode::clearEffect() noexcept {}
 void QXVEffectNode::alignToHostPosition(double) noexcept {}
 void QXVEffectNode::writeLevelHistories() noexcept {}
+void QXVEffectNode::advanceEffectAtRest(int) noexcept {}
+
+void QXVEffectNode::advanceAtRest(int numSamples) noexcept
+{
+    if (resting.load(std::memory_order_relaxed) && numSamples > 0)
+        advanceEffectAtRest(numSamples);
+}
 
 int QXVEffectNode::getTailSamples() const noexcept
 {
@@ -250,7 +257,7 @@ void QXVEffectNode::setEffectLatency(int samples)
 void QXVEffectNode::updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept
 {
     // Not a number counts as loud.
-    if (!inputSilent || !(wetPeak < tailFloor))
+    if (!inputSilent || !(wetPeak < tailFloor) || neverRestsForTesting)
     {
         quietSamples = 0;
         resting.store(false, std::memory_order_relaxed);
@@ -261,7 +268,7 @@ void QXVEffectNode::updateRest(bool inputSilent, float wetPeak, int numSamples) 
     if (quietSamples >= getTailSamples() && !resting.load(std::memory_order_relaxed))
     {
         // What is left is inaudible; the effect starts from silence when input returns.
-        clearEffect();
+        clearEffectForRest();
         resting.store(true, std::memory_order_relaxed);
     }
 }

@@ -76,6 +76,15 @@ public:
     // and its effect quiet for getTailSamples(), with no transport notice
     // waiting and no stop fade under way.
     bool isSilentForSilentInput() const noexcept override;
+    // While resting (its blocks skipped, or the whole sequence at rest), the
+    // effect's free-running parts move on as silent blocks would move them
+    // (advanceEffectAtRest), so that it wakes as if it had never rested.
+    void advanceAtRest(int numSamples) noexcept override;
+    bool movesWhileResting() const noexcept override { return true; }
+    bool rendersOnlyInSignalPath() const noexcept override { return true; }
+
+    // Test hook: the effect never rests (it renders every block).
+    bool neverRestsForTesting = false;
 
     QXVPlaybackResetFader* getResetFader() noexcept { return resetFader.get(); }
     const QXVEffectIOStage& getIOStage() const noexcept { return io; }
@@ -96,6 +105,14 @@ protected:
     virtual void updateEffect(bool immediate, int numSamples) noexcept;
     // Clears the effect's signal state (lines, filter states); the reset callback.
     virtual void clearEffect() noexcept;
+    // Clears what is left of an inaudible tail when the effect starts to
+    // rest; by default clearEffect. An effect with free-running parts keeps
+    // them (their phases) here and moves them on in advanceEffectAtRest.
+    virtual void clearEffectForRest() noexcept { clearEffect(); }
+    // Stands for numSamples of silent input to the cleared effect while it
+    // rests: its LFOs and ramps move as those samples would move them, its
+    // signal state stays clear. By default nothing moves.
+    virtual void advanceEffectAtRest(int numSamples) noexcept;
     // Re-phases the effect's LFOs to a host position in samples.
     virtual void alignToHostPosition(double positionInSamples) noexcept;
     // The block's history values (step 15 of the frame).

@@ -60,13 +60,8 @@ float QXVPlenthReverbNode::computePredelaySeconds() noexcept
     return static_cast<float>(std::min(seconds, static_cast<double>(QXVSimpleDelay::maxSeconds)));
 }
 
-void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
+QXVPlenthReverb::Parameters QXVPlenthReverbNode::makeParameters() noexcept
 {
-    if (inputClear)
-    {
-        juce::FloatVectorOperations::clear(left, n);
-        juce::FloatVectorOperations::clear(right, n);
-    }
     predelaySeconds = computePredelaySeconds();
     QXVPlenthReverb::Parameters p;
     p.predelaySeconds = predelaySeconds;
@@ -84,6 +79,17 @@ void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool i
     p.lowpassFrequency = getParameterValueArrayEntry(lowpass);
     p.shelfFrequency = getParameterValueArrayEntry(highShelfFreq);
     p.shelfGain = getParameterValueArrayEntry(highShelfGain);
+    return p;
+}
+
+void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
+{
+    if (inputClear)
+    {
+        juce::FloatVectorOperations::clear(left, n);
+        juce::FloatVectorOperations::clear(right, n);
+    }
+    const auto p = makeParameters();
     reverb.setParameters(p, n);
     for (int i = 0; i < n; ++i)
         reverb.processSample(left[i], right[i]);
@@ -144,6 +150,16 @@ void QXVPlenthReverbNode::clearEffect() noexcept
     reverb.reset();
 }
 
+void QXVPlenthReverbNode::clearEffectForRest() noexcept
+{
+    reverb.clearSignal();
+}
+
+void QXVPlenthReverbNode::advanceEffectAtRest(int numSamples) noexcept
+{
+    reverb.advanceSilent(makeParameters(), numSamples);
+}
+
 void QXVPlenthReverbNode::alignToHostPosition(double position) noexcept
 {
     auto& chorus = reverb.chorus;
@@ -164,9 +180,13 @@ void QXVPlenthReverbNode::alignToHostPosition(double position) noexcept
 
 int QXVPlenthReverbNode::getTailSamples() const noexcept
 {
-    // The predelay's pass, then the diffuser and the plate (a few seconds at most above the floor).
+    // The effect rests once its output has stayed below the floor for this
+    // long: the longest a sound can travel inside it without reaching the
+    // output, the predelay's pass, the four diffuser stages (each at most its
+    // size) and a margin for the plate's loops.
     const double rate = static_cast<double>(reverb.sampleRate);
-    const double samples = (static_cast<double>(predelaySeconds) + 5.0) * rate;
+    const double diffuserSamples = 4.0 * static_cast<double>(std::max(0.0f, reverb.diffuser.parameters[0].getTargetValue()));
+    const double samples = (static_cast<double>(predelaySeconds) + 0.5) * rate + diffuserSamples;
     return static_cast<int>(std::min(samples, static_cast<double>(1 << 30)));
 }
 

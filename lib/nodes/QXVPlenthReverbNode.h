@@ -93,6 +93,10 @@ protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
     void clearEffect() noexcept override;
+    void clearEffectForRest() noexcept override;
+    // The DSP's parameters from the node's values (the predelay's seconds stored too).
+    QXVPlenthReverb::Parameters makeParameters() noexcept;
+    void advanceEffectAtRest(int numSamples) noexcept override;
     void alignToHostPosition(double positionInSamples) noexcept override;
     int getTailSamples() const noexcept override;
 

@@ -15,6 +15,7 @@ public:
 
     // No tail: silent input gives silent output.
     bool isSilentForSilentInput() const noexcept override { return true; }
+    bool rendersOnlyInSignalPath() const noexcept override { return true; }
 
 protected:
     // The buffer's first two channels are the inputs and stay as they are.

@@ -1,5 +1,6 @@
 #include "QXVTessalyNodeMessageHandler.h"
 
+#include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
@@ -30,7 +31,7 @@ namespace
 namespace names = QXVMessageNames;
 using Target = QXVTessalyNode_ContentHandler::SampleTarget;
 
-constexpr int numModulationSources = 47;
+using QXVChannelNames::numModulationSources;
 
 // The eight content dispatch messages: what they install and where.
 struct ContentDispatch

@@ -1,5 +1,7 @@
 #include "QXVVelkorEQCurveStore.h"
 
+#include "core/QXVOutsideStateChanges.h"
+
 #include "core/QXVLog.h"
 
 #include <algorithm>
@@ -68,6 +70,7 @@ QXVVelkorEQCurveStore::~QXVVelkorEQCurveStore()
 void QXVVelkorEQCurveStore::setPointGroups(std::vector<QXVVelkorEQ::PointGroup> groups, int yScaleIndex,
                                            int selectedGroupIndex)
 {
+    QXVOutsideStateChanges::note();
     auto set = std::make_unique<CurveSet>();
     set->curves = QXVVelkorEQ::compile(std::move(groups));
     set->yScaleIndex = clampScale(yScaleIndex);

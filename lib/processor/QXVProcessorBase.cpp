@@ -7,6 +7,7 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVJson.h"
 #include "core/QXVMessageThread.h"
+#include "core/QXVOutsideStateChanges.h"
 #include "core/QXVProcessExit.h"
 #include "core/QXVSafeXml.h"
 #include "dsp/QXVFunctionalFadeOut.h"
@@ -23,7 +24,10 @@
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/QXVUpdateCheck.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
 #include "processor/QXVOversamplingLatency.h"
+#include "processor/QXVStateSnapshot.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,6 +62,15 @@ void takeDeferred(juce::MidiBuffer& from, juce::MidiBuffer& to, juce::MidiBuffer
 } // namespace
 
 QXVProcessorTestAudio::~QXVProcessorTestAudio() = default;
+
+// A rebuilt graph (connections, slot order) makes the snapshot old.
+struct QXVProcessorBase::SnapshotGraphWatch final : QXVAudioGraphManagerInterface::GraphListener
+{
+    explicit SnapshotGraphWatch(QXVStateSnapshot& s) : snapshot(s) {}
+    virtual ~SnapshotGraphWatch() = default;
+    void graphRebuilt() override { snapshot.markChanged(); }
+    QXVStateSnapshot& snapshot;
+};
 
 QXVProcessorProfiler::QXVProcessorProfiler()
 {
@@ -137,6 +150,16 @@ QXVProcessorBase::QXVProcessorBase()
     getGraph()->setPlayConfigDetails(getTotalNumInputChannels(), getTotalNumOutputChannels(), 44100.0, 512);
     getGraph()->_buildEngineGraph();
 
+    const auto& sections = QXVDefaultContent::presetStateSectionNames();
+    snapshot = std::make_unique<QXVStateSnapshot>(
+        [this] { return writeStateXml(); },
+        [this]() -> std::unique_ptr<juce::XmlElement>
+        {
+            auto* parameters = getParameterManager();
+            return parameters != nullptr ? parameters->getState().createXml() : nullptr;
+        },
+        "App_State", sections[QXVDefaultContent::PresetSection::parameters]);
+
     pump.start();
 }
 
@@ -149,6 +172,9 @@ QXVProcessorBase::~QXVProcessorBase()
     pump.stop();
     if (auto* props = getGlobalProperties())
         props->onSettingsChanged = nullptr;
+    if (snapshotGraphWatch != nullptr)
+        getGraph()->removeGraphListener(snapshotGraphWatch.get());
+    snapshot->unwatchAll();
 
     getGraph()->releaseResources();
     // The nodes go while the parameters, the bus and the settings they use are still there.
@@ -348,8 +374,54 @@ void QXVProcessorBase::applyGlobalPropertyChanges()
 void QXVProcessorBase::finishConstruction()
 {
     if (!backgroundJobsStarted.exchange(true))
+    {
+        // Before the hold on the message thread ends: a host may ask for the
+        // state from a thread of its own while that thread does not answer.
+        startStateSnapshot();
         startBackgroundJobs();
+    }
     releaseConstructionHold();
+}
+
+void QXVProcessorBase::startStateSnapshot()
+{
+    if (snapshotStarted)
+        return;
+    snapshotStarted = true;
+    auto* graph = getGraph();
+    for (const int module : graph->getNodeModuleNumbers())
+        snapshot->watch(graph->getNodeStateTree(module));
+    for (auto* group : graph->processorGroups)
+        snapshot->watch(group->state);
+    if (auto* props = getGlobalProperties())
+        snapshot->watch(props->tree);
+    if (auto* session = getSessionInfo())
+        snapshot->watch(session->tree);
+    snapshotGraphWatch = std::make_unique<SnapshotGraphWatch>(*snapshot);
+    graph->addGraphListener(snapshotGraphWatch.get());
+    checkPresetRecordForSnapshot();
+    snapshot->write();
+}
+
+void QXVProcessorBase::checkPresetRecordForSnapshot()
+{
+    // Settings outside the trees (drawn curves, EQ points, chord settings)
+    // reach the trees only when a state is written.
+    if (const auto outside = QXVOutsideStateChanges::count(); outside != snapshotOutsideChanges)
+    {
+        snapshotOutsideChanges = outside;
+        snapshot->markChanged();
+    }
+    auto* presets = getPresetManager();
+    if (presets == nullptr)
+        return;
+    const auto& meta = presets->getPresetMeta();
+    auto record = meta.path + "\n" + meta.name + "\n" + meta.pack + "\n" + meta.uid;
+    if (record != snapshotPresetRecord)
+    {
+        snapshotPresetRecord = std::move(record);
+        snapshot->markChanged();
+    }
 }
 
 bool QXVProcessorBase::runMessageThreadDuties()
@@ -378,6 +450,15 @@ bool QXVProcessorBase::runMessageThreadDuties()
         graph->rebuildRequested = false;
         bypassResetPending = true;
         worked = true;
+    }
+
+    // The snapshot follows what changed, coalesced (one left waiting for the
+    // interval is written at a later tick, the idle poll's at the latest);
+    // never from a thread that does not own the trees.
+    if (snapshotStarted && qxv::isMessageThreadOrLocked())
+    {
+        checkPresetRecordForSnapshot();
+        snapshot->writeIfChanged(snapshotIntervalMs);
     }
 
     profiler->printIfReady();
@@ -994,7 +1075,16 @@ void QXVProcessorBase::startBackgroundJobs()
 
     if (auto* pools = getThreadPoolManager())
     {
-        pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+        // A database that another program holds is filled once it is free.
+        auto* database = getDatabaseManager();
+        if (database == nullptr ||
+            !database->whenOpened(
+                [this]
+                {
+                    if (auto* threads = getThreadPoolManager())
+                        threads->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
+                }))
+            pools->addJob(std::make_shared<QXVRescanPresetFoldersJob>(this), {}, {});
         pools->addJob(std::make_shared<QXVSyncCloudFavoritesJob>(this), {}, {});
         if (isUpdateCheckedProduct("Tessaly"))
             pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});
@@ -1019,23 +1109,17 @@ void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
     const qxv::QXVBoundedMessageLock lock(stateLockTimeoutMs.load());
     if (!lock.isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
-        const std::lock_guard<std::mutex> guard(hostStateMutex);
-        if (lastHostStateBlob.getSize() > 0)
-        {
-            log() << QXVLogLevel::WARN << "Plug-in state asked for while the message thread does not answer;"
-                                          " the last state written is given";
-            destData = lastHostStateBlob;
-            return;
-        }
-        log() << QXVLogLevel::WARN << "Plug-in state asked for while the message thread does not answer;"
-                                      " written without its lock";
+        // The snapshot holds what the message thread last changed; the
+        // parameter values are read live.
+        log() << QXVLogLevel::WARN << "Plug-in state asked for while the message thread does not answer within "
+              << stateLockTimeoutMs.load() << " ms; the state snapshot is given";
+        destData = snapshot->read();
+        return;
     }
     writeStateBlob(destData);
-    const std::lock_guard<std::mutex> guard(hostStateMutex);
-    lastHostStateBlob = destData;
 }
 
-void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
+std::unique_ptr<juce::XmlElement> QXVProcessorBase::writeStateXml()
 {
     auto& presets = *getPresetManager();
     const bool bundle = hasBundledContentManager() && shouldBundleSessionContent();
@@ -1043,7 +1127,7 @@ void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
     presets.getPresetActions().createPresetState(state, bundle);
     auto xml = state.createXml();
     if (xml == nullptr)
-        return;
+        return nullptr;
     if (auto& session = getSessionInfo()->tree; session.isValid())
         if (auto sessionXml = session.createXml())
             xml->addChildElement(sessionXml.release());
@@ -1055,7 +1139,79 @@ void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
     record->setAttribute(attributes.name, meta.name);
     record->setAttribute(attributes.pack, meta.pack);
     record->setAttribute(attributes.uid, meta.uid);
+    return xml;
+}
+
+void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
+{
+    auto xml = writeStateXml();
+    if (xml == nullptr)
+        return;
     copyXmlToBinary(*xml, destData);
+    // What was just written is the newest snapshot.
+    if (snapshotStarted)
+    {
+        const bool bundles = bundlesContent(*xml);
+        snapshot->take(std::move(xml), false);
+        if (bundles)
+            rememberedState.valid = false;
+        else
+            rememberState(destData.getData(), destData.getSize());
+    }
+}
+
+bool QXVProcessorBase::bundlesContent(const juce::XmlElement& state)
+{
+    for (auto* child : state.getChildIterator())
+        if (child->getTagName() == "BinaryContent" && child->getNumChildElements() > 0)
+            return true;
+    return false;
+}
+
+void QXVProcessorBase::rememberState(const void* data, size_t size)
+{
+    checkPresetRecordForSnapshot();
+    auto& remembered = rememberedState;
+    remembered.blob.replaceAll(data, size);
+    const auto& parameters = getParameters();
+    remembered.values.resize(static_cast<size_t>(parameters.size()));
+    remembered.plainValues.resize(static_cast<size_t>(parameters.size()));
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        remembered.values[static_cast<size_t>(i)] = parameters[i]->getValue();
+        const auto* own = dynamic_cast<const QXVParameter*>(parameters[i]);
+        remembered.plainValues[static_cast<size_t>(i)] = own != nullptr ? own->getPlainValue() : 0.0f;
+    }
+    remembered.treeChanges = snapshot->getChangeCount();
+    remembered.outsideChanges = QXVOutsideStateChanges::count();
+    remembered.valid = true;
+}
+
+bool QXVProcessorBase::restoreUnchangedState(const void* data, size_t size)
+{
+    auto& remembered = rememberedState;
+    if (!snapshotStarted || !remembered.valid || size != remembered.blob.getSize() ||
+        std::memcmp(data, remembered.blob.getData(), size) != 0)
+        return false;
+    checkPresetRecordForSnapshot();
+    const auto& parameters = getParameters();
+    if (remembered.treeChanges != snapshot->getChangeCount() ||
+        remembered.outsideChanges != QXVOutsideStateChanges::count() ||
+        static_cast<size_t>(parameters.size()) != remembered.values.size())
+        return false;
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const float value = remembered.values[static_cast<size_t>(i)];
+        if (parameters[i]->getValue() == value)
+            continue;
+        parameters[i]->setValue(value);
+        if (auto* own = dynamic_cast<QXVParameter*>(parameters[i]))
+            own->keepStoredPlainValue(remembered.plainValues[static_cast<size_t>(i)]);
+    }
+    // A parameter's own listeners may have touched the trees: then that is the state to remember.
+    if (remembered.treeChanges != snapshot->getChangeCount())
+        rememberState(data, size);
+    return true;
 }
 
 void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
@@ -1076,10 +1232,12 @@ void QXVProcessorBase::applyHostState(const void* data, size_t size)
 {
     // A state still waiting for the message thread is older than this one.
     forgetDeferredHostState();
-    restoreStateBlob(data, size, false);
+    if (!restoreUnchangedState(data, size))
     {
-        const std::lock_guard<std::mutex> guard(hostStateMutex);
-        lastHostStateBlob.reset();
+        rememberedState.valid = false;
+        // A state that carries content installs it again at every restore (it may have gone meanwhile).
+        if (restoreStateBlob(data, size, false) && !lastRestoreBundledContent)
+            rememberState(data, size);
     }
     // The values were set without a notice per parameter: one notice tells a
     // host that reads lazily that every value may have changed.
@@ -1138,11 +1296,11 @@ void QXVProcessorBase::forgetDeferredHostState()
     ++hostStateGeneration;
 }
 
-void QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
+bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
 {
     auto xml = readStateBlob(data, size);
     if (xml == nullptr)
-        return;
+        return false;
 
     // Children are found by their exact tag (the framework's lookup ignores case).
     const auto childNamed = [&xml](const juce::String& tag) -> juce::XmlElement*
@@ -1182,6 +1340,15 @@ void QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
 
     auto tree = QXVSafeXml::toValueTree(*xml);
     getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack, keepSoundingNotes);
+    // Until the message thread writes it again, the state restored is the
+    // snapshot (a save from a thread that cannot reach it gets no older state).
+    lastRestoreBundledContent = bundlesContent(*xml);
+    if (snapshotStarted)
+    {
+        checkPresetRecordForSnapshot();
+        snapshot->take(std::move(xml), true);
+    }
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateBlob(const void* data, size_t size)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QXVFunctionalFadeOut;
+class QXVStateSnapshot;
 #include "dsp/QXVInMemorySample.h"
 
 // Block timing for the profiling display. The audio thread only accumulates;
@@ -138,8 +139,13 @@ public:
     static constexpr int fadeOutWaitMs = 200;
     // Longest wait for the message manager's lock before a state call from a
     // host thread takes its other road (a host whose message thread waits for
-    // that very thread would otherwise hang).
-    static constexpr int defaultStateLockTimeoutMs = 5000;
+    // that very thread would otherwise hang): a save answers from the state
+    // snapshot, a restore is applied there later.
+    static constexpr int defaultStateLockTimeoutMs = 250;
+    // The snapshot is written at most this often while the trees change.
+    static constexpr int snapshotIntervalMs = 100;
+    // The snapshot a host thread's save gets while the message thread does not answer.
+    const QXVStateSnapshot& getStateSnapshot() const noexcept { return *snapshot; }
     static int getStateLockTimeoutMs() noexcept { return stateLockTimeoutMs.load(); }
     static void setStateLockTimeoutMsForTesting(int ms) noexcept { stateLockTimeoutMs = ms; }
     // Whether the host called processBlock within the last few blocks' time.
@@ -200,8 +206,23 @@ private:
     int computeLatency() const;
     void resizeBypassLine(int latency, bool allowAllocation);
     void applyGlobalPropertyChanges();
+    // The state's XML from the live trees (message thread or under its lock).
+    std::unique_ptr<juce::XmlElement> writeStateXml();
     void writeStateBlob(juce::MemoryBlock& destData);
-    void restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes);
+    // False when the blob was refused.
+    bool restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes);
+    // The state last written or fully restored, and what a restore of the very
+    // same bytes then only has to set again: the values the host moved since.
+    void rememberState(const void* data, size_t size);
+    // True when the state is that one and nothing but parameter values changed
+    // since (the graph, the trees and the settings outside them): the values
+    // are set and nothing is rebuilt, reset or faded.
+    bool restoreUnchangedState(const void* data, size_t size);
+    // Puts the snapshot's watch on the trees of the state and writes it once.
+    void startStateSnapshot();
+    // Message thread: a changed preset record, or a change of a setting
+    // outside the trees, makes the snapshot old.
+    void checkPresetRecordForSnapshot();
     // A host's state applied now (the message thread's lock is held), or kept
     // for the message thread when the lock cannot be had.
     void applyHostState(const void* data, size_t size);
@@ -262,8 +283,24 @@ private:
     std::mutex hostStateMutex;
     std::unique_ptr<DeferredHostState> deferredHostState;
     juce::uint64 hostStateGeneration = 0;
-    // The last state written or restored, for a save that cannot reach the message thread.
-    juce::MemoryBlock lastHostStateBlob;
+    // The state as last written or restored, for a save that cannot reach the message thread.
+    std::unique_ptr<QXVStateSnapshot> snapshot;
+    struct SnapshotGraphWatch;
+    std::unique_ptr<SnapshotGraphWatch> snapshotGraphWatch;
+    bool snapshotStarted = false;
+    struct RememberedState
+    {
+        juce::MemoryBlock blob;
+        std::vector<float> values, plainValues;
+        std::uint64_t treeChanges = 0, outsideChanges = 0;
+        bool valid = false;
+    };
+    RememberedState rememberedState;
+    bool lastRestoreBundledContent = false;
+    // Whether a state carries user content of its own (installed at every restore).
+    static bool bundlesContent(const juce::XmlElement& state);
+    juce::String snapshotPresetRecord;
+    std::uint64_t snapshotOutsideChanges = 0;
     std::atomic<bool> bypassResetPending{false};
     // The message-thread duties every 20 ms while anything happens, at the
     // service ticker's idle poll otherwise (QXVServiceTicker).

@@ -87,6 +87,8 @@ QXVProcessorManagers::QXVProcessorManagers()
     if (!checkDirectoryAccess(supportFolder))
         writeLogLineDirect("App support folder is not accessible: " + supportFolder.getFullPathName(),
                            QXVLogLevel::ERROR);
+    // A folder that is there but not ours to write (read-only, another owner) is the user's to mend.
+    const bool supportFolderUnwritable = supportFolder.isDirectory() && !hasWriteAccess(supportFolder);
 
     create(globalProperties, std::make_unique<QXVGlobalProperties>(self), "globalProperties");
 
@@ -104,6 +106,11 @@ QXVProcessorManagers::QXVProcessorManagers()
 
     create(actionableIssueManager, std::make_unique<QXVActionableIssueManager>(self),
            "actionableIssueManager");
+    if (supportFolderUnwritable)
+        actionableIssueManager->addIssue(QXVIssues::noWriteAccessNotice(self, supportFolder), true, true);
+    else if (const auto problem = globalInfo->getWriteProblem(); problem.isNotEmpty())
+        actionableIssueManager->addIssue(
+            QXVIssues::settingsNotSavedNotice(self, globalInfo->getSettingsFile(), problem), true, true);
     {
         // A logger made on demand by an earlier log() call is kept (one BEGIN banner).
         const std::lock_guard<std::recursive_mutex> guard(loggerMutex);
@@ -157,8 +164,10 @@ QXVProcessorManagers::QXVProcessorManagers()
             }
         });
 
-    if (!getSharedSupportFolder().isDirectory())
-        actionableIssueManager->addIssue(std::make_shared<QXVIssues::NoDiskAccess>(self), true, true);
+    if (!getSharedSupportFolder().isDirectory() || !getProductSupportFolderPath().isDirectory())
+        actionableIssueManager->addIssue(
+            std::make_shared<QXVIssues::NoDiskAccess>(self, getProductSupportFolderPath().getFullPathName()), true,
+            true);
 }
 
 void QXVProcessorManagers::stopBackgroundWork()
@@ -175,6 +184,9 @@ void QXVProcessorManagers::stopBackgroundWork()
         if (requestManager != nullptr)
             requestManager->beginShutdown();
     }
+    // A database waiting for another program's lock stops waiting.
+    if (databaseManager != nullptr)
+        databaseManager->stopWaitingForLock();
     // Every job stops before any service it may reach goes away (again for
     // jobs a later destructor added; an empty pool is passed at once).
     if (threadPoolManager != nullptr)

@@ -1,4 +1,5 @@
 #include "constants/QXVMessageNames.h"
+#include "support/LintRun.h"
 #include "support/ScopedTestFolders.h"
 #include "support/SourceTree.h"
 
@@ -151,18 +152,11 @@ TEST_P(MessageNameLint, FailsOnLiteralNamesInLibAndApps)
         ASSERT_TRUE(file.replaceWithText(c.content));
     }
 
-    juce::ChildProcess cmake;
-    ASSERT_TRUE(cmake.start(
-        juce::StringArray{"cmake", "-DSOURCE_DIR=" + copy.getFullPathName(), "-P",
-                          repositoryRoot().getChildFile("cmake/LintMessageNames.cmake").getFullPathName()}))
-        << "cmake is not on the PATH";
-    const auto output = cmake.readAllProcessOutput();
-    ASSERT_TRUE(cmake.waitForProcessToFinish(60000));
-
-    EXPECT_EQ(cmake.getExitCode() == 0, c.passes) << output;
+    const auto run = tessaly::test::runLintScript("LintMessageNames.cmake", copy);
+    EXPECT_EQ(run.passed, c.passes) << run.output;
     if (!c.passes)
     {
-        EXPECT_TRUE(output.contains(c.reported)) << output;
+        EXPECT_TRUE(run.output.contains(c.reported)) << run.output;
     }
 }
 

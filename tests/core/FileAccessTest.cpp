@@ -54,7 +54,7 @@ juce::String warn(const juce::String& text, const juce::File& f)
 
 // Every case holds under root (CI) and under another user: the mode bits are the
 // file system's own, the access rights come from the probe where root would pass.
-TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
+TEST(DirectoryAccess, ChecksAndLogsEachObstacleWithoutChangingAMode)
 {
     struct Case
     {
@@ -97,8 +97,8 @@ TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
              setMode(f, 0444);
              return f;
          },
-         true, [](const juce::File& t) { return juce::StringArray(warn("Missing write access", t)); },
-         [](const juce::File& t) { EXPECT_EQ(modeOf(t), 0644) << "only the owner's write bit is added"; }},
+         false, [](const juce::File& t) { return juce::StringArray(warn("Missing write access", t)); },
+         [](const juce::File& t) { EXPECT_EQ(modeOf(t), 0444) << "the user's read-only mark stays"; }},
         {"parent folder of mode 0555 without write access",
          [](const juce::File& root, ScopedAccessProbe& probe)
          {
@@ -108,10 +108,10 @@ TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
              probe.unwritable.insert(folder.getFullPathName());
              return folder.getChildFile("settings");
          },
-         true,
+         false,
          [](const juce::File& t)
          { return juce::StringArray(warn("Parent missing write access", t.getParentDirectory())); },
-         [](const juce::File& t) { EXPECT_EQ(modeOf(t.getParentDirectory()), 0755); }},
+         [](const juce::File& t) { EXPECT_EQ(modeOf(t.getParentDirectory()), 0555) << "no mode is changed"; }},
         {"unwritable folder whose mode cannot change",
          [](const juce::File& root, ScopedAccessProbe& probe)
          {
@@ -124,12 +124,7 @@ TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
          },
          false,
          [](const juce::File& t)
-         {
-             juce::StringArray lines;
-             lines.add(warn("Parent missing write access", t.getParentDirectory()));
-             lines.add(error("Parent failed to add write access", t.getParentDirectory()));
-             return lines;
-         },
+         { return juce::StringArray(warn("Parent missing write access", t.getParentDirectory())); },
          [](const juce::File& t) { EXPECT_EQ(modeOf(t.getParentDirectory()), 0555); }},
         {"file denied by access rights alone",
          [](const juce::File& root, ScopedAccessProbe& probe)
@@ -140,7 +135,7 @@ TEST(DirectoryAccess, ChecksRepairsAndLogsEachObstacle)
              probe.unwritable.insert(f.getFullPathName());
              return f;
          },
-         true, [](const juce::File& t) { return juce::StringArray(warn("Missing write access", t)); },
+         false, [](const juce::File& t) { return juce::StringArray(warn("Missing write access", t)); },
          [](const juce::File& t) { EXPECT_EQ(modeOf(t), 0644); }},
         {"unreadable file",
          [](const juce::File& root, ScopedAccessProbe& probe)

@@ -4,7 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVPalette.h"
-#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 namespace tessaly::gallery
 {

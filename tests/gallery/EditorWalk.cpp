@@ -10,7 +10,7 @@
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "ui/browser/QXVContentPopupBase.h"
 #include "support/MessageLoop.h"
-#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
-#include "ui/shell/QXVTessalyPresetPopup.h"
+#include "ui/browser/QXVTessalyPresetPopup.h"
 
 namespace tessaly::gallery
 {

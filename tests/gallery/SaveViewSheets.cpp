@@ -1,7 +1,7 @@
 #include "SaveViewSheets.h"
 
 #include "GallerySheets.h"
-#include "ui/shell/QXVTessalyPresetSaveView.h"
+#include "ui/browser/QXVTessalyPresetSaveView.h"
 #include "ui/toolkit/QXVTextEditor.h"
 
 namespace tessaly::gallery

@@ -8,9 +8,9 @@
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTopBar.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <QXVBinaryData.h>
 

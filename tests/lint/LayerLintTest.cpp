@@ -1,5 +1,5 @@
+#include "support/LintRun.h"
 #include "support/ScopedTestFolders.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,13 @@
 #include <utility>
 #include <vector>
 
+using tessaly::test::LintRun;
 using tessaly::test::repositoryRoot;
+using tessaly::test::runLintScript;
 using tessaly::test::ScopedTestFolders;
 
 namespace
 {
-struct LintRun
-{
-    bool passed = false;
-    juce::String output;
-};
-
 // Writes the files into a fresh tree and runs the layer lint over it.
 LintRun runLint(const juce::File& tree, const std::vector<std::pair<const char*, const char*>>& files)
 {
@@ -29,19 +25,7 @@ LintRun runLint(const juce::File& tree, const std::vector<std::pair<const char*,
         EXPECT_TRUE(file.getParentDirectory().createDirectory());
         EXPECT_TRUE(file.replaceWithText(content));
     }
-    juce::ChildProcess cmake;
-    LintRun run;
-    if (!cmake.start(
-            juce::StringArray{"cmake", "-DSOURCE_DIR=" + tree.getFullPathName(), "-P",
-                              repositoryRoot().getChildFile("cmake/LintLayers.cmake").getFullPathName()}))
-    {
-        ADD_FAILURE() << "cmake is not on the PATH";
-        return run;
-    }
-    run.output = cmake.readAllProcessOutput();
-    EXPECT_TRUE(cmake.waitForProcessToFinish(60000));
-    run.passed = cmake.getExitCode() == 0;
-    return run;
+    return runLintScript("LintLayers.cmake", tree);
 }
 
 // A small tree in which every include runs downward or stays in its folder.
@@ -52,10 +36,14 @@ const std::vector<std::pair<const char*, const char*>> cleanTree{
      "#pragma once\n#include \"constants/QXVKeys.h\"\n#include \"QXVOther.h\"\n"},
     {"lib/managers/QXVOther.h", "#pragma once\n"},
     {"lib/nodes/QXVNode.cpp", "#include \"managers/QXVService.h\"\n#include \"dsp/QXVNotYetWritten.h\"\n"},
-    // The editor's area folders are one layer: they may include each other.
+    // The editor's area folders are layers inside ui: the toolkit at the bottom, the shell on top.
     {"lib/ui/toolkit/QXVWidget.h", "#pragma once\n#include \"managers/QXVService.h\"\n"},
+    {"lib/ui/toolkit/QXVWidget.cpp", "#include \"QXVWidget.h\"\n#include \"ui/toolkit/button_styles/QXVLook.h\"\n"},
+    {"lib/ui/toolkit/button_styles/QXVLook.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
+    {"lib/ui/modulation/QXVRing.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
+    {"lib/ui/effects/QXVPanel.h", "#pragma once\n#include \"ui/modulation/QXVRing.h\"\n"},
     {"lib/ui/shell/QXVFrame.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
-    {"lib/ui/toolkit/QXVWidget.cpp", "#include \"QXVWidget.h\"\n#include \"ui/shell/QXVFrame.h\"\n"},
+    {"lib/ui/shell/QXVFrame.cpp", "#include \"QXVFrame.h\"\n#include \"ui/effects/QXVPanel.h\"\n"},
     {"apps/flagship/tessaly/Product.h", "#pragma once\n#include \"nodes/QXVNode.h\"\n#include \"ui/shell/QXVFrame.h\"\n"},
     {"apps/flagship/tessaly/Product.cpp", "#include \"Product.h\"\n#include \"platform/Layer.h\"\n"},
     {"apps/flagship/tessaly/platform/Layer.h", "#pragma once\n"},
@@ -97,9 +85,7 @@ TEST_P(LayerLintPlanted, FailsNamingFileLineAndBothLayers)
     files.emplace_back(c.path, c.content);
     const auto run = runLint(folders.root().getChildFile("planted"), files);
     EXPECT_FALSE(run.passed) << run.output;
-    // CMake folds long messages; compare with the breaks taken out.
-    const auto flat = run.output.replace("\n  ", " ");
-    EXPECT_TRUE(flat.contains(c.reported)) << run.output;
+    EXPECT_TRUE(run.flatOutput().contains(c.reported)) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,6 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
                        "#include \"ui/toolkit/QXVWidget.h\"\n",
                        "lib/nodes/QXVView.cpp:1: includes \"ui/toolkit/QXVWidget.h\": layer nodes may not use the "
                        "higher layer ui"},
+        PlantedInclude{"TheToolkitUsesTheShell", "lib/ui/toolkit/QXVKnob.cpp",
+                       "#include \"ui/toolkit/QXVWidget.h\"\n#include \"ui/shell/QXVFrame.h\"\n",
+                       "lib/ui/toolkit/QXVKnob.cpp:2: includes \"ui/shell/QXVFrame.h\": layer ui/toolkit may not "
+                       "use the higher layer ui/shell"},
+        PlantedInclude{"TheToolkitUsesAnEffectView", "lib/ui/toolkit/button_styles/QXVFlat.h",
+                       "#pragma once\n#include \"ui/effects/QXVPanel.h\"\n",
+                       "lib/ui/toolkit/button_styles/QXVFlat.h:2: includes \"ui/effects/QXVPanel.h\": layer "
+                       "ui/toolkit may not use the higher layer ui/effects"},
+        PlantedInclude{"AnAreaUsesAHigherArea", "lib/ui/modulation/QXVRing.cpp",
+                       "#include \"ui/effects/QXVPanel.h\"\n",
+                       "lib/ui/modulation/QXVRing.cpp:1: includes \"ui/effects/QXVPanel.h\": layer ui/modulation "
+                       "may not use the higher layer ui/effects"},
+        PlantedInclude{"AnEditorAreaUsesTheProductFolder", "lib/ui/shell/QXVWindow.cpp", "#include \"Product.h\"\n",
+                       "layer ui/shell may not use the higher layer apps"},
+        PlantedInclude{"EditorFolderWithoutAnArea", "lib/ui/extras/QXVThing.h", "#pragma once\n",
+                       "folders of lib/ without a layer: ui/extras"},
         PlantedInclude{"AppsUsesTools", "apps/flagship/tessaly/Editor.cpp",
                        "#include \"IsolatedFolders.h\"\n", "layer apps may not use the higher layer tools"},
         PlantedInclude{"FolderWithoutALayer", "lib/extras/QXVThing.h", "#pragma once\n",

@@ -186,14 +186,14 @@ TEST_F(IssueQueueTest, AnUrgentIssueKeepsItsPlaceYetThePopupIsAsked)
 TEST_F(IssueQueueTest, TheFirstNoDiskAccessIssueTakesThePlaceOfAnUrgentOne)
 {
     auto first = queued("A");
-    queue.addIssue(std::make_shared<QXVIssues::NoDiskAccess>(this), true, false);
-    ASSERT_EQ(present(), "Missing support directory");
+    queue.addIssue(std::make_shared<QXVIssues::NoDiskAccess>(this, "/nowhere/Tessaly"), true, false);
+    ASSERT_EQ(present(), "Cannot create /nowhere/Tessaly");
     queue.selectIssue(first);
     ASSERT_EQ(present(), "A");
 
     queue.addIssue(make("U", true), true, true);
-    EXPECT_EQ(present(), "Missing support directory");
-    EXPECT_EQ(titles(), juce::StringArray({"A", "U", "Missing support directory"}));
+    EXPECT_EQ(present(), "Cannot create /nowhere/Tessaly");
+    EXPECT_EQ(titles(), juce::StringArray({"A", "U", "Cannot create /nowhere/Tessaly"}));
 }
 
 TEST_F(IssueQueueTest, WithoutNotifyNothingIsPostedEvenWithThePopup)

@@ -1,3 +1,4 @@
+#include "constants/QXVSettingsKeys.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
@@ -5,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
@@ -113,6 +118,13 @@ TEST_F(GlobalInfoTest, UnreadableFileKeepsTheDefaultsAndLogsItsPath)
         {"JSON instead of XML", "{\"FRAME_RATE_INDEX\": 0}"},
         {"truncated",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO FRAME_RATE_INDEX=\"0\" TOOLTIP_ST"},
+        // Cut off after a whole attribute: the parser alone would take it as whole.
+        {"truncated after an attribute",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO FRAME_RATE_INDEX=\"0\" TOOLTIP_STATE=\"1\""},
+        {"truncated inside a child",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO FRAME_RATE_INDEX=\"0\">\r\n"
+         "  <DEV_FEATURES_VALUE_TREE A=\"1\"/>\r\n"},
+        {"truncated after the declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"},
     };
 
     for (const auto& c : cases)
@@ -131,6 +143,10 @@ TEST_F(GlobalInfoTest, UnreadableFileKeepsTheDefaultsAndLogsItsPath)
                             "Failed to parse global.settings file. path=" + settingsFile().getFullPathName());
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].contains("[ERROR]"));
+        const auto kept = linesContaining(ScopedTestFolders::readLog(),
+                                          "Kept the unreadable settings file as " + backup.getFullPathName());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept[0].contains("[WARN"));
 
         // The unreadable file is kept aside, and the defaults make a new one.
         EXPECT_EQ(backup.loadFileAsString(), original);
@@ -281,18 +297,39 @@ TEST_F(GlobalInfoTest, DeveloperFeaturesAreStoredWhenTheModeIsOn)
 
 TEST_F(GlobalInfoTest, WriteFailuresAreLoggedAndSurvived)
 {
-    // A folder, with something in it, where the file should be.
-    settingsFile().getChildFile("inside").create();
+    // A folder, with a file of the user's in it, where the file should be.
+    const auto inside = settingsFile().getChildFile("inside");
+    ASSERT_TRUE(inside.getParentDirectory().createDirectory());
+    ASSERT_TRUE(inside.replaceWithText("the user's"));
     {
         QXVGlobalInfo settings(nullptr);
+        // Every change is tried; the cause is logged once, not once per change.
+        for (int i = 0; i < 40; ++i)
+            settings.setProperty("COUNT", i);
         settings.setProperty("TOOLTIP_STATE", true);
         EXPECT_TRUE(static_cast<bool>(settings.getProperty("TOOLTIP_STATE", false)));
+        EXPECT_EQ(static_cast<int>(settings.getProperty("COUNT", -1)), 39) << "kept in memory";
+        EXPECT_EQ(settings.getWriteProblem(), "a folder stands where the file belongs");
+
+        // Once the folder is gone, the next change writes the file again.
+        ASSERT_TRUE(settingsFile().moveFileTo(settingsFile().getSiblingFile("moved away")));
+        settings.setProperty("TOOLTIP_STATE", false);
+        EXPECT_EQ(settings.getWriteProblem(), "");
+        EXPECT_EQ(readAttributes()["COUNT"], "39");
+        EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+                                  "Global settings file is written again: " + settingsFile().getFullPathName())
+                      .size(),
+                  1u);
     }
+    EXPECT_EQ(settingsFile().getSiblingFile("moved away").getChildFile("inside").loadFileAsString(),
+              "the user's");
     const auto failed =
         linesContaining(ScopedTestFolders::readLog(),
                         "Failed to write global settings file: " + settingsFile().getFullPathName());
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_TRUE(failed[0].contains("[ERROR]"));
+    EXPECT_TRUE(failed[0].contains("[WARN"));
+    EXPECT_TRUE(failed[0].contains("a folder stands where the file belongs")) << failed[0];
+    EXPECT_TRUE(failed[0].contains("kept in memory")) << failed[0];
 
     // A support folder that cannot exist: a file stands where its parent should be.
     ScopedTestFolders own;
@@ -583,4 +620,100 @@ TEST_F(GlobalInfoTest, AWritePostedForAStoreThatIsGoneIsDropped)
     // The posted write finds no store; what was waiting went to the file with it.
     tessaly::test::runMessageLoopFor(20);
     EXPECT_EQ(readAttributes()["LATE"], "value");
+}
+
+// Every numeric key, stored at the extremes of the types a hand or another
+// program may write and as a wrong type, reads back as a valid value and is
+// written back valid; a valid value stays as it is.
+TEST_F(GlobalInfoTest, EveryNumericKeyReadsAndIsWrittenBackWithinItsRange)
+{
+    const juce::StringArray absurd{"-2147483648",          "2147483647", "-9223372036854775808",
+                                   "9223372036854775807",  "1e308",      "-1e308",
+                                   "4294967296",           "0.5",        "abc",
+                                   "nan",                  "",           "1e-320"};
+    const auto isValid = [](const QXVSettingRules::NumericSettingRule& rule, const juce::var& value)
+    {
+        const auto number = QXVSettingRules::numericValue(value);
+        if (!number)
+            return false;
+        if (rule.integer && *number != std::floor(*number))
+            return false;
+        if (rule.kind == QXVSettingRules::NumericSettingRule::Kind::choice)
+            return std::find(rule.choices.begin(), rule.choices.end(), static_cast<int>(*number)) !=
+                   rule.choices.end();
+        return *number >= rule.min && *number <= rule.max;
+    };
+    for (const auto& rule : QXVSettingRules::numericSettingRules())
+    {
+        for (const auto& stored : absurd)
+        {
+            SCOPED_TRACE(juce::String(rule.key) + "=\"" + stored + "\"");
+            ScopedTestFolders own;
+            writeSettingsAttributes(juce::String(rule.key) + "=\"" + stored + "\"");
+            {
+                QXVGlobalInfo settings(nullptr);
+                const auto read = settings.getProperty(rule.key, {});
+                if (read.isVoid())
+                    EXPECT_FALSE(rule.fallback.has_value()) << "only a key without fallback reads as absent";
+                else
+                    EXPECT_TRUE(isValid(rule, read)) << read.toString();
+            }
+            const auto written = readAttributes();
+            if (const auto it = written.find(rule.key); it != written.end())
+                EXPECT_TRUE(isValid(rule, it->second)) << it->second;
+            else
+                EXPECT_FALSE(rule.fallback.has_value());
+        }
+        // The edges of the valid values themselves are kept.
+        const double edges[] = {rule.min, rule.max};
+        for (const double edge : edges)
+        {
+            const juce::var value = rule.integer ? juce::var(static_cast<int>(edge)) : juce::var(edge);
+            if (!isValid(rule, value))
+                continue;
+            SCOPED_TRACE(juce::String(rule.key) + " at " + value.toString());
+            ScopedTestFolders own;
+            writeSettingsAttributes(juce::String(rule.key) + "=\"" + value.toString() + "\"");
+            QXVGlobalInfo settings(nullptr);
+            EXPECT_EQ(settings.getProperty(rule.key, {}).toString(), value.toString());
+            EXPECT_TRUE(linesContaining(ScopedTestFolders::readLog(), "is not valid").empty());
+        }
+    }
+
+    // The case seen in the field: the frame rate index at the int minimum.
+    writeSettingsAttributes("FRAME_RATE_INDEX=\"-2147483648\"");
+    {
+        QXVGlobalInfo settings(nullptr);
+        EXPECT_EQ(static_cast<int>(settings.getProperty("FRAME_RATE_INDEX", -1)), 2);
+        EXPECT_DOUBLE_EQ(settings.getFrameRate(), 60.0);
+    }
+    EXPECT_EQ(readAttributes()["FRAME_RATE_INDEX"], "2");
+    const auto warned = linesContaining(ScopedTestFolders::readLog(),
+                                        "Setting FRAME_RATE_INDEX=\"-2147483648\" is not valid; read as 2");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_TRUE(warned[0].contains("[WARN"));
+}
+
+// A settings file the user marked read-only keeps its mark and its content: no
+// rename goes around it (root passes the access test, the mode bit counts).
+TEST_F(GlobalInfoTest, AReadOnlySettingsFileIsNeitherReplacedNorMadeWritable)
+{
+    writeSettingsAttributes("TOOLTIP_STATE=\"1\"");
+    const auto original = settingsFile().loadFileAsString();
+    ASSERT_EQ(::chmod(settingsFile().getFullPathName().toRawUTF8(), 0444), 0);
+    {
+        QXVGlobalInfo settings(nullptr);
+        settings.setProperty("TOOLTIP_STATE", false);
+        settings.setProperty("CRASH_LOG", true);
+        EXPECT_FALSE(static_cast<bool>(settings.getProperty("TOOLTIP_STATE", true))) << "kept in memory";
+        EXPECT_EQ(settings.getWriteProblem(), "no write access");
+    }
+    EXPECT_EQ(settingsFile().loadFileAsString(), original);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to write global settings file").size(), 1u);
+    ::chmod(settingsFile().getFullPathName().toRawUTF8(), 0644);
 }

@@ -427,3 +427,36 @@ TEST_F(PresetFolderRescanTest, FoldersDifferingOnlyInCaseShareOnePackWithTheFirs
     rescan();
     EXPECT_EQ(packRows(), (std::vector<std::string>{"BASS PACK|BASS PACK||upper", "USER|User||"}));
 }
+
+// A pack folder reached through links (two of them) and holding a link loop:
+// its preset is recorded once, under its real path, and the scan ends.
+TEST_F(PresetFolderRescanTest, ContentReachedThroughLinksIsRecordedOnceUnderItsRealPath)
+{
+    const auto elsewhere = getProductSupportFolderPath().getParentDirectory().getParentDirectory().getChildFile(
+        "elsewhere/Linked Pack");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    writePresetFile(elsewhere.getChildFile("l.xml"), "U-linked");
+    ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(),
+                        presets().getChildFile("Linked").getFullPathName().toRawUTF8()),
+              0);
+    ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(),
+                        presets().getChildFile("Zlinked again").getFullPathName().toRawUTF8()),
+              0);
+    ASSERT_EQ(::symlink(elsewhere.getParentDirectory().getFullPathName().toRawUTF8(),
+                        elsewhere.getChildFile("loop").getFullPathName().toRawUTF8()),
+              0);
+    // A link inside a pack to a preset of the same pack names one file.
+    ASSERT_EQ(::symlink(presets().getChildFile("Bass Pack/a.xml").getFullPathName().toRawUTF8(),
+                        presets().getChildFile("Bass Pack/also a.xml").getFullPathName().toRawUTF8()),
+              0);
+
+    rescan();
+    EXPECT_EQ(presetRows(), (std::vector<std::string>{"U-a BASS PACK", "U-b BASS PACK", "U-default USER",
+                                                      "U-linked LINKED"}));
+    const auto linked = storage().get<QXVDBPreset>("U-linked");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(juce::String(linked->path), elsewhere.getChildFile("l.xml").getFullPathName());
+    EXPECT_EQ(juce::String(storage().get<QXVDBPreset>("U-a")->path),
+              presets().getChildFile("Bass Pack/a.xml").getFullPathName());
+    EXPECT_EQ(listUserPresetPackFolders().size(), 3) << "two links to one folder make one pack";
+}

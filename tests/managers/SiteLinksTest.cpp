@@ -88,18 +88,25 @@ TEST(SiteLinks, BaseUrlsComeFromTheSettingsWhenUsable)
     EXPECT_EQ(QXVSiteLinks::backendBaseUrl(&settings), QXVSiteLinks::defaultStagingBackendUrl());
 }
 
-TEST(SiteLinks, TheMissingFolderIssueOpensTheAccountPage)
+TEST(SiteLinks, TheInstallerPageIsTheAccountPage)
 {
-    RecordedStarts recorded;
     ScopedEnvironmentVariable noOverride("TESSALY_INSTALLER_URL", std::nullopt);
-    QXVIssues::NoDiskAccess issue(nullptr);
+    EXPECT_EQ(QXVIssues::NoDiskAccess::installerDownloadUrl(), "https://www.brenvik.example/account/products");
+}
+
+// No installer exists on Linux: the missing-folder issue reveals the nearest existing folder instead.
+TEST(SiteLinks, TheMissingFolderIssueRevealsTheNearestExistingFolder)
+{
+    ScopedTestFolders folders;
+    RecordedStarts recorded;
+    QXVIssues::NoDiskAccess issue(nullptr, folders.root().getChildFile("a/b/c").getFullPathName());
     const auto buttons = issue.getButtonDescriptions();
-    ASSERT_EQ(buttons.size(), 1u);
-    EXPECT_EQ(buttons[0].label, "Download installer");
-    EXPECT_FALSE(buttons[0].action());
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[1].label, "Reveal folder");
+    EXPECT_TRUE(buttons[1].action());
     ASSERT_EQ(recorded.starts.size(), 1u);
-    EXPECT_EQ(recorded.starts[0],
-              juce::StringArray({"xdg-open", "https://www.brenvik.example/account/products"}));
+    EXPECT_EQ(recorded.starts[0][0], "xdg-open");
+    EXPECT_EQ(recorded.starts[0][1], folders.root().getFullPathName());
 }
 
 TEST(SiteLinks, TheProductPageIsOnTheSiteInForce)

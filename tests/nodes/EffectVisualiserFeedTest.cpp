@@ -18,6 +18,7 @@
 #include "support/MessageLoop.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorGroup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -345,7 +346,11 @@ TEST(EffectVisualisers, ABypassedOrRestingEQFeedsNothing)
     auto& processor = e.processor;
     auto& graph = *processor.getAudioGraphManager();
     processor.prepareToPlay(rate, 512);
-    graph.setNodeBypassed(59, false);
+    // The EQ selected in slot A, which wires it into the signal path.
+    auto* slot = graph.getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot);
+    slot->setActiveSlot(4);
+    slot->setBypassed(false);
+    ASSERT_EQ(slot->getSelectedNodeModuleNumber(), 59);
     runMessageLoopFor(50);
     auto& node = e.effect(0);
     auto& pair = node.getAnalyserPair();

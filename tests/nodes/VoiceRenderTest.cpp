@@ -984,6 +984,15 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
     const std::vector<Case> cases{
         {"default frame", [](Rig& r) { r.setParameter("Wavetable1Pos", 0.0f); }, nullptr},
         {"unison 4", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 4.0f); }, nullptr},
+        // The block path steps 4, 8 or 16 phase lanes by the count.
+        {"unison 2", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 2.0f); }, nullptr},
+        {"unison 7 detuned", [](Rig& r)
+         {
+             r.setParameter("Wavetable1UnisonCount", 7.0f);
+             r.setParameter("Wavetable1UnisonDetune", 0.6f);
+         },
+         nullptr},
+        {"unison 9", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 9.0f); }, nullptr},
         {"unison 16 spread", [](Rig& r)
          {
              r.setParameter("Wavetable1UnisonCount", 16.0f);

@@ -5,6 +5,8 @@
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "nodes/QXVSynthClickableEnvelopeNode.h"
+#include "processor/QXVStateSnapshot.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"
@@ -257,4 +259,77 @@ TEST_F(HostThreadState, ADeletedProcessorDropsAStateStillWaiting)
     }
     runMessageLoopFor(100); // the queued call finds nothing to apply
     SUCCEED();
+}
+
+// A save from a host thread while the message thread waits for that thread
+// (pluginval's case): it returns within the bounded wait with the state as the
+// message thread last changed it, from the instance's first request on: a
+// change of a node's tree once the message loop ran, a restore at once, and the
+// host's own values always.
+TEST_F(HostThreadState, ASaveWhileTheMessageThreadWaitsGetsTheLatestState)
+{
+    TessalyAudioProcessor processor;
+    const auto contains = [](const juce::MemoryBlock& blob, const juce::String& text)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+        return xml != nullptr && xml->toString().contains(text);
+    };
+    const auto savedWhileWaiting = [&]
+    {
+        juce::MemoryBlock blob;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        onHostThreadWhileTheMessageThreadWaits([&] { blob = stateOf(processor); });
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 300.0) << "the bounded wait and the snapshot";
+        return blob;
+    };
+
+    // The first request of the instance's life restores to the same values.
+    const auto first = savedWhileWaiting();
+    ASSERT_GT(first.getSize(), 0u);
+    {
+        TessalyAudioProcessor reader;
+        moveParameters(reader, 0.21f);
+        restore(reader, first);
+        EXPECT_EQ(valuesOf(reader), valuesOf(processor));
+    }
+
+    // A change the message thread made to a node's tree, once its loop ran.
+    auto synth = processor.getGraph()->getNodeStateTree(52);
+    synth.setProperty("SnapshotTestEdit", 7, nullptr);
+    runMessageLoopFor(QXVProcessorBase::snapshotIntervalMs + 250);
+    auto* octave = parameterNamed(processor, "Osc A Octave");
+    octave->setValue(6.0f / 8.0f); // the host's value, set right before its save
+    const auto later = savedWhileWaiting();
+    EXPECT_TRUE(contains(later, "SnapshotTestEdit=\"7\""));
+    {
+        TessalyAudioProcessor reader;
+        restore(reader, later);
+        EXPECT_NEAR(parameterNamed(reader, "Osc A Octave")->getValue(), 6.0f / 8.0f, 1.0e-6f);
+    }
+
+    // A drawn curve's points live outside the trees until a state is written.
+    QXVSynthClickableEnvelopeNode* curveNode = nullptr;
+    for (auto* node : processor.getGraph()->getAllNodes())
+        if (curveNode == nullptr)
+            curveNode = dynamic_cast<QXVSynthClickableEnvelopeNode*>(node);
+    ASSERT_NE(curveNode, nullptr);
+    auto points = curveNode->getCurve().getPoints();
+    points.getReference(1).endY = 0.3125f;
+    curveNode->getCurve().setPoints(points);
+    runMessageLoopFor(QXVProcessorBase::snapshotIntervalMs + 250);
+    EXPECT_TRUE(contains(savedWhileWaiting(), "END_POINT_Y_1=\"0.3125\""));
+
+    // Nothing changes: the snapshot is not written again.
+    const int writes = processor.getStateSnapshot().getNumWrites();
+    runMessageLoopFor(400);
+    EXPECT_LE(processor.getStateSnapshot().getNumWrites() - writes, 1) << "an idle instance keeps its snapshot";
+
+    // A restore is the snapshot at once, before the message loop runs again.
+    synth.setProperty("SnapshotTestEdit", 8, nullptr);
+    const auto withEight = stateOf(processor);
+    synth.setProperty("SnapshotTestEdit", 9, nullptr);
+    restore(processor, withEight);
+    const auto afterRestore = savedWhileWaiting();
+    EXPECT_TRUE(contains(afterRestore, "SnapshotTestEdit=\"8\""));
+    synth.removeProperty("SnapshotTestEdit", nullptr);
 }

@@ -9,11 +9,15 @@
 #include "managers/QXVSessionInfo.h"
 #include "managers/QXVSiteLinks.h"
 #include "support/BareProcessor.h"
+#include "support/ScopedAccessProbe.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -275,8 +279,17 @@ TEST_F(ProcessorManagersUnreachableSupportFolder, MissingSupportDirectoryIsQueue
         for (const auto& issue : issues.getIssues())
             if (issue->getUniqueIdentifier() == "NO_DISK_ACCESS")
             {
-                EXPECT_EQ(issue->getTitle(), "Missing support directory");
-                EXPECT_EQ(issue->getQuestion(), "Please quit and re-install the plugin.");
+                // The folder is named, with why it cannot be made and a remedy true on Linux.
+                const auto folder = blocker.getChildFile("Tessaly").getFullPathName();
+                EXPECT_EQ(issue->getTitle(), "Cannot create " + folder);
+                EXPECT_EQ(issue->getDescription(), "The support folder cannot be created. " +
+                                                       blocker.getFullPathName() + " is a file, not a folder.");
+                EXPECT_TRUE(issue->getQuestion().contains("mkdir -p \"" + folder + "\"")) << issue->getQuestion();
+                EXPECT_FALSE(issue->getQuestion().containsIgnoreCase("install"));
+                const auto buttons = issue->getButtonDescriptions();
+                ASSERT_EQ(buttons.size(), 2u);
+                EXPECT_EQ(buttons[0].label, "Dismiss");
+                EXPECT_EQ(buttons[1].label, "Reveal folder");
                 EXPECT_TRUE(issue->shouldShowAsPopup());
             }
 
@@ -423,4 +436,102 @@ TEST(ProcessorManagersStartUp, QueuesOneQuietReachabilityCheck)
     EXPECT_TRUE(ping->suppressConnectionIssues);
     EXPECT_EQ(ping->url, QXVSiteLinks::defaultBackendUrl() + "/api/v1/health");
     EXPECT_FALSE(ping->usePost);
+}
+
+namespace
+{
+// Mode and owner of every item below a folder, by path.
+std::map<juce::String, std::pair<int, int>> permissionsBelow(const juce::File& folder)
+{
+    std::map<juce::String, std::pair<int, int>> result;
+    auto items = folder.findChildFiles(juce::File::findFilesAndDirectories, true);
+    items.add(folder);
+    for (const auto& item : items)
+    {
+        struct stat info
+        {
+        };
+        if (::lstat(item.getFullPathName().toRawUTF8(), &info) == 0)
+            result[item.getFullPathName()] = {static_cast<int>(info.st_mode & 07777), static_cast<int>(info.st_uid)};
+    }
+    return result;
+}
+
+std::vector<juce::String> issueTitles(QXVActionableIssueManagerInterface& issues)
+{
+    std::vector<juce::String> titles;
+    for (const auto& issue : issues.getIssues())
+        titles.push_back(issue->getTitle());
+    return titles;
+}
+} // namespace
+
+// A support folder the user cannot write (read-only, another owner) or a
+// read-only database: one notice naming the path, no "needs repair", and no
+// permission of any existing item changed. The tests run as root, so the
+// probe denies what root would be granted; the mode bits are the real ones.
+TEST(ProcessorManagersSupportFolder, WithoutWriteAccessTheNoticeNamesThePathAndNoPermissionChanges)
+{
+    struct Case
+    {
+        const char* name;
+        // Prepares the healthy folder; returns the item without write access.
+        std::function<juce::File(ScopedTestFolders&, tessaly::test::ScopedAccessProbe&)> prepare;
+    };
+    const Case cases[] = {
+        {"read-only support folder",
+         [](ScopedTestFolders& f, tessaly::test::ScopedAccessProbe& probe)
+         {
+             for (const auto& item : f.productFolder().findChildFiles(juce::File::findFilesAndDirectories, true))
+                 ::chmod(item.getFullPathName().toRawUTF8(), item.isDirectory() ? 0555 : 0444);
+             ::chmod(f.productFolder().getFullPathName().toRawUTF8(), 0555);
+             probe.unwritable.insert(f.productFolder().getFullPathName());
+             return f.productFolder();
+         }},
+        {"support folder owned by another user",
+         [](ScopedTestFolders& f, tessaly::test::ScopedAccessProbe& probe)
+         {
+             EXPECT_EQ(::chown(f.productFolder().getFullPathName().toRawUTF8(), 65534, 65534), 0);
+             probe.unwritable.insert(f.productFolder().getFullPathName());
+             return f.productFolder();
+         }},
+        {"read-only brenvik.db",
+         [](ScopedTestFolders& f, tessaly::test::ScopedAccessProbe&)
+         {
+             const auto db = f.productFolder().getChildFile("brenvik.db");
+             EXPECT_TRUE(db.existsAsFile());
+             ::chmod(db.getFullPathName().toRawUTF8(), 0444);
+             return db;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders folders;
+        {
+            TessalyAudioProcessor healthy; // makes the folder, its database and settings
+        }
+        tessaly::test::ScopedAccessProbe probe;
+        const auto item = c.prepare(folders, probe);
+        const auto before = permissionsBelow(folders.productFolder());
+        {
+            TessalyAudioProcessor processor;
+            const auto titles = issueTitles(*processor.getActionableIssueManager());
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), "No write access to " + item.getFullPathName()), 1);
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), "Library needs repair"), 0);
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), "Settings cannot be saved"), 0) << "one cause, one notice";
+            for (const auto& issue : processor.getActionableIssueManager()->getIssues())
+                if (issue->getTitle().startsWith("No write access"))
+                    EXPECT_EQ(issue->getDescription(), item.getFullPathName());
+        }
+        const auto after = permissionsBelow(folders.productFolder());
+        for (const auto& [path, permissions] : before)
+        {
+            ASSERT_EQ(after.count(path), 1u) << path;
+            EXPECT_EQ(after.at(path), permissions) << path;
+        }
+        for (const auto& entry : folders.productFolder().findChildFiles(juce::File::findDirectories, true))
+            ::chmod(entry.getFullPathName().toRawUTF8(), 0755);
+        ::chmod(folders.productFolder().getFullPathName().toRawUTF8(), 0755);
+    }
 }

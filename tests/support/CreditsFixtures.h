@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/QXVCredits.h"
+#include "ui/instrument/QXVCredits.h"
 
 namespace tessaly::test
 {

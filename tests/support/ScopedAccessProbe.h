@@ -27,11 +27,8 @@ public:
             return true;
         return unwritable.count(item.getFullPathName()) == 0 && QXVFileAccessProbe::canWrite(item);
     }
-    bool changeMode(const juce::File& item, int mode) const override
-    {
-        return unchangeable.count(item.getFullPathName()) == 0 && QXVFileAccessProbe::changeMode(item, mode);
-    }
-
+    // The product changes no mode; "unchangeable" only records that a case's
+    // mode must stay as it is whatever the check does.
     std::set<juce::String> unreadable, unwritable, unchangeable, writableAlways;
 
 private:

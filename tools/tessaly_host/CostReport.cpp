@@ -19,6 +19,8 @@ constexpr int block = 512;
 constexpr int allHeldNoteCounts[] = {0, 1, 8, 16};
 std::vector<int> heldNoteCounts(std::begin(allHeldNoteCounts), std::end(allHeldNoteCounts));
 constexpr int runs = 5;
+// The state each instance of the first plug-in is given after its prepare (none: its default patch).
+juce::MemoryBlock firstPluginState;
 
 double threadCpuSeconds()
 {
@@ -50,9 +52,9 @@ struct Figures
 class Loader
 {
 public:
-    explicit Loader(const juce::File& file) : path(file.getFullPathName())
+    explicit Loader(const juce::File& file) : path(file.getFullPathName()), vst3(file.hasFileExtension("vst3"))
     {
-        if (file.hasFileExtension("vst3"))
+        if (vst3)
             formats.addFormat(new juce::VST3PluginFormat());
         else
             formats.addFormat(new juce::VSTPluginFormat());
@@ -64,7 +66,7 @@ public:
 
     bool found() const { return description.fileOrIdentifier.isNotEmpty(); }
 
-    std::unique_ptr<juce::AudioPluginInstance> create()
+    std::unique_ptr<juce::AudioPluginInstance> create(const juce::MemoryBlock& state)
     {
         juce::String error;
         auto plugin = formats.createPluginInstance(description, rate, block, error);
@@ -77,6 +79,15 @@ public:
         plugin->enableAllBuses();
         plugin->setRateAndBufferSizeDetails(rate, block);
         plugin->prepareToPlay(rate, block);
+        if (state.getSize() > 0)
+        {
+            // The plug-in's own blob goes in as its chunk (the hosting classes' state wraps it).
+            if (vst3 || !juce::VSTPluginFormat::setChunkData(plugin.get(), state.getData(),
+                                                              static_cast<int>(state.getSize()), false))
+                std::fprintf(stderr, "tessaly_host cost: the state was not taken (VST2-compatible plug-ins only)\n");
+            // A graph rebuild the state asked for finishes on the plug-in's message thread.
+            juce::Thread::sleep(500);
+        }
         return plugin;
     }
 
@@ -84,6 +95,7 @@ public:
 
 private:
     juce::String path;
+    bool vst3 = false;
     juce::AudioPluginFormatManager formats;
 };
 
@@ -112,7 +124,21 @@ double renderCost(juce::AudioPluginInstance& plugin, int notes, double seconds)
     return 1000.0 * (threadCpuSeconds() - start) / audioSeconds;
 }
 
-bool measure(const juce::File& file, double seconds, Figures& figures)
+// A state file: a host blob as given ("VC2!" first), else XML, wrapped as one. Empty when neither.
+juce::MemoryBlock readStateFile(const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    if (!file.loadFileAsData(blob) || blob.getSize() == 0)
+        return {};
+    if (blob.getSize() > 8 && std::memcmp(blob.getData(), "VC2!", 4) == 0)
+        return blob;
+    juce::MemoryBlock wrapped;
+    if (auto xml = juce::parseXML(file))
+        juce::AudioProcessor::copyXmlToBinary(*xml, wrapped);
+    return wrapped;
+}
+
+bool measure(const juce::File& file, double seconds, Figures& figures, const juce::MemoryBlock& state)
 {
     Loader loader(file);
     if (!loader.found())
@@ -127,7 +153,7 @@ bool measure(const juce::File& file, double seconds, Figures& figures)
     const double before = residentMiB();
     for (int i = 0; i < 4; ++i)
     {
-        auto plugin = loader.create();
+        auto plugin = loader.create(state);
         if (plugin == nullptr)
             return false;
         renderCost(*plugin, 0, 1.0);
@@ -144,7 +170,7 @@ bool measure(const juce::File& file, double seconds, Figures& figures)
         std::vector<double> results;
         for (int r = 0; r < runs; ++r)
         {
-            auto plugin = loader.create();
+            auto plugin = loader.create(state);
             if (plugin == nullptr)
                 return false;
             results.push_back(renderCost(*plugin, notes, seconds));
@@ -179,10 +205,12 @@ void print(const Figures& f, const Figures* reference)
 int usage()
 {
     std::fprintf(stderr, "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..]\n"
+                         "                         [--state=FILE]\n"
                          "  the render-thread CPU per second of audio of 0, 1, 8 and 16 held notes\n"
                          "  (or the counts given, at most 16; 0 alone profiles the idle block)\n"
                          "  (median of 5 runs of N seconds, default 10) and the resident memory of\n"
-                         "  1 and 4 instances, at 48 kHz in 512-sample blocks\n");
+                         "  1 and 4 instances, at 48 kHz in 512-sample blocks; --state gives each instance\n"
+                         "  of the first plug-in a saved state (a host blob or its XML)\n");
     return 2;
 }
 } // namespace
@@ -207,6 +235,17 @@ int runCostReport(int argc, char** argv)
             if (heldNoteCounts.empty())
                 return usage();
         }
+        else if (arg.startsWith("--state="))
+        {
+            const auto file =
+                juce::File::getCurrentWorkingDirectory().getChildFile(arg.fromFirstOccurrenceOf("=", false, false));
+            firstPluginState = readStateFile(file);
+            if (firstPluginState.getSize() == 0)
+            {
+                std::fprintf(stderr, "tessaly_host cost: %s holds no state\n", file.getFullPathName().toRawUTF8());
+                return 2;
+            }
+        }
         else if (arg.startsWith("--"))
             return usage();
         else
@@ -222,7 +261,7 @@ int runCostReport(int argc, char** argv)
         const juce::ScopedJuceInitialiser_GUI juce;
         std::vector<Figures> figures(files.size());
         for (size_t i = 0; i < files.size() && result == 0; ++i)
-            if (!measure(files[i], seconds, figures[i]))
+            if (!measure(files[i], seconds, figures[i], i == 0 ? firstPluginState : juce::MemoryBlock()))
                 result = 1;
         if (result == 0)
         {

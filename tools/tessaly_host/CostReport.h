@@ -1,10 +1,13 @@
 #pragma once
 
-// The cost report (`tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]`):
+// The cost report (`tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]
+// [--notes=A,B,..] [--state=FILE]`):
 // for each plug-in, loaded as a host loads it (a .vst3 bundle through VST3
 // hosting, anything else through VST2 hosting) at 48 kHz in 512-sample
 // blocks, the render thread's CPU time per second of audio for 0, 1, 8 and 16
 // held notes (median of five runs), and the resident memory of 1 and 4
-// prepared instances; with a second plug-in, each figure's ratio to it.
+// prepared instances; with a second plug-in, each figure's ratio to it. A
+// state file (a host blob, or the XML inside one) is given to each instance of
+// the first plug-in after its prepare.
 // Returns the process exit code.
 int runCostReport(int argc, char** argv);

@@ -16,6 +16,42 @@
 
 namespace tessaly::host
 {
+
+EditorWindow::EditorWindow(juce::AudioPluginInstance& plugin, std::optional<juce::Point<int>> topLeft)
+{
+    editor.reset(plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return;
+    window = std::make_unique<juce::DocumentWindow>("Tessaly", juce::Colours::black,
+                                                    juce::DocumentWindow::closeButton);
+    window->setUsingNativeTitleBar(true);
+    window->setContentNonOwned(editor.get(), true);
+    if (topLeft.has_value())
+        window->setTopLeftPosition(*topLeft);
+    window->setVisible(true);
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (window != nullptr)
+        window->clearContentComponent();
+    window.reset();
+    editor.reset();
+}
+
+juce::Rectangle<int> EditorWindow::screenArea(const x11::Session& x) const
+{
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    if (peer == nullptr)
+        return {};
+    int originX = 0, originY = 0;
+    if (!x.windowOrigin(reinterpret_cast<unsigned long>(peer->getNativeHandle()), originX, originY))
+        return {};
+    const double scale = peer->getPlatformScaleFactor();
+    const auto offset = window->getLocalPoint(editor.get(), juce::Point<int>());
+    return {originX + juce::roundToInt(offset.x * scale), originY + juce::roundToInt(offset.y * scale),
+            juce::roundToInt(editor->getWidth() * scale), juce::roundToInt(editor->getHeight() * scale)};
+}
 namespace
 {
 // The editor's layout size and the ends of its size range (half and four times it).
@@ -214,54 +250,7 @@ private:
     std::thread thread;
 };
 
-//==============================================================================
-// A plug-in's editor in a window of the host's own, as a host shows it.
-class EditorWindow
-{
-public:
-    EditorWindow(juce::AudioPluginInstance& plugin, juce::Point<int> topLeft)
-    {
-        editor.reset(plugin.createEditorIfNeeded());
-        if (editor == nullptr)
-            return;
-        window = std::make_unique<juce::DocumentWindow>("Tessaly", juce::Colours::black,
-                                                        juce::DocumentWindow::closeButton);
-        window->setUsingNativeTitleBar(true);
-        window->setContentNonOwned(editor.get(), true);
-        window->setTopLeftPosition(topLeft);
-        window->setVisible(true);
-    }
 
-    ~EditorWindow()
-    {
-        if (window != nullptr)
-            window->clearContentComponent();
-        window.reset();
-        editor.reset();
-    }
-
-    bool isOpen() const noexcept { return editor != nullptr; }
-    juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
-
-    // The editor's area on the screen in pixels (empty before the window is on screen).
-    juce::Rectangle<int> screenArea(const x11::Session& x) const
-    {
-        auto* peer = window != nullptr ? window->getPeer() : nullptr;
-        if (peer == nullptr)
-            return {};
-        int originX = 0, originY = 0;
-        if (!x.windowOrigin(reinterpret_cast<unsigned long>(peer->getNativeHandle()), originX, originY))
-            return {};
-        const double scale = peer->getPlatformScaleFactor();
-        const auto offset = window->getLocalPoint(editor.get(), juce::Point<int>());
-        return {originX + juce::roundToInt(offset.x * scale), originY + juce::roundToInt(offset.y * scale),
-                juce::roundToInt(editor->getWidth() * scale), juce::roundToInt(editor->getHeight() * scale)};
-    }
-
-private:
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<juce::DocumentWindow> window;
-};
 
 // A picture shows the editor when it has many colours and no colour covers nearly all of it.
 bool showsSomething(const x11::Picture& picture)

@@ -15,9 +15,35 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessaly::host
 {
+namespace x11
+{
+class Session;
+}
+
+// A plug-in's editor in a window of the host's own, as a host shows it
+// (made and deleted on the host's message thread).
+class EditorWindow
+{
+public:
+    // Where the window goes (the desktop's choice without one).
+    explicit EditorWindow(juce::AudioPluginInstance& plugin, std::optional<juce::Point<int>> topLeft = {});
+    ~EditorWindow();
+
+    bool isOpen() const noexcept { return editor != nullptr; }
+    juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
+
+    // The editor's area on the screen in pixels (empty before the window is on screen).
+    juce::Rectangle<int> screenArea(const x11::Session& x) const;
+
+private:
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
 struct EditorWalkHost
 {
     // Names the stage for the watchdog and a crash report.

@@ -7,9 +7,13 @@
 
 #include "HostThreadChecks.h"
 
+#include "EditorWalk.h"
 #include "HostReport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <atomic>
 #include <fcntl.h>
@@ -17,8 +21,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace tessaly::host
@@ -134,11 +141,89 @@ juce::String hz(double f)
     return juce::String(f, 2) + " Hz";
 }
 
+// A stream over a memory block, for a component state read past the hosting
+// layer (which would wait for the host's own message thread).
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
+class BlockStream : public Steinberg::IBStream
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IBStream::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        {
+            *obj = this;
+            addRef();
+            return Steinberg::kResultTrue;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    // Lives on the stack of its user.
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto available = static_cast<Steinberg::int64>(data.getSize()) - position;
+        const auto n = static_cast<Steinberg::int32>(juce::jlimit<Steinberg::int64>(0, available, numBytes));
+        if (n > 0)
+            std::memcpy(buffer, static_cast<const char*>(data.getData()) + position, static_cast<size_t>(n));
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes,
+                                        Steinberg::int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return Steinberg::kInvalidArgument;
+        const auto end = static_cast<size_t>(position) + static_cast<size_t>(numBytes);
+        if (end > data.getSize())
+            data.setSize(end, true);
+        std::memcpy(static_cast<char*>(data.getData()) + position, buffer, static_cast<size_t>(numBytes));
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const auto size = static_cast<Steinberg::int64>(data.getSize());
+        const Steinberg::int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : size;
+        position = juce::jlimit<Steinberg::int64>(0, size, base + pos);
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return Steinberg::kResultTrue;
+    }
+
+    juce::MemoryBlock data;
+    Steinberg::int64 position = 0;
+};
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+// The VST3 component behind a hosted instance.
+struct ComponentOf : juce::ExtensionsVisitor
+{
+    void visitVST3Client(const VST3Client& client) override
+    {
+        component = static_cast<Steinberg::Vst::IComponent*>(client.getIComponentPtr());
+    }
+    Steinberg::Vst::IComponent* component = nullptr;
+};
+
 class HostThreadChecks
 {
 public:
-    HostThreadChecks(const juce::File& file, bool vst3, int stageTimeoutSeconds)
-        : pluginFile(file), isVst3(vst3), watchdog(stageTimeoutSeconds)
+    HostThreadChecks(const juce::File& file, bool vst3, int stageTimeoutSeconds, bool editorCases)
+        : pluginFile(file), isVst3(vst3), withEditorCases(editorCases), watchdog(stageTimeoutSeconds)
     {
         if (isVst3)
             formats.addFormat(new juce::VST3PluginFormat());
@@ -201,6 +286,205 @@ private:
         checkDeleteAfterStateLoads(defaults);
         checkDeleteAfterFuzzing();
         checkDeleteAfterLargeBlock();
+        for (const bool editor : {false, true})
+        {
+            if (editor && !withEditorCases)
+                continue;
+            checkStateWhileTheMessageThreadWaits(defaults, editor);
+            checkMessageThreadAsksWhileAHostThreadSets(editor);
+        }
+    }
+
+    //==========================================================================
+    // Runs `call` on the host's message thread and waits for it.
+    static void onMessageThread(const std::function<void()>& call)
+    {
+        std::atomic<bool> done{false};
+        juce::MessageManager::callAsync(
+            [&]
+            {
+                call();
+                done = true;
+            });
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::unique_ptr<EditorWindow> openEditor(juce::AudioPluginInstance& plugin, const juce::String& stage)
+    {
+        std::unique_ptr<EditorWindow> window;
+        onMessageThread([&] { window = std::make_unique<EditorWindow>(plugin); });
+        // The host's message loop runs while the view attaches and paints.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        report.expect(window->isOpen(), stage + ".editor",
+                      window->isOpen() ? "the plug-in's editor is open" : "createEditor returned null");
+        return window;
+    }
+
+    void closeEditor(std::unique_ptr<EditorWindow>& window)
+    {
+        if (window != nullptr)
+            onMessageThread([&] { window.reset(); });
+    }
+
+    // The state as a host's worker thread reads it while the host's message
+    // thread waits. JUCE's VST3 hosting would take the host's own message lock
+    // (never to come here), so the component's state is read directly and
+    // wrapped as that hosting layer wraps it.
+    juce::MemoryBlock stateOfWithoutTheHostsMessageThread(juce::AudioPluginInstance& plugin)
+    {
+        if (!isVst3)
+            return stateOf(plugin);
+        ComponentOf found;
+        plugin.getExtensions(found);
+        auto* component = found.component;
+        BlockStream stream;
+        if (component == nullptr || component->getState(&stream) != Steinberg::kResultTrue)
+            return {};
+        juce::XmlElement state("VST3PluginState");
+        state.createNewChildElement("IComponent")->addTextElement(stream.data.toBase64Encoding());
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary(state, blob);
+        return blob;
+    }
+
+    // How many own parameters a state gives otherwise than `expected`, read
+    // back through a second instance (made while no editor is open).
+    int mismatchesOfState(const juce::MemoryBlock& blob, const std::vector<float>& expected, const juce::String& stage,
+                          juce::String& detail)
+    {
+        auto reader = make(stage + ".reader");
+        if (reader == nullptr)
+            return -1;
+        restore(*reader, blob);
+        settleHost();
+        int count = 0;
+        detail = describeMismatches(*reader, expected, count);
+        timedDelete(reader, stage + ".delete-reader");
+        return count;
+    }
+
+    // The host's message thread waits on the host's own lock (a dispatch
+    // mutex) while this host thread, holding it, asks for the state: the
+    // instance's first request, then one after the message thread restored a
+    // state and the host set values. The call returns in time with the
+    // present state: its values and what the restore put in.
+    void checkStateWhileTheMessageThreadWaits(const juce::MemoryBlock& defaults, bool withEditor)
+    {
+        const juce::String name = juce::String("blocked-host.") + (withEditor ? "editor-open" : "editor-closed");
+        auto plugin = make(name);
+        if (plugin == nullptr)
+            return;
+        std::unique_ptr<EditorWindow> window;
+        if (withEditor)
+            window = openEditor(*plugin, name);
+
+        // What each request got, checked once the editor is closed again.
+        std::vector<std::tuple<juce::String, juce::MemoryBlock, std::vector<float>>> answers;
+        const auto askWhileBlocked = [&](const juce::String& check, const std::vector<float>& expected)
+        {
+            enterStage(check);
+            std::atomic<bool> waiting{false};
+            {
+                std::unique_lock<std::mutex> held(hostMutex);
+                juce::MessageManager::callAsync(
+                    [this, &waiting]
+                    {
+                        waiting = true;
+                        const std::lock_guard<std::mutex> wait(hostMutex);
+                    });
+                while (!waiting.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto start = Clock::now();
+                const auto blob = stateOfWithoutTheHostsMessageThread(*plugin);
+                const auto ms = msSince(start);
+                report.expect(blob.getSize() > 0 && ms < 300.0, check + ".time",
+                              juce::String(blob.getSize()) + " bytes in " + juce::String(ms, 1) +
+                                  " ms while the host's message thread waits (limit 300 ms)");
+                answers.emplace_back(check, blob, expected);
+            }
+        };
+
+        // The first request of the instance's life.
+        askWhileBlocked(name + ".first", readValues(*plugin));
+
+        // The message thread restores a state, then the host moves values.
+        juce::Random rng(112);
+        onMessageThread([&] { restore(*plugin, defaults); });
+        for (auto* p : ownParameters(*plugin))
+            if (rng.nextInt(9) == 0)
+                p->setValue(rng.nextFloat());
+        // JUCE's VST3 hosting hands values set on other threads to the plug-in
+        // from its message thread only (its state call does it first).
+        onMessageThread([&] { stateOf(*plugin); });
+        askWhileBlocked(name + ".later", readValues(*plugin));
+
+        closeEditor(window);
+        for (const auto& [check, blob, expected] : answers)
+        {
+            juce::String detail;
+            const int mismatches = mismatchesOfState(blob, expected, check, detail);
+            report.expect(mismatches == 0, check + ".values",
+                          juce::String(mismatches) + " of " + juce::String(expected.size()) +
+                              " parameters read otherwise than set" +
+                              (detail.isEmpty() ? juce::String() : ": " + detail));
+        }
+        timedDelete(plugin, name + ".delete");
+    }
+
+    // The reverse: a host thread holds the host's lock and sets every value
+    // while the host's message thread waits for that lock to ask for the state.
+    // The values are set without the message thread, and the state it then
+    // gets holds them.
+    void checkMessageThreadAsksWhileAHostThreadSets(bool withEditor)
+    {
+        const juce::String name =
+            juce::String("blocked-host.reverse.") + (withEditor ? "editor-open" : "editor-closed");
+        auto plugin = make(name);
+        if (plugin == nullptr)
+            return;
+        std::unique_ptr<EditorWindow> window;
+        if (withEditor)
+            window = openEditor(*plugin, name);
+        enterStage(name);
+        std::atomic<bool> asked{false};
+        std::atomic<double> askMs{0.0};
+        juce::MemoryBlock blob;
+        std::vector<float> set;
+        double setMs = 0.0;
+        {
+            const std::lock_guard<std::mutex> held(hostMutex);
+            juce::MessageManager::callAsync(
+                [&]
+                {
+                    const std::lock_guard<std::mutex> wait(hostMutex);
+                    const auto start = Clock::now();
+                    blob = stateOf(*plugin);
+                    askMs = msSince(start);
+                    asked = true;
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            juce::Random rng(1120);
+            const auto start = Clock::now();
+            for (auto* p : ownParameters(*plugin))
+                p->setValue(rng.nextFloat());
+            setMs = msSince(start);
+            set = readValues(*plugin);
+        }
+        while (!asked.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        closeEditor(window);
+        report.expect(setMs < 2000.0 && askMs.load() < 300.0, name + ".time",
+                      juce::String(set.size()) + " values set in " + juce::String(setMs, 1) +
+                          " ms while the message thread waits; its state call took " +
+                          juce::String(askMs.load(), 1) + " ms (limit 300 ms)");
+        juce::String detail;
+        const int mismatches = mismatchesOfState(blob, set, name, detail);
+        report.expect(mismatches == 0, name + ".values",
+                      juce::String(mismatches) + " of " + juce::String(set.size()) +
+                          " parameters read otherwise than set" + (detail.isEmpty() ? juce::String() : ": " + detail));
+        timedDelete(plugin, name + ".delete");
     }
 
     //==========================================================================
@@ -701,7 +985,7 @@ private:
         lines.addLines(errorCapture.loadFileAsString());
         errorCapture.deleteFile();
         juce::StringArray plugin;
-        int hostSide = 0;
+        int hostSide = 0, atEditorTeardown = 0;
         juce::String stage = "start-up";
         for (const auto& line : lines)
         {
@@ -711,13 +995,17 @@ private:
                 continue;
             if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
                 ++hostSide;
+            else if (stage.endsWith("editor-open.delete"))
+                ++atEditorTeardown; // the known teardown faults after an opened editor, checked on their own
             else
                 plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false) + " (in " +
                                             stage + ")");
         }
         report.expect(plugin.isEmpty(), "host-thread.assertions",
                       plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) +
-                                             " of the host's hosting layer, called off its message thread)"
+                                             " of the host's hosting layer, called off its message thread; " +
+                                             juce::String(atEditorTeardown) +
+                                             " at a teardown after an opened editor)"
                                        : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
     }
 
@@ -727,6 +1015,9 @@ private:
 
     juce::File pluginFile;
     bool isVst3;
+    bool withEditorCases;
+    // The host's own lock, as a host's dispatch mutex.
+    std::mutex hostMutex;
     Watchdog watchdog;
     Report report;
     juce::AudioPluginFormatManager formats;
@@ -734,9 +1025,9 @@ private:
 };
 } // namespace
 
-int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds)
+int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, bool editorCases)
 {
-    HostThreadChecks checks(plugin, isVst3, stageTimeoutSeconds);
+    HostThreadChecks checks(plugin, isVst3, stageTimeoutSeconds, editorCases);
     return checks.run();
 }
 

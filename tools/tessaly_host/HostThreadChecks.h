@@ -7,8 +7,11 @@ namespace tessaly::host
 // Drives the built plug-in as a Linux host without an open editor does: every
 // call comes from a host thread that is neither the host's message thread nor
 // the plug-in's, and parameters are read through the host interface right after
-// each call. Returns the process exit status (0 when every check passed).
-int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds);
+// each call. Then pluginval's case: the host's message thread waits on a lock of
+// the host's own while a host thread holding it asks for the state, and the
+// reverse; with `editorCases` also with the plug-in's editor open (needs a
+// display). Returns the process exit status (0 when every check passed).
+int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, bool editorCases);
 
 // Loads every given plug-in, plays a chord on each and leaves the process with
 // `std::exit(0)` while the instances are still loaded, as a host that quits

@@ -2871,7 +2871,7 @@ int usage()
         stderr,
         "usage: tessaly_host check <path/to/Tessaly.vst3 | path/to/Tessaly.so> [options]\n"
         "       tessaly_host check-vst2 <path/to/Tessaly.so> [options]\n"
-        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N]\n"
+        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..] [--state=FILE]\n"
         "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
         "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
         "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
@@ -2881,8 +2881,9 @@ int usage()
         "  --soak-seconds    length of the random performance at 48 kHz (default 60, 4 with --quick)\n"
         "  --editor-walk     after the editor check, use the editor through X input events (XTest)\n"
         "  --walk-images=DIR keep the picture of each step of the walk in DIR (PPM)\n"
-        "       tessaly_host host-thread <plug-in> [--stage-timeout=SECONDS]\n"
-        "                    state, parameter and teardown checks called from a host thread\n"
+        "       tessaly_host host-thread <plug-in> [--stage-timeout=SECONDS] [--editor]\n"
+        "                    state, parameter and teardown checks called from a host thread; with\n"
+        "                    --editor also the blocked-message-thread cases with the editor open\n"
         "       tessaly_host exit-live <plug-in> [<plug-in> ...]\n"
         "                    plays every plug-in, then exits without unloading them\n");
     return 2;
@@ -2934,16 +2935,23 @@ int runOtherModes(int argc, char** argv)
         std::signal(sig, onFatalSignal);
     const auto root = isolateSupportFolders();
     int result = 1;
+    prepareX11();
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         if (mode == "host-thread")
         {
             int timeout = 120;
+            bool editorCases = false;
             for (int i = 3; i < argc; ++i)
-                if (juce::String arg = juce::String::fromUTF8(argv[i]); arg.startsWith("--stage-timeout="))
+            {
+                const juce::String arg = juce::String::fromUTF8(argv[i]);
+                if (arg.startsWith("--stage-timeout="))
                     timeout = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
+                else if (arg == "--editor")
+                    editorCases = true;
+            }
             const auto plugin = fileOf(argv[2]);
-            result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout);
+            result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout, editorCases);
         }
         else
         {

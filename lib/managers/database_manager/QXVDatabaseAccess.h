@@ -132,6 +132,12 @@ public:
     // follows a database file that another instance replaced).
     void setBeforeOperation(std::function<void()> check) { beforeOperation = std::move(check); }
 
+    // While the flag is set (another program holds the database and the
+    // manager waits for it in the background) a busy or locked database is
+    // not tried again and not logged: the operation gives an empty result at
+    // once, after the connection's own short busy wait.
+    void setLockedOutFlag(const std::atomic<bool>* flag) { lockedOut = flag; }
+
     // Tests replace the clock and wait of the retries and the backtrace.
     void setRetryClockForTesting(std::function<juce::int64()> nowMs, std::function<void(int)> sleepMs);
     static void setBacktraceForTesting(std::function<std::string()> backtrace);
@@ -153,6 +159,9 @@ private:
     QXVDatabaseRetryRule retryRule;
     std::function<void()> beforeOperation;
     std::unique_ptr<QXVDatabaseTurnstile> turnstile; // used under the lock
+    const std::atomic<bool>* lockedOut = nullptr;
+
+    bool isLockedOut() const noexcept { return lockedOut != nullptr && lockedOut->load(); }
 };
 
 // What every database service holds: the processor (log, bus, requests) and
@@ -185,9 +194,9 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
     {
         int& d;
         QXVDatabaseTurnstile& turns;
-        Depth(int& depthRef, QXVDatabaseTurnstile& turnstileRef) : d(depthRef), turns(turnstileRef)
+        Depth(int& depthRef, QXVDatabaseTurnstile& turnstileRef, bool takeTurns) : d(depthRef), turns(turnstileRef)
         {
-            if (++d == 1)
+            if (++d == 1 && takeTurns)
                 turns.pass();
         }
         ~Depth()
@@ -195,7 +204,7 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
             if (--d == 0)
                 turns.release();
         }
-    } nesting(depth, *turnstile);
+    } nesting(depth, *turnstile, !isLockedOut());
     if (depth == 1 && beforeOperation != nullptr)
         beforeOperation();
 
@@ -215,7 +224,10 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
         catch (const std::system_error& error)
         {
             afterFailure();
-            if (depth == 1 && healthy->load() && QXVDatabaseRetryRule::isTransient(error))
+            const bool transient = QXVDatabaseRetryRule::isTransient(error);
+            if (transient && isLockedOut())
+                return {};
+            if (depth == 1 && healthy->load() && transient)
                 turnstile->hold();
             if (healthy->load() && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;

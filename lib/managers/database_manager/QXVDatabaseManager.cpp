@@ -52,6 +52,9 @@ juce::String utcStamp()
     return text;
 }
 
+// A connection's own wait for the lock while another program keeps it.
+constexpr int lockedOutBusyMs = 0;
+
 // The database file's journals in the order they move: a crash between two
 // moves must never leave a WAL beside a database it does not belong to.
 const char* const movedSuffixes[] = {"-wal", "-shm", ""};
@@ -80,12 +83,41 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
                                      : getProductSupportSubfolder("brenvik.db", false).getFullPathName())
 {
     journalMode = databasePath == ":memory:" ? QXVJournalMode::Memory : QXVJournalMode::Wal;
+    setupTurns = std::make_unique<QXVDatabaseTurnstile>(
+        journalMode == QXVJournalMode::Memory ? std::string() : databasePath.toStdString(),
+        constructionBudgetMs);
 
+    // A folder or file the user made read-only (or another user owns) is
+    // named as such; a check that fails for it is no damage to repair.
+    if (journalMode != QXVJournalMode::Memory)
+    {
+        const juce::File file(databasePath);
+        if (file.getParentDirectory().isDirectory() && !hasWriteAccess(file.getParentDirectory()))
+            unwritableItem = file.getParentDirectory().getFullPathName();
+        else if (file.exists() && !hasWriteAccess(file))
+            unwritableItem = databasePath;
+        if (unwritableItem.isNotEmpty())
+        {
+            logLine(processorInterface, QXVLogLevel::WARN,
+                    "No write access to " + unwritableItem + "; the library cannot be saved");
+            if (processorInterface != nullptr)
+                if (auto* issues = processorInterface->getActionableIssueManager())
+                    issues->addIssue(QXVIssues::noWriteAccessNotice(processorInterface, juce::File(unwritableItem)),
+                                     true, true);
+        }
+    }
+
+    // Nothing in the constructor waits long for another connection's lock.
+    phaseBudgetMs = constructionBudgetMs;
     _constructDatabase();
+    phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
+    waitingForLock = lockedOut;
     access = std::make_unique<QXVDatabaseAccess>(processorInterface, &lock, &storage, &isDatabaseHealthy);
+    access->setLockedOutFlag(&waitingForLock);
     if (journalMode != QXVJournalMode::Memory)
         access->setBeforeOperation([this] { _followReplacedFile(); });
-    _checkDatabaseIntegrity();
+    if (!waitingForLock)
+        _checkDatabaseIntegrity();
 
     adminService = std::make_unique<QXVDatabaseAdmin>(
         processorInterface, access.get(), &integrityCheckText, &databasePath, [this] { reinitialize(); },
@@ -96,12 +128,97 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
     favoritesService = std::make_unique<QXVDatabaseFavorites>(processorInterface, access.get());
     userContentService = std::make_unique<QXVDatabaseUserContent>(processorInterface, access.get());
 
+    if (waitingForLock)
+    {
+        _startWaitingForLock();
+        return;
+    }
     adminService->ensureStartupRecords();
     adminService->sanitizePresetTaggings();
 }
 
+void QXVDatabaseManager::_startWaitingForLock()
+{
+    logLine(processorInterface, QXVLogLevel::WARN,
+            "Database is locked by another program: " + databasePath +
+                "; the library opens in the background once it is free");
+    if (processorInterface != nullptr)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addIssue(QXVIssues::databaseLockedNotice(processorInterface, juce::File(databasePath)), true,
+                             true);
+    lockWaiter = std::thread([this] { _waitForLock(); });
+}
+
+void QXVDatabaseManager::_waitForLock()
+{
+    juce::Thread::setCurrentThreadName("Database lock wait");
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> guard(waitMutex);
+            if (waitWake.wait_for(guard, std::chrono::milliseconds(retryPeriodMs), [this] { return stopWaiting; }))
+                return;
+        }
+        {
+            const juce::ScopedLock sl(lock);
+            phaseBudgetMs = constructionBudgetMs;
+            const bool done = storage != nullptr && storage->isOpen() && _setUpSchema(__PRETTY_FUNCTION__);
+            phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
+            if (!done)
+                continue;
+            waitingForLock = false;
+        }
+        _finishOpening();
+        return;
+    }
+}
+
+void QXVDatabaseManager::_finishOpening()
+{
+    _checkDatabaseIntegrity();
+    adminService->ensureStartupRecords();
+    adminService->sanitizePresetTaggings();
+    logLine(processorInterface, QXVLogLevel::INFO, "Database is free again; the library is open: " + databasePath);
+    if (processorInterface != nullptr)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            for (const auto& issue : issues->getIssues())
+                if (auto* notice = dynamic_cast<QXVIssues::SupportFileNotice*>(issue.get());
+                    notice != nullptr && notice->title == "Database locked by another program")
+                    issues->removeIssue(issue);
+    std::function<void()> opened;
+    {
+        const std::lock_guard<std::mutex> guard(waitMutex);
+        opened = std::move(openedCallback);
+        openedCallback = nullptr;
+    }
+    if (opened != nullptr)
+        opened();
+}
+
+bool QXVDatabaseManager::whenOpened(std::function<void()> opened)
+{
+    const std::lock_guard<std::mutex> guard(waitMutex);
+    if (!waitingForLock.load())
+        return false;
+    openedCallback = std::move(opened);
+    return true;
+}
+
+void QXVDatabaseManager::stopWaitingForLock()
+{
+    {
+        const std::lock_guard<std::mutex> guard(waitMutex);
+        stopWaiting = true;
+        openedCallback = nullptr;
+    }
+    waitWake.notify_all();
+    if (lockWaiter.joinable() && lockWaiter.get_id() != std::this_thread::get_id())
+        lockWaiter.join();
+}
+
 QXVDatabaseManager::~QXVDatabaseManager()
 {
+    stopWaitingForLock();
     adminService.reset();
     recordsService.reset();
     tagsService.reset();
@@ -181,10 +298,9 @@ void QXVDatabaseManager::_remapShortenedFile()
     }
 }
 
-bool QXVDatabaseManager::_moveFilesAside(juce::StringArray& moved)
+juce::String QXVDatabaseManager::_freeBackupName() const
 {
-    const juce::File database(databasePath);
-    const auto folder = database.getParentDirectory();
+    const auto folder = juce::File(databasePath).getParentDirectory();
     const juce::String base = "brenvik_corrupt_backup-" + utcStamp();
     juce::String name = base;
     const auto taken = [&](const juce::String& candidate)
@@ -196,6 +312,14 @@ bool QXVDatabaseManager::_moveFilesAside(juce::StringArray& moved)
     };
     for (int n = 2; taken(name); ++n)
         name = base + "-" + juce::String(n);
+    return name;
+}
+
+bool QXVDatabaseManager::_moveFilesAside(juce::StringArray& moved)
+{
+    const juce::File database(databasePath);
+    const auto folder = database.getParentDirectory();
+    const auto name = _freeBackupName();
 
     std::vector<std::pair<juce::File, juce::File>> done;
     for (const char* suffix : movedSuffixes)
@@ -265,6 +389,15 @@ QXVDatabaseReplaceResult QXVDatabaseManager::_replaceDamagedFile()
 template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, const char* caller, F&& phase)
 {
     const juce::int64 firstRunMs = retryRule.nowMs();
+    struct Turns
+    {
+        QXVDatabaseTurnstile* turns;
+        ~Turns()
+        {
+            if (turns != nullptr)
+                turns->release();
+        }
+    } turns{setupTurns.get()};
     for (int retries = 0;; ++retries)
     {
         try
@@ -276,8 +409,20 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
         {
             if (storage != nullptr)
                 storage->rollbackIfInTransaction();
-            if (retryRule.retryAfter(error, retries, firstRunMs))
+            const bool transient = QXVDatabaseRetryRule::isTransient(error);
+            if (transient && turns.turns != nullptr)
+                turns.turns->hold();
+            // The first retry comes after the turnstile is held, so a connection
+            // writing without pause lets this one through within its budget.
+            const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
+            if (transient && (!shortBudget || retries == 0) && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
+            // Another connection's lock outlasted a short budget: the caller waits in the background.
+            if (transient && shortBudget)
+            {
+                lockedOut = true;
+                return false;
+            }
             QXVDatabaseAccess::logErrorBlock(processorInterface, prefix + std::string(error.what()), caller,
                                              &typeid(*this));
             return false;
@@ -297,11 +442,17 @@ void QXVDatabaseManager::_constructDatabase()
     const juce::ScopedLock sl(lock);
     storage = std::make_unique<QXVDatabaseStorage>(databasePath.toStdString());
 
+    lockedOut = false;
     runPhase("DATABASE CONSTRUCTION ERROR (open_forever): ", caller, [&] { storage->open(); });
     openedIdentity = identityOf(databasePath);
     largestMappedSize = openedIdentity.size;
+    _setUpSchema(caller);
+}
 
-    runPhase("DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
+bool QXVDatabaseManager::_setUpSchema(const char* caller)
+{
+    lockedOut = false;
+    const bool pragmas = runPhase("DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
              [&]
              {
                  if (storage->getBusyTimeout() != 100)
@@ -311,8 +462,69 @@ void QXVDatabaseManager::_constructDatabase()
                  if (journalMode != QXVJournalMode::Memory && storage->getMmapSize() != mappedFileBytes)
                      storage->setMmapSize(mappedFileBytes);
              });
+    if (!pragmas && lockedOut)
+        return false;
 
-    runPhase("DATABASE MIGRATION ERROR: ", caller,
+    // Within a short budget the connection's own wait is shorter too, so that
+    // the one retry after taking the turnstile still fits; while another
+    // program keeps the lock, each operation waits only briefly for it.
+    struct BusyWait
+    {
+        QXVDatabaseStorage* storage = nullptr;
+        const bool* lockedOut = nullptr;
+        ~BusyWait()
+        {
+            if (storage != nullptr)
+                try
+                {
+                    storage->setBusyTimeout(*lockedOut ? lockedOutBusyMs : 100);
+                }
+                catch (const std::system_error&)
+                {
+                }
+        }
+    } busyWait;
+    if (pragmas && phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs)
+        try
+        {
+            storage->setBusyTimeout(static_cast<int>(phaseBudgetMs / 4));
+            busyWait.storage = storage.get();
+            busyWait.lockedOut = &lockedOut;
+        }
+        catch (const std::system_error&)
+        {
+        }
+
+    // A foreign or older database is kept as it is before anything converts it.
+    const bool keptFirst = journalMode == QXVJournalMode::Memory ||
+                           runPhase("DATABASE CONSTRUCTION ERROR (backup before conversion): ", caller,
+                                    [&]
+                                    {
+                                        // A file that cannot be read is not converted either.
+                                        try
+                                        {
+                                            if (!storage->wouldConvertExistingTables())
+                                                return;
+                                        }
+                                        catch (const std::system_error& error)
+                                        {
+                                            if (QXVDatabaseRetryRule::isTransient(error))
+                                                throw;
+                                            return;
+                                        }
+                                        const auto backup = juce::File(databasePath)
+                                                                .getParentDirectory()
+                                                                .getChildFile(_freeBackupName() + ".db");
+                                        storage->copyInto(backup.getFullPathName().toStdString());
+                                        logLine(processorInterface, QXVLogLevel::WARN,
+                                                "Database " + databasePath +
+                                                    " is of another or older layout; kept as " +
+                                                    backup.getFullPathName() + " before it is converted");
+                                    });
+    if (!keptFirst)
+        return false;
+
+    const bool migrated = runPhase("DATABASE MIGRATION ERROR: ", caller,
              [&]
              {
                  if (storage->getUserVersion() > 1)
@@ -332,6 +544,8 @@ void QXVDatabaseManager::_constructDatabase()
                  storage->setUserVersion(currentDatabaseUserVersion);
                  transaction.commit();
              });
+    if (!migrated && lockedOut)
+        return false;
 
     QXVSchemaSyncReport report;
     const bool synced = runPhase("DATABASE CONSTRUCTION ERROR (schema sync): ", caller,
@@ -342,7 +556,7 @@ void QXVDatabaseManager::_constructDatabase()
                                      transaction.commit();
                                  });
     if (!synced)
-        return;
+        return !lockedOut;
 
     for (const auto& [name, result] : report.results)
     {
@@ -358,6 +572,7 @@ void QXVDatabaseManager::_constructDatabase()
     }
     for (const auto& note : report.notes)
         logLine(processorInterface, QXVLogLevel::INFO, juce::String(note));
+    return true;
 }
 
 void QXVDatabaseManager::_checkDatabaseIntegrity()
@@ -379,6 +594,14 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
         return;
     }
 
+    isDatabaseHealthy = false;
+    if (unwritableItem.isNotEmpty())
+    {
+        // Nothing is damaged: the user's notice names what cannot be written.
+        logLine(processorInterface, QXVLogLevel::WARN,
+                "Database could not be checked without write access to " + unwritableItem);
+        return;
+    }
     std::string message = "Database integrity check failed\nIntegrity check messages:\n";
     for (const auto& line : messages)
         message += line + "\n";

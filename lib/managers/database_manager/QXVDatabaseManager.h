@@ -6,8 +6,11 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QXVDatabaseAdmin;
 class QXVDatabaseRecords;
@@ -59,6 +62,23 @@ public:
     QXVJournalMode getJournalMode() const noexcept { return journalMode; }
     QXVDatabaseAccess& getAccess() noexcept { return *access; }
 
+    // While another program holds the database's write lock at start, the
+    // schema's set-up waits for it in the background instead of in the
+    // constructor: the constructor gives up after constructionBudgetMs, the
+    // library reads what the file holds, operations are not tried again, and
+    // one WARN and a notice say so. A thread tries again every retryPeriodMs
+    // and, once it got through, checks the file, writes the start-up records,
+    // removes the notice and runs the function given to whenOpened.
+    static constexpr int constructionBudgetMs = 100;
+    static constexpr int retryPeriodMs = 250;
+    bool isWaitingForLock() const noexcept { return waitingForLock.load(); }
+    // Runs `opened` on the background thread once the waiting is over; false
+    // (and nothing kept) when nothing waits.
+    bool whenOpened(std::function<void()> opened);
+    // Ends the background waiting (the callback no longer runs); the
+    // destructor does it too.
+    void stopWaitingForLock();
+
     // Moves every file of the database at the path (journals first) to
     // backups, for tests: null restores rename(2).
     using RenameFunction = std::function<bool(const juce::File& from, const juce::File& to)>;
@@ -95,6 +115,8 @@ private:
     // Moves the database's files aside under the next free backup name;
     // false (with whatever moved put back) when one could not be moved.
     bool _moveFilesAside(juce::StringArray& moved);
+    // "brenvik_corrupt_backup-<UTC time>" (with "-2", "-3", ... when taken), without ".db".
+    juce::String _freeBackupName() const;
 
     void _constructDatabase();
     void _checkDatabaseIntegrity();
@@ -106,6 +128,12 @@ private:
     // retry rule; any other database failure is logged with the phase's prefix
     // (an open transaction rolled back). True when the phase succeeded.
     template <typename F> bool runPhase(const char* prefix, const char* caller, F&& phase);
+    // The phases after the open (pragmas, migration, schema sync); false when
+    // another connection's lock outlasted the budget.
+    bool _setUpSchema(const char* caller);
+    void _startWaitingForLock();
+    void _waitForLock();
+    void _finishOpening();
 
     juce::CriticalSection lock;
     std::unique_ptr<QXVDatabaseStorage> storage;
@@ -125,6 +153,21 @@ private:
     QXVDatabaseRetryRule retryRule;
     FileIdentity openedIdentity;    // under the lock
     bool reopenedSinceDamage = false; // under the lock: a reopen onto a file that passed
+    // A phase's retry budget for a busy or locked database (the constructor's
+    // is short; later openings keep the retry rule's).
+    juce::int64 phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
+    bool lockedOut = false; // under the lock: the last set-up ran out of its budget
+    std::atomic<bool> waitingForLock{false};
+    std::mutex waitMutex;
+    std::condition_variable waitWake;
+    bool stopWaiting = false;              // under waitMutex
+    std::function<void()> openedCallback;  // under waitMutex
+    std::thread lockWaiter;
+    // The folder or file of the database without write access at start, if any.
+    juce::String unwritableItem;
+    // Held by a set-up phase that found the file busy, so that a connection
+    // writing without pause lets it through.
+    std::unique_ptr<QXVDatabaseTurnstile> setupTurns;
 
     JUCE_DECLARE_NON_COPYABLE(QXVDatabaseManager)
 };

@@ -723,7 +723,38 @@ void QXVDatabaseStorage::dropIndex(const std::string& name)
 }
 
 //==============================================================================
-QXVSchemaSyncReport QXVDatabaseStorage::syncSchema()
+bool QXVDatabaseStorage::wouldConvertExistingTables()
+{
+    int64_t tables = 0;
+    const RowReader countReader = [&](SQLite::Statement& s) { readColumn(s, 0, tables); };
+    runText("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", nullptr,
+            &countReader);
+    if (tables == 0)
+        return false;
+    if (getUserVersion() < currentDatabaseUserVersion)
+        return true;
+    const auto plan = syncSchema(true);
+    std::set<std::string> newTables;
+    for (const auto& [name, result] : plan.results)
+    {
+        if (result == QXVSyncResult::newTableCreated)
+            newTables.insert(name);
+        else if (result != QXVSyncResult::alreadyInSync)
+            return true;
+    }
+    for (const auto& name : plan.missingIndexes)
+        for (const auto& index : allIndexes())
+            if (index.name == name && newTables.count(index.table) == 0)
+                return true;
+    return false;
+}
+
+void QXVDatabaseStorage::copyInto(const std::string& targetPath)
+{
+    runText("VACUUM INTO ?", [&](SQLite::Statement& s) { bindMember(s, 1, targetPath); }, nullptr);
+}
+
+QXVSchemaSyncReport QXVDatabaseStorage::syncSchema(bool planOnly)
 {
     QXVSchemaSyncReport report;
 
@@ -748,7 +779,8 @@ QXVSchemaSyncReport QXVDatabaseStorage::syncSchema()
 
         if (fileColumns.empty())
         {
-            runText(createTableText(*table, table->name), nullptr, nullptr);
+            if (!planOnly)
+                runText(createTableText(*table, table->name), nullptr, nullptr);
             report.results[table->name] = QXVSyncResult::newTableCreated;
             continue;
         }
@@ -784,7 +816,7 @@ QXVSchemaSyncReport QXVDatabaseStorage::syncSchema()
         else if (!missing.empty())
             result = QXVSyncResult::newColumnsAdded;
         report.results[table->name] = result;
-        if (result == QXVSyncResult::alreadyInSync)
+        if (planOnly || result == QXVSyncResult::alreadyInSync)
             continue;
 
         // New columns that can take a default are added in place; anything
@@ -832,6 +864,11 @@ QXVSchemaSyncReport QXVDatabaseStorage::syncSchema()
         report.results[index.name] = QXVSyncResult::alreadyInSync;
         if (existing != 0)
             continue;
+        if (planOnly)
+        {
+            report.missingIndexes.push_back(index.name);
+            continue;
+        }
 
         std::string columns;
         for (const auto& column : index.columns)

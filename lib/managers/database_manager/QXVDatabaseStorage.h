@@ -171,6 +171,7 @@ struct QXVSchemaSyncReport
 {
     std::map<std::string, QXVSyncResult> results; // by table or index name
     std::vector<std::string> notes;               // duplicate rows removed before an index
+    std::vector<std::string> missingIndexes;      // a plan's indexes that would be created
 };
 
 // A failure that tests inject: the Nth step (counted from 1 over every step of
@@ -241,7 +242,14 @@ public:
 
     // The schema sync: creates missing tables, copies or alters tables that
     // differ from the schema (every row kept), creates missing indexes.
-    QXVSchemaSyncReport syncSchema();
+    // With planOnly the file is only read: the report says what the sync
+    // would do (missing indexes listed, not created).
+    QXVSchemaSyncReport syncSchema(bool planOnly = false);
+    // Whether the file holds tables and the migration or the sync would
+    // change any of them (a foreign or older database): what is kept first.
+    bool wouldConvertExistingTables();
+    // A copy of the whole database into a new file (VACUUM INTO); outside a transaction.
+    void copyInto(const std::string& targetPath);
     void dropIndex(const std::string& name);
 
     // Records by primary key.

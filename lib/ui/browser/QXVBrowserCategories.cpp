@@ -1,6 +1,8 @@
 #include "QXVBrowserCategories.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -55,7 +57,7 @@ QXVBrowserCategoryButton::QXVBrowserCategoryButton(QXVProcessorInterface* proces
     setClickingTogglesState(true);
     shadow.attachTo(*this);
     shadow.setDrawingEnabled(true, false);
-    shadow.setStyle(19);
+    shadow.setStyle(QXVShadowLook::ElevationBlack2);
     displayText = name;
     QXVBrowserCategories::describeCategory(name, icon, displayText);
 }
@@ -74,7 +76,7 @@ void QXVBrowserCategoryButton::paintButton(juce::Graphics& g, bool hovered, bool
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     juce::Path path;
     path.addRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 5.0f);
-    g.setColour(juce::Colour(0xff1c1f24u));
+    g.setColour(QXVPalette::grey10);
     g.fillPath(path);
 
     const bool on = getToggleState();
@@ -82,8 +84,8 @@ void QXVBrowserCategoryButton::paintButton(juce::Graphics& g, bool hovered, bool
     if (on || hovered)
         g.setColour(accent);
     else
-        g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff434c5au), 0.0f,
-                                                         juce::Colour(0xff6f788au), h));
+        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey7, 0.0f,
+                                                         QXVPalette::grey5, h));
     g.strokePath(path, juce::PathStrokeType(1.0f));
 
     icon.setColour(accent);

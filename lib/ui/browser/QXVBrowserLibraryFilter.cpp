@@ -1,6 +1,8 @@
 #include "QXVBrowserLibraryFilter.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -22,14 +24,14 @@ std::unique_ptr<QXVButton> QXVBrowserLibraryFilter::makeToggle(const void* svg, 
                                                                const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(3);
+    button->setStyle(QXVButtonLook::FlatSVG);
     auto& style = *button->style;
     style.icon = QXVSvg(svg, static_cast<size_t>(svgSize));
     // Resting grey, bright under the mouse, the accent while on.
-    style.colourOff = juce::Colour(0xffa6aec0u);
-    style.colourOffOver = juce::Colour(0xffe4e4ebu);
-    style.colourOn = juce::Colour(0xff8d7affu);
-    style.colourOnOver = juce::Colour(0xffa68bfau);
+    style.colourOff = QXVPalette::grey4;
+    style.colourOffOver = QXVPalette::grey2;
+    style.colourOn = QXVPalette::violet2;
+    style.colourOnOver = QXVPalette::violet1;
     button->setClickingTogglesState(true);
     button->setTooltip(tooltip);
     button->onClick = [this]
@@ -52,7 +54,7 @@ void QXVBrowserLibraryFilter::paint(juce::Graphics& g)
 {
     // The first of the four cells names the row.
     g.setFont(QXVFonts::inter10());
-    g.setColour(juce::Colour(0xff6f788au));
+    g.setColour(QXVPalette::grey5);
     g.drawText("Library", 0, 0, cellWidth - 1, getHeight(), juce::Justification::centred, true);
 }
 
@@ -72,10 +74,10 @@ QXVBrowserClearShuffle::QXVBrowserClearShuffle(QXVProcessorInterface* processorI
                           std::function<void()> QXVBrowserClearShuffle::*callback)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(29);
+        button->setStyle(QXVButtonLook::TextAndSVGCentered);
         button->style->icon = QXVSvg(svg, static_cast<size_t>(svgSize));
-        button->style->colourOff = juce::Colour(0xffa6aec0u);
-        button->style->colourOffOver = juce::Colour(0xffe4e4ebu);
+        button->style->colourOff = QXVPalette::grey4;
+        button->style->colourOffOver = QXVPalette::grey2;
         button->setClickingTogglesState(false);
         button->setButtonText(text);
         button->setTooltip(tooltip);

@@ -4,6 +4,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVMessageManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "nodes/QXVAudioPreviewNode.h"
@@ -64,7 +65,7 @@ QXVFinalRowComponent::~QXVFinalRowComponent() = default;
 
 void QXVFinalRowComponent::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colour(0xffa6aec0));
+    g.setColour(QXVPalette::grey4);
     g.setFont(QXVFonts::inter14());
     g.drawText(text, getLocalBounds(), juce::Justification::centred, false);
 }
@@ -94,9 +95,9 @@ void QXVBrowserTextRow::paint(juce::Graphics& g)
     if (header && area.getHeight() > headerHeight)
     {
         auto top = area.removeFromTop(static_cast<float>(headerHeight)).reduced(4.0f, 3.0f);
-        g.setColour(juce::Colour(0xff282c33));
+        g.setColour(QXVPalette::grey9);
         g.fillRoundedRectangle(top, 6.0f);
-        g.setColour(juce::Colour(0xffe4e4eb));
+        g.setColour(QXVPalette::grey2);
         g.setFont(QXVFonts::inter14());
         g.drawText("Pack", top.reduced(16.0f, 12.0f).removeFromTop(20.0f), juce::Justification::centredLeft, false);
     }
@@ -106,7 +107,7 @@ void QXVBrowserTextRow::paint(juce::Graphics& g)
     auto text = card.reduced(16.0f, 0.0f);
     const float lines = detail.isEmpty() ? 1.0f : 2.0f;
     auto block = text.withSizeKeepingCentre(text.getWidth(), 18.0f * lines);
-    g.setColour(juce::Colour(0xffe4e4eb));
+    g.setColour(QXVPalette::grey2);
     g.setFont(QXVFonts::inter14());
     g.drawText(title, block.removeFromTop(18.0f), juce::Justification::centredLeft, true);
     if (detail.isNotEmpty())

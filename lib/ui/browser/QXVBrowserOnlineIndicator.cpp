@@ -4,6 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/QXVBackendContentManager.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ QXVBrowserOnlineIndicator::QXVBrowserOnlineIndicator(QXVProcessorInterface* proc
     : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(30);
+    button->setStyle(QXVButtonLook::OnlineOfflineButton);
     button->setTooltip(QXVHelpTexts::browserFilters().cloudMode);
     auto* content = contentManager(processorInterface);
     button->setToggleState(content != nullptr && content->isCloudMode(), juce::dontSendNotification);

@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVDownloadAllJob.h"
 #include "managers/QXVPresetActions.h"
@@ -14,6 +15,7 @@
 #include "nodes/QXVAudioPreviewNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -337,7 +339,7 @@ QXVPackNewUpdatedBadge<P>::QXVPackNewUpdatedBadge(QXVProcessorInterface* process
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     setSize(updatedWidth, badgeHeight);
     setVisible(false);
 }
@@ -380,13 +382,13 @@ QXVBrowserFavorite<R>::QXVBrowserFavorite(QXVProcessorInterface* processorInterf
     getShadow().setDrawingEnabled(false, false);
     auto setUp = [](QXVButton& button, const void* svg, int size)
     {
-        button.setStyle(3);
+        button.setStyle(QXVButtonLook::FlatSVG);
         button.setClickingTogglesState(false);
         button.style->icon = QXVSvg(svg, static_cast<size_t>(size));
-        button.style->colourOff = juce::Colour(0xffa6aec0u);
-        button.style->colourOffOver = juce::Colour(0xffe4e4ebu);
-        button.style->colourOn = juce::Colour(0xffa6aec0u);
-        button.style->colourOnOver = juce::Colour(0xffe4e4ebu);
+        button.style->colourOff = QXVPalette::grey4;
+        button.style->colourOffOver = QXVPalette::grey2;
+        button.style->colourOn = QXVPalette::grey4;
+        button.style->colourOnOver = QXVPalette::grey2;
     };
     setUp(*addButton, QXVBinaryData::Favorite_Off_Icon_24x24_svg, QXVBinaryData::Favorite_Off_Icon_24x24_svgSize);
     setUp(*removeButton, QXVBinaryData::Favorite_On_Icon_24x24_svg, QXVBinaryData::Favorite_On_Icon_24x24_svgSize);
@@ -522,9 +524,9 @@ QXVPackDownloadButton<P>::QXVPackDownloadButton(QXVProcessorInterface* processor
     : QXVButton(processorInterface), QXVMessageListener(processorInterface), processor(processorInterface)
 {
     setSize(buttonWidth, buttonHeight);
-    setStyle(3);
+    setStyle(QXVButtonLook::FlatSVG);
     setClickingTogglesState(false);
-    style->colourOff = style->colourOffOver = style->colourOn = style->colourOnOver = juce::Colour(0xffa6aec0u);
+    style->colourOff = style->colourOffOver = style->colourOn = style->colourOnOver = QXVPalette::grey4;
     onClick = [this] { downloadAll(); };
     for (const char* name : {QXVMessageNames::STARTING_DOWNLOAD_ALL, QXVMessageNames::FINISHED_DOWNLOAD_ALL,
                              QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
@@ -749,7 +751,7 @@ template <typename P> void QXVPackDownloadButton<P>::paintOverChildren(juce::Gra
     const auto label = getLabel();
     if (label.isNotEmpty())
     {
-        g.setColour(juce::Colour(0xffa6aec0u));
+        g.setColour(QXVPalette::grey4);
         g.setFont(QXVFonts::inter10());
         g.drawText(label, getLocalBounds().withTrimmedLeft(30).withTrimmedRight(8), juce::Justification::centredLeft,
                    true);
@@ -757,7 +759,7 @@ template <typename P> void QXVPackDownloadButton<P>::paintOverChildren(juce::Gra
     if (isMouseOver(true))
     {
         const auto area = getLocalBounds().toFloat().reduced(0.5f);
-        g.setColour(juce::Colour(0xff8d7affu));
+        g.setColour(QXVPalette::violet2);
         g.drawRoundedRectangle(area, (static_cast<float>(getHeight()) - 1.0f) * 0.5f, 1.0f);
     }
 }

@@ -2,9 +2,11 @@
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/browser/QXVBrowserLists.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVContentDownloadRequest.h"
@@ -58,7 +60,7 @@ juce::String utf8(const std::string& value)
 void setUpIconButton(QXVButton& button, const void* svg, int size, juce::uint32 off, juce::uint32 over,
                      juce::uint32 on, juce::uint32 onOver)
 {
-    button.setStyle(3);
+    button.setStyle(QXVButtonLook::FlatSVG);
     button.setClickingTogglesState(false);
     button.style->icon = QXVSvg(svg, static_cast<size_t>(size));
     button.style->colourOff = juce::Colour(off);
@@ -92,7 +94,7 @@ QXVPackRowBase<T>::StaticLayers::StaticLayers(QXVProcessorInterface* processorIn
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
     addChildComponent(*badge);
     QXVComponent::setCachedImageEnabled(*this, true);
 }
@@ -169,11 +171,11 @@ template <typename T> void QXVPackRowBase<T>::StaticLayers::paint(juce::Graphics
     }
     badge->setTopLeftPosition(nameWidth + 289, badge->getY());
 
-    g.setColour(juce::Colour(0xff4e5765u));
+    g.setColour(QXVPalette::grey6);
     g.fillRoundedRectangle(header ? 663.0f : 665.0f, header ? 11.0f : 7.0f, 1.0f, 18.0f, 0.5f);
 
     g.setFont(QXVFonts::inter10());
-    g.setColour(juce::Colour(0xfff2f2f5u));
+    g.setColour(QXVPalette::grey1);
     g.drawText(getCountText(), getCountArea(), juce::Justification::centredLeft, true);
 }
 
@@ -183,7 +185,7 @@ QXVPackRowBase<T>::DynamicLayers::DynamicLayers(QXVProcessorInterface* processor
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(false, false);
-    plateShadow.setStyle(19);
+    plateShadow.setStyle(QXVShadowLook::ElevationBlack2);
     plateShadow.setMargin(20, 20);
     QXVComponent::setCachedImageEnabled(*this, true);
 }
@@ -238,7 +240,7 @@ template <typename T> void QXVPackRowBase<T>::DynamicLayers::paint(juce::Graphic
         const auto box = outline.reduced(0.5f);
         if (artist)
             g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(accent), box.getY(),
-                                                            juce::Colour(0xff282c33u), box.getBottom()));
+                                                            QXVPalette::grey9, box.getBottom()));
         else
             g.setColour(juce::Colour(accent));
         g.drawRoundedRectangle(box, 8.5f, 1.0f);
@@ -264,17 +266,17 @@ template <typename T> void QXVPackRowBase<T>::DynamicLayers::paint(juce::Graphic
         juce::Path shadowOutline;
         shadowOutline.addRoundedRectangle(juce::Rectangle<float>(plate.getWidth(), plate.getHeight()).reduced(0.5f), 5.5f);
         plateShadow.render(g, plate.toNearestInt().expanded(20), shadowOutline);
-        g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff282c33u), plate.getY(),
-                                                        juce::Colour(0xff131619u), plate.getBottom()));
+        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey9, plate.getY(),
+                                                        QXVPalette::grey11, plate.getBottom()));
         g.fillPath(platePath);
         if (header)
-            g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff434c5au), plate.getY(),
-                                                            juce::Colour(0xff6f788au), plate.getBottom()));
+            g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey7, plate.getY(),
+                                                            QXVPalette::grey5, plate.getBottom()));
         else
             g.setColour(juce::Colour(textDim));
         g.strokePath(platePath, juce::PathStrokeType(1.0f));
         g.setFont(QXVFonts::inter10());
-        g.setColour(juce::Colour(0xff6f788au));
+        g.setColour(QXVPalette::grey5);
         g.drawText("Artist Pack", header ? juce::Rectangle<int>(614, 133, 112, 12) : juce::Rectangle<int>(111, 47, 113, 12),
                    juce::Justification::centred, true);
         g.setFont(QXVFonts::inter12());
@@ -610,18 +612,18 @@ QXVBrowserLoadToButton<T>::QXVBrowserLoadToButton(QXVProcessorInterface* process
     : QXVButton(processorInterface), processor(processorInterface)
 {
     QXVComponent::setCachedImageEnabled(*this, true);
-    setStyle(8);
+    setStyle(QXVButtonLook::FlatSVGText);
     setClickingTogglesState(false);
-    style->colourOff = juce::Colour(0xffa6aec0u);
-    style->colourOffOver = juce::Colour(0xffe4e4ebu);
-    style->colourOn = juce::Colour(0xff8d7affu);
-    style->colourOnOver = juce::Colour(0xffa68bfau);
+    style->colourOff = QXVPalette::grey4;
+    style->colourOffOver = QXVPalette::grey2;
+    style->colourOn = QXVPalette::violet2;
+    style->colourOnOver = QXVPalette::violet1;
     suppressClickOnDoubleClick = true;
     onClick = [this] { dispatch(); };
     onDoubleClick = [this](const juce::MouseEvent&)
     {
         if (target == 17)
-            post(processor, QXVMessageNames::SHOW_VIEW, 3, {}, {}, {});
+            post(processor, QXVMessageNames::SHOW_VIEW, QXVMainPage::Play, {}, {}, {});
     };
 }
 
@@ -1056,7 +1058,7 @@ QXVPackImageButton<T>::QXVPackImageButton(QXVProcessorInterface* processorInterf
 {
     QXVComponent::setCachedImageEnabled(*this, true);
     getShadow().setDrawingEnabled(false, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     setRepaintsOnMouseActivity(true);
     messageHandler = [this](const QXVMessage*) { reloadImage(); };
     listenForMessage(QXVMessageNames::PACK_IMAGE_DOWNLOADED);
@@ -1168,14 +1170,14 @@ template <typename T> void QXVPackImageButton<T>::paint(juce::Graphics& g)
     drawPackImage(g, shown, getLocalBounds().toFloat(), backendPack);
     if (over && packFilterMode != 3)
     {
-        g.setColour(juce::Colour(0xfff2f2f5u).withAlpha(static_cast<juce::uint8>(0x40)));
+        g.setColour(QXVPalette::grey1.withAlpha(static_cast<juce::uint8>(0x40)));
         g.fillAll();
     }
     if (entry.record.recently_published)
     {
-        g.setColour(juce::Colour(0xfffbcb15u));
+        g.setColour(QXVPalette::yellow1);
         g.fillRect(0, 35, 44, 9);
-        g.setColour(juce::Colour(0xff131619u));
+        g.setColour(QXVPalette::grey11);
         g.setFont(QXVFonts::inter8());
         g.drawText("New", juce::Rectangle<int>(0, 35, 44, 9), juce::Justification::centred, false);
     }
@@ -1197,7 +1199,7 @@ QXVPrimaryRecordRow<T>::QXVPrimaryRecordRow(QXVProcessorInterface* processorInte
     : QXVComponent(processorInterface)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
     packImage = std::make_unique<QXVPackImageButton<T>>(processorInterface);
     player = std::make_unique<QXVBrowserPreviewPlayer<T>>(processorInterface);
     favorite = std::make_unique<QXVBrowserFavorite<T>>(processorInterface);
@@ -1422,7 +1424,7 @@ template <typename T> void QXVPrimaryRecordRow<T>::paint(juce::Graphics& g)
         const auto c = columns[1].toFloat();
         const juce::Rectangle<float> bar(c.getX() + 15.5f, c.getY() + 24.0f, juce::jmax(0.0f, c.getWidth() - 31.0f),
                                          juce::jmax(0.0f, c.getHeight() - 48.0f));
-        g.setColour(juce::Colour(0xff434c5au));
+        g.setColour(QXVPalette::grey7);
         g.fillRoundedRectangle(bar, bar.getHeight() * 0.5f);
     }
     if (isUnderMouse() || this->selected)

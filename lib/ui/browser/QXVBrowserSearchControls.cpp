@@ -4,7 +4,9 @@
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVBackendContentManager.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -105,7 +107,7 @@ QXVBrowserSearchControls<T>::QXVBrowserSearchControls(QXVProcessorInterface* pro
     : QXVComponent(processorInterface), categoryNames(Kind::categoryNames())
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 
     textBar = std::make_unique<QXVBrowserTextBar>(processorInterface, Kind::placeholder());
     textBar->onTextCommitted = [this] { _applyControlsToQuery(); };
@@ -342,7 +344,7 @@ template <typename T> void QXVBrowserSearchControls<T>::paint(juce::Graphics& g)
                                                          QXVBinaryData::browser_sound_icon_pngSize);
     g.drawImage(speaker, juce::Rectangle<float>(37.0f, 596.0f, 15.0f, 13.0f), juce::RectanglePlacement::stretchToFit);
 
-    g.setColour(juce::Colour(0xff434c5au));
+    g.setColour(QXVPalette::grey7);
     g.drawRect(228, 1, 1, getHeight() - 2, 1);
     g.drawRect(2, 33, 226, 1, 1);
     g.drawRect(114, 10, 1, 16, 1);

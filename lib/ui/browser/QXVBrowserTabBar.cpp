@@ -1,8 +1,10 @@
 #include "QXVBrowserTabBar.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -44,7 +46,7 @@ bool isEnabledWithParents(const juce::Component& component)
 QXVBrowserTab::QXVBrowserTab(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(22);
+    button->setStyle(QXVButtonLook::InstrumentTabButton);
     button->setClickingTogglesState(false);
     button->onStateChange = [this] { repaint(); };
     button->onClick = [this]
@@ -78,7 +80,7 @@ void QXVBrowserTab::setTabIndex(int index)
         meter->setMeterSources(previewNode, info->left, info->right);
         meter->setCallVBlankCallback(true);
     }
-    icon.setColour(juce::Colour(0xffe4e4ebu));
+    icon.setColour(QXVPalette::grey2);
     resized();
 }
 
@@ -106,23 +108,23 @@ void QXVBrowserTab::paint(juce::Graphics& g)
     if (selected)
     {
         if (meter != nullptr)
-            meter->backgroundColour = juce::Colour(0xff282c33u);
+            meter->backgroundColour = QXVPalette::grey9;
         juce::Path path;
         path.addRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 9.0f, 9.0f,
                                  true, true, false, false);
-        g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff4e5765u), 0.0f,
-                                                         juce::Colour(0xff353d47u), h));
+        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey6, 0.0f,
+                                                         QXVPalette::grey8, h));
         g.fillPath(path);
-        g.setColour(juce::Colour(0xff434c5au));
+        g.setColour(QXVPalette::grey7);
         g.strokePath(path, juce::PathStrokeType(1.0f));
-        g.setColour(juce::Colour(0xff8d7affu));
+        g.setColour(QXVPalette::violet2);
         g.drawLine(0.0f, h, w, h, 4.0f);
     }
     else
     {
         if (meter != nullptr)
-            meter->backgroundColour = juce::Colour(0xff434c5au);
-        g.setColour(juce::Colour(0xffa6aec0u));
+            meter->backgroundColour = QXVPalette::grey7;
+        g.setColour(QXVPalette::grey4);
         g.drawLine(0.0f, h, w, h, 2.0f);
     }
     icon.setColour(iconColour());

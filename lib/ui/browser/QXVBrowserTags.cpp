@@ -1,6 +1,7 @@
 #include "QXVBrowserTags.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 
 QXVBrowserTag::QXVBrowserTag(QXVProcessorInterface* processorInterface, const juce::String& name, int count)
     : juce::Button("Tag"), QXVProcessorAccess(processorInterface), tagName(name), resultCount(count)
@@ -16,13 +17,13 @@ void QXVBrowserTag::paintButton(juce::Graphics& g, bool hovered, bool)
     juce::Colour fill = juce::Colours::transparentBlack, text(0xffa6aec0u);
     if (hovered)
     {
-        fill = juce::Colour(0xff8d7affu);
-        text = juce::Colour(0xffe4e4ebu);
+        fill = QXVPalette::violet2;
+        text = QXVPalette::grey2;
     }
     else if (on)
     {
-        fill = juce::Colour(0xff353d47u);
-        text = juce::Colour(0xffe4e4ebu);
+        fill = QXVPalette::grey8;
+        text = QXVPalette::grey2;
     }
     const int w = getWidth(), h = getHeight();
     if (!fill.isTransparent())
@@ -37,7 +38,7 @@ void QXVBrowserTag::paintButton(juce::Graphics& g, bool hovered, bool)
     g.drawText(tagName, x0, 0, w - x0, h, juce::Justification::centredLeft, true);
     if (on)
     {
-        g.setColour(juce::Colour(0xff434c5au));
+        g.setColour(QXVPalette::grey7);
         g.fillRect(131, 10, 40, 3);
         return;
     }

@@ -1,6 +1,7 @@
 #include "QXVBrowserTextBar.h"
 
 #include "constants/QXVFonts.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -27,7 +28,7 @@ QXVBrowserTextBar::QXVBrowserTextBar(QXVProcessorInterface* processorInterface, 
     editor.onTextChange = [this] { updateClearButton(); };
 
     clearButton = std::make_unique<QXVButton>(processorInterface);
-    clearButton->setStyle(3);
+    clearButton->setStyle(QXVButtonLook::FlatSVG);
     clearButton->setClickingTogglesState(false);
     clearButton->style->icon = QXVSvg(QXVBinaryData::Search_Exit_svg,
                                       static_cast<size_t>(QXVBinaryData::Search_Exit_svgSize));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVTextEditor.h"
 

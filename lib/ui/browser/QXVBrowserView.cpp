@@ -1,4 +1,5 @@
 #include "QXVBrowserView.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "ui/browser/QXVContentView.h"
@@ -6,6 +7,7 @@
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -35,7 +37,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
         auto& style = sortDropdown->getStyle();
         style.textJustification = juce::Justification::centredLeft;
         style.font = QXVFonts::inter12();
-        style.textColour = juce::Colour(0xffe4e4eb);
+        style.textColour = QXVPalette::grey2;
         style.textInset = 0;
         style.drawSeparators = false;
         style.drawDropArrow = true;
@@ -70,7 +72,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
 
     selectTab(storedTab(processorInterface));
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
 }
 
 QXVBrowserView::~QXVBrowserView()

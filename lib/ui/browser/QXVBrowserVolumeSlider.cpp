@@ -1,16 +1,17 @@
 #include "QXVBrowserVolumeSlider.h"
 
 #include "constants/QXVDspUnitConstants.h"
+#include "constants/QXVPalette.h"
 
 void QXVBrowserVolumeSliderLnF::drawLinearSlider(juce::Graphics& g, int x, int, int width, int, float sliderPos,
                                                  float, float, juce::Slider::SliderStyle, juce::Slider&)
 {
     const float left = static_cast<float>(x);
-    g.setColour(juce::Colour(0xff434c5au));
+    g.setColour(QXVPalette::grey7);
     g.fillRoundedRectangle(left, 3.0f, static_cast<float>(width), 2.0f, 2.0f);
-    g.setColour(juce::Colour(0xffa6aec0u));
+    g.setColour(QXVPalette::grey4);
     g.fillRoundedRectangle(left, 3.0f, sliderPos, 2.0f, 2.0f);
-    g.setColour(juce::Colour(0xffe4e4ebu));
+    g.setColour(QXVPalette::grey2);
     g.fillEllipse(sliderPos - 4.0f, 0.0f, 8.0f, 8.0f);
 }
 

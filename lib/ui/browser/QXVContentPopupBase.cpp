@@ -17,6 +17,7 @@
 #include "managers/QXVSiteLinks.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -138,7 +139,7 @@ QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInte
     for (int level = 0; level < 3; ++level)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(12);
+        button->setStyle(QXVButtonLook::TextOne);
         if (auto* style = button->style.get())
         {
             style->colourOff = juce::Colour(mutedText);
@@ -222,7 +223,7 @@ template <typename T> void QXVContentPopupBase<T>::parentHierarchyChanged()
 
 template <typename T> void QXVContentPopupBase<T>::stylePackButton(QXVButton& button, const Pack& pack)
 {
-    button.setStyle(31);
+    button.setStyle(QXVButtonLook::ContentPopupRow);
     const auto id = button.getComponentID();
     const char* data = QXVBinaryData::ContentPopup_User_Icon_svg;
     int size = QXVBinaryData::ContentPopup_User_Icon_svgSize;
@@ -242,12 +243,12 @@ template <typename T> void QXVContentPopupBase<T>::stylePackButton(QXVButton& bu
 
 template <typename T> void QXVContentPopupBase<T>::styleContentRowButton(QXVButton& button)
 {
-    button.setStyle(31);
+    button.setStyle(QXVButtonLook::ContentPopupRow);
 }
 
 template <typename T> void QXVContentPopupBase<T>::styleFavoriteButton(QXVButton& button)
 {
-    button.setStyle(7);
+    button.setStyle(QXVButtonLook::FlatDualSVG);
     auto* style = button.style.get();
     if (style == nullptr)
         return;

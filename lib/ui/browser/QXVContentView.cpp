@@ -6,6 +6,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ QXVContentView<T>::QXVContentView(QXVProcessorInterface* processorInterface)
     const auto makeTab = [this, processorInterface](const char* text, bool showsPacks)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(20);
+        button->setStyle(QXVButtonLook::EngineTabs);
         button->setButtonText(text);
         button->setClickingTogglesState(false);
         button->onClick = [this, showsPacks]

@@ -11,6 +11,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -68,11 +69,11 @@ QXVCoreEffectLfoPanel::QXVCoreEffectLfoPanel(QXVProcessorInterface* p) : QXVComp
     lfoDisplay = std::make_unique<QXVEffectMorphingLFODisplay>(p);
     addAndMakeVisible(*lfoDisplay);
 
-    depthKnob = makeKnob(*this, p, 3, texts.depth);
-    rateKnob = makeKnob(*this, p, 5, texts.rate);
-    shapeKnob = makeKnob(*this, p, 5, texts.shape);
-    randomizeKnob = makeKnob(*this, p, 5, texts.randomize);
-    stereoOffsetKnob = makeKnob(*this, p, 5, texts.stereoOffset);
+    depthKnob = makeKnob(*this, p, QXVKnobLook::Gear, texts.depth);
+    rateKnob = makeKnob(*this, p, QXVKnobLook::DarkSteelMini, texts.rate);
+    shapeKnob = makeKnob(*this, p, QXVKnobLook::DarkSteelMini, texts.shape);
+    randomizeKnob = makeKnob(*this, p, QXVKnobLook::DarkSteelMini, texts.randomize);
+    stereoOffsetKnob = makeKnob(*this, p, QXVKnobLook::DarkSteelMini, texts.stereoOffset);
 
     lfoBypassButton = makeToggle(*this, p, 3, texts.bypass);
     setButtonIcon(*lfoBypassButton, QXVBinaryData::FX_Power_Button_svg,
@@ -81,8 +82,8 @@ QXVCoreEffectLfoPanel::QXVCoreEffectLfoPanel(QXVProcessorInterface* p) : QXVComp
     {
         style->colourOff = QXVPalette::violet2;
         style->colourOffOver = QXVPalette::violet1;
-        style->colourOn = juce::Colour(0xff6f788au);
-        style->colourOnOver = getPaletteCompanionColour(juce::Colour(0xff6f788au));
+        style->colourOn = QXVPalette::grey5;
+        style->colourOnOver = getPaletteCompanionColour(QXVPalette::grey5);
     }
     lfoBypassButton->iconRotationOn = juce::MathConstants<float>::halfPi;
     lfoBypassButton->iconRotationOff = 0.0f;

@@ -441,12 +441,12 @@ void QXVDorrelFilterResponseView::paintOverChildren(juce::Graphics& g)
     {
         juce::Path tag;
         tag.addRoundedRectangle(w - 58.0f, 12.0f, 58.0f, 18.0f, 8.0f, 8.0f, true, false, true, false);
-        g.setColour(juce::Colour(0xffe4e4ebu));
+        g.setColour(QXVPalette::grey2);
         g.fillPath(tag);
         const auto& range = crossoverParameter->getActiveRange();
         const float plain = crossoverParameter->getPlainValue();
         const auto text = range.valueToText ? range.valueToText(plain, true) : juce::String(plain);
-        g.setColour(juce::Colour(0xff282c33u));
+        g.setColour(QXVPalette::grey9);
         g.setFont(QXVFonts::inter10());
         g.drawText(text, juce::Rectangle<float>(w - 50.0f, 12.0f, 50.0f, 18.0f), juce::Justification::centredLeft,
                    true);

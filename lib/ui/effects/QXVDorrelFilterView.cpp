@@ -2,9 +2,10 @@
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVHelpTexts.h"
+#include "constants/QXVPalette.h"
 #include "dsp/QXVDorrelFilter.h"
-#include "nodes/QXVDorrelFilterNode.h"
 #include "managers/QXVParameter.h"
+#include "nodes/QXVDorrelFilterNode.h"
 #include "nodes/QXVVoiceFilterMappings.h"
 #include "parameters/QXVTextToValue.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -13,6 +14,7 @@
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -47,24 +49,24 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     type.getDropdownBase().fadeOutputOnChange = true;
     type.getDropdownBase().onChange = [this] { _onFilterTypeChanged(); };
 
-    addControl(cutoffKnob, makeKnob(0), texts.cutoff);
-    addControl(morphKnob, makeKnob(0), texts.morph);
-    addControl(resonanceKnob, makeKnob(0), texts.resonance);
-    addControl(spreadKnob, makeKnob(3), texts.spread);
-    addControl(ampModKnob, makeKnob(3), texts.ampMod);
-    addControl(crossoverKnob, makeKnob(3), texts.crossoverFrequency);
+    addControl(cutoffKnob, makeKnob(QXVKnobLook::MacroSmall), texts.cutoff);
+    addControl(morphKnob, makeKnob(QXVKnobLook::MacroSmall), texts.morph);
+    addControl(resonanceKnob, makeKnob(QXVKnobLook::MacroSmall), texts.resonance);
+    addControl(spreadKnob, makeKnob(QXVKnobLook::Gear), texts.spread);
+    addControl(ampModKnob, makeKnob(QXVKnobLook::Gear), texts.ampMod);
+    addControl(crossoverKnob, makeKnob(QXVKnobLook::Gear), texts.crossoverFrequency);
     addControl(lowCrossoverButton, makeIconButton(), texts.lowCrossover).onClick = refresh;
     lowCrossoverButton->setClickingTogglesState(true);
     addControl(monoLowsToggle, makeTextToggle("Mono Lows"), texts.monoLows);
-    addControl(cutoffFollowKnob, makeKnob(4), texts.cutoffFollow);
-    addControl(morphFollowKnob, makeKnob(4), texts.morphFollow);
+    addControl(cutoffFollowKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.cutoffFollow);
+    addControl(morphFollowKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.morphFollow);
 
     const auto makeTimeReadout = [this](std::unique_ptr<QXVValueReadoutSlider>& slot, const juce::String& title,
                                         double minimum, double maximum, float reset, const juce::String& tooltip)
     {
         auto& readout = addControl(slot, makeReadout<QXVTextToValue_Time>(minimum, maximum, 0.0), tooltip);
         readout.getLookAndFeelOfSlider().caption = title;
-        readout.getLookAndFeelOfSlider().captionColour = juce::Colour(0xffa6aec0u);
+        readout.getLookAndFeelOfSlider().captionColour = QXVPalette::grey4;
         readout.resetValue = reset;
         readout.resetEnabled = true;
     };

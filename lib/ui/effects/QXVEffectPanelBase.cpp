@@ -6,24 +6,25 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
 #include "constants/QXVTopBarConstants.h"
 #include "core/QXVLog.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
 #include "nodes/QXVEffectNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
-#include "ui/effects/QXVEffectPanelPresetBar.h"
-#include "ui/toolkit/QXVThreeStateButton.h"
-#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
+#include "ui/toolkit/QXVThreeStateButton.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
+#include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 #include <QXVBinaryData.h>
 
@@ -248,13 +249,14 @@ QXVEffectPanelBase::QXVEffectPanelBase(QXVProcessorInterface* processorInterface
     makeFooterKnob(dryWetKnob, 13, footer.dryWet);
 
     inputSendModeButton = std::make_unique<QXVButton>(processorInterface);
-    inputSendModeButton->setStyle(10);
+    inputSendModeButton->setStyle(QXVButtonLook::NeumorphicSVG);
     if (inputSendModeButton->style != nullptr)
     {
         setIconOf(inputSendModeButton->style->icon, QXVBinaryData::Send_Icon_svg, QXVBinaryData::Send_Icon_svgSize);
-        if (inputSendModeButton->style->shadow != nullptr && inputSendModeButton->style->shadow->getStyle() != 18)
+        if (inputSendModeButton->style->shadow != nullptr &&
+            inputSendModeButton->style->shadow->getStyle() != QXVShadowLook::ElevationBlack1)
         {
-            inputSendModeButton->style->shadow->setStyle(18);
+            inputSendModeButton->style->shadow->setStyle(QXVShadowLook::ElevationBlack1);
             inputSendModeButton->style->shadow->repaint();
         }
     }
@@ -269,7 +271,7 @@ QXVEffectPanelBase::QXVEffectPanelBase(QXVProcessorInterface* processorInterface
     outputLimiterButton->setTooltip(footer.softClipLimiter);
     if (outputLimiterButton->getShadow().getStyle() != 18)
     {
-        outputLimiterButton->getShadow().setStyle(18);
+        outputLimiterButton->getShadow().setStyle(QXVShadowLook::ElevationBlack1);
         outputLimiterButton->getShadow().repaint();
     }
     addAndMakeVisible(*outputLimiterButton);
@@ -372,11 +374,11 @@ std::unique_ptr<QXVButton> QXVEffectPanelBase::makeButton(int style) const
 
 std::unique_ptr<QXVButton> QXVEffectPanelBase::makeTextToggle(const juce::String& caption) const
 {
-    auto button = makeButton(0);
+    auto button = makeButton(QXVButtonLook::NeumorphicText);
     button->setButtonText(caption);
     button->setClickingTogglesState(true);
     if (button->style != nullptr && button->style->shadow != nullptr)
-        button->style->shadow->setStyle(19);
+        button->style->shadow->setStyle(QXVShadowLook::ElevationBlack2);
     return button;
 }
 

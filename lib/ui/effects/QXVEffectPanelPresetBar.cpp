@@ -3,15 +3,17 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVTextCase.h"
 #include "managers/QXVPresetManager.h"
 #include "managers/QXVSubPresetActions.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/effects/QXVEffectPanelBase.h"
-#include "ui/shell/QXVTopBarButtons.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
+#include "ui/toolkit/QXVTopBarButtons.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 #include <QXVBinaryData.h>
@@ -22,10 +24,10 @@ void setBarColours(QXVButton& button)
 {
     if (button.style == nullptr)
         return;
-    button.style->colourOff = juce::Colour(0xffa6aec0u);
-    button.style->colourOffOver = juce::Colour(0xffe4e4ebu);
-    button.style->colourOn = juce::Colour(0xfffbcb15u);
-    button.style->colourOnOver = juce::Colour(0xffa78500u);
+    button.style->colourOff = QXVPalette::grey4;
+    button.style->colourOffOver = QXVPalette::grey2;
+    button.style->colourOn = QXVPalette::yellow1;
+    button.style->colourOnOver = QXVPalette::yellow2;
 }
 } // namespace
 
@@ -46,7 +48,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
     addAndMakeVisible(*saveButton);
 
     nameButton = std::make_unique<QXVButton>(processorInterface);
-    nameButton->setStyle(12);
+    nameButton->setStyle(QXVButtonLook::TextOne);
     if (nameButton->style != nullptr)
         nameButton->style->font = QXVFonts::inter12();
     setBarColours(*nameButton);
@@ -62,7 +64,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
     addAndMakeVisible(*randomButton);
 
     previousButton = std::make_unique<QXVButton>(processorInterface);
-    previousButton->setStyle(3);
+    previousButton->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*previousButton, QXVBinaryData::Arrow_Icon_Left_svg,
                   static_cast<size_t>(QXVBinaryData::Arrow_Icon_Left_svgSize));
     setBarColours(*previousButton);
@@ -71,7 +73,7 @@ QXVEffectPanelPresetBar::QXVEffectPanelPresetBar(QXVProcessorInterface* processo
     addAndMakeVisible(*previousButton);
 
     nextButton = std::make_unique<QXVButton>(processorInterface);
-    nextButton->setStyle(3);
+    nextButton->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*nextButton, QXVBinaryData::Arrow_Icon_Right_svg,
                   static_cast<size_t>(QXVBinaryData::Arrow_Icon_Right_svgSize));
     setBarColours(*nextButton);

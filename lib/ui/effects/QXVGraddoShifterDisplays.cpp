@@ -1,6 +1,7 @@
 #include "ui/effects/QXVGraddoShifterDisplays.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "dsp/analyzer/QXVFrequencyAnalyzer.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -352,7 +353,7 @@ QXVGraddoShifterFilterDisplay::QXVGraddoShifterFilterDisplay(QXVProcessorInterfa
 {
     bandpass = std::make_unique<QXVVariableBandpassDisplay>(processorInterface);
     bandpass->setCallVBlankCallback(false);
-    bandpass->strokeColour = juce::Colour(0xff8d7affu);
+    bandpass->strokeColour = QXVPalette::violet2;
     bandpass->strokeThickness = 1.0f;
     bandpass->fillTopColour = juce::Colour(0x808d7affu);
     bandpass->fillBottomColour = juce::Colour(0x008d7affu);

@@ -1,9 +1,11 @@
 #include "ui/effects/QXVGraddoShifterView.h"
 
+#include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVParameterNames.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
@@ -13,6 +15,7 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
@@ -26,10 +29,10 @@ void setToggleColours(QXVButton& button)
 {
     if (button.style == nullptr)
         return;
-    button.style->colourOff = juce::Colour(0xffe4e4ebu);
-    button.style->colourOffOver = juce::Colour(0xffa6aec0u);
-    button.style->colourOn = juce::Colour(0xffe4e4ebu);
-    button.style->colourOnOver = juce::Colour(0xffa6aec0u);
+    button.style->colourOff = QXVPalette::grey2;
+    button.style->colourOffOver = QXVPalette::grey4;
+    button.style->colourOn = QXVPalette::grey2;
+    button.style->colourOnOver = QXVPalette::grey4;
 }
 
 void setTextIfChanged(QXVButton& button, const juce::String& text)
@@ -122,8 +125,9 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
 
     for (auto* slot : {&invertLeftButton, &invertRightButton})
     {
-        auto& invert = addControl(*slot, makeButton(7),
-                                  slot == &invertLeftButton ? texts.invertLeftFrequency : texts.invertRightFrequency);
+        auto& invert =
+            addControl(*slot, makeButton(QXVButtonLook::FlatDualSVG),
+                       slot == &invertLeftButton ? texts.invertLeftFrequency : texts.invertRightFrequency);
         invert.setClickingTogglesState(true);
         invert.fadeOnClick = true;
         setToggleColours(invert);
@@ -148,12 +152,12 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
     rangeBox.addItem("Sync", 4);
     rangeBox.onChange = refresh;
 
-    addControl(frequencyKnob, makeKnob(0), texts.frequency);
-    addControl(frequencySpreadKnob, makeKnob(5), texts.frequencySpread);
+    addControl(frequencyKnob, makeKnob(QXVKnobLook::MacroSmall), texts.frequency);
+    addControl(frequencySpreadKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.frequencySpread);
     auto& width = addControl(stereoWidthReadout, std::make_unique<QXVValueReadoutSlider>(p), texts.stereoWidth);
     width.setFont(readoutFont());
 
-    auto& softSync = addControl(softSyncButton, makeButton(12), texts.softSync);
+    auto& softSync = addControl(softSyncButton, makeButton(QXVButtonLook::TextOne), texts.softSync);
     softSync.setClickingTogglesState(true);
     if (softSync.style != nullptr)
         softSync.style->font = QXVFonts::inter10();
@@ -162,15 +166,15 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
     softSync.onBoundValueChanged = refresh;
     setToggleColours(softSync);
 
-    addControl(fmAmountKnob, makeKnob(4), texts.fmAmount);
-    addControl(fmRatioKnob, makeKnob(4), texts.fmRatio);
-    addControl(fmFilterKnob, makeKnob(4), texts.fmFilter);
+    addControl(fmAmountKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.fmAmount);
+    addControl(fmRatioKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.fmRatio);
+    addControl(fmFilterKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.fmFilter);
 
     auto& source = addControl(fmSourceDropdown, std::make_unique<QXVDropdown>(p), texts.fmSource);
-    source.setStyle(4);
+    source.setStyle(QXVDropdown::FlatTextCentered);
     auto& sourceStyle = source.getStyle();
-    sourceStyle.arrowColour = juce::Colour(0xff8d7affu);
-    sourceStyle.arrowHoverColour = juce::Colour(0xffa68bfau);
+    sourceStyle.arrowColour = QXVPalette::violet2;
+    sourceStyle.arrowHoverColour = QXVPalette::violet1;
     sourceStyle.font = QXVFonts::inter10();
     sourceStyle.previousIconSvg = {QXVBinaryData::Shifter_Chevron_Left_svg,
                                    static_cast<size_t>(QXVBinaryData::Shifter_Chevron_Left_svgSize)};
@@ -190,15 +194,16 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
     sourceBox.addItem("External", 7);
     sourceBox.onChange = refresh;
 
-    addControl(feedbackKnob, makeKnob(3), texts.feedbackAmount);
-    auto& cross = addControl(crossFeedbackButton, makeButton(10), texts.crossFeedback);
+    addControl(feedbackKnob, makeKnob(QXVKnobLook::Gear), texts.feedbackAmount);
+    auto& cross =
+        addControl(crossFeedbackButton, makeButton(QXVButtonLook::NeumorphicSVG), texts.crossFeedback);
     cross.setClickingTogglesState(true);
     setButtonIcon(cross, QXVBinaryData::Phaser_Crossfeed_Icon_svg,
                   static_cast<size_t>(QXVBinaryData::Phaser_Crossfeed_Icon_svgSize));
-    auto& timeSync = addControl(timeSyncButton, makeButton(0), texts.timeSync);
+    auto& timeSync = addControl(timeSyncButton, makeButton(QXVButtonLook::NeumorphicText), texts.timeSync);
     timeSync.setClickingTogglesState(true);
     timeSync.setButtonText("Sync");
-    addControl(feedbackTimeKnob, makeKnob(5), texts.feedbackTime);
+    addControl(feedbackTimeKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.feedbackTime);
 
     for (auto [slot, caption, tooltip] :
          {std::tuple{&filterFrequencyReadout, "Freq", &texts.filterFrequency},
@@ -249,8 +254,13 @@ void QXVGraddoShifterView::connectToNode()
     const auto list = parameters->getModuleParameters(nodeId);
     if (list.size() < static_cast<size_t>(QXVGraddoShifterNode::numRows))
         return;
-    const auto index = [&list](int row) { return list[static_cast<size_t>(row)]->getGlobalIndex(); };
     using S = QXVGraddoShifterNode;
+    const auto parameterKey = [](S::Row row) { return QXVParameterNames::shifter[row].name; };
+    const auto stateKey = [](S::StateRow row)
+    { return QXVShifterKeys::get().stateKeys[static_cast<size_t>(row)].id.getCharPointer().getAddress(); };
+    // The key of a parameter's range choice (a parameter of several ranges).
+    const auto mappingKey = [&parameterKey](S::Row row)
+    { return QXVShifterKeys::get().findMappingKey(parameterKey(row))->getCharPointer().getAddress(); };
 
     shifterDisplay->setNode(node, nodeId);
     filterDisplay->setNode(node, nodeId);
@@ -258,27 +268,27 @@ void QXVGraddoShifterView::connectToNode()
                             "ModBypassActive", "ModRateTessalyMapping", "ModShapeTessalyMapping",
                             "StereoRandomizeActive");
 
-    bindProperty(*frequencyRangeDropdown, "FrequencyTessalyMapping");
-    frequencyKnob->attachToParameter(index(S::frequency));
     fmAmountLine->bindParameter(list[static_cast<size_t>(S::fmAmount)]);
-    frequencySpreadKnob->attachToParameter(index(S::frequencySpread));
-    stereoWidthReadout->attachToParameter(index(S::stereoPhaseOffset));
-    softSyncButton->attachToProperty(nodeId, "SoftSyncActive");
-    fmAmountKnob->attachToParameter(index(S::fmAmount));
-    fmRatioKnob->attachToParameter(index(S::fmRatio));
-    fmFilterKnob->attachToParameter(index(S::fmFilter));
-    bindProperty(*fmSourceDropdown, "FMSource");
-    bindProperty(*shiftStyleDropdown, "ShiftMode");
-    stereoModeButton->attachToProperty(nodeId, "MidSideActive");
-    invertLeftButton->attachToProperty(nodeId, "LeftInvertActive");
-    invertRightButton->attachToProperty(nodeId, "RightInvertActive");
-    filterFrequencyReadout->attachToParameter(index(S::feedbackFilterFrequency));
-    filterBandwidthReadout->attachToParameter(index(S::feedbackFilterBandWidth));
-    feedbackKnob->attachToParameter(index(S::feedback));
-    crossFeedbackButton->attachToProperty(nodeId, "CrossFeedbackActive");
-    feedbackTimeKnob->attachToParameter(index(S::delayTime));
     list[static_cast<size_t>(S::delayTime)]->convertValueOnMappingChange.store(true);
-    timeSyncButton->attachToProperty(nodeId, "DelayTimeTessalyMapping");
+    bindAll({property(*frequencyRangeDropdown, mappingKey(S::frequency)),
+             parameter(*frequencyKnob, parameterKey(S::frequency)),
+             parameter(*frequencySpreadKnob, parameterKey(S::frequencySpread)),
+             parameter(*stereoWidthReadout, parameterKey(S::stereoPhaseOffset)),
+             property(*softSyncButton, stateKey(S::SoftSyncActive)),
+             parameter(*fmAmountKnob, parameterKey(S::fmAmount)),
+             parameter(*fmRatioKnob, parameterKey(S::fmRatio)),
+             parameter(*fmFilterKnob, parameterKey(S::fmFilter)),
+             property(*fmSourceDropdown, stateKey(S::FMSource)),
+             property(*shiftStyleDropdown, stateKey(S::ShiftMode)),
+             property(*stereoModeButton, stateKey(S::MidSideActive)),
+             property(*invertLeftButton, stateKey(S::LeftInvertActive)),
+             property(*invertRightButton, stateKey(S::RightInvertActive)),
+             parameter(*filterFrequencyReadout, parameterKey(S::feedbackFilterFrequency)),
+             parameter(*filterBandwidthReadout, parameterKey(S::feedbackFilterBandWidth)),
+             parameter(*feedbackKnob, parameterKey(S::feedback)),
+             property(*crossFeedbackButton, stateKey(S::CrossFeedbackActive)),
+             parameter(*feedbackTimeKnob, parameterKey(S::delayTime)),
+             property(*timeSyncButton, mappingKey(S::delayTime))});
 
     // The footer's mode buttons and knobs (positions 0, 1, 2), then the refresh.
     bindFooter();

@@ -12,6 +12,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVXYPad.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_MBWidgetTab.h"
 
@@ -313,7 +314,7 @@ void QXVMultiJorvinDistortion_MBWidget::paint(juce::Graphics& g)
     if (distortionNode != nullptr && distortionNode->isPreparedForPlayback())
     {
         drawnHops = distortionNode->getAnalyser().getNumHops();
-        distortionNode->getAnalyser().drawSpectrum(g, juce::Colour(0xff57a7e1));
+        distortionNode->getAnalyser().drawSpectrum(g, QXVPalette::blue1);
     }
     if (multiBandActive)
     {
@@ -367,9 +368,9 @@ void QXVMultiJorvinDistortion_MBWidget::paintOverChildren(juce::Graphics& g)
     juce::Path path;
     path.addRoundedRectangle(tab.getX(), tab.getY(), tab.getWidth(), tab.getHeight(), 8.0f, 8.0f, true, false, true,
                              false);
-    g.setColour(juce::Colour(0xfff2f2f5));
+    g.setColour(QXVPalette::grey1);
     g.fillPath(path);
-    g.setColour(juce::Colour(0xff282c33));
+    g.setColour(QXVPalette::grey9);
     g.setFont(QXVFonts::inter14());
     g.drawText(readoutText, tab, juce::Justification::centred, true);
     g.restoreState();
@@ -515,10 +516,10 @@ void QXVMultiJorvinSingleCycleDisplay::paintOverChildren(juce::Graphics& g)
     for (int i = 0; i < w; ++i)
         curve.lineTo(static_cast<float>(i), h - (std::clamp(s[i], -2.0f, 2.0f) + 1.0f) * h / 2.0f);
     curve.lineTo(static_cast<float>(w), h / 2.0f);
-    g.setColour(juce::Colour(0xff8d7aff));
+    g.setColour(QXVPalette::violet2);
     g.strokePath(curve, juce::PathStrokeType(1.0f));
     curve.closeSubPath();
-    const auto edge = juce::Colour(0xff8d7aff).withAlpha(static_cast<juce::uint8>(0x80));
+    const auto edge = QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x80));
     const auto centre = juce::Colour(0x003a4d97);
     g.saveState();
     g.reduceClipRegion(juce::Rectangle<int>(0, 0, w, juce::roundToInt(h / 2.0f)));
@@ -534,12 +535,12 @@ void QXVMultiJorvinSingleCycleDisplay::paintOverChildren(juce::Graphics& g)
     auto& scope = distortionNode->getOscilloscope();
     drawnScopePoints = scope.getNumPointsWritten();
     scope.readSamples(getLocalBounds());
-    g.setColour(juce::Colour(0xfff2f2f5));
+    g.setColour(QXVPalette::grey1);
     g.fillPath(scope.path);
 
     drawnBlend = blendLineY();
     drawnHover = blendPad->isMouseOverOrDragging();
-    g.setColour(juce::Colour(0xff8d7aff));
+    g.setColour(QXVPalette::violet2);
     const float thickness = drawnHover ? 2.0f : 1.0f;
     g.fillRect(juce::Rectangle<float>(0.0f, drawnBlend - thickness / 2.0f, static_cast<float>(w), thickness));
     everDrawn = true;
@@ -572,7 +573,7 @@ QXVMultiJorvinMultiBandDisplay::QXVMultiJorvinMultiBandDisplay(QXVProcessorInter
     const auto makeTab = [p](int position, const juce::String& text, const juce::String& tooltip)
     {
         auto button = std::make_unique<QXVButton>(p);
-        button->setStyle(26);
+        button->setStyle(QXVButtonLook::MBWidgetTab);
         if (auto* tab = dynamic_cast<QXVBSTessaly_MBWidgetTab*>(button->style.get()))
             tab->position = position;
         button->setButtonText(text);

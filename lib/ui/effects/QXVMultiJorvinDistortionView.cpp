@@ -1,19 +1,20 @@
 #include "ui/effects/QXVMultiJorvinDistortionView.h"
 
+#include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
+#include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
-#include "constants/QXVFonts.h"
-#include "constants/QXVMessageNames.h"
-#include "constants/QXVPalette.h"
 #include "ui/effects/QXVMultiJorvinDistortionDisplays.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
 
 #include <QXVBinaryData.h>
@@ -62,12 +63,14 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     };
     makeTypeDropdown(positiveTypeDropdown, texts.positiveDistortionType);
     makeTypeDropdown(negativeTypeDropdown, texts.negativeDistortionType);
-    addControl(positiveShapeKnob, makeKnob(0), texts.positiveDistortionShape);
-    addControl(negativeShapeKnob, makeKnob(0), texts.negativeDistortionShape);
+    addControl(positiveShapeKnob, makeKnob(QXVKnobLook::MacroSmall), texts.positiveDistortionShape);
+    addControl(negativeShapeKnob, makeKnob(QXVKnobLook::MacroSmall), texts.negativeDistortionShape);
 
     // Two buttons show one link: either one toggles it and the other follows.
-    auto& firstLink = addControl(firstShapeLinkButton, makeButton(10), texts.shapeLink);
-    auto& secondLink = addControl(secondShapeLinkButton, makeButton(10), texts.shapeLink);
+    auto& firstLink =
+        addControl(firstShapeLinkButton, makeButton(QXVButtonLook::NeumorphicSVG), texts.shapeLink);
+    auto& secondLink =
+        addControl(secondShapeLinkButton, makeButton(QXVButtonLook::NeumorphicSVG), texts.shapeLink);
     for (auto* button : {&firstLink, &secondLink})
     {
         button->setClickingTogglesState(true);
@@ -77,12 +80,12 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
         button->onClick = [button, other] { other->setToggleState(button->getToggleState(), juce::dontSendNotification); };
     }
 
-    addControl(blendKnob, makeKnob(4), texts.blend);
-    addControl(inputDriveKnob, makeKnob(5), texts.inputDrive);
-    auto& autoGain = addControl(autoGainButton, makeButton(10), texts.autoGain);
+    addControl(blendKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.blend);
+    addControl(inputDriveKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.inputDrive);
+    auto& autoGain = addControl(autoGainButton, makeButton(QXVButtonLook::NeumorphicSVG), texts.autoGain);
     autoGain.setClickingTogglesState(true);
     setButtonIcon(autoGain, QXVBinaryData::auto_gain_icon_svg, static_cast<size_t>(QXVBinaryData::auto_gain_icon_svgSize));
-    addControl(squashKnob, makeKnob(5), texts.squash);
+    addControl(squashKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.squash);
     addControl(twoStageToggle, makeTextToggle("Two-Stage"), texts.twoStage);
 
     auto& blendMode = addControl(blendModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), {});
@@ -90,26 +93,28 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     blendMode.setOptionTexts("Hard", "Smooth");
 
     // The tone strip's power: violet while on, grey (its icon a quarter turned) while bypassed.
-    auto& tone = addControl(toneButton, makeButton(3), texts.tone);
+    auto& tone = addControl(toneButton, makeButton(QXVButtonLook::FlatSVG), texts.tone);
     tone.onClick = [this] { updateBypassState(); };
     tone.setClickingTogglesState(true);
     setButtonIcon(tone, QXVBinaryData::FX_Power_Button_svg, static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
-    tone.style->colourOff = juce::Colour(0xff8d7aff);
-    tone.style->colourOffOver = juce::Colour(0xffa68bfa);
-    tone.style->colourOn = juce::Colour(0xff6f788a);
-    tone.style->colourOnOver = getPaletteCompanionColour(juce::Colour(0xff6f788a));
+    tone.style->colourOff = QXVPalette::violet2;
+    tone.style->colourOffOver = QXVPalette::violet1;
+    tone.style->colourOn = QXVPalette::grey5;
+    tone.style->colourOnOver = getPaletteCompanionColour(QXVPalette::grey5);
     tone.iconRotationOn = juce::MathConstants<float>::halfPi;
     addControl(resonanceTuneToggle, makeTextToggle("Tune"), texts.resonanceTune);
-    addControl(resonanceKnob, makeKnob(5), texts.resonance);
-    addControl(resonanceFrequencyKnob, makeKnob(5), texts.resonanceFrequency);
-    addControl(dampingKnob, makeKnob(5), texts.dampingFilter);
-    addControl(bassBoostKnob, makeKnob(5), texts.bassBoost);
+    addControl(resonanceKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.resonance);
+    addControl(resonanceFrequencyKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.resonanceFrequency);
+    addControl(dampingKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.dampingFilter);
+    addControl(bassBoostKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.bassBoost);
 
-    auto& single = addControl(singlePageTab, makeButton(27), "Multi-Jorvin View");
+    auto& single =
+        addControl(singlePageTab, makeButton(QXVButtonLook::DistortionTabLeft), "Multi-Jorvin View");
     setButtonIcon(single, QXVBinaryData::Sine_svg,
                   static_cast<size_t>(QXVBinaryData::Sine_svgSize));
     single.onClick = [this] { selectPage(0); };
-    auto& multi = addControl(multiBandPageTab, makeButton(28), "Multi-Band View");
+    auto& multi =
+        addControl(multiBandPageTab, makeButton(QXVButtonLook::DistortionTabRight), "Multi-Band View");
     setButtonIcon(multi, QXVBinaryData::MB_Icon_svg,
                   static_cast<size_t>(QXVBinaryData::MB_Icon_svgSize));
     multi.onClick = [this] { selectPage(1); };
@@ -206,7 +211,7 @@ void QXVMultiJorvinDistortionView::updateBypassState()
 void QXVMultiJorvinDistortionView::paintOverChildren(juce::Graphics& g)
 {
     g.setFont(QXVFonts::inter14());
-    g.setColour(juce::Colour(0xfff2f2f5));
+    g.setColour(QXVPalette::grey1);
     if (positiveTypeName.isNotEmpty())
         g.drawText(positiveTypeName, juce::Rectangle<int>(42, 112, 118, 31), juce::Justification::centred, true);
     if (negativeTypeName.isNotEmpty())

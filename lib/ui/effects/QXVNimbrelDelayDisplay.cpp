@@ -82,7 +82,7 @@ void QXVNimbrelDelayDisplay::setGradient(std::vector<std::pair<float, juce::uint
 juce::Colour QXVNimbrelDelayDisplay::tapColour(int tap, int tapCount) const
 {
     if (gradient.getNumColours() == 0)
-        return juce::Colour(0xffe69eff);
+        return QXVPalette::pink1;
     if (tapCount <= 1)
         return gradient.getColour(gradient.getNumColours() - 1);
     return gradient.getColourAtPosition(static_cast<double>(tap) / static_cast<double>(tapCount - 1));

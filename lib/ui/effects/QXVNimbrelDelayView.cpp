@@ -17,6 +17,7 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
@@ -76,7 +77,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     const auto& ducker = QXVEffectHelpTexts::ducker();
     const auto refresh = [this] { updateBypassState(); };
 
-    addControl(delayTimeKnob, makeKnob(0), texts.delayTime);
+    addControl(delayTimeKnob, makeKnob(QXVKnobLook::MacroSmall), texts.delayTime);
 
     auto& range = addControl(timeRangeDropdown, std::make_unique<QXVDropdown>(p), texts.delayTimeRange);
     range.setStyle(QXVDropdown::DarkPrimary);
@@ -89,9 +90,9 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     for (int id = 2; id <= 5; ++id)
         range.getDropdownBase().addItem(juce::StringArray{"Sync", "Normal", "Triplet", "Dotted"}[id - 2], id);
 
-    addControl(feedbackKnob, makeKnob(5), texts.delayFeedbackAmount);
-    addControl(spreadKnob, makeKnob(5), texts.delayTimeSpread);
-    addControl(crossfeedKnob, makeKnob(5), texts.delayCrossfeedAmount);
+    addControl(feedbackKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayFeedbackAmount);
+    addControl(spreadKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayTimeSpread);
+    addControl(crossfeedKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayCrossfeedAmount);
     addControl(spreadSyncButton, makeTextToggle("Sync"), texts.delaySpreadSync);
     addControl(analogButton, makeTextToggle("Analog"), texts.analogMode);
 
@@ -102,9 +103,9 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     for (int count = 1; count <= 8; ++count)
         taps.getDropdownBase().addItem(juce::String(count), count);
 
-    addControl(tapRampKnob, makeKnob(5), texts.tapRamp);
-    addControl(tapSpacingKnob, makeKnob(3), texts.tapSpacing);
-    addControl(tapScatterKnob, makeKnob(5), texts.tapScatter);
+    addControl(tapRampKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.tapRamp);
+    addControl(tapSpacingKnob, makeKnob(QXVKnobLook::Gear), texts.tapSpacing);
+    addControl(tapScatterKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.tapScatter);
     addControl(snapButton, makeTextToggle("Snap"), texts.tapSpacingSnap);
 
     auto& stereo = addControl(stereoModeButton, createTextOneButton(p), texts.stereoMode);
@@ -112,15 +113,15 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     stereo.setClickingTogglesState(true);
     stereo.onClick = [this] { updateStereoText(); };
 
-    addControl(highpassKnob, makeKnob(5), texts.highpassCutoff);
-    addControl(lowpassKnob, makeKnob(5), texts.lowpassCutoff);
+    addControl(highpassKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.highpassCutoff);
+    addControl(lowpassKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.lowpassCutoff);
 
-    auto& clear = addControl(clearButton, makeButton(3), texts.clearDelay);
+    auto& clear = addControl(clearButton, makeButton(QXVButtonLook::FlatSVG), texts.clearDelay);
     setButtonIcon(clear, QXVBinaryData::mute_icon_svg, static_cast<size_t>(QXVBinaryData::mute_icon_svgSize));
     if (clear.style != nullptr)
     {
-        clear.style->colourOff = juce::Colour(0xff6f788au);
-        clear.style->colourOffOver = juce::Colour(0xffa6aec0u);
+        clear.style->colourOff = QXVPalette::grey5;
+        clear.style->colourOffOver = QXVPalette::grey4;
     }
 
     addControl(effectBypassButton, makeIconButton(), texts.effectBypass).onClick = refresh;
@@ -145,8 +146,8 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     routing.getDropdownBase().addItem("Output", 3);
     routing.getDropdownBase().onChange = refresh;
 
-    addControl(effectDepthKnob, makeKnob(4), texts.effectDepth);
-    addControl(effectRateKnob, makeKnob(4), texts.effectRate);
+    addControl(effectDepthKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.effectDepth);
+    addControl(effectRateKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.effectRate);
     addControl(rateSyncButton, makeTextToggle("Sync"), texts.rateSync);
 
     const auto makePercent = [this](std::unique_ptr<QXVValueReadoutSlider>& slot, const juce::String& caption,

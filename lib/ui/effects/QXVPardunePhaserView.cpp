@@ -11,6 +11,7 @@
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -316,14 +317,15 @@ QXVPardunePhaserView::QXVPardunePhaserView(QXVProcessorInterface* p, QXVEffectPa
     notchDisplay = std::make_unique<QXVPardunePhaserNotchDisplay>(p);
     addAndMakeVisible(*notchDisplay, -1);
 
-    addControl(centerFrequencyKnob, makeKnob(0), texts.centerFrequency);
-    addControl(bendKnob, makeKnob(3), texts.bend);
-    addControl(spreadKnob, makeKnob(3), texts.centerSpread);
-    addControl(modBalanceKnob, makeKnob(9), texts.modBalance);
-    addControl(stereoKnob, makeKnob(4), texts.stereo);
-    addControl(feedbackKnob, makeKnob(3), texts.feedback);
+    addControl(centerFrequencyKnob, makeKnob(QXVKnobLook::MacroSmall), texts.centerFrequency);
+    addControl(bendKnob, makeKnob(QXVKnobLook::Gear), texts.bend);
+    addControl(spreadKnob, makeKnob(QXVKnobLook::Gear), texts.centerSpread);
+    addControl(modBalanceKnob, makeKnob(QXVKnobLook::HorizontalLarge), texts.modBalance);
+    addControl(stereoKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.stereo);
+    addControl(feedbackKnob, makeKnob(QXVKnobLook::Gear), texts.feedback);
 
-    auto& crossFeedback = addControl(crossFeedbackButton, makeButton(10), texts.crossFeedback);
+    auto& crossFeedback =
+        addControl(crossFeedbackButton, makeButton(QXVButtonLook::NeumorphicSVG), texts.crossFeedback);
     crossFeedback.setClickingTogglesState(true);
     setButtonIcon(crossFeedback, QXVBinaryData::Phaser_Crossfeed_Icon_svg,
                   static_cast<size_t>(QXVBinaryData::Phaser_Crossfeed_Icon_svgSize));

@@ -1,14 +1,17 @@
 #include "ui/effects/QXVPlenthReverbView.h"
 
 #include "constants/QXVEffectHelpTexts.h"
+#include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVParameterNames.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "parameters/QXVTextToValue.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
@@ -100,15 +103,16 @@ QXVPlenthReverbView::QXVPlenthReverbView(QXVProcessorInterface* p, QXVEffectPane
     rate.resetEnabled = true;
     rate.onAfterReset = reevaluate;
 
-    auto& sync = addControl(predelaySyncButton, makeButton(13), texts.predelaySync);
+    auto& sync =
+        addControl(predelaySyncButton, makeButton(QXVButtonLook::TextOneLabelled), texts.predelaySync);
     sync.setClickingTogglesState(true);
     sync.setButtonText("Off");
     if (sync.style != nullptr)
     {
         sync.style->font = readoutFont();
         sync.style->setLabel("Sync", juce::Colour(labelColour));
-        sync.style->colourOn = juce::Colour(0xffe4e4ebu);
-        sync.style->colourOnOver = juce::Colour(0xffa6aec0u);
+        sync.style->colourOn = QXVPalette::grey2;
+        sync.style->colourOnOver = QXVPalette::grey4;
     }
     sync.onClick = reevaluate;
     // A write of the property from anywhere (an undo, another view) swaps the readouts too.
@@ -128,11 +132,11 @@ QXVPlenthReverbView::QXVPlenthReverbView(QXVProcessorInterface* p, QXVEffectPane
     release.resetValue = 0.5f;
     release.resetEnabled = true;
 
-    addControl(attackKnob, makeKnob(5), texts.attack);
-    addControl(sizeKnob, makeKnob(3), texts.size);
-    addControl(balanceKnob, makeKnob(3), texts.balance);
-    addControl(decayKnob, makeKnob(3), texts.decay);
-    addControl(dampingKnob, makeKnob(5), texts.damping);
+    addControl(attackKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.attack);
+    addControl(sizeKnob, makeKnob(QXVKnobLook::Gear), texts.size);
+    addControl(balanceKnob, makeKnob(QXVKnobLook::Gear), texts.balance);
+    addControl(decayKnob, makeKnob(QXVKnobLook::Gear), texts.decay);
+    addControl(dampingKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.damping);
 
     const auto makeParameterReadout = [this]
     {
@@ -143,10 +147,10 @@ QXVPlenthReverbView::QXVPlenthReverbView(QXVProcessorInterface* p, QXVEffectPane
     addControl(widthReadout, makeParameterReadout(), texts.width);
     addControl(diffusionSendReadout, makeParameterReadout(), texts.diffusionSend);
 
-    addControl(modDepthKnob, makeKnob(4), texts.modulationDepth);
-    addControl(modRateKnob, makeKnob(4), texts.modulationRate);
-    addControl(inputHighpassKnob, makeKnob(4), texts.inputHighpass);
-    addControl(inputLowpassKnob, makeKnob(4), texts.inputLowpass);
+    addControl(modDepthKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.modulationDepth);
+    addControl(modRateKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.modulationRate);
+    addControl(inputHighpassKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.inputHighpass);
+    addControl(inputLowpassKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.inputLowpass);
 
     addControl(reverbDisplay, std::make_unique<QXVPlenthReverbDisplay>(p), {});
     addControl(shelfDisplay, std::make_unique<QXVPlenthReverbShelfDisplay>(p), {});
@@ -186,36 +190,34 @@ void QXVPlenthReverbView::connectToNode()
     const auto list = parameters->getModuleParameters(nodeId);
     if (reverb == nullptr || list.size() < static_cast<size_t>(QXVPlenthReverbNode::numRows))
         return;
-    const auto index = [&list](int row) { return list[static_cast<size_t>(row)]->getGlobalIndex(); };
     using R = QXVPlenthReverbNode;
+    using K = QXVReverbKeys::StateRow;
+    const auto parameterKey = [](R::Row row) { return QXVParameterNames::reverb[row].name; };
+    const auto stateKey = [](K row)
+    { return QXVReverbKeys::get().stateKeys[static_cast<size_t>(row)].id.getCharPointer().getAddress(); };
 
-    predelayTimeReadout->attachToProperty(nodeId, "PredelayTimeSeconds");
-    predelaySyncRateReadout->attachToProperty(nodeId, "PredelayTimeSyncRate");
-    predelaySyncButton->attachToProperty(nodeId, "PredelaySync");
-
-    predelayFeedbackReadout->attachToParameter(index(R::predelayFeedback));
-    balanceKnob->attachToParameter(index(R::earlyLateBalance));
-    widthReadout->attachToParameter(index(R::width));
-    diffusionSendReadout->attachToParameter(index(R::diffusionSendAmount));
-    attackKnob->attachToParameter(index(R::attack));
-    decayKnob->attachToParameter(index(R::decay));
-    sizeKnob->attachToParameter(index(R::size));
-    dampingKnob->attachToParameter(index(R::damping));
-
-    duckAmountReadout->attachToProperty(nodeId, "DuckAmount");
-    duckTimeReadout->attachToProperty(nodeId, "DuckTime");
-
-    modDepthKnob->attachToParameter(index(R::modDepth));
-    modRateKnob->attachToParameter(index(R::modRate));
-    inputHighpassKnob->attachToParameter(index(R::highpass));
-    inputLowpassKnob->attachToParameter(index(R::lowpass));
+    bindAll({property(*predelayTimeReadout, stateKey(K::PredelayTimeSeconds)),
+             property(*predelaySyncRateReadout, stateKey(K::PredelayTimeSyncRate)),
+             property(*predelaySyncButton, stateKey(K::PredelaySync)),
+             parameter(*predelayFeedbackReadout, parameterKey(R::predelayFeedback)),
+             parameter(*balanceKnob, parameterKey(R::earlyLateBalance)),
+             parameter(*widthReadout, parameterKey(R::width)),
+             parameter(*diffusionSendReadout, parameterKey(R::diffusionSendAmount)),
+             parameter(*attackKnob, parameterKey(R::attack)), parameter(*decayKnob, parameterKey(R::decay)),
+             parameter(*sizeKnob, parameterKey(R::size)), parameter(*dampingKnob, parameterKey(R::damping)),
+             property(*duckAmountReadout, stateKey(K::DuckAmount)),
+             property(*duckTimeReadout, stateKey(K::DuckTime)),
+             parameter(*modDepthKnob, parameterKey(R::modDepth)),
+             parameter(*modRateKnob, parameterKey(R::modRate)),
+             parameter(*inputHighpassKnob, parameterKey(R::highpass)),
+             parameter(*inputLowpassKnob, parameterKey(R::lowpass))});
 
     bindFooter();
 
     reverbDisplay->setNode(reverb);
     shelfDisplay->setNode(nodeId);
-    shelfGainReadout->attachToParameter(index(R::highShelfGain));
-    shelfFreqReadout->attachToParameter(index(R::highShelfFreq));
+    bindAll({parameter(*shelfGainReadout, parameterKey(R::highShelfGain)),
+             parameter(*shelfFreqReadout, parameterKey(R::highShelfFreq))});
     blendLines->bindParameter(list[static_cast<size_t>(R::earlyLateBalance)]);
 
     if (predelaySyncButton->onClick)

@@ -8,6 +8,7 @@
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 
 #include <QXVBinaryData.h>
@@ -40,26 +41,30 @@ QXVQuillaneCompressorView::QXVQuillaneCompressorView(QXVProcessorInterface* p, Q
     // The mode write lands between an output fade-out and fade-in.
     stereo.fadeOnClick = true;
     addControl(channelLinkReadout, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), texts.channelLink);
-    addControl(attackKnob, makeKnob(4), texts.attackTime);
-    addControl(releaseKnob, makeKnob(4), texts.releaseTime);
+    addControl(attackKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.attackTime);
+    addControl(releaseKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.releaseTime);
     auto& adaptive = addControl(adaptiveTimeReadout, makeReadout<QXVTextToValue_Percent>(-1.0, 1.0, 0.0),
                                 texts.adaptiveTime);
     adaptive.resetValue = 0.5f;
     adaptive.resetEnabled = true;
 
-    setLabelName(addControl(downwardRatioKnob, makeKnob(5), texts.downwardRatio), "Ratio");
-    setLabelName(addControl(upwardRatioKnob, makeKnob(5), texts.upwardRatio), "Ratio");
-    auto& downward = addControl(downwardThresholdKnob, makeKnob(5), texts.downwardThreshold);
+    setLabelName(addControl(downwardRatioKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.downwardRatio),
+                 "Ratio");
+    setLabelName(addControl(upwardRatioKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.upwardRatio),
+                 "Ratio");
+    auto& downward =
+        addControl(downwardThresholdKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.downwardThreshold);
     setLabelName(downward, "Threshold");
     downward.onValueChange = refresh;
-    auto& upward = addControl(upwardThresholdKnob, makeKnob(5), texts.upwardThreshold);
+    auto& upward =
+        addControl(upwardThresholdKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.upwardThreshold);
     setLabelName(upward, "Threshold");
     upward.onValueChange = refresh;
 
     auto& knee = addControl(softKneeReadout, std::make_unique<QXVValueReadoutSlider>(p), texts.softKnee);
     knee.setFont(readoutFont());
-    addControl(tiltKnob, makeKnob(4), texts.tilt);
-    addControl(makeupGainKnob, makeKnob(4), texts.makeupGain);
+    addControl(tiltKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.tilt);
+    addControl(makeupGainKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.makeupGain);
 
     listenForPresetLoads();
 }

@@ -11,6 +11,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -314,22 +315,22 @@ QXVQuillaneCompressorWidgetBandContainer::QXVQuillaneCompressorWidgetBandContain
     const auto makeBandButton = [&](bool solo)
     {
         auto button = std::make_unique<QXVButton>(p);
-        button->setStyle(3);
+        button->setStyle(QXVButtonLook::FlatSVG);
         setRingIcon(*button, solo);
         auto& s = *button->style;
         if (solo)
         {
-            s.colourOff = juce::Colour(0xffa6aec0);
-            s.colourOffOver = juce::Colour(0xff4e5765);
-            s.colourOn = juce::Colour(0xff8d7aff);
-            s.colourOnOver = juce::Colour(0xffa68bfa);
+            s.colourOff = QXVPalette::grey4;
+            s.colourOffOver = QXVPalette::grey6;
+            s.colourOn = QXVPalette::violet2;
+            s.colourOnOver = QXVPalette::violet1;
         }
         else
         {
-            s.colourOff = juce::Colour(0xff8d7aff);
-            s.colourOffOver = juce::Colour(0xffa68bfa);
-            s.colourOn = juce::Colour(0xffa6aec0);
-            s.colourOnOver = juce::Colour(0xffc9c9d2);
+            s.colourOff = QXVPalette::violet2;
+            s.colourOffOver = QXVPalette::violet1;
+            s.colourOn = QXVPalette::grey4;
+            s.colourOnOver = QXVPalette::grey3;
         }
         button->iconRotationOn = juce::MathConstants<float>::halfPi;
         button->setTooltip(solo ? texts.solo : texts.bypass);

@@ -4,6 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -17,6 +18,7 @@
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -140,11 +142,11 @@ QXVSarnetFlangerView::QXVSarnetFlangerView(QXVProcessorInterface* p, QXVEffectPa
         box.onChange = [this] { _updateKeyboard(); };
     }
 
-    addControl(frequencyKnob, makeKnob(0), texts.frequency);
-    addControl(pitchKnob, makeKnob(0), texts.pitch);
+    addControl(frequencyKnob, makeKnob(QXVKnobLook::MacroSmall), texts.frequency);
+    addControl(pitchKnob, makeKnob(QXVKnobLook::MacroSmall), texts.pitch);
     addControl(tuneButton, makeTextToggle("Tune"), texts.frequencyTune);
-    addControl(spanKnob, makeKnob(3), texts.span);
-    addControl(feedbackKnob, makeKnob(3), texts.feedback);
+    addControl(spanKnob, makeKnob(QXVKnobLook::Gear), texts.span);
+    addControl(feedbackKnob, makeKnob(QXVKnobLook::Gear), texts.feedback);
 
     auto& style = addControl(styleDropdown, makeFlatTextDropdown(false), texts.style);
     {
@@ -157,9 +159,9 @@ QXVSarnetFlangerView::QXVSarnetFlangerView(QXVProcessorInterface* p, QXVEffectPa
         box.onChange = [this] { _updateKeyboard(); };
     }
 
-    addControl(stereoKnob, makeKnob(5), texts.stereo);
-    addControl(dampingKnob, makeKnob(5), texts.damping);
-    addControl(noteRateKnob, makeKnob(4), texts.noteRate);
+    addControl(stereoKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.stereo);
+    addControl(dampingKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.damping);
+    addControl(noteRateKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.noteRate);
 
     auto& mode = addControl(scaleModeButton, makeIconButton(), texts.scaleMode);
     mode.setClickingTogglesState(true);
@@ -172,15 +174,15 @@ QXVSarnetFlangerView::QXVSarnetFlangerView(QXVProcessorInterface* p, QXVEffectPa
 
     addControl(scaleControls, std::make_unique<ScaleControls>(p, *this), {});
 
-    auto& link = addControl(scaleLinkButton, makeButton(3), texts.scaleLink);
+    auto& link = addControl(scaleLinkButton, makeButton(QXVButtonLook::FlatSVG), texts.scaleLink);
     link.setClickingTogglesState(true);
     setButtonIcon(link, chainLinkSvg, sizeof(chainLinkSvg) - 1);
     if (auto* linkStyle = link.style.get())
     {
-        linkStyle->colourOff = juce::Colour(0xffa6aec0u);
-        linkStyle->colourOffOver = juce::Colour(0xffe4e4ebu);
-        linkStyle->colourOn = juce::Colour(0xff8d7affu);
-        linkStyle->colourOnOver = juce::Colour(0xffa68bfau);
+        linkStyle->colourOff = QXVPalette::grey4;
+        linkStyle->colourOffOver = QXVPalette::grey2;
+        linkStyle->colourOn = QXVPalette::violet2;
+        linkStyle->colourOnOver = QXVPalette::violet1;
     }
     link.onClick = [this]
     {

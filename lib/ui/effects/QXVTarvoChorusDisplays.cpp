@@ -1,5 +1,6 @@
 #include "ui/effects/QXVTarvoChorusDisplays.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/modulation/QXVDisplayFillGradient.h"
 
 #include <algorithm>
@@ -53,9 +54,9 @@ void QXVTarvoChorusDisplay::resized()
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     clipOutline.clear();
     clipOutline.addRoundedRectangle(0.0f, 0.0f, w, h, 7.0f, 7.0f, true, false, true, false);
-    smoothGradient = juce::ColourGradient(juce::Colour(0xff8d7aff), 0.0f, 0.0f, juce::Colour(0xff3676d4), w, 0.0f,
+    smoothGradient = juce::ColourGradient(QXVPalette::violet2, 0.0f, 0.0f, QXVPalette::blue2, w, 0.0f,
                                           false);
-    glassGradient = juce::ColourGradient(juce::Colour(0xff72e0e7), w, 0.0f, juce::Colour(0xff3676d4), 0.0f, 0.0f,
+    glassGradient = juce::ColourGradient(QXVPalette::cyan1, w, 0.0f, QXVPalette::blue2, 0.0f, 0.0f,
                                          false);
 }
 
@@ -201,11 +202,11 @@ void QXVTarvoChorusFilterGraphic::paintOverChildren(juce::Graphics& g)
     g.reduceClipRegion(outline);
     if (multiBandMode)
     {
-        g.setColour(juce::Colour(0xffa6aec0));
+        g.setColour(QXVPalette::grey4);
         g.strokePath(restCurve, juce::PathStrokeType(1.0f));
     }
     juce::Path band(bandCurve);
-    g.setColour(juce::Colour(0xff8d7aff));
+    g.setColour(QXVPalette::violet2);
     g.strokePath(band, juce::PathStrokeType(1.0f));
     band.lineTo(w + 1.0f, h);
     band.lineTo(-5.0f, h);

@@ -3,17 +3,18 @@
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
+#include "managers/QXVParameter.h"
+#include "nodes/QXVTarvoChorusNode.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
+#include "ui/effects/QXVTarvoChorusDisplays.h"
+#include "ui/modulation/QXVEffectMorphingLFODisplay.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
-#include "nodes/QXVTarvoChorusNode.h"
-#include "services/QXVAudioGraphManagerInterface.h"
-#include "services/QXVProcessorInterface.h"
-#include "managers/QXVParameter.h"
-#include "ui/effects/QXVTarvoChorusDisplays.h"
-#include "ui/modulation/QXVEffectMorphingLFODisplay.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -26,10 +27,10 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     const auto refresh = [this] { updateBypassState(); };
 
     addControl(rateSyncToggle, makeTextToggle("Sync"), QXVEffectHelpTexts::delay().rateSync);
-    addControl(lfoRateKnob, makeKnob(5), lfo.lfoRate);
-    addControl(depthKnob, makeKnob(0), makeModulationDepthHelpText("the effect"));
-    addControl(timeKnob, makeKnob(0), texts.time);
-    addControl(widthKnob, makeKnob(3), texts.width);
+    addControl(lfoRateKnob, makeKnob(QXVKnobLook::DarkSteelMini), lfo.lfoRate);
+    addControl(depthKnob, makeKnob(QXVKnobLook::MacroSmall), makeModulationDepthHelpText("the effect"));
+    addControl(timeKnob, makeKnob(QXVKnobLook::MacroSmall), texts.time);
+    addControl(widthKnob, makeKnob(QXVKnobLook::Gear), texts.width);
 
     auto& voices = addControl(voicesDropdown, makeFlatTextDropdown(false), texts.voices);
     voices.getStyle().font = QXVFonts::inter40();
@@ -38,7 +39,7 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     for (int count : voiceCounts)
         voices.getDropdownBase().addItem(juce::String(count), count);
 
-    addControl(feedbackKnob, makeKnob(3), texts.feedback);
+    addControl(feedbackKnob, makeKnob(QXVKnobLook::Gear), texts.feedback);
 
     auto& mode = addControl(modeButton, createTextOneButton(p), texts.chorusMode);
     mode.onClick = refresh;
@@ -51,12 +52,12 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     filterMode.getDropdownBase().addItem("Multi-Band", 2);
     filterMode.getDropdownBase().onChange = refresh;
 
-    addControl(highpassKnob, makeKnob(4), texts.highpass);
-    addControl(lowpassKnob, makeKnob(4), texts.lowpass);
+    addControl(highpassKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.highpass);
+    addControl(lowpassKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.lowpass);
     addControl(modulationBypassButton, makeIconButton(), QXVEffectHelpTexts::lfoBlock().modulationBypass)
         .onClick = refresh;
     modulationBypassButton->setClickingTogglesState(true);
-    addControl(lfoRandomizeKnob, makeKnob(5), lfo.lfoRandomize);
+    addControl(lfoRandomizeKnob, makeKnob(QXVKnobLook::DarkSteelMini), lfo.lfoRandomize);
     addControl(chorusFilterButton, makeIconButton(), texts.chorusFilter).onClick = refresh;
     chorusFilterButton->setClickingTogglesState(true);
     modeButton->setClickingTogglesState(true);

@@ -8,8 +8,9 @@
 #include "ui/effects/QXVVelkorEQView.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
-#include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
@@ -76,7 +77,7 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
     : QXVComponent(p), editor(&owner)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     const auto& texts = QXVEffectHelpTexts::eq();
 
     freqReadout = makeBarReadout<QXVTextToValue_Hz>(p, "Freq", frequencyRange(), texts.filterFreq);
@@ -123,7 +124,7 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
                                 const juce::String& tooltip, std::function<void()> onClick)
     {
         slot = std::make_unique<QXVButton>(p);
-        slot->setStyle(3);
+        slot->setStyle(QXVButtonLook::FlatSVG);
         setButtonIcon(*slot, icon, static_cast<size_t>(size));
         slot->setTooltip(tooltip);
         slot->onClick = std::move(onClick);
@@ -372,10 +373,10 @@ void QXVVelkorEQ_UIControlBar::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5au), w / 2.0f, 0.0f, juce::Colour(0xff353d47u),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8,
                                            w / 2.0f, h, false));
     g.fillPath(outline);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788au), w / 2.0f, 0.0f, juce::Colour(0xff434c5au),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7,
                                            w / 2.0f, h, false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
     g.setColour(juce::Colour(separatorColour));
@@ -395,7 +396,7 @@ void QXVVelkorEQ_UIControlBar::paintOverChildren(juce::Graphics& g)
 {
     if ((shownPath == nullptr || shownPoint == nullptr) && filterSelector->getDropdownBase().getNumItems() > 0)
     {
-        g.setColour(juce::Colour(0xfff2f2f5u));
+        g.setColour(QXVPalette::grey1);
         g.setFont(QXVFonts::inter10());
         g.drawText("-", filterSelector->getBounds(), juce::Justification::centred, false);
     }

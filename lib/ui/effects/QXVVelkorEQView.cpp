@@ -3,6 +3,7 @@
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "ui/effects/QXVVelkorEQControlBar.h"
 #include "ui/effects/QXVVelkorEQEditor.h"
 #include "ui/toolkit/QXVButton.h"
@@ -10,6 +11,7 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
 
 #include <QXVBinaryData.h>
@@ -19,11 +21,11 @@ QXVVelkorEQView::QXVYScaleOption::QXVYScaleOption(QXVVelkorEQView& owner)
     : QXVComponent(owner.getProcessorInterface()), view(&owner)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     dropdown = createFlatTextDropdown(owner.getProcessorInterface());
     auto& style = dropdown->getStyle();
-    style.arrowColour = juce::Colour(0xff8d7affu);
-    style.arrowHoverColour = juce::Colour(0xff8d7affu);
+    style.arrowColour = QXVPalette::violet2;
+    style.arrowHoverColour = QXVPalette::violet2;
     style.arrowMargin = 0;
     style.drawDropArrow = false;
     style.textInset = 0;
@@ -62,10 +64,10 @@ void QXVVelkorEQView::QXVYScaleOption::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5au), w / 2.0f, 0.0f, juce::Colour(0xff353d47u),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8,
                                            w / 2.0f, h, false));
     g.fillPath(outline);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788au), w / 2.0f, 0.0f, juce::Colour(0xff434c5au),
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7,
                                            w / 2.0f, h, false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
@@ -76,20 +78,20 @@ QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
                          0x0000)
 {
     const auto& texts = QXVEffectHelpTexts::eq();
-    addControl(morphKnob, makeKnob(3), texts.morph);
-    addControl(shiftKnob, makeKnob(3), texts.shift);
-    addControl(pinchKnob, makeKnob(3), texts.pinch);
-    addControl(spreadKnob, makeKnob(3), texts.spread);
-    addControl(scaleKnob, makeKnob(3), texts.scale);
+    addControl(morphKnob, makeKnob(QXVKnobLook::Gear), texts.morph);
+    addControl(shiftKnob, makeKnob(QXVKnobLook::Gear), texts.shift);
+    addControl(pinchKnob, makeKnob(QXVKnobLook::Gear), texts.pinch);
+    addControl(spreadKnob, makeKnob(QXVKnobLook::Gear), texts.spread);
+    addControl(scaleKnob, makeKnob(QXVKnobLook::Gear), texts.scale);
 
     auto& routing = addControl(routingModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.routingMode);
     routing.setStyle(QXVTwoOptionRadioButton::Vertical);
     routing.setOptionTexts("Series", "Parallel");
 
-    const auto makeOptionButton = [this](std::unique_ptr<QXVButton>& slot, const juce::String& tooltip,
-                                         const char* icon, int iconSize)
+    const auto makeOptionButton =
+        [this](std::unique_ptr<QXVButton>& slot, const juce::String& tooltip, const char* icon, int iconSize)
     {
-        auto& button = addControl(slot, makeButton(10), tooltip);
+        auto& button = addControl(slot, makeButton(QXVButtonLook::NeumorphicSVG), tooltip);
         button.setClickingTogglesState(true);
         setButtonIcon(button, icon, static_cast<size_t>(iconSize));
     };

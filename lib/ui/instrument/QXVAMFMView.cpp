@@ -9,10 +9,11 @@
 #include "constants/QXVOptionLists.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
 
@@ -90,7 +91,7 @@ QXVAMFMView::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, int
     addAndMakeVisible(*typeSwitch);
 
     amountKnob = std::make_unique<QXVKnobContainer>(processorInterface);
-    amountKnob->setStyle(4);
+    amountKnob->setStyle(QXVKnobLook::LightSteelMini);
     {
         auto& label = amountKnob->getValueLabel();
         label.customText = "Amount";
@@ -181,7 +182,7 @@ QXVAMFMView::QXVAMFMView(QXVProcessorInterface* processorInterface) : QXVCompone
                                                         QXVBinaryData::FM_Panel_Backplate_pngSize));
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
-    powerButton->setStyle(24);
+    powerButton->setStyle(QXVButtonLook::InstrumentPowerButton);
     powerButton->setButtonText("FM/AM");
     if (auto* style = powerButton->style.get())
         style->icon.setData(QXVBinaryData::Power_Button_Small_svg,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/instrument/QXVCredits.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
-#include "ui/shell/QXVCredits.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVSvg.h"
 

@@ -8,6 +8,7 @@
 #include "managers/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
 
 #include <QXVBinaryData.h>
@@ -53,7 +54,7 @@ QXVActionableIssueView::Panel::IssueNavigator::IssueNavigator(QXVProcessorInterf
     const auto setUp = [this](QXVButton& button, const char* data, int size, bool backwards)
     {
         button.setClickingTogglesState(false);
-        button.setStyle(3);
+        button.setStyle(QXVButtonLook::FlatSVG);
         button.style->icon = QXVSvg(data, static_cast<size_t>(size));
         button.onClick = [this, backwards]
         {
@@ -99,7 +100,7 @@ QXVActionableIssueView::Panel::Panel(QXVProcessorInterface* processorInterface, 
       issue(std::move(issueToShow))
 {
     closeButton.setClickingTogglesState(false);
-    closeButton.setStyle(4);
+    closeButton.setStyle(QXVButtonLook::FlatSVGAlt);
     closeButton.style->icon =
         QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
     closeButton.onClick = [this] { hideView(); };
@@ -120,7 +121,7 @@ QXVActionableIssueView::Panel::Panel(QXVProcessorInterface* processorInterface, 
     for (size_t i = 0; i < answers.size(); ++i)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(15);
+        button->setStyle(QXVButtonLook::ActionableIssuePanelButton);
         button->setClickingTogglesState(false);
         addAndMakeVisible(*button);
         button->setButtonText(answers[i].label);

@@ -17,6 +17,7 @@
 #include "managers/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
 
 #include <QXVBinaryData.h>
@@ -137,7 +138,7 @@ QXVCreateUserPackView::Panel::Panel(QXVProcessorInterface* processorInterface, Q
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
     closeButton->setClickingTogglesState(false);
-    closeButton->setStyle(3);
+    closeButton->setStyle(QXVButtonLook::FlatSVG);
     closeButton->style->icon =
         QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
     closeButton->onClick = [this] { owner.setVisible(false); };
@@ -156,7 +157,7 @@ QXVCreateUserPackView::Panel::Panel(QXVProcessorInterface* processorInterface, Q
 
     createButton = std::make_unique<QXVButton>(processorInterface);
     createButton->setClickingTogglesState(false);
-    createButton->setStyle(15);
+    createButton->setStyle(QXVButtonLook::ActionableIssuePanelButton);
     if (auto* style = dynamic_cast<QXVBS_ActionableIssuePanelButton*>(createButton->style.get()))
         style->roundBottomLeft = style->roundBottomRight = true;
     createButton->setButtonText("Create pack");

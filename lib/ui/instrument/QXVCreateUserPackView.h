@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/browser/QXVTessalyPresetSaveView.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
-#include "ui/shell/QXVTessalyPresetSaveView.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVTextEditor.h"

@@ -1,11 +1,13 @@
 #include "QXVFilterModArea.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVSessionInfo.h"
@@ -71,7 +73,7 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : 
     setName("Filters");
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Filter_Panel_Backplate_png,
                                                         QXVBinaryData::Filter_Panel_Backplate_pngSize));
 
@@ -87,13 +89,13 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : 
     const auto makeRoutingButton = [this, processorInterface](const char* text)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(12);
+        button->setStyle(QXVButtonLook::TextOne);
         button->setButtonText(text);
         if (auto* style = button->style.get())
         {
             style->font = QXVFonts::inter10();
-            style->colourOn = juce::Colour(0xff8d7aff);
-            style->colourOnOver = juce::Colour(0xffa68bfa);
+            style->colourOn = QXVPalette::violet2;
+            style->colourOnOver = QXVPalette::violet1;
         }
         // The handler sets both toggles itself.
         button->setClickingTogglesState(false);

@@ -4,17 +4,19 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSynthKeys.h"
 #include "managers/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVVoiceFilterMappings.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_InstrumentPowerButton.h"
 
 #include <QXVBinaryData.h>
@@ -358,7 +360,7 @@ void QXVFilterPanelResponse::resized()
     const int w = getWidth(), h = getHeight();
     pad->setBounds(54, 1, 186, h - 2);
     plotArea = {54, 1, w - 88, h - 2};
-    fillGradient = juce::ColourGradient(juce::Colour(0xff8d7aff).withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
+    fillGradient = juce::ColourGradient(QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
                                         0.0f, juce::Colour(0x003a4d97), 0.0f, static_cast<float>(h), false);
     table.clear();
     dirty = true;
@@ -373,7 +375,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     const auto& texts = QXVEffectHelpTexts::filter();
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
-    powerButton->setStyle(24);
+    powerButton->setStyle(QXVButtonLook::InstrumentPowerButton);
     if (auto* style = powerButton->style.get())
         style->icon.setData(QXVBinaryData::Power_Button_Small_svg,
                             static_cast<size_t>(QXVBinaryData::Power_Button_Small_svgSize));
@@ -388,7 +390,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     for (int k = 0; k < numSources; ++k)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(14);
+        button->setStyle(QXVButtonLook::TextTwo);
         if (auto* style = button->style.get())
         {
             style->font = QXVFonts::inter10();
@@ -415,11 +417,11 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
         addAndMakeVisible(*knob);
         return knob;
     };
-    mixSlider = makeKnob(7);
-    cutoffKnob = makeKnob(5);
-    resonanceKnob = makeKnob(4);
-    spreadKnob = makeKnob(4);
-    morphKnob = makeKnob(4);
+    mixSlider = makeKnob(QXVKnobLook::VerticalSmall);
+    cutoffKnob = makeKnob(QXVKnobLook::DarkSteelMini);
+    resonanceKnob = makeKnob(QXVKnobLook::LightSteelMini);
+    spreadKnob = makeKnob(QXVKnobLook::LightSteelMini);
+    morphKnob = makeKnob(QXVKnobLook::LightSteelMini);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
     typeDropdown->setStyle(QXVDropdown::FlatTextCentered);
@@ -428,15 +430,15 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     addAndMakeVisible(*typeDropdown);
 
     keyTrackButton = std::make_unique<QXVButton>(processorInterface);
-    keyTrackButton->setStyle(3);
+    keyTrackButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = keyTrackButton->style.get())
     {
         style->icon.setData(QXVBinaryData::Filter_Keytrack_Icon_svg,
                             static_cast<size_t>(QXVBinaryData::Filter_Keytrack_Icon_svgSize));
-        style->colourOff = juce::Colour(0xffa6aec0);
-        style->colourOffOver = juce::Colour(0xff4e5765);
-        style->colourOn = juce::Colour(0xff8d7aff);
-        style->colourOnOver = juce::Colour(0xffa68bfa);
+        style->colourOff = QXVPalette::grey4;
+        style->colourOffOver = QXVPalette::grey6;
+        style->colourOn = QXVPalette::violet2;
+        style->colourOnOver = QXVPalette::violet1;
     }
     addAndMakeVisible(*keyTrackButton);
 

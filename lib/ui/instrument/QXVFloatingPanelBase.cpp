@@ -2,6 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -59,7 +60,7 @@ void QXVFloatingPanelBase::paintPanel(juce::Graphics& g)
 void QXVFloatingPanelBase::addCloseButton(QXVButton& button)
 {
     button.setClickingTogglesState(false);
-    button.setStyle(3);
+    button.setStyle(QXVButtonLook::FlatSVG);
     button.style->icon =
         QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
     button.onClick = [this] { setVisible(false); };

@@ -5,6 +5,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -43,7 +44,7 @@ QXVInstrumentTab::QXVInstrumentTab(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(22);
+    button->setStyle(QXVButtonLook::InstrumentTabButton);
     button->setClickingTogglesState(false);
     button->onClick = [this]
     {

@@ -6,6 +6,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -48,7 +49,7 @@ QXVInstrumentTabPowerButton::QXVInstrumentTabPowerButton(QXVProcessorInterface* 
     setInterceptsMouseClicks(false, true);
     setRepaintsOnMouseActivity(true);
     innerButton = std::make_unique<QXVButton>(processorInterface);
-    innerButton->setStyle(3);
+    innerButton->setStyle(QXVButtonLook::FlatSVG);
     innerButton->setClickingTogglesState(true);
     innerButton->onBoundValueChanged = [this]
     {

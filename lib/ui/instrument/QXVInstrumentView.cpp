@@ -1,4 +1,5 @@
 #include "QXVInstrumentView.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 QXVInstrumentView::QXVInstrumentView(QXVProcessorInterface* processorInterface)
@@ -12,7 +13,7 @@ QXVInstrumentView::QXVInstrumentView(QXVProcessorInterface* processorInterface)
     filterModArea = std::make_unique<QXVFilterModArea>(processorInterface);
     addAndMakeVisible(*filterModArea);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
     updateFrameCallbacks();
 }
 

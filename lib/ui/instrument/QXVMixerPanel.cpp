@@ -5,12 +5,14 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/instrument/QXVAMFMView.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_TextAndSVGCentered.h"
 #include "ui/toolkit/button_styles/QXVBS_TextOne.h"
@@ -115,8 +117,8 @@ void QXVMixerPanelScope::resized()
     clipPath.addRoundedRectangle(0.0f, 0.0f, w, h, 5.0f, 5.0f, true, true, false, false);
     fill = juce::ColourGradient(juce::Colour(0x006d29d9), 1.0f, 0.0f, juce::Colour(0x006d29d9), w - 2.0f, 0.0f,
                                 false);
-    fill.addColour(1.0 / 3.0, juce::Colour(0xff8d7aff));
-    fill.addColour(2.0 / 3.0, juce::Colour(0xff8d7aff));
+    fill.addColour(1.0 / 3.0, QXVPalette::violet2);
+    fill.addColour(2.0 / 3.0, QXVPalette::violet2);
 }
 
 //==============================================================================
@@ -128,14 +130,14 @@ QXVMixerPanel::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, i
     const auto& texts = QXVHelpTexts::soundSourceControls();
 
     nameButton = std::make_unique<QXVButton>(processorInterface);
-    nameButton->setStyle(12);
+    nameButton->setStyle(QXVButtonLook::TextOne);
     if (auto* style = dynamic_cast<QXVBS_TextOne*>(nameButton->style.get()))
     {
         style->font = QXVFonts::inter10();
-        style->colourOff = juce::Colour(0xff6f788a);
-        style->colourOffOver = juce::Colour(0xff434c5a);
-        style->colourOn = juce::Colour(0xfff2f2f5);
-        style->colourOnOver = juce::Colour(0xffc9c9d2);
+        style->colourOff = QXVPalette::grey5;
+        style->colourOffOver = QXVPalette::grey7;
+        style->colourOn = QXVPalette::grey1;
+        style->colourOnOver = QXVPalette::grey3;
         style->vertical = true;
     }
     nameButton->setButtonText(getSoundSourceName(index, true));
@@ -150,18 +152,18 @@ QXVMixerPanel::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, i
     directOutButton = std::make_unique<QXVButton>(processorInterface);
     directOutButton->setButtonText("Direct\nOut");
     directOutButton->setTooltip(texts.directOut);
-    directOutButton->setStyle(12);
+    directOutButton->setStyle(QXVButtonLook::TextOne);
     if (auto* style = directOutButton->style.get())
     {
         style->font = QXVFonts::inter10();
         style->justification = juce::Justification::centred;
-        style->colourOn = juce::Colour(0xff8d7aff);
-        style->colourOnOver = juce::Colour(0xffa68bfa);
+        style->colourOn = QXVPalette::violet2;
+        style->colourOnOver = QXVPalette::violet1;
     }
     addAndMakeVisible(*directOutButton);
 
     levelKnob = std::make_unique<QXVKnobContainer>(processorInterface);
-    levelKnob->setStyle(4);
+    levelKnob->setStyle(QXVKnobLook::LightSteelMini);
     levelKnob->getKnob().setTooltip(texts.level);
     addAndMakeVisible(*levelKnob);
 
@@ -187,15 +189,15 @@ QXVMixerPanel::SourceRow::~SourceRow()
 void QXVMixerPanel::SourceRow::_setSoloButtonStyle(QXVButton* button)
 {
     button->onClick = [this] { soloClicked(); };
-    button->setStyle(29);
+    button->setStyle(QXVButtonLook::TextAndSVGCentered);
     if (auto* style = dynamic_cast<QXVBSTessaly_TextAndSVGCentered*>(button->style.get()))
     {
         style->icon.setData(QXVBinaryData::Mixer_Solo_Headphones_Icon_svg,
                             static_cast<size_t>(QXVBinaryData::Mixer_Solo_Headphones_Icon_svgSize));
         style->font = QXVFonts::inter10();
         style->justification = juce::Justification::centred;
-        style->colourOn = juce::Colour(0xfffbcb15);
-        style->colourOnOver = juce::Colour(0xffa78500);
+        style->colourOn = QXVPalette::yellow1;
+        style->colourOnOver = QXVPalette::yellow2;
         style->stacked = true;
     }
 }
@@ -270,7 +272,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     scope->setCallVBlankCallback(isVisible());
 
     outputSlider = std::make_unique<QXVKnobContainer>(processorInterface);
-    outputSlider->setStyle(11);
+    outputSlider->setStyle(QXVKnobLook::VerticalMeterLarge);
     outputSlider->getKnob().setTooltip(QXVHelpTexts::soundSourceControls().engineOutputLevel);
     outputSlider->attachToParameter(outputParameter);
     addAndMakeVisible(*outputSlider);
@@ -279,8 +281,8 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     outputLabel->attachToParameter(outputParameter);
     outputLabel->useFixedMode = true;
     outputLabel->fixedMode = 1;
-    outputLabel->updateText(1);
-    outputLabel->setColour(juce::Label::textColourId, juce::Colour(0xffe4e4eb));
+    outputLabel->updateText(QXVLabelMode::Value);
+    outputLabel->setColour(juce::Label::textColourId, QXVPalette::grey2);
     addAndMakeVisible(*outputLabel);
     setSize(286, 406);
 }
@@ -317,15 +319,15 @@ void QXVMixerPanel::paintOverChildren(juce::Graphics& g)
     if (g.getClipBounds().intersects(title))
     {
         g.setFont(QXVFonts::inter10());
-        g.setColour(juce::Colour(0xff8d7aff));
+        g.setColour(QXVPalette::violet2);
         g.drawText("Mixer", title, juce::Justification::centredLeft, true);
     }
     const float b = static_cast<float>(scope->getBottom());
-    g.setColour(juce::Colour(0xff353d47));
+    g.setColour(QXVPalette::grey8);
     g.drawLine(226.0f, b, 272.0f, b, 1.0f);
     if (g.getClipBounds().getRight() <= 219)
         return;
-    g.setColour(juce::Colour(0xff6f788a));
+    g.setColour(QXVPalette::grey5);
     g.drawMultiLineText("Engine\nOutput", 219, 149, 60, juce::Justification::centred, 0.0f);
 }
 

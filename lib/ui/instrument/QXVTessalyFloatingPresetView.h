@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/QXVTessalyPresetPopup.h"
-#include "ui/shell/QXVTessalyPresetSaveView.h"
+#include "ui/browser/QXVTessalyPresetPopup.h"
+#include "ui/browser/QXVTessalyPresetSaveView.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <memory>

@@ -1,7 +1,9 @@
 #include "QXVWalkthroughFlow.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
 
 #include <QXVBinaryData.h>
@@ -36,7 +38,7 @@ void roundBottomCorners(QXVButton& button, bool left, bool right)
 void makeAnswerButton(QXVButton& button)
 {
     button.setClickingTogglesState(false);
-    button.setStyle(15);
+    button.setStyle(QXVButtonLook::ActionableIssuePanelButton);
     roundBottomCorners(button, true, true);
 }
 
@@ -69,7 +71,7 @@ QXVWalkthroughFlow::QXVWalkthroughFlow(QXVProcessorInterface* processorInterface
     secondNextButton.onClick = [this] { runButton(false); };
 
     closeButton.setClickingTogglesState(false);
-    closeButton.setStyle(3);
+    closeButton.setStyle(QXVButtonLook::FlatSVG);
     closeButton.style->icon =
         QXVSvg(QXVBinaryData::Floating_Panel_Exit_Icon_svg, QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
     closeButton.onClick = [this] { close(); };
@@ -387,8 +389,8 @@ void QXVWalkthroughFlow::paintOverChildren(juce::Graphics& g)
         return;
     juce::Path outline;
     outline.addRoundedRectangle(callout, cornerSize);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788a), callout.getX(), callout.getY(),
-                                           juce::Colour(0xff434c5a), callout.getX(), callout.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, callout.getX(), callout.getY(),
+                                           QXVPalette::grey7, callout.getX(), callout.getBottom(), false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 

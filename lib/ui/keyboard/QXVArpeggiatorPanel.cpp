@@ -12,6 +12,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 
@@ -52,7 +53,7 @@ void styleDropdown(QXVDropdown& dropdown)
 
 void styleTextButton(QXVButton& button, const juce::String& text)
 {
-    button.setStyle(12);
+    button.setStyle(QXVButtonLook::TextOne);
     button.style->font = QXVFonts::inter10();
     button.setButtonText(text);
     button.setClickingTogglesState(true);

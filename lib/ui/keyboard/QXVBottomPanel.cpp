@@ -9,6 +9,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
 #include "ui/keyboard/QXVTessalyKeyboard.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -65,7 +66,7 @@ QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVC
                        "Chord Gen", "ChordActive", chordGeneratorPanel);
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
-    closeButton->setStyle(3);
+    closeButton->setStyle(QXVButtonLook::FlatSVG);
     closeButton->style->icon = QXVSvg(QXVBinaryData::bottom_close_icon_svg, QXVBinaryData::bottom_close_icon_svgSize);
     closeButton->setClickingTogglesState(false);
     closeButton->onClick = [this] { setSelectedKeyboardPanel(noPanel); };

@@ -6,6 +6,7 @@
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVPalette.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -13,6 +14,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -111,7 +113,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
 
     // The preset bar.
     presetNameButton = std::make_unique<QXVButton>(processorInterface);
-    presetNameButton->setStyle(12);
+    presetNameButton->setStyle(QXVButtonLook::TextOne);
     presetNameButton->style->font = QXVFonts::inter10();
     presetNameButton->setButtonText(getChordPresetName(processorInterface));
     presetNameButton->setTooltip(help.chordSetPreset);
@@ -180,15 +182,15 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     for (auto* button : chordToneButtonList)
     {
         auto& style = *button->style;
-        style.colourOff = juce::Colour(0xff6f788au);
-        style.colourOffOver = juce::Colour(0xffa6aec0u);
-        style.colourOn = juce::Colour(0xff8d7affu);
-        style.colourOnOver = juce::Colour(0xffa68bfau);
+        style.colourOff = QXVPalette::grey5;
+        style.colourOffOver = QXVPalette::grey4;
+        style.colourOn = QXVPalette::violet2;
+        style.colourOnOver = QXVPalette::violet1;
     }
 
     strumKnob = std::make_unique<QXVKnobContainer>(processorInterface);
     strumKnob->attachToParameter(strumParameter);
-    strumKnob->setStyle(5);
+    strumKnob->setStyle(QXVKnobLook::DarkSteelMini);
     strumKnob->getKnob().setTooltip(help.strum);
 
     randomizeChordButton = makeIconButton(processorInterface, 4,

@@ -13,6 +13,7 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
@@ -155,12 +156,12 @@ QXVGlideAndScalePanel::QXVGlideAndScalePanel(QXVProcessorInterface* processorInt
 
     globalPitchKnob = std::make_unique<QXVKnobContainer>(processorInterface);
     globalPitchKnob->attachToParameter(globalPitchParameter);
-    globalPitchKnob->setStyle(5);
+    globalPitchKnob->setStyle(QXVKnobLook::DarkSteelMini);
     addChildComponent(*globalPitchKnob);
 
     glideSlider = std::make_unique<QXVKnobContainer>(processorInterface);
     glideSlider->attachToParameter(glideTimeParameter);
-    glideSlider->setStyle(14);
+    glideSlider->setStyle(QXVKnobLook::HorizontalGlide);
     addChildComponent(*glideSlider);
 
     voicesReadout = std::make_unique<QXVValueReadoutSlider>(processorInterface);
@@ -184,7 +185,7 @@ QXVGlideAndScalePanel::QXVGlideAndScalePanel(QXVProcessorInterface* processorInt
     addChildComponent(*voicesReadout);
 
     legatoButton = std::make_unique<QXVButton>(processorInterface);
-    legatoButton->setStyle(12);
+    legatoButton->setStyle(QXVButtonLook::TextOne);
     legatoButton->setButtonText("Legato");
     legatoButton->style->font = QXVFonts::inter10();
     legatoButton->setClickingTogglesState(true);

@@ -1,7 +1,9 @@
 #include "ui/keyboard/QXVKeyboardTab.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -14,7 +16,7 @@ QXVKeyboardTab::QXVKeyboardTab(QXVProcessorInterface* processorInterface) : QXVC
     QXVComponent::setCachedImageEnabled(*this, true);
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
-    powerButton->setStyle(3);
+    powerButton->setStyle(QXVButtonLook::FlatSVG);
     powerButton->style->icon =
         QXVSvg(QXVBinaryData::Power_Button_svg, static_cast<size_t>(QXVBinaryData::Power_Button_svgSize));
     applyIconColours(normalIconColours);
@@ -105,7 +107,7 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
         g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi,
                                                        static_cast<float>(getWidth() / 2),
                                                        static_cast<float>(getHeight() / 2)));
-        g.setColour(juce::Colour(0xffe4e4ebu));
+        g.setColour(QXVPalette::grey2);
         g.setFont(QXVFonts::inter10());
         g.drawText(text, juce::Rectangle<int>(tabKind == 0 ? -15 : -17, 25, 52, 23), juce::Justification::centredLeft,
                    true);

@@ -8,6 +8,7 @@
 #include "parameters/QXVTextToValue.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -46,7 +47,7 @@ QXVKeysModPopup::QXVKeysModPopup(QXVProcessorInterface* processorInterface) : QX
     const auto makeButton = [&](const juce::String& text, bool inverted)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(12);
+        button->setStyle(QXVButtonLook::TextOne);
         button->style->font = QXVFonts::inter10();
         button->setButtonText(text);
         button->setClickingTogglesState(true);

@@ -3,6 +3,7 @@
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
 #include "ui/keyboard/QXVTessalyKeyboard.h"
 #include "ui/toolkit/QXVLabel.h"
@@ -84,9 +85,9 @@ void QXVModWheel::paint(juce::Graphics& g)
     const float innerHeight = std::max(h - 8.0f, 0.0f);
     if (flatStyle)
     {
-        g.setColour(juce::Colour(0xff353d47u));
+        g.setColour(QXVPalette::grey8);
         g.drawRoundedRectangle(0.25f, 0.25f, std::max(w - 0.5f, 0.0f), std::max(h - 0.5f, 0.0f), 8.0f, 0.5f);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5au), 0.0f, 4.0f, juce::Colour(0xff353d47u), 0.0f,
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, 0.0f, 4.0f, QXVPalette::grey8, 0.0f,
                                                h - 8.0f, false));
         g.fillRoundedRectangle(4.0f, 4.0f, innerWidth, innerHeight, 4.0f);
     }
@@ -101,7 +102,7 @@ void QXVModWheel::paint(juce::Graphics& g)
     juce::Graphics::ScopedSaveState save(g);
     g.reduceClipRegion(track);
     const float top = getThumbTop();
-    const auto dark = juce::Colour(0xff282c33u);
+    const auto dark = QXVPalette::grey9;
     if (flatStyle)
     {
         g.setColour(dark);
@@ -132,7 +133,7 @@ QXVModWheelPanel::QXVModWheelPanel(QXVProcessorInterface* processorInterface) : 
     pitchBendRangeReadout->setFont(QXVFonts::inter10());
     auto& look = pitchBendRangeReadout->getLookAndFeelOfSlider();
     look.caption = "PB";
-    look.captionColour = juce::Colour(0xffe4e4ebu);
+    look.captionColour = QXVPalette::grey2;
     pitchBendRangeReadout->getLabel().setTooltip("Pitch Bend Range\n\nSet the pitch bend wheel's range in semitones.");
     pitchBendRangeReadout->getSlider().setRange(1.0, 48.0, 1.0);
     pitchBendRangeReadout->setTextConverters(
@@ -179,7 +180,7 @@ void QXVModWheelPanel::paint(juce::Graphics& g)
     if (playViewShown)
     {
         const float x = static_cast<float>(pitchBendWheel->getRight() + modWheel->getX()) / 2.0f;
-        g.setColour(juce::Colour(0xff282c33u));
+        g.setColour(QXVPalette::grey9);
         g.fillRect(juce::Rectangle<float>(std::floor(x), 8.0f, 1.0f, 126.0f));
     }
     else
@@ -189,7 +190,7 @@ void QXVModWheelPanel::paint(juce::Graphics& g)
                                                                 QXVBinaryData::Keyboard_Left_Panel_Backplate_pngSize));
         backplate.draw(g, {24.0f, 0.0f, 119.0f, 142.0f}, this);
     }
-    g.setColour(juce::Colour(0xffe4e4ebu));
+    g.setColour(QXVPalette::grey2);
     g.setFont(QXVFonts::inter10());
     g.drawText("Mod", getCaptionArea(), juce::Justification::centred, false);
 }

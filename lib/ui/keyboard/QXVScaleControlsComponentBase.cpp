@@ -8,6 +8,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ QXVScaleControlsComponentBase::QXVScaleControlsComponentBase(QXVProcessorInterfa
     addAndMakeVisible(*rootNoteDropdown);
 
     scaleTypeButton = std::make_unique<QXVButton>(processorInterface);
-    scaleTypeButton->setStyle(12);
+    scaleTypeButton->setStyle(QXVButtonLook::TextOne);
     scaleTypeButton->style->font = QXVFonts::inter14();
     scaleTypeButton->style->colourOff = juce::Colour(textColour);
     scaleTypeButton->style->colourOffOver = juce::Colour(mutedColour);
@@ -89,7 +90,7 @@ QXVScaleControlsComponentBase::QXVScaleControlsComponentBase(QXVProcessorInterfa
     addAndMakeVisible(*scaleTypeButton);
 
     scaleLockButton = std::make_unique<QXVButton>(processorInterface);
-    scaleLockButton->setStyle(7);
+    scaleLockButton->setStyle(QXVButtonLook::FlatDualSVG);
     scaleLockButton->style->icon.setData(lockOffSvg, sizeof(lockOffSvg) - 1);
     scaleLockButton->style->secondIcon.setData(lockOnSvg, sizeof(lockOnSvg) - 1);
     auto& lockStyle = *scaleLockButton->style;

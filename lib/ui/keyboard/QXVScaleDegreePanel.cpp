@@ -9,6 +9,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/keyboard/QXVScaleControlsComponentBase.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -129,7 +130,7 @@ QXVScaleDegreePanel::QXVScaleDegreePanel(QXVProcessorInterface* processorInterfa
     for (int i = 0; i < numDegrees; ++i)
     {
         auto button = std::make_unique<QXVScaleDegreeButton>(processorInterface, *this, i);
-        button->getShadow().setStyle(19);
+        button->getShadow().setStyle(QXVShadowLook::ElevationBlack2);
         button->setRepaintsOnMouseActivity(true);
         button->setTooltip(QXVHelpTexts::chordGenerator().scaleDegree);
         auto* raw = button.get();

@@ -3,12 +3,14 @@
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVSessionInfo.h"
 #include "nodes/QXVRootKeyboardStateNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <cmath>
 
@@ -58,7 +60,7 @@ QXVTessalyKeyboard::QXVTessalyKeyboard(QXVProcessorInterface* processor)
     : QXVMidiKeyboardComponent(processor, stateOf(processor)), QXVMessageListener(processor)
 {
     for (int id = 0x1005000; id <= 0x1005006; ++id)
-        setColour(id, juce::Colour(0x00000000u));
+        setColour(id, QXVPalette::transparent);
     setKeyWidth(static_cast<float>(defaultKeyWidth));
     setKeyPressBaseOctave(3);
     setAvailableRange(5, 119);
@@ -170,12 +172,12 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
         juce::Path body;
         body.addRoundedRectangle(area, 5.0f);
         auto& shadow = bodyShadows[key];
-        shadow.setStyle(16);
+        shadow.setStyle(QXVShadowLook::InsetBlack);
         shadow.render(g, area.getSmallestIntegerContainer(), body);
         const auto inner = area.reduced(1.0f);
         juce::Path innerPath;
         innerPath.addRoundedRectangle(inner, 4.0f);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5au), 0.0f, 0.0f, juce::Colour(0xff353d47u), 0.0f,
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, 0.0f, 0.0f, QXVPalette::grey8, 0.0f,
                                                h, false));
         g.fillPath(innerPath);
         if (black && !isCompact)
@@ -183,7 +185,7 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
             juce::Graphics::ScopedSaveState save(g);
             g.reduceClipRegion(innerPath);
             g.reduceClipRegion(juce::Rectangle<int>(0, 0, static_cast<int>(w), 19));
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788au), 0.0f, 0.0f, juce::Colour(0xff4e5765u),
+            g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey6,
                                                    0.0f, h * 0.5f, false));
             g.strokePath(innerPath, juce::PathStrokeType(2.0f));
         }
@@ -217,24 +219,24 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
         }
         if (isDown)
         {
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff665ceau), pad.getX(), pad.getBottom(),
-                                                   juce::Colour(0xff8d7affu), pad.getX(), pad.getY(), false));
+            g.setGradientFill(juce::ColourGradient(QXVPalette::blue3, pad.getX(), pad.getBottom(),
+                                                   QXVPalette::violet2, pad.getX(), pad.getY(), false));
             g.fillPath(padPath);
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff8d7affu), pad.getX(), pad.getY(),
-                                                   juce::Colour(0xff541daau), pad.getX(), pad.getBottom(), false));
+            g.setGradientFill(juce::ColourGradient(QXVPalette::violet2, pad.getX(), pad.getY(),
+                                                   QXVPalette::violet4, pad.getX(), pad.getBottom(), false));
         }
         else
         {
-            juce::ColourGradient fill(juce::Colour(0xff353d47u), pad.getX(), pad.getY(), juce::Colour(0xff282c33u),
+            juce::ColourGradient fill(QXVPalette::grey8, pad.getX(), pad.getY(), QXVPalette::grey9,
                                       pad.getX(), pad.getBottom(), false);
             fill.addColour(0.5, juce::Colour(0xff2b313au));
             g.setGradientFill(fill);
             g.fillPath(padPath);
             if (isOver)
-                g.setColour(juce::Colour(0xff8d7affu));
+                g.setColour(QXVPalette::violet2);
             else
-                g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765u), pad.getX(), pad.getY(),
-                                                       juce::Colour(0xff434c5au), pad.getX(), pad.getBottom(), false));
+                g.setGradientFill(juce::ColourGradient(QXVPalette::grey6, pad.getX(), pad.getY(),
+                                                       QXVPalette::grey7, pad.getX(), pad.getBottom(), false));
         }
         g.strokePath(padPath, juce::PathStrokeType(2.0f));
     }
@@ -278,7 +280,7 @@ void QXVTessalyKeyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectan
         return;
     auto textArea = area.reduced(8.0f);
     textArea = compact != 0 ? textArea.withTrimmedBottom(7.0f) : textArea.withTrimmedLeft(0.25f).withTrimmedBottom(8.0f);
-    g.setColour(juce::Colour(0xffe4e4ebu));
+    g.setColour(QXVPalette::grey2);
     g.setFont(QXVFonts::inter10());
     g.drawText(text, textArea, juce::Justification::centredBottom, false);
 }
@@ -297,16 +299,16 @@ void QXVTessalyKeyboard::drawUpDownButton(juce::Graphics& g, int width, int heig
         return;
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const auto dark = juce::Colour(0xff282c33u);
+    const auto dark = QXVPalette::grey9;
     juce::ColourGradient fill;
     if (movesOctavesUp)
     {
-        fill = juce::ColourGradient(juce::Colour(0x00282c33u), 0.0f, 0.0f, juce::Colour(0xff1c1f24u), w, 0.0f, false);
+        fill = juce::ColourGradient(juce::Colour(0x00282c33u), 0.0f, 0.0f, QXVPalette::grey10, w, 0.0f, false);
         fill.addColour(0.8, dark.withAlpha(0.8f));
     }
     else
     {
-        fill = juce::ColourGradient(juce::Colour(0xff1c1f24u), 0.0f, 0.0f, juce::Colour(0x00282c33u), w, 0.0f, false);
+        fill = juce::ColourGradient(QXVPalette::grey10, 0.0f, 0.0f, juce::Colour(0x00282c33u), w, 0.0f, false);
         fill.addColour(0.2, dark.withAlpha(0.8f));
     }
     g.setGradientFill(fill);
@@ -325,7 +327,7 @@ void QXVTessalyKeyboard::drawUpDownButton(juce::Graphics& g, int width, int heig
     }
     if (getSelectedPanelId() == 3)
     {
-        g.setColour(juce::Colour(0xff353d47u));
+        g.setColour(QXVPalette::grey8);
         g.drawRoundedRectangle(movesOctavesUp ? 0.5f - w : 0.5f, 1.5f, std::max(0.0f, 2.0f * w - 1.0f),
                                std::max(0.0f, h - 3.0f), 5.0f, 1.0f);
     }

@@ -15,6 +15,7 @@
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
@@ -86,7 +87,7 @@ QXVADSRContainer::QXVADSRContainer(QXVProcessorInterface* p)
     const auto& texts = QXVHelpTexts::envelope();
 
     modeDropdown = std::make_unique<QXVDropdown>(p);
-    modeDropdown->setStyle(4);
+    modeDropdown->setStyle(QXVDropdown::FlatTextCentered);
     modeDropdown->getStyle().font = QXVFonts::inter10();
     // Narrow chevrons, so that "Standard" and "One-Shot" fit between them in 64 pixels.
     modeDropdown->getStyle().arrowButtonWidth = 9;
@@ -104,7 +105,7 @@ QXVADSRContainer::QXVADSRContainer(QXVProcessorInterface* p)
     addAndMakeVisible(*modeDropdown);
 
     syncButton = std::make_unique<QXVButton>(p);
-    syncButton->setStyle(12);
+    syncButton->setStyle(QXVButtonLook::TextOne);
     syncButton->setClickingTogglesState(true);
     syncButton->setButtonText("Sync");
     if (auto* style = syncButton->style.get())
@@ -113,19 +114,22 @@ QXVADSRContainer::QXVADSRContainer(QXVProcessorInterface* p)
     syncButton->onClick = [this] { syncClicked(); };
     addAndMakeVisible(*syncButton);
 
-    attackKnob = makeKnob(*this, p, 4, texts.attackTime);
-    attackCurveKnob = makeKnob(*this, p, 5, QXVNumberedHelpTexts::getCurveHelpText("Attack"));
-    holdKnob = makeKnob(*this, p, 4, texts.holdTime);
-    decayKnob = makeKnob(*this, p, 4, texts.decayTime);
-    decayCurveKnob = makeKnob(*this, p, 5, QXVNumberedHelpTexts::getCurveHelpText("Decay"));
-    sustainKnob = makeKnob(*this, p, 4, texts.sustainLevel);
-    releaseKnob = makeKnob(*this, p, 4, texts.releaseTime);
-    releaseCurveKnob = makeKnob(*this, p, 5, QXVNumberedHelpTexts::getCurveHelpText("Release"));
+    attackKnob = makeKnob(*this, p, QXVKnobLook::LightSteelMini, texts.attackTime);
+    attackCurveKnob =
+        makeKnob(*this, p, QXVKnobLook::DarkSteelMini, QXVNumberedHelpTexts::getCurveHelpText("Attack"));
+    holdKnob = makeKnob(*this, p, QXVKnobLook::LightSteelMini, texts.holdTime);
+    decayKnob = makeKnob(*this, p, QXVKnobLook::LightSteelMini, texts.decayTime);
+    decayCurveKnob =
+        makeKnob(*this, p, QXVKnobLook::DarkSteelMini, QXVNumberedHelpTexts::getCurveHelpText("Decay"));
+    sustainKnob = makeKnob(*this, p, QXVKnobLook::LightSteelMini, texts.sustainLevel);
+    releaseKnob = makeKnob(*this, p, QXVKnobLook::LightSteelMini, texts.releaseTime);
+    releaseCurveKnob =
+        makeKnob(*this, p, QXVKnobLook::DarkSteelMini, QXVNumberedHelpTexts::getCurveHelpText("Release"));
 
     control = std::make_unique<QXVADSRControl>(p);
     addAndMakeVisible(*control);
 
-    levelKnob = makeKnob(*this, p, 5, QXVHelpTexts::modulationControls().level);
+    levelKnob = makeKnob(*this, p, QXVKnobLook::DarkSteelMini, QXVHelpTexts::modulationControls().level);
 
     timeScaleReadout = makeReadout(p, 0.005, 140.0, 0.0, 0.25, 3.5, false);
     timeScaleReadout->getLabel().setTooltip(texts.timeScale);
@@ -137,7 +141,7 @@ QXVADSRContainer::QXVADSRContainer(QXVProcessorInterface* p)
     addAndMakeVisible(*syncedTimeScaleReadout);
 
     autoScaleButton = std::make_unique<QXVButton>(p);
-    autoScaleButton->setStyle(13);
+    autoScaleButton->setStyle(QXVButtonLook::TextOneLabelled);
     autoScaleButton->setClickingTogglesState(true);
     if (auto* style = autoScaleButton->style.get())
     {

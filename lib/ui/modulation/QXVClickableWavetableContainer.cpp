@@ -1,6 +1,7 @@
 #include "ui/modulation/QXVClickableWavetableContainer.h"
 
 #include "constants/QXVHelpTexts.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVGlobalInfo.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -9,6 +10,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 
 namespace
@@ -68,16 +70,16 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
     const auto& curveTexts = QXVHelpTexts::curveModulator();
     const auto& modTexts = QXVHelpTexts::modulationControls();
     rateKnob = std::make_unique<QXVKnobContainer>(pi);
-    rateKnob->setStyle(5);
+    rateKnob->setStyle(QXVKnobLook::DarkSteelMini);
     rateKnob->getKnob().setTooltip(curveTexts.curveRate);
     addAndMakeVisible(*rateKnob);
     levelKnob = std::make_unique<QXVKnobContainer>(pi);
-    levelKnob->setStyle(5);
+    levelKnob->setStyle(QXVKnobLook::DarkSteelMini);
     levelKnob->getKnob().setTooltip(modTexts.level);
     addAndMakeVisible(*levelKnob);
     syncButton = std::make_unique<QXVButton>(pi);
     syncButton->setButtonText("Sync");
-    syncButton->setStyle(12);
+    syncButton->setStyle(QXVButtonLook::TextOne);
     syncButton->setClickingTogglesState(true);
     syncButton->setTooltip(curveTexts.rateSync);
     addAndMakeVisible(*syncButton);
@@ -94,7 +96,7 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
                                     { return juce::jlimit(0.0f, 1.0f, text.retainCharacters("0123456789.").getFloatValue() / 100.0f); });
     slopeReadout->getSlider().setValue(0.0, juce::dontSendNotification);
     slopeReadout->getLabel().setText("Slope", juce::dontSendNotification);
-    slopeReadout->getLabel().setColour(juce::Label::textColourId, juce::Colour(0xffa6aec0));
+    slopeReadout->getLabel().setColour(juce::Label::textColourId, QXVPalette::grey4);
     slopeReadout->setEnabled(false);
     slopeReadout->getSlider().setTooltip(curveTexts.shapeToolSlope);
     slopeReadout->getSlider().onValueChange = [this]
@@ -106,9 +108,9 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
 
     invertButton = std::make_unique<QXVButton>(pi);
     invertButton->setButtonText("Invert");
-    invertButton->setStyle(12);
-    invertButton->style->colourOff = juce::Colour(0xfff2f2f5);
-    invertButton->style->colourOffOver = juce::Colour(0xffc9c9d2);
+    invertButton->setStyle(QXVButtonLook::TextOne);
+    invertButton->style->colourOff = QXVPalette::grey1;
+    invertButton->style->colourOffOver = QXVPalette::grey3;
     invertButton->setClickingTogglesState(true);
     invertButton->setTooltip(curveTexts.invertShapeTools);
     invertButton->onClick = [this]
@@ -124,7 +126,7 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
     for (size_t i = 0; i < cursorButtons.size(); ++i)
     {
         auto button = std::make_unique<QXVButton>(pi);
-        button->setStyle(25);
+        button->setStyle(QXVButtonLook::CurveCursorModeButton);
         button->style->icon.recolourMode = i == 0 ? QXVSvg::fillAndStroke : QXVSvg::strokeOnly;
         button->setTooltip(i == 0 ? "Mouse Tool" : "Shape Tool");
         button->setClickingTogglesState(true);

@@ -10,6 +10,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ QXVClickableWavetableControlArea_Synth::QXVClickableWavetableControlArea_Synth(Q
     auto makeButton = [&](QXVCurveEditorIcons::Icon icon, int iconMode, const juce::String& tooltip, bool toggles)
     {
         auto button = std::make_unique<QXVButton>(pi);
-        button->setStyle(4);
+        button->setStyle(QXVButtonLook::FlatSVGAlt);
         setIcon(*button, icon, iconMode);
         button->setClickingTogglesState(toggles);
         button->setTooltip(tooltip);

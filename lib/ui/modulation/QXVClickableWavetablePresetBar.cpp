@@ -2,6 +2,7 @@
 
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVMenus.h"
 #include "core/QXVSupportFolders.h"
@@ -12,6 +13,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
 #include "ui/modulation/QXVFactoryCurvePresets.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -25,7 +27,7 @@ QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(QXVPr
     auto makeButton = [&](QXVCurveEditorIcons::Icon icon, const juce::String& tooltip, int recolourMode)
     {
         auto button = std::make_unique<QXVButton>(pi);
-        button->setStyle(4);
+        button->setStyle(QXVButtonLook::FlatSVGAlt);
         button->style->icon.setData(icon.data, icon.size);
         button->style->icon.recolourMode = recolourMode;
         button->setClickingTogglesState(false);
@@ -42,7 +44,7 @@ QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(QXVPr
     saveButton = makeButton(QXVCurveEditorIcons::presetSave(), QXVHelpTexts::curveModulator().saveCurvePreset, QXVSvg::strokeOnly);
     saveButton->onClick = [this] { showSaveDialog(); };
     nameButton = std::make_unique<QXVButton>(pi);
-    nameButton->setStyle(12);
+    nameButton->setStyle(QXVButtonLook::TextOne);
     nameButton->style->font = juce::Font(10.0f);
     nameButton->setClickingTogglesState(false);
     nameButton->setTooltip("Curve Preset");
@@ -200,7 +202,7 @@ void QXVClickableWavetablePresetBar_Synth::showSaveDialog()
 
 void QXVClickableWavetablePresetBar_Synth::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colour(0xff6f788a));
+    g.setColour(QXVPalette::grey5);
     g.fillRect(randomButton->getRight() + 4, 1, 1, 18);
     g.fillRect(saveButton->getX() - 5, 1, 1, 18);
 }

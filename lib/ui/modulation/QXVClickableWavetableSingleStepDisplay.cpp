@@ -1,7 +1,9 @@
 #include "ui/modulation/QXVClickableWavetableSingleStepDisplay.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
 #include "ui/modulation/QXVDisplayFillGradient.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <algorithm>
 
@@ -13,8 +15,8 @@ QXVClickableWavetableSingleStepDisplay_Synth::QXVClickableWavetableSingleStepDis
     const auto arrow = QXVCurveEditorIcons::arrow();
     icon.setData(arrow.data, arrow.size);
     icon.recolourMode = QXVSvg::fillAndStroke;
-    icon.setColour(juce::Colour(0xff8d7aff));
-    getShadow().setStyle(19);
+    icon.setColour(QXVPalette::violet2);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     getShadow().setDrawingEnabled(true, false);
     setCallVBlankCallback(false);
 }
@@ -55,7 +57,7 @@ void QXVClickableWavetableSingleStepDisplay_Synth::paint(juce::Graphics& g)
     const auto h = static_cast<float>(getHeight());
     juce::Graphics::ScopedSaveState box(g);
     g.reduceClipRegion(outline);
-    g.setColour(juce::Colour(0xff282c33));
+    g.setColour(QXVPalette::grey9);
     g.fillPath(outline);
     resetToDefaultCurve();
     if (cursorMode == 0)
@@ -93,9 +95,9 @@ void QXVClickableWavetableSingleStepDisplay_Synth::paint(juce::Graphics& g)
         const auto bounds = g.getClipBounds();
         g.setGradientFill(makeDisplayFillGradient({0, bounds.getY()}, {0, bounds.getBottom()}));
         g.fillPath(area);
-        g.setColour(juce::Colour(0xff8d7aff));
+        g.setColour(QXVPalette::violet2);
         g.strokePath(path, juce::PathStrokeType(1.0f));
     }
-    g.setColour(juce::Colour(0xff353d47));
+    g.setColour(QXVPalette::grey8);
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }

@@ -1,5 +1,6 @@
 #include "ui/modulation/QXVClickableWavetableStyle.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/modulation/QXVClickableWavetableComponent.h"
 #include "ui/modulation/QXVDisplayFillGradient.h"
 
@@ -221,17 +222,17 @@ void QXVClickableWavetableStyleBase::draw(juce::Graphics& g)
 QXVClickableWavetableStyle_Synth::QXVClickableWavetableStyle_Synth(QXVClickableWavetableComponent& ownerToUse)
     : QXVClickableWavetableStyleBase(ownerToUse)
 {
-    pointColour = juce::Colour(0xff8d7aff);
-    pointHighlightColour = juce::Colour(0xff0dcbe0);
+    pointColour = QXVPalette::violet2;
+    pointHighlightColour = QXVPalette::cyan2;
     pointHaloColour = pointColour.withAlpha(static_cast<juce::uint8>(0x80));
-    selectedPointColour = juce::Colour(0xff0dcbe0);
-    playheadColour = juce::Colour(0xffe69eff);
-    curveColour = juce::Colour(0xff8d7aff);
-    segmentHighlightColour = juce::Colour(0xff0dcbe0);
+    selectedPointColour = QXVPalette::cyan2;
+    playheadColour = QXVPalette::pink1;
+    curveColour = QXVPalette::violet2;
+    segmentHighlightColour = QXVPalette::cyan2;
     fillGradientMaker = &QXVClickableWavetableStyle_Synth::makeFillGradient;
-    gridColour = juce::Colour(0xff353d47);
-    backgroundColour = juce::Colour(0xff1c1f24);
-    backgroundOutlineColour = juce::Colour(0xff4e5765);
+    gridColour = QXVPalette::grey8;
+    backgroundColour = QXVPalette::grey10;
+    backgroundOutlineColour = QXVPalette::grey6;
     cornerSize = 0.0f;
     inset = owner.pointSize;
     strokeThickness = 2.0f;

@@ -5,6 +5,7 @@
 #include "managers/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -23,7 +24,7 @@ bool drawable(const juce::Graphics& g, const juce::Path& path)
 QXVModMatrixButton::QXVModMatrixButton(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface), QXVModulationMatrixState::Listener(processorInterface)
 {
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     getShadow().setDrawingEnabled(true, false);
     listenForMessage(QXVMessageNames::CLOSE_MOD_MATRIX);
 }

@@ -10,6 +10,7 @@
 #include "managers/QXVParameterManager.h"
 #include "constants/QXVEditorGrids.h"
 #include "constants/QXVModuleIds.h"
+#include "constants/QXVPalette.h"
 #include "nodes/QXVMacroNode.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -259,12 +260,12 @@ QXVModMatrixListBox::QXVModMatrixListBox(QXVProcessorInterface* processorInterfa
     list.setLookAndFeel(&lookAndFeel);
 
     list.setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00e4e4eb));
-    list.setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xffa6aec0));
+    list.setColour(juce::ScrollBar::thumbColourId, QXVPalette::grey4);
     list.getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00e4e4eb));
-    list.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xffa6aec0));
+    list.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, QXVPalette::grey4);
     list.setColour(juce::ListBox::backgroundColourId, juce::Colour(0x00ffffff));
     list.setColour(juce::ListBox::outlineColourId, juce::Colour(0x00ffffff));
-    list.setColour(juce::ListBox::textColourId, juce::Colour(0xfff2f2f5));
+    list.setColour(juce::ListBox::textColourId, QXVPalette::grey1);
     addAndMakeVisible(list);
 
     modulatorMenu = std::make_unique<QXVModMatrixModulatorMenu>(processorInterface);

@@ -2,9 +2,9 @@
 
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameter.h"
-#include "ui/play/QXVModMatrixDestinationGroups.h"
-#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/modulation/QXVModMatrixDestinationGroups.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

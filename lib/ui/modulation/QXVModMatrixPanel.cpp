@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMenus.h"
 #include "managers/QXVModulationManager.h"
@@ -10,6 +11,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -48,7 +50,7 @@ juce::ValueTree sessionTree(QXVProcessorInterface* processorInterface)
 std::unique_ptr<QXVButton> makeFilterButton(QXVProcessorInterface* processorInterface)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(12);
+    button->setStyle(QXVButtonLook::TextOne);
     auto& style = *button->style;
     style.font = labelFont();
     style.justification = juce::Justification::centredLeft;
@@ -200,7 +202,7 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
     {
         g.setColour(juce::Colour(darkFill));
         g.fillPath(well);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788a), 8.0f, 34.0f, juce::Colour(separatorColour),
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 8.0f, 34.0f, juce::Colour(separatorColour),
                                                8.0f, std::floor(34.5f + listHeight), false));
         g.strokePath(well, juce::PathStrokeType(1.0f));
     }
@@ -219,7 +221,7 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
     if (drawable(g, outline))
     {
         g.setGradientFill(
-            juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f, juce::Colour(panelFill), 0.0f, h, false));
+            juce::ColourGradient(QXVPalette::grey6, 0.0f, 0.0f, juce::Colour(panelFill), 0.0f, h, false));
         g.strokePath(outline, juce::PathStrokeType(2.0f));
     }
 }
@@ -233,12 +235,12 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
 
     backplate = std::make_unique<Backplate>(processorInterface, *this);
     QXVComponent::setCachedImageEnabled(*backplate, true);
-    backplate->getShadow().setStyle(21);
+    backplate->getShadow().setStyle(QXVShadowLook::ElevationBlack8);
     backplate->getShadow().setDrawingEnabled(true, false);
     addAndMakeVisible(*backplate);
 
     filterBypassButton = std::make_unique<QXVButton>(processorInterface);
-    filterBypassButton->setStyle(3);
+    filterBypassButton->setStyle(QXVButtonLook::FlatSVG);
     // The ring of the editor's power buttons, turned a quarter.
     setButtonIcon(*filterBypassButton, QXVBinaryData::FX_Power_Button_svg,
                   static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
@@ -248,9 +250,9 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
     filterBypassButton->style->icon.rotation = quarterTurn;
     {
         auto& style = *filterBypassButton->style;
-        style.colourOff = juce::Colour(0xff8d7aff);
-        style.colourOffOver = juce::Colour(0xffa68bfa);
-        style.colourOn = juce::Colour(0xff6f788a);
+        style.colourOff = QXVPalette::violet2;
+        style.colourOffOver = QXVPalette::violet1;
+        style.colourOn = QXVPalette::grey5;
         style.colourOnOver = juce::Colour(separatorColour);
     }
     filterBypassButton->setClickingTogglesState(true);
@@ -265,7 +267,7 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
     addAndMakeVisible(*parameterFilterButton);
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
-    closeButton->setStyle(3);
+    closeButton->setStyle(QXVButtonLook::FlatSVG);
     closeButton->setClickingTogglesState(false);
     setButtonIcon(*closeButton, closeCrossSvg, sizeof(closeCrossSvg) - 1);
     closeButton->onClick = [this]

@@ -13,6 +13,7 @@
 #include "parameters/QXVParameterTable.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -117,7 +118,7 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
     addAndMakeVisible(*backplate);
 
     bypassButton = std::make_unique<QXVButton>(processorInterface);
-    bypassButton->setStyle(3);
+    bypassButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = bypassButton->style.get())
         style->icon.setData(QXVBinaryData::FX_Power_Button_svg,
                             static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
@@ -134,7 +135,7 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
     addAndMakeVisible(*bypassButton);
 
     bipolarButton = std::make_unique<QXVButton>(processorInterface);
-    bipolarButton->setStyle(7);
+    bipolarButton->setStyle(QXVButtonLook::FlatDualSVG);
     if (auto* style = bipolarButton->style.get())
     {
         style->icon.setData(QXVBinaryData::Mod_Matrix_Unipolar_Arrow_svg,
@@ -158,7 +159,7 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
     const auto makeTextButton = [processorInterface](std::function<void()> onClick)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(12);
+        button->setStyle(QXVButtonLook::TextOne);
         if (auto* style = button->style.get())
             style->font = QXVFonts::inter10();
         button->setClickingTogglesState(false);

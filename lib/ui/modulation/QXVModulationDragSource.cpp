@@ -1,6 +1,7 @@
 #include "ui/modulation/QXVModulationDragSource.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
@@ -161,14 +162,14 @@ void QXVModulationDragSource::paint(juce::Graphics& g)
         if (selectedAndShown)
             g.setColour(juce::Colour(displayedColour));
         else
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788au), x, y, juce::Colour(0xff434c5au), x + w,
+            g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, x, y, QXVPalette::grey7, x + w,
                                                    y + h, false));
         fillIfDrawable(g, outline);
 
         juce::Path inner;
         inner.addEllipse(1.0f, 1.0f, juce::jmax(0.0f, w - 2.0f), juce::jmax(0.0f, h - 2.0f));
         g.setGradientFill(
-            juce::ColourGradient(juce::Colour(0xff434c5au), x, y, juce::Colour(0xff353d47u), x + w, y + h, false));
+            juce::ColourGradient(QXVPalette::grey7, x, y, QXVPalette::grey8, x + w, y + h, false));
         fillIfDrawable(g, inner);
 
         juce::Path core;

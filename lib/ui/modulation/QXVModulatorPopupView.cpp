@@ -7,6 +7,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ QXVModulatorPopupView::QXVModulatorPopupView(QXVProcessorInterface* processorInt
     listenForMessage(QXVMessageNames::CLOSE_MODULATOR_POPUP);
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
-    closeButton->setStyle(3);
+    closeButton->setStyle(QXVButtonLook::FlatSVG);
     closeButton->style->icon = QXVSvg(closeIconSvg, sizeof(closeIconSvg) - 1);
     closeButton->style->colourOff = juce::Colour(closeIconColour);
     closeButton->style->colourOffOver = juce::Colour(closeIconHoverColour);

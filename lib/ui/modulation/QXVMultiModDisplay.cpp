@@ -5,6 +5,7 @@
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 QXVMultiModDisplay::QXVMultiModDisplay(QXVProcessorInterface* processorInterface, int count,
                                        QXVMultiModDisplayConfig configuration)
@@ -12,7 +13,7 @@ QXVMultiModDisplay::QXVMultiModDisplay(QXVProcessorInterface* processorInterface
 {
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     using Corner = QXVSingleModDisplay::Corner;
     for (int i = 0; i < displayCount; ++i)
     {

@@ -9,8 +9,9 @@
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include <map>
@@ -88,7 +89,7 @@ QXVSingleModDisplay::QXVSingleModDisplay(QXVProcessorInterface* processorInterfa
     const bool shadowOn = size == large && withShadow;
     getShadow().setDrawingEnabled(shadowOn, false);
     if (shadowOn)
-        getShadow().setStyle(19);
+        getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
     typeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
@@ -273,7 +274,7 @@ juce::Path QXVSingleModDisplay::getOutlineInEditor() const
         shape = findParentComponentOfClass<QXVComponent>();
         curves = {true, true, true, true};
     }
-    if (shape == nullptr || shape->findParentComponentOfClass<QXVEditorBase>() == nullptr)
+    if (shape == nullptr || shape->findParentComponentOfClass<QXVEditorFrame>() == nullptr)
         return roundedOutline({}, curves);
     return roundedOutline(areaInEditor(*shape), curves);
 }

@@ -23,6 +23,7 @@
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
@@ -183,7 +184,7 @@ QXVSingleMorphLFOView::QXVSingleMorphLFOView(QXVProcessorInterface* p, int modul
     const auto makeKnob = [p](const juce::String& tip)
     {
         auto knob = std::make_unique<QXVKnobContainer>(p);
-        knob->setStyle(3);
+        knob->setStyle(QXVKnobLook::Gear);
         knob->getKnob().setTooltip(tip);
         return knob;
     };
@@ -191,7 +192,7 @@ QXVSingleMorphLFOView::QXVSingleMorphLFOView(QXVProcessorInterface* p, int modul
     shapeKnob = makeKnob(texts.lfoShape);
 
     snapButton = std::make_unique<QXVButton>(p);
-    snapButton->setStyle(12);
+    snapButton->setStyle(QXVButtonLook::TextOne);
     snapButton->setClickingTogglesState(true);
     snapButton->setButtonText("Snap");
     if (auto* style = snapButton->style.get())

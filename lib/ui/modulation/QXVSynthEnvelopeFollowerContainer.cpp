@@ -12,6 +12,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 #include <cmath>
@@ -189,7 +190,7 @@ QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcesso
     auto makeKnob = [this, p](const juce::String& tooltip)
     {
         auto knob = std::make_unique<QXVKnobContainer>(p);
-        knob->setStyle(3);
+        knob->setStyle(QXVKnobLook::Gear);
         knob->getKnob().setTooltip(tooltip);
         addAndMakeVisible(*knob);
         return knob;
@@ -201,7 +202,7 @@ QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcesso
     auto makeToggle = [this, p](const juce::String& text, const juce::String& tooltip)
     {
         auto button = std::make_unique<QXVButton>(p);
-        button->setStyle(12);
+        button->setStyle(QXVButtonLook::TextOne);
         button->setClickingTogglesState(true);
         button->setButtonText(text);
         if (auto* style = button->style.get())
@@ -215,7 +216,7 @@ QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcesso
     syncButton->onClick = [this] { syncClicked(); };
 
     sourceMenu = std::make_unique<QXVDropdown>(p);
-    sourceMenu->setStyle(4);
+    sourceMenu->setStyle(QXVDropdown::FlatTextCentered);
     sourceMenu->getStyle().font = QXVFonts::inter10();
     sourceMenu->_updateLookAndFeel();
     auto& box = sourceMenu->getDropdownBase();

@@ -1,4 +1,5 @@
 #include "ui/play/QXVInstrumentTabMeter.h"
+#include "constants/QXVPalette.h"
 
 #include <cmath>
 
@@ -50,7 +51,7 @@ void QXVInstrumentTabMeter::step(bool showing)
 void QXVInstrumentTabMeter::useBrowserTabForm()
 {
     browserTabForm = true;
-    backgroundColour = juce::Colour(0xff434c5au);
+    backgroundColour = QXVPalette::grey7;
     state.minDb = -60.0f;
     state.maxDb = 12.0f;
     state.clipThreshold = std::pow(10.0f, 12.0f / 20.0f);

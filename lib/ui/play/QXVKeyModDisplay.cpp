@@ -3,6 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -13,7 +14,7 @@ QXVKeyModDisplay::QXVKeyModDisplay(QXVProcessorInterface* processorInterface) : 
 {
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     // Only the grid's four outer corners are rounded, so the six read as one block.
     const std::array<std::array<bool, 4>, 6> corners{{{true, false, false, false},
                                                       {false, false, false, false},

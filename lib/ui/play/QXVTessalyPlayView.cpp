@@ -6,6 +6,7 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVJson.h"
 #include "constants/QXVDefaultContent.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/QXVAnalyticsManager.h"
 #include "managers/QXVBackendContentManager.h"
@@ -105,10 +106,10 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
                                  Play_View_Preset_Unfavorited_svg, Play_View_Preset_Unfavorited_svgSize);
     favourite.style->secondIcon =
         QXVSvg(Play_View_Preset_Favorited_svg, static_cast<size_t>(Play_View_Preset_Favorited_svgSize));
-    favourite.style->colourOff = juce::Colour(0xffe4e4ebu);
-    favourite.style->colourOffOver = juce::Colour(0xff8d7affu);
-    favourite.style->colourOn = juce::Colour(0xff8d7affu);
-    favourite.style->colourOnOver = juce::Colour(0xffa68bfau);
+    favourite.style->colourOff = QXVPalette::grey2;
+    favourite.style->colourOffOver = QXVPalette::violet2;
+    favourite.style->colourOn = QXVPalette::violet2;
+    favourite.style->colourOnOver = QXVPalette::violet1;
     favourite.onClick = [this] { favouriteClicked(); };
     addAndMakeVisible(favourite);
 

@@ -7,6 +7,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -57,7 +58,7 @@ QXVTessalyPlayViewEngineGroup::QXVTessalyPlayViewEngineGroup(QXVProcessorInterfa
 
     nameButton = std::make_unique<QXVButton>(processorInterface);
     nameButton->setClickingTogglesState(false);
-    nameButton->setStyle(8);
+    nameButton->setStyle(QXVButtonLook::FlatSVGText);
     nameButton->setButtonText(name);
     nameButton->style->font = QXVFonts::inter12();
     nameButton->setTooltip("View " + name);
@@ -65,7 +66,7 @@ QXVTessalyPlayViewEngineGroup::QXVTessalyPlayViewEngineGroup(QXVProcessorInterfa
     nameButton->onClick = [this] { nameClicked(); };
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
-    powerButton->setStyle(3);
+    powerButton->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*powerButton, QXVBinaryData::FX_Power_Button_svg,
                   static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
     {
@@ -81,7 +82,7 @@ QXVTessalyPlayViewEngineGroup::QXVTessalyPlayViewEngineGroup(QXVProcessorInterfa
     powerButton->onBoundValueChanged = [this] { refreshColours(); };
 
     soloButton = std::make_unique<QXVButton>(processorInterface);
-    soloButton->setStyle(3);
+    soloButton->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*soloButton, QXVBinaryData::Mixer_Solo_Headphones_Icon_svg,
                   static_cast<size_t>(QXVBinaryData::Mixer_Solo_Headphones_Icon_svgSize));
     soloButton->setTooltip("Solo " + name);
@@ -149,7 +150,7 @@ void QXVTessalyPlayViewEngineGroup::nameClicked()
         return;
     bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, getSoundSourceInfo(source).instrumentTab,
                      {}, {}, {});
-    bus->postMessage(QXVMessageNames::SHOW_VIEW, 0, {}, {}, {});
+    bus->postMessage(QXVMessageNames::SHOW_VIEW, QXVMainPage::Engine, {}, {}, {});
 }
 
 void QXVTessalyPlayViewEngineGroup::soloApplied()

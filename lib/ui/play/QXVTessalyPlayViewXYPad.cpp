@@ -1,5 +1,6 @@
 #include "ui/play/QXVTessalyPlayViewXYPad.h"
 
+#include "constants/QXVPalette.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -31,7 +32,7 @@ QXVProcessorNodeBase* outputNode(QXVProcessorInterface* processor)
 QXVTessalyPlayViewXYPad::QXVTessalyPlayViewXYPad(QXVProcessorInterface* processorInterface,
                                                  QXVPlayViewInterface* view)
     : QXVComponent(processorInterface), playView(view),
-      ringGradient(juce::Colour(0xff4e5765u), 0.0f, 0.0f, juce::Colour(0xff353d47u), 0.0f, 1.0f, false)
+      ringGradient(QXVPalette::grey6, 0.0f, 0.0f, QXVPalette::grey8, 0.0f, 1.0f, false)
 {
     for (auto& pad : pads)
     {
@@ -258,7 +259,7 @@ void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
         blobPositions[i] = {smoothers[i][0].skip(skip), smoothers[i][1].skip(skip)};
     }
 
-    const auto primary = playView != nullptr ? playView->getPrimaryColour() : juce::Colour(0xff8d7affu);
+    const auto primary = playView != nullptr ? playView->getPrimaryColour() : QXVPalette::violet2;
     auto ring = ringGradient;
     ring.clearColours();
     ring.addColour(0.0, ringGradient.getColour(0).interpolatedWith(primary, juce::jmin(1.0f, 2.0f * level)));
@@ -284,7 +285,7 @@ void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
         const float alpha = 0.75f - 0.25f * static_cast<float>(n);
         g.setColour(derived.withAlpha(alpha));
         g.fillPath(outline);
-        g.setColour(juce::Colour(0xfff2f2f5u).withAlpha(alpha));
+        g.setColour(QXVPalette::grey1.withAlpha(alpha));
         g.strokePath(outline, thin);
     }
 
@@ -302,13 +303,13 @@ void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
             const auto halo = dot.expanded(12.0f);
             g.setColour(primary.withAlpha(static_cast<juce::uint8>(0x40)));
             g.fillEllipse(halo);
-            g.setColour(juce::Colour(0xffe4e4ebu));
+            g.setColour(QXVPalette::grey2);
             g.drawEllipse(halo, 1.0f);
         }
-        g.setColour((pressed == i + 1 ? primary : juce::Colour(0xff131619u))
+        g.setColour((pressed == i + 1 ? primary : QXVPalette::grey11)
                         .withAlpha(static_cast<juce::uint8>(0xbf)));
         g.fillEllipse(dot);
-        g.setColour(juce::Colour(0xffe4e4ebu));
+        g.setColour(QXVPalette::grey2);
         g.drawEllipse(dot, 2.0f);
     }
 }

@@ -1,4 +1,5 @@
 #include "ui/rack/QXVDraggableEffectChainPanel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVEffectHelpTexts.h"
@@ -48,7 +49,7 @@ QXVDraggableEffectChainSlot::QXVDraggableEffectChainSlot(QXVProcessorInterface* 
       graphManager(processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr)
 {
     setRepaintsOnMouseActivity(true);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     getShadow().setDrawingEnabled(true, true);
 
     // Style 3 with the quarter-turned power ring; on while the slot is bypassed.
@@ -58,7 +59,7 @@ QXVDraggableEffectChainSlot::QXVDraggableEffectChainSlot(QXVProcessorInterface* 
     addAndMakeVisible(*powerButton);
 
     selectorButton = std::make_unique<QXVButton>(processorInterface);
-    selectorButton->setStyle(3);
+    selectorButton->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*selectorButton, QXVBinaryData::Effect_Select_Icon_svg,
                   static_cast<size_t>(QXVBinaryData::Effect_Select_Icon_svgSize));
     auto& style = *selectorButton->style;

@@ -1,4 +1,5 @@
 #include "ui/rack/QXVEffectsView.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "ui/rack/QXVTessalyEffectPanel.h"
@@ -28,7 +29,7 @@ QXVEffectsView::QXVEffectsView(QXVProcessorInterface* processorInterface)
         bus->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP, slot, {}, {}, {});
 
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(20);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack4);
 }
 
 QXVEffectsView::~QXVEffectsView() = default;

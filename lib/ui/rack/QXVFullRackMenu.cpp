@@ -4,6 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
@@ -20,10 +21,10 @@ namespace
 void setPresetColours(QXVButton& button)
 {
     auto& style = *button.style;
-    style.colourOff = juce::Colour(0xffa6aec0);
-    style.colourOffOver = juce::Colour(0xffe4e4eb);
-    style.colourOn = juce::Colour(0xfffbcb15);
-    style.colourOnOver = juce::Colour(0xffa78500);
+    style.colourOff = QXVPalette::grey4;
+    style.colourOffOver = QXVPalette::grey2;
+    style.colourOn = QXVPalette::yellow1;
+    style.colourOnOver = QXVPalette::yellow2;
 }
 
 std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, int style, const char* icon,
@@ -269,8 +270,8 @@ void QXVFullRackMenu::paint(juce::Graphics& g)
 {
     if (outline.isEmpty())
         return;
-    g.setColour(juce::Colour(0xff1c1f24));
+    g.setColour(QXVPalette::grey10);
     g.fillPath(outline);
-    g.setColour(juce::Colour(0xff434c5a));
+    g.setColour(QXVPalette::grey7);
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }

@@ -1,6 +1,7 @@
 #include "ui/rack/QXVTessalyEffectPanel.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -9,6 +10,7 @@
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/rack/QXVTessalyEffectSelector.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -155,7 +157,7 @@ std::unique_ptr<QXVEffectPanelBase> QXVTessalyEffectPanel::_makeEffectView(int n
     view->getOutputMeter().setNode(moduleNumber, true);
     view->connectToNode();
     view->getShadow().setDrawingEnabled(true, false);
-    view->getShadow().setStyle(19);
+    view->getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     return view;
 }
 
@@ -188,7 +190,7 @@ void QXVTessalyEffectPanel::paint(juce::Graphics& g)
     const bool selectorShown = effectSelector != nullptr && effectSelector->isVisible();
     g.setColour(juce::Colour(selectorShown ? 0xff1c1f24 : 0xff353d47));
     g.fillPath(outline);
-    g.setColour(juce::Colour(0xff434c5a));
+    g.setColour(QXVPalette::grey7);
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 

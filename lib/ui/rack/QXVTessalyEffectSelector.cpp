@@ -1,4 +1,5 @@
 #include "ui/rack/QXVTessalyEffectSelector.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVEffectDescriptions.h"
@@ -6,6 +7,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
 #include "constants/QXVOptionLists.h"
+#include "constants/QXVPalette.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVAnalyticsManager.h"
@@ -38,10 +40,10 @@ QXVProcessorGroup* groupOf(QXVProcessorInterface* processor, int groupId)
 void setHeaderColours(QXVButton& button)
 {
     auto& style = *button.style;
-    style.colourOff = juce::Colour(0xffa6aec0);
-    style.colourOffOver = juce::Colour(0xffe4e4eb);
-    style.colourOn = juce::Colour(0xffa6aec0);
-    style.colourOnOver = juce::Colour(0xffe4e4eb);
+    style.colourOff = QXVPalette::grey4;
+    style.colourOffOver = QXVPalette::grey2;
+    style.colourOn = QXVPalette::grey4;
+    style.colourOnOver = QXVPalette::grey2;
 }
 } // namespace
 
@@ -50,7 +52,7 @@ QXVTessalyEffectSelectorButton::QXVTessalyEffectSelectorButton(QXVProcessorInter
     : QXVComponent(processorInterface)
 {
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 }
 
 QXVTessalyEffectSelectorButton::~QXVTessalyEffectSelectorButton() = default;
@@ -109,15 +111,15 @@ void QXVTessalyEffectSelectorButton::paint(juce::Graphics& g)
     }
     if (icon.hasData())
     {
-        icon.setColour(juce::Colour(0xffe4e4eb));
+        icon.setColour(QXVPalette::grey2);
         icon.drawAt(g, juce::Rectangle<float>(0.0f, 0.0f, w, 90.0f), juce::Justification::centred);
     }
     const auto& font = QXVFonts::inter14();
     g.setFont(font);
     const auto [first, second] = wordAreas(getWidth(), firstWord, secondWord, font);
-    g.setColour(juce::Colour(0xff6f788a));
+    g.setColour(QXVPalette::grey5);
     g.drawText(firstWord, first, juce::Justification::centredLeft, true);
-    g.setColour(juce::Colour(0xffe4e4eb));
+    g.setColour(QXVPalette::grey2);
     g.drawText(secondWord, second, juce::Justification::centredLeft, true);
 }
 
@@ -128,7 +130,7 @@ QXVTessalyEffectSelector::QXVTessalyEffectSelector(QXVProcessorInterface* proces
     setComponentID("EffectSelector");
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
-    closeButton->setStyle(3);
+    closeButton->setStyle(QXVButtonLook::FlatSVG);
     closeButton->setClickingTogglesState(false);
     setButtonIcon(*closeButton, QXVBinaryData::Exit_Icon_24x24_svg,
                   static_cast<size_t>(QXVBinaryData::Exit_Icon_24x24_svgSize));
@@ -142,7 +144,7 @@ QXVTessalyEffectSelector::QXVTessalyEffectSelector(QXVProcessorInterface* proces
     addAndMakeVisible(*closeButton);
 
     clearButton = std::make_unique<QXVButton>(processorInterface);
-    clearButton->setStyle(8);
+    clearButton->setStyle(QXVButtonLook::FlatSVGText);
     clearButton->setClickingTogglesState(false);
     setButtonIcon(*clearButton, QXVBinaryData::Trash_Icon_22x22_svg,
                   static_cast<size_t>(QXVBinaryData::Trash_Icon_22x22_svgSize));
@@ -152,7 +154,7 @@ QXVTessalyEffectSelector::QXVTessalyEffectSelector(QXVProcessorInterface* proces
     if (auto* textStyle = dynamic_cast<QXVBS_FlatSVGText*>(clearButton->style.get()))
     {
         textStyle->drawOutline = true;
-        textStyle->outlineColour = juce::Colour(0xff4e5765);
+        textStyle->outlineColour = QXVPalette::grey6;
         textStyle->outlineCornerRadius = 13.0f;
         textStyle->outlineThickness = 1.0f;
     }
@@ -362,7 +364,7 @@ void QXVTessalyEffectSelector::paint(juce::Graphics& g)
     glyphs.createPath(title);
     const auto top = static_cast<float>(headerBounds.getY());
     const auto bottom = static_cast<float>(headerBounds.getBottom());
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5a), 0.0f, top, juce::Colour(0xff1c1f24), 0.0f,
+    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, 0.0f, top, QXVPalette::grey10, 0.0f,
                                            bottom, false));
     g.fillPath(title);
 }

@@ -127,7 +127,7 @@ juce::DropShadow QXVEditorBase::tooltipShadow()
 }
 
 QXVEditorBase::QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterface* processorInterface)
-    : juce::AudioProcessorEditor(processor), QXVProcessorAccess(processorInterface),
+    : QXVEditorFrame(processor), QXVProcessorAccess(processorInterface),
       QXVMessageListener(processorInterface),
       lookAndFeelShare(std::make_unique<LookAndFeelShare>(processorInterface)),
       tooltipWindow(this, tooltipDelayMs), tooltipShadower(tooltipShadow())

@@ -3,8 +3,9 @@
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
 #include "ui/shell/QXVHostWindow.h"
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTooltipWindow.h"
+#include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -27,7 +28,7 @@ class QXVGlobalInfo;
 // fitToDisplay; finishCreation. Only after finishCreation does a resize store
 // the scale. Its destructor calls beginClosing before it deletes the main
 // view, so that the views go with the editor already marked closed.
-class QXVEditorBase : public juce::AudioProcessorEditor,
+class QXVEditorBase : public QXVEditorFrame,
                       public QXVProcessorAccess,
                       public juce::DragAndDropContainer,
                       public QXVMessageListener
@@ -43,7 +44,7 @@ public:
 
     // The stored "EDITOR_SCALE_FACTOR" (limited to 0.5 .. 2); when it is absent
     // or unusable, the fitting scale nearest to 1.0 is stored first.
-    double getScaleFactor();
+    double getScaleFactor() override;
     // Among the scale items, the one nearest to the target at which the editor
     // fits the display under its centre (the smaller on a tie); 0.5 when none fits.
     double getFittingScale(double target) const;

@@ -2,7 +2,7 @@
 
 #include "ui/instrument/QXVAccountView.h"
 #include "ui/instrument/QXVActionableIssueView.h"
-#include "ui/shell/QXVCredits.h"
+#include "ui/instrument/QXVCredits.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
+#include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
@@ -9,7 +10,7 @@
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/play/QXVModMatrixDestinationGroups.h"
+#include "ui/modulation/QXVModMatrixDestinationGroups.h"
 #include "ui/shell/QXVEditorBase.h"
 
 #include <QXVBinaryData.h>
@@ -17,7 +18,7 @@
 namespace
 {
 constexpr int firstModulationSource = 0;
-constexpr int numModulationSources = 47;
+using QXVChannelNames::numModulationSources;
 constexpr int numMacros = 4;
 constexpr int ampEnvelopeSource = 4;
 

@@ -9,6 +9,7 @@
 #include "managers/QXVInstallDefaultContentJob.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,8 @@ namespace
 using Step = QXVWalkthroughStep;
 
 // The view numbers of SHOW_VIEW.
-constexpr int engineView = 0, effectsView = 1, exploreView = 2, playView = 3;
+constexpr int engineView = QXVMainPage::Engine, effectsView = QXVMainPage::Effects,
+              exploreView = QXVMainPage::Explore, playView = QXVMainPage::Play;
 
 // A step that points at an area, with the callout on one side of it.
 Step pointing(const char* title, const char* body, int next, juce::Rectangle<float> area, float corner,

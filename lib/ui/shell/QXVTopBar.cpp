@@ -7,6 +7,7 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVTessalyGlobalSettingsPopupMenu.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVSliderLooks.h"
 
 #include <QXVBinaryData.h>
@@ -231,7 +232,7 @@ QXVTessalyTopBar::QXVTessalyTopBar(QXVProcessorInterface* processorInterface)
 {
     outputGainSlider = std::make_unique<QXVKnobContainer>(processorInterface);
     outputGainSlider->attachToParameter(outputGainParameter);
-    outputGainSlider->setStyle(10);
+    outputGainSlider->setStyle(QXVKnobLook::HorizontalMeterLarge);
     outputGainSlider->getKnob().setTooltip(QXVEffectHelpTexts::effectFooter().outputGain);
     addShown(*this, *outputGainSlider);
 

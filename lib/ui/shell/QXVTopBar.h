@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ui/rack/QXVGlobalSettingsPopupMenu.h"
-#include "ui/shell/QXVTopBarButtons.h"
 #include "ui/toolkit/QXVCPUMeter.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVThreeStateButton.h"
+#include "ui/toolkit/QXVTopBarButtons.h"
 
 #include <array>
 #include <memory>

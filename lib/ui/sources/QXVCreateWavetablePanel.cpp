@@ -20,6 +20,7 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVLoadingAnimation.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVTextEditor.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
@@ -467,7 +468,7 @@ QXVCreateWavetablePanel::QXVCreateWavetablePanel(QXVProcessorInterface* processo
     makeCell(sliceWithPitchCell, "Slice With Pitch", Mode::WithPitch, sliceWithPitchHelp);
 
     importButton = std::make_unique<QXVButton>(processorInterface);
-    importButton->setStyle(12);
+    importButton->setStyle(QXVButtonLook::TextOne);
     importButton->setClickingTogglesState(false);
     importButton->setToggleable(false);
     if (auto* style = importButton->style.get())
@@ -490,7 +491,7 @@ QXVCreateWavetablePanel::QXVCreateWavetablePanel(QXVProcessorInterface* processo
     addAndMakeVisible(*noteEntry);
 
     exitButton = std::make_unique<QXVButton>(processorInterface);
-    exitButton->setStyle(3);
+    exitButton->setStyle(QXVButtonLook::FlatSVG);
     exitButton->setClickingTogglesState(false);
     exitButton->setToggleable(false);
     if (auto* style = exitButton->style.get())

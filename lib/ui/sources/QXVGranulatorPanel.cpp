@@ -13,10 +13,11 @@
 #include "ui/sources/QXVGrainShapeDisplay.h"
 #include "ui/sources/QXVGranularWaveformControls.h"
 #include "ui/sources/QXVGranularWaveformDisplay.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
@@ -150,7 +151,7 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     const auto makeTextButton = [this, p](const juce::String& text, const char* property)
     {
         auto button = std::make_unique<QXVButton>(p);
-        button->setStyle(0);
+        button->setStyle(QXVButtonLook::NeumorphicText);
         button->setButtonText(text);
         button->setClickingTogglesState(true);
         button->attachToProperty(synthModule, property);
@@ -196,7 +197,7 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     sizeBar = makeBar(*size, sizeRow + 1);
 
     offsetSync = std::make_unique<QXVButton>(p);
-    offsetSync->setStyle(10);
+    offsetSync->setStyle(QXVButtonLook::NeumorphicSVG);
     offsetSync->setClickingTogglesState(true);
     if (auto* style = offsetSync->style.get())
         style->icon.setData(QXVBinaryData::Sync_Icon_svg, static_cast<size_t>(QXVBinaryData::Sync_Icon_svgSize));
@@ -210,7 +211,7 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     rateMode->getDropdownBase().attachToProperty(synthModule, "GranularRateTessalyMapping");
 
     pitch = std::make_unique<QXVKnobContainer>(p);
-    pitch->setStyle(5);
+    pitch->setStyle(QXVKnobLook::DarkSteelMini);
     pitch->getKnob().useIntervalOverride = true; // whole semitones
     pitch->getKnob().intervalOverride = 1.0f;
     pitch->attachToParameter(pitchRow);

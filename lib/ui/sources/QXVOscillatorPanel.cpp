@@ -1,6 +1,7 @@
 #include "ui/sources/QXVOscillatorPanel.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
 #include "constants/QXVFonts.h"
@@ -104,14 +105,14 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     setRepaintsOnMouseActivity(false);
     setName("Wavetable Oscillator");
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Wavetable_Panel_Backplate_png,
                                                         QXVBinaryData::Wavetable_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.
     activeButton = std::make_unique<QXVButton>(processorInterface);
     activeButton->fadeAroundWrites = true;
-    activeButton->setStyle(24);
+    activeButton->setStyle(QXVButtonLook::InstrumentPowerButton);
     setButtonIcon(*activeButton, QXVBinaryData::Power_Button_Small_svg, QXVBinaryData::Power_Button_Small_svgSize);
     activeButton->iconRotationOff = offIconAngle;
     activeButton->onClick = [this] { _updateActiveState(); };
@@ -129,9 +130,9 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
         addAndMakeVisible(*knob);
         return knob;
     };
-    positionKnob = makeKnob(0);
-    waveEffectAmountKnob = makeKnob(5);
-    warpEffectAmountKnob = makeKnob(5);
+    positionKnob = makeKnob(QXVKnobLook::MacroSmall);
+    waveEffectAmountKnob = makeKnob(QXVKnobLook::DarkSteelMini);
+    warpEffectAmountKnob = makeKnob(QXVKnobLook::DarkSteelMini);
 
     unisonVoicesReadout = std::make_unique<QXVValueReadoutSlider>(processorInterface);
     unisonVoicesReadout->setFont(QXVFonts::inter10());
@@ -148,8 +149,8 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     voicesSlider.onDragEnd = [this] { setDisplayAdjusting(false); };
     addAndMakeVisible(*unisonVoicesReadout);
 
-    unisonDetuneKnob = makeKnob(4);
-    unisonWidthKnob = makeKnob(4);
+    unisonDetuneKnob = makeKnob(QXVKnobLook::LightSteelMini);
+    unisonWidthKnob = makeKnob(QXVKnobLook::LightSteelMini);
     for (auto* knob : {unisonDetuneKnob.get(), unisonWidthKnob.get()})
     {
         knob->onValueChange = [this] { markDisplayForRedraw(); };
@@ -175,13 +176,13 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     buildWarpEffectMenu();
 
     pitchKnob = std::make_unique<QXVKnobContainer>(processorInterface);
-    pitchKnob->setStyle(5);
+    pitchKnob->setStyle(QXVKnobLook::DarkSteelMini);
     pitchKnob->getKnob().useIntervalOverride = true; // whole semitones
     pitchKnob->getKnob().intervalOverride = 1.0f;
     addAndMakeVisible(*pitchKnob);
-    fineTuneKnob = makeKnob(5);
-    panKnob = makeKnob(5);
-    levelKnob = makeKnob(5);
+    fineTuneKnob = makeKnob(QXVKnobLook::DarkSteelMini);
+    panKnob = makeKnob(QXVKnobLook::DarkSteelMini);
+    levelKnob = makeKnob(QXVKnobLook::DarkSteelMini);
 
     contentPopup = std::make_unique<QXVWavetableContentPopup>(processorInterface, -1);
     if (auto* next = contentPopup->nextButton->style.get())

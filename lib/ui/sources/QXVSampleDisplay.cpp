@@ -6,6 +6,7 @@
 #include "nodes/QXVTessalyNode.h"
 #include "ui/sources/QXVSampleSourcePanel.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -41,7 +42,7 @@ QXVSampleDisplay::QXVSampleDisplay(QXVProcessorInterface* processorInterface, co
     addChildComponent(*markerGroup);
 
     browseButton = std::make_unique<QXVButton>(processorInterface);
-    browseButton->setStyle(3);
+    browseButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = browseButton->style.get())
     {
         style->icon.setData(QXVBinaryData::Folder_Icon_svg, static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
@@ -213,7 +214,7 @@ std::unique_ptr<QXVButton> QXVSampleStrip::makeTextToggle(QXVProcessorInterface*
                                                           const juce::String& label)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(13);
+    button->setStyle(QXVButtonLook::TextOneLabelled);
     if (auto* style = button->style.get())
     {
         style->setLabel(label, juce::Colour(QXVSampleStrip::captionColour));

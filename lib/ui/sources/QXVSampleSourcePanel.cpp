@@ -1,8 +1,9 @@
 #include "ui/sources/QXVSampleSourcePanel.h"
 
 #include "constants/QXVNumberedHelpTexts.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -26,7 +27,7 @@ void QXVSampleSourcePanel::addPowerButton(const juce::String& text, const char* 
 {
     powerButton = std::make_unique<QXVButton>(getProcessorInterface());
     powerButton->fadeAroundWrites = true;
-    powerButton->setStyle(24);
+    powerButton->setStyle(QXVButtonLook::InstrumentPowerButton);
     powerButton->setButtonText(text);
     if (auto* style = powerButton->style.get())
         style->icon.setData(QXVBinaryData::Power_Button_Small_svg,

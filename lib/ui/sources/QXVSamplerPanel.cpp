@@ -9,11 +9,12 @@
 #include "managers/QXVMessageManager.h"
 #include "parameters/QXVTextToValue.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
@@ -68,7 +69,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     setRepaintsOnMouseActivity(false);
     setName("Sampler");
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     const auto& texts = QXVHelpTexts::samplerSource();
     const auto& unisonTexts = QXVHelpTexts::unison();
     const auto& source = QXVHelpTexts::soundSourceControls();
@@ -90,7 +91,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
         return knob;
     };
     pitch = std::make_unique<QXVKnobContainer>(p);
-    pitch->setStyle(5);
+    pitch->setStyle(QXVKnobLook::DarkSteelMini);
     pitch->getKnob().useIntervalOverride = true; // whole semitones
     pitch->getKnob().intervalOverride = 1.0f;
     pitch->attachToParameter(pitchRow);
@@ -115,7 +116,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
         addAndMakeVisible(*readout);
 
     startLink = std::make_unique<QXVButton>(p);
-    startLink->setStyle(10);
+    startLink->setStyle(QXVButtonLook::NeumorphicSVG);
     startLink->setClickingTogglesState(true);
     if (auto* style = startLink->style.get())
         style->icon.setData(QXVBinaryData::sampler_start_end_link_icon_svg,

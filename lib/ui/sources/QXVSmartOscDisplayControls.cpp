@@ -6,6 +6,7 @@
 #include "parameters/QXVTextToValue.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
@@ -102,7 +103,7 @@ QXVSmartOscDisplayControls::QXVSmartOscDisplayControls(QXVProcessorInterface* pr
     const auto makeToggle = [this, processorInterface](const juce::String& label, const juce::Identifier& property)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
-        button->setStyle(13);
+        button->setStyle(QXVButtonLook::TextOneLabelled);
         if (auto* style = button->style.get())
         {
             style->setLabel(label, juce::Colour(captionColour));

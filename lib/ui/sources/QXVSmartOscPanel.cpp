@@ -7,10 +7,12 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
 #include "constants/QXVOptionLists.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
@@ -78,13 +80,13 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     setName("Sub Oscillator");
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
-    getShadow().setStyle(19);
+    getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Sub_Panel_Backplate_png,
                                                         QXVBinaryData::Sub_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.
     powerButton = std::make_unique<QXVButton>(processorInterface);
-    powerButton->setStyle(24);
+    powerButton->setStyle(QXVButtonLook::InstrumentPowerButton);
     if (powerButton->getButtonText() != "Sub")
     {
         powerButton->setButtonText("Sub");
@@ -157,7 +159,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     pitchKnob->getKnob().useIntervalOverride = true; // whole semitones
     pitchKnob->getKnob().intervalOverride = 1.0f;
     pitchKnob->attachToParameter(pitchRow);
-    pitchKnob->setStyle(5);
+    pitchKnob->setStyle(QXVKnobLook::DarkSteelMini);
     addAndMakeVisible(*pitchKnob);
     fineTuneKnob = makeKnob(fineTuneRow, 5);
     widthKnob = makeKnob(widthRow, 5);
@@ -165,14 +167,14 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
 
     // Direct out: each click inside an output fade.
     directOutButton = std::make_unique<QXVButton>(processorInterface);
-    directOutButton->setStyle(12);
+    directOutButton->setStyle(QXVButtonLook::TextOne);
     if (auto* style = directOutButton->style.get())
     {
         style->font = QXVFonts::inter10();
-        style->colourOff = juce::Colour(0xffe4e4eb);
-        style->colourOffOver = juce::Colour(0xffa6aec0);
-        style->colourOn = juce::Colour(0xffe4e4eb);
-        style->colourOnOver = juce::Colour(0xffa6aec0);
+        style->colourOff = QXVPalette::grey2;
+        style->colourOffOver = QXVPalette::grey4;
+        style->colourOn = QXVPalette::grey2;
+        style->colourOnOver = QXVPalette::grey4;
     }
     directOutButton->fadeOnClick = true;
     directOutButton->attachToProperty(synthModule, "SmartOscDirectOutActive");

@@ -20,6 +20,7 @@
 #include "ui/sources/QXVWavetableDisplayControls.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -84,7 +85,7 @@ QXVWavetableDisplay::~QXVWavetableDisplay()
 void QXVWavetableDisplay::_initBrowseButton()
 {
     browseButton = std::make_unique<QXVButton>(getProcessorInterface());
-    browseButton->setStyle(3);
+    browseButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = browseButton->style.get())
     {
         style->icon.setData(QXVBinaryData::Folder_Icon_svg, static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
@@ -99,7 +100,7 @@ void QXVWavetableDisplay::_initBrowseButton()
 void QXVWavetableDisplay::_initSlicingButton()
 {
     slicingButton = std::make_unique<QXVButton>(getProcessorInterface());
-    slicingButton->setStyle(3);
+    slicingButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = slicingButton->style.get())
     {
         style->icon.setData(QXVBinaryData::waveslicer_icon_svg,

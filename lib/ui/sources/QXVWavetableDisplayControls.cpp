@@ -6,6 +6,7 @@
 #include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 
@@ -31,7 +32,7 @@ using QXVSampleStrip::makeReadout;
 std::unique_ptr<QXVButton> makeSwitch(QXVProcessorInterface* processorInterface, const juce::String& label)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(13);
+    button->setStyle(QXVButtonLook::TextOneLabelled);
     if (auto* style = button->style.get())
     {
         style->font = QXVFonts::inter10();

@@ -4,11 +4,12 @@
 #include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLooks.h"
 
 QXVBypassOverlay::QXVBypassOverlay(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(12);
+    button->setStyle(QXVButtonLook::TextOne);
     button->setButtonText({});
     button->setClickingTogglesState(false);
     addAndMakeVisible(*button);

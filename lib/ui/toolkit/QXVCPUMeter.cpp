@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
 #include "managers/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
@@ -83,14 +84,14 @@ juce::String QXVCPUMeter::paintLoad(juce::Graphics& g, int width, int height, fl
     juce::Path clip;
     clip.addRoundedRectangle(0.0f, 0.0f, w, h, 4.0f);
     g.reduceClipRegion(clip);
-    g.fillAll(juce::Colour(0xff282c33));
+    g.fillAll(QXVPalette::grey9);
     g.setColour(barColour(m));
     g.fillRect(0.0f, 0.0f, w * m, h);
     if (hovered)
-        g.fillAll(juce::Colour(0xffe4e4eb).withAlpha(juce::uint8(0x1a)));
+        g.fillAll(QXVPalette::grey2.withAlpha(juce::uint8(0x1a)));
     const auto text = juce::String(juce::roundToInt(m * 100.0f)) + "%";
     g.setFont(QXVFonts::inter10());
-    g.setColour(juce::Colour(0xffe4e4eb));
+    g.setColour(QXVPalette::grey2);
     g.drawText(text, juce::Rectangle<int>(0, 0, width, height), juce::Justification::centred, true);
     return text;
 }

@@ -3,8 +3,8 @@
 #include "constants/QXVSettingsKeys.h"
 #include "managers/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVCachedComponent.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVTimer.h"
 
 QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
@@ -110,7 +110,7 @@ void QXVComponent::enablementChanged()
 
 juce::Rectangle<float> QXVComponent::getEditorArea() const
 {
-    auto* editor = findParentComponentOfClass<QXVEditorBase>();
+    auto* editor = findParentComponentOfClass<QXVEditorFrame>();
     if (editor == nullptr)
         return {};
     const auto area = editor->getLocalArea(this, getLocalBounds().toFloat());

@@ -4,6 +4,7 @@
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -32,7 +33,7 @@ bool setButtonIcon(QXVButton& button, const void* data, size_t size)
 std::unique_ptr<QXVButton> createIconButton(QXVProcessorInterface* processorInterface)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(3);
+    button->setStyle(QXVButtonLook::FlatSVG);
     setButtonIcon(*button, QXVBinaryData::FX_Power_Button_svg,
                   static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
 
@@ -56,7 +57,7 @@ std::unique_ptr<QXVButton> createIconButton(QXVProcessorInterface* processorInte
 std::unique_ptr<QXVButton> createTextOneButton(QXVProcessorInterface* processorInterface)
 {
     auto button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(12);
+    button->setStyle(QXVButtonLook::TextOne);
     auto& style = *button->style;
     style.font = QXVFonts::inter10();
     style.colourOn = style.colourOff;

@@ -2,7 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
-#include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -437,14 +437,14 @@ std::vector<juce::Component*> collectDescendants(juce::Component& component)
 
 float snapshotDragScale(juce::Component& component)
 {
-    if (auto* editor = component.findParentComponentOfClass<QXVEditorBase>())
+    if (auto* editor = component.findParentComponentOfClass<QXVEditorFrame>())
         return static_cast<float>(editor->getScaleFactor());
     return 1.0f;
 }
 
 juce::Rectangle<float> areaInEditor(const juce::Component& component)
 {
-    auto* editor = component.findParentComponentOfClass<QXVEditorBase>();
+    auto* editor = component.findParentComponentOfClass<QXVEditorFrame>();
     if (editor == nullptr)
         return {};
     const auto topLeft = editor->getLocalPoint(&component, juce::Point<float>());

@@ -1,6 +1,7 @@
 #include "QXVDropdownStyles.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVLabel.h"
 
@@ -35,10 +36,10 @@ void QXVDropdownStyleBase::paintFilledBody(juce::Graphics& g, int w, int h, cons
     const auto cx = static_cast<float>(w / 2);
     if (!outline.isEmpty())
     {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff434c5a), cx, 0.0f, juce::Colour(0xff353d47), cx,
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, cx, 0.0f, QXVPalette::grey8, cx,
                                                static_cast<float>(h), false));
         g.fillPath(outline);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6f788a), cx, 0.0f, juce::Colour(0xff434c5a), cx,
+        g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, cx, 0.0f, QXVPalette::grey7, cx,
                                                static_cast<float>(h), false));
         g.strokePath(outline, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
@@ -115,8 +116,8 @@ QXVDD_FlatTextCentered::QXVDD_FlatTextCentered()
     arrowMargin = 0;
     drawSeparators = false;
     drawDropArrow = false;
-    arrowColour = juce::Colour(0xff6f788a);
-    arrowHoverColour = juce::Colour(0xfff2f2f5);
+    arrowColour = QXVPalette::grey5;
+    arrowHoverColour = QXVPalette::grey1;
     shadowEnabled = false;
     previousIconSvg = svg(QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize);
     nextIconSvg = svg(QXVBinaryData::Dropdown_Right_Medium_svg, QXVBinaryData::Dropdown_Right_Medium_svgSize);
@@ -132,8 +133,8 @@ QXVDD_DarkMini::QXVDD_DarkMini()
     arrowMargin = 2;
     drawSeparators = false;
     drawDropArrow = false;
-    arrowColour = juce::Colour(0xff6f788a);
-    arrowHoverColour = juce::Colour(0xfff2f2f5);
+    arrowColour = QXVPalette::grey5;
+    arrowHoverColour = QXVPalette::grey1;
     shadowStyle = 19;
     previousIconSvg = svg(QXVBinaryData::Dropdown_Left_Small_svg, QXVBinaryData::Dropdown_Left_Small_svgSize);
     nextIconSvg = svg(QXVBinaryData::Dropdown_Right_Small_svg, QXVBinaryData::Dropdown_Right_Small_svgSize);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/QXVLookAndFeel.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -9,7 +9,8 @@
 #include "managers/QXVSessionFunnel.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVModulationSlider.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVParameterLabel.h"
@@ -295,7 +296,7 @@ void QXVKnobContainer::setStyle(int newStyle)
         setSize(group->getContainerBounds().getWidth(), group->getContainerBounds().getHeight());
     valueLabel->setVisible(group->showsValueLabel());
     propertyLabel->setVisible(false);
-    if (style == 13)
+    if (style == QXVKnobLook::HorizontalDryWet)
     {
         valueLabel->customText = "Wet";
         if (valueLabel->getFont() != group->getLabelFont())
@@ -358,9 +359,9 @@ void QXVKnobContainer::resized()
     else if (group->getLabelPlacement() == 0)
         left = width / 2 - labelWidth / 2;
     juce::Rectangle<int> labelBounds(left, top, labelWidth, labelHeight);
-    if (style == 4 || style == 5)
+    if (style == QXVKnobLook::LightSteelMini || style == QXVKnobLook::DarkSteelMini)
         labelBounds = labelBounds.translated(0, 4).withHeight(labelHeight - 3);
-    if (style == 13)
+    if (style == QXVKnobLook::HorizontalDryWet)
         labelBounds = {width - 59, 2, 35, height - 6};
     valueLabel->setBounds(labelBounds);
     propertyLabel->setBounds(labelBounds);
@@ -454,7 +455,7 @@ void QXVKnobContainer::onParameterAttached()
     assignmentDropdown->parameterIndex = p;
     connectedCount = -1;
     onModulatorConnectionChanged();
-    setLabelMode(0);
+    setLabelMode(QXVLabelMode::Name);
 }
 
 void QXVKnobContainer::onParameterValueChanged(float, float)
@@ -465,7 +466,7 @@ void QXVKnobContainer::onParameterValueChanged(float, float)
     const bool overControls =
         modulationSlider->isMouseOverOrDragging() || assignmentDropdown->isMouseOverOrDragging();
     if (!(isMouseOverOrDragging(true) && !overControls) && !isLabelEditing())
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     if (representedModulator >= 0)
         post(processorInterface, QXVMessageNames::CUSTOM_MOD_CHANGED, representedModulator, knob.getValue(),
              3, {});
@@ -543,7 +544,7 @@ void QXVKnobContainer::modulationHighlightChanged()
 void QXVKnobContainer::sliderValueChanged(juce::Slider* slider)
 {
     if (slider == modulationSlider.get())
-        setLabelMode(2, modulationSlider->modulator);
+        setLabelMode(QXVLabelMode::ModulationAmount, modulationSlider->modulator);
 }
 
 void QXVKnobContainer::sliderDragStarted(juce::Slider* slider)
@@ -585,7 +586,7 @@ void QXVKnobContainer::handleMessage(const QXVMessage* message)
         if (customModulationText)
         {
             customModulationText = false;
-            setLabelMode(0);
+            setLabelMode(QXVLabelMode::Name);
         }
     }
 }
@@ -630,14 +631,14 @@ void QXVKnobContainer::handleMouseEnter(const juce::MouseEvent& e)
     if (isDisabledHere())
         return;
     if (isInRandomisationSlider(e.eventComponent))
-        setLabelMode(4);
+        setLabelMode(QXVLabelMode::RandomisationAmount);
     else if (e.eventComponent == modulationSlider.get())
     {
         hoveredModulationSlider = modulationSlider.get();
-        setLabelMode(2, modulationSlider->modulator);
+        setLabelMode(QXVLabelMode::ModulationAmount, modulationSlider->modulator);
     }
     else if (isMouseOver(true) && !isLabelEditing())
-        setLabelMode(1);
+        setLabelMode(QXVLabelMode::Value);
     if (representedModulator >= 0 && isOnKnobOrLabels(e))
     {
         if (auto* modulation = modulationOf(processorInterface))
@@ -653,14 +654,14 @@ void QXVKnobContainer::handleMouseExit(const juce::MouseEvent& e)
     if (isDisabledHere())
         return;
     if (isInRandomisationSlider(e.eventComponent))
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     else if (e.eventComponent == modulationSlider.get())
     {
         hoveredModulationSlider = nullptr;
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     }
     else if (!isMouseOver(true) && !isLabelEditing() && !knob.isMouseOverOrDragging())
-        setLabelMode(0);
+        setLabelMode(QXVLabelMode::Name);
     if (representedModulator >= 0 && isOnKnobOrLabels(e))
     {
         if (auto* modulation = modulationOf(processorInterface))
@@ -766,7 +767,7 @@ void QXVKnobContainer::itemDropped(const SourceDetails& details)
 
 juce::Rectangle<float> QXVKnobContainer::areaInEditor(const juce::Component& c, bool scaleSize) const
 {
-    auto* editor = findParentComponentOfClass<QXVEditorBase>();
+    auto* editor = findParentComponentOfClass<QXVEditorFrame>();
     if (editor == nullptr)
         return {};
     const auto topLeft = editor->getLocalPoint(&c, juce::Point<float>());
@@ -786,39 +787,39 @@ void QXVKnobContainer::selectParameterInModMatrix()
     };
     switch (style)
     {
-    case 9:
+    case QXVKnobLook::HorizontalLarge:
         growVertically(2.0f);
         break;
-    case 12:
+    case QXVKnobLook::HorizontalTiny:
         growVertically(4.0f);
         break;
-    case 13:
+    case QXVKnobLook::HorizontalDryWet:
         growVertically(5.0f);
         break;
-    case 14:
+    case QXVKnobLook::HorizontalGlide:
         growVertically(2.0f);
         break;
     default:
         break;
     }
     auto b = knob.getBounds().toFloat();
-    if (auto* editor = findParentComponentOfClass<QXVEditorBase>())
+    if (auto* editor = findParentComponentOfClass<QXVEditorFrame>())
         b = b + editor->getLocalPoint(this, juce::Point<float>());
     const auto narrow = [&b](float by) {
         b = {b.getX() + by, b.getY(), juce::jmax(0.0f, b.getWidth() - 2.0f * by), b.getHeight()};
     };
     switch (style)
     {
-    case 0:
+    case QXVKnobLook::MacroSmall:
         narrow(10.0f);
         break;
-    case 3:
+    case QXVKnobLook::Gear:
         narrow(24.0f);
         break;
-    case 9:
+    case QXVKnobLook::HorizontalLarge:
         narrow(6.0f);
         break;
-    case 13:
+    case QXVKnobLook::HorizontalDryWet:
         narrow(22.0f);
         break;
     default:
@@ -995,5 +996,5 @@ void QXVKnobContainer::vBlankCallback(double)
     refreshSnapshot();
     if (!customModulationText && isMouseOverOrDragging(true) && !modulationSlider->isMouseOverOrDragging() &&
         !assignmentDropdown->isMouseOver() && !isLabelEditing())
-        setLabelMode(1);
+        setLabelMode(QXVLabelMode::Value);
 }

@@ -1,8 +1,11 @@
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVRotaryKnobs.h"
 #include "ui/toolkit/QXVSliderLooks.h"
 
 #include "services/QXVProcessorInterface.h"
+
+#include <iterator>
 
 namespace
 {
@@ -27,11 +30,20 @@ std::unique_ptr<QXVKnobLayerGroupBase> makeRotary(QXVParameterKnob& knob, const 
     group->rings = &group->addLayer(std::move(rings));
     return group;
 }
+// What a line look's lines do, as flags.
+enum LineFlags : unsigned
+{
+    ClipAlongAxisOnly = 1u << 0,
+    Vertical = 1u << 1,
+    CentredBar = 1u << 2,
+    RoundedValueFill = 1u << 3
+};
+
 struct LineGeometry
 {
     juce::Rectangle<float> trackArea;
     float barThickness, barCornerRadius, trackCornerRadius;
-    bool clipAlongAxisOnly, vertical, centredBar, roundedValueFill;
+    unsigned flags;
     juce::uint32 valueFillColour;
 };
 
@@ -42,10 +54,10 @@ std::unique_ptr<QXVSliderModulationLines> makeLines(QXVParameterKnob& knob, cons
     lines->barThickness = geometry.barThickness;
     lines->barCornerRadius = geometry.barCornerRadius;
     lines->trackCornerRadius = geometry.trackCornerRadius;
-    lines->clipAlongAxisOnly = geometry.clipAlongAxisOnly;
-    lines->vertical = geometry.vertical;
-    lines->centredBar = geometry.centredBar;
-    lines->roundedValueFill = geometry.roundedValueFill;
+    lines->clipAlongAxisOnly = (geometry.flags & ClipAlongAxisOnly) != 0;
+    lines->vertical = (geometry.flags & Vertical) != 0;
+    lines->centredBar = (geometry.flags & CentredBar) != 0;
+    lines->roundedValueFill = (geometry.flags & RoundedValueFill) != 0;
     lines->valueFillColour = juce::Colour(geometry.valueFillColour);
     return lines;
 }
@@ -65,110 +77,154 @@ std::unique_ptr<QXVKnobLayerGroupBase> makeLinear(QXVParameterKnob& knob, const 
     return group;
 }
 
+struct MeterGeometry
+{
+    LineGeometry firstLines, secondLines;
+    juce::Rectangle<float> trackArea, thumbArea, leftWell, rightWell;
+};
+
 // A meter look: both lines below the track with its meter, then the thumb.
 template <typename Group, typename Track, typename Thumb>
-std::unique_ptr<QXVKnobLayerGroupBase>
-makeMeter(QXVParameterKnob& knob, const LineGeometry& first, const LineGeometry& second,
-          juce::Rectangle<float> trackArea, juce::Rectangle<float> thumbArea, juce::Rectangle<float> leftWell,
-          juce::Rectangle<float> rightWell)
+std::unique_ptr<QXVKnobLayerGroupBase> makeMeter(QXVParameterKnob& knob, const MeterGeometry& geometry)
 {
     auto group = std::make_unique<Group>();
-    group->lines = &group->addLayer(makeLines(knob, first));
-    group->secondLines = &group->addLayer(makeLines(knob, second));
+    group->lines = &group->addLayer(makeLines(knob, geometry.firstLines));
+    group->secondLines = &group->addLayer(makeLines(knob, geometry.secondLines));
     auto track = std::make_unique<Track>(knob);
-    track->area = trackArea;
-    track->leftWell = leftWell;
-    track->rightWell = rightWell;
-    track->meter->leftBar = leftWell;
-    track->meter->rightBar = rightWell;
+    track->area = geometry.trackArea;
+    track->leftWell = geometry.leftWell;
+    track->rightWell = geometry.rightWell;
+    track->meter->leftBar = geometry.leftWell;
+    track->meter->rightBar = geometry.rightWell;
     auto thumb = std::make_unique<Thumb>(knob);
-    thumb->area = thumbArea;
+    thumb->area = geometry.thumbArea;
     group->track = &group->addLayer(std::move(track));
     group->thumb = &group->addLayer(std::move(thumb));
     return group;
 }
+
+// The looks' geometry, in the fields' order.
+//                                    centre    knob  ring  gap  track radius, thickness
+const RingGeometry macroSmallRing{52, 53, 60, 3, 1, 36, 2};
+const RingGeometry macroLargeRing{79, 78, 92, 5, 1, 54.5f, 3};
+const RingGeometry miniRing{23, 23, 32, 2.5f, 0, 20, 1.5f};
+const RingGeometry gearRing{55, 42, 42, 3, 1, 27, 2};
+
+constexpr juce::uint32 darkFill = 0xff1c1f24;
+constexpr juce::uint32 lightFill = 0xffa6aec0;
+constexpr juce::uint32 hiddenFill = 0x00282c33; // the meter looks draw no value fill
+constexpr unsigned centredRounded = CentredBar | RoundedValueFill;
+constexpr unsigned verticalCentredRounded = ClipAlongAxisOnly | Vertical | CentredBar | RoundedValueFill;
+constexpr unsigned clippedRounded = ClipAlongAxisOnly | RoundedValueFill;
+//                                       track area     bar, corner  track corner  flags  value fill
+const LineGeometry horizontalSmallLines{{9, 4, 97, 9}, 3.75f, 1.875f, 4, centredRounded, darkFill};
+const LineGeometry verticalSmallLines{{15, 0, 4, 70}, 2, 1, 2, verticalCentredRounded, lightFill};
+const LineGeometry verticalMiniLines{{16, 8, 8, 36}, 2, 1, 2, verticalCentredRounded, lightFill};
+const LineGeometry horizontalLargeLines{{6, 5, 177, 15}, 4, 2, 4, centredRounded, darkFill};
+const LineGeometry horizontalTinyLines{{0, 5, 93, 5}, 3, 1.5f, 2.5f, clippedRounded, lightFill};
+const LineGeometry horizontalDryWetLines{{26, 7, 187, 5}, 3, 1.5f, 3, clippedRounded, lightFill};
+const LineGeometry horizontalGlideLines{{0, 5, 73, 5}, 3, 1.5f, 2.5f, ClipAlongAxisOnly, lightFill};
+// Meters: both lines, then the track, thumb, left well and right well areas.
+const MeterGeometry horizontalMeterLarge{{{2, 4, 152, 3}, 3, 1.5f, 1.5f, centredRounded, hiddenFill},
+                                         {{2, 23, 152, 3}, 3, 1.5f, 1.5f, centredRounded, hiddenFill},
+                                         {2, 9, 152, 12},
+                                         {2, 2, 152, 26},
+                                         {2, 9, 152, 5},
+                                         {2, 16, 152, 5}};
+const MeterGeometry verticalMeterLarge{{{0, 2, 3, 152}, 2, 1, 1, verticalCentredRounded, hiddenFill},
+                                       {{18, 2, 3, 152}, 2, 1, 1, verticalCentredRounded, hiddenFill},
+                                       {9, 2, 12, 152},
+                                       {2, 2, 26, 152},
+                                       {9, 2, 5, 152},
+                                       {16, 2, 5, 152}};
+
+using MakeLook = std::unique_ptr<QXVKnobLayerGroupBase> (*)(QXVParameterKnob&);
+struct KnobLookEntry
+{
+    QXVKnobLook::Look look;
+    MakeLook make;
+};
+
+// One entry per look, in number order.
+const KnobLookEntry knobLooks[] = {
+    {QXVKnobLook::MacroSmall, [](QXVParameterKnob& k)
+     { return makeRotary<QXVRotaryMacroSmallKnobLayerGroup, QXVRotaryMacroSmallKnob>(k, macroSmallRing); }},
+    {QXVKnobLook::MacroLarge, [](QXVParameterKnob& k)
+     { return makeRotary<QXVRotaryMacroLargeKnobLayerGroup, QXVRotaryMacroLargeKnob>(k, macroLargeRing); }},
+    {QXVKnobLook::MacroMini, [](QXVParameterKnob& k)
+     { return makeRotary<QXVRotaryMacroMiniKnobLayerGroup, QXVRotaryDarkSteelMiniKnob>(k, miniRing); }},
+    {QXVKnobLook::Gear, [](QXVParameterKnob& k)
+     { return makeRotary<QXVRotaryGearKnobLayerGroup, QXVRotaryGearKnob>(k, gearRing); }},
+    {QXVKnobLook::LightSteelMini, [](QXVParameterKnob& k)
+     { return makeRotary<QXVRotaryLightSteelMiniKnobLayerGroup, QXVRotaryLightSteelMiniKnob>(k, miniRing); }},
+    {QXVKnobLook::DarkSteelMini, [](QXVParameterKnob& k)
+     { return makeRotary<QXVRotaryDarkSteelMiniKnobLayerGroup, QXVRotaryDarkSteelMiniKnob>(k, miniRing); }},
+    {QXVKnobLook::HorizontalSmall,
+     [](QXVParameterKnob& k)
+     {
+         return makeLinear<QXVSliderHorizontalSmallLayerGroup, QXVSliderHorizontalSmallTrack,
+                           QXVSliderHorizontalSmallThumb>(k, horizontalSmallLines);
+     }},
+    {QXVKnobLook::VerticalSmall,
+     [](QXVParameterKnob& k)
+     {
+         return makeLinear<QXVSliderVerticalSmallLayerGroup, QXVSliderVerticalSmallTrack,
+                           QXVSliderVerticalSmallThumb>(k, verticalSmallLines);
+     }},
+    {QXVKnobLook::VerticalMini,
+     [](QXVParameterKnob& k)
+     {
+         return makeLinear<QXVSliderVerticalMiniLayerGroup, QXVSliderVerticalMiniTrack,
+                           QXVSliderVerticalMiniThumb>(k, verticalMiniLines);
+     }},
+    {QXVKnobLook::HorizontalLarge,
+     [](QXVParameterKnob& k)
+     {
+         return makeLinear<QXVSliderHorizontalLargeLayerGroup, QXVSliderHorizontalLargeTrack,
+                           QXVSliderHorizontalLargeThumb>(k, horizontalLargeLines);
+     }},
+    {QXVKnobLook::HorizontalMeterLarge,
+     [](QXVParameterKnob& k)
+     {
+         return makeMeter<QXVSliderHorizontalMeterLargeLayerGroup, QXVSliderHorizontalMeterLargeTrack,
+                          QXVSliderHorizontalMeterLargeThumb>(k, horizontalMeterLarge);
+     }},
+    {QXVKnobLook::VerticalMeterLarge,
+     [](QXVParameterKnob& k)
+     {
+         return makeMeter<QXVSliderVerticalMeterLargeLayerGroup, QXVSliderVerticalMeterLargeTrack,
+                          QXVSliderVerticalMeterLargeThumb>(k, verticalMeterLarge);
+     }},
+    {QXVKnobLook::HorizontalTiny,
+     [](QXVParameterKnob& k)
+     {
+         return makeLinear<QXVSliderHorizontalTinyLayerGroup, QXVSliderHorizontalTinyTrack,
+                           QXVSliderHorizontalTinyThumb>(k, horizontalTinyLines);
+     }},
+    {QXVKnobLook::HorizontalDryWet,
+     [](QXVParameterKnob& k)
+     {
+         return makeLinear<QXVSliderHorizontalDryWetLayerGroup, QXVSliderHorizontalDryWetTrack,
+                           QXVSliderHorizontalDryWetThumb>(k, horizontalDryWetLines);
+     }},
+    {QXVKnobLook::HorizontalGlide,
+     [](QXVParameterKnob& k)
+     {
+         return makeLinear<QXVSliderHorizontalGlideLayerGroup, QXVSliderHorizontalGlideTrack,
+                           QXVSliderHorizontalGlideThumb>(k, horizontalGlideLines);
+     }},
+};
+static_assert(std::size(knobLooks) == QXVKnobContainer::numStyles, "one entry per knob look");
 } // namespace
 
 bool QXVParameterKnob::setLayerGroupStyle(int style)
 {
     std::unique_ptr<QXVKnobLayerGroupBase> group;
-    constexpr juce::uint32 hidden = 0x00282c33; // the meter looks draw no value fill
-    switch (style)
+    if (style >= 0 && style < QXVKnobContainer::numStyles)
     {
-    case 0:
-        group = makeRotary<QXVRotaryMacroSmallKnobLayerGroup, QXVRotaryMacroSmallKnob>(
-            *this, {52, 53, 60, 3, 1, 36, 2});
-        break;
-    case 1:
-        group = makeRotary<QXVRotaryMacroLargeKnobLayerGroup, QXVRotaryMacroLargeKnob>(
-            *this, {79, 78, 92, 5, 1, 54.5f, 3});
-        break;
-    case 2:
-        group = makeRotary<QXVRotaryMacroMiniKnobLayerGroup, QXVRotaryDarkSteelMiniKnob>(
-            *this, {23, 23, 32, 2.5f, 0, 20, 1.5f});
-        break;
-    case 3:
-        group = makeRotary<QXVRotaryGearKnobLayerGroup, QXVRotaryGearKnob>(*this, {55, 42, 42, 3, 1, 27, 2});
-        break;
-    case 4:
-        group = makeRotary<QXVRotaryLightSteelMiniKnobLayerGroup, QXVRotaryLightSteelMiniKnob>(
-            *this, {23, 23, 32, 2.5f, 0, 20, 1.5f});
-        break;
-    case 5:
-        group = makeRotary<QXVRotaryDarkSteelMiniKnobLayerGroup, QXVRotaryDarkSteelMiniKnob>(
-            *this, {23, 23, 32, 2.5f, 0, 20, 1.5f});
-        break;
-    case 6:
-        group = makeLinear<QXVSliderHorizontalSmallLayerGroup, QXVSliderHorizontalSmallTrack,
-                           QXVSliderHorizontalSmallThumb>(
-            *this, {{9, 4, 97, 9}, 3.75f, 1.875f, 4, false, false, true, true, 0xff1c1f24});
-        break;
-    case 7:
-        group = makeLinear<QXVSliderVerticalSmallLayerGroup, QXVSliderVerticalSmallTrack,
-                           QXVSliderVerticalSmallThumb>(
-            *this, {{15, 0, 4, 70}, 2, 1, 2, true, true, true, true, 0xffa6aec0});
-        break;
-    case 8:
-        group = makeLinear<QXVSliderVerticalMiniLayerGroup, QXVSliderVerticalMiniTrack,
-                           QXVSliderVerticalMiniThumb>(
-            *this, {{16, 8, 8, 36}, 2, 1, 2, true, true, true, true, 0xffa6aec0});
-        break;
-    case 9:
-        group = makeLinear<QXVSliderHorizontalLargeLayerGroup, QXVSliderHorizontalLargeTrack,
-                           QXVSliderHorizontalLargeThumb>(
-            *this, {{6, 5, 177, 15}, 4, 2, 4, false, false, true, true, 0xff1c1f24});
-        break;
-    case 10:
-        group = makeMeter<QXVSliderHorizontalMeterLargeLayerGroup, QXVSliderHorizontalMeterLargeTrack,
-                          QXVSliderHorizontalMeterLargeThumb>(
-            *this, {{2, 4, 152, 3}, 3, 1.5f, 1.5f, false, false, true, true, hidden},
-            {{2, 23, 152, 3}, 3, 1.5f, 1.5f, false, false, true, true, hidden}, {2, 9, 152, 12},
-            {2, 2, 152, 26}, {2, 9, 152, 5}, {2, 16, 152, 5});
-        break;
-    case 11:
-        group = makeMeter<QXVSliderVerticalMeterLargeLayerGroup, QXVSliderVerticalMeterLargeTrack,
-                          QXVSliderVerticalMeterLargeThumb>(
-            *this, {{0, 2, 3, 152}, 2, 1, 1, true, true, true, true, hidden},
-            {{18, 2, 3, 152}, 2, 1, 1, true, true, true, true, hidden}, {9, 2, 12, 152}, {2, 2, 26, 152},
-            {9, 2, 5, 152}, {16, 2, 5, 152});
-        break;
-    case 12:
-        group = makeLinear<QXVSliderHorizontalTinyLayerGroup, QXVSliderHorizontalTinyTrack,
-                           QXVSliderHorizontalTinyThumb>(
-            *this, {{0, 5, 93, 5}, 3, 1.5f, 2.5f, true, false, false, true, 0xffa6aec0});
-        break;
-    case 13:
-        group = makeLinear<QXVSliderHorizontalDryWetLayerGroup, QXVSliderHorizontalDryWetTrack,
-                           QXVSliderHorizontalDryWetThumb>(
-            *this, {{26, 7, 187, 5}, 3, 1.5f, 3, true, false, false, true, 0xffa6aec0});
-        break;
-    case 14:
-        group = makeLinear<QXVSliderHorizontalGlideLayerGroup, QXVSliderHorizontalGlideTrack,
-                           QXVSliderHorizontalGlideThumb>(
-            *this, {{0, 5, 73, 5}, 3, 1.5f, 2.5f, true, false, false, false, 0xffa6aec0});
-        break;
-    default:
-        break;
+        const auto& entry = knobLooks[style];
+        jassert(entry.look == style);
+        group = entry.make(*this);
     }
     if (group == nullptr)
     {

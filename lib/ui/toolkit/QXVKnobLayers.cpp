@@ -1,6 +1,7 @@
 #include "QXVKnobLayers.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVParameter.h"
@@ -403,8 +404,8 @@ QXVRotaryModulationRings::Picture QXVRotaryModulationRings::makePicture()
     }
 
     // The value track follows the modulated value, the pointer the knob's own.
-    addArc(picture, modulated, 1.0f, trackRadius, trackThickness, juce::Colour(0xff6f788a), true);
-    addArc(picture, 0.0f, modulated, trackRadius, trackThickness, juce::Colour(0xffc9c9d2), true);
+    addArc(picture, modulated, 1.0f, trackRadius, trackThickness, QXVPalette::grey5, true);
+    addArc(picture, 0.0f, modulated, trackRadius, trackThickness, QXVPalette::grey3, true);
     if (picture.numStrokes < Picture::maxStrokes)
     {
         auto& pointer = picture.strokes[static_cast<size_t>(picture.numStrokes++)];
@@ -420,7 +421,7 @@ QXVRotaryModulationRings::Picture QXVRotaryModulationRings::makePicture()
     {
         const float r = randomisationSpan(owner);
         addArc(picture, modulated - r / 2.0f, modulated + r / 2.0f, trackRadius, trackThickness,
-               juce::Colour(0xfff2f2f5).withAlpha(static_cast<juce::uint8>(0xe6)), true);
+               QXVPalette::grey1.withAlpha(static_cast<juce::uint8>(0xe6)), true);
         auto& arc = picture.strokes[static_cast<size_t>(picture.numStrokes - 1)];
         arc.drawn = r != 0.0f;
     }
@@ -641,7 +642,7 @@ void QXVSliderModulationLines::paint(juce::Graphics& g)
         juce::Path track;
         track.addRoundedRectangle(trackArea, trackCornerRadius);
         g.reduceClipRegion(track);
-        g.setColour(juce::Colour(0xff282c33));
+        g.setColour(QXVPalette::grey9);
         g.strokePath(track, juce::PathStrokeType(1.0f, juce::PathStrokeType::curved));
     }
 }

@@ -1,6 +1,7 @@
 #include "QXVLabel.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVLockStateQuery.h"
@@ -45,7 +46,7 @@ QXVLabel::QXVLabel(QXVProcessorInterface* processorInterface)
 {
     ++numInstances;
     labelLookAndFeel.setColour(juce::TextEditor::textColourId, juce::Colour(defaultTextColour));
-    labelLookAndFeel.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x00000000));
+    labelLookAndFeel.setColour(juce::TextEditor::highlightColourId, QXVPalette::transparent);
     labelLookAndFeel.setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(defaultTextColour));
     QXVComponent::setCachedImageEnabled(*this, true);
     setFont(QXVFonts::inter10());
@@ -121,7 +122,7 @@ void QXVLabel::styleInPlaceEditor(juce::TextEditor& editor, const juce::Font& fo
 {
     // The text already in the editor takes the light colour too.
     editor.applyColourToAllText(juce::Colour(editorTextColour), true);
-    editor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x00000000));
+    editor.setColour(juce::TextEditor::highlightColourId, QXVPalette::transparent);
     editor.setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(editorTextColour));
     editor.applyFontToAllText(font);
     if (editor.getLeftIndent() != 0 || editor.getTopIndent() != 0)

@@ -3,7 +3,9 @@
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -213,7 +215,7 @@ void QXVLoadingAnimation::paintAnimation(juce::Graphics& g)
     juce::ColourGradient fill(base.getColourAtPosition(juce::jlimit(0.0f, 1.0f, u - q)), light.getX(), 0.0f,
                               base.getColourAtPosition(juce::jlimit(0.0f, 1.0f, u + q)), light.getRight(), 0.0f,
                               false);
-    fill.addColour(0.5, juce::Colour(0xffa6aec0).withAlpha(base.getColourAtPosition(u).getAlpha()));
+    fill.addColour(0.5, QXVPalette::grey4.withAlpha(base.getColourAtPosition(u).getAlpha()));
     g.setGradientFill(fill);
     g.fillRoundedRectangle(light, length);
 }
@@ -222,7 +224,7 @@ void QXVLoadingAnimation::paintAnimation(juce::Graphics& g)
 QXVLoadingButton::QXVLoadingButton(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
-    button->setStyle(2);
+    button->setStyle(QXVButtonLook::NeumorphicV2);
     button->setClickingTogglesState(false);
     if (button->style != nullptr)
         button->style->disableShadow();

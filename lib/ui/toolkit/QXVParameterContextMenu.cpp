@@ -9,8 +9,8 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
@@ -39,7 +39,7 @@ void postVoid(QXVProcessorInterface* processor, const char* name)
 // The randomisation bar's area in the editor grown by 6 on every side.
 juce::Rectangle<float> grownEditorArea(juce::Component& component)
 {
-    auto* editor = component.findParentComponentOfClass<QXVEditorBase>();
+    auto* editor = component.findParentComponentOfClass<QXVEditorFrame>();
     if (editor == nullptr)
         return {-6.0f, -6.0f, 12.0f, 12.0f};
     const auto topLeft = editor->getLocalPoint(&component, juce::Point<float>());

@@ -5,6 +5,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVLooks.h"
 
 QXVParameterLabel::QXVParameterLabel(QXVProcessorInterface* processorInterface)
     : QXVLabel(processorInterface), QXVParameterControlBase(processorInterface)
@@ -46,19 +47,20 @@ juce::String QXVParameterLabel::textForMode(int mode, int modulator, float facto
     const auto* p = getBoundParameter();
     switch (mode)
     {
-    case 1:
+    case QXVLabelMode::Value:
         if (p != nullptr)
             return p->getText(p->getValue(), 1);
         break;
-    case 2:
-    case 3:
+    case QXVLabelMode::ModulationAmount:
+    case QXVLabelMode::ScaledModulationAmount:
         if (modulator >= 0 && p != nullptr)
         {
-            const float amount = modulationAmountFor(modulator) * (mode == 3 ? factor : 1.0f);
+            const float scale = mode == QXVLabelMode::ScaledModulationAmount ? factor : 1.0f;
+            const float amount = modulationAmountFor(modulator) * scale;
             return p->getText(juce::jlimit(0.0f, 1.0f, p->getValue() + amount), 1);
         }
         break;
-    case 4:
+    case QXVLabelMode::RandomisationAmount:
         if (randomisationSource == nullptr)
         {
             changeText = false;
@@ -124,7 +126,7 @@ void QXVParameterLabel::textWasChanged()
         p->setValueNotifyingHost(value);
         p->endChangeGesture();
     }
-    updateText(pointerOver ? 1 : 0);
+    updateText(pointerOver ? QXVLabelMode::Value : QXVLabelMode::Name);
 }
 
 void QXVParameterLabel::editorShown(juce::TextEditor* editor)

@@ -1,12 +1,14 @@
 #include "QXVRandomizationSlider.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVKnobLayers.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 
@@ -142,7 +144,7 @@ void QXVRandomizationSlider::SliderInternal::paint(juce::Graphics& g)
     const auto l = static_cast<float>(barLength);
     const auto* p = owner.getBoundParameter();
     const auto track = valueTrack.toFloat();
-    g.setColour(juce::Colour(0xfff2f2f5));
+    g.setColour(QXVPalette::grey1);
     g.fillRoundedRectangle(track, 2.0f);
     if (p != nullptr)
     {
@@ -151,7 +153,7 @@ void QXVRandomizationSlider::SliderInternal::paint(juce::Graphics& g)
         clip.addRoundedRectangle(track, 2.0f);
         g.reduceClipRegion(clip);
         const float plain = juce::jlimit(0.0f, 1.0f, p->getPlainValue());
-        g.setColour(juce::Colour(0xffc9c9d2));
+        g.setColour(QXVPalette::grey3);
         g.fillRect(0.0f, track.getY(), plain * l, track.getHeight());
         if (isEnabled())
         {
@@ -162,14 +164,14 @@ void QXVRandomizationSlider::SliderInternal::paint(juce::Graphics& g)
                 parameters != nullptr ? parameters->getModulatedValue(owner.getParameterIndex()) : 0.0f;
             const auto q = static_cast<float>(
                 p->getActiveRange().range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, modulated)));
-            g.setColour(juce::Colour(0xff6f788a));
+            g.setColour(QXVPalette::grey5);
             g.fillRect(0.0f, track.getY(), juce::jlimit(0.0f, 1.0f, q) * l, track.getHeight());
         }
     }
     if (p != nullptr && owner.isListeningToTree())
     {
         const auto bar = modulationBar.toFloat();
-        g.setColour(juce::Colour(0xfff2f2f5));
+        g.setColour(QXVPalette::grey1);
         g.fillRoundedRectangle(bar, 2.0f);
         const juce::Graphics::ScopedSaveState saved(g);
         juce::Path clip;
@@ -308,7 +310,7 @@ void QXVRandomizationSlider::sliderValueChanged(juce::Slider*)
         p->setValueNotifyingHost(
             QXVParameter::toNormalised(p->getActiveRange(), static_cast<float>(slider.getValue())));
     if (auto* container = knobContainer.getComponent())
-        container->getValueLabel().updateText(4, -1, 1.0f);
+        container->getValueLabel().updateText(QXVLabelMode::RandomisationAmount, -1, 1.0f);
     repaint();
 }
 
@@ -348,7 +350,7 @@ void QXVRandomizationSlider::forwardedMouseDown(const juce::MouseEvent& e)
         return;
     }
     juce::Rectangle<float> area{-6.0f, -6.0f, 12.0f, 12.0f};
-    if (auto* editor = findParentComponentOfClass<QXVEditorBase>())
+    if (auto* editor = findParentComponentOfClass<QXVEditorFrame>())
     {
         const auto topLeft = editor->getLocalPoint(this, juce::Point<float>());
         const auto scale = static_cast<float>(editor->getScaleFactor());

@@ -1,5 +1,6 @@
 #include "QXVRotaryKnobs.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVSvg.h"
@@ -38,7 +39,7 @@ void strokePointer(juce::Graphics& g, juce::Point<float> centre, float angle, fl
     juce::Path pointer;
     pointer.startNewSubPath(centre.x + outer * std::cos(a), centre.y + outer * std::sin(a));
     pointer.lineTo(centre.x + inner * std::cos(a), centre.y + inner * std::sin(a));
-    g.setColour(juce::Colour(0xffc9c9d2));
+    g.setColour(QXVPalette::grey3);
     g.strokePath(pointer, juce::PathStrokeType(thickness, juce::PathStrokeType::mitered,
                                                juce::PathStrokeType::rounded));
 }
@@ -96,9 +97,9 @@ void QXVRotaryGearKnob::paint(juce::Graphics& g)
     gear.applyTransform(juce::AffineTransform::rotation(angle, cx, cy));
     // The shadow keeps the orientation of its first render.
     outlineShadow.render(g, getLocalBounds(), gear);
-    g.setColour(juce::Colour(0xff8d7aff));
+    g.setColour(QXVPalette::violet2);
     g.fillPath(gear, juce::AffineTransform::translation(0.5f, 0.5f));
-    g.setColour(juce::Colour(0xffe4e4eb).withAlpha(static_cast<juce::uint8>(0xbf)));
+    g.setColour(QXVPalette::grey2.withAlpha(static_cast<juce::uint8>(0xbf)));
     g.fillPath(gear, juce::AffineTransform::translation(-0.5f, -0.5f));
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6c788c), cx - 16.0f, cy - 16.0f,
                                            juce::Colour(0xff0b0c0e), cx + 16.0f, cy + 16.0f, false));
@@ -193,11 +194,11 @@ void QXVRotaryMacroKnob::paint(juce::Graphics& g)
 
     // The dial: sweep stops over the dial, the image a little larger than it.
     const float r = look.dialDiameter / 2.0f, half = look.sweepSize / 2.0f;
-    juce::ColourGradient dial(juce::Colour(0xff282c33), cx - r, cy, juce::Colour(0xff282c33), cx + r, cy,
+    juce::ColourGradient dial(QXVPalette::grey9, cx - r, cy, QXVPalette::grey9, cx + r, cy,
                               false);
-    dial.addColour(0.25, juce::Colour(0xff434c5a));
-    dial.addColour(0.5, juce::Colour(0xff282c33));
-    dial.addColour(0.75, juce::Colour(0xff434c5a));
+    dial.addColour(0.25, QXVPalette::grey7);
+    dial.addColour(0.5, QXVPalette::grey9);
+    dial.addColour(0.75, QXVPalette::grey7);
     {
         const juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(circle(centre, look.dialDiameter));
@@ -260,7 +261,7 @@ void QXVRotarySteelMiniKnob::paint(juce::Graphics& g)
     juce::Path pointer;
     pointer.startNewSubPath(cx + 9.0f * std::cos(a), cy + 9.0f * std::sin(a));
     pointer.lineTo(cx + 5.5f * std::cos(a), cy + 5.5f * std::sin(a));
-    g.setColour(juce::Colour(0xffc9c9d2));
+    g.setColour(QXVPalette::grey3);
     g.strokePath(pointer,
                  juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
 }

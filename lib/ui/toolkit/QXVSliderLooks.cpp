@@ -1,10 +1,12 @@
 #include "QXVSliderLooks.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -34,7 +36,7 @@ void QXVSliderGrooveTrack::paint(juce::Graphics& g)
     if (look.dryText)
     {
         g.setFont(QXVFonts::inter10());
-        g.setColour(juce::Colour(0xffe4e4eb));
+        g.setColour(QXVPalette::grey2);
         g.drawText("Dry", juce::Rectangle<int>(0, 0, 26, getHeight()), juce::Justification::centredLeft,
                    true);
     }
@@ -66,38 +68,38 @@ void QXVSliderBarThumb::paint(juce::Graphics& g)
             const int xi = juce::roundToInt(x);
             lastPosition = static_cast<float>(xi);
             const int y = static_cast<int>(area.getY()), h = static_cast<int>(area.getHeight());
-            g.setColour(juce::Colour(0xff6f788a));
+            g.setColour(QXVPalette::grey5);
             g.fillRect(xi - 3, y, 6, h);
-            g.setColour(juce::Colour(0xffa6aec0));
+            g.setColour(QXVPalette::grey4);
             g.fillRect(xi - 1, y, 2, h);
             return;
         }
         lastPosition = x;
-        g.setColour(juce::Colour(0xff6f788a));
+        g.setColour(QXVPalette::grey5);
         g.fillRect(juce::Rectangle<float>(x - 3.0f, area.getY(), 6.0f, area.getHeight()));
-        g.setColour(juce::Colour(0xffa6aec0));
+        g.setColour(QXVPalette::grey4);
         g.fillRect(juce::Rectangle<float>(x - 1.0f, area.getY(), 2.0f, area.getHeight()));
         return;
     }
     const float y = area.getY() + area.getHeight() - p * area.getHeight();
     lastPosition = y;
-    g.setColour(juce::Colour(0xffa6aec0));
+    g.setColour(QXVPalette::grey4);
     g.fillRect(juce::Rectangle<float>(area.getX(), y - 3.0f, area.getWidth(), 6.0f));
-    g.setColour(juce::Colour(0xff6f788a));
+    g.setColour(QXVPalette::grey5);
     g.fillRect(juce::Rectangle<float>(area.getX(), y - 1.0f, area.getWidth(), 2.0f));
 }
 
 void QXVSliderHorizontalDryWetThumb::paint(juce::Graphics& g)
 {
     const float x = area.getX() + proportion() * area.getWidth();
-    g.setColour(juce::Colour(0xfff2f2f5));
+    g.setColour(QXVPalette::grey1);
     g.fillRoundedRectangle(x - 2.0f, area.getY() + area.getHeight() / 2.0f - 9.0f, 4.0f, 18.0f, 2.0f);
 }
 
 //==============================================================================
 QXVSliderCapThumb::QXVSliderCapThumb(QXVParameterKnob& knob, const Look& l) : QXVKnobLayerBase(knob), look(l)
 {
-    shadow.setStyle(18);
+    shadow.setStyle(QXVShadowLook::ElevationBlack1);
 }
 
 void QXVSliderCapThumb::paint(juce::Graphics& g)
@@ -107,15 +109,15 @@ void QXVSliderCapThumb::paint(juce::Graphics& g)
     if (!QXVShadowRenderer::outlinesEqual(cap, shadow.getLastOutline()))
         shadow.markStale();
     shadow.render(g, getLocalBounds(), cap);
-    g.setColour(juce::Colour(0xff6f788a));
+    g.setColour(QXVPalette::grey5);
     g.fillPath(cap);
-    g.setColour(juce::Colour(0xff353d47));
+    g.setColour(QXVPalette::grey8);
     g.fillRect(juce::Rectangle<float>(x - look.stripeWidth / 2.0f, 0.0f, look.stripeWidth, look.capHeight));
     juce::Path grip;
     for (int i = 0; i < 4; ++i)
         grip.addEllipse(x - look.dotOffset, look.firstDot + look.dotStep * static_cast<float>(i),
                         look.dotDiameter, look.dotDiameter);
-    g.setColour(juce::Colour(0xff6f788a));
+    g.setColour(QXVPalette::grey5);
     g.fillPath(grip);
 }
 
@@ -216,7 +218,7 @@ void QXVSliderMeter::paint(juce::Graphics& g)
             continue;
         const auto& r = i == 0 ? leftBar : rightBar;
         const auto alpha = static_cast<juce::uint8>(c >= 1.0f ? 255 : juce::roundToInt(c * 255.0f));
-        g.setColour(juce::Colour(0xffff4647).withAlpha(alpha));
+        g.setColour(QXVPalette::red1.withAlpha(alpha));
         g.fillRect(horizontal ? juce::Rectangle<float>(r.getRight() - 2.0f, r.getY(), 2.0f, r.getHeight())
                               : juce::Rectangle<float>(r.getX(), r.getY(), r.getWidth(), 2.0f));
     }
@@ -244,7 +246,7 @@ void QXVSliderMeterTrack::paint(juce::Graphics& g)
 {
     if (!horizontalLook)
     {
-        g.setColour(juce::Colour(0xff353d47));
+        g.setColour(QXVPalette::grey8);
         g.fillRect(leftWell);
         g.fillRect(rightWell);
         return;

@@ -1,5 +1,6 @@
 #include "QXVThreeStateButton.h"
 
+#include "constants/QXVPalette.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLabel.h"
 
@@ -53,7 +54,7 @@ juce::Colour QXVThreeStateButton::iconColour(int state, bool hovered)
     const juce::Colour c(looks[state].icon);
     if (!hovered)
         return c;
-    return state == 0 ? juce::Colour(0xffc9c9d2) : darkened(c);
+    return state == 0 ? QXVPalette::grey3 : darkened(c);
 }
 
 void QXVThreeStateButton::resized()

@@ -1,6 +1,7 @@
 #include "QXVTwoOptionRadioButton.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -136,14 +137,14 @@ QXVTORB_VerticalText::QXVTORB_VerticalText(QXVTwoOptionRadioButton* o) : QXVTORB
 QXVTORB_Horizontal::QXVTORB_Horizontal(QXVTwoOptionRadioButton* o) : QXVTwoOptionRadioButtonStyleBase(o)
 {
     stacked = false;
-    selectedTextColour = juce::Colour(0xffe4e4eb);
+    selectedTextColour = QXVPalette::grey2;
 }
 
 QXVTORB_HorizontalGreyFill::QXVTORB_HorizontalGreyFill(QXVTwoOptionRadioButton* o)
     : QXVTwoOptionRadioButtonStyleBase(o)
 {
     stacked = false;
-    selectedTextColour = juce::Colour(0xffe4e4eb);
+    selectedTextColour = QXVPalette::grey2;
     pillFillGradient = nullptr;
     pillOutlineGradient = nullptr;
 }

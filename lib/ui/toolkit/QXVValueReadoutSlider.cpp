@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVMessageManager.h"
@@ -11,8 +12,8 @@
 #include "managers/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/shell/QXVEditorBase.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVParameterContextMenu.h"
 
@@ -69,7 +70,7 @@ void QXVModulationContainer::openInModMatrix()
     if (parameter == nullptr || modulation == nullptr)
         return;
     juce::Rectangle<float> area;
-    if (auto* editor = findParentComponentOfClass<QXVEditorBase>())
+    if (auto* editor = findParentComponentOfClass<QXVEditorFrame>())
     {
         const auto s = static_cast<float>(editor->getScaleFactor());
         const auto origin = editor->getLocalPoint(this, juce::Point<int>()).toFloat();
@@ -441,7 +442,7 @@ void QXVValueReadoutSlider::paint(juce::Graphics& g)
 {
     if (!drawBackground)
         return;
-    g.setColour(isEnabled() ? juce::Colour(0xff282c33) : juce::Colour(0xff282c33).withAlpha(juce::uint8(0xbf)));
+    g.setColour(isEnabled() ? QXVPalette::grey9 : QXVPalette::grey9.withAlpha(juce::uint8(0xbf)));
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
 }
 

@@ -279,3 +279,68 @@ TEST_F(ConstructionTest, TablesAndIndexesTheSchemaDoesNotKnowAreLeftAlone)
     EXPECT_EQ(singleInt(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'notes_text'"), 1);
     EXPECT_EQ(tableCount(*db), 14);
 }
+
+// A foreign or older file is copied aside whole before anything converts it,
+// with a WARN naming the copy; a new file and a file in step are not.
+TEST_F(ConstructionTest, AForeignOrOlderFileIsKeptAsABackupBeforeItIsConverted)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(SQLite::Database&)> write; // null: no file before the open
+        const char* originalRows;                     // a query the backup answers as the original did
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a table of our name with a column of its own",
+         [](SQLite::Database& db)
+         {
+             db.exec("PRAGMA user_version = 2");
+             db.exec("CREATE TABLE tag (uuid TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, mine TEXT)");
+             db.exec("INSERT INTO tag VALUES ('t1', 'warm', 'my own value')");
+         },
+         "SELECT mine FROM tag", {"my own value"}},
+        {"an older file of ours",
+         [](SQLite::Database& db)
+         {
+             db.exec("CREATE TABLE favorite (taggable_uuid TEXT NOT NULL, taggable_type TEXT NOT NULL)");
+             db.exec("INSERT INTO favorite VALUES ('a', 'preset')");
+             db.exec("PRAGMA user_version = 1");
+         },
+         "SELECT taggable_uuid FROM favorite", {"a"}},
+        {"a foreign file", [](SQLite::Database& db)
+         {
+             db.exec("CREATE TABLE notes (text TEXT)");
+             db.exec("INSERT INTO notes VALUES ('kept')");
+         },
+         "SELECT text FROM notes", {"kept"}},
+        {"no file", nullptr, nullptr, {}},
+        {"an empty file", [](SQLite::Database&) {}, nullptr, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders own;
+        const auto file = own.productFolder().getChildFile("content.db");
+        makeParentFolder(file);
+        if (c.write != nullptr)
+            c.write(*openRaw(file));
+        open(file.getFullPathName()).reset();
+        open(file.getFullPathName()).reset(); // a second start finds the file in step: no second copy
+
+        const auto backups = file.getParentDirectory().findChildFiles(juce::File::findFiles, false,
+                                                                                "brenvik_corrupt_backup-*.db");
+        const auto warned = logTextsAt("WARN", "before it is converted");
+        if (c.originalRows == nullptr)
+        {
+            EXPECT_TRUE(backups.isEmpty());
+            EXPECT_TRUE(warned.empty());
+            continue;
+        }
+        ASSERT_EQ(backups.size(), 1);
+        EXPECT_EQ(columnTexts(*openRaw(backups[0]), c.originalRows), c.rows);
+        ASSERT_EQ(warned.size(), 1u);
+        EXPECT_TRUE(warned[0].contains("kept as " + backups[0].getFullPathName())) << warned[0];
+        EXPECT_TRUE(readErrorBlocks().empty());
+        EXPECT_GE(tableCount(*openRaw(file)), 13);
+    }
+}

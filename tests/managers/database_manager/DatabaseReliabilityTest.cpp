@@ -250,3 +250,82 @@ TEST_F(ReliabilityTest, AProcessKilledInsideTheMigrationOrTheSyncLeavesTheFileAs
         EXPECT_EQ(singleText(*db, "PRAGMA quick_check"), "ok");
     }
 }
+
+// Another program holds the write lock when the manager starts: the start does
+// not wait for it, reads serve what the file holds, writes give up at once
+// without an error block, one WARN and one notice say so; once the lock goes,
+// the background finishes the opening, the notice goes and writes work.
+TEST_F(ReliabilityTest, ADatabaseHeldByAnotherProgramIsOpenedInTheBackgroundOnceItIsFree)
+{
+    makeParentFolder(database());
+    {
+        QXVDatabaseManager schema(&processor, database().getFullPathName());
+        ASSERT_TRUE(schema.getRecords()->upsertRecord(makePreset("before")).has_value());
+    }
+    const auto reached = marker("held");
+    Child holder(childFolder("holder"), database(), {"hold", "10", reached.getFullPathName()});
+    ASSERT_TRUE(holder.started);
+    ASSERT_TRUE(waitForFile(reached));
+
+    QXVDatabaseManager manager(&processor, database().getFullPathName());
+    processor.database = &manager;
+    std::atomic<int> openedCalls{0};
+    EXPECT_TRUE(manager.isWaitingForLock());
+    EXPECT_TRUE(manager.isHealthy()) << "a held file is no damaged file";
+    EXPECT_TRUE(manager.whenOpened([&] { ++openedCalls; }));
+
+    QXVDBPreset before;
+    EXPECT_TRUE(manager.getRecords()->getRecord("before", before)) << "reads serve what the file holds";
+    EXPECT_FALSE(manager.getRecords()->upsertRecord(makePreset("while held")).has_value());
+    EXPECT_EQ(manager.getAccess().getErrorCount(), 0u);
+
+    const auto notices = [&]
+    {
+        int count = 0;
+        for (const auto& issue : processor.issues->getIssues())
+            if (issue->getTitle() == "Database locked by another program")
+            {
+                EXPECT_EQ(issue->getDescription(), database().getFullPathName());
+                ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(notices(), 1);
+    // The background keeps trying while the lock lasts, without a line per try.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * QXVDatabaseManager::retryPeriodMs));
+    EXPECT_TRUE(manager.isWaitingForLock());
+    EXPECT_EQ(logTextsAt("WARN", "Database is locked by another program: " + database().getFullPathName()).size(),
+              1u);
+
+    holder.kill();
+    EXPECT_TRUE(waitFor([&] { return openedCalls.load() == 1; }, 30000));
+    EXPECT_FALSE(manager.isWaitingForLock());
+    EXPECT_FALSE(manager.whenOpened([] {})) << "nothing waits any more";
+    EXPECT_EQ(notices(), 0);
+    EXPECT_TRUE(manager.getRecords()->upsertRecord(makePreset("after")).has_value());
+    EXPECT_TRUE(manager.isHealthy());
+    EXPECT_TRUE(readErrorBlocks().empty());
+    EXPECT_EQ(logTextsAt("INFO", "Database is free again").size(), 1u);
+    processor.database = nullptr;
+}
+
+// A manager that goes while it still waits stops waiting and never calls back.
+TEST_F(ReliabilityTest, AManagerGoneWhileItWaitsForTheLockStopsWaiting)
+{
+    makeParentFolder(database());
+    {
+        QXVDatabaseManager schema(&processor, database().getFullPathName());
+    }
+    const auto reached = marker("held");
+    Child holder(childFolder("holder"), database(), {"hold", "1", reached.getFullPathName()});
+    ASSERT_TRUE(waitForFile(reached));
+    std::atomic<int> openedCalls{0};
+    {
+        QXVDatabaseManager manager(&processor, database().getFullPathName());
+        EXPECT_TRUE(manager.isWaitingForLock());
+        manager.whenOpened([&] { ++openedCalls; });
+    }
+    holder.kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * QXVDatabaseManager::retryPeriodMs));
+    EXPECT_EQ(openedCalls.load(), 0);
+}

@@ -22,10 +22,10 @@
 #include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/rack/QXVEffectsView.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
-#include "ui/shell/QXVTopBarButtons.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVThreeStateButton.h"
+#include "ui/toolkit/QXVTopBarButtons.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 #include <QXVBinaryData.h>

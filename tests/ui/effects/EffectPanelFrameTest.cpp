@@ -7,9 +7,9 @@
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
-#include "ui/shell/QXVTopBarButtons.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVTopBarButtons.h"
 
 using namespace tessaly::test::ui;
 

@@ -5,8 +5,8 @@
 #include "managers/QXVParameterManager.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "ui/modulation/QXVModMatrixDestinationGroups.h"
 #include "ui/modulation/QXVModMatrixListBox.h"
-#include "ui/play/QXVModMatrixDestinationGroups.h"
 
 #include <set>
 

@@ -6,9 +6,9 @@
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVIssues.h"
 #include "support/RecordedStarts.h"
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVScreenshot.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <functional>
 #include <unistd.h>

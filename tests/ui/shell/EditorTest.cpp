@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "support/RecordedStarts.h"
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTessalyMainView.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,10 +11,10 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "support/FakeBackend.h"
 #include "support/HostSimulator.h"
+#include "ui/browser/QXVTessalyPresetPopup.h"
 #include "ui/instrument/QXVTessalyFloatingPresetView.h"
 #include "ui/modulation/QXVModMatrixView.h"
 #include "ui/shell/QXVTessalyMainView.h"
-#include "ui/shell/QXVTessalyPresetPopup.h"
 #include "ui/shell/QXVTopBar.h"
 #include "ui/sources/QXVOscillatorPanel.h"
 

@@ -2,8 +2,8 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTessalyMainView.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <cmath>
 

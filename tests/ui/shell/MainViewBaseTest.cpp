@@ -6,8 +6,8 @@
 #include "managers/QXVActionableIssueManager.h"
 #include "managers/QXVIssues.h"
 #include "support/CreditsFixtures.h"
+#include "ui/instrument/QXVCredits.h"
 #include "ui/instrument/QXVOnboardingViewBase.h"
-#include "ui/shell/QXVCredits.h"
 #include "ui/shell/QXVMainViewBase.h"
 
 #include <QXVBinaryData.h>

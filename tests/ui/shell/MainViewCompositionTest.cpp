@@ -221,7 +221,8 @@ TEST(MainViewStartPage, OpensOnTheStoredPageOrTheDefault)
         {"fresh install", "TOOLTIP_STATE=\"0\"", {}, 0, false},
         {"project stored 1, default 3", "TOOLTIP_STATE=\"0\" DEFAULT_VIEW=\"3\"", 1, 1, false},
         {"no project value, default 3", "TOOLTIP_STATE=\"0\" DEFAULT_VIEW=\"3\"", {}, 3, false},
-        {"default 9", "TOOLTIP_STATE=\"0\" DEFAULT_VIEW=\"9\"", {}, 0, true},
+        // The settings store reads the 9 back as 0 with its own warning (checked below).
+        {"default 9", "TOOLTIP_STATE=\"0\" DEFAULT_VIEW=\"9\"", {}, 0, false},
         {"project value x", "TOOLTIP_STATE=\"0\" DEFAULT_VIEW=\"3\"", "x", 0, true},
         {"project value 5", "TOOLTIP_STATE=\"0\"", 5, 0, true},
     };
@@ -244,6 +245,8 @@ TEST(MainViewStartPage, OpensOnTheStoredPageOrTheDefault)
             << "the stored value is replaced by the page shown";
         const auto added = ScopedTestFolders::readLog().substring(logBefore);
         EXPECT_EQ(added.contains("[WARN ]") && added.contains("is not one of the pages"), row.warns) << added;
+        if (juce::String(row.name) == "default 9")
+            EXPECT_TRUE(ScopedTestFolders::readLog().contains("Setting DEFAULT_VIEW=\"9\" is not valid; read as 0"));
         if (&row == &rows.front())
         {
             EXPECT_EQ(instance.settings().getProperty(viewKeys().DEFAULT_VIEW, {}).toString(), "0")

@@ -3,10 +3,10 @@
 
 #include "support/UiDriver.h"
 
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/shell/QXVTooltipWindow.h"
 #include "ui/toolkit/QXVCachedComponent.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

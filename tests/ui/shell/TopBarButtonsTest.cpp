@@ -21,7 +21,7 @@
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
 #include "support/MessageLoop.h"
 #include "support/TestJobs.h"
-#include "ui/shell/QXVTopBarButtons.h"
+#include "ui/toolkit/QXVTopBarButtons.h"
 
 #include <QXVBinaryData.h>
 

@@ -1,6 +1,7 @@
 #include "QXVBSStrovane_MBWidgetTab.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 
 QXVBSStrovane_MBWidgetTab::QXVBSStrovane_MBWidgetTab(QXVButton* o) : QXVButtonStyleBase(o)
 {
@@ -50,8 +51,8 @@ void QXVBSStrovane_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
     juce::Colour content(on ? 0xfff2f2f5u : 0xffe4e4ebu);
     if (hasShape && (on || highlighted))
     {
-        g.setColour(!on ? juce::Colour(0xff282c33)
-                        : juce::Colour(0xff8d7aff).withAlpha(static_cast<juce::uint8>(highlighted ? 0xbf : 0xff)));
+        g.setColour(!on ? QXVPalette::grey9
+                        : QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(highlighted ? 0xbf : 0xff)));
         g.fillPath(shape);
     }
     icon.setColour(content);

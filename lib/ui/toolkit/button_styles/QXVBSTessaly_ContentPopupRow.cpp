@@ -1,6 +1,7 @@
 #include "QXVBSTessaly_ContentPopupRow.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 
 QXVBSTessaly_ContentPopupRow::QXVBSTessaly_ContentPopupRow(QXVButton* o) : QXVButtonStyleBase(o)
 {
@@ -17,7 +18,7 @@ void QXVBSTessaly_ContentPopupRow::paint(juce::Graphics& g, bool highlighted, bo
     if (isOn())
     {
         g.fillAll(highlighted ? colourOnOver : colourOn);
-        content = juce::Colour(0xffe4e4eb);
+        content = QXVPalette::grey2;
     }
     else if (highlighted)
     {

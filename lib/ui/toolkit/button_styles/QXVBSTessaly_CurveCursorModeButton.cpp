@@ -1,11 +1,12 @@
 #include "QXVBSTessaly_CurveCursorModeButton.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBSTessaly_CurveCursorModeButton::QXVBSTessaly_CurveCursorModeButton(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    colourOff = juce::Colour(0xff353d47);
-    colourOffOver = juce::Colour(0xff8d7aff);
+    colourOff = QXVPalette::grey8;
+    colourOffOver = QXVPalette::violet2;
     attachShadow(true, true, 19);
 }
 
@@ -15,7 +16,7 @@ void QXVBSTessaly_CurveCursorModeButton::paint(juce::Graphics& g, bool highlight
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto body = QXVButtonStyleDrawing::insetRoundedRectangle(w, h, 5.0f);
-    g.setColour(juce::Colour(0xff282c33));
+    g.setColour(QXVPalette::grey9);
     g.fillPath(body);
     QXVButtonStyleDrawing::stroke(g, body, highlighted ? colourOffOver : colourOff);
     icon.setColour(juce::Colour(isOn() ? 0xff8d7affu : 0xffe4e4ebu));

@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_DistortionTabLeft.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBSTessaly_DistortionTabLeft::QXVBSTessaly_DistortionTabLeft(QXVButton* o) : QXVButtonStyleBase(o)
@@ -16,6 +17,6 @@ void QXVBSTessaly_DistortionTabLeft::paint(juce::Graphics& g, bool highlighted, 
     g.setColour(colour);
     g.fillPath(shape);
     QXVButtonStyleDrawing::stroke(g, shape, colour, 2.0f);
-    icon.setColour(juce::Colour(0xfff2f2f5));
+    icon.setColour(QXVPalette::grey1);
     drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, true), static_cast<float>(height() / 2));
 }

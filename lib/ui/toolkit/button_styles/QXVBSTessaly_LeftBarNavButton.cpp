@@ -1,6 +1,7 @@
 #include "QXVBSTessaly_LeftBarNavButton.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -26,7 +27,7 @@ void QXVBSTessaly_LeftBarNavButton::paint(juce::Graphics& g, bool highlighted, b
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     if (isOn())
     {
-        g.setColour(juce::Colour(0xff8d7aff));
+        g.setColour(QXVPalette::violet2);
         g.fillRoundedRectangle(-5.0f, 1.0f, 10.0f, h - 2.0f, 5.0f);
     }
     const auto colour = stateColour(highlighted);

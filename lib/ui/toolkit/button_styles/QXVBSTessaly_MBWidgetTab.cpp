@@ -1,6 +1,7 @@
 #include "QXVBSTessaly_MBWidgetTab.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 
 QXVBSTessaly_MBWidgetTab::QXVBSTessaly_MBWidgetTab(QXVButton* o) : QXVButtonStyleBase(o)
 {
@@ -23,7 +24,7 @@ void QXVBSTessaly_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
     const juce::Colour content(!on && highlighted ? 0xffa6aec0u : 0xffe4e4ebu);
     if (on)
     {
-        g.setColour(juce::Colour(0xff8d7aff).withAlpha(static_cast<juce::uint8>(highlighted ? 0x80 : 0xff)));
+        g.setColour(QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(highlighted ? 0x80 : 0xff)));
         g.fillPath(shape);
     }
     icon.setColour(content);
@@ -37,7 +38,7 @@ void QXVBSTessaly_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
         drawText(g, text(), {0.0f, 0.0f, w, h}, QXVFonts::inter10(), content, juce::Justification::centred);
     }
 
-    g.setColour(juce::Colour(0xff434c5a));
+    g.setColour(QXVPalette::grey7);
     if (position == 2)
     {
         g.drawLine(0.5f, 0.0f, 0.5f, h);

@@ -1,6 +1,7 @@
 #include "QXVBSTessaly_OnlineOfflineButton.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 
 #include <QXVBinaryData.h>
 
@@ -13,9 +14,9 @@ QXVBSTessaly_OnlineOfflineButton::QXVBSTessaly_OnlineOfflineButton(QXVButton* o)
     onlineIcon = QXVSvg(Online_Button_Icon_svg, static_cast<size_t>(Online_Button_Icon_svgSize));
     offlineTab = QXVSvg(Offline_Button_Tab_svg, static_cast<size_t>(Offline_Button_Tab_svgSize));
     onlineTab = QXVSvg(Online_Button_Tab_svg, static_cast<size_t>(Online_Button_Tab_svgSize));
-    offlineIcon.setColour(juce::Colour(0xffe4e4eb));
+    offlineIcon.setColour(QXVPalette::grey2);
     onlineIcon.recolourMode = QXVSvg::strokeOnly;
-    onlineIcon.setColour(juce::Colour(0xffe4e4eb));
+    onlineIcon.setColour(QXVPalette::grey2);
 }
 
 QXVBSTessaly_OnlineOfflineButton::~QXVBSTessaly_OnlineOfflineButton() = default;

@@ -1,6 +1,7 @@
 #include "QXVBSTessaly_TagChoicePresetPopup.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 
 #include <QXVBinaryData.h>
 
@@ -16,7 +17,7 @@ QXVBSTessaly_TagChoicePresetPopup::~QXVBSTessaly_TagChoicePresetPopup() = defaul
 
 void QXVBSTessaly_TagChoicePresetPopup::paint(juce::Graphics& g, bool highlighted, bool down)
 {
-    g.setColour(juce::Colour(0xff1c1f24));
+    g.setColour(QXVPalette::grey10);
     g.fillRoundedRectangle(getFixedSize().toFloat(), 15.0f);
     const bool second = highlighted || down;
     const auto colour = isOn() ? (second ? colourOnOver : colourOn) : (second ? colourOffOver : colourOff);

@@ -1,12 +1,13 @@
 #include "QXVBS_ActionableIssuePanelButton.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
 
 QXVBS_ActionableIssuePanelButton::QXVBS_ActionableIssuePanelButton(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    colourOff = juce::Colour(0xff1c1f24);
-    colourOffOver = juce::Colour(0xff8d7aff);
+    colourOff = QXVPalette::grey10;
+    colourOffOver = QXVPalette::violet2;
     if (owner != nullptr)
         owner->setClickingTogglesState(false);
 }

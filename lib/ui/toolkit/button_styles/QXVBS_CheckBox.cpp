@@ -1,6 +1,7 @@
 #include "QXVBS_CheckBox.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 
 #include <QXVBinaryData.h>
 
@@ -23,5 +24,5 @@ void QXVBS_CheckBox::paint(juce::Graphics& g, bool highlighted, bool down)
     if (on)
         drawIconCentredOn(g, icon, 8.0f, 13.0f);
     drawText(g, text(), {24.0f, 0.0f, static_cast<float>(juce::jmax(0, width() - 24)), static_cast<float>(height())},
-             font, juce::Colour(0xfff2f2f5), juce::Justification::centredLeft);
+             font, QXVPalette::grey1, juce::Justification::centredLeft);
 }

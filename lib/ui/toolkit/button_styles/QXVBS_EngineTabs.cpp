@@ -1,6 +1,7 @@
 #include "QXVBS_EngineTabs.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_EngineTabs::QXVBS_EngineTabs(QXVButton* o) : QXVButtonStyleBase(o)
@@ -28,7 +29,7 @@ void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)
     }
     else
     {
-        g.setColour(juce::Colour(0xff1c1f24));
+        g.setColour(QXVPalette::grey10);
         g.fillPath(outline);
         if (highlighted)
         {
@@ -36,8 +37,8 @@ void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)
         }
         else
         {
-            stroke(g, outline, juce::Colour(0xff434c5a));
-            content = juce::Colour(0xffa6aec0);
+            stroke(g, outline, QXVPalette::grey7);
+            content = QXVPalette::grey4;
         }
     }
     icon.setColour(content);

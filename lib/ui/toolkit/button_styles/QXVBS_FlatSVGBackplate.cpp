@@ -1,10 +1,11 @@
 #include "QXVBS_FlatSVGBackplate.h"
+#include "constants/QXVPalette.h"
 
 QXVBS_FlatSVGBackplate::QXVBS_FlatSVGBackplate(QXVButton* o) : QXVButtonStyleBase(o)
 {
     colourOff = juce::Colour(0x004e5765);
-    colourOffOver = juce::Colour(0xff282c33);
-    colourOn = juce::Colour(0xff4e5765);
+    colourOffOver = QXVPalette::grey9;
+    colourOn = QXVPalette::grey6;
 }
 
 QXVBS_FlatSVGBackplate::~QXVBS_FlatSVGBackplate() = default;

@@ -1,5 +1,6 @@
 #include "QXVBS_NeumorphicSVG.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicSVG::QXVBS_NeumorphicSVG(QXVButton* o) : QXVButtonStyleBase(o)
@@ -27,7 +28,7 @@ void QXVBS_NeumorphicSVG::paint(juce::Graphics& g, bool highlighted, bool)
     {
         fill(g, outline, gradient(0xff665cea, from, 0xff8d7aff, to));
         if (highlighted)
-            stroke(g, outline, juce::Colour(0xffe4e4eb));
+            stroke(g, outline, QXVPalette::grey2);
         else
             stroke(g, outline, gradient(0xff8d7aff, from, 0xff541daa, to));
     }

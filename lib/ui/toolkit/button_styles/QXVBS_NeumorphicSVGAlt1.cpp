@@ -1,5 +1,6 @@
 #include "QXVBS_NeumorphicSVGAlt1.h"
 
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicSVGAlt1::QXVBS_NeumorphicSVGAlt1(QXVButton* o) : QXVButtonStyleBase(o)
@@ -21,7 +22,7 @@ void QXVBS_NeumorphicSVGAlt1::paint(juce::Graphics& g, bool highlighted, bool)
     QXVButtonStyleDrawing::paintRaisedPill(g, outline, static_cast<float>(width()), static_cast<float>(height()), on,
                                            highlighted, true);
     if (on)
-        icon.setColour(juce::Colour(0xfff2f2f5));
+        icon.setColour(QXVPalette::grey1);
     drawIconCentredOn(g, icon, static_cast<float>(juce::jmax(width() - 2, 0) / 2 + 1),
                       static_cast<float>(juce::jmax(height() - 2, 0) / 2 + 1));
 }

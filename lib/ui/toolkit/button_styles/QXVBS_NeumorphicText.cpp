@@ -1,6 +1,7 @@
 #include "QXVBS_NeumorphicText.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicText::QXVBS_NeumorphicText(QXVButton* o) : QXVButtonStyleBase(o)
@@ -28,13 +29,13 @@ void QXVBS_NeumorphicText::paint(juce::Graphics& g, bool highlighted, bool down)
     if (down)
     {
         fill(g, outline, gradient(0xff8d7aff, corner, 0xff665cea, far));
-        stroke(g, outline, juce::Colour(0xffa68bfa));
+        stroke(g, outline, QXVPalette::violet1);
     }
     else if (!isOn())
     {
         fill(g, outline, gradient(0xff434c5a, top, 0xff353d47, bottom));
         if (highlighted)
-            stroke(g, outline, juce::Colour(0xff8d7aff));
+            stroke(g, outline, QXVPalette::violet2);
         else
             stroke(g, outline, gradient(0xff6f788a, top, 0xff434c5a, bottom));
     }
@@ -42,9 +43,9 @@ void QXVBS_NeumorphicText::paint(juce::Graphics& g, bool highlighted, bool down)
     {
         fill(g, outline, gradient(0xff665cea, corner, 0xff8d7aff, far));
         if (highlighted)
-            stroke(g, outline, juce::Colour(0xfff2f2f5));
+            stroke(g, outline, QXVPalette::grey1);
         else
             stroke(g, outline, gradient(0xff8d7aff, corner, 0xff541daa, far));
     }
-    drawText(g, text(), {0.0f, 0.0f, w, h}, font, juce::Colour(0xfff2f2f5), juce::Justification::centred);
+    drawText(g, text(), {0.0f, 0.0f, w, h}, font, QXVPalette::grey1, juce::Justification::centred);
 }

@@ -1,6 +1,7 @@
 #include "QXVBS_PackBrowserRow.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVTextCase.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
@@ -26,7 +27,7 @@ void QXVBS_PackBrowserRow::paint(juce::Graphics& g, bool highlighted, bool)
     const float t = on ? 2.0f : 1.0f;
     juce::Path body;
     body.addRoundedRectangle(t / 2.0f, t / 2.0f, juce::jmax(w - t, 0.0f), juce::jmax(h - t, 0.0f), 12.0f - t / 2.0f);
-    g.setColour(juce::Colour(0xff1c1f24));
+    g.setColour(QXVPalette::grey10);
     g.fillPath(body);
     QXVButtonStyleDrawing::stroke(g, body, juce::Colour(on ? 0xffe4e4ebu : highlighted ? 0xff8d7affu : 0xff434c5au), t);
     const auto title = toTitleCase(text(), true, false).replace("Mp - ", "MP - ");

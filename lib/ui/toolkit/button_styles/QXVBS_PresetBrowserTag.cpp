@@ -1,6 +1,7 @@
 #include "QXVBS_PresetBrowserTag.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_PresetBrowserTag::QXVBS_PresetBrowserTag(QXVButton* o) : QXVButtonStyleBase(o)
@@ -19,7 +20,7 @@ void QXVBS_PresetBrowserTag::paint(juce::Graphics& g, bool highlighted, bool dow
     if (active)
     {
         fill = pressedOrHighlighted ? colourOnOver : colourOn;
-        textColour = juce::Colour(0xffe4e4eb);
+        textColour = QXVPalette::grey2;
     }
     else
     {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/browser/QXVContentPopupBase.h"
-#include "ui/shell/QXVPresetPopupPackCards.h"
-#include "ui/shell/QXVTessalyPresetPopupSearchBar.h"
+#include "ui/browser/QXVPresetPopupPackCards.h"
+#include "ui/browser/QXVTessalyPresetPopupSearchBar.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
 #include <functional>

@@ -1,9 +1,10 @@
-#include "ui/shell/QXVPresetPopupPackCards.h"
+#include "ui/browser/QXVPresetPopupPackCards.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "core/QXVUtf8.h"
 #include "managers/QXVBackendContentManager.h"
 #include "managers/QXVBrowserImageDownloadRequest.h"
@@ -12,6 +13,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -23,7 +25,7 @@ namespace
 constexpr int cardShadowStyle = 20;
 constexpr float cardCorner = 12.0f;
 constexpr int presetPackKind = 2;
-constexpr int exploreView = 2;
+constexpr int exploreView = QXVMainPage::Explore;
 constexpr int presetsTab = 2;
 const juce::Rectangle<float> pictureArea{-56.0f, -55.0f, 173.0f, 173.0f};
 const juce::Rectangle<float> markArea{0.0f, 11.0f, 110.0f, 40.0f};
@@ -238,12 +240,12 @@ QXVPresetPopupPackCards::QXVPresetPopupPackCards(QXVProcessorInterface* processo
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
         button->setClickingTogglesState(false);
-        button->setStyle(3);
+        button->setStyle(QXVButtonLook::FlatSVG);
         button->setToggleable(false);
         if (auto* style = button->style.get())
         {
-            style->colourOff = juce::Colour(0xffa6aec0);
-            style->colourOffOver = juce::Colour(0xff4e5765);
+            style->colourOff = QXVPalette::grey4;
+            style->colourOffOver = QXVPalette::grey6;
             style->icon = QXVSvg(icon, static_cast<size_t>(size));
         }
         return button;

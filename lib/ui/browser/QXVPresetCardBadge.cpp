@@ -1,4 +1,4 @@
-#include "ui/shell/QXVPresetCardBadge.h"
+#include "ui/browser/QXVPresetCardBadge.h"
 
 #include "constants/QXVFonts.h"
 

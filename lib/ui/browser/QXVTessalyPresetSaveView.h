@@ -1,8 +1,8 @@
 #pragma once
 
 #include "managers/database_manager/QXVContentRecords.h"
-#include "ui/shell/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

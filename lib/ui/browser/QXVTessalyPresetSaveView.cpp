@@ -14,6 +14,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVTextEditor.h"
 
 #include <QXVBinaryData.h>
@@ -107,10 +108,10 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
     addAndMakeVisible(*nameEditor);
 
     saveButton = std::make_unique<QXVButton>(processorInterface);
-    saveButton->setStyle(0);
+    saveButton->setStyle(QXVButtonLook::NeumorphicText);
     if (saveButton->style != nullptr && saveButton->style->shadow != nullptr)
     {
-        saveButton->style->shadow->setStyle(20);
+        saveButton->style->shadow->setStyle(QXVShadowLook::ElevationBlack4);
         saveButton->style->shadow->repaint();
     }
     saveButton->setClickingTogglesState(false);
@@ -119,13 +120,13 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
     addAndMakeVisible(*saveButton);
 
     embedUserContentButton = std::make_unique<QXVButton>(processorInterface);
-    embedUserContentButton->setStyle(16);
+    embedUserContentButton->setStyle(QXVButtonLook::CheckBox);
     embedUserContentButton->setButtonText("Embed user content");
     embedUserContentButton->setTooltip(embedTooltip);
     addAndMakeVisible(*embedUserContentButton);
 
     clearTagsButton = std::make_unique<QXVButton>(processorInterface);
-    clearTagsButton->setStyle(12);
+    clearTagsButton->setStyle(QXVButtonLook::TextOne);
     clearTagsButton->setButtonText("Clear");
     clearTagsButton->setTooltip("Clear all selected tags");
     if (clearTagsButton->style != nullptr)

@@ -1,4 +1,4 @@
-#include "ui/shell/QXVTessalyPresetPopup.h"
+#include "ui/browser/QXVTessalyPresetPopup.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -10,6 +10,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBS_PackBrowserRow.h"
 
 #include <QXVBinaryData.h>
@@ -27,7 +28,7 @@ constexpr int panelShadowStyle = 21;
 constexpr float panelCorner = 8.0f;
 constexpr float plateCorner = 15.0f;
 constexpr int playViewNumber = 3;
-constexpr int exploreView = 2;
+constexpr int exploreView = QXVMainPage::Explore;
 constexpr int presetsTab = 2;
 constexpr int rowHeight = 27;
 constexpr int packRowHeight = 48;

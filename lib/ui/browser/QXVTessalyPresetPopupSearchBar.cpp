@@ -1,6 +1,7 @@
-#include "ui/shell/QXVTessalyPresetPopupSearchBar.h"
+#include "ui/browser/QXVTessalyPresetPopupSearchBar.h"
 
 #include "constants/QXVFonts.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
 
@@ -32,7 +33,7 @@ QXVTessalyPresetPopupSearchBar::QXVTessalyPresetPopupSearchBar(QXVProcessorInter
 
     clearButton = std::make_unique<QXVButton>(processorInterface);
     clearButton->setClickingTogglesState(false);
-    clearButton->setStyle(3);
+    clearButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = clearButton->style.get())
     {
         style->icon = QXVSvg(QXVBinaryData::Search_Exit_svg, static_cast<size_t>(QXVBinaryData::Search_Exit_svgSize));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "managers/database_manager/QXVContentRecords.h"
-#include "ui/shell/QXVPresetCardBadge.h"
+#include "ui/browser/QXVPresetCardBadge.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVSvg.h"

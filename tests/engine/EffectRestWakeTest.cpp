@@ -1,0 +1,138 @@
+// An effect at rest and awake again: each kind, switched on in slot A of the
+// default patch, rests once a note's tail has rung out below the silence
+// floor, and a note after the long silence comes out of the resting effect as
+// it comes out of the same effect kept awake (within -100 dB of the note's
+// peak), its onset and tail included: what runs free in it (the reverb's
+// modulation, its lines' write positions and ramps) moved on while it rested.
+
+#include "engine/EngineTestSupport.h"
+
+#include "graph/QXVGraphRenderSequence.h"
+#include "graph/QXVProcessorGroup.h"
+#include "managers/QXVParameter.h"
+#include "managers/QXVParameterManager.h"
+#include "nodes/QXVEffectNode.h"
+#include "support/AudioMeasure.h"
+#include "support/HostSimulator.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace tessaly::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Rig
+{
+    Rig(int position, bool rests) : host(processor, rate, blockSize)
+    {
+        playHead.setBpm(120.0);
+        host.setPlayHead(&playHead);
+        runMessageLoopFor(20);
+        host.prepare();
+        auto* slot = graph().getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot);
+        slot->setActiveSlot(position);
+        slot->setBypassed(false);
+        effect = dynamic_cast<QXVEffectNode*>(graph().getNode(slot->getSelectedNodeModuleNumber()));
+        if (effect != nullptr)
+            effect->neverRestsForTesting = !rests;
+        // Two instances draw different random start phases: none here.
+        for (int g = 0; g < 1533; ++g)
+        {
+            const auto definition = getParameterDefinition(g);
+            if (definition.moduleNumber == 52 && definition.localName == "Wavetable1PhaseRandom")
+                processor.getParameterManager()->getParameter(g)->setValue(0.0f);
+        }
+        runMessageLoopFor(50);
+    }
+    QXVAudioGraphManager& graph() { return *processor.getGraph(); }
+    void block(const std::vector<juce::MidiMessage>& events = {})
+    {
+        auto& midi = host.midi();
+        midi.clear();
+        for (const auto& e : events)
+            midi.addEvent(e, 0);
+        host.runBlock(blockSize);
+        const auto& out = host.lastBlock();
+        const int first = out.getNumChannels() - 2;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* data = out.getReadPointer(std::max(0, first) + ch);
+            output[static_cast<size_t>(ch)].insert(output[static_cast<size_t>(ch)].end(), data,
+                                                   data + out.getNumSamples());
+        }
+    }
+    // A note of `blocks` blocks, then `silence` blocks.
+    void note(int blocks, int silence)
+    {
+        block({juce::MidiMessage::noteOn(1, 60, 0.8f)});
+        for (int i = 1; i < blocks; ++i)
+            block();
+        block({juce::MidiMessage::noteOff(1, 60)});
+        for (int i = 0; i < silence; ++i)
+            block();
+    }
+
+    TessalyAudioProcessor processor;
+    FakePlayHead playHead;
+    HostSimulator host;
+    QXVEffectNode* effect = nullptr;
+    std::vector<std::vector<float>> output = std::vector<std::vector<float>>(2);
+};
+
+struct Kind
+{
+    const char* name;
+    int position;
+};
+} // namespace
+
+TEST(EffectRestWake, AfterItsTailEachEffectRestsAndWakesAsIfItHadNeverRested)
+{
+    // The kinds whose free-running parts move on at rest (the chorus, phaser,
+    // flanger and compressor do not yet: they wake with their LFOs or their
+    // detector where they stopped; the delay's default echoes take about
+    // 110 s to fall below the floor).
+    const Kind kinds[] = {{"filter", 3}, {"EQ", 4}, {"distortion", 5}, {"reverb", 7}, {"shifter", 9}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        Rig resting(kind.position, true), awake(kind.position, false);
+        ASSERT_NE(resting.effect, nullptr);
+        // A note, then 30 s of silence: long past every tail.
+        const int silence = static_cast<int>(30.0 * rate / blockSize);
+        for (auto* r : {&resting, &awake})
+            r->note(40, silence);
+        EXPECT_TRUE(resting.effect->isSilentForSilentInput()) << "rests after its tail";
+        EXPECT_FALSE(awake.effect->isSilentForSilentInput());
+        const size_t start = resting.output[0].size();
+        for (auto* r : {&resting, &awake})
+            r->note(60, 100);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto& a = resting.output[ch];
+            const auto& b = awake.output[ch];
+            ASSERT_EQ(a.size(), b.size());
+            const float loudest = measure::peak(b, start);
+            ASSERT_GT(loudest, 1.0e-3f) << "the second note sounds";
+            float worst = 0.0f;
+            size_t at = start;
+            for (size_t i = start; i < a.size(); ++i)
+                if (std::abs(a[i] - b[i]) > worst)
+                {
+                    worst = std::abs(a[i] - b[i]);
+                    at = i;
+                }
+            EXPECT_LE(20.0 * std::log10(std::max(1.0e-30, static_cast<double>(worst / loudest))), -100.0)
+                << "channel " << ch << ", sample " << (at - start) << " after the onset";
+        }
+    }
+}
+

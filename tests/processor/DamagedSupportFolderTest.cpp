@@ -1,0 +1,83 @@
+// A plug-in instance made in a damaged support folder: it is made at once,
+// names the cause in one notice and catches up once the cause is gone.
+
+#include "TessalyAudioProcessor.h"
+#include "managers/QXVActionableIssueManager.h"
+#include "managers/QXVGlobalInfo.h"
+#include "managers/database_manager/DatabaseTestSupport.h"
+#include "managers/database_manager/UserContentTestSupport.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly::test;
+
+namespace
+{
+int noticesTitled(TessalyAudioProcessor& processor, const juce::String& title, juce::String* description = nullptr)
+{
+    int count = 0;
+    for (const auto& issue : processor.getActionableIssueManager()->getIssues())
+        if (issue->getTitle() == title)
+        {
+            ++count;
+            if (description != nullptr)
+                *description = issue->getDescription();
+        }
+    return count;
+}
+} // namespace
+
+TEST(DamagedSupportFolder, AFolderWhereTheSettingsBelongKeepsThemInMemoryWithOneNoticeAndOneWarning)
+{
+    ScopedTestFolders folders;
+    const auto settings = folders.productFolder().getChildFile("global.settings");
+    ASSERT_TRUE(settings.getChildFile("mine.txt").getParentDirectory().createDirectory());
+    ASSERT_TRUE(settings.getChildFile("mine.txt").replaceWithText("the user's"));
+    {
+        TessalyAudioProcessor processor;
+        juce::String description;
+        EXPECT_EQ(noticesTitled(processor, "Settings cannot be saved", &description), 1);
+        EXPECT_EQ(description, settings.getFullPathName());
+        // The start defaults are in force, though no file holds them.
+        EXPECT_TRUE(static_cast<bool>(processor.getGlobalInfo()->getProperty("TOOLTIP_STATE", false)));
+        EXPECT_EQ(static_cast<int>(processor.getGlobalInfo()->getProperty("FRAME_RATE_INDEX", -1)), 2);
+    }
+    EXPECT_EQ(settings.getChildFile("mine.txt").loadFileAsString(), "the user's");
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to write global settings file").size(), 1u);
+}
+
+TEST(DamagedSupportFolder, ADatabaseHeldByAnotherProgramIsFilledOnceItIsFree)
+{
+    ScopedTestFolders folders;
+    {
+        TessalyAudioProcessor healthy; // makes the database
+    }
+    writePresetFile(folders.productFolder().getChildFile("Presets/User/held.xml"), "U-held");
+    auto holder = openRaw(folders.productFolder().getChildFile("brenvik.db"));
+    holder->exec("BEGIN EXCLUSIVE");
+    holder->exec("CREATE TABLE IF NOT EXISTS held_by_another (x)");
+
+    TessalyAudioProcessor processor;
+    auto* database = processor.getDatabaseManager();
+    ASSERT_NE(database, nullptr);
+    EXPECT_TRUE(database->isWaitingForLock());
+    EXPECT_TRUE(database->isHealthy());
+    juce::String description;
+    EXPECT_EQ(noticesTitled(processor, "Database locked by another program", &description), 1);
+    EXPECT_EQ(description, folders.productFolder().getChildFile("brenvik.db").getFullPathName());
+    EXPECT_EQ(noticesTitled(processor, "Library needs repair"), 0);
+    runMessageLoopFor(3 * QXVDatabaseManager::retryPeriodMs);
+    QXVDBPreset record;
+    EXPECT_FALSE(database->getRecords()->getRecord("U-held", record)) << "nothing is written while it is held";
+
+    holder->exec("ROLLBACK");
+    holder.reset();
+    EXPECT_TRUE(dispatchUntil([&] { return database->getRecords()->getRecord("U-held", record); }, 30000))
+        << "the library fills once the lock goes";
+    EXPECT_FALSE(database->isWaitingForLock());
+    EXPECT_EQ(noticesTitled(processor, "Database locked by another program"), 0);
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Database is locked by another program").size(), 1u);
+}
