@@ -40,6 +40,17 @@ juce::String formatDecibelText(float silenceFloor, float value, bool withUnit)
     return withUnit ? text + " dB" : text;
 }
 
+namespace
+{
+// Whether a value below 1000 of the smaller unit still reads below 1000 once
+// rounded to the whole number it is shown as: the unit is chosen after the
+// rounding, so that 999.6 Hz reads "1.00 kHz" and 0.9999998 s "1.00 sec".
+bool staysInSmallerUnit(float magnitude) noexcept
+{
+    return magnitude < 1000.0f && std::round(magnitude) < 1000.0f;
+}
+} // namespace
+
 juce::String formatFrequencyText(float hertz, bool withUnit)
 {
     if (std::abs(hertz) <= std::numeric_limits<float>::min())
@@ -51,7 +62,7 @@ juce::String formatFrequencyText(float hertz, bool withUnit)
         text = formatNumber(hertz, 2);
     else if (magnitude < 100.0f)
         text = formatNumber(hertz, 1);
-    else if (magnitude < 1000.0f)
+    else if (staysInSmallerUnit(magnitude))
         text = formatNumber(std::round(hertz), 0);
     else
     {
@@ -65,11 +76,11 @@ juce::String formatFrequencyText(float hertz, bool withUnit)
 
 namespace
 {
-// Below 1 s both time forms are the same.
+// Below 1 s (as the text shows it) both time forms are the same.
 bool formatMilliseconds(float seconds, bool withUnit, juce::String& text)
 {
     const float magnitude = std::abs(seconds);
-    if (magnitude >= 1.0f)
+    if (magnitude >= 1.0f || !staysInSmallerUnit(magnitude * 1000.0f))
         return false;
     const float milliseconds = seconds * 1000.0f;
     if (magnitude < 0.01f)

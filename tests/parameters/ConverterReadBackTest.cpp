@@ -2,6 +2,7 @@
 
 #include "managers/QXVParameter.h"
 #include "parameters/QXVParameterTable.h"
+#include "support/FakeProcessorInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,53 @@ TEST(HostTextReadBack, EveryWrittenRowOfTheTable)
         {
             SCOPED_TRACE(definition.parameterID + " mapping " + juce::String(m));
             expectHostTextsReadBack(definition, m);
+        }
+    }
+}
+
+// A value a host stores with six digits comes back a hair under the boundary of
+// the text's units (0.999998 s for 1 s, 999.998 Hz for 1 kHz): its text is the
+// boundary's own, in the larger unit ("1.00 sec", not "1000 ms"), for the
+// definition's texts and the host parameter's, on every time- and
+// frequency-valued row.
+TEST(HostTextReadBack, AHairUnderAUnitBoundaryReadsAsTheBoundary)
+{
+    const std::vector<double> timeBoundaries{1.0};
+    const std::vector<double> frequencyBoundaries{1000.0};
+    tessaly::test::FakeProcessorInterface processor;
+    for (int index = 0; index < 1533; ++index)
+    {
+        if (isPlaceholderRow(index))
+            continue;
+        const auto definition = getParameterDefinition(index);
+        for (int m = 0; m < definition.mappings.size(); ++m)
+        {
+            const auto& mapping = definition.mappings.getReference(m);
+            K kind = K::Percent;
+            QXVConverterNames::findKind(mapping.converterName, kind);
+            const bool time = kind == K::Time || kind == K::TimeInverted;
+            if (!time && kind != K::Hz)
+                continue;
+            const QXVParameter parameter(&processor, index, getParameterDefinition(index));
+            const bool inForce = m == definition.defaultMappingIndex;
+            for (const double boundary : time ? timeBoundaries : frequencyBoundaries)
+            {
+                const double under = boundary * 0.999998;
+                if (under <= mapping.start || boundary > mapping.end)
+                    continue;
+                SCOPED_TRACE(definition.parameterID + " mapping " + juce::String(m) + " at " +
+                             juce::String(under, 7));
+                const auto expected = mapping.valueToText(static_cast<float>(boundary), true);
+                EXPECT_EQ(mapping.valueToText(static_cast<float>(under), true), expected);
+                EXPECT_EQ(expected, time ? "1.00 sec" : "1.00 kHz");
+                if (inForce && mapping.interval == 0.0f)
+                {
+                    const auto normalised = static_cast<float>(mapping.range.convertTo0to1(under));
+                    EXPECT_EQ(parameter.getText(normalised, 64),
+                              mapping.valueToText(static_cast<float>(mapping.range.convertFrom0to1(normalised)), true));
+                    EXPECT_EQ(parameter.getText(normalised, 64), expected);
+                }
+            }
         }
     }
 }

@@ -187,6 +187,17 @@ void Session::pressEscape()
     XSync(impl->display, False);
 }
 
+void Session::pressKey(unsigned long keysym)
+{
+    if (impl->display == nullptr)
+        return;
+    const auto code = XKeysymToKeycode(impl->display, static_cast<KeySym>(keysym));
+    XTestFakeKeyEvent(impl->display, code, True, CurrentTime);
+    XSync(impl->display, False);
+    XTestFakeKeyEvent(impl->display, code, False, CurrentTime);
+    XSync(impl->display, False);
+}
+
 Picture Session::grab(int x, int y, int width, int height) const
 {
     Picture picture;

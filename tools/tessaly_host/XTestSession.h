@@ -62,6 +62,8 @@ public:
     void moveTo(int x, int y);
     void click(int x, int y, int button = 1);
     void pressEscape();
+    // Presses and releases the key of an X keysym (0x20 for the space bar).
+    void pressKey(unsigned long keysym);
 
     // The screen's pixels in a rectangle, cut to the screen (empty outside it).
     Picture grab(int x, int y, int width, int height) const;

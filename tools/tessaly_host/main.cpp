@@ -25,6 +25,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -601,7 +603,9 @@ public:
                     checkEditorWalk();
                 stage("instance.destroy");
                 plugin.reset();
+                pumpMessages(100);
                 report.pass("instance.destroy");
+                checkCapturedAssertions("editor.teardown-assertions");
                 checkLogBanners();
             }
             checkSeveralInstances();
@@ -2507,6 +2511,97 @@ private:
     }
 
     //==========================================================================
+    static constexpr int editorRounds = 20;
+
+    // The plug-in's standard error from the editor's first opening until its
+    // instance is gone (with the assertions of the plug-in's framework), then
+    // passed on to the real standard error.
+    void captureStandardError()
+    {
+        if (savedStandardError >= 0)
+            return;
+        errorCapture = juce::File::createTempFile("stderr");
+        std::fflush(stderr);
+        savedStandardError = ::dup(STDERR_FILENO);
+        const int fd = ::open(errorCapture.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0)
+        {
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
+    }
+
+    // No framework assertion of the plug-in's in what was captured (the host's own
+    // hosting layer's lines counted apart).
+    void checkCapturedAssertions(const juce::String& name)
+    {
+        if (savedStandardError < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(savedStandardError, STDERR_FILENO);
+        ::close(savedStandardError);
+        savedStandardError = -1;
+        const auto text = errorCapture.loadFileAsString();
+        errorCapture.deleteFile();
+        std::fputs(text.toRawUTF8(), stderr);
+        juce::StringArray lines, plugin;
+        lines.addLines(text);
+        int hostSide = 0;
+        for (const auto& line : lines)
+        {
+            if (!line.contains("JUCE Assertion failure in "))
+                continue;
+            if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
+                ++hostSide;
+            else
+                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false).trim());
+        }
+        report.expect(plugin.isEmpty(), name,
+                      plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) + " of the host's)"
+                                       : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
+    }
+
+    juce::File errorCapture;
+    int savedStandardError = -1;
+
+    // The space bar pressed over the plug-in's view, after a click into it (the
+    // view's window then holds the keyboard focus), reaches the host's window.
+    struct KeyRecorder : juce::KeyListener
+    {
+        std::vector<juce::KeyPress> keys;
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            keys.push_back(key);
+            return true;
+        }
+    };
+    void checkSpaceBarReachesHost(juce::DocumentWindow& window, juce::AudioProcessorEditor& view)
+    {
+        tessaly::host::x11::Session session;
+        if (!session.isOpen())
+        {
+            report.skip("editor.space-bar", session.problem().c_str());
+            return;
+        }
+        KeyRecorder recorder;
+        window.addKeyListener(&recorder);
+        view.addKeyListener(&recorder);
+        // A click on the top bar, between the logo and its buttons.
+        const auto bounds = view.getScreenBounds();
+        session.click(bounds.getX() + bounds.getWidth() * 17 / 100, bounds.getY() + 8);
+        pumpMessages(150);
+        session.pressKey(0x20);
+        pumpMessages(250);
+        window.removeKeyListener(&recorder);
+        view.removeKeyListener(&recorder);
+        const bool space = std::any_of(recorder.keys.begin(), recorder.keys.end(),
+                                       [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
+        report.expect(space, "editor.space-bar",
+                      space ? "the host's window received the space bar pressed over the plug-in's view"
+                            : "the space bar pressed over the plug-in's view never reached the host (" +
+                                  juce::String(static_cast<int>(recorder.keys.size())) + " other keys)");
+    }
+
     void checkEditor(juce::AudioPluginInstance& plugin)
     {
         stage("editor");
@@ -2519,8 +2614,11 @@ private:
 
         report.expect(plugin.hasEditor(), "editor.has-editor", plugin.hasEditor() ? "true" : "false");
         plugin.prepareToPlay(48000.0, 256);
+        captureStandardError();
 
-        for (int round = 1; round <= 2; ++round)
+        // Twenty rounds as a host gives them: open, hide, show again and close
+        // (the first with a longer look at the shown editor).
+        for (int round = 1; round <= editorRounds; ++round)
         {
             const auto name = "editor.open-" + juce::String(round);
             stage(name);
@@ -2537,18 +2635,31 @@ private:
                 window.setUsingNativeTitleBar(true);
                 window.setContentNonOwned(editor.get(), true);
                 window.setVisible(true);
-                pumpMessages(400);
+                pumpMessages(round == 1 ? 400 : 120);
                 const int w = editor->getWidth();
                 const int h = editor->getHeight();
-                report.expect(w > 10 && h > 10, name + ".size",
-                              juce::String(w) + " x " + juce::String(h) + " reported by the plug-in's view");
+                if (round == 1)
+                {
+                    report.expect(w > 10 && h > 10, name + ".size",
+                                  juce::String(w) + " x " + juce::String(h) + " reported by the plug-in's view");
+                    checkSpaceBarReachesHost(window, *editor);
+                }
+                window.setVisible(false);
+                pumpMessages(80);
+                window.setVisible(true);
+                pumpMessages(80);
                 window.clearContentComponent();
             }
             stage(name + ".close");
             editor.reset();
-            pumpMessages(100);
-            report.expect(plugin.getActiveEditor() == nullptr, name + ".close", "editor deleted");
+            pumpMessages(round == 1 ? 100 : 30);
+            if (plugin.getActiveEditor() != nullptr)
+            {
+                report.fail(name + ".close", "editor not deleted");
+                break;
+            }
         }
+        report.pass("editor.cycles", juce::String(editorRounds) + " rounds of open, hide, show and close");
         if (xErrorCount.load() > 0)
             report.info("editor.x-errors", juce::String(xErrorCount.load()) + " X protocol errors ignored");
         plugin.releaseResources();

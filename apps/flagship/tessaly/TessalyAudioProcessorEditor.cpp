@@ -27,8 +27,9 @@ void TessalyAudioProcessorEditor::resized()
     QXVEditorBase::resized();
     if (mainView == nullptr || getBaseWidth() <= 0)
         return;
-    // The transform follows the window (the stored scale is limited to 2).
-    const auto scale = static_cast<float>(getWidth() / static_cast<double>(getBaseWidth()));
-    mainView->setTransform(juce::AffineTransform::scale(scale));
+    // The transform follows the window (the stored scale is limited to 2): a
+    // host may give any size, so the whole view is fitted and centred on the
+    // background.
+    mainView->setTransform(getFittedTransform());
     mainView->setBounds(0, 0, designWidth, designHeight);
 }

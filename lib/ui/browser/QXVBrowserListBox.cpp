@@ -1,5 +1,7 @@
 #include "QXVBrowserListBox.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
@@ -46,7 +48,7 @@ void drawPackImage(juce::Graphics& g, const juce::Image& image, juce::Rectangle<
         g.drawImage(image, area, juce::RectanglePlacement::fillDestination);
         return;
     }
-    static const juce::Image cover = juce::ImageCache::getFromMemory(QXVBinaryData::default_pack_cover_png,
+    static const juce::Image cover = QXVEmbeddedImages::get(QXVBinaryData::default_pack_cover_png,
                                                                      QXVBinaryData::default_pack_cover_pngSize);
     const float inset = 0.14f * juce::jmin(area.getWidth(), area.getHeight());
     g.drawImage(cover, area.reduced(inset), juce::RectanglePlacement::centred);

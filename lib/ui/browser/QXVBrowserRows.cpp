@@ -1,4 +1,6 @@
 #include "QXVBrowserRows.h"
+
+#include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/browser/QXVBrowserLists.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -141,7 +143,7 @@ template <typename T> void QXVPackRowBase<T>::StaticLayers::paint(juce::Graphics
                                       : QXVBinaryData::browser_pack_header_background_pngSize)
                             : (artist ? QXVBinaryData::browser_artist_pack_row_background_pngSize
                                       : QXVBinaryData::browser_pack_row_background_pngSize);
-    const auto source = juce::ImageCache::getFromMemory(data, size);
+    const auto source = QXVEmbeddedImages::get(data, size);
     if (!background.getSource().isValid() || !(background.getSource() == source))
         background.setSource(source);
     if (source.isValid() && !area.isEmpty())
@@ -1160,9 +1162,9 @@ template <typename T> void QXVPackImageButton<T>::paint(juce::Graphics& g)
     }
     else
     {
-        shown = backendPack ? juce::ImageCache::getFromMemory(QXVBinaryData::Missing_Image_png,
+        shown = backendPack ? QXVEmbeddedImages::get(QXVBinaryData::Missing_Image_png,
                                                               QXVBinaryData::Missing_Image_pngSize)
-                            : juce::ImageCache::getFromMemory(QXVBinaryData::User_Pack_png,
+                            : QXVEmbeddedImages::get(QXVBinaryData::User_Pack_png,
                                                               QXVBinaryData::User_Pack_pngSize);
     }
     drawPackImage(g, shown, getLocalBounds().toFloat(), backendPack);
@@ -1413,7 +1415,7 @@ template <typename T> void QXVPrimaryRecordRow<T>::paint(juce::Graphics& g)
 {
     ++paintCount;
     if (!backplate.getSource().isValid())
-        backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Browser_Primary_Row_Backplate_2_png,
+        backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Browser_Primary_Row_Backplate_2_png,
                                                             QXVBinaryData::Browser_Primary_Row_Backplate_2_pngSize));
     if (backplate.getSource().isValid() && !cardBounds.isEmpty())
         backplate.draw(g, cardBounds.toFloat());

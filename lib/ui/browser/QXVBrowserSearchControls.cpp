@@ -1,5 +1,7 @@
 #include "QXVBrowserSearchControls.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
@@ -70,7 +72,7 @@ void drawSearchControlsBackplate(juce::Graphics& g, int width, int height)
     if (scaled.image.isNull() || scaled.width != w || scaled.height != h)
     {
         const auto source =
-            juce::ImageCache::getFromMemory(QXVBinaryData::browser_search_controls_backplate_png,
+            QXVEmbeddedImages::get(QXVBinaryData::browser_search_controls_backplate_png,
                                             QXVBinaryData::browser_search_controls_backplate_pngSize);
         if (source.isNull())
             return;
@@ -338,7 +340,7 @@ template <typename T> void QXVBrowserSearchControls<T>::resized()
 template <typename T> void QXVBrowserSearchControls<T>::paint(juce::Graphics& g)
 {
     drawSearchControlsBackplate(g, getWidth(), getHeight());
-    const auto speaker = juce::ImageCache::getFromMemory(QXVBinaryData::browser_sound_icon_png,
+    const auto speaker = QXVEmbeddedImages::get(QXVBinaryData::browser_sound_icon_png,
                                                          QXVBinaryData::browser_sound_icon_pngSize);
     g.drawImage(speaker, juce::Rectangle<float>(37.0f, 596.0f, 15.0f, 13.0f), juce::RectanglePlacement::stretchToFit);
 

@@ -1,5 +1,7 @@
 #include "ui/browser/QXVPresetPopupPackCards.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
@@ -124,7 +126,7 @@ void QXVPresetPopupPackCard::paint(juce::Graphics& g)
     {
         const juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(outline);
-        const auto picture = usable ? juce::ImageCache::getFromFile(file) : juce::Image();
+        const auto picture = usable ? QXVEmbeddedImages::getFromFile(file) : juce::Image();
         if (picture.isValid())
         {
             g.drawImage(picture, pictureArea, juce::RectanglePlacement::stretchToFit);

@@ -1,5 +1,7 @@
 #include "ui/effects/QXVEffectPanelBase.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -72,7 +74,7 @@ const juce::Image& QXVEffectPanelBackplate::getPicture()
 {
     if (sourceDirty)
     {
-        sourceImage = imageData != nullptr && imageSize > 0 ? juce::ImageCache::getFromMemory(imageData, imageSize)
+        sourceImage = imageData != nullptr && imageSize > 0 ? QXVEmbeddedImages::get(imageData, imageSize)
                                                             : juce::Image();
         sourceDirty = false;
     }

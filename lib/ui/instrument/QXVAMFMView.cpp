@@ -1,5 +1,7 @@
 #include "ui/instrument/QXVAMFMView.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -176,7 +178,7 @@ QXVAMFMView::QXVAMFMView(QXVProcessorInterface* processorInterface) : QXVCompone
     setName("FM | AM");
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(false, false);
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::FM_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::FM_Panel_Backplate_png,
                                                         QXVBinaryData::FM_Panel_Backplate_pngSize));
 
     powerButton = std::make_unique<QXVButton>(processorInterface);

@@ -1,4 +1,6 @@
 #include "QXVFilterModArea.h"
+
+#include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
@@ -72,7 +74,7 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : 
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Filter_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Filter_Panel_Backplate_png,
                                                         QXVBinaryData::Filter_Panel_Backplate_pngSize));
 
     filterPanel1 = std::make_unique<QXVFilterPanel>(processorInterface);

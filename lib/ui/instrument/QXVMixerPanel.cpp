@@ -1,5 +1,7 @@
 #include "ui/instrument/QXVMixerPanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -252,7 +254,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     setName("Mix");
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(false, false);
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Mixer_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Mixer_Panel_Backplate_png,
                                                         QXVBinaryData::Mixer_Panel_Backplate_pngSize));
 
     rows.reserve(8);

@@ -1,5 +1,7 @@
 #include "ui/keyboard/QXVArpeggiatorPanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVGlyphs.h"
 #include "constants/QXVHelpTexts.h"
@@ -102,7 +104,7 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     : QXVComponent(processorInterface)
 {
     setRepaintsOnMouseActivity(false);
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Arp_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Arp_Panel_Backplate_png,
                                                         QXVBinaryData::Arp_Panel_Backplate_pngSize));
     const auto bindProperty = [](auto& control, const char* property)
     { control.attachToProperty(manipulatorModule, property); };

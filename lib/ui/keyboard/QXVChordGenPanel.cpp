@@ -1,5 +1,7 @@
 #include "ui/keyboard/QXVChordGenPanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -214,7 +216,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     addAndMakeVisible(*randomizeChordButton);
 
     diceRandom.setSeedRandomly();
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Chord_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Chord_Panel_Backplate_png,
                                                         QXVBinaryData::Chord_Panel_Backplate_pngSize));
     // The controls show the first degree's chord at once, so that an edit made
     // before any degree message never overwrites the stored chord with blanks.

@@ -1,5 +1,7 @@
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -271,7 +273,7 @@ void QXVGlideAndScalePanel::paint(juce::Graphics& g)
         return;
     if (!backplate.getSource().isValid())
         backplate.setSource(
-            juce::ImageCache::getFromMemory(QXVBinaryData::Keyboard_Right_Panel_Backplate_png,
+            QXVEmbeddedImages::get(QXVBinaryData::Keyboard_Right_Panel_Backplate_png,
                                             QXVBinaryData::Keyboard_Right_Panel_Backplate_pngSize));
     backplate.draw(g, getLocalBounds().toFloat(), this);
 }

@@ -1,5 +1,7 @@
 #include "ui/keyboard/QXVKeysModPopup.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -27,7 +29,7 @@ void setInputConverters(QXVSingleKeyModView& view)
 
 QXVKeysModPopup::QXVKeysModPopup(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Tessaly_Key_Mod_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Tessaly_Key_Mod_Panel_Backplate_png,
                                                         QXVBinaryData::Tessaly_Key_Mod_Panel_Backplate_pngSize));
     for (int i = 0; i < numViews; ++i)
     {

@@ -1,5 +1,7 @@
 #include "ui/keyboard/QXVModWheel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "managers/QXVParameter.h"
@@ -92,7 +94,7 @@ void QXVModWheel::paint(juce::Graphics& g)
     else
     {
         if (!background.getSource().isValid())
-            background.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::mod_wheel_background_png,
+            background.setSource(QXVEmbeddedImages::get(QXVBinaryData::mod_wheel_background_png,
                                                                  QXVBinaryData::mod_wheel_background_pngSize));
         background.draw(g, {0.0f, 0.0f, w, h}, this);
     }
@@ -184,7 +186,7 @@ void QXVModWheelPanel::paint(juce::Graphics& g)
     else
     {
         if (!backplate.getSource().isValid())
-            backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Keyboard_Left_Panel_Backplate_png,
+            backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Keyboard_Left_Panel_Backplate_png,
                                                                 QXVBinaryData::Keyboard_Left_Panel_Backplate_pngSize));
         backplate.draw(g, {24.0f, 0.0f, 119.0f, 142.0f}, this);
     }

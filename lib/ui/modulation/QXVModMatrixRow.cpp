@@ -1,5 +1,7 @@
 #include "QXVModMatrixRow.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVEditorGrids.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVNodeStateIds.h"
@@ -35,9 +37,9 @@ enum PropertyKind
 
 juce::Image backplateImage(bool active)
 {
-    return active ? juce::ImageCache::getFromMemory(QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_png,
+    return active ? QXVEmbeddedImages::get(QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_png,
                                                     QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_pngSize)
-                  : juce::ImageCache::getFromMemory(QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_png,
+                  : QXVEmbeddedImages::get(QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_png,
                                                     QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_pngSize);
 }
 

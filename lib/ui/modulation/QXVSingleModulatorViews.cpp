@@ -1,5 +1,7 @@
 #include "ui/modulation/QXVSingleModulatorViews.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -35,7 +37,7 @@ QXVSingleModulatorView::QXVSingleModulatorView(QXVProcessorInterface* p, const j
     setName(componentId);
     setComponentID(componentId);
     if (backplateData != nullptr && backplateSize > 0)
-        background.setSource(juce::ImageCache::getFromMemory(backplateData, static_cast<int>(backplateSize)));
+        background.setSource(QXVEmbeddedImages::get(backplateData, static_cast<int>(backplateSize)));
 }
 
 QXVSingleModulatorView::~QXVSingleModulatorView() = default;

@@ -1,5 +1,7 @@
 #include "ui/play/QXVTessalyPlayView.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "core/QXVJson.h"
@@ -47,7 +49,7 @@ juce::String fromUtf8(const std::string& text)
 
 juce::Image embeddedImage(const void* data, int size)
 {
-    return juce::ImageCache::getFromMemory(data, size);
+    return QXVEmbeddedImages::get(data, static_cast<size_t>(size));
 }
 
 juce::Image defaultCover()
@@ -55,19 +57,10 @@ juce::Image defaultCover()
     return embeddedImage(QXVBinaryData::default_pack_cover_png, QXVBinaryData::default_pack_cover_pngSize);
 }
 
-// A cover through the image cache, keyed by the file and its modification
-// time, so that a changed file is decoded again.
-juce::Image coverFromFile(const juce::File& file, juce::int64 modified)
+// A cover, decoded again when the file changed.
+juce::Image coverFromFile(const juce::File& file, juce::int64)
 {
-    const auto key = file.hashCode64() ^ (modified * 0x9e3779b97f4a7c15LL);
-    auto image = juce::ImageCache::getFromHashCode(key);
-    if (!image.isValid())
-    {
-        image = juce::ImageFileFormat::loadFrom(file);
-        if (image.isValid())
-            juce::ImageCache::addImageToCache(image, key);
-    }
-    return image;
+    return QXVEmbeddedImages::getFromFile(file);
 }
 
 QXVButton& makeButton(std::unique_ptr<QXVButton>& button, QXVProcessorInterface* processor, int style,

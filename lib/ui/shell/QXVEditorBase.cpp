@@ -7,7 +7,10 @@
 #include "managers/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVScreenshot.h"
+#include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVEmbeddedImages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -44,6 +47,12 @@ QXVEditorBase::Clock& screenshotClock()
 {
     static QXVEditorBase::Clock clock;
     return clock;
+}
+
+QXVEditorBase::ViewableProbe& viewableProbe()
+{
+    static QXVEditorBase::ViewableProbe probe;
+    return probe;
 }
 
 constexpr size_t openGLImageCacheBytes = 0x4000000; // 64 MiB
@@ -89,6 +98,9 @@ public:
         if (last && &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
             juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         lookAndFeel.reset();
+        // The views that drew the embedded pictures are gone with the last editor.
+        if (last)
+            QXVEmbeddedImages::clear();
     }
 
     QXVLookAndFeel& get() const noexcept { return *lookAndFeel; }
@@ -96,6 +108,17 @@ public:
 private:
     QXVProcessorInterface* holder;
     std::shared_ptr<QXVLookAndFeel> lookAndFeel;
+};
+
+class QXVEditorBase::ViewabilityTimer : public juce::Timer
+{
+public:
+    explicit ViewabilityTimer(QXVEditorBase& e) : editor(e) {}
+    ~ViewabilityTimer() override { stopTimer(); }
+    void timerCallback() override { editor.checkWindowViewable(); }
+
+private:
+    QXVEditorBase& editor;
 };
 
 juce::DropShadow QXVEditorBase::tooltipShadow()
@@ -130,6 +153,7 @@ QXVEditorBase::QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterf
 
     tooltipShadower.setOwner(&tooltipWindow);
     updateTooltipState();
+    attachHostKeys();
 
     if (processorInterface != nullptr)
     {
@@ -140,6 +164,9 @@ QXVEditorBase::QXVEditorBase(juce::AudioProcessor& processor, QXVProcessorInterf
 
 QXVEditorBase::~QXVEditorBase()
 {
+    viewabilityTimer.reset();
+    if (auto* top = hostKeysOn.getComponent())
+        top->removeKeyListener(&hostKeys);
     beginClosing();
     switchOpenGL(false);
 }
@@ -149,6 +176,8 @@ void QXVEditorBase::beginClosing()
     if (closing)
         return;
     closing = true;
+    if (viewabilityTimer != nullptr)
+        viewabilityTimer->stopTimer();
     // An open menu would outlive the views and looks it draws with; its
     // answer (0) still arrives, and every menu callback checks that its
     // component lives. Menus are process-wide windows: one the user is in
@@ -178,7 +207,87 @@ QXVEditorBase::Clock QXVEditorBase::setScreenshotClockForTesting(Clock clock)
 void QXVEditorBase::parentHierarchyChanged()
 {
     juce::AudioProcessorEditor::parentHierarchyChanged();
+    attachHostKeys();
     updateRenderer();
+    if (viewabilityTimer == nullptr)
+        viewabilityTimer = std::make_unique<ViewabilityTimer>(*this);
+    if (getPeer() != nullptr && !closing)
+        viewabilityTimer->startTimer(viewableCheckIntervalMs);
+    else
+        viewabilityTimer->stopTimer();
+    checkWindowViewable();
+}
+
+QXVEditorBase::ViewableProbe QXVEditorBase::setViewableProbeForTesting(ViewableProbe probe)
+{
+    auto previous = std::move(viewableProbe());
+    viewableProbe() = std::move(probe);
+    return previous;
+}
+
+void QXVEditorBase::checkWindowViewable()
+{
+    std::optional<bool> viewable;
+    if (const auto& probe = viewableProbe())
+        viewable = probe(*this);
+    else if (auto* peer = getPeer())
+        viewable = QXVHostWindow::isViewable(peer->getNativeHandle());
+    // Without a window (or an answer) the editor counts as shown, as before.
+    setWindowViewable(viewable.value_or(true));
+}
+
+void QXVEditorBase::setWindowViewable(bool viewable)
+{
+    if (viewable == windowViewable || closing)
+        return;
+    windowViewable = viewable;
+    if (processorInterface != nullptr)
+        processorInterface->editorOpen = viewable;
+    if (!viewable)
+    {
+        // Every frame callback below stops; those that ran are written down.
+        std::function<void(juce::Component&)> suspend = [&](juce::Component& c)
+        {
+            if (auto* component = dynamic_cast<QXVComponent*>(&c); component != nullptr &&
+                                                                     !component->isFrameCallbackSuspended())
+            {
+                component->setFrameCallbackSuspended(true);
+                suspendedWhileHidden.emplace_back(component);
+            }
+            for (auto* child : c.getChildren())
+                suspend(*child);
+        };
+        suspend(*this);
+        return;
+    }
+    // Back: each one written down runs again, except below a part of the main
+    // view (a page, a strip) that was hidden meanwhile: its hiding suspends it.
+    const auto belowHiddenPart = [this](juce::Component& component)
+    {
+        for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+            if (auto* parent = c->getParentComponent(); parent != nullptr && parent->getParentComponent() == this)
+                return !c->isVisible();
+        return false;
+    };
+    auto suspended = std::move(suspendedWhileHidden);
+    suspendedWhileHidden.clear();
+    for (auto& pointer : suspended)
+        if (auto* component = dynamic_cast<QXVComponent*>(pointer.getComponent()))
+            if (!belowHiddenPart(*component))
+                component->setFrameCallbackSuspended(false);
+}
+
+void QXVEditorBase::attachHostKeys()
+{
+    // A key no view used travels up to the outermost component, where the
+    // listener hands it to the host's window.
+    auto* top = getTopLevelComponent();
+    if (top == hostKeysOn.getComponent())
+        return;
+    if (auto* previous = hostKeysOn.getComponent())
+        previous->removeKeyListener(&hostKeys);
+    top->addKeyListener(&hostKeys);
+    hostKeysOn = top;
 }
 
 void QXVEditorBase::updateRenderer()
@@ -325,11 +434,31 @@ void QXVEditorBase::resized()
         storeScaleOfPresentSize();
 }
 
+double QXVEditorBase::getFittedScale() const noexcept
+{
+    if (baseWidth <= 0 || baseHeight <= 0)
+        return 1.0;
+    const double byWidth = getWidth() / static_cast<double>(baseWidth);
+    const double byHeight = getHeight() / static_cast<double>(baseHeight);
+    if (baseHeight * byWidth <= getHeight() + 0.5)
+        return byWidth;
+    return std::min(byWidth, byHeight);
+}
+
+juce::AffineTransform QXVEditorBase::getFittedTransform() const noexcept
+{
+    const double scale = getFittedScale();
+    const double x = std::max(0.0, std::round((getWidth() - baseWidth * scale) * 0.5));
+    const double y = std::max(0.0, std::round((getHeight() - baseHeight * scale) * 0.5));
+    return juce::AffineTransform::scale(static_cast<float>(scale))
+        .translated(static_cast<float>(x), static_cast<float>(y));
+}
+
 void QXVEditorBase::storeScaleOfPresentSize()
 {
     if (baseWidth <= 0)
         return;
-    const double scale = getWidth() / static_cast<double>(baseWidth);
+    const double scale = getFittedScale();
     if (auto* globalInfo = settings(); globalInfo != nullptr && std::isfinite(scale))
         globalInfo->storeEditorScaleFactor(scale);
 }
@@ -341,9 +470,12 @@ void QXVEditorBase::handleMessage(const QXVMessage* message)
     const auto& name = message->name;
     if (name == QXVMessageNames::TOOLTIP_STATE_CHANGED)
         updateTooltipState();
+    // A window the host sized against the design's aspect keeps its size while
+    // the scale fitted into it is the stored one.
     if (name == QXVMessageNames::PRESET_LOAD_FINISHED || name == QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED)
         if (baseWidth > 0)
-            setScaledSize(getScaleFactor());
+            if (const double scale = getScaleFactor(); std::abs(scale - getFittedScale()) > 1e-9)
+                setScaledSize(scale);
     if (name == QXVMessageNames::ENABLE_OPEN_GL_CHANGED)
         updateRenderer();
     if (name == QXVMessageNames::TAKE_UI_SCREENSHOT)

@@ -2,6 +2,7 @@
 
 #include "managers/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
+#include "ui/shell/QXVHostWindow.h"
 #include "ui/shell/QXVTooltipWindow.h"
 #include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QXVGlobalInfo;
 
@@ -91,12 +93,31 @@ public:
     void updateTooltipState();
     bool areTooltipsEnabled() const noexcept { return tooltipsEnabled; }
 
+    // The scale at which the whole design fits the window: the smaller of the
+    // two ratios of window to design size (the width's while the height it
+    // gives is at most half a pixel over, so that a size rounded from a scale
+    // keeps that scale); 1 before the design size is known.
+    double getFittedScale() const noexcept;
+    // Where the design is drawn: at the fitted scale, centred on whole pixels.
+    juce::AffineTransform getFittedTransform() const noexcept;
+
     int getBaseWidth() const noexcept { return baseWidth; }
     int getBaseHeight() const noexcept { return baseHeight; }
     bool isCreationFinished() const noexcept { return creationFinished; }
     QXVTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     QXVLookAndFeel& getSharedLookAndFeel() const noexcept;
     const juce::OpenGLPixelFormat& getOpenGLPixelFormat() const noexcept { return openGLPixelFormat; }
+
+    // Whether the editor's window is viewable (mapped, with its ancestors): a
+    // host may hide or unmap its window without deleting the editor. While it
+    // is not, the views' frame callbacks are suspended and the processor counts
+    // the editor as closed. Checked four times a second while on a window.
+    bool isWindowViewable() const noexcept { return windowViewable; }
+    void checkWindowViewable();
+    static constexpr int viewableCheckIntervalMs = 250;
+    // Replaces the window system's answer (tests); empty restores it.
+    using ViewableProbe = std::function<std::optional<bool>(const QXVEditorBase& editor)>;
+    static ViewableProbe setViewableProbeForTesting(ViewableProbe probe);
 
     // The user area of the display under the editor's centre; nothing without displays.
     std::optional<juce::Rectangle<int>> getUserAreaUnderCentre() const;
@@ -123,6 +144,15 @@ private:
     QXVGlobalInfo* settings() const;
     void storeScaleOfPresentSize();
     void switchOpenGL(bool attach);
+    // Listens for unused keys on the outermost component (the wrapper's, or this).
+    void attachHostKeys();
+    void setWindowViewable(bool viewable);
+
+    class ViewabilityTimer;
+    std::unique_ptr<ViewabilityTimer> viewabilityTimer;
+    bool windowViewable = true;
+    // The views whose frame callbacks the hidden window suspended.
+    std::vector<juce::Component::SafePointer<juce::Component>> suspendedWhileHidden;
     void postDragNotice(const char* name);
 
     std::unique_ptr<LookAndFeelShare> lookAndFeelShare;
@@ -131,6 +161,8 @@ private:
     juce::OpenGLPixelFormat openGLPixelFormat;
     juce::OpenGLContext openGLContext;
     std::optional<RendererChoice> rendererChoice;
+    QXVHostWindow::Listener hostKeys;
+    juce::Component::SafePointer<juce::Component> hostKeysOn;
     bool closing = false;
     bool tooltipsEnabled = false;
     int baseWidth = 0;

@@ -1,5 +1,7 @@
 #include "QXVTessalyMainView.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -97,7 +99,7 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     finishModMatrix();
     bringFloatingPanelsToFront();
     background.setSource(
-        juce::ImageCache::getFromMemory(QXVBinaryData::backplate_dark_png, QXVBinaryData::backplate_dark_pngSize));
+        QXVEmbeddedImages::get(QXVBinaryData::backplate_dark_png, QXVBinaryData::backplate_dark_pngSize));
     playView->addComponentListener(this);
     updateOpacity();
     resized();

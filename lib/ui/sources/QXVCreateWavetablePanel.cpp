@@ -1,5 +1,7 @@
 #include "ui/sources/QXVCreateWavetablePanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "core/QXVFileChoosers.h"
@@ -65,7 +67,7 @@ struct NoteEntryEditorLF : juce::LookAndFeel_V4
 
 juce::Image imageOf(const void* data, int size)
 {
-    return juce::ImageCache::getFromMemory(data, size);
+    return QXVEmbeddedImages::get(data, size);
 }
 
 void post(QXVProcessorInterface* processor, const juce::String& name, juce::var v1 = {}, juce::var v2 = {})

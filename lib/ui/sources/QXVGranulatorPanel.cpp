@@ -1,5 +1,7 @@
 #include "ui/sources/QXVGranulatorPanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -97,7 +99,7 @@ void QXVGranulatorPanel::moveMarkerTo(bool isStart, double v)
 void QXVGranulatorPanel::SampleSelectionPanel::paint(juce::Graphics& g)
 {
     if (!backplate.getSource().isValid())
-        backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Start_End_Backplate_png,
+        backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Granular_Start_End_Backplate_png,
                                                             QXVBinaryData::Granular_Start_End_Backplate_pngSize));
     backplate.draw(g, getLocalBounds().toFloat(), this);
 }
@@ -330,7 +332,7 @@ void QXVGranulatorPanel::handleMessage(const QXVMessage* message)
 void QXVGranulatorPanel::paint(juce::Graphics& g)
 {
     if (!backplate.getSource().isValid())
-        backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Granular_Panel_Backplate_png,
+        backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Granular_Panel_Backplate_png,
                                                             QXVBinaryData::Granular_Panel_Backplate_pngSize));
     backplate.draw(g, getLocalBounds().toFloat(), this);
     drawPanelIcon(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 10016), -9988.0f, 20000.0f, 20000.0f));

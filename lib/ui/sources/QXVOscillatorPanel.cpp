@@ -1,4 +1,6 @@
 #include "ui/sources/QXVOscillatorPanel.h"
+
+#include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
@@ -104,7 +106,7 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     setName("Wavetable Oscillator");
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Wavetable_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Wavetable_Panel_Backplate_png,
                                                         QXVBinaryData::Wavetable_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.

@@ -1,5 +1,7 @@
 #include "ui/sources/QXVSamplerPanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -391,9 +393,9 @@ void QXVSamplerPanel::paint(juce::Graphics& g)
         // mode makes the resampled copy again.
         const auto image =
             drawnBackplate == 0
-                ? juce::ImageCache::getFromMemory(QXVBinaryData::Sampler_Panel_Repitch_Backplate_png,
+                ? QXVEmbeddedImages::get(QXVBinaryData::Sampler_Panel_Repitch_Backplate_png,
                                                   QXVBinaryData::Sampler_Panel_Repitch_Backplate_pngSize)
-                : juce::ImageCache::getFromMemory(QXVBinaryData::Sampler_Panel_Flexmode_Backplate_png,
+                : QXVEmbeddedImages::get(QXVBinaryData::Sampler_Panel_Flexmode_Backplate_png,
                                                   QXVBinaryData::Sampler_Panel_Flexmode_Backplate_pngSize);
         backplate.setSource(image);
         backplate.draw(g, getLocalBounds().toFloat(), this);

@@ -1,5 +1,7 @@
 #include "ui/sources/QXVSmartOscPanel.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -79,7 +81,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
-    backplate.setSource(juce::ImageCache::getFromMemory(QXVBinaryData::Sub_Panel_Backplate_png,
+    backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Sub_Panel_Backplate_png,
                                                         QXVBinaryData::Sub_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.

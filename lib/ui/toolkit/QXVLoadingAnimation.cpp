@@ -1,5 +1,7 @@
 #include "QXVLoadingAnimation.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
@@ -367,7 +369,7 @@ void QXVAnimatedSpriteSheet::advance()
 void QXVAnimatedSpriteSheet::paint(juce::Graphics& g)
 {
     const auto image = imageData != nullptr && imageDataSize > 0
-                           ? juce::ImageCache::getFromMemory(imageData, imageDataSize)
+                           ? QXVEmbeddedImages::get(imageData, imageDataSize)
                            : juce::Image();
     if (!image.isValid() || numFrames < 1 || downscale < 1)
     {

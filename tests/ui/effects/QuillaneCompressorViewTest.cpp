@@ -411,7 +411,7 @@ TEST_F(CompressorView, ReadoutsNameTheValueInItsTab)
              {"OutputGain_1", -72.0, column.point.get(), "Output: -" + inf + " dB"},
              {"OutputGain_1", 3.0, column.point.get(), "Output: 3.0 dB"},
              {"CrossoverFreq_0", 650.0, &widget().getCrossoverHandle(0), "Crossover: 650 Hz"},
-             {"CrossoverFreq_0", 999.6, &widget().getCrossoverHandle(0), "Crossover: 1000 Hz"},
+             {"CrossoverFreq_0", 999.6, &widget().getCrossoverHandle(0), "Crossover: 1.00 kHz"},
              {"CrossoverFreq_0", 1000.0, &widget().getCrossoverHandle(0), "Crossover: 1.00 kHz"},
              {"CrossoverFreq_0", 2500.0, &widget().getCrossoverHandle(0), "Crossover: 2.50 kHz"},
              {"CrossoverFreq_0", 12000.0, &widget().getCrossoverHandle(0), "Crossover: 12.0 kHz"}})

@@ -1,5 +1,7 @@
 #include "ui/UiTestSupport.h"
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -177,8 +179,8 @@ TEST_F(PlayViewTest, ThePresetAndPackComeFromTheDatabaseOrTheLoadedPresetsRecord
     EXPECT_EQ(view->getTitleLine(1), "");
     EXPECT_EQ(view->getPackRecord().name, "User");
     EXPECT_FALSE(view->getPackRecord().factory);
-    const auto cover = juce::ImageCache::getFromMemory(QXVBinaryData::default_pack_cover_png,
-                                                       QXVBinaryData::default_pack_cover_pngSize);
+    const auto cover = QXVEmbeddedImages::get(QXVBinaryData::default_pack_cover_png,
+                                              QXVBinaryData::default_pack_cover_pngSize);
     ASSERT_TRUE(cover.isValid());
     EXPECT_EQ(view->getPackImage().getPixelData(), cover.getPixelData()) << "the built-in cover";
     EXPECT_EQ(view->getPrimaryColour().getARGB(), 0xff8d7affu) << "the User pack keeps the accent";

@@ -5,7 +5,9 @@
 #include "ui/shell/QXVTessalyMainView.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -134,6 +136,79 @@ TEST_F(EditorTest, HostResizeStoresTheScaleAndScalesTheMainView)
     editor->setBoundsConstrained({0, 0, 4400, 2880});
     EXPECT_EQ(mainView->getTransform(), juce::AffineTransform::scale(4.0f));
     EXPECT_EQ(instance->settings().getEditorScaleFactor(), 2.0);
+}
+
+// A host may set any size without asking for the constraints (as hosts with
+// freely resizable plug-in windows do): the whole view is drawn, scaled by the
+// smaller ratio and centred on the editor's background, and the stored scale is
+// the one that fits. With TESSALY_TEST_PICTURES set, each picture is written there.
+TEST_F(EditorTest, AnySizeTheHostSetsShowsTheWholeViewScaledAndCentred)
+{
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{1300, 754}, {1800, 760}, {900, 900}, {2200, 1440}, {1100, 720}, {700, 1200}, {3000, 800}};
+    auto* mainView = editor->getMainView();
+    ASSERT_NE(mainView, nullptr);
+    const char* pictures = std::getenv("TESSALY_TEST_PICTURES");
+
+    for (const auto& c : sizes)
+    {
+        const juce::String name = juce::String(c.width) + "x" + juce::String(c.height);
+        SCOPED_TRACE(name);
+        editor->setSize(c.width, c.height); // as the wrappers do when the host sets the size
+        ASSERT_EQ(editor->getWidth(), c.width);
+        ASSERT_EQ(editor->getHeight(), c.height);
+
+        const double scale = std::min(c.width / 1100.0, c.height / 720.0);
+        const auto drawn = editor->getLocalArea(mainView, mainView->getLocalBounds().toFloat());
+        EXPECT_NEAR(drawn.getWidth(), 1100.0 * scale, 1e-3);
+        EXPECT_NEAR(drawn.getHeight(), 720.0 * scale, 1e-3);
+        // Inside the window, centred to the pixel, touching two opposite edges.
+        EXPECT_GE(drawn.getX(), 0.0f);
+        EXPECT_GE(drawn.getY(), 0.0f);
+        EXPECT_LE(drawn.getRight(), c.width + 1e-3f);
+        EXPECT_LE(drawn.getBottom(), c.height + 1e-3f);
+        EXPECT_NEAR(drawn.getX(), c.width - drawn.getRight(), 1.0);
+        EXPECT_NEAR(drawn.getY(), c.height - drawn.getBottom(), 1.0);
+        EXPECT_TRUE(drawn.getX() < 1.0f || drawn.getY() < 1.0f);
+        EXPECT_NEAR(*instance->settings().getEditorScaleFactor(), juce::jlimit(0.5, 2.0, scale), 1e-9);
+
+        // The picture holds the whole view: it matches the view drawn alone at that scale,
+        // and the margins show the background.
+        const auto image = snapshot();
+        if (pictures != nullptr)
+        {
+            juce::File folder(juce::String::fromUTF8(pictures));
+            folder.createDirectory();
+            juce::FileOutputStream out(folder.getChildFile("editor-" + name + ".png"));
+            out.setPosition(0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+        const auto area = drawn.toNearestInt();
+        const auto alone = mainView->createComponentSnapshot(mainView->getLocalBounds(), true,
+                                                             static_cast<float>(scale));
+        const auto inWindow = image.getClippedImage(area.withSize(alone.getWidth(), alone.getHeight()));
+        ASSERT_EQ(inWindow.getWidth(), alone.getWidth());
+        ASSERT_EQ(inWindow.getHeight(), alone.getHeight());
+        int differing = 0;
+        for (int y = 0; y < alone.getHeight(); y += 3)
+            for (int x = 0; x < alone.getWidth(); x += 3)
+                differing += coloursMatch(pixelAt(inWindow, x, y), pixelAt(alone, x, y), 24) ? 0 : 1;
+        const int sampled = ((alone.getWidth() + 2) / 3) * ((alone.getHeight() + 2) / 3);
+        EXPECT_LT(differing, sampled / 50) << "of " << sampled << " sampled pixels";
+        if (area.getX() >= 2)
+            EXPECT_TRUE(colourIs(pixelAt(image, 0, c.height / 2), QXVEditorBase::backgroundColour));
+        if (area.getY() >= 2)
+            EXPECT_TRUE(colourIs(pixelAt(image, c.width / 2, 0), QXVEditorBase::backgroundColour));
+    }
+
+    // A preset load keeps the size the host set when the stored scale is the fitted one.
+    editor->setSize(1800, 760);
+    instance->processor->getMessageManager()->postMessage(QXVMessageNames::PRESET_LOAD_FINISHED, {}, {},
+                                                          {}, {});
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 1800, 760));
 }
 
 TEST_F(EditorTest, ResizeRequestsStayWithinTheLimitsAndKeepTheAspect)

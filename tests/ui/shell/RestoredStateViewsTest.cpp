@@ -1,0 +1,134 @@
+#include "ui/UiTestSupport.h"
+
+#include "ui/instrument/QXVFilterPanel.h"
+#include "ui/instrument/QXVInstrumentView.h"
+#include "ui/sources/QXVOscillatorPanel.h"
+#include "ui/shell/QXVTessalyMainView.h"
+
+#include <cstdlib>
+
+using namespace tessaly::test::ui;
+using tessaly::test::runMessageLoopFor;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+// A project's state blob with Osc B and both filters on or off.
+juce::MemoryBlock stateWithOscBAndFilters(bool on)
+{
+    Instance maker;
+    auto& view = maker.openEditor().getMainView()->getInstrumentView();
+    runMessageLoopFor(50);
+    auto& oscB = view.getEngineArea().getOscillatorPanel(2);
+    if (oscB.isOscillatorOn() != on)
+        oscB.getActiveButton().triggerClick();
+    for (int filter : {1, 2})
+    {
+        auto& panel = view.getFilterModArea().getFilterPanel(filter);
+        if (panel.isFilterOn() != on)
+            panel.getPowerButton().triggerClick();
+    }
+    runMessageLoopFor(100);
+    EXPECT_EQ(oscB.isOscillatorOn(), on);
+    EXPECT_EQ(view.getFilterModArea().getFilterPanel(1).isFilterOn(), on);
+    EXPECT_EQ(view.getFilterModArea().getFilterPanel(2).isFilterOn(), on);
+    juce::MemoryBlock state;
+    maker.processor->getStateInformation(state);
+    return state;
+}
+
+void restore(Instance& instance, const juce::MemoryBlock& state)
+{
+    instance.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+}
+
+// The Engine page, settled: the posted page and tab messages and a few frames.
+juce::Image enginePage(TessalyAudioProcessorEditor& editor)
+{
+    runMessageLoopFor(150);
+    editor.getMainView()->showView(0);
+    runMessageLoopFor(150);
+    return snapshotOf(editor);
+}
+
+void keepPicture(const juce::Image& image, const juce::String& name)
+{
+    const char* folder = std::getenv("TESSALY_TEST_PICTURES");
+    if (folder == nullptr)
+        return;
+    juce::File dir(juce::String::fromUTF8(folder));
+    dir.createDirectory();
+    juce::FileOutputStream out(dir.getChildFile(name + ".png"));
+    out.setPosition(0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+// The share of pixels, sampled on a grid, that differ beyond a small tolerance.
+double differingShare(const juce::Image& a, const juce::Image& b)
+{
+    EXPECT_EQ(a.getBounds(), b.getBounds());
+    if (a.getBounds() != b.getBounds())
+        return 1.0;
+    int differing = 0, sampled = 0;
+    for (int y = 0; y < a.getHeight(); y += 2)
+        for (int x = 0; x < a.getWidth(); x += 2, ++sampled)
+            differing += coloursMatch(pixelAt(a, x, y), pixelAt(b, x, y), 6) ? 0 : 1;
+    return differing / static_cast<double>(sampled);
+}
+} // namespace
+
+// A state loaded while the editor is open shows in every view from the first
+// frame: the panels it switches off dimmed (and those it switches on lit) as in
+// an editor opened on that state, and as after switching the tabs away and back.
+TEST(RestoredStateViews, AStateLoadedUnderAnOpenEditorShowsAsAFreshEditorDoes)
+{
+    ScopedTestFolders folders;
+    writeSettingsFile("TOOLTIP_STATE=\"0\"");
+    for (const bool on : {false, true})
+    {
+        SCOPED_TRACE(on ? "loading Osc B and the filters on" : "loading Osc B and the filters off");
+        const juce::String tag = on ? "on" : "off";
+        const auto state = stateWithOscBAndFilters(on);
+        const auto other = stateWithOscBAndFilters(!on);
+
+        // The reference: an editor opened on the restored state.
+        Instance fresh;
+        restore(fresh, state);
+        const auto expected = enginePage(fresh.openEditor());
+        keepPicture(expected, "restored-" + tag + "-fresh-editor");
+
+        // Loaded under an open editor that shows the other state.
+        Instance open;
+        restore(open, other);
+        auto& editor = open.openEditor();
+        const auto before = enginePage(editor);
+        restore(open, state);
+        const auto loaded = enginePage(editor);
+        keepPicture(loaded, "restored-" + tag + "-under-open-editor");
+        EXPECT_GT(differingShare(before, loaded), 0.01) << "the load changed the picture";
+        EXPECT_LT(differingShare(loaded, expected), 0.002);
+
+        auto& view = editor.getMainView()->getInstrumentView();
+        EXPECT_EQ(view.getEngineArea().getOscillatorPanel(2).isOscillatorOn(), on);
+        EXPECT_EQ(view.getFilterModArea().getFilterPanel(1).isFilterOn(), on);
+        EXPECT_EQ(view.getFilterModArea().getFilterPanel(2).isFilterOn(), on);
+
+        // Switching the tabs away and back changes nothing.
+        auto& bar = view.getTabBar();
+        bar.getTab(1).getButton().triggerClick();
+        bar.getTab(5).getButton().triggerClick();
+        runMessageLoopFor(100);
+        bar.getTab(0).getButton().triggerClick();
+        bar.getTab(3).getButton().triggerClick();
+        const auto switched = enginePage(editor);
+        keepPicture(switched, "restored-" + tag + "-after-tab-switch");
+        EXPECT_LT(differingShare(loaded, switched), 0.002);
+
+        // A second load of the same state, and a window-size change, keep it.
+        restore(open, state);
+        editor.setSize(1375, 900);
+        editor.setSize(1100, 720);
+        EXPECT_LT(differingShare(enginePage(editor), expected), 0.002);
+    }
+}
