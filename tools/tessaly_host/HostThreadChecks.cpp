@@ -985,7 +985,7 @@ private:
         lines.addLines(errorCapture.loadFileAsString());
         errorCapture.deleteFile();
         juce::StringArray plugin;
-        int hostSide = 0, atEditorTeardown = 0;
+        int hostSide = 0;
         juce::String stage = "start-up";
         for (const auto& line : lines)
         {
@@ -995,17 +995,13 @@ private:
                 continue;
             if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
                 ++hostSide;
-            else if (stage.endsWith("editor-open.delete"))
-                ++atEditorTeardown; // the known teardown faults after an opened editor, checked on their own
             else
                 plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false) + " (in " +
                                             stage + ")");
         }
         report.expect(plugin.isEmpty(), "host-thread.assertions",
                       plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) +
-                                             " of the host's hosting layer, called off its message thread; " +
-                                             juce::String(atEditorTeardown) +
-                                             " at a teardown after an opened editor)"
+                                             " of the host's hosting layer, called off its message thread)"
                                        : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
     }
 
