@@ -214,9 +214,20 @@ bool loadPreset(InstalledLibrary& library, const std::string& uuid)
     if (!library.records().getRecord(uuid, record) || !library.records().getRecord(record.pack_id, pack))
         return false;
     library.processor->getPresetManager()->getPresetActions().loadDatabasePresetFile(record, pack);
-    // The samples of a preset are read on a pool; the load is done when they are in.
-    return dispatchUntil([&library] { return library.synth().getContentHandler().getNumQueuedInstalls() == 0; },
-                         10000);
+    // The load's messages queue the content installs, whose files are read on a pool: the load is
+    // done once no install is queued and no job runs for a while (a busy machine may take a
+    // moment to deliver the messages that queue them).
+    auto quietSince = juce::Time::getMillisecondCounter();
+    return dispatchUntil(
+        [&library, &quietSince]
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (library.synth().getContentHandler().getNumQueuedInstalls() != 0 ||
+                library.processor->getThreadPoolManager()->getNumJobs() != 0)
+                quietSince = now;
+            return now - quietSince >= 250;
+        },
+        10000);
 }
 
 juce::String nameOfTest(const testing::TestParamInfo<int>& info)

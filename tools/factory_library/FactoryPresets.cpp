@@ -535,13 +535,13 @@ std::vector<PresetRecipe> presetRecipes()
     gr("Cloud Choir", {"Atmosphere", "Granular Pad", "Ethereal", "Granular"},
        {"Choir Phrase", 0.6f, 0.55f, 0.2f, 0.2f, 0.5f, 0, 0.7f, {0.8f, 1.0f, 0.9f, 2.0f}, reverb, chorus});
     gr("Frozen Pad", {"Pad", "Texture Pad", "Spacious", "Granular"},
-       {"Warm Pad Loop", 0.7f, 0.6f, 0.1f, 0.4f, 0.3f, 0, 0.75f, {1.0f, 1.0f, 0.9f, 2.5f}, reverb, none});
+       {"Warm Pad Loop", 0.7f, 0.6f, 0.1f, 0.4f, 0.3f, 1, 0.75f, {1.0f, 1.0f, 0.9f, 2.5f}, reverb, none});
     gr("Wind Bed", {"Atmosphere", "Texture", "Eerie", "Noisy"},
        {"Wind Texture", 0.65f, 0.5f, 0.4f, 0.3f, 0.5f, 0, 0.6f, {0.5f, 1.0f, 0.9f, 1.5f}, phaser, reverb});
     gr("Bell Dust", {"Atmosphere", "Bell Pad", "Shimmer", "Granular"},
        {"Glass Bell", 0.6f, 0.4f, 0.3f, 0.05f, 0.4f, 0, 0.85f, {0.05f, 1.0f, 0.8f, 1.5f}, delay, reverb});
     gr("Key Scatter", {"Instrument", "Keys", "Mellow", "Granular"},
-       {"Soft Keys", 0.55f, 0.45f, 0.15f, 0.1f, 0.5f, -1, 0.65f, {0.01f, 1.0f, 0.7f, 1.0f}, chorus, delay});
+       {"Soft Keys", 0.55f, 0.45f, 0.15f, 0.1f, 0.5f, 1, 0.65f, {0.01f, 1.0f, 0.7f, 1.0f}, chorus, delay});
     gr("Arp Grains", {"Atmosphere", "Granular Lead", "Hypnotic", "Rhythmic"},
        {"Pluck Arp Loop", 0.5f, 0.35f, 0.1f, 0.3f, 0.6f, 1, 0.8f, {0.01f, 1.0f, 0.8f, 0.8f}, flanger, none});
     gr("Stab Swarm", {"Atmosphere", "Hybrid Pad", "Dark", "Dissonant"},
