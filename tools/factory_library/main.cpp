@@ -26,6 +26,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVDefaultContent.h"
+#include "graph/QXVAudioGraphManager.h"
 #include "managers/QXVFactoryLibrary.h"
 #include "managers/QXVParameter.h"
 #include "managers/QXVParameterManager.h"
@@ -34,6 +35,7 @@
 #include "managers/QXVPresetSave.h"
 #include "managers/QXVThreadPoolManager.h"
 #include "managers/database_manager/services/QXVDatabaseAdminTexts.h"
+#include "nodes/QXVSarnetFlangerNode.h"
 #include "parameters/QXVParameterTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -145,6 +147,12 @@ std::vector<std::vector<float>> wavetablePreview(const GeneratedWavetable& table
     return {out, out};
 }
 
+// What a node writes into its state from what its last block used (the
+// flangers' pitch mapping follows the scale type the audio thread saw) is made
+// to follow the preset before its state is taken, so every run writes the same
+// files: one silent block, then each flanger's mapping step.
+void settleAudioDerivedState(TessalyAudioProcessor& processor);
+
 // Plays a chord on the processor (notes held for `holdSeconds`, then
 // released), returning the stereo output.
 std::vector<std::vector<float>> playChord(TessalyAudioProcessor& processor, const std::vector<int>& notes,
@@ -177,6 +185,15 @@ std::vector<std::vector<float>> playChord(TessalyAudioProcessor& processor, cons
                       out[static_cast<size_t>(c)].begin() + at);
     }
     return out;
+}
+
+void settleAudioDerivedState(TessalyAudioProcessor& processor)
+{
+    playChord(processor, {}, 0.0, 512.0 / renderRate);
+    if (auto* graph = processor.getAudioGraphManager())
+        for (int module = 1; module <= 175; ++module)
+            if (auto* flanger = dynamic_cast<QXVSarnetFlangerNode*>(graph->getNode(module)))
+                flanger->applyPitchOffsetMapping();
 }
 
 double peakOf(const std::vector<std::vector<float>>& audio)
@@ -382,6 +399,7 @@ int run(const juce::File& out, bool measure)
             if (measure)
                 reportLevels(processor, recipe.name, recipe.gainDb);
 
+            settleAudioDerivedState(processor);
             juce::ValueTree tree;
             actions.createPresetState(tree, false);
             const auto id = uuidFor("preset/" + recipe.name);

@@ -31,6 +31,7 @@
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
+using tessaly::test::waitUntilNoJobs;
 using tessaly::test::ScopedTestFolders;
 using tessaly::test::waitFor;
 
@@ -233,13 +234,23 @@ TEST_F(TopBarButtons, VariantOneShowsTheTopBarIconsAndAnyOtherTheEffectBarIcons)
 
 TEST_F(TopBarButtons, TheNotificationDotShowsWhileAnIssueWaitsAndTheButtonIsIdle)
 {
+    // The start-up jobs may still add their notices on a busy machine: let them finish first.
+    ASSERT_TRUE(waitUntilNoJobs(*pi()->getThreadPoolManager(), 20000));
+    runMessageLoopFor(30);
     auto* issues = pi()->getActionableIssueManager();
     for (const auto& issue : issues->getIssues())
         issues->removeIssue(issue);
     QXVTopBarNotificationButton button(pi());
     const auto dot = [&] { return pixelAt(snapshotOf(button), 19, 5); };
+    const auto waiting = [&]
+    {
+        juce::StringArray titles;
+        for (const auto& issue : issues->getIssues())
+            titles.add(issue->getTitle());
+        return titles.joinIntoString(", ").toStdString();
+    };
     EXPECT_EQ(button.getDotArea(), juce::Rectangle<float>(16, 2, 6, 6));
-    EXPECT_FALSE(colourIs(dot(), 0xffff4647));
+    EXPECT_FALSE(colourIs(dot(), 0xffff4647)) << "notices waiting: " << waiting();
 
     pi()->getActionableIssueManager()->addIssue(std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(pi()),
                                                 false, false);
