@@ -586,7 +586,7 @@ std::vector<PresetRecipe> presetRecipes()
        {-1, 0.5f, 0.5f, 0.2f, 0.3f, 0.4f, 0.2f, 0.2f, 0.5f, {0.002f, 0.5f, 0.8f, 0.2f}, reverb, none, "Vowel E to I"});
 
     // Output gains, in recipe order (measured with the generator's --measure).
-    const float gains[] = {-4, -1, 4, 2, 2, 2, 5, 2, -26, -19, -14, -26, -20, -20, -5, -14,
+    const float gains[] = {-4, -1, 4, 2, 2, 2, 5, 2, -26, -22, -14, -26, -22, -20, -5, -14,
                            -2, 1, -1, -2, 3, 7, 1, 7, -2, -1, -1, -10, -4, -5, -4, -2};
     for (size_t i = 0; i < r.size() && i < std::size(gains); ++i)
         r[i].gainDb = gains[i];
