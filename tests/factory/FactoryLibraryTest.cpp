@@ -345,8 +345,13 @@ TEST_P(FactoryPreset, PlaysAChordAndEveryMacroChangesTheSound)
         for (int end = 0; end < 2; ++end)
         {
             parameter->setValue(static_cast<float>(end));
-            library.host->run(static_cast<juce::int64>(0.3 * rate));
-            const auto take = library.host->run(static_cast<juce::int64>(0.5 * rate));
+            // The chord played again for each take (a one-shot sample has ended by then), and a
+            // take of a second: long enough for the grains' randomness to average out.
+            library.host->run(static_cast<juce::int64>(0.05 * rate), {},
+                              chord(library.host->getPosition(), {60, 64, 67}, false));
+            library.host->run(static_cast<juce::int64>(0.3 * rate), {},
+                              chord(library.host->getPosition(), {60, 64, 67}, true));
+            const auto take = library.host->run(static_cast<juce::int64>(1.0 * rate));
             ASSERT_TRUE(allFinite(take)) << entry.name << " macro " << macro;
             loudest = std::max(loudest, peakOf(take));
             const auto signal = mono(take);
@@ -377,7 +382,7 @@ TEST(FactoryPresets, NoTwoPresetsSoundAlike)
     {
         ASSERT_TRUE(loadPreset(library, preset.uuid)) << preset.name;
         library.host->run(4096);
-        const auto played = library.host->run(static_cast<juce::int64>(1.5 * rate), {}, chord(library.host->getPosition(), {60, 64, 67}, true));
+        const auto played = library.host->run(static_cast<juce::int64>(2.5 * rate), {}, chord(library.host->getPosition(), {60, 64, 67}, true));
         spectra.push_back(octaveBands(mono(played)));
         library.host->run(static_cast<juce::int64>(0.05 * rate), {}, chord(library.host->getPosition(), {60, 64, 67}, false));
     }

@@ -416,7 +416,7 @@ void granularPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Grain& g)
     b.routeSynth("GranularSize", envelope(2), 0.2f);
     b.macro(1, "Tone", 0.5f).routeSynth("Filter1Cutoff", macro(1), 0.5f, true);
     b.macro(2, "Density", 0.4f).routeSynth("GranularRate", macro(2), 0.35f).routeSynth("GranularSize", macro(2), 0.25f);
-    b.macro(3, "Scatter", 0.2f).routeSynth("GranularSpray", macro(3), 0.6f).routeSynth("GranularPitchRandom", macro(3), 0.3f);
+    b.macro(3, "Scatter", 0.2f).routeSynth("GranularSpray", macro(3), 0.8f).routeSynth("GranularPitchRandom", macro(3), 0.5f);
     b.macro(4, "Space", 0.3f);
     effects(b, g.fx1, g.fx2);
 }
@@ -454,7 +454,8 @@ void samplerPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Sampler& s)
     b.routeSynth("SamplerPan", lfo(3), 0.2f, true);
     b.macro(1, "Tone", 0.5f).routeSynth("Filter1Cutoff", macro(1), 0.5f, true);
     b.macro(2, "Body", 0.3f).routeSynth("Filter1NormResonance", macro(2), 0.5f).routeSynth("SamplerLevel", macro(2), -0.2f);
-    b.macro(3, "Detune", 0.2f).routeSynth("SamplerFineTune", macro(3), 0.3f).routeSynth("SamplerCutoff", macro(3), -0.4f);
+    b.macro(3, "Detune", 0.2f).routeSynth("SamplerFineTune", macro(3), 0.3f).routeSynth("SamplerCutoff", macro(3), -0.4f)
+        .routeSynth("SamplerLevel", macro(3), -0.15f);
     b.macro(4, "Space", 0.3f);
     effects(b, s.fx1, s.fx2);
 }
@@ -559,13 +560,13 @@ std::vector<PresetRecipe> presetRecipes()
     sa("Minor Chords", {"Instrument", "Stab", "Dark", "Minor Key"},
        {"Minor Stab", 0, 0.7f, 0.3f, 1, {0.001f, 0.6f, 0.2f, 0.4f}, delay, eq});
     sa("Plucked Bass", {"Bass", "Pluck Bass", "Deep", "Punchy"},
-       {"Sub Pluck", 0, 0.6f, 0.3f, 1, {0.001f, 0.8f, 0.4f, 0.2f}, compressor, none});
+       {"Sub Pluck", 0, 0.6f, 0.3f, 1, {0.001f, 0.8f, 0.4f, 0.2f}, compressor, distortion});
     sa("Wide Pad Loop", {"Pad", "Analog Pad", "Lush", "Wide"},
        {"Warm Pad Loop", 0, 0.7f, 0.2f, 2, {0.5f, 1.0f, 0.9f, 1.5f}, chorus, reverb});
     sa("Choir Keys", {"Vocal", "Vocal Chop", "Emotive", "Formant"},
        {"Choir Phrase", 0, 0.75f, 0.2f, 1, {0.05f, 1.0f, 0.9f, 0.8f}, flanger, reverb});
     sa("Beat Keys", {"Drum", "Beat", "Lively", "Rhythmic"},
-       {"Steady Beat", 0, 0.95f, 0.1f, 1, {0.001f, 1.0f, 1.0f, 0.1f}, compressor, distortion});
+       {"Steady Beat", 0, 0.95f, 0.1f, 1, {0.001f, 1.0f, 1.0f, 0.1f}, compressor, reverb});
 
     // Smart sub basses.
     sb("Classic Sub", {"Bass", "Classic Sub", "Deep", "Low Freq"},
@@ -586,7 +587,7 @@ std::vector<PresetRecipe> presetRecipes()
        {-1, 0.5f, 0.5f, 0.2f, 0.3f, 0.4f, 0.2f, 0.2f, 0.5f, {0.002f, 0.5f, 0.8f, 0.2f}, reverb, none, "Vowel E to I"});
 
     // Output gains, in recipe order (measured with the generator's --measure).
-    const float gains[] = {-4, -1, 4, 2, 2, 2, 5, 2, -26, -22, -14, -26, -22, -20, -5, -14,
+    const float gains[] = {-4, -1, 4, 2, 2, 2, 5, 2, -26, -22, -17, -26, -22, -20, -5, -14,
                            -2, 1, -1, -2, 3, 7, 1, 7, -2, -1, -1, -10, -4, -5, -4, -2};
     for (size_t i = 0; i < r.size() && i < std::size(gains); ++i)
         r[i].gainDb = gains[i];
