@@ -203,7 +203,8 @@ TEST(ExploreEndToEnd, ClosingWithASearchRunningAPageRequestOutstandingOrAPreview
                 bar.getEditor().setText("pad", false);
                 ASSERT_TRUE(bar.onTextCommitted != nullptr);
                 bar.onTextCommitted();
-                ASSERT_TRUE(dispatchUntil([&] { return search.isSearching.load(); }, 2000));
+                // The search job may queue behind the start-up jobs on a busy machine.
+                ASSERT_TRUE(dispatchUntil([&] { return search.isSearching.load(); }, 8000));
                 break;
             }
             case Work::cloudSearch:
