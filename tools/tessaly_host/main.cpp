@@ -2591,7 +2591,12 @@ private:
         session.click(bounds.getX() + bounds.getWidth() * 17 / 100, bounds.getY() + 8);
         pumpMessages(150);
         session.pressKey(0x20);
-        pumpMessages(250);
+        // The key travels through the X server to the host's window: on a busy machine that
+        // takes a while, so wait up to 2 s for it.
+        for (int step = 0; step < 40 && std::none_of(recorder.keys.begin(), recorder.keys.end(),
+                                                      [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
+             ++step)
+            pumpMessages(50);
         window.removeKeyListener(&recorder);
         view.removeKeyListener(&recorder);
         const bool space = std::any_of(recorder.keys.begin(), recorder.keys.end(),
