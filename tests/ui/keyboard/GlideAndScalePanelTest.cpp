@@ -8,9 +8,11 @@
 #include "support/MessageLoop.h"
 #include "ui/MenuHook.h"
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
+#include "ui/shell/QXVTooltipWindow.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
@@ -140,6 +142,29 @@ TEST_F(GlideAndScalePanelTest, TheNormalLookPaintsItsBackplateAndTheCompactOneNo
                 << "the plate is there";
         }
     }
+}
+
+// The pitch knob's tip, as the tooltip window hands it out, is the Global
+// Pitch text word for word, and the tooltip's layout keeps its hand-placed
+// breaks: the title, a blank line and the sentence broken after "sound".
+TEST_F(GlideAndScalePanelTest, ThePitchKnobsTipIsTheGlobalPitchTextWithItsLineBreaks)
+{
+    panel.setCompactMode(false);
+    const auto previous = QXVTooltipWindow::setForegroundProbeForTesting(
+        [] { return QXVTooltipWindow::Foreground::thisProcess; });
+    QXVTooltipWindow window{nullptr, 750};
+    window.setTipsEnabled(true);
+    const auto tip = window.getTipFor(panel.getGlobalPitchKnob().getKnob());
+    QXVTooltipWindow::setForegroundProbeForTesting(previous);
+    EXPECT_EQ(tip, juce::String("Global Pitch\n\nAdjust the pitch of all sound\nsources simultaneously."));
+
+    const auto layout = QXVLookAndFeel::createTooltipLayout(tip);
+    juce::StringArray lines;
+    for (int i = 0; i < layout.getNumLines(); ++i)
+        lines.add(tip.substring(layout.getLine(i).stringRange.getStart(), layout.getLine(i).stringRange.getEnd())
+                      .trim());
+    EXPECT_EQ(lines, juce::StringArray({"Global Pitch", "", "Adjust the pitch of all sound", "sources simultaneously."}))
+        << lines.joinIntoString("|");
 }
 
 TEST_F(GlideAndScalePanelTest, TheNormalLookShortensLongScaleNamesFurther)
