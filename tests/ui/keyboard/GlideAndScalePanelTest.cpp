@@ -1,5 +1,6 @@
 #include "ui/UiTestSupport.h"
 #include "ui/toolkit/BackplatePixels.h"
+#include "ui/toolkit/DropdownPixels.h"
 
 #include "constants/QXVFonts.h"
 #include "managers/QXVSessionInfo.h"
@@ -165,6 +166,32 @@ TEST_F(GlideAndScalePanelTest, ThePitchKnobsTipIsTheGlobalPitchTextWithItsLineBr
                       .trim());
     EXPECT_EQ(lines, juce::StringArray({"Global Pitch", "", "Adjust the pitch of all sound", "sources simultaneously."}))
         << lines.joinIntoString("|");
+}
+
+// The root letter stands alone in both looks: no drop arrow is drawn over it
+// (the flat style would put one between the F and its sharp sign in the
+// compact look), so every lit pixel of the root's box is the text's.
+TEST_F(GlideAndScalePanelTest, TheRootDropdownDrawsOnlyItsTextInEitherLook)
+{
+    using tessaly::test::dropdown::pixelsBesideTheText;
+    auto& root = panel.getScaleControls().getRootNoteDropdown();
+    root.getDropdownBase().setSelectedId(7, juce::sendNotificationSync);
+    ASSERT_EQ(root.getDropdownBase().getText(), juce::String(juce::CharPointer_UTF8("F\xe2\x99\xaf")));
+    for (const bool compact : {true, false})
+    {
+        panel.setCompactMode(compact);
+        EXPECT_FALSE(root.getStyle().drawDropArrow) << "compact " << compact;
+        for (const float scale : {1.0f, 2.0f})
+            EXPECT_EQ(pixelsBesideTheText(root, scale), 0) << "compact " << compact << ", scale " << scale;
+    }
+
+    // The check sees an arrow: switched on, the compact look draws one in the box.
+    panel.setCompactMode(true);
+    root.getStyle().drawDropArrow = true;
+    root.repaint();
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_GT(pixelsBesideTheText(root, scale), 10) << "scale " << scale;
+    root.getStyle().drawDropArrow = false;
 }
 
 TEST_F(GlideAndScalePanelTest, TheNormalLookShortensLongScaleNamesFurther)
