@@ -3,7 +3,7 @@
 #include "ui/toolkit/DropdownPixels.h"
 
 #include "constants/QXVFonts.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
