@@ -34,7 +34,8 @@ inline int pixelsBesideTheText(QXVDropdown& dropdown, float scale)
         for (int x = 0; x < whole.getWidth(); ++x)
         {
             const auto a = whole.getPixelAt(x, y);
-            const bool inText = x - ox >= 0 && y - oy >= 0 && x - ox < text.getWidth() && y - oy < text.getHeight();
+            const bool inText =
+                x - ox >= 0 && y - oy >= 0 && x - ox < text.getWidth() && y - oy < text.getHeight();
             const auto b = inText ? text.getPixelAt(x - ox, y - oy) : juce::Colour(0x00000000);
             const auto near = [](juce::uint8 p, juce::uint8 q) { return std::abs(int(p) - int(q)) <= 2; };
             if (!near(a.getAlpha(), b.getAlpha()) || !near(a.getRed(), b.getRed()) ||
