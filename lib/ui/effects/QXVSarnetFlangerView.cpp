@@ -52,9 +52,6 @@ QXVSarnetFlangerView::ScaleControls::ScaleControls(QXVProcessorInterface* proces
     scaleTypeButton->setTooltip(texts.scaleType);
     scaleLockButton->setTooltip(texts.scaleLock);
     scaleTypeButton->style->font = QXVFonts::inter10();
-    // The root letter fills its box: no drop arrow over it.
-    rootNoteDropdown->getStyle().drawDropArrow = false;
-    rootNoteDropdown->_updateLookAndFeel();
     _updateScaleDisplay();
 }
 

@@ -68,6 +68,9 @@ QXVScaleControlsComponentBase::QXVScaleControlsComponentBase(QXVProcessorInterfa
         style.textColour = juce::Colour(textColour);
         style.arrowColour = juce::Colour(textColour);
         style.arrowHoverColour = juce::Colour(mutedColour);
+        // The flat style's drop arrow sits 36 pixels from the right end, over
+        // the centred root letter in every owner's layout: none is drawn.
+        style.drawDropArrow = false;
         rootNoteDropdown->_updateLookAndFeel();
     }
     auto& combo = rootNoteDropdown->getDropdownBase();

@@ -13,6 +13,7 @@
 #include "ui/effects/QXVCoreEffectLfoPanel.h"
 #include "ui/effects/QXVSarnetFlangerDisplay.h"
 #include "ui/effects/QXVSarnetFlangerView.h"
+#include "ui/toolkit/DropdownPixels.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
@@ -269,6 +270,33 @@ TEST_F(SarnetFlangerView, FreeAndScaleModeSwitchWhatShowsAndWhatIsEnabled)
     EXPECT_TRUE(v.noteRateKnob->isEnabled());
     EXPECT_FALSE(v.stereoKnob->isEnabled());
     EXPECT_TRUE(v.feedbackKnob->isEnabled());
+}
+
+// The root letter stands alone: no drop arrow over it, in free and scale mode,
+// so every lit pixel of the root's box is the text's.
+TEST_F(SarnetFlangerView, TheRootDropdownDrawsOnlyItsText)
+{
+    using tessaly::test::dropdown::pixelsBesideTheText;
+    auto view = make();
+    auto& root = view->scaleControls->getRootNoteDropdown();
+    EXPECT_FALSE(root.getStyle().drawDropArrow);
+    for (const bool free : {false, true})
+    {
+        setMode(*view, free);
+        for (const int id : {1, 7})
+        {
+            root.getDropdownBase().setSelectedId(id, juce::sendNotificationSync);
+            for (const float scale : {1.0f, 2.0f})
+                EXPECT_EQ(pixelsBesideTheText(root, scale), 0)
+                    << "free " << free << ", " << root.getDropdownBase().getText() << ", scale " << scale;
+        }
+    }
+    // The check sees an arrow: switched on, one is drawn inside the box.
+    root.getStyle().drawDropArrow = true;
+    root.repaint();
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_GT(pixelsBesideTheText(root, scale), 0) << "scale " << scale;
+    root.getStyle().drawDropArrow = false;
 }
 
 TEST_F(SarnetFlangerView, TheLinkSwitchesTheScaleSourceAndAMessageRereadsIt)

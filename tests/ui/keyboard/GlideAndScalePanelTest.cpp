@@ -1,5 +1,6 @@
 #include "ui/UiTestSupport.h"
 #include "ui/toolkit/BackplatePixels.h"
+#include "ui/toolkit/DropdownPixels.h"
 
 #include "constants/QXVFonts.h"
 #include "managers/session/QXVSessionInfo.h"
@@ -8,9 +9,11 @@
 #include "support/MessageLoop.h"
 #include "ui/MenuHook.h"
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
+#include "ui/shell/QXVTooltipWindow.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <QXVBinaryData.h>
@@ -143,6 +146,57 @@ TEST_F(GlideAndScalePanelTest, TheNormalLookPaintsItsBackplateAndTheCompactOneNo
                 << "the plate is there";
         }
     }
+}
+
+// The pitch knob's tip, as the tooltip window hands it out, is the Global
+// Pitch text word for word, and the tooltip's layout keeps its hand-placed
+// breaks: the title, a blank line and the sentence broken after "sound".
+TEST_F(GlideAndScalePanelTest, ThePitchKnobsTipIsTheGlobalPitchTextWithItsLineBreaks)
+{
+    panel.setCompactMode(false);
+    const auto previous = QXVTooltipWindow::setForegroundProbeForTesting(
+        [] { return QXVTooltipWindow::Foreground::thisProcess; });
+    QXVTooltipWindow window{nullptr, 750};
+    window.setTipsEnabled(true);
+    const auto tip = window.getTipFor(panel.getGlobalPitchKnob().getKnob());
+    QXVTooltipWindow::setForegroundProbeForTesting(previous);
+    EXPECT_EQ(tip, juce::String("Global Pitch\n\nAdjust the pitch of all sound\nsources simultaneously."));
+
+    const auto layout = QXVLookAndFeel::createTooltipLayout(tip);
+    juce::StringArray lines;
+    for (int i = 0; i < layout.getNumLines(); ++i)
+        lines.add(
+            tip.substring(layout.getLine(i).stringRange.getStart(), layout.getLine(i).stringRange.getEnd())
+                .trim());
+    EXPECT_EQ(lines, juce::StringArray(
+                         {"Global Pitch", "", "Adjust the pitch of all sound", "sources simultaneously."}))
+        << lines.joinIntoString("|");
+}
+
+// The root letter stands alone in both looks: no drop arrow is drawn over it
+// (the flat style would put one between the F and its sharp sign in the
+// compact look), so every lit pixel of the root's box is the text's.
+TEST_F(GlideAndScalePanelTest, TheRootDropdownDrawsOnlyItsTextInEitherLook)
+{
+    using tessaly::test::dropdown::pixelsBesideTheText;
+    auto& root = panel.getScaleControls().getRootNoteDropdown();
+    root.getDropdownBase().setSelectedId(7, juce::sendNotificationSync);
+    ASSERT_EQ(root.getDropdownBase().getText(), juce::String(juce::CharPointer_UTF8("F\xe2\x99\xaf")));
+    for (const bool compact : {true, false})
+    {
+        panel.setCompactMode(compact);
+        EXPECT_FALSE(root.getStyle().drawDropArrow) << "compact " << compact;
+        for (const float scale : {1.0f, 2.0f})
+            EXPECT_EQ(pixelsBesideTheText(root, scale), 0) << "compact " << compact << ", scale " << scale;
+    }
+
+    // The check sees an arrow: switched on, the compact look draws one in the box.
+    panel.setCompactMode(true);
+    root.getStyle().drawDropArrow = true;
+    root.repaint();
+    for (const float scale : {1.0f, 2.0f})
+        EXPECT_GT(pixelsBesideTheText(root, scale), 10) << "scale " << scale;
+    root.getStyle().drawDropArrow = false;
 }
 
 TEST_F(GlideAndScalePanelTest, TheNormalLookShortensLongScaleNamesFurther)
