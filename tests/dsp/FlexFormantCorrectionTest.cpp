@@ -9,6 +9,7 @@
 
 #include "dsp/QXVInMemorySample.h"
 #include "dsp/QXVSampleOscillator.h"
+#include "support/AllocationCounter.h"
 #include "support/SpectrumMeasure.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,12 @@ std::vector<double> resonantPulses(int period, double sampleRate, double seconds
     return x;
 }
 
+int correctionRebuilds(const QXVSampleOscillator& osc)
+{
+    const auto& stage = osc.flexProcessor->vocoder.formantStage;
+    return stage != nullptr ? stage->getCorrectionRebuilds() : 0;
+}
+
 // How a note is played through the flex path: the sampler's flex processing
 // mode (stretch type), its speed and the rate.
 struct Playing
@@ -133,7 +140,7 @@ struct Playing
 // with or without the formant stage, the vocoder's phase draws seeded alike.
 std::vector<float> play(const std::shared_ptr<QXVInMemorySample>& sample, float note,
                         QXVTimeStretcher::FormantCorrection correction, int samples,
-                        const Playing& playing = {})
+                        const Playing& playing = {}, bool* rebuilt = nullptr)
 {
     QXVSamplerModuleSettings s;
     s.sampleRootNote = 0;
@@ -154,13 +161,21 @@ std::vector<float> play(const std::shared_ptr<QXVInMemorySample>& sample, float 
               correction == QXVTimeStretcher::withFormantCorrection);
     osc->flexProcessor->vocoder.setRandomSeed(5);
     std::vector<float> out(static_cast<size_t>(samples));
-    for (auto& v : out)
+    const int rebuildsBefore = correctionRebuilds(*osc);
     {
-        float right = 0.0f;
-        v = 0.0f;
-        osc->setPitch(note);
-        osc->processSample(v, right);
+        // As on the audio thread: the stage's work allocates nothing.
+        const tessaly::test::ScopedAllocationCount allocations;
+        for (auto& v : out)
+        {
+            float right = 0.0f;
+            v = 0.0f;
+            osc->setPitch(note);
+            osc->processSample(v, right);
+        }
+        EXPECT_EQ(allocations.count(), 0u);
     }
+    if (rebuilt != nullptr)
+        *rebuilt = correctionRebuilds(*osc) > rebuildsBefore;
     return out;
 }
 
@@ -381,9 +396,10 @@ TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnve
         const int samples = static_cast<int>(2.6 * sr);
         const auto begin = static_cast<size_t>(0.4 * sr), end = static_cast<size_t>(2.5 * sr);
         const auto within = bands(f0);
+        bool rebuilt = false;
         const auto envelope = [&](float note, QXVTimeStretcher::FormantCorrection correction, double pitch)
         {
-            const auto out = play(sample, note, correction, samples, c.playing);
+            const auto out = play(sample, note, correction, samples, c.playing, &rebuilt);
             return envelopeDb(longTermPower(out, begin, end), pitch, within, sr);
         };
         const auto reference = envelope(60.0f, QXVTimeStretcher::withFormantCorrection, f0);
@@ -394,6 +410,7 @@ TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnve
             const auto note = static_cast<float>(60 + semitones);
             const auto corrected =
                 deviation(envelope(note, QXVTimeStretcher::withFormantCorrection, pitch), reference);
+            EXPECT_TRUE(rebuilt) << "the stage corrected the shifted frames";
             const auto plain =
                 deviation(envelope(note, QXVTimeStretcher::withoutFormantCorrection, pitch), reference);
             EXPECT_GT(plain.rms, 3.5);
