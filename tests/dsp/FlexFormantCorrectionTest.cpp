@@ -402,7 +402,16 @@ TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnve
             const auto out = play(sample, note, correction, samples, c.playing, &rebuilt);
             return envelopeDb(longTermPower(out, begin, end), pitch, within, sr);
         };
-        const auto reference = envelope(60.0f, QXVTimeStretcher::withFormantCorrection, f0);
+        // At the sample's own pitch the correction changes no sample.
+        const auto unshifted =
+            play(sample, 60.0f, QXVTimeStretcher::withFormantCorrection, samples, c.playing);
+        const auto unshiftedPlain =
+            play(sample, 60.0f, QXVTimeStretcher::withoutFormantCorrection, samples, c.playing);
+        float difference = 0.0f;
+        for (size_t i = 0; i < unshifted.size(); ++i)
+            difference = std::max(difference, std::abs(unshifted[i] - unshiftedPlain[i]));
+        EXPECT_EQ(difference, 0.0f) << c.name;
+        const auto reference = envelopeDb(longTermPower(unshifted, begin, end), f0, within, sr);
         for (const int semitones : {7, -12})
         {
             SCOPED_TRACE(testing::Message() << c.name << ", " << semitones << " semitones");
