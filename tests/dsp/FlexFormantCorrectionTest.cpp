@@ -3,9 +3,9 @@
 // of the sample played at its own pitch (within the correction's cut and
 // boost limits, and far closer than without correction), in every stretch
 // type, at other speeds and rates and from a mono sample, and so does a pulse
-// train through four resonances within the limits; at its own pitch the
-// correction changes no sample of the output, nor at any pitch for a tone of
-// one or two partials, which shows no envelope to keep.
+// train through four resonances; at its own pitch the correction changes no
+// sample of the output, nor at any pitch for a tone of one or two partials,
+// which shows no envelope to keep.
 
 #include "dsp/QXVInMemorySample.h"
 #include "dsp/QXVSampleOscillator.h"
@@ -309,7 +309,7 @@ TEST(FlexFormantCorrection, AShiftKeepsTheEnvelopeOfTheUnshiftedSample)
                     << centre << " Hz";
                 EXPECT_LT(std::abs(corrected.db[i]), 5.0) << centre << " Hz (without: " << plain.db[i] << ")";
             }
-            EXPECT_LT(corrected.rms, 2.0);
+            EXPECT_LT(corrected.rms, 1.25);
             EXPECT_LT(corrected.rms, 0.4 * plain.rms);
             EXPECT_LT(std::abs(corrected.level), 2.0)
                 << "the level as a whole stays (without: " << plain.level << ")";
@@ -363,8 +363,7 @@ TEST(FlexFormantCorrection, ATonesFewPartialsAreLeftAsTheyAre)
 // The vowel played a fifth up and an octave down in each stretch type, at
 // half and double speed, at 44.1 kHz and from a mono sample, as closely kept
 // as in the test above; and a pulse train through four resonances, whose
-// notches between the resonances are narrower than the envelope the stage
-// follows: within the limits in every band and nearer than without.
+// notches between the resonances the envelope follows less closely.
 TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnvelope)
 {
     struct Case
@@ -430,19 +429,11 @@ TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnve
                     << centre << " Hz";
                 EXPECT_GE(corrected.db[i], -limitAt(centre, limits.lowCutLimitDb, limits.highCutLimitDb))
                     << centre << " Hz";
-                if (!c.pulses)
-                {
-                    EXPECT_LT(std::abs(corrected.db[i]), 5.0)
-                        << centre << " Hz (without: " << plain.db[i] << ")";
-                }
+                EXPECT_LT(std::abs(corrected.db[i]), 5.0) << centre << " Hz (without: " << plain.db[i] << ")";
             }
-            EXPECT_LT(corrected.rms, c.pulses ? 0.7 * plain.rms : 0.4 * plain.rms)
-                << "without: " << plain.rms;
-            if (!c.pulses)
-            {
-                EXPECT_LT(corrected.rms, 2.0);
-                EXPECT_LT(std::abs(corrected.level), 2.0) << "without: " << plain.level;
-            }
+            EXPECT_LT(corrected.rms, c.pulses ? 2.5 : 1.25);
+            EXPECT_LT(corrected.rms, 0.4 * plain.rms) << "without: " << plain.rms;
+            EXPECT_LT(std::abs(corrected.level), 2.0) << "without: " << plain.level;
         }
     }
 }
