@@ -269,6 +269,27 @@ Deviation deviation(const std::vector<double>& shifted, const std::vector<double
     d.rms = std::sqrt(d.rms);
     return d;
 }
+// Without correction the formants move with the pitch; with it they stay:
+// within the correction's limits and 5 dB in every band, within `rmsBound`
+// and far closer overall, and the level as a whole stays.
+void expectEnvelopeKept(const Deviation& corrected, const Deviation& plain, const std::vector<Band>& within,
+                        double rmsBound)
+{
+    const auto limits = QXVTimeStretcher::formantCorrectionSettings();
+    EXPECT_GT(plain.rms, 3.5);
+    for (size_t i = 0; i < within.size(); ++i)
+    {
+        const double centre = std::sqrt(within[i].low * within[i].high);
+        EXPECT_LE(corrected.db[i], limitAt(centre, limits.lowBoostLimitDb, limits.highBoostLimitDb))
+            << centre << " Hz";
+        EXPECT_GE(corrected.db[i], -limitAt(centre, limits.lowCutLimitDb, limits.highCutLimitDb))
+            << centre << " Hz";
+        EXPECT_LT(std::abs(corrected.db[i]), 5.0) << centre << " Hz (without: " << plain.db[i] << ")";
+    }
+    EXPECT_LT(corrected.rms, rmsBound);
+    EXPECT_LT(corrected.rms, 0.4 * plain.rms) << "without: " << plain.rms;
+    EXPECT_LT(std::abs(corrected.level), 2.0) << "without: " << plain.level;
+}
 } // namespace
 
 // A low and a high voice, each a fifth up and an octave down.
@@ -276,7 +297,6 @@ TEST(FlexFormantCorrection, AShiftKeepsTheEnvelopeOfTheUnshiftedSample)
 {
     const int samples = static_cast<int>(2.6 * rate);
     const auto begin = static_cast<size_t>(0.4 * rate), end = static_cast<size_t>(2.5 * rate);
-    const auto limits = QXVTimeStretcher::formantCorrectionSettings();
     const auto longTerm = [&](const std::shared_ptr<QXVInMemorySample>& sample, float note,
                               QXVTimeStretcher::FormantCorrection correction)
     { return longTermPower(play(sample, note, correction, samples), begin, end); };
@@ -297,22 +317,7 @@ TEST(FlexFormantCorrection, AShiftKeepsTheEnvelopeOfTheUnshiftedSample)
             const auto plain = deviation(
                 envelopeDb(longTerm(sample, note, QXVTimeStretcher::withoutFormantCorrection), pitch, within),
                 reference);
-            // Without correction the formants move with the pitch.
-            EXPECT_GT(plain.rms, 3.5);
-            // With it they stay: within the limits in every band, and far closer overall.
-            for (size_t i = 0; i < within.size(); ++i)
-            {
-                const double centre = std::sqrt(within[i].low * within[i].high);
-                EXPECT_LE(corrected.db[i], limitAt(centre, limits.lowBoostLimitDb, limits.highBoostLimitDb))
-                    << centre << " Hz";
-                EXPECT_GE(corrected.db[i], -limitAt(centre, limits.lowCutLimitDb, limits.highCutLimitDb))
-                    << centre << " Hz";
-                EXPECT_LT(std::abs(corrected.db[i]), 5.0) << centre << " Hz (without: " << plain.db[i] << ")";
-            }
-            EXPECT_LT(corrected.rms, 1.25);
-            EXPECT_LT(corrected.rms, 0.4 * plain.rms);
-            EXPECT_LT(std::abs(corrected.level), 2.0)
-                << "the level as a whole stays (without: " << plain.level << ")";
+            expectEnvelopeKept(corrected, plain, within, 1.25);
         }
     }
 }
@@ -385,7 +390,6 @@ TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnve
         {"pulses, type 0", true, 343, {0, 1.0f, 48000.0}, 2},
         {"pulses, type 1", true, 343, {1, 1.0f, 48000.0}, 2},
     };
-    const auto limits = QXVTimeStretcher::formantCorrectionSettings();
     for (const auto& c : cases)
     {
         const double sr = c.playing.sampleRate;
@@ -421,19 +425,7 @@ TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnve
             EXPECT_TRUE(rebuilt) << "the stage corrected the shifted frames";
             const auto plain =
                 deviation(envelope(note, QXVTimeStretcher::withoutFormantCorrection, pitch), reference);
-            EXPECT_GT(plain.rms, 3.5);
-            for (size_t i = 0; i < within.size(); ++i)
-            {
-                const double centre = std::sqrt(within[i].low * within[i].high);
-                EXPECT_LE(corrected.db[i], limitAt(centre, limits.lowBoostLimitDb, limits.highBoostLimitDb))
-                    << centre << " Hz";
-                EXPECT_GE(corrected.db[i], -limitAt(centre, limits.lowCutLimitDb, limits.highCutLimitDb))
-                    << centre << " Hz";
-                EXPECT_LT(std::abs(corrected.db[i]), 5.0) << centre << " Hz (without: " << plain.db[i] << ")";
-            }
-            EXPECT_LT(corrected.rms, c.pulses ? 2.5 : 1.25);
-            EXPECT_LT(corrected.rms, 0.4 * plain.rms) << "without: " << plain.rms;
-            EXPECT_LT(std::abs(corrected.level), 2.0) << "without: " << plain.level;
+            expectEnvelopeKept(corrected, plain, within, c.pulses ? 2.5 : 1.25);
         }
     }
 }
