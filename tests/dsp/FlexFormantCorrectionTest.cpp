@@ -3,9 +3,9 @@
 // of the sample played at its own pitch (within the correction's cut and
 // boost limits, and far closer than without correction), in every stretch
 // type, at other speeds and rates and from a mono sample, and so does a pulse
-// train through four resonances; at its own pitch the correction changes no
-// sample of the output, nor at any pitch for a tone of one or two partials,
-// which shows no envelope to keep.
+// train through four resonances, and noise keeps its long-term spectrum; at
+// its own pitch the correction changes no sample of the output, nor at any
+// pitch for a tone of one or two partials, which shows no envelope to keep.
 
 #include "dsp/QXVInMemorySample.h"
 #include "dsp/QXVSampleOscillator.h"
@@ -271,9 +271,9 @@ Deviation deviation(const std::vector<double>& shifted, const std::vector<double
 }
 // Without correction the formants move with the pitch; with it they stay:
 // within the correction's limits and 5 dB in every band, within `rmsBound`
-// and far closer overall, and the level as a whole stays.
+// and far closer overall, and (with `level`) the level as a whole stays.
 void expectEnvelopeKept(const Deviation& corrected, const Deviation& plain, const std::vector<Band>& within,
-                        double rmsBound)
+                        double rmsBound, bool level = true)
 {
     const auto limits = QXVTimeStretcher::formantCorrectionSettings();
     EXPECT_GT(plain.rms, 3.5);
@@ -288,7 +288,10 @@ void expectEnvelopeKept(const Deviation& corrected, const Deviation& plain, cons
     }
     EXPECT_LT(corrected.rms, rmsBound);
     EXPECT_LT(corrected.rms, 0.4 * plain.rms) << "without: " << plain.rms;
-    EXPECT_LT(std::abs(corrected.level), 2.0) << "without: " << plain.level;
+    if (level)
+    {
+        EXPECT_LT(std::abs(corrected.level), 2.0) << "without: " << plain.level;
+    }
 }
 } // namespace
 
@@ -426,6 +429,63 @@ TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnve
             const auto plain =
                 deviation(envelope(note, QXVTimeStretcher::withoutFormantCorrection, pitch), reference);
             expectEnvelopeKept(corrected, plain, within, c.pulses ? 2.5 : 1.25);
+        }
+    }
+}
+
+// Noise has partials at no fixed spacing: shifted with correction, white
+// noise keeps its flat long-term spectrum and its level as without (the
+// correction colours nothing), and noise through one resonance keeps the
+// resonance in place. (The vocoder itself changes the level of noise a
+// little at some shifts, with or without the correction.)
+TEST(FlexFormantCorrection, NoiseKeepsItsLongTermSpectrum)
+{
+    std::vector<double> white(static_cast<size_t>(3.0 * rate));
+    juce::Random random(3);
+    for (auto& v : white)
+        v = 0.2 * (random.nextDouble() - 0.5);
+    // Two poles at 1 kHz, 200 Hz wide.
+    auto resonant = white;
+    const double radius = std::exp(-3.14159265358979323846 * 200.0 / rate);
+    const double b1 = 2.0 * radius * std::cos(twoPi * 1000.0 / rate), b2 = -radius * radius;
+    double y1 = 0.0, y2 = 0.0;
+    for (auto& v : resonant)
+    {
+        const double y = 0.05 * v + b1 * y1 + b2 * y2;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+    const int samples = static_cast<int>(2.6 * rate);
+    const auto begin = static_cast<size_t>(0.4 * rate), end = static_cast<size_t>(2.5 * rate);
+    // Bands as for a tone of 140 Hz, the same for every note (noise has no harmonics to count).
+    const auto within = bands(140.0);
+    for (const bool flat : {true, false})
+    {
+        const auto sample = sampleOf(flat ? white : resonant);
+        const auto envelope = [&](float note, QXVTimeStretcher::FormantCorrection correction) {
+            return envelopeDb(longTermPower(play(sample, note, correction, samples), begin, end), 140.0,
+                              within);
+        };
+        const auto reference = envelope(60.0f, QXVTimeStretcher::withFormantCorrection);
+        for (const int semitones : {7, -12})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (flat ? "white" : "resonant") << ", " << semitones << " semitones");
+            const auto note = static_cast<float>(60 + semitones);
+            const auto corrected =
+                deviation(envelope(note, QXVTimeStretcher::withFormantCorrection), reference);
+            const auto plain =
+                deviation(envelope(note, QXVTimeStretcher::withoutFormantCorrection), reference);
+            if (flat)
+            {
+                EXPECT_LT(corrected.rms, 0.5) << "without: " << plain.rms;
+                EXPECT_NEAR(corrected.level, plain.level, 0.5);
+            }
+            else
+            {
+                expectEnvelopeKept(corrected, plain, within, 2.0, false);
+            }
         }
     }
 }
