@@ -7,8 +7,8 @@
 // its own pitch the correction changes no sample of the output, nor at any
 // pitch for a tone of one or two partials, which shows no envelope to keep.
 
-#include "dsp/QXVInMemorySample.h"
-#include "dsp/QXVSampleOscillator.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "dsp/samples/QXVSampleOscillator.h"
 #include "support/AllocationCounter.h"
 #include "support/SpectrumMeasure.h"
 

@@ -3,7 +3,7 @@
 // spectrum, the correction's limits and its pass-through at shift 1, and the
 // lag window that follows the spacing of a frame's partials.
 
-#include "dsp/QXVFormantEnvelope.h"
+#include "dsp/spectral/QXVFormantEnvelope.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 
