@@ -1,12 +1,15 @@
 // The sampler's time stretch with formant correction: a vowel-like sample
 // played a fifth up and an octave down keeps the long-term spectral envelope
 // of the sample played at its own pitch (within the correction's cut and
-// boost limits, and far closer than without correction); at its own pitch the
-// correction changes no sample of the output, nor at any pitch for a tone of
-// one or two partials, which shows no envelope to keep.
+// boost limits, and far closer than without correction), in every stretch
+// type, at other speeds and rates and from a mono sample, and so does a pulse
+// train through four resonances, and noise keeps its long-term spectrum; at
+// its own pitch the correction changes no sample of the output, nor at any
+// pitch for a tone of one or two partials, which shows no envelope to keep.
 
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/samples/QXVSampleOscillator.h"
+#include "support/AllocationCounter.h"
 #include "support/SpectrumMeasure.h"
 
 #include <gtest/gtest.h>
@@ -36,30 +39,36 @@ double vowelEnvelope(double f)
     return e;
 }
 
-std::shared_ptr<QXVInMemorySample> sampleOf(const std::vector<double>& x)
+std::shared_ptr<QXVInMemorySample> sampleOf(const std::vector<double>& x, double sampleRate = rate,
+                                            int channels = 2)
 {
     const auto length = static_cast<int>(x.size());
-    juce::AudioBuffer<float> audio(2, length);
-    for (int c = 0; c < 2; ++c)
+    juce::AudioBuffer<float> audio(channels, length);
+    for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
             audio.setSample(c, i, static_cast<float>(x[static_cast<size_t>(i)]));
     auto sample = std::make_shared<QXVInMemorySample>(nullptr);
-    sample->setAudio(std::move(audio), static_cast<float>(rate));
+    sample->setAudio(std::move(audio), static_cast<float>(sampleRate));
     return sample;
 }
 
 // Three seconds of the harmonics of f0 up to 20 kHz, each at the envelope's
 // level, in both channels.
-std::shared_ptr<QXVInMemorySample> vowelSample(double f0)
+std::vector<double> vowel(double f0, double sampleRate = rate, double seconds = 3.0)
 {
-    std::vector<double> x(static_cast<size_t>(3.0 * rate), 0.0);
+    std::vector<double> x(static_cast<size_t>(seconds * sampleRate), 0.0);
     for (int h = 1; h * f0 < 20000.0; ++h)
     {
         const double a = 0.05 * vowelEnvelope(h * f0), phase = 0.7 * h * h;
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] += a * std::sin(twoPi * h * f0 * static_cast<double>(i) / rate + phase);
+            x[i] += a * std::sin(twoPi * h * f0 * static_cast<double>(i) / sampleRate + phase);
     }
-    return sampleOf(x);
+    return x;
+}
+
+std::shared_ptr<QXVInMemorySample> vowelSample(double f0)
+{
+    return sampleOf(vowel(f0));
 }
 
 // Two seconds of a few partials at the given frequencies and amplitudes.
@@ -72,22 +81,78 @@ std::shared_ptr<QXVInMemorySample> toneSample(const std::vector<std::pair<double
     return sampleOf(x);
 }
 
-// The note played through the flex path at speed 1 (the sample's root is
-// note 60), with or without the formant stage, the vocoder's phase draws
-// seeded alike.
+// A pulse train of `seconds` at sampleRate / period through four vowel
+// resonances side by side (band-passes of peak gain 1, 0.5, 0.25 and 0.12)
+// over the pulses themselves 40 dB down.
+std::vector<double> resonantPulses(int period, double sampleRate, double seconds)
+{
+    struct Resonance
+    {
+        double hz, bandwidth, gain;
+    };
+    const Resonance resonances[] = {
+        {700.0, 90.0, 1.0}, {1200.0, 110.0, 0.5}, {2600.0, 160.0, 0.25}, {3600.0, 250.0, 0.12}};
+    std::vector<double> pulses(static_cast<size_t>(seconds * sampleRate), 0.0);
+    for (size_t i = 0; i < pulses.size(); i += static_cast<size_t>(period))
+        pulses[i] = 1.0;
+    std::vector<double> x(pulses.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.01 * pulses[i];
+    for (const auto& r : resonances)
+    {
+        const double w = twoPi * r.hz / sampleRate, alpha = std::sin(w) * r.bandwidth / (2.0 * r.hz);
+        const double a0 = 1.0 + alpha, b0 = alpha / a0, a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double y = b0 * (pulses[i] - x2) - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = pulses[i];
+            y2 = y1;
+            y1 = y;
+            x[i] += r.gain * y;
+        }
+    }
+    double peak = 0.0;
+    for (const auto v : x)
+        peak = std::max(peak, std::abs(v));
+    for (auto& v : x)
+        v *= 0.25 / peak;
+    return x;
+}
+
+int correctionRebuilds(const QXVSampleOscillator& osc)
+{
+    const auto& stage = osc.flexProcessor->vocoder.formantStage;
+    return stage != nullptr ? stage->getCorrectionRebuilds() : 0;
+}
+
+// How a note is played through the flex path: the sampler's flex processing
+// mode (stretch type), its speed and the rate.
+struct Playing
+{
+    int mode = 0;
+    float speed = 1.0f;
+    double sampleRate = rate;
+};
+
+// The note played through the flex path (the sample's root is note 60),
+// with or without the formant stage, the vocoder's phase draws seeded alike.
 std::vector<float> play(const std::shared_ptr<QXVInMemorySample>& sample, float note,
-                        QXVTimeStretcher::FormantCorrection correction, int samples)
+                        QXVTimeStretcher::FormantCorrection correction, int samples,
+                        const Playing& playing = {}, bool* rebuilt = nullptr)
 {
     QXVSamplerModuleSettings s;
     s.sampleRootNote = 0;
     s.startPhaseSpray = 0.0f;
     s.warpMode = 1;
-    s.flexRatio = 1.0f;
+    s.flexRatio = playing.speed;
+    s.flexProcessingMode = playing.mode;
     s.sample = sample;
     auto osc = std::make_unique<QXVSampleOscillator>();
     osc->flexProcessor = std::make_unique<QXVTimeStretcher>(correction);
     osc->provideFlex(true);
-    osc->prepare(static_cast<float>(rate), 512.0f);
+    osc->prepare(static_cast<float>(playing.sampleRate), 512.0f);
     osc->setParameters(s, true);
     osc->innerGain.setGain(0.0f, true);
     osc->setPitch(note);
@@ -96,13 +161,21 @@ std::vector<float> play(const std::shared_ptr<QXVInMemorySample>& sample, float 
               correction == QXVTimeStretcher::withFormantCorrection);
     osc->flexProcessor->vocoder.setRandomSeed(5);
     std::vector<float> out(static_cast<size_t>(samples));
-    for (auto& v : out)
+    const int rebuildsBefore = correctionRebuilds(*osc);
     {
-        float right = 0.0f;
-        v = 0.0f;
-        osc->setPitch(note);
-        osc->processSample(v, right);
+        // As on the audio thread: the stage's work allocates nothing.
+        const tessaly::test::ScopedAllocationCount allocations;
+        for (auto& v : out)
+        {
+            float right = 0.0f;
+            v = 0.0f;
+            osc->setPitch(note);
+            osc->processSample(v, right);
+        }
+        EXPECT_EQ(allocations.count(), 0u);
     }
+    if (rebuilt != nullptr)
+        *rebuilt = correctionRebuilds(*osc) > rebuildsBefore;
     return out;
 }
 
@@ -149,9 +222,9 @@ std::vector<Band> bands(double f0)
 // `pitch`: the power between the half-way points around the band's harmonics,
 // divided by their number (so that the harmonics' spacing does not count).
 std::vector<double> envelopeDb(const std::vector<double>& power, double pitch,
-                               const std::vector<Band>& within)
+                               const std::vector<Band>& within, double sampleRate = rate)
 {
-    const double binHz = rate / static_cast<double>(2 * (power.size() - 1));
+    const double binHz = sampleRate / static_cast<double>(2 * (power.size() - 1));
     std::vector<double> db;
     for (const auto& band : within)
     {
@@ -196,6 +269,30 @@ Deviation deviation(const std::vector<double>& shifted, const std::vector<double
     d.rms = std::sqrt(d.rms);
     return d;
 }
+// Without correction the formants move with the pitch; with it they stay:
+// within the correction's limits and 5 dB in every band, within `rmsBound`
+// and far closer overall, and (with `level`) the level as a whole stays.
+void expectEnvelopeKept(const Deviation& corrected, const Deviation& plain, const std::vector<Band>& within,
+                        double rmsBound, bool level = true)
+{
+    const auto limits = QXVTimeStretcher::formantCorrectionSettings();
+    EXPECT_GT(plain.rms, 3.5);
+    for (size_t i = 0; i < within.size(); ++i)
+    {
+        const double centre = std::sqrt(within[i].low * within[i].high);
+        EXPECT_LE(corrected.db[i], limitAt(centre, limits.lowBoostLimitDb, limits.highBoostLimitDb))
+            << centre << " Hz";
+        EXPECT_GE(corrected.db[i], -limitAt(centre, limits.lowCutLimitDb, limits.highCutLimitDb))
+            << centre << " Hz";
+        EXPECT_LT(std::abs(corrected.db[i]), 5.0) << centre << " Hz (without: " << plain.db[i] << ")";
+    }
+    EXPECT_LT(corrected.rms, rmsBound);
+    EXPECT_LT(corrected.rms, 0.4 * plain.rms) << "without: " << plain.rms;
+    if (level)
+    {
+        EXPECT_LT(std::abs(corrected.level), 2.0) << "without: " << plain.level;
+    }
+}
 } // namespace
 
 // A low and a high voice, each a fifth up and an octave down.
@@ -203,7 +300,6 @@ TEST(FlexFormantCorrection, AShiftKeepsTheEnvelopeOfTheUnshiftedSample)
 {
     const int samples = static_cast<int>(2.6 * rate);
     const auto begin = static_cast<size_t>(0.4 * rate), end = static_cast<size_t>(2.5 * rate);
-    const auto limits = QXVTimeStretcher::formantCorrectionSettings();
     const auto longTerm = [&](const std::shared_ptr<QXVInMemorySample>& sample, float note,
                               QXVTimeStretcher::FormantCorrection correction)
     { return longTermPower(play(sample, note, correction, samples), begin, end); };
@@ -224,22 +320,7 @@ TEST(FlexFormantCorrection, AShiftKeepsTheEnvelopeOfTheUnshiftedSample)
             const auto plain = deviation(
                 envelopeDb(longTerm(sample, note, QXVTimeStretcher::withoutFormantCorrection), pitch, within),
                 reference);
-            // Without correction the formants move with the pitch.
-            EXPECT_GT(plain.rms, 3.5);
-            // With it they stay: within the limits in every band, and far closer overall.
-            for (size_t i = 0; i < within.size(); ++i)
-            {
-                const double centre = std::sqrt(within[i].low * within[i].high);
-                EXPECT_LE(corrected.db[i], limitAt(centre, limits.lowBoostLimitDb, limits.highBoostLimitDb))
-                    << centre << " Hz";
-                EXPECT_GE(corrected.db[i], -limitAt(centre, limits.lowCutLimitDb, limits.highCutLimitDb))
-                    << centre << " Hz";
-                EXPECT_LT(std::abs(corrected.db[i]), 5.0) << centre << " Hz (without: " << plain.db[i] << ")";
-            }
-            EXPECT_LT(corrected.rms, 2.0);
-            EXPECT_LT(corrected.rms, 0.4 * plain.rms);
-            EXPECT_LT(std::abs(corrected.level), 2.0)
-                << "the level as a whole stays (without: " << plain.level << ")";
+            expectEnvelopeKept(corrected, plain, within, 1.25);
         }
     }
 }
@@ -283,6 +364,128 @@ TEST(FlexFormantCorrection, ATonesFewPartialsAreLeftAsTheyAre)
             }
             EXPECT_GT(level, 0.2f);
             EXPECT_EQ(difference, 0.0f);
+        }
+    }
+}
+
+// The vowel played a fifth up and an octave down in each stretch type, at
+// half and double speed, at 44.1 kHz and from a mono sample, as closely kept
+// as in the test above; and a pulse train through four resonances, whose
+// notches between the resonances the envelope follows less closely.
+TEST(FlexFormantCorrection, EveryStretchTypeSpeedRateAndChannelCountKeepsTheEnvelope)
+{
+    struct Case
+    {
+        const char* name;
+        bool pulses; // else the vowel
+        int period;  // samples per period of the tone
+        Playing playing;
+        int channels;
+    };
+    const Case cases[] = {
+        {"vowel, type 1", false, 343, {1, 1.0f, 48000.0}, 2},
+        {"vowel, type 2", false, 343, {2, 1.0f, 48000.0}, 2},
+        {"vowel, half speed", false, 343, {0, 0.5f, 48000.0}, 2},
+        {"vowel, double speed", false, 343, {0, 2.0f, 48000.0}, 2},
+        {"vowel, 44.1 kHz", false, 315, {0, 1.0f, 44100.0}, 2},
+        {"vowel, mono sample", false, 343, {0, 1.0f, 48000.0}, 1},
+        {"vowel at 400 Hz, type 1", false, 120, {1, 1.0f, 48000.0}, 2},
+        {"pulses, type 0", true, 343, {0, 1.0f, 48000.0}, 2},
+        {"pulses, type 1", true, 343, {1, 1.0f, 48000.0}, 2},
+    };
+    for (const auto& c : cases)
+    {
+        const double sr = c.playing.sampleRate;
+        const double f0 = sr / c.period;
+        const auto sample =
+            sampleOf(c.pulses ? resonantPulses(c.period, sr, 6.0) : vowel(f0, sr, 6.0), sr, c.channels);
+        const int samples = static_cast<int>(2.6 * sr);
+        const auto begin = static_cast<size_t>(0.4 * sr), end = static_cast<size_t>(2.5 * sr);
+        const auto within = bands(f0);
+        bool rebuilt = false;
+        const auto envelope = [&](float note, QXVTimeStretcher::FormantCorrection correction, double pitch)
+        {
+            const auto out = play(sample, note, correction, samples, c.playing, &rebuilt);
+            return envelopeDb(longTermPower(out, begin, end), pitch, within, sr);
+        };
+        // At the sample's own pitch the correction changes no sample.
+        const auto unshifted =
+            play(sample, 60.0f, QXVTimeStretcher::withFormantCorrection, samples, c.playing);
+        const auto unshiftedPlain =
+            play(sample, 60.0f, QXVTimeStretcher::withoutFormantCorrection, samples, c.playing);
+        float difference = 0.0f;
+        for (size_t i = 0; i < unshifted.size(); ++i)
+            difference = std::max(difference, std::abs(unshifted[i] - unshiftedPlain[i]));
+        EXPECT_EQ(difference, 0.0f) << c.name;
+        const auto reference = envelopeDb(longTermPower(unshifted, begin, end), f0, within, sr);
+        for (const int semitones : {7, -12})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << semitones << " semitones");
+            const double pitch = f0 * std::exp2(semitones / 12.0);
+            const auto note = static_cast<float>(60 + semitones);
+            const auto corrected =
+                deviation(envelope(note, QXVTimeStretcher::withFormantCorrection, pitch), reference);
+            EXPECT_TRUE(rebuilt) << "the stage corrected the shifted frames";
+            const auto plain =
+                deviation(envelope(note, QXVTimeStretcher::withoutFormantCorrection, pitch), reference);
+            expectEnvelopeKept(corrected, plain, within, c.pulses ? 2.5 : 1.25);
+        }
+    }
+}
+
+// Noise has partials at no fixed spacing: shifted with correction, white
+// noise keeps its flat long-term spectrum and its level as without (the
+// correction colours nothing), and noise through one resonance keeps the
+// resonance in place. (The vocoder itself changes the level of noise a
+// little at some shifts, with or without the correction.)
+TEST(FlexFormantCorrection, NoiseKeepsItsLongTermSpectrum)
+{
+    std::vector<double> white(static_cast<size_t>(3.0 * rate));
+    juce::Random random(3);
+    for (auto& v : white)
+        v = 0.2 * (random.nextDouble() - 0.5);
+    // Two poles at 1 kHz, 200 Hz wide.
+    auto resonant = white;
+    const double radius = std::exp(-3.14159265358979323846 * 200.0 / rate);
+    const double b1 = 2.0 * radius * std::cos(twoPi * 1000.0 / rate), b2 = -radius * radius;
+    double y1 = 0.0, y2 = 0.0;
+    for (auto& v : resonant)
+    {
+        const double y = 0.05 * v + b1 * y1 + b2 * y2;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+    const int samples = static_cast<int>(2.6 * rate);
+    const auto begin = static_cast<size_t>(0.4 * rate), end = static_cast<size_t>(2.5 * rate);
+    // Bands as for a tone of 140 Hz, the same for every note (noise has no harmonics to count).
+    const auto within = bands(140.0);
+    for (const bool flat : {true, false})
+    {
+        const auto sample = sampleOf(flat ? white : resonant);
+        const auto envelope = [&](float note, QXVTimeStretcher::FormantCorrection correction) {
+            return envelopeDb(longTermPower(play(sample, note, correction, samples), begin, end), 140.0,
+                              within);
+        };
+        const auto reference = envelope(60.0f, QXVTimeStretcher::withFormantCorrection);
+        for (const int semitones : {7, -12})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (flat ? "white" : "resonant") << ", " << semitones << " semitones");
+            const auto note = static_cast<float>(60 + semitones);
+            const auto corrected =
+                deviation(envelope(note, QXVTimeStretcher::withFormantCorrection), reference);
+            const auto plain =
+                deviation(envelope(note, QXVTimeStretcher::withoutFormantCorrection), reference);
+            if (flat)
+            {
+                EXPECT_LT(corrected.rms, 0.5) << "without: " << plain.rms;
+                EXPECT_NEAR(corrected.level, plain.level, 0.5);
+            }
+            else
+            {
+                expectEnvelopeKept(corrected, plain, within, 2.0, false);
+            }
         }
     }
 }

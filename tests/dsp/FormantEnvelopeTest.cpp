@@ -1,6 +1,7 @@
 // The formant envelope stage: its prediction order, linear prediction of an
 // AR(2) process against the process's own coefficients and its analytic
-// spectrum, the correction's limits and its pass-through at shift 1.
+// spectrum, the correction's limits and its pass-through at shift 1, and the
+// lag window that follows the spacing of a frame's partials.
 
 #include "dsp/spectral/QXVFormantEnvelope.h"
 #include "support/AllocationCounter.h"
@@ -187,4 +188,46 @@ TEST(FormantEnvelope, TheCorrectionIsLimitedThenScaledByTheLevelGain)
     envelope.processFrame(x.data(), stage.windowLength, magnitudes.data(), nullptr, nullptr);
     EXPECT_EQ(envelope.getShift(), 1.0);
     EXPECT_EQ(magnitudes, std::vector<float>(static_cast<size_t>(bins), 1.0f));
+}
+
+// The lag window follows the spacing of the frame's partials: three quarters
+// of the spacing, within the minimum and the set bandwidth; a frame of fewer
+// than three partials, or a missing harmonic among many, changes nothing of
+// that. The bandwidth is read back from the lag window's cache.
+TEST(FormantEnvelope, TheLagWindowFollowsThePartialSpacing)
+{
+    struct Case
+    {
+        const char* name;
+        int spacing;  // bins between partials (23.4375 Hz each)
+        int partials; // how many, from bin `spacing` up
+        int missing;  // a partial left out (0: none)
+        double bandwidth;
+    };
+    const double binHz = 48000.0 / 2048.0;
+    const Case cases[] = {
+        {"a low voice", 6, 40, 0, 0.75 * 6 * binHz},
+        {"one harmonic missing", 6, 40, 7, 0.75 * 6 * binHz},
+        {"a high voice", 20, 30, 0, 300.0},
+        {"close partials", 4, 100, 0, 80.0},
+        {"two partials", 6, 2, 0, 300.0},
+    };
+    for (const auto& c : cases)
+    {
+        Stage stage(48000.0);
+        auto& envelope = stage.envelope;
+        envelope.settings.shiftRatio = 1.5;
+        envelope.settings.lagBandwidth = 300.0;
+        envelope.settings.lagBandwidthPerSpacing = 0.75;
+        envelope.settings.minimumLagBandwidth = 80.0;
+        std::vector<float> magnitudes(static_cast<size_t>(envelope.getNumBins()), 1.0e-4f);
+        for (int p = 1; p <= c.partials; ++p)
+            if (p != c.missing)
+                magnitudes[static_cast<size_t>(p * c.spacing)] = 1.0f / static_cast<float>(p);
+        const auto x = ar2(stage.windowLength, 0.9, 0.3, 0.1, 11);
+        const tessaly::test::ScopedAllocationCount allocations;
+        envelope.processFrame(x.data(), stage.windowLength, magnitudes.data(), nullptr, nullptr);
+        EXPECT_EQ(allocations.count(), 0u) << c.name;
+        EXPECT_NEAR(envelope.cachedLagBandwidth, c.bandwidth, 1e-9) << c.name;
+    }
 }

@@ -63,6 +63,8 @@ void QXVFormantEnvelope::prepare(double rate, int maxWindowLength, const int* ff
     for (auto& filter : lowpass)
         filter.prepare(static_cast<float>(sampleRate), static_cast<float>(maxFrame));
     smoother.reserve(static_cast<int>(maxBins));
+    partialBins.assign(maxBins, 0);
+    partialSpacings.assign(maxBins, 0);
     cachedLagBandwidth = -1.0;
     cachedExpansion = -1.0;
     envelopeRenewed = false;
@@ -243,7 +245,8 @@ void QXVFormantEnvelope::analyseLPC(const float* frame, int count, LPCResult& re
         result.residualLevel = 0.0;
         return;
     }
-    const double bandwidth = settings.lagBandwidth;
+    const double bandwidth =
+        settings.lagBandwidth >= 0.0 && lagBandwidthInUse >= 0.0 ? lagBandwidthInUse : settings.lagBandwidth;
     if (bandwidth >= 0.0)
     {
         if (bandwidth != cachedLagBandwidth)
@@ -368,14 +371,28 @@ void QXVFormantEnvelope::processFrame(const float* frame, int count, float* midM
     if (!settings.force && std::abs(shift - 1.0) < 1.0e-6)
         return;
     partialStrength = 1.0;
-    if (settings.fullCorrectionPartials > 0)
+    lagBandwidthInUse = -1.0;
+    const bool followSpacing = settings.lagBandwidthPerSpacing > 0.0 && settings.lagBandwidth >= 0.0;
+    if (settings.fullCorrectionPartials > 0 || followSpacing)
     {
-        const int partials = countPartials(midMagnitudes, numBins, partialReach, settings.partialRangeDb);
-        const int none = settings.noCorrectionPartials;
-        const int full = std::max(settings.fullCorrectionPartials, none + 1);
-        partialStrength = std::clamp(static_cast<double>(partials - none) / (full - none), 0.0, 1.0);
-        if (partialStrength <= 0.0)
-            return;
+        const int partials = countPartials(midMagnitudes, numBins, partialReach, settings.partialRangeDb,
+                                           followSpacing ? partialBins.data() : nullptr);
+        if (settings.fullCorrectionPartials > 0)
+        {
+            const int none = settings.noCorrectionPartials;
+            const int full = std::max(settings.fullCorrectionPartials, none + 1);
+            partialStrength = std::clamp(static_cast<double>(partials - none) / (full - none), 0.0, 1.0);
+            if (partialStrength <= 0.0)
+                return;
+        }
+        if (followSpacing && partials >= 3)
+        {
+            const double spacingHz =
+                medianSpacing(partialBins.data(), partials, partialSpacings.data()) * sampleRate / fftSize;
+            lagBandwidthInUse = std::clamp(settings.lagBandwidthPerSpacing * spacingHz,
+                                           std::min(settings.minimumLagBandwidth, settings.lagBandwidth),
+                                           settings.lagBandwidth);
+        }
     }
     const int n = std::min(count, windowLength);
     switch (settings.envelopeMode)
@@ -431,6 +448,7 @@ void QXVFormantEnvelope::processFrame(const float* frame, int count, float* midM
         shiftByInterpolation();
         break;
     }
+    lagBandwidthInUse = -1.0;
     smoother.process(unshiftedEnvelope.data(), numBins);
     smoother.process(shiftedEnvelope.data(), numBins);
     envelopeRenewed = true;
@@ -441,7 +459,8 @@ void QXVFormantEnvelope::processFrame(const float* frame, int count, float* midM
         applyCorrection(rightMagnitudes);
 }
 
-int QXVFormantEnvelope::countPartials(const float* magnitudes, int count, int reach, float rangeDb) noexcept
+int QXVFormantEnvelope::countPartials(const float* magnitudes, int count, int reach, float rangeDb,
+                                      int* positions) noexcept
 {
     if (magnitudes == nullptr || count <= 0)
         return 0;
@@ -460,9 +479,22 @@ int QXVFormantEnvelope::countPartials(const float* magnitudes, int count, int re
         bool largest = true;
         for (int j = std::max(1, k - reach); j <= std::min(count - 1, k + reach) && largest; ++j)
             largest = j == k || magnitudes[j] < m || (magnitudes[j] == m && j > k);
+        if (largest && positions != nullptr)
+            positions[partials] = k;
         partials += largest ? 1 : 0;
     }
     return partials;
+}
+
+double QXVFormantEnvelope::medianSpacing(const int* positions, int count, int* spacings) noexcept
+{
+    if (positions == nullptr || spacings == nullptr || count < 2)
+        return 0.0;
+    const int n = count - 1;
+    for (int i = 0; i < n; ++i)
+        spacings[i] = positions[i + 1] - positions[i];
+    std::nth_element(spacings, spacings + n / 2, spacings + n);
+    return static_cast<double>(spacings[n / 2]);
 }
 
 float QXVFormantEnvelope::softLimit(float v, float knee, float ceiling) noexcept

@@ -42,6 +42,13 @@ public:
         double reflectionSmoothing = 1.0; // weight of the new reflection coefficients
         int reflectionSmoothingMode = 0;  // 1: smooth the reflection coefficients across frames
         bool force = false;               // run even when the shift is 1
+        // Above 0 (with the lag window on): the lag window's bandwidth is
+        // this factor times the spacing of the frame's partials, within
+        // minimumLagBandwidth and lagBandwidth, so that the envelope of a low
+        // voice keeps its detail while that of a high voice passes over its
+        // harmonics. A frame of fewer than three partials keeps lagBandwidth.
+        double lagBandwidthPerSpacing = 0.0;
+        double minimumLagBandwidth = 50.0;
         // Largest cut and boost of the correction in dB at the low end (20 Hz
         // and below) and at the high end (22,050 Hz and above), blended on a
         // log-like axis between; above kneeScale x a limit the gain bends
@@ -105,8 +112,14 @@ public:
     // or above its ceiling clamps hard at the ceiling.
     static float softLimit(float v, float knee, float ceiling) noexcept;
     // The partials of `count` magnitudes: bins that are the largest within
-    // `reach` bins on each side and within rangeDb of the strongest bin.
-    static int countPartials(const float* magnitudes, int count, int reach, float rangeDb) noexcept;
+    // `reach` bins on each side and within rangeDb of the strongest bin. With
+    // `positions` (room for count entries), their bins in rising order.
+    static int countPartials(const float* magnitudes, int count, int reach, float rangeDb,
+                             int* positions = nullptr) noexcept;
+    // The median distance in bins between neighbouring partials of
+    // countPartials' positions (0 for fewer than two). Reorders `spacings`
+    // (room for count - 1 entries).
+    static double medianSpacing(const int* positions, int count, int* spacings) noexcept;
 
     // Times the correction curve was rebuilt since prepare (test hook).
     int getCorrectionRebuilds() const noexcept { return correctionRebuilds; }
@@ -141,6 +154,9 @@ public:
     double partialStrength = 1.0;
     // How far apart two partials must be, in bins: the analysis window's main lobe.
     int partialReach = 2;
+    // The present frame's lag-window bandwidth (Hz; below 0: settings.lagBandwidth).
+    double lagBandwidthInUse = -1.0;
+    std::vector<int> partialBins, partialSpacings;
 
 private:
     // r[0 .. order] of n frame samples, each divided by n.

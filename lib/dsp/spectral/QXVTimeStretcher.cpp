@@ -24,8 +24,12 @@ QXVFormantEnvelope::Settings QXVTimeStretcher::formantCorrectionSettings() noexc
     QXVFormantEnvelope::Settings s;
     s.envelopeMode = 0;
     // Hz: the lag window keeps the envelope from following single harmonics
-    // (the prediction would resolve those of a voice above about 300 Hz).
+    // (the prediction would resolve those of a voice above about 300 Hz); for
+    // a lower voice it narrows to three quarters of the partials' spacing,
+    // where 300 Hz would blur the formants' edges.
     s.lagBandwidth = 300.0;
+    s.lagBandwidthPerSpacing = 0.75;
+    s.minimumLagBandwidth = 50.0;
     // A tone of one or two partials is left as it is, one of eight or more corrected in full.
     s.noCorrectionPartials = 2;
     s.fullCorrectionPartials = 8;
