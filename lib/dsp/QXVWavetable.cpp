@@ -44,18 +44,6 @@ bool isFinite(const float* table) noexcept
     return probe == 0.0f;
 }
 
-// Linear read of a 2048-sample table at a phase in cycles; phases outside
-// [0, 1) wrap, phases that are not finite read at 0.
-float readTable(const float* table, float phase) noexcept
-{
-    float x = phase * static_cast<float>(QXVWavetable::tableSize);
-    x = std::abs(x) < 1.0e9f ? x : 0.0f;
-    const float below = std::floor(x);
-    const float fraction = x - below;
-    const int i = static_cast<int>(below);
-    return table[i & QXVWavetable::tableMask] * (1.0f - fraction) +
-           table[(i + 1) & QXVWavetable::tableMask] * fraction;
-}
 } // namespace
 
 QXVWavetable::QXVWavetable(bool captureMagnitudes)
@@ -103,6 +91,14 @@ void QXVWavetable::copyWorkingTableFrom(const QXVWavetable& other) noexcept
                               thisFirst ? other.frameLockEnabled : frameLockEnabled);
     const float* source = other.workingTable.buffer.getReadPointer(0);
     std::copy(source, source + tableSize, workingTable.buffer.getWritePointer(0));
+    paddedTable = other.paddedTable;
+}
+
+void QXVWavetable::refreshPaddedTable() noexcept
+{
+    const float* table = workingTable.buffer.getReadPointer(0);
+    for (int j = -1; j <= tableSize + 2; ++j)
+        paddedTable[static_cast<size_t>(j + 1)] = table[j & tableMask];
 }
 
 bool QXVWavetable::inputsChanged(const QXVWavetableRenderState& state) const noexcept
@@ -182,6 +178,7 @@ void QXVWavetable::rebuild(const QXVWavetableRenderState& state) noexcept
         std::copy(working.getReadPointer(0), working.getReadPointer(0) + tableSize,
                   previousTable.getWritePointer(0));
 
+    refreshPaddedTable();
     samplesSinceRebuild = 0;
     rebuildPermitted = false;
     rebuildNeeded = false;
@@ -235,20 +232,22 @@ void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, flo
             state.readPhases[static_cast<size_t>(k)] += modulatorValue(k) * depth;
     }
 
-    const float* table = workingTable.buffer.getReadPointer(0);
     const float* previous = previousTable.getReadPointer(0);
     const bool fading = crossfadeOn && samplesSinceRebuild <= crossfadeLength;
     const float c =
         fading ? static_cast<float>(samplesSinceRebuild) / static_cast<float>(crossfadeLength) : 1.0f;
     const bool amplitudeModulation = state.modType == 1 && amount > 0.0f;
 
+    // Several voices sum into four partial sums (voice k into sum k mod 4),
+    // combined as (0 + 2) + (1 + 3): the order of the block path's four lanes.
+    std::array<float, 4> partialLeft{}, partialRight{};
     for (int k = 0; k < voices; ++k)
     {
         const auto lane = static_cast<size_t>(k);
         const float phase = state.readPhases[lane];
-        float v = readTable(table, phase);
+        float v = QXVTableRead::readPadded(paddedTable.data(), phase);
         if (fading)
-            v = v * c + readTable(previous, phase) * (1.0f - c);
+            v = v * c + QXVTableRead::read(previous, phase) * (1.0f - c);
         if (amplitudeModulation)
             applyAmplitudeModulation(modFlavour, v, modulatorValue(k), amount);
         voiceOutput[lane] = v;
@@ -260,9 +259,14 @@ void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, flo
         }
         else
         {
-            left += v * state.leftGains[lane];
-            right += v * state.rightGains[lane];
+            partialLeft[lane & 3] += v * state.leftGains[lane];
+            partialRight[lane & 3] += v * state.rightGains[lane];
         }
+    }
+    if (voices > 1)
+    {
+        left += (partialLeft[0] + partialLeft[2]) + (partialLeft[1] + partialLeft[3]);
+        right += (partialRight[0] + partialRight[2]) + (partialRight[1] + partialRight[3]);
     }
 
     if (samplesSinceRebuild < std::numeric_limits<int>::max())
