@@ -91,14 +91,15 @@ void QXVWavetable::copyWorkingTableFrom(const QXVWavetable& other) noexcept
                               thisFirst ? other.frameLockEnabled : frameLockEnabled);
     const float* source = other.workingTable.buffer.getReadPointer(0);
     std::copy(source, source + tableSize, workingTable.buffer.getWritePointer(0));
-    paddedTable = other.paddedTable;
+    curveTable = other.curveTable;
 }
 
-void QXVWavetable::refreshPaddedTable() noexcept
+void QXVWavetable::refreshCurveTable() noexcept
 {
-    const float* table = workingTable.buffer.getReadPointer(0);
-    for (int j = -1; j <= tableSize + 2; ++j)
-        paddedTable[static_cast<size_t>(j + 1)] = table[j & tableMask];
+    const float* t = workingTable.buffer.getReadPointer(0);
+    for (int i = 0; i < tableSize; ++i)
+        QXVTableRead::coefficients(t[(i - 1) & tableMask], t[i], t[(i + 1) & tableMask], t[(i + 2) & tableMask],
+                                   curveTable.data() + 4 * i);
 }
 
 bool QXVWavetable::inputsChanged(const QXVWavetableRenderState& state) const noexcept
@@ -178,7 +179,7 @@ void QXVWavetable::rebuild(const QXVWavetableRenderState& state) noexcept
         std::copy(working.getReadPointer(0), working.getReadPointer(0) + tableSize,
                   previousTable.getWritePointer(0));
 
-    refreshPaddedTable();
+    refreshCurveTable();
     samplesSinceRebuild = 0;
     rebuildPermitted = false;
     rebuildNeeded = false;
@@ -245,7 +246,7 @@ void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, flo
     {
         const auto lane = static_cast<size_t>(k);
         const float phase = state.readPhases[lane];
-        float v = QXVTableRead::readPadded(paddedTable.data(), phase);
+        float v = QXVTableRead::readCurves(curveTable.data(), phase);
         if (fading)
             v = v * c + QXVTableRead::read(previous, phase) * (1.0f - c);
         if (amplitudeModulation)

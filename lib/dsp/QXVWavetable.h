@@ -72,13 +72,19 @@ inline void locate(float phase, int& index, float& fraction) noexcept
     index = static_cast<int>(below) & mask;
 }
 
-// The curve through x0 (at 0) and x1 (at 1) with neighbours xm1 and x2, at f in [0, 1).
-inline float curve(float xm1, float x0, float x1, float x2, float f) noexcept
+// The curve's coefficients at a sample from the sample (x0), its neighbours
+// xm1 and x1 and the one after (x2): value x0 + f (c1 + f (c2 + f c3)) at f in [0, 1).
+inline void coefficients(float xm1, float x0, float x1, float x2, float* c) noexcept
 {
-    const float c1 = 0.5f * (x1 - xm1);
-    const float c2 = ((xm1 - 2.5f * x0) + 2.0f * x1) - 0.5f * x2;
-    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-    return ((c3 * f + c2) * f + c1) * f + x0;
+    c[0] = x0;
+    c[1] = 0.5f * (x1 - xm1);
+    c[2] = ((xm1 - 2.5f * x0) + 2.0f * x1) - 0.5f * x2;
+    c[3] = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+}
+
+inline float curve(const float* c, float f) noexcept
+{
+    return ((c[3] * f + c[2]) * f + c[1]) * f + c[0];
 }
 
 // Reads a 2048-sample table, wrapping its neighbours.
@@ -87,16 +93,18 @@ inline float read(const float* table, float phase) noexcept
     int i = 0;
     float f = 0.0f;
     locate(phase, i, f);
-    return curve(table[(i - 1) & mask], table[i], table[(i + 1) & mask], table[(i + 2) & mask], f);
+    float c[4];
+    coefficients(table[(i - 1) & mask], table[i], table[(i + 1) & mask], table[(i + 2) & mask], c);
+    return curve(c, f);
 }
 
-// Reads a padded copy (see QXVWavetable::paddedTable): the four neighbours lie side by side.
-inline float readPadded(const float* padded, float phase) noexcept
+// Reads a table's coefficients (see QXVWavetable::curveTable): four floats a sample.
+inline float readCurves(const float* curves, float phase) noexcept
 {
     int i = 0;
     float f = 0.0f;
     locate(phase, i, f);
-    return curve(padded[i], padded[i + 1], padded[i + 2], padded[i + 3], f);
+    return curve(curves + 4 * i, f);
 }
 } // namespace QXVTableRead
 
@@ -173,10 +181,9 @@ public:
     QXVFrameFadeWindow fadeWindow;
     // The table under rebuild and in play: 2050 floats, of which 2048 play.
     QXVAlignedChannelBuffer workingTable;
-    // The playing table with its neighbours around the wrap: paddedTable[j + 1]
-    // is sample j & 2047 for j from -1 to 2050, so that a read's four samples
-    // are one contiguous load. Written wherever the playing table is.
-    alignas(16) std::array<float, tableSize + 4> paddedTable{};
+    // The playing table's read coefficients, four a sample (QXVTableRead::coefficients):
+    // a read takes one aligned group of four. Written wherever the playing table is.
+    alignas(16) std::array<float, 4 * tableSize> curveTable{};
     // The table played before the last rebuild; marked clear when there is none to fade from.
     juce::AudioBuffer<float> previousTable;
 
@@ -201,7 +208,7 @@ private:
     bool inputsChanged(const QXVWavetableRenderState& state) const noexcept;
     void rebuild(const QXVWavetableRenderState& state) noexcept;
     void writeFrame(const QXVWavetableRenderState& state) noexcept;
-    void refreshPaddedTable() noexcept;
+    void refreshCurveTable() noexcept;
 
     std::shared_ptr<const QXVRawWavetableFrames> frames;
     QXVSpectralWarp spectralWarp;

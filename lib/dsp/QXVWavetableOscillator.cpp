@@ -73,7 +73,7 @@ struct UnisonLanes
 
 #if defined(__SSE2__)
 template <int groups, bool forward>
-void renderUnisonLanes(UnisonLanes& u, const float* padded, double startPhase, float* left, float* right,
+void renderUnisonLanes(UnisonLanes& u, const float* curves, double startPhase, float* left, float* right,
                        int n) noexcept
 {
     __m128d phase[2 * groups], increment[2 * groups];
@@ -92,8 +92,7 @@ void renderUnisonLanes(UnisonLanes& u, const float* padded, double startPhase, f
     const __m128d oneD = _mm_set1_pd(1.0), largest = _mm_set1_pd(largestPhase), zeroD = _mm_setzero_pd();
     const __m128 size = _mm_set1_ps(static_cast<float>(QXVTableRead::size)), limit = _mm_set1_ps(1.0e9f);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), twoAndHalf = _mm_set1_ps(2.5f),
-                 two = _mm_set1_ps(2.0f), oneAndHalf = _mm_set1_ps(1.5f);
+    const __m128 one = _mm_set1_ps(1.0f);
     const __m128i mask = _mm_set1_epi32(QXVTableRead::mask);
     __m128 value[groups], read[groups];
 
@@ -113,21 +112,17 @@ void renderUnisonLanes(UnisonLanes& u, const float* padded, double startPhase, f
             const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
             const __m128 below = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), one));
             const __m128 f = _mm_sub_ps(x, below);
-            const __m128i index = _mm_and_si128(_mm_cvttps_epi32(below), mask);
-            // Each lane's four neighbours in one load, turned into four vectors of one neighbour each.
-            __m128 xm1 = _mm_loadu_ps(padded + _mm_cvtsi128_si32(index));
-            __m128 x0 = _mm_loadu_ps(padded + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)));
-            __m128 x1 = _mm_loadu_ps(padded + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2)));
-            __m128 x2 = _mm_loadu_ps(padded + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3)));
-            _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);
+            // Four floats a sample: the offsets of each lane's coefficients.
+            const __m128i index = _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(below), mask), 2);
+            // Each lane's four coefficients in one load, turned into four vectors of one coefficient each.
+            __m128 c0 = _mm_load_ps(curves + _mm_cvtsi128_si32(index));
+            __m128 c1 = _mm_load_ps(curves + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)));
+            __m128 c2 = _mm_load_ps(curves + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2)));
+            __m128 c3 = _mm_load_ps(curves + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3)));
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
             // QXVTableRead::curve
-            const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
-            const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(twoAndHalf, x0)), _mm_mul_ps(two, x1)),
-                                         _mm_mul_ps(half, x2));
-            const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)),
-                                         _mm_mul_ps(oneAndHalf, _mm_sub_ps(x0, x1)));
             const __m128 v = _mm_add_ps(
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), x0);
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), c0);
             value[g] = v;
             sumLeft = _mm_add_ps(sumLeft, _mm_mul_ps(v, gainLeft[g]));
             sumRight = _mm_add_ps(sumRight, _mm_mul_ps(v, gainRight[g]));
@@ -165,7 +160,7 @@ void renderUnisonLanes(UnisonLanes& u, const float* padded, double startPhase, f
 }
 #else
 template <int groups, bool forward>
-void renderUnisonLanes(UnisonLanes& u, const float* padded, double startPhase, float* left, float* right,
+void renderUnisonLanes(UnisonLanes& u, const float* curves, double startPhase, float* left, float* right,
                        int n) noexcept
 {
     constexpr int lanes = 4 * groups;
@@ -175,7 +170,7 @@ void renderUnisonLanes(UnisonLanes& u, const float* padded, double startPhase, f
         for (int k = 0; k < lanes; ++k)
         {
             const float r = static_cast<float>(u.phases[lane(k)] + startPhase) + u.offsets[lane(k)];
-            const float v = QXVTableRead::readPadded(padded, r);
+            const float v = QXVTableRead::readCurves(curves, r);
             u.reads[lane(k)] = r;
             u.values[lane(k)] = v;
             sumLeft[lane(k & 3)] += v * u.leftGains[lane(k)];
@@ -404,7 +399,7 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
         return;
     auto& v = voiceState;
     auto& core = wavetable;
-    const float* padded = core.paddedTable.data();
+    const float* curves = core.curveTable.data();
     const int voices = static_cast<int>(std::clamp<std::uint64_t>(lastSettings.unisonCount, 1, maxVoices));
     const double startPhase = static_cast<double>(v.startPhase);
 
@@ -418,7 +413,7 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
             for (int i = 0; i < n; ++i)
             {
                 readPhase = static_cast<float>(phase + startPhase);
-                const float value = QXVTableRead::readPadded(padded, readPhase);
+                const float value = QXVTableRead::readCurves(curves, readPhase);
                 left[i] = value;
                 right[i] = value;
                 phase = wrap(phase + increment);
@@ -454,11 +449,11 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
         {
             constexpr bool f = decltype(isForward)::value;
             if (voices <= 4)
-                renderUnisonLanes<1, f>(u, padded, startPhase, left, right, n);
+                renderUnisonLanes<1, f>(u, curves, startPhase, left, right, n);
             else if (voices <= 8)
-                renderUnisonLanes<2, f>(u, padded, startPhase, left, right, n);
+                renderUnisonLanes<2, f>(u, curves, startPhase, left, right, n);
             else
-                renderUnisonLanes<4, f>(u, padded, startPhase, left, right, n);
+                renderUnisonLanes<4, f>(u, curves, startPhase, left, right, n);
         };
         if (forward)
             runWith(std::true_type{});
