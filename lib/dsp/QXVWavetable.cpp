@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 // Holds the frame lock only where another thread reads the tables.
@@ -97,9 +101,40 @@ void QXVWavetable::copyWorkingTableFrom(const QXVWavetable& other) noexcept
 void QXVWavetable::refreshCurveTable() noexcept
 {
     const float* t = workingTable.buffer.getReadPointer(0);
-    for (int i = 0; i < tableSize; ++i)
+    float* curves = curveTable.data();
+    const auto scalar = [t, curves](int i) noexcept
+    {
         QXVTableRead::coefficients(t[(i - 1) & tableMask], t[i], t[(i + 1) & tableMask], t[(i + 2) & tableMask],
-                                   curveTable.data() + 4 * i);
+                                   curves + 4 * i);
+    };
+#if defined(__SSE2__)
+    // Four samples at a time away from the wrap (the same arithmetic as
+    // QXVTableRead::coefficients), each sample's four coefficients stored together.
+    for (int i = 0; i < 4; ++i)
+        scalar(i);
+    const __m128 half = _mm_set1_ps(0.5f), twoAndHalf = _mm_set1_ps(2.5f), two = _mm_set1_ps(2.0f),
+                 oneAndHalf = _mm_set1_ps(1.5f);
+    for (int i = 4; i + 6 <= tableSize; i += 4)
+    {
+        const __m128 xm1 = _mm_loadu_ps(t + i - 1), x0 = _mm_loadu_ps(t + i), x1 = _mm_loadu_ps(t + i + 1),
+                     x2 = _mm_loadu_ps(t + i + 2);
+        __m128 c0 = x0;
+        __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+        __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(twoAndHalf, x0)), _mm_mul_ps(two, x1)),
+                               _mm_mul_ps(half, x2));
+        __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)), _mm_mul_ps(oneAndHalf, _mm_sub_ps(x0, x1)));
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        _mm_store_ps(curves + 4 * i, c0);
+        _mm_store_ps(curves + 4 * i + 4, c1);
+        _mm_store_ps(curves + 4 * i + 8, c2);
+        _mm_store_ps(curves + 4 * i + 12, c3);
+    }
+    for (int i = tableSize - 4; i < tableSize; ++i)
+        scalar(i);
+#else
+    for (int i = 0; i < tableSize; ++i)
+        scalar(i);
+#endif
 }
 
 bool QXVWavetable::inputsChanged(const QXVWavetableRenderState& state) const noexcept
