@@ -286,11 +286,10 @@ QXVWavetableModuleSettings oscillatorSettings(int voices)
     return settings;
 }
 
-void BM_WT_Oscillator(benchmark::State& state)
+// Prepared at 48 kHz with static frames at 220 Hz, past its first rebuild's crossfade.
+void startOscillator(QXVWavetableOscillator& oscillator, int voices, float blockSize)
 {
-    const int voices = static_cast<int>(state.range(0));
-    QXVWavetableOscillator oscillator(false);
-    oscillator.prepare(48000.0f, 256.0f);
+    oscillator.prepare(48000.0f, blockSize);
     oscillator.setFrames(testFrames(2));
     oscillator.setBaseFrequency(220.0f);
     oscillator.setTargets(oscillatorSettings(voices), true);
@@ -299,6 +298,13 @@ void BM_WT_Oscillator(benchmark::State& state)
         float left = 0.0f, right = 0.0f;
         oscillator.processSample(left, right);
     }
+}
+
+void BM_WT_Oscillator(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    QXVWavetableOscillator oscillator(false);
+    startOscillator(oscillator, voices, 256.0f);
     for (auto _ : state)
     {
         float left = 0.0f, right = 0.0f;
@@ -316,15 +322,7 @@ void BM_WT_SettledBlock(benchmark::State& state)
     constexpr int block = 512;
     const int voices = static_cast<int>(state.range(0));
     QXVWavetableOscillator oscillator(false);
-    oscillator.prepare(48000.0f, static_cast<float>(block));
-    oscillator.setFrames(testFrames(2));
-    oscillator.setBaseFrequency(220.0f);
-    oscillator.setTargets(oscillatorSettings(voices), true);
-    for (int n = 0; n < 1000; ++n)
-    {
-        float left = 0.0f, right = 0.0f;
-        oscillator.processSample(left, right);
-    }
+    startOscillator(oscillator, voices, static_cast<float>(block));
     const auto table = partials(8, 0.0);
     std::vector<float> left(block), right(block), plain(block);
     double phase = 0.0;
