@@ -97,7 +97,8 @@ TEST(SawFloor, AHeldSawIsCleanBelowTwentyKilohertz)
     {
         SCOPED_TRACE(note);
         const auto s = measureHeldSaw(note);
-        std::printf("note %d: %.2f Hz, harmonics within %.4f dB of 1/k, floor %.1f dB, largest spur %.1f dB at %.0f Hz\n",
+        std::printf("note %d: %.2f Hz, harmonics within %.4f dB of 1/k, floor %.1f dB, largest spur %.1f dB "
+                    "at %.0f Hz\n",
                     note, s.fundamentalHz, s.worstHarmonicDb, s.floorDb, s.largestSpurDb, s.largestSpurHz);
         EXPECT_NEAR(s.fundamentalHz, noteHz(note), noteHz(note) * 0.001);
         EXPECT_LT(s.worstHarmonicDb, 0.05);

@@ -48,10 +48,12 @@ inline std::vector<double> kaiserPowers(const std::vector<double>& signal, doubl
     for (int i = 0; i < n; ++i)
     {
         const double t = 2.0 * i / (n - 1) - 1.0;
-        in[size_t(i)] = signal[size_t(i)] * std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - t * t))) / norm;
+        in[size_t(i)] =
+            signal[size_t(i)] * std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - t * t))) / norm;
     }
     std::vector<std::complex<double>> out(static_cast<size_t>(n / 2 + 1));
-    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
+    fftw_plan plan =
+        fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
     fftw_execute(plan);
     fftw_destroy_plan(plan);
     std::vector<double> p(out.size());

@@ -145,7 +145,8 @@ void renderUnisonLanes(UnisonLanes& u, const float* curves, double startPhase, f
             }
         }
         // (0 + 2) + (1 + 3) of both sums: lanes [l0+l2, r0+r2, l1+l3, r1+r3], then their halves.
-        const __m128 pairs = _mm_add_ps(_mm_unpacklo_ps(sumLeft, sumRight), _mm_unpackhi_ps(sumLeft, sumRight));
+        const __m128 pairs =
+            _mm_add_ps(_mm_unpacklo_ps(sumLeft, sumRight), _mm_unpackhi_ps(sumLeft, sumRight));
         const __m128 total = _mm_add_ps(pairs, _mm_movehl_ps(pairs, pairs));
         _mm_store_ss(left + i, total);
         _mm_store_ss(right + i, _mm_shuffle_ps(total, total, 1));
@@ -473,8 +474,8 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
     if (c == 0 || n > interval - c)
         core.rebuildPermitted = true;
     updateCounter = static_cast<int>((static_cast<long long>(c) + n) % interval);
-    core.samplesSinceRebuild = static_cast<int>(
-        std::min<long long>(static_cast<long long>(core.samplesSinceRebuild) + n, std::numeric_limits<int>::max()));
+    core.samplesSinceRebuild = static_cast<int>(std::min<long long>(
+        static_cast<long long>(core.samplesSinceRebuild) + n, std::numeric_limits<int>::max()));
 }
 
 void QXVWavetableOscillator::noteStart(bool startsFresh) noexcept

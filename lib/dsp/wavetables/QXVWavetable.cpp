@@ -104,8 +104,8 @@ void QXVWavetable::refreshCurveTable() noexcept
     float* curves = curveTable.data();
     const auto scalar = [t, curves](int i) noexcept
     {
-        QXVTableRead::coefficients(t[(i - 1) & tableMask], t[i], t[(i + 1) & tableMask], t[(i + 2) & tableMask],
-                                   curves + 4 * i);
+        QXVTableRead::coefficients(t[(i - 1) & tableMask], t[i], t[(i + 1) & tableMask],
+                                   t[(i + 2) & tableMask], curves + 4 * i);
     };
 #if defined(__SSE2__)
     // Four samples at a time away from the wrap (the same arithmetic as
@@ -122,7 +122,8 @@ void QXVWavetable::refreshCurveTable() noexcept
         __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
         __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(twoAndHalf, x0)), _mm_mul_ps(two, x1)),
                                _mm_mul_ps(half, x2));
-        __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)), _mm_mul_ps(oneAndHalf, _mm_sub_ps(x0, x1)));
+        __m128 c3 =
+            _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)), _mm_mul_ps(oneAndHalf, _mm_sub_ps(x0, x1)));
         _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
         _mm_store_ps(curves + 4 * i, c0);
         _mm_store_ps(curves + 4 * i + 4, c1);
