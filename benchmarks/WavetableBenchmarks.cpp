@@ -17,6 +17,10 @@
 // - WT_ThirtyTwoVoices: 32 voices x 2 oscillators at 48 kHz in blocks of 256,
 //   the position moving every block through the oscillators' own settings
 //   (rebuildsPerSecond; budgetShare: the share of the 48 kHz real-time budget);
+// - WT_SettledBlock (1, 7 and 16 unison voices, 512-sample blocks): the
+//   oscillator's settled block path, against a plain single-voice linear
+//   accumulator block timed in the same loop (ratio_to_plain; per_voice:
+//   the ratio per unison voice);
 // - UN_UpdateGains (1, 4, 16 voices; width still or ramping) against
 //   UN_PlainGains, a loop writing fixed gains.
 
@@ -29,6 +33,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -281,11 +286,10 @@ QXVWavetableModuleSettings oscillatorSettings(int voices)
     return settings;
 }
 
-void BM_WT_Oscillator(benchmark::State& state)
+// Prepared at 48 kHz with static frames at 220 Hz, past its first rebuild's crossfade.
+void startOscillator(QXVWavetableOscillator& oscillator, int voices, float blockSize)
 {
-    const int voices = static_cast<int>(state.range(0));
-    QXVWavetableOscillator oscillator(false);
-    oscillator.prepare(48000.0f, 256.0f);
+    oscillator.prepare(48000.0f, blockSize);
     oscillator.setFrames(testFrames(2));
     oscillator.setBaseFrequency(220.0f);
     oscillator.setTargets(oscillatorSettings(voices), true);
@@ -294,6 +298,13 @@ void BM_WT_Oscillator(benchmark::State& state)
         float left = 0.0f, right = 0.0f;
         oscillator.processSample(left, right);
     }
+}
+
+void BM_WT_Oscillator(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    QXVWavetableOscillator oscillator(false);
+    startOscillator(oscillator, voices, 256.0f);
     for (auto _ : state)
     {
         float left = 0.0f, right = 0.0f;
@@ -304,6 +315,50 @@ void BM_WT_Oscillator(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WT_Oscillator)->Arg(1)->Arg(4)->Arg(16)->ArgName("voices");
+
+void BM_WT_SettledBlock(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int block = 512;
+    const int voices = static_cast<int>(state.range(0));
+    QXVWavetableOscillator oscillator(false);
+    startOscillator(oscillator, voices, static_cast<float>(block));
+    const auto table = partials(8, 0.0);
+    std::vector<float> left(block), right(block), plain(block);
+    double phase = 0.0;
+    const double increment = 220.0 / 48000.0;
+    Clock::duration blocks{}, reference{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        if (!oscillator.prepareSettledBlock())
+        {
+            state.SkipWithError("the oscillator did not settle");
+            break;
+        }
+        oscillator.renderSettledBlock(left.data(), right.data(), block);
+        const auto t1 = Clock::now();
+        for (int i = 0; i < block; ++i)
+        {
+            const float x = static_cast<float>(phase) * tableSize;
+            const int j = static_cast<int>(x);
+            const float f = x - static_cast<float>(j);
+            plain[size_t(i)] = table[size_t(j & 2047)] * (1.0f - f) + table[size_t((j + 1) & 2047)] * f;
+            phase += increment;
+            phase -= std::floor(phase);
+        }
+        const auto t2 = Clock::now();
+        blocks += t1 - t0;
+        reference += t2 - t1;
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(plain.data());
+    }
+    const double ratio = static_cast<double>(blocks.count()) / static_cast<double>(reference.count());
+    state.counters["ratio_to_plain"] = ratio;
+    state.counters["per_voice"] = ratio / voices;
+    state.SetItemsProcessed(state.iterations() * block);
+}
+BENCHMARK(BM_WT_SettledBlock)->Arg(1)->Arg(7)->Arg(16)->ArgName("voices");
 
 void BM_WT_ThirtyTwoVoices(benchmark::State& state)
 {

@@ -30,13 +30,18 @@ std::vector<float> levelFrame(int n)
     return x;
 }
 
-// The linear table read of the render step, in double, on a phase in cycles (wrapped).
+// The table read of the render step, in double, on a phase in cycles
+// (wrapped): the 4-point, third-order Hermite (Catmull-Rom) curve through the
+// two samples around the phase and their outer neighbours.
 double readAt(const std::vector<float>& table, double phase)
 {
     const double x = (phase - std::floor(phase)) * frameSize;
     const int i = static_cast<int>(std::floor(x));
     const double f = x - i;
-    return table[static_cast<size_t>(i & 2047)] * (1.0 - f) + table[static_cast<size_t>((i + 1) & 2047)] * f;
+    const auto at = [&](int j) { return static_cast<double>(table[static_cast<size_t>(j & 2047)]); };
+    const double xm1 = at(i - 1), x0 = at(i), x1 = at(i + 1), x2 = at(i + 2);
+    return x0 + f * 0.5 * (x1 - xm1) + f * f * (xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) +
+           f * f * f * (0.5 * (x2 - xm1) + 1.5 * (x0 - x1));
 }
 
 std::vector<float> workingTableOf(const QXVWavetable& wavetable)

@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -35,6 +36,30 @@ inline std::vector<double> magnitudes(const std::vector<double>& signal, bool bl
     for (size_t k = 0; k < out.size(); ++k)
         m[k] = std::abs(out[k]);
     return m;
+}
+
+// Power (squared magnitude) of the signal under a Kaiser window of this beta,
+// unpadded: beta 20 keeps every side lobe below -180 dB, its main lobe 6.5 bins to each side.
+inline std::vector<double> kaiserPowers(const std::vector<double>& signal, double beta)
+{
+    const int n = static_cast<int>(signal.size());
+    std::vector<double> in(static_cast<size_t>(n));
+    const double norm = std::cyl_bessel_i(0.0, beta);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = 2.0 * i / (n - 1) - 1.0;
+        in[size_t(i)] =
+            signal[size_t(i)] * std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - t * t))) / norm;
+    }
+    std::vector<std::complex<double>> out(static_cast<size_t>(n / 2 + 1));
+    fftw_plan plan =
+        fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    std::vector<double> p(out.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        p[k] = std::norm(out[k]);
+    return p;
 }
 
 // The strongest peak between two frequencies, refined by a parabola through the log magnitudes.

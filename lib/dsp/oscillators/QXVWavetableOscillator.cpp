@@ -6,6 +6,11 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr double largestPhase = 0.9999999999999998;
@@ -26,12 +31,6 @@ size_t lane(int i) noexcept
 
 // floor() of a value known to lie within +-1e9, where the truncation it is
 // built from is exact; branch-free, so that the block loops need no call.
-inline float floorWithin(float x) noexcept
-{
-    const float t = static_cast<float>(static_cast<int>(x));
-    return t > x ? t - 1.0f : t;
-}
-
 inline double floorWithin(double x) noexcept
 {
     const double t = static_cast<double>(static_cast<int>(x));
@@ -53,17 +52,138 @@ inline double wrapForwardPhase(double x) noexcept
     return f > largestPhase ? largestPhase : f;
 }
 
-// The core's linear table read, for the block path (same arithmetic).
-inline float readPlayingTable(const float* table, float phase) noexcept
+// The unison block kernel: `groups` x 4 lanes per sample, every lane's read
+// phase, table read (QXVTableRead, in the same order of operations), gain
+// weighting and phase step side by side, the four lanes of a group in one
+// vector. Lanes past the voices have zero phase, increment and gains. The
+// weighted values sum lane by lane over the groups, then as (0 + 2) + (1 + 3):
+// the order of the core's per-sample sum.
+struct UnisonLanes
 {
-    float x = phase * static_cast<float>(QXVWavetable::tableSize);
-    x = std::abs(x) < 1.0e9f ? x : 0.0f;
-    const float below = floorWithin(x);
-    const float fraction = x - below;
-    const int i = static_cast<int>(below);
-    return table[i & QXVWavetable::tableMask] * (1.0f - fraction) +
-           table[(i + 1) & QXVWavetable::tableMask] * fraction;
+    static constexpr int maxLanes = QXVWavetableRenderState::maxVoices;
+    alignas(16) std::array<double, maxLanes> phases{};
+    alignas(16) std::array<double, maxLanes> increments{};
+    alignas(16) std::array<float, maxLanes> offsets{};
+    alignas(16) std::array<float, maxLanes> leftGains{};
+    alignas(16) std::array<float, maxLanes> rightGains{};
+    // Of the last sample rendered.
+    alignas(16) std::array<float, maxLanes> reads{};
+    alignas(16) std::array<float, maxLanes> values{};
+};
+
+#if defined(__SSE2__)
+template <int groups, bool forward>
+void renderUnisonLanes(UnisonLanes& u, const float* curves, double startPhase, float* left, float* right,
+                       int n) noexcept
+{
+    __m128d phase[2 * groups], increment[2 * groups];
+    __m128 offset[groups], gainLeft[groups], gainRight[groups];
+    for (int g = 0; g < groups; ++g)
+    {
+        phase[2 * g] = _mm_load_pd(&u.phases[lane(4 * g)]);
+        phase[2 * g + 1] = _mm_load_pd(&u.phases[lane(4 * g + 2)]);
+        increment[2 * g] = _mm_load_pd(&u.increments[lane(4 * g)]);
+        increment[2 * g + 1] = _mm_load_pd(&u.increments[lane(4 * g + 2)]);
+        offset[g] = _mm_load_ps(&u.offsets[lane(4 * g)]);
+        gainLeft[g] = _mm_load_ps(&u.leftGains[lane(4 * g)]);
+        gainRight[g] = _mm_load_ps(&u.rightGains[lane(4 * g)]);
+    }
+    const __m128d start = _mm_set1_pd(startPhase);
+    const __m128d oneD = _mm_set1_pd(1.0), largest = _mm_set1_pd(largestPhase), zeroD = _mm_setzero_pd();
+    const __m128 size = _mm_set1_ps(static_cast<float>(QXVTableRead::size)), limit = _mm_set1_ps(1.0e9f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128i mask = _mm_set1_epi32(QXVTableRead::mask);
+    __m128 value[groups], read[groups];
+
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 sumLeft = _mm_setzero_ps(), sumRight = _mm_setzero_ps();
+        for (int g = 0; g < groups; ++g)
+        {
+            // static_cast<float>(phase + startPhase) + offset
+            __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(phase[2 * g], start)),
+                                     _mm_cvtpd_ps(_mm_add_pd(phase[2 * g + 1], start)));
+            r = _mm_add_ps(r, offset[g]);
+            read[g] = r;
+            // QXVTableRead::locate
+            __m128 x = _mm_mul_ps(r, size);
+            x = _mm_and_ps(x, _mm_cmplt_ps(_mm_and_ps(x, magnitude), limit));
+            const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+            const __m128 below = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), one));
+            const __m128 f = _mm_sub_ps(x, below);
+            // Four floats a sample: the offsets of each lane's coefficients.
+            const __m128i index = _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(below), mask), 2);
+            // Each lane's four coefficients in one load, turned into four vectors of one coefficient each.
+            __m128 c0 = _mm_load_ps(curves + _mm_cvtsi128_si32(index));
+            __m128 c1 = _mm_load_ps(curves + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)));
+            __m128 c2 = _mm_load_ps(curves + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2)));
+            __m128 c3 = _mm_load_ps(curves + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3)));
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            // QXVTableRead::curve
+            const __m128 v = _mm_add_ps(
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), c0);
+            value[g] = v;
+            sumLeft = _mm_add_ps(sumLeft, _mm_mul_ps(v, gainLeft[g]));
+            sumRight = _mm_add_ps(sumRight, _mm_mul_ps(v, gainRight[g]));
+            // The phase steps: wrapForwardPhase or wrapFinitePhase.
+            for (int h = 2 * g; h < 2 * g + 2; ++h)
+            {
+                const __m128d sum = _mm_add_pd(phase[h], increment[h]);
+                if constexpr (forward)
+                {
+                    const __m128d wrapped = _mm_sub_pd(sum, _mm_and_pd(_mm_cmpge_pd(sum, oneD), oneD));
+                    phase[h] = _mm_min_pd(largest, wrapped);
+                }
+                else
+                {
+                    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sum));
+                    const __m128d floor = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, sum), oneD));
+                    const __m128d fraction = _mm_sub_pd(sum, floor);
+                    phase[h] = _mm_andnot_pd(_mm_cmplt_pd(fraction, zeroD), _mm_min_pd(largest, fraction));
+                }
+            }
+        }
+        // (0 + 2) + (1 + 3) of both sums: lanes [l0+l2, r0+r2, l1+l3, r1+r3], then their halves.
+        const __m128 pairs =
+            _mm_add_ps(_mm_unpacklo_ps(sumLeft, sumRight), _mm_unpackhi_ps(sumLeft, sumRight));
+        const __m128 total = _mm_add_ps(pairs, _mm_movehl_ps(pairs, pairs));
+        _mm_store_ss(left + i, total);
+        _mm_store_ss(right + i, _mm_shuffle_ps(total, total, 1));
+    }
+    for (int g = 0; g < groups; ++g)
+    {
+        _mm_store_pd(&u.phases[lane(4 * g)], phase[2 * g]);
+        _mm_store_pd(&u.phases[lane(4 * g + 2)], phase[2 * g + 1]);
+        _mm_store_ps(&u.reads[lane(4 * g)], read[g]);
+        _mm_store_ps(&u.values[lane(4 * g)], value[g]);
+    }
 }
+#else
+template <int groups, bool forward>
+void renderUnisonLanes(UnisonLanes& u, const float* curves, double startPhase, float* left, float* right,
+                       int n) noexcept
+{
+    constexpr int lanes = 4 * groups;
+    for (int i = 0; i < n; ++i)
+    {
+        std::array<float, 4> sumLeft{}, sumRight{};
+        for (int k = 0; k < lanes; ++k)
+        {
+            const float r = static_cast<float>(u.phases[lane(k)] + startPhase) + u.offsets[lane(k)];
+            const float v = QXVTableRead::readCurves(curves, r);
+            u.reads[lane(k)] = r;
+            u.values[lane(k)] = v;
+            sumLeft[lane(k & 3)] += v * u.leftGains[lane(k)];
+            sumRight[lane(k & 3)] += v * u.rightGains[lane(k)];
+            const double sum = u.phases[lane(k)] + u.increments[lane(k)];
+            u.phases[lane(k)] = forward ? wrapForwardPhase(sum) : wrapFinitePhase(sum);
+        }
+        left[i] = (sumLeft[0] + sumLeft[2]) + (sumLeft[1] + sumLeft[3]);
+        right[i] = (sumRight[0] + sumRight[2]) + (sumRight[1] + sumRight[3]);
+    }
+}
+#endif
 
 // The render state's and the settings record's field of each smoothed setting, in parameter order.
 constexpr float QXVWavetableRenderState::*stateFields[] = {
@@ -280,7 +400,7 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
         return;
     auto& v = voiceState;
     auto& core = wavetable;
-    const float* table = core.workingTable.buffer.getReadPointer(0);
+    const float* curves = core.curveTable.data();
     const int voices = static_cast<int>(std::clamp<std::uint64_t>(lastSettings.unisonCount, 1, maxVoices));
     const double startPhase = static_cast<double>(v.startPhase);
 
@@ -294,7 +414,7 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
             for (int i = 0; i < n; ++i)
             {
                 readPhase = static_cast<float>(phase + startPhase);
-                const float value = readPlayingTable(table, readPhase);
+                const float value = QXVTableRead::readCurves(curves, readPhase);
                 left[i] = value;
                 right[i] = value;
                 phase = wrap(phase + increment);
@@ -311,66 +431,40 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
     }
     else
     {
-        // Per sample, every unison voice's phase steps run as one loop over the
-        // voices (double lanes), then the table reads and the weighted sums.
+        // The voices in lanes of four, rounded up to 4, 8 or 16 (the lanes past
+        // the voices silent and never read back).
         const float spread = unison.getSmoothedWidth();
-        alignas(16) std::array<double, maxVoices> phases{};
-        alignas(16) std::array<double, maxVoices> increments{};
-        alignas(16) std::array<float, maxVoices> offsets{};
-        alignas(16) std::array<float, maxVoices> values{};
-        for (int k = 0; k < voices; ++k)
-        {
-            phases[lane(k)] = v.phases[lane(k)];
-            increments[lane(k)] = static_cast<double>(v.increments[lane(k)]);
-            offsets[lane(k)] = unison.phaseOffsets[lane(k)] * spread;
-        }
-        alignas(16) std::array<float, maxVoices> reads{};
+        UnisonLanes u;
         bool forward = true;
         for (int k = 0; k < voices; ++k)
-            forward = forward && phases[lane(k)] >= 0.0 && phases[lane(k)] < 1.0 &&
-                      increments[lane(k)] >= 0.0 && increments[lane(k)] < 1.0;
-        // The phase steps run over the voices rounded up to 4, 8 or 16 lanes
-        // (a fixed count the compiler vectorises), not always over all 16:
-        // the lanes past the voices are never read.
-        const auto run = [&](auto wrap, auto laneCount) noexcept
         {
-            constexpr int lanes = decltype(laneCount)::value;
-            for (int i = 0; i < n; ++i)
-            {
-                for (int k = 0; k < lanes; ++k)
-                    reads[lane(k)] = static_cast<float>(phases[lane(k)] + startPhase) + offsets[lane(k)];
-                for (int k = 0; k < voices; ++k)
-                    values[lane(k)] = readPlayingTable(table, reads[lane(k)]);
-                float l = 0.0f, r = 0.0f;
-                for (int k = 0; k < voices; ++k)
-                {
-                    l += values[lane(k)] * v.leftGains[lane(k)];
-                    r += values[lane(k)] * v.rightGains[lane(k)];
-                }
-                left[i] = l;
-                right[i] = r;
-                for (int k = 0; k < lanes; ++k)
-                    phases[lane(k)] = wrap(phases[lane(k)] + increments[lane(k)]);
-            }
-        };
-        const auto runWith = [&](auto wrap) noexcept
+            u.phases[lane(k)] = v.phases[lane(k)];
+            u.increments[lane(k)] = static_cast<double>(v.increments[lane(k)]);
+            u.offsets[lane(k)] = unison.phaseOffsets[lane(k)] * spread;
+            u.leftGains[lane(k)] = v.leftGains[lane(k)];
+            u.rightGains[lane(k)] = v.rightGains[lane(k)];
+            forward = forward && u.phases[lane(k)] >= 0.0 && u.phases[lane(k)] < 1.0 &&
+                      u.increments[lane(k)] >= 0.0 && u.increments[lane(k)] < 1.0;
+        }
+        const auto runWith = [&](auto isForward) noexcept
         {
+            constexpr bool f = decltype(isForward)::value;
             if (voices <= 4)
-                run(wrap, std::integral_constant<int, 4>{});
+                renderUnisonLanes<1, f>(u, curves, startPhase, left, right, n);
             else if (voices <= 8)
-                run(wrap, std::integral_constant<int, 8>{});
+                renderUnisonLanes<2, f>(u, curves, startPhase, left, right, n);
             else
-                run(wrap, std::integral_constant<int, maxVoices>{});
+                renderUnisonLanes<4, f>(u, curves, startPhase, left, right, n);
         };
         if (forward)
-            runWith([](double x) noexcept { return wrapForwardPhase(x); });
+            runWith(std::true_type{});
         else
-            runWith([](double x) noexcept { return wrapFinitePhase(x); });
+            runWith(std::false_type{});
         for (int k = 0; k < voices; ++k)
         {
-            v.phases[lane(k)] = phases[lane(k)];
-            v.readPhases[lane(k)] = reads[lane(k)];
-            core.voiceOutput[lane(k)] = core.voiceOutputRight[lane(k)] = values[lane(k)];
+            v.phases[lane(k)] = u.phases[lane(k)];
+            v.readPhases[lane(k)] = u.reads[lane(k)];
+            core.voiceOutput[lane(k)] = core.voiceOutputRight[lane(k)] = u.values[lane(k)];
         }
     }
 

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 // Holds the frame lock only where another thread reads the tables.
@@ -44,18 +48,6 @@ bool isFinite(const float* table) noexcept
     return probe == 0.0f;
 }
 
-// Linear read of a 2048-sample table at a phase in cycles; phases outside
-// [0, 1) wrap, phases that are not finite read at 0.
-float readTable(const float* table, float phase) noexcept
-{
-    float x = phase * static_cast<float>(QXVWavetable::tableSize);
-    x = std::abs(x) < 1.0e9f ? x : 0.0f;
-    const float below = std::floor(x);
-    const float fraction = x - below;
-    const int i = static_cast<int>(below);
-    return table[i & QXVWavetable::tableMask] * (1.0f - fraction) +
-           table[(i + 1) & QXVWavetable::tableMask] * fraction;
-}
 } // namespace
 
 QXVWavetable::QXVWavetable(bool captureMagnitudes)
@@ -103,6 +95,47 @@ void QXVWavetable::copyWorkingTableFrom(const QXVWavetable& other) noexcept
                               thisFirst ? other.frameLockEnabled : frameLockEnabled);
     const float* source = other.workingTable.buffer.getReadPointer(0);
     std::copy(source, source + tableSize, workingTable.buffer.getWritePointer(0));
+    curveTable = other.curveTable;
+}
+
+void QXVWavetable::refreshCurveTable() noexcept
+{
+    const float* t = workingTable.buffer.getReadPointer(0);
+    float* curves = curveTable.data();
+    const auto scalar = [t, curves](int i) noexcept
+    {
+        QXVTableRead::coefficients(t[(i - 1) & tableMask], t[i], t[(i + 1) & tableMask],
+                                   t[(i + 2) & tableMask], curves + 4 * i);
+    };
+#if defined(__SSE2__)
+    // Four samples at a time away from the wrap (the same arithmetic as
+    // QXVTableRead::coefficients), each sample's four coefficients stored together.
+    for (int i = 0; i < 4; ++i)
+        scalar(i);
+    const __m128 half = _mm_set1_ps(0.5f), twoAndHalf = _mm_set1_ps(2.5f), two = _mm_set1_ps(2.0f),
+                 oneAndHalf = _mm_set1_ps(1.5f);
+    for (int i = 4; i + 6 <= tableSize; i += 4)
+    {
+        const __m128 xm1 = _mm_loadu_ps(t + i - 1), x0 = _mm_loadu_ps(t + i), x1 = _mm_loadu_ps(t + i + 1),
+                     x2 = _mm_loadu_ps(t + i + 2);
+        __m128 c0 = x0;
+        __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+        __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(twoAndHalf, x0)), _mm_mul_ps(two, x1)),
+                               _mm_mul_ps(half, x2));
+        __m128 c3 =
+            _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)), _mm_mul_ps(oneAndHalf, _mm_sub_ps(x0, x1)));
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        _mm_store_ps(curves + 4 * i, c0);
+        _mm_store_ps(curves + 4 * i + 4, c1);
+        _mm_store_ps(curves + 4 * i + 8, c2);
+        _mm_store_ps(curves + 4 * i + 12, c3);
+    }
+    for (int i = tableSize - 4; i < tableSize; ++i)
+        scalar(i);
+#else
+    for (int i = 0; i < tableSize; ++i)
+        scalar(i);
+#endif
 }
 
 bool QXVWavetable::inputsChanged(const QXVWavetableRenderState& state) const noexcept
@@ -182,6 +215,7 @@ void QXVWavetable::rebuild(const QXVWavetableRenderState& state) noexcept
         std::copy(working.getReadPointer(0), working.getReadPointer(0) + tableSize,
                   previousTable.getWritePointer(0));
 
+    refreshCurveTable();
     samplesSinceRebuild = 0;
     rebuildPermitted = false;
     rebuildNeeded = false;
@@ -235,20 +269,22 @@ void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, flo
             state.readPhases[static_cast<size_t>(k)] += modulatorValue(k) * depth;
     }
 
-    const float* table = workingTable.buffer.getReadPointer(0);
     const float* previous = previousTable.getReadPointer(0);
     const bool fading = crossfadeOn && samplesSinceRebuild <= crossfadeLength;
     const float c =
         fading ? static_cast<float>(samplesSinceRebuild) / static_cast<float>(crossfadeLength) : 1.0f;
     const bool amplitudeModulation = state.modType == 1 && amount > 0.0f;
 
+    // Several voices sum into four partial sums (voice k into sum k mod 4),
+    // combined as (0 + 2) + (1 + 3): the order of the block path's four lanes.
+    std::array<float, 4> partialLeft{}, partialRight{};
     for (int k = 0; k < voices; ++k)
     {
         const auto lane = static_cast<size_t>(k);
         const float phase = state.readPhases[lane];
-        float v = readTable(table, phase);
+        float v = QXVTableRead::readCurves(curveTable.data(), phase);
         if (fading)
-            v = v * c + readTable(previous, phase) * (1.0f - c);
+            v = v * c + QXVTableRead::read(previous, phase) * (1.0f - c);
         if (amplitudeModulation)
             applyAmplitudeModulation(modFlavour, v, modulatorValue(k), amount);
         voiceOutput[lane] = v;
@@ -260,9 +296,14 @@ void QXVWavetable::renderSample(QXVWavetableRenderState& state, float& left, flo
         }
         else
         {
-            left += v * state.leftGains[lane];
-            right += v * state.rightGains[lane];
+            partialLeft[lane & 3] += v * state.leftGains[lane];
+            partialRight[lane & 3] += v * state.rightGains[lane];
         }
+    }
+    if (voices > 1)
+    {
+        left += (partialLeft[0] + partialLeft[2]) + (partialLeft[1] + partialLeft[3]);
+        right += (partialRight[0] + partialRight[2]) + (partialRight[1] + partialRight[3]);
     }
 
     if (samplesSinceRebuild < std::numeric_limits<int>::max())

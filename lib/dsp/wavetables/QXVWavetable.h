@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -47,12 +48,72 @@ struct QXVWavetableRenderState
     bool fundamentalOn = true;
 };
 
+// The table read of the per-sample and block paths: a 4-point, third-order
+// Hermite (Catmull-Rom) curve through the samples around the read position.
+// A linear read of the 2048 samples left images of the harmonics about the
+// table's rate that folded back near -98 dB at note 84; this one keeps them
+// below -130 dB. Every path computes it in this order, so that they agree to the bit.
+namespace QXVTableRead
+{
+constexpr int size = 2048;
+constexpr int mask = size - 1;
+
+// The sample at or below a phase in cycles (masked into the table) and the
+// fraction past it; a phase whose position is not within +-1e9 samples (or is
+// not a number) reads at 0. The floor is built from the truncation, which is
+// exact within that range.
+inline void locate(float phase, int& index, float& fraction) noexcept
+{
+    float x = phase * static_cast<float>(size);
+    x = std::abs(x) < 1.0e9f ? x : 0.0f;
+    const float t = static_cast<float>(static_cast<int>(x));
+    const float below = t > x ? t - 1.0f : t;
+    fraction = x - below;
+    index = static_cast<int>(below) & mask;
+}
+
+// The curve's coefficients at a sample from the sample (x0), its neighbours
+// xm1 and x1 and the one after (x2): value x0 + f (c1 + f (c2 + f c3)) at f in [0, 1).
+inline void coefficients(float xm1, float x0, float x1, float x2, float* c) noexcept
+{
+    c[0] = x0;
+    c[1] = 0.5f * (x1 - xm1);
+    c[2] = ((xm1 - 2.5f * x0) + 2.0f * x1) - 0.5f * x2;
+    c[3] = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+}
+
+inline float curve(const float* c, float f) noexcept
+{
+    return ((c[3] * f + c[2]) * f + c[1]) * f + c[0];
+}
+
+// Reads a 2048-sample table, wrapping its neighbours.
+inline float read(const float* table, float phase) noexcept
+{
+    int i = 0;
+    float f = 0.0f;
+    locate(phase, i, f);
+    float c[4];
+    coefficients(table[(i - 1) & mask], table[i], table[(i + 1) & mask], table[(i + 2) & mask], c);
+    return curve(c, f);
+}
+
+// Reads a table's coefficients (see QXVWavetable::curveTable): four floats a sample.
+inline float readCurves(const float* curves, float phase) noexcept
+{
+    int i = 0;
+    float f = 0.0f;
+    locate(phase, i, f);
+    return curve(curves + 4 * i, f);
+}
+} // namespace QXVTableRead
+
 // The playing core of a wavetable oscillator. Per sample it rebuilds the one
 // 2048-sample table it plays when the position or a warp setting changed (one
 // frame of the installed wavetable, or a morph of two neighbours, then the time
 // warp and the spectral warp with its band limit), at most once per rebuild
 // interval and never before the previous crossfade has finished; it reads that
-// table for every unison voice with linear interpolation, crossfading from the
+// table for every unison voice with the Hermite read above, crossfading from the
 // previous table over the crossfade length after each rebuild; and it applies
 // phase or amplitude modulation from another oscillator.
 //
@@ -120,6 +181,9 @@ public:
     QXVFrameFadeWindow fadeWindow;
     // The table under rebuild and in play: 2050 floats, of which 2048 play.
     QXVAlignedChannelBuffer workingTable;
+    // The playing table's read coefficients, four a sample (QXVTableRead::coefficients):
+    // a read takes one aligned group of four. Written wherever the playing table is.
+    alignas(16) std::array<float, 4 * tableSize> curveTable{};
     // The table played before the last rebuild; marked clear when there is none to fade from.
     juce::AudioBuffer<float> previousTable;
 
@@ -144,6 +208,7 @@ private:
     bool inputsChanged(const QXVWavetableRenderState& state) const noexcept;
     void rebuild(const QXVWavetableRenderState& state) noexcept;
     void writeFrame(const QXVWavetableRenderState& state) noexcept;
+    void refreshCurveTable() noexcept;
 
     std::shared_ptr<const QXVRawWavetableFrames> frames;
     QXVSpectralWarp spectralWarp;
