@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
 #include "ui/modulation/QXVModMatrixButton.h"
 #include "ui/modulation/QXVMultiModDisplay.h"
 #include "ui/modulation/QXVSingleModDisplay.h"
@@ -14,7 +15,7 @@
 class QXVModulationToolbar : public QXVComponent
 {
 public:
-    static constexpr int ampEnvelopeSource = 4;
+    static constexpr int ampEnvelopeSource = QXVModulationSources::ampEnvelope;
     static constexpr int numSlots = 9;
     static constexpr juce::uint32 labelColour = 0xffa6aec0u;
 

@@ -4,6 +4,7 @@
 
 #include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVModulationSources.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
 #include "managers/QXVGlobalInfo.h"
@@ -20,7 +21,7 @@ namespace
 constexpr int firstModulationSource = 0;
 using QXVChannelNames::numModulationSources;
 constexpr int numMacros = 4;
-constexpr int ampEnvelopeSource = 4;
+constexpr int ampEnvelopeSource = QXVModulationSources::ampEnvelope;
 
 QXVCredits::CreditsList productCredits()
 {

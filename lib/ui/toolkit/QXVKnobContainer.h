@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
 #include "managers/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVKnobLayers.h"
@@ -24,7 +25,7 @@ class QXVPropertyLabel;
 // field (floats exactly) to decide whether the layer repaints.
 struct QXVKnobModulationSnapshot
 {
-    static constexpr int numModulators = 47;
+    static constexpr int numModulators = QXVModulationSources::count;
     float value = -1.0f;
     float modulatedValue = -1.0f;
     float randomisationValue = -1.0f;
