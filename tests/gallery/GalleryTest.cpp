@@ -470,7 +470,7 @@ TEST(Gallery, MainView)
     const std::pair<int, const char*> pages[] = {{3, "main view"}, {0, "main view engine"}, {2, "main view explore"}};
     for (const auto& [page, name] : pages)
     {
-        view.showView(page);
+        view.showView(static_cast<QXVMainPage::Page>(page));
         renderSheet(view, name);
     }
 }

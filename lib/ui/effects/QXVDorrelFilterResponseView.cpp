@@ -161,7 +161,7 @@ QXVDorrelFilterResponseView::QXVDorrelFilterResponseView(QXVProcessorInterface* 
     getShadow().setDrawingEnabled(false, false);
 
     pad = std::make_unique<XYPad>(p);
-    pad->handleStyle = 2;
+    pad->handleStyle = QXVXYPad::VioletHalo;
     pad->xMin = minimumFrequency;
     pad->xMax = maximumFrequency;
     addAndMakeVisible(*pad);

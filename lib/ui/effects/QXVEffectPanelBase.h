@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLevelMeterState.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -263,8 +264,8 @@ protected:
     // style, a button of a style, a text toggle (style 0 with its caption and
     // shadow style 19), the icon button (style 3) and the flat-text dropdown,
     // optionally without its drop arrow.
-    std::unique_ptr<QXVKnobContainer> makeKnob(int style) const;
-    std::unique_ptr<QXVButton> makeButton(int style) const;
+    std::unique_ptr<QXVKnobContainer> makeKnob(QXVKnobLook::Look style) const;
+    std::unique_ptr<QXVButton> makeButton(QXVButtonLook::Look style) const;
     std::unique_ptr<QXVButton> makeTextToggle(const juce::String& caption) const;
     std::unique_ptr<QXVButton> makeIconButton() const;
     std::unique_ptr<QXVDropdown> makeFlatTextDropdown(bool dropArrow) const;

@@ -366,7 +366,7 @@ QXVGraddoShifterFilterDisplay::QXVGraddoShifterFilterDisplay(QXVProcessorInterfa
     pad->xMax = QXVVariableBandpassDisplay::highFrequency;
     pad->yMin = -0.1f;
     pad->yMax = 1.1f;
-    pad->handleStyle = 1;
+    pad->handleStyle = QXVXYPad::PinkHalo;
     pad->valueLabelWidth = 0.0f;
     pad->gesturePerPress = true;
     bandpass->pad = std::move(pad);

@@ -396,7 +396,7 @@ QXVMultiJorvinSingleCycleDisplay::QXVMultiJorvinSingleCycleDisplay(QXVProcessorI
 
     blendPad = std::make_unique<QXVXYPad>(p);
     blendPad->setParameters(nullptr, moduleParameter(p, module, Node::blendPosition), nullptr);
-    blendPad->handleStyle = 0;
+    blendPad->handleStyle = QXVXYPad::NoHandle;
     blendPad->yMin = -1.0f;
     blendPad->yMax = 1.0f;
     blendPad->jumpToClick = false;

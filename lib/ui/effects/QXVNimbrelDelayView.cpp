@@ -83,7 +83,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     range.setStyle(QXVDropdown::DarkPrimary);
     range.getStyle().drawDropArrow = false;
     range.getStyle().textJustification = juce::Justification::centred;
-    range.getStyle().shadowStyle = 19;
+    range.getStyle().shadowStyle = QXVShadowLook::ElevationBlack2;
     range._updateLookAndFeel();
     range.getDropdownBase().addItem("Free", 1);
     range.getDropdownBase().addSeparator();

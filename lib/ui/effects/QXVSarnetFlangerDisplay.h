@@ -9,6 +9,17 @@
 
 class QXVParameter;
 
+// The flanger's styles (the node's mode), as the keyboard takes them.
+namespace QXVSarnetFlangerStyle
+{
+enum Style : int
+{
+    Classic = 0,
+    Hollow = 1,
+    Vapor = 2
+};
+} // namespace QXVSarnetFlangerStyle
+
 // The flanger's colours by style (0 Classic, 1 Hollow, 2 Vapor): the voice
 // display's gradient ends and the keyboard's highlight. Any other style reads
 // as the node reads it, limited to 0..2.
@@ -104,7 +115,7 @@ public:
 
     // The view's settings; each repaints only when it changes something.
     void setScaleActive(bool active);
-    void setStyle(int style);
+    void setStyle(QXVSarnetFlangerStyle::Style style);
     // Root (reduced into 0..11), type and mask, and the listed degrees.
     void setScale(int root, int type, const QXVScale::Settings& mask);
     void setDegrees(std::vector<int> degrees);

@@ -31,7 +31,7 @@
 
 namespace
 {
-constexpr int cardShadowStyle = 21;
+constexpr QXVShadowLook::Look cardShadowStyle = QXVShadowLook::ElevationBlack8;
 constexpr float cardCorner = 8.0f;
 constexpr juce::uint32 iconColour = 0xffe4e4eb;
 

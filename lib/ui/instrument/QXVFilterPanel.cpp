@@ -66,7 +66,7 @@ bool sameSettings(const QXVDorrelFilterSettings& a, const QXVDorrelFilterSetting
 //==============================================================================
 QXVFilterPanelResponse::XYPad::XYPad(QXVProcessorInterface* processorInterface) : QXVXYPad(processorInterface)
 {
-    handleStyle = 2;
+    handleStyle = VioletHalo;
     handleWidth = handleHeight = 20.0f;
     jumpToClick = false;
     xMin = minimumFrequency;
@@ -410,7 +410,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
         sourceButtons[static_cast<size_t>(k)] = std::move(button);
     }
 
-    const auto makeKnob = [this, processorInterface](int style)
+    const auto makeKnob = [this, processorInterface](QXVKnobLook::Look style)
     {
         auto knob = std::make_unique<QXVKnobContainer>(processorInterface);
         knob->setStyle(style);

@@ -10,7 +10,7 @@
 class QXVFloatingPanelBase : public QXVComponent
 {
 public:
-    static constexpr int shadowStyle = 21;
+    static constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::ElevationBlack8;
     static constexpr juce::uint32 backdropColour = 0x801c1f24;
     // Room around the card for its shadow (the style reaches 8 down and blurs 16).
     static constexpr int shadowMargin = 40;

@@ -280,7 +280,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     outputLabel = std::make_unique<QXVParameterLabel>(processorInterface);
     outputLabel->attachToParameter(outputParameter);
     outputLabel->useFixedMode = true;
-    outputLabel->fixedMode = 1;
+    outputLabel->fixedMode = QXVLabelMode::Value;
     outputLabel->updateText(QXVLabelMode::Value);
     outputLabel->setColour(juce::Label::textColourId, QXVPalette::grey2);
     addAndMakeVisible(*outputLabel);

@@ -108,7 +108,7 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
                                                         QXVBinaryData::Arp_Panel_Backplate_pngSize));
     const auto bindProperty = [](auto& control, const char* property)
     { control.attachToProperty(manipulatorModule, property); };
-    const auto makeKnob = [processorInterface](int parameter, int style)
+    const auto makeKnob = [processorInterface](int parameter, QXVKnobLook::Look style)
     {
         auto knob = std::make_unique<QXVKnobContainer>(processorInterface);
         knob->attachToParameter(parameter);
@@ -128,8 +128,8 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     styleTextButton(*oneShotButton, "One-Shot " + QXVGlyphs::longArrowRight());
     bindProperty(*oneShotButton, "ArpOneshotActive");
 
-    stepsKnob = makeKnob(stepsParameter, 4);
-    shiftKnob = makeKnob(shiftParameter, 4);
+    stepsKnob = makeKnob(stepsParameter, QXVKnobLook::LightSteelMini);
+    shiftKnob = makeKnob(shiftParameter, QXVKnobLook::LightSteelMini);
 
     alternateButton = std::make_unique<QXVButton>(processorInterface);
     styleTextButton(*alternateButton, "Alternate");
@@ -156,15 +156,15 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     setUpReadout<QXVTextToValue_Percent>(*curveReadout, 0.0, 2.0, 0.0, "Curve", modifierCaptionColour);
     bindProperty(*curveReadout, "ArpExponentialAmount");
 
-    stepLengthKnob = makeKnob(stepLengthParameter, 5);
+    stepLengthKnob = makeKnob(stepLengthParameter, QXVKnobLook::DarkSteelMini);
 
     // Which of the rate's two ranges is in use: synced when set, milliseconds otherwise.
     syncButton = std::make_unique<QXVButton>(processorInterface);
     styleTextButton(*syncButton, "Sync");
     bindProperty(*syncButton, "ARP_RateTessalyMapping");
 
-    rateKnob = makeKnob(rateParameter, 5);
-    skipKnob = makeKnob(skipParameter, 5);
+    rateKnob = makeKnob(rateParameter, QXVKnobLook::DarkSteelMini);
+    skipKnob = makeKnob(skipParameter, QXVKnobLook::DarkSteelMini);
 
     const auto& help = QXVHelpTexts::arpeggiator();
     const juce::String* texts[numTooltips] = {&help.rhythmicPattern, &help.oneShotMode, &help.steps,

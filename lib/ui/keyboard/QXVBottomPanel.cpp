@@ -17,7 +17,7 @@ namespace
 {
 constexpr juce::uint32 tabOutlineColour = 0xff4e5765u;
 constexpr juce::uint32 separatorColour = 0xff6f788au;
-constexpr int shadowStyle = 20;
+constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::ElevationBlack4;
 } // namespace
 
 QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)

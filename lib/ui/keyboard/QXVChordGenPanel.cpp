@@ -68,7 +68,7 @@ const juce::String& toneTooltip(const QXVHelpTexts::ChordGeneratorTexts& t, int 
     return *texts[static_cast<size_t>(index)];
 }
 
-std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, int style, Icon icon,
+std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, QXVButtonLook::Look style, Icon icon,
                                           const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(processor);
@@ -120,16 +120,16 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     presetNameButton->setClickingTogglesState(false);
     presetNameButton->onClick = [this] { _showChordPresetMenu(); };
 
-    randomPresetButton = makeIconButton(processorInterface, 4,
+    randomPresetButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt,
                                         {QXVBinaryData::chord_shuffle_icon_svg, QXVBinaryData::chord_shuffle_icon_svgSize},
                                         "Random Chord Preset");
     previousPresetButton = makeIconButton(
-        processorInterface, 4, {QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize},
+        processorInterface, QXVButtonLook::FlatSVGAlt, {QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize},
         "Previous Chord Preset");
-    nextPresetButton = makeIconButton(processorInterface, 4,
+    nextPresetButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt,
                                       {QXVBinaryData::Dropdown_Right_Medium_svg, QXVBinaryData::Dropdown_Right_Medium_svgSize},
                                       "Next Chord Preset");
-    savePresetButton = makeIconButton(processorInterface, 4,
+    savePresetButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt,
                                       {QXVBinaryData::chord_save_icon_svg, QXVBinaryData::chord_save_icon_svgSize},
                                       "Save Chord Preset");
     randomPresetButton->onClick = [this] { _loadRandomChordPreset(); };
@@ -173,7 +173,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
 
     for (int i = 0; i < numChordTones; ++i)
     {
-        auto button = makeIconButton(processorInterface, 3, toneIcon(i), toneTooltip(help, i));
+        auto button = makeIconButton(processorInterface, QXVButtonLook::FlatSVG, toneIcon(i), toneTooltip(help, i));
         button->setClickingTogglesState(true);
         button->onClick = [this] { _applyToSettings(); };
         chordToneButtonList.push_back(button.get());
@@ -193,7 +193,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     strumKnob->setStyle(QXVKnobLook::DarkSteelMini);
     strumKnob->getKnob().setTooltip(help.strum);
 
-    randomizeChordButton = makeIconButton(processorInterface, 4,
+    randomizeChordButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt,
                                           {QXVBinaryData::Dice_Icon_svg, QXVBinaryData::Dice_Icon_svgSize},
                                           help.randomizeChord);
     randomizeChordButton->setClickingTogglesState(false);

@@ -193,18 +193,18 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
 
     juce::Rectangle<float> pad;
     float radius = 0.0f;
-    int padStyle = 0;
+    QXVShadowLook::Look padStyle = QXVShadowLook::NeumorphicRaised;
     if (!black)
     {
         pad = area.reduced(8.0f);
         radius = pad.getWidth() * 0.5f;
-        padStyle = isCompact ? 30 : 29;
+        padStyle = isCompact ? QXVShadowLook::SlateButtonSoft : QXVShadowLook::SlateButton;
     }
     else
     {
         pad = blackCap(note % 12, w, h).reduced(isCompact ? 7.0f : 8.0f);
         radius = pad.getHeight() * 0.5f;
-        padStyle = isCompact ? 28 : 27;
+        padStyle = isCompact ? QXVShadowLook::SlateKnobSoft : QXVShadowLook::SlateKnob;
     }
     if (pad.getWidth() > 0.0f && pad.getHeight() > 0.0f)
     {

@@ -36,7 +36,7 @@ const juce::Identifier mappingIds[] = {"AttackTessalyMapping", "HoldTessalyMappi
 constexpr int timeIndexes[] = {QXVADSRControl::attack, QXVADSRControl::hold, QXVADSRControl::decay,
                                QXVADSRControl::release};
 
-std::unique_ptr<QXVKnobContainer> makeKnob(QXVComponent& owner, QXVProcessorInterface* p, int style,
+std::unique_ptr<QXVKnobContainer> makeKnob(QXVComponent& owner, QXVProcessorInterface* p, QXVKnobLook::Look style,
                                            const juce::String& tooltip)
 {
     auto knob = std::make_unique<QXVKnobContainer>(p);

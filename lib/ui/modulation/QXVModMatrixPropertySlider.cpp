@@ -17,7 +17,7 @@ constexpr juce::uint32 barColour = 0xff8d7aff;
 constexpr juce::uint32 greyColour = 0xff6f788a;
 constexpr juce::uint32 handleFaceColour = 0xff353d47;
 constexpr juce::uint32 labelColour = 0xffe4e4eb;
-constexpr int handleShadowStyle = 18;
+constexpr QXVShadowLook::Look handleShadowStyle = QXVShadowLook::ElevationBlack1;
 
 template <typename Converter>
 void bindConverterPair(const juce::NormalisableRange<double>& range,

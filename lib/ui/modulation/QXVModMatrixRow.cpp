@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr int backplateShadowStyle = 20;
+constexpr QXVShadowLook::Look backplateShadowStyle = QXVShadowLook::ElevationBlack4;
 constexpr float backplateCorner = 9.0f;
 constexpr float quarterTurn = 1.5707964f;
 constexpr int numSources = QXVModulationManager::numModulationSources;

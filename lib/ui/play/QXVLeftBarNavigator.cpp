@@ -135,7 +135,7 @@ void QXVLeftBarNavigator::viewButtonClicked(int viewIndex)
             analytics->postEvent("view_opened", nlohmann::json{{"name", name.toStdString()}});
 }
 
-void QXVLeftBarNavigator::showView(int viewIndex)
+void QXVLeftBarNavigator::showView(QXVMainPage::Page viewIndex)
 {
     for (auto* b : viewButtons)
         b->setToggleState(false, juce::dontSendNotification);
@@ -162,7 +162,7 @@ void QXVLeftBarNavigator::showView(int viewIndex)
         b->repaint();
     }
     if (auto* modulation = getProcessorInterface()->getModulationManager())
-        modulation->setModMatrixAvailable(viewIndex == 0 || viewIndex == 1);
+        modulation->setModMatrixAvailable(viewIndex == QXVMainPage::Engine || viewIndex == QXVMainPage::Effects);
 }
 
 void QXVLeftBarNavigator::resized()
@@ -189,5 +189,5 @@ void QXVLeftBarNavigator::resized()
 void QXVLeftBarNavigator::handleMessage(const QXVMessage* message)
 {
     if (message != nullptr && message->name == QXVMessageNames::SHOW_VIEW)
-        showView(static_cast<int>(message->value1));
+        showView(static_cast<QXVMainPage::Page>(static_cast<int>(message->value1)));
 }

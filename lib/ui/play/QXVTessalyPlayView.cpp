@@ -63,7 +63,7 @@ juce::Image coverFromFile(const juce::File& file, juce::int64)
     return QXVEmbeddedImages::getFromFile(file);
 }
 
-QXVButton& makeButton(std::unique_ptr<QXVButton>& button, QXVProcessorInterface* processor, int style,
+QXVButton& makeButton(std::unique_ptr<QXVButton>& button, QXVProcessorInterface* processor, QXVButtonLook::Look style,
                       const juce::String& tooltip, const void* icon, int iconSize)
 {
     button = std::make_unique<QXVButton>(processor);
@@ -102,7 +102,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     packArt = std::make_unique<QXVTessalyPlayViewPackArt>(processorInterface, this);
     addAndMakeVisible(*packArt);
 
-    auto& favourite = makeButton(favouriteButton, processorInterface, 7, "Favorite Preset",
+    auto& favourite = makeButton(favouriteButton, processorInterface, QXVButtonLook::FlatDualSVG, "Favorite Preset",
                                  Play_View_Preset_Unfavorited_svg, Play_View_Preset_Unfavorited_svgSize);
     favourite.style->secondIcon =
         QXVSvg(Play_View_Preset_Favorited_svg, static_cast<size_t>(Play_View_Preset_Favorited_svgSize));
@@ -113,7 +113,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     favourite.onClick = [this] { favouriteClicked(); };
     addAndMakeVisible(favourite);
 
-    auto& random = makeButton(randomButton, processorInterface, 9, randomPresetHelp(), Play_View_Shuffle_Preset_svg,
+    auto& random = makeButton(randomButton, processorInterface, QXVButtonLook::FlatStroke, randomPresetHelp(), Play_View_Shuffle_Preset_svg,
                               Play_View_Shuffle_Preset_svgSize);
     random.onClick = [this] { shuffleClicked(); };
     addAndMakeVisible(random);
@@ -121,7 +121,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     const auto stepButton = [&](std::unique_ptr<QXVButton>& button, const char* tooltip, const void* icon, int size,
                                 int step)
     {
-        auto& b = makeButton(button, processorInterface, 9, tooltip, icon, size);
+        auto& b = makeButton(button, processorInterface, QXVButtonLook::FlatStroke, tooltip, icon, size);
         b.style->cornerRadius = 7.0f;
         if (auto* stroke = dynamic_cast<QXVBS_FlatStroke*>(b.style.get()))
             stroke->iconOffsetX = static_cast<float>(step);

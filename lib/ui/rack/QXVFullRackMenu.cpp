@@ -27,7 +27,7 @@ void setPresetColours(QXVButton& button)
     style.colourOnOver = QXVPalette::yellow2;
 }
 
-std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, int style, const char* icon,
+std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, QXVButtonLook::Look style, const char* icon,
                                           int iconSize, const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(processor);
@@ -69,7 +69,7 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     };
     addAndMakeVisible(*powerButton);
 
-    saveButton = makeIconButton(processorInterface, 4, QXVBinaryData::Save_Effect_Topbar_svg,
+    saveButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Save_Effect_Topbar_svg,
                                 QXVBinaryData::Save_Effect_Topbar_svgSize, "Save Rack Preset");
     saveButton->onClick = [safe = Safe(this)]
     {
@@ -91,7 +91,7 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     _refreshName();
     addAndMakeVisible(*nameButton);
 
-    previousButton = makeIconButton(processorInterface, 4, QXVBinaryData::Arrow_Icon_Left_svg,
+    previousButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Left_svg,
                                     QXVBinaryData::Arrow_Icon_Left_svgSize, "Previous Preset");
     previousButton->onClick = [safe = Safe(this)]
     {
@@ -100,7 +100,7 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     };
     addAndMakeVisible(*previousButton);
 
-    nextButton = makeIconButton(processorInterface, 4, QXVBinaryData::Arrow_Icon_Right_svg,
+    nextButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Right_svg,
                                 QXVBinaryData::Arrow_Icon_Right_svgSize, "Next Preset");
     nextButton->onClick = [safe = Safe(this)]
     {

@@ -123,7 +123,7 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     displayControls = std::make_unique<QXVWavetableDisplayControls>(processorInterface);
     addAndMakeVisible(*displayControls);
 
-    const auto makeKnob = [this, processorInterface](int style)
+    const auto makeKnob = [this, processorInterface](QXVKnobLook::Look style)
     {
         auto knob = std::make_unique<QXVKnobContainer>(processorInterface);
         knob->setStyle(style);
@@ -201,7 +201,7 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     {
         if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
-            bus->postMessage(QXVMessageNames::SHOW_VIEW, 2, {}, {}, {});
+            bus->postMessage(QXVMessageNames::SHOW_VIEW, QXVMainPage::Explore, {}, {}, {});
             bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, 1, {}, {}, {});
         }
         // The close button's own callback closes the picker.

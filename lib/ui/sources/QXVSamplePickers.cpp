@@ -8,6 +8,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/sources/QXVGranulatorPanel.h"
 #include "ui/sources/QXVSampleDropTarget.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
     {
         if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
-            bus->postMessage(QXVMessageNames::SHOW_VIEW, 2, {}, {}, {});
+            bus->postMessage(QXVMessageNames::SHOW_VIEW, QXVMainPage::Explore, {}, {}, {});
             bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, 0, {}, {}, {});
         }
         if (auto close = closeButton->onClick)

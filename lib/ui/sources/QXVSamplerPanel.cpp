@@ -82,7 +82,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
 
     panelIcon.setData(QXVBinaryData::sampler_panel_icon_svg, static_cast<size_t>(QXVBinaryData::sampler_panel_icon_svgSize));
 
-    const auto makeKnob = [this, p](int style, int row)
+    const auto makeKnob = [this, p](QXVKnobLook::Look style, int row)
     {
         auto knob = std::make_unique<QXVKnobContainer>(p);
         knob->setStyle(style);
@@ -96,9 +96,9 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     pitch->getKnob().intervalOverride = 1.0f;
     pitch->attachToParameter(pitchRow);
     addAndMakeVisible(*pitch);
-    fineTune = makeKnob(5, fineTuneRow);
-    pan = makeKnob(5, panRow);
-    level = makeKnob(5, levelRow);
+    fineTune = makeKnob(QXVKnobLook::DarkSteelMini, fineTuneRow);
+    pan = makeKnob(QXVKnobLook::DarkSteelMini, panRow);
+    level = makeKnob(QXVKnobLook::DarkSteelMini, levelRow);
 
     start = makeReadout(p, "Start", greyLabel);
     start->attachToParameter(startRow);
@@ -125,8 +125,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     startLink->onClick = [this] { waveformControls->getWaveform().getMarkerGroup()._updateFromParameters(true, true, true); };
     addAndMakeVisible(*startLink);
 
-    unisonDetune = makeKnob(4, unisonDetuneRow);
-    unisonWidth = makeKnob(4, unisonWidthRow);
+    unisonDetune = makeKnob(QXVKnobLook::LightSteelMini, unisonDetuneRow);
+    unisonWidth = makeKnob(QXVKnobLook::LightSteelMini, unisonWidthRow);
     for (auto* knob : {unisonDetune.get(), unisonWidth.get()})
     {
         knob->getKnob().onDragStart = [this] { startUnisonPreview(); };
@@ -138,7 +138,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     filterMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     filterMode->getDropdownBase().attachToProperty(synthModule, "SamplerFilterMode");
     addAndMakeVisible(*filterMode);
-    cutoff = makeKnob(4, cutoffRow);
+    cutoff = makeKnob(QXVKnobLook::LightSteelMini, cutoffRow);
 
     voices = makeReadout(p, "Voices", lightLabel);
     voices->getSlider().setRange(1.0, 16.0, 1.0);
@@ -176,7 +176,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     bpm->getSlider().onDragEnd = [this] { bpm->getSlider().setRange(20.0, 400.0, 0.01); };
     addAndMakeVisible(*bpm);
 
-    flexSpeed = makeKnob(4, flexSpeedRow);
+    flexSpeed = makeKnob(QXVKnobLook::LightSteelMini, flexSpeedRow);
     speedMode = makeDropdown(p, QXVDropdown::DarkMini, {}, {"Free", "Ratio"}, false, false);
     speedMode->getDropdownBase().attachToProperty(synthModule, "SamplerFlexSpeedTessalyMapping");
     speedMode->getDropdownBase().onChange = [this] { _refreshControls(); };

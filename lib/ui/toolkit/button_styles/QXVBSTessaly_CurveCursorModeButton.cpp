@@ -7,7 +7,7 @@ QXVBSTessaly_CurveCursorModeButton::QXVBSTessaly_CurveCursorModeButton(QXVButton
 {
     colourOff = QXVPalette::grey8;
     colourOffOver = QXVPalette::violet2;
-    attachShadow(true, true, 19);
+    attachShadow(true, true, QXVShadowLook::ElevationBlack2);
 }
 
 QXVBSTessaly_CurveCursorModeButton::~QXVBSTessaly_CurveCursorModeButton() = default;

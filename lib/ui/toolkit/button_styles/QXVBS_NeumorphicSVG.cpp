@@ -5,7 +5,7 @@
 
 QXVBS_NeumorphicSVG::QXVBS_NeumorphicSVG(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    attachShadow(true, true, 10);
+    attachShadow(true, true, QXVShadowLook::SteelRaisedLarge);
     setColours(0xfff2f2f5, 0xfff2f2f5, 0xfff2f2f5, 0xfff2f2f5);
 }
 

@@ -6,7 +6,7 @@
 
 QXVBS_NeumorphicText::QXVBS_NeumorphicText(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    attachShadow(true, true, 10);
+    attachShadow(true, true, QXVShadowLook::SteelRaisedLarge);
     font = QXVFonts::inter10();
 }
 

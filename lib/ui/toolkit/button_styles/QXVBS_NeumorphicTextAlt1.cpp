@@ -6,7 +6,7 @@
 
 QXVBS_NeumorphicTextAlt1::QXVBS_NeumorphicTextAlt1(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    attachShadow(true, true, 15);
+    attachShadow(true, true, QXVShadowLook::SoftRaised);
 }
 
 QXVBS_NeumorphicTextAlt1::~QXVBS_NeumorphicTextAlt1() = default;

@@ -6,7 +6,7 @@
 QXVBS_NeumorphicV2::QXVBS_NeumorphicV2(QXVButton* o) : QXVButtonStyleBase(o)
 {
     using QXVButtonStyleDrawing::gradient;
-    attachShadow(true, true, 20);
+    attachShadow(true, true, QXVShadowLook::ElevationBlack4);
     cornerRadius = 4.0f;
     offFill = gradient(0xff434c5a, {0.0f, 0.0f}, 0xff353d47, {0.0f, 1.0f});
     offStroke = gradient(0xff6f788a, {0.0f, 0.0f}, 0xff434c5a, {0.0f, 1.0f});

@@ -8,7 +8,7 @@
 QXVBS_PackBrowserRow::QXVBS_PackBrowserRow(QXVButton* o) : QXVButtonStyleBase(o)
 {
     font = QXVFonts::inter12();
-    attachShadow(true, true, 19);
+    attachShadow(true, true, QXVShadowLook::ElevationBlack2);
 }
 
 QXVBS_PackBrowserRow::~QXVBS_PackBrowserRow() = default;
