@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/browser/QXVContentPopupBase.h"
 
 #include "constants/QXVEditorConstants.h"
@@ -23,13 +24,13 @@
 
 namespace
 {
-constexpr juce::uint32 listBackground = 0xff282c33;
-constexpr juce::uint32 mutedText = 0xffa6aec0;
-constexpr juce::uint32 brightText = 0xffe4e4eb;
-constexpr juce::uint32 panelFill = 0xff1c1f24;
-constexpr juce::uint32 dividerColour = 0xff434c5a;
-constexpr juce::uint32 tagPlate = 0xff353d47;
-constexpr juce::uint32 favouriteOn = 0xff8d7aff;
+constexpr juce::uint32 listBackground = QXVPalette::contentPopupBase::listBackground;
+constexpr juce::uint32 mutedText = QXVPalette::contentPopupBase::mutedText;
+constexpr juce::uint32 brightText = QXVPalette::contentPopupBase::brightText;
+constexpr juce::uint32 panelFill = QXVPalette::contentPopupBase::panelFill;
+constexpr juce::uint32 dividerColour = QXVPalette::contentPopupBase::divider;
+constexpr juce::uint32 tagPlate = QXVPalette::contentPopupBase::tagPlate;
+constexpr juce::uint32 favouriteOn = QXVPalette::contentPopupBase::favouriteOn;
 
 const char* const noTagText = "No tag";
 const char* const addTagText = "Add tag";

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/browser/QXVTessalyPresetPopup.h"
 
 #include "constants/QXVFonts.h"
@@ -33,11 +34,11 @@ constexpr int presetsTab = 2;
 constexpr int rowHeight = 27;
 constexpr int packRowHeight = 48;
 
-constexpr juce::uint32 topFill = 0xff4e5765;
-constexpr juce::uint32 bottomFill = 0xff353d47;
-constexpr juce::uint32 fieldFill = 0xff1c1f24;
-constexpr juce::uint32 lineColour = 0xff6f788a;
-constexpr juce::uint32 outlineBottom = 0xff434c5a;
+constexpr juce::uint32 topFill = QXVPalette::presetPopup::topFill;
+constexpr juce::uint32 bottomFill = QXVPalette::presetPopup::bottomFill;
+constexpr juce::uint32 fieldFill = QXVPalette::presetPopup::fieldFill;
+constexpr juce::uint32 lineColour = QXVPalette::presetPopup::line;
+constexpr juce::uint32 outlineBottom = QXVPalette::presetPopup::outlineBottom;
 
 const char* const defaultPresetName = "Default";
 const char* const noPresetUuid = "NA";

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVDorrelFilterResponseView.h"
 
 #include "constants/QXVFonts.h"
@@ -417,7 +418,7 @@ void QXVDorrelFilterResponseView::paint(juce::Graphics& g)
     if (crossoverParameter != nullptr && crossoverActive)
     {
         const float cx = crossoverLine.getBounds().getCentreX();
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0x2a434c5au), 0.0f, 0.0f, juce::Colour(0x551c1f24u), 0.0f,
+        g.setGradientFill(juce::ColourGradient(juce::Colour(QXVPalette::filter::crossoverShadeTop), 0.0f, 0.0f, juce::Colour(QXVPalette::filter::crossoverShadeBottom), 0.0f,
                                                h, false));
         g.fillRect(0.0f, 0.0f, cx, h);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLevelMeterState.h"
 #include "ui/toolkit/QXVLooks.h"
@@ -118,9 +119,9 @@ public:
     const juce::Path& getRightStripe() const noexcept { return rightStripe; }
     int getPaintCount() const noexcept { return paints; }
 
-    static constexpr juce::uint32 trackColour = 0xff6f788a;
-    static constexpr juce::uint32 levelColour = 0xff8d7aff;
-    static constexpr juce::uint32 clipColour = 0xffff4647;
+    static constexpr juce::uint32 trackColour = QXVPalette::effectPanel::meterTrack;
+    static constexpr juce::uint32 levelColour = QXVPalette::effectPanel::meterLevel;
+    static constexpr juce::uint32 clipColour = QXVPalette::effectPanel::meterClip;
 
     int nodeId = -1;
     int isOutput = 0;

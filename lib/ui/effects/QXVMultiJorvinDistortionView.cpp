@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVMultiJorvinDistortionView.h"
 
 #include "constants/QXVFonts.h"
@@ -218,7 +219,7 @@ void QXVMultiJorvinDistortionView::paintOverChildren(juce::Graphics& g)
         g.drawText(negativeTypeName, juce::Rectangle<int>(584, 112, 118, 31), juce::Justification::centred, true);
     if (toneButton->getToggleState())
     {
-        g.setColour(juce::Colour(0x401c1f24));
+        g.setColour(juce::Colour(QXVPalette::distortion::toneCover));
         g.fillRoundedRectangle(juce::Rectangle<float>(10.0f, 303.0f, 726.0f, 88.0f), 8.0f);
     }
 }

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVNimbrelDelayView.h"
 
 #include "constants/QXVDelayKeys.h"
@@ -233,7 +234,7 @@ void QXVNimbrelDelayView::connectToNode()
         removeChildComponent(display.get());
     auto fresh = std::make_unique<QXVNimbrelDelayDisplay>(getProcessorInterface());
     fresh->setNode(node, nodeId);
-    fresh->setGradient({{0.0f, 0xffa68bfa}, {0.4f, 0xffa68bfa}, {1.0f, 0xffe69eff}});
+    fresh->setGradient({{0.0f, QXVPalette::delay::tapGradientStart}, {0.4f, QXVPalette::delay::tapGradientStart}, {1.0f, QXVPalette::delay::tapGradientEnd}});
     fresh->repaint();
     fresh->setCallVBlankCallback(true);
     display = std::move(fresh);
@@ -425,7 +426,7 @@ void QXVNimbrelDelayView::updateBypassState()
 
     if (display != nullptr)
     {
-        display->setGradient({{0.0f, 0xffa68bfa}, {0.4f, 0xffa68bfa}, {1.0f, 0xffe69eff}});
+        display->setGradient({{0.0f, QXVPalette::delay::tapGradientStart}, {0.4f, QXVPalette::delay::tapGradientStart}, {1.0f, QXVPalette::delay::tapGradientEnd}});
         display->repaint();
     }
     repaint();

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVQuillaneCompressorDisplay.h"
 
 #include "constants/QXVEditorGrids.h"
@@ -360,8 +361,8 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, con
         juce::Colour top, bottom;
         if (bypassed)
         {
-            top = juce::Colour(0x80a6aec0);
-            bottom = juce::Colour(0x00a6aec0);
+            top = juce::Colour(QXVPalette::compressor::soloBypassedTop);
+            bottom = juce::Colour(QXVPalette::compressor::soloBypassedBottom);
         }
         else
         {

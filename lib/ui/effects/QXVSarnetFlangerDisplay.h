@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/QXVScale.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -107,9 +108,9 @@ public:
         int pitchClass = 0;
     };
 
-    static constexpr juce::uint32 whiteColour = 0xff6f788au;
-    static constexpr juce::uint32 blackColour = 0xff282c33u;
-    static constexpr juce::uint32 outlineColour = 0xff1c1f24u;
+    static constexpr juce::uint32 whiteColour = QXVPalette::flanger::keyboardWhiteKey;
+    static constexpr juce::uint32 blackColour = QXVPalette::flanger::keyboardBlackKey;
+    static constexpr juce::uint32 outlineColour = QXVPalette::flanger::keyboardOutline;
 
     explicit QXVSarnetFlangerKeyboard(QXVProcessorInterface* processorInterface);
 

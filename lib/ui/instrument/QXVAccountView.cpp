@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "constants/QXVViewColours.h"
 #include "managers/QXVGlobalInfo.h"
 #include "constants/QXVVersion.h"
 #include "services/QXVProcessorInterface.h"
@@ -10,8 +11,8 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4eb;
-constexpr juce::uint32 fallbackTitleColour = 0xffa6aec0;
+constexpr juce::uint32 textColour = QXVPalette::accountView::text;
+constexpr juce::uint32 fallbackTitleColour = QXVPalette::accountView::fallbackTitle;
 constexpr int closeButtonSize = 24;
 constexpr int rowHeight = 18;
 constexpr int numInfoRows = 1; // "Version number:"

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/instrument/QXVCreateUserPackView.h"
 
 #include "constants/QXVFonts.h"
@@ -33,7 +34,7 @@ namespace
 {
 constexpr QXVShadowLook::Look cardShadowStyle = QXVShadowLook::ElevationBlack8;
 constexpr float cardCorner = 8.0f;
-constexpr juce::uint32 iconColour = 0xffe4e4eb;
+constexpr juce::uint32 iconColour = QXVPalette::createUserPackView::icon;
 
 // "pack.json" of a new pack: both members empty, keys sorted, CR LF ends.
 const char packJson[] = "{\r\n    \"description\": \"\",\r\n    \"tagline\": \"\"\r\n}";

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/instrument/QXVFilterPanel.h"
 
 #include "constants/QXVEffectHelpTexts.h"
@@ -361,7 +362,7 @@ void QXVFilterPanelResponse::resized()
     pad->setBounds(54, 1, 186, h - 2);
     plotArea = {54, 1, w - 88, h - 2};
     fillGradient = juce::ColourGradient(QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
-                                        0.0f, juce::Colour(0x003a4d97), 0.0f, static_cast<float>(h), false);
+                                        0.0f, juce::Colour(QXVPalette::filterPanel::responseFillBottom), 0.0f, static_cast<float>(h), false);
     table.clear();
     dirty = true;
 }

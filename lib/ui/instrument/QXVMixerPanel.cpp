@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/instrument/QXVMixerPanel.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
@@ -115,7 +116,7 @@ void QXVMixerPanelScope::resized()
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     clipPath.clear();
     clipPath.addRoundedRectangle(0.0f, 0.0f, w, h, 5.0f, 5.0f, true, true, false, false);
-    fill = juce::ColourGradient(juce::Colour(0x006d29d9), 1.0f, 0.0f, juce::Colour(0x006d29d9), w - 2.0f, 0.0f,
+    fill = juce::ColourGradient(juce::Colour(QXVPalette::mixerPanel::fillClear), 1.0f, 0.0f, juce::Colour(QXVPalette::mixerPanel::fillClear), w - 2.0f, 0.0f,
                                 false);
     fill.addColour(1.0 / 3.0, QXVPalette::violet2);
     fill.addColour(2.0 / 3.0, QXVPalette::violet2);

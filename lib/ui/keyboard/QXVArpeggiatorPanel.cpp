@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVArpeggiatorPanel.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
@@ -22,10 +23,10 @@
 
 namespace
 {
-constexpr juce::uint32 accentColour = 0xff8d7affu;
-constexpr juce::uint32 accentHoverColour = 0xffa68bfau;
-constexpr juce::uint32 offsetCaptionColour = 0xffa6aec0u;
-constexpr juce::uint32 modifierCaptionColour = 0xff6f788au;
+constexpr juce::uint32 accentColour = QXVPalette::arpeggiator::accent;
+constexpr juce::uint32 accentHoverColour = QXVPalette::arpeggiator::accentHover;
+constexpr juce::uint32 offsetCaptionColour = QXVPalette::arpeggiator::offsetCaption;
+constexpr juce::uint32 modifierCaptionColour = QXVPalette::arpeggiator::modifierCaption;
 
 // One submenu's entries; an empty text is a separator.
 using Entries = std::initializer_list<juce::String>;

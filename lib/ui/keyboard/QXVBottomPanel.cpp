@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVBottomPanel.h"
 
 #include "constants/QXVEditorConstants.h"
@@ -15,8 +16,8 @@
 
 namespace
 {
-constexpr juce::uint32 tabOutlineColour = 0xff4e5765u;
-constexpr juce::uint32 separatorColour = 0xff6f788au;
+constexpr juce::uint32 tabOutlineColour = QXVPalette::keyboardPanels::tabOutline;
+constexpr juce::uint32 separatorColour = QXVPalette::keyboardPanels::separator;
 constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::ElevationBlack4;
 } // namespace
 

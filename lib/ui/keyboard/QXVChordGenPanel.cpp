@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVChordGenPanel.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
@@ -25,8 +26,8 @@ namespace
 {
 using Chord = QXVChordGenSettings::Chord;
 
-constexpr juce::uint32 labelColour = 0xffa6aec0u;
-constexpr juce::uint32 separatorColour = 0xff353d47u;
+constexpr juce::uint32 labelColour = QXVPalette::chordGen::label;
+constexpr juce::uint32 separatorColour = QXVPalette::chordGen::separator;
 
 // The fifteen chord-tone flags in the grid's key order (rows drop/add, octave
 // up, octave down; columns root, third, fifth, seventh, ninth).

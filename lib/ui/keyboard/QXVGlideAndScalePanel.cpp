@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
@@ -22,8 +23,8 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4ebu;
-constexpr juce::uint32 mutedColour = 0xffa6aec0u;
+constexpr juce::uint32 textColour = QXVPalette::keyboardPanels::text;
+constexpr juce::uint32 mutedColour = QXVPalette::keyboardPanels::mutedText;
 
 // The panel's own 15 x 15 lock icons.
 const char smallLockOnSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="15" height="15" viewBox="0 0 15 15">)"

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVKeyboardTab.h"
 
 #include "constants/QXVFonts.h"
@@ -93,7 +94,7 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState save(g);
         g.reduceClipRegion(inner);
-        g.setColour(juce::Colour(isSelected ? 0xff8d7affu : 0xff1c1f24u));
+        g.setColour(juce::Colour(isSelected ? QXVPalette::keyboardTab::innerSelected : QXVPalette::keyboardTab::inner));
         g.fillPath(inner);
     }
     if (outlineFill.getNumColours() >= 2)
@@ -119,7 +120,7 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
             over = true;
     if (over)
     {
-        g.setColour(juce::Colour(isSelected ? 0xffe4e4ebu : 0xff434c5au));
+        g.setColour(juce::Colour(isSelected ? QXVPalette::keyboardTab::gripSelected : QXVPalette::keyboardTab::grip));
         for (const float x : {6.0f, 11.5f, 17.0f})
             g.fillEllipse(x, 25.0f, 2.0f, 2.0f);
     }

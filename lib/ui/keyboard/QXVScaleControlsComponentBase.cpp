@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVScaleControlsComponentBase.h"
 
 #include "constants/QXVFonts.h"
@@ -12,8 +13,8 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4ebu;
-constexpr juce::uint32 mutedColour = 0xffa6aec0u;
+constexpr juce::uint32 textColour = QXVPalette::keyboardPanels::text;
+constexpr juce::uint32 mutedColour = QXVPalette::keyboardPanels::mutedText;
 
 // The two 24 x 24 lock icons: a closed and an opened shackle over a body.
 const char lockOnSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/modulation/QXVADSRContainer.h"
 
 #include "constants/QXVFonts.h"
@@ -23,7 +24,7 @@
 
 #include <cmath>
 
-const juce::Colour QXVADSRContainer::captionColour{0xffa6aec0u};
+const juce::Colour QXVADSRContainer::captionColour{QXVPalette::modulatorViews::caption};
 
 namespace
 {

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/modulation/QXVEffectMorphingLFODisplay.h"
 
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -5,10 +6,10 @@
 
 #include <cmath>
 
-const juce::Colour QXVEffectMorphingLFODisplay::strokeA{0xff0dcbe0u};
-const juce::Colour QXVEffectMorphingLFODisplay::fillColourA{0xff57a7e1u};
-const juce::Colour QXVEffectMorphingLFODisplay::strokeB{0xffe69effu};
-const juce::Colour QXVEffectMorphingLFODisplay::fillColourB{0xffe69effu};
+const juce::Colour QXVEffectMorphingLFODisplay::strokeA{QXVPalette::morphingLfo::shapeAStroke};
+const juce::Colour QXVEffectMorphingLFODisplay::fillColourA{QXVPalette::morphingLfo::shapeAFill};
+const juce::Colour QXVEffectMorphingLFODisplay::strokeB{QXVPalette::morphingLfo::shapeB};
+const juce::Colour QXVEffectMorphingLFODisplay::fillColourB{QXVPalette::morphingLfo::shapeB};
 
 std::atomic<int> QXVEffectMorphingLFODisplay::numInstances{0};
 

@@ -4,6 +4,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVViewColours.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/QXVModulationManager.h"
 #include "managers/QXVModulationStates.h"
@@ -259,12 +260,12 @@ QXVModMatrixListBox::QXVModMatrixListBox(QXVProcessorInterface* processorInterfa
     list.getVerticalScrollBar().setAutoHide(true);
     list.setLookAndFeel(&lookAndFeel);
 
-    list.setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00e4e4eb));
+    list.setColour(juce::ScrollBar::backgroundColourId, juce::Colour(QXVPalette::modMatrix::listScrollTrack));
     list.setColour(juce::ScrollBar::thumbColourId, QXVPalette::grey4);
-    list.getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00e4e4eb));
+    list.getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId, juce::Colour(QXVPalette::modMatrix::listScrollTrack));
     list.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, QXVPalette::grey4);
-    list.setColour(juce::ListBox::backgroundColourId, juce::Colour(0x00ffffff));
-    list.setColour(juce::ListBox::outlineColourId, juce::Colour(0x00ffffff));
+    list.setColour(juce::ListBox::backgroundColourId, juce::Colour(QXVPalette::modMatrix::listClear));
+    list.setColour(juce::ListBox::outlineColourId, juce::Colour(QXVPalette::modMatrix::listClear));
     list.setColour(juce::ListBox::textColourId, QXVPalette::grey1);
     addAndMakeVisible(list);
 

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/play/QXVLeftBarNavigator.h"
 
 #include "constants/QXVMessageNames.h"
@@ -14,8 +15,8 @@
 namespace
 {
 // The style's colours on the play page (light text) and on the others.
-constexpr juce::uint32 playPalette[4] = {0xffe4e4eb, 0xffa6aec0, 0xffe4e4eb, 0xffa6aec0};
-constexpr juce::uint32 normalPalette[4] = {0xffa6aec0, 0xffe4e4eb, 0xffe4e4eb, 0xffa6aec0};
+constexpr juce::uint32 playPalette[4] = {QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim, QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim};
+constexpr juce::uint32 normalPalette[4] = {QXVPalette::leftBar::navTextDim, QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim};
 
 bool hasPalette(const QXVButtonStyleBase& style, const juce::uint32 (&palette)[4])
 {

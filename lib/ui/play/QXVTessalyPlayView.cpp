@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/play/QXVTessalyPlayView.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
@@ -27,10 +28,10 @@
 
 namespace
 {
-constexpr juce::uint32 darkest = 0xff131619u;
-constexpr juce::uint32 packNameColour = 0xffa6aec0u;
-constexpr juce::uint32 titleColour = 0xffe4e4ebu;
-constexpr juce::uint32 lineGrey = 0xff353d47u;
+constexpr juce::uint32 darkest = QXVPalette::playPage::backdropDisc;
+constexpr juce::uint32 packNameColour = QXVPalette::playPage::packName;
+constexpr juce::uint32 titleColour = QXVPalette::playPage::presetTitle;
+constexpr juce::uint32 lineGrey = QXVPalette::playPage::line;
 constexpr int presetKind = 2; // the content kind of presets in favourite messages
 constexpr int stepButtonWidth = 27, stepButtonGap = 5;
 const char* const defaultUid = "NA";

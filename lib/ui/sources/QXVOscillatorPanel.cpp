@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVOscillatorPanel.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
@@ -32,11 +33,11 @@ constexpr int unisonCountRow = 217, levelRow = 226, panRow = 227, pitchRow = 228
 
 constexpr float offIconAngle = 1.5707964f; // a quarter turn while off
 constexpr float disabledChildAlpha = 0.3f;
-constexpr juce::uint32 voicesLabelColour = 0xfff2f2f5;
-constexpr juce::uint32 pickerArrowColour = 0xff6f788a;
-constexpr juce::uint32 pickerArrowOverColour = 0xfff2f2f5;
-constexpr juce::uint32 unisonTextColour = 0xffe4e4eb;
-constexpr juce::uint32 effectNameColour = 0xffa6aec0;
+constexpr juce::uint32 voicesLabelColour = QXVPalette::oscillatorPanel::voicesLabel;
+constexpr juce::uint32 pickerArrowColour = QXVPalette::oscillatorPanel::pickerArrow;
+constexpr juce::uint32 pickerArrowOverColour = QXVPalette::oscillatorPanel::pickerArrowOver;
+constexpr juce::uint32 unisonTextColour = QXVPalette::oscillatorPanel::unisonText;
+constexpr juce::uint32 effectNameColour = QXVPalette::oscillatorPanel::effectName;
 constexpr juce::uint8 offTextAlpha = 0xbf;
 
 struct SubMenu

@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVSamplePickers.h"
 
 #include "constants/QXVMessageNames.h"
@@ -12,8 +13,8 @@
 
 namespace
 {
-constexpr juce::uint32 stepColourOff = 0xff6f788a;
-constexpr juce::uint32 stepColourOffOver = 0xfff2f2f5;
+constexpr juce::uint32 stepColourOff = QXVPalette::samplePickers::stepColourOff;
+constexpr juce::uint32 stepColourOffOver = QXVPalette::samplePickers::stepColourOffOver;
 } // namespace
 
 template <bool Granular>

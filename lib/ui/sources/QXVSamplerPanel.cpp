@@ -1,3 +1,4 @@
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVSamplerPanel.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
@@ -28,9 +29,9 @@ constexpr int synthModule = 52;
 constexpr int startRow = 278, endRow = 279, loopStartRow = 280, fadeInRow = 282, fadeOutRow = 283,
               crossfadeRow = 284, unisonCountRow = 285, levelRow = 286, panRow = 287, pitchRow = 288,
               fineTuneRow = 289, unisonDetuneRow = 291, unisonWidthRow = 292, cutoffRow = 293, flexSpeedRow = 294;
-constexpr juce::uint32 greyLabel = 0xffa6aec0;
-constexpr juce::uint32 lightLabel = 0xfff2f2f5;
-constexpr juce::uint32 bpmTextColour = 0xfffbcb15;
+constexpr juce::uint32 greyLabel = QXVPalette::samplerPanel::greyLabel;
+constexpr juce::uint32 lightLabel = QXVPalette::samplerPanel::lightLabel;
+constexpr juce::uint32 bpmTextColour = QXVPalette::samplerPanel::bpmText;
 
 using QXVSampleStrip::makeReadout;
 

@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_CurveCursorModeButton.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
@@ -19,6 +20,6 @@ void QXVBSTessaly_CurveCursorModeButton::paint(juce::Graphics& g, bool highlight
     g.setColour(QXVPalette::grey9);
     g.fillPath(body);
     QXVButtonStyleDrawing::stroke(g, body, highlighted ? colourOffOver : colourOff);
-    icon.setColour(juce::Colour(isOn() ? 0xff8d7affu : 0xffe4e4ebu));
+    icon.setColour(juce::Colour(isOn() ? QXVPalette::curveCursorModeButton::iconOn : QXVPalette::curveCursorModeButton::icon));
     drawIconCentredOn(g, icon, w / 2.0f, h / 2.0f);
 }
