@@ -1,9 +1,9 @@
 #pragma once
 
 #include "constants/QXVModulationSources.h"
-#include "dsp/QXVVoiceModules.h"
-#include "dsp/QXVVoiceNoteOnState.h"
-#include "dsp/QXVWavetableVoiceModule.h"
+#include "dsp/voice/QXVVoiceModules.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
+#include "dsp/voice/QXVWavetableVoiceModule.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
 #include "services/QXVProcessorAccess.h"
 

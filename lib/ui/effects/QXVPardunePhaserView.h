@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/QXVLogSpacedCurve.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
 #include "nodes/QXVPardunePhaserNode.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/toolkit/QXVBypassOverlay.h"

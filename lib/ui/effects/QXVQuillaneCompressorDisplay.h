@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/QXVMultiBandBank.h"
+#include "dsp/effects/tone/QXVMultiBandBank.h"
 #include "nodes/QXVQuillaneCompressorNode.h"
 #include "ui/effects/QXVQuillaneCompressorWidget.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/QXVScale.h"
+#include "dsp/midi/QXVScale.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "ui/toolkit/QXVComponent.h"
 

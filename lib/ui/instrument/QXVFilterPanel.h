@@ -1,8 +1,8 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/QXVDorrelFilter.h"
-#include "dsp/QXVLogSpacedCurve.h"
+#include "dsp/filters/QXVDorrelFilter.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVXYPad.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/QXVClickableWavetable.h"
+#include "dsp/wavetables/QXVClickableWavetable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

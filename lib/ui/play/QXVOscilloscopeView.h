@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // A triggered waveform of one oscilloscope, filled in one colour over the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // A live spectrum of one analyser, drawn over the whole component: the

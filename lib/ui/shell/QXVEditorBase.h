@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
 #include "ui/shell/QXVHostWindow.h"
 #include "ui/shell/QXVTooltipWindow.h"

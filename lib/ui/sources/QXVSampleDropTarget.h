@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVIssues.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVModulationSources.h"
-#include "managers/QXVModulationStates.h"
+#include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVKnobLayers.h"
 #include "ui/toolkit/QXVLooks.h"
