@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/browser/QXVPresetCardBadge.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 
@@ -51,8 +51,8 @@ void QXVPresetCardBadge::paint(juce::Graphics& g)
     const auto text = getText();
     if (text.isEmpty())
         return;
-    const auto plate = getLocalBounds().toFloat().withWidth(
-        static_cast<float>(juce::jmin(getWidth(), getPlateWidth())));
+    const auto plate =
+        getLocalBounds().toFloat().withWidth(static_cast<float>(juce::jmin(getWidth(), getPlateWidth())));
     g.setColour(juce::Colour(plateColour));
     g.fillRoundedRectangle(plate, plate.getHeight() / 2.0f);
     g.setColour(juce::Colour(wordColour));

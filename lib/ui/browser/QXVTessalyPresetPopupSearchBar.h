@@ -22,7 +22,8 @@ public:
     static constexpr juce::uint32 iconColour = QXVPalette::presetPopupSearchBar::icon;
     static constexpr juce::uint32 textColour = QXVPalette::presetPopupSearchBar::text;
 
-    QXVTessalyPresetPopupSearchBar(QXVProcessorInterface* processorInterface, const juce::String& placeholder);
+    QXVTessalyPresetPopupSearchBar(QXVProcessorInterface* processorInterface,
+                                   const juce::String& placeholder);
     ~QXVTessalyPresetPopupSearchBar() override;
 
     void paint(juce::Graphics& g) override;

@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVNimbrelDelayView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectHelpTexts.h"
@@ -71,8 +71,8 @@ const std::array<TypeIcon, 6>& typeIcons()
 } // namespace
 
 QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPanelType)
-    : QXVEffectPanelBase(p, QXVBinaryData::Nimbrel_Delay_Backplate_png, QXVBinaryData::Nimbrel_Delay_Backplate_pngSize,
-                         0x0101)
+    : QXVEffectPanelBase(p, QXVBinaryData::Nimbrel_Delay_Backplate_png,
+                         QXVBinaryData::Nimbrel_Delay_Backplate_pngSize, 0x0101)
 {
     const auto& texts = QXVEffectHelpTexts::delay();
     const auto& ducker = QXVEffectHelpTexts::ducker();
@@ -152,7 +152,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     addControl(rateSyncButton, makeTextToggle("Sync"), texts.rateSync);
 
     const auto makePercent = [this](std::unique_ptr<QXVValueReadoutSlider>& slot, const juce::String& caption,
-                                     float reset, const juce::String& tooltip)
+                                    float reset, const juce::String& tooltip)
     {
         auto& readout = addControl(slot, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), tooltip);
         setReadoutCaption(readout, caption);
@@ -234,11 +234,14 @@ void QXVNimbrelDelayView::connectToNode()
         removeChildComponent(display.get());
     auto fresh = std::make_unique<QXVNimbrelDelayDisplay>(getProcessorInterface());
     fresh->setNode(node, nodeId);
-    fresh->setGradient({{0.0f, QXVPalette::delay::tapGradientStart}, {0.4f, QXVPalette::delay::tapGradientStart}, {1.0f, QXVPalette::delay::tapGradientEnd}});
+    fresh->setGradient({{0.0f, QXVPalette::delay::tapGradientStart},
+                        {0.4f, QXVPalette::delay::tapGradientStart},
+                        {1.0f, QXVPalette::delay::tapGradientEnd}});
     fresh->repaint();
     fresh->setCallVBlankCallback(true);
     display = std::move(fresh);
-    addAndMakeVisible(*display, getIndexOfChildComponent(&getBackplate()) + 1); // over the backplate, under the controls
+    addAndMakeVisible(*display, getIndexOfChildComponent(&getBackplate()) +
+                                    1); // over the backplate, under the controls
     display->setBounds(196, 36, 458, 158);
 
     using Row = QXVNimbrelDelayNode::Row;
@@ -263,9 +266,9 @@ void QXVNimbrelDelayView::connectToNode()
              property(*analogButton, "AnalogFeedbackActive"), property(*tapCountDropdown, "NumberOfTaps"),
              property(*snapButton, "TapSpacingSnapActive"), property(*stereoModeButton, "MidSideMode"),
              property(*effectBypassButton, "EffectsBypassed"), property(*effectTypeDropdown, "EffectType"),
-             property(*routingDropdown, "EffectsRouting"), property(*rateSyncButton, "EffectRateTessalyMapping"),
-             property(*widthReadout, "EffectWidth"), property(*duckAmountReadout, "DuckAmount"),
-             property(*duckTimeReadout, "DuckTime")});
+             property(*routingDropdown, "EffectsRouting"),
+             property(*rateSyncButton, "EffectRateTessalyMapping"), property(*widthReadout, "EffectWidth"),
+             property(*duckAmountReadout, "DuckAmount"), property(*duckTimeReadout, "DuckTime")});
     bindFooter();
 }
 
@@ -324,8 +327,10 @@ void QXVNimbrelDelayView::_onEffectTypeChanged()
     const int type = getEffectType();
     auto* depth = parameterAt(QXVNimbrelDelayNode::effectDepth);
     auto* rate = parameterAt(QXVNimbrelDelayNode::effectRate);
-    const auto locked = [session](QXVParameter* parameter)
-    { return parameter == nullptr || (session != nullptr && isParameterLocked(*session, parameter->paramID)); };
+    const auto locked = [session](QXVParameter* parameter) {
+        return parameter == nullptr ||
+               (session != nullptr && isParameterLocked(*session, parameter->paramID));
+    };
     const bool depthLocked = locked(depth), rateLocked = locked(rate);
     const auto defaults = defaultsOf(type);
 
@@ -371,13 +376,17 @@ void QXVNimbrelDelayView::updateBypassState()
 
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    const auto state = graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
+    const auto state =
+        graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
     const auto read = [&state](const char* key, const juce::var& fallback)
     { return state.isValid() && state.hasProperty(key) ? state.getProperty(key) : fallback; };
 
-    const int taps = static_cast<int>(read("NumberOfTaps", tapCountDropdown->getDropdownBase().getSelectedItemIndex()));
-    for (juce::Component* c : {static_cast<juce::Component*>(tapScatterKnob.get()), static_cast<juce::Component*>(tapSpacingKnob.get()),
-                               static_cast<juce::Component*>(tapRampKnob.get()), static_cast<juce::Component*>(snapButton.get())})
+    const int taps =
+        static_cast<int>(read("NumberOfTaps", tapCountDropdown->getDropdownBase().getSelectedItemIndex()));
+    for (juce::Component* c :
+         {static_cast<juce::Component*>(tapScatterKnob.get()),
+          static_cast<juce::Component*>(tapSpacingKnob.get()),
+          static_cast<juce::Component*>(tapRampKnob.get()), static_cast<juce::Component*>(snapButton.get())})
         c->setEnabled(taps > 0);
 
     const auto& texts = QXVEffectHelpTexts::delay();
@@ -426,7 +435,9 @@ void QXVNimbrelDelayView::updateBypassState()
 
     if (display != nullptr)
     {
-        display->setGradient({{0.0f, QXVPalette::delay::tapGradientStart}, {0.4f, QXVPalette::delay::tapGradientStart}, {1.0f, QXVPalette::delay::tapGradientEnd}});
+        display->setGradient({{0.0f, QXVPalette::delay::tapGradientStart},
+                              {0.4f, QXVPalette::delay::tapGradientStart},
+                              {1.0f, QXVPalette::delay::tapGradientEnd}});
         display->repaint();
     }
     repaint();
@@ -448,7 +459,8 @@ void QXVNimbrelDelayView::paintOverChildren(juce::Graphics& g)
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    const auto state = graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
+    const auto state =
+        graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
     const bool off = state.isValid() && state.hasProperty("EffectsBypassed")
                          ? static_cast<bool>(state.getProperty("EffectsBypassed"))
                          : effectBypassButton->getToggleState();

@@ -16,8 +16,12 @@
 namespace
 {
 // Icon colours: off, off hovered, on, on hovered.
-constexpr juce::uint32 soloColours[4] = {QXVPalette::instrumentTabPowerButton::soloOff, QXVPalette::instrumentTabPowerButton::soloOffOver, QXVPalette::instrumentTabPowerButton::soloOn, QXVPalette::instrumentTabPowerButton::soloOnOver};
-constexpr juce::uint32 plainColours[4] = {QXVPalette::instrumentTabPowerButton::plainOff, QXVPalette::instrumentTabPowerButton::plainOffOver, QXVPalette::instrumentTabPowerButton::plainOn, QXVPalette::instrumentTabPowerButton::plainOnOver};
+constexpr juce::uint32 soloColours[4] = {
+    QXVPalette::instrumentTabPowerButton::soloOff, QXVPalette::instrumentTabPowerButton::soloOffOver,
+    QXVPalette::instrumentTabPowerButton::soloOn, QXVPalette::instrumentTabPowerButton::soloOnOver};
+constexpr juce::uint32 plainColours[4] = {
+    QXVPalette::instrumentTabPowerButton::plainOff, QXVPalette::instrumentTabPowerButton::plainOffOver,
+    QXVPalette::instrumentTabPowerButton::plainOn, QXVPalette::instrumentTabPowerButton::plainOnOver};
 
 const std::array<QXVInstrumentSourceInfo, 5>& sourceTable()
 {

@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVKeyboardTab.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
@@ -52,7 +52,8 @@ juce::var QXVKeyboardTab::makeDragDescription() const
 bool QXVKeyboardTab::isTabDragDescription(const juce::var& description)
 {
     const auto* items = description.getArray();
-    return items != nullptr && items->size() == 2 && (*items)[0].isString() && (*items)[0].toString() == dragKind;
+    return items != nullptr && items->size() == 2 && (*items)[0].isString() &&
+           (*items)[0].toString() == dragKind;
 }
 
 void QXVKeyboardTab::resized()
@@ -89,12 +90,14 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
     body.addRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), 9.0f, 9.0f,
                              curveTopLeft, curveTopRight, curveBottomLeft, curveBottomRight);
     juce::Path inner;
-    inner.addRoundedRectangle(1.0f, curveTopLeft ? 1.0f : 0.0f, std::max(w - 2.0f, 0.0f) + (isSelected ? 1.0f : 0.0f),
-                              h - 1.0f, 8.0f, 8.0f, curveTopLeft, curveTopRight, curveBottomLeft, curveBottomRight);
+    inner.addRoundedRectangle(1.0f, curveTopLeft ? 1.0f : 0.0f,
+                              std::max(w - 2.0f, 0.0f) + (isSelected ? 1.0f : 0.0f), h - 1.0f, 8.0f, 8.0f,
+                              curveTopLeft, curveTopRight, curveBottomLeft, curveBottomRight);
     {
         juce::Graphics::ScopedSaveState save(g);
         g.reduceClipRegion(inner);
-        g.setColour(juce::Colour(isSelected ? QXVPalette::keyboardTab::innerSelected : QXVPalette::keyboardTab::inner));
+        g.setColour(juce::Colour(isSelected ? QXVPalette::keyboardTab::innerSelected
+                                            : QXVPalette::keyboardTab::inner));
         g.fillPath(inner);
     }
     if (outlineFill.getNumColours() >= 2)
@@ -110,8 +113,8 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
                                                        static_cast<float>(getHeight() / 2)));
         g.setColour(QXVPalette::grey2);
         g.setFont(QXVFonts::inter10());
-        g.drawText(text, juce::Rectangle<int>(tabKind == 0 ? -15 : -17, 25, 52, 23), juce::Justification::centredLeft,
-                   true);
+        g.drawText(text, juce::Rectangle<int>(tabKind == 0 ? -15 : -17, 25, 52, 23),
+                   juce::Justification::centredLeft, true);
     }
 
     bool over = false;
@@ -120,7 +123,8 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
             over = true;
     if (over)
     {
-        g.setColour(juce::Colour(isSelected ? QXVPalette::keyboardTab::gripSelected : QXVPalette::keyboardTab::grip));
+        g.setColour(
+            juce::Colour(isSelected ? QXVPalette::keyboardTab::gripSelected : QXVPalette::keyboardTab::grip));
         for (const float x : {6.0f, 11.5f, 17.0f})
             g.fillEllipse(x, 25.0f, 2.0f, 2.0f);
     }

@@ -30,8 +30,12 @@ public:
     bool isSelected = false;
     bool curveTopLeft = false, curveTopRight = false, curveBottomLeft = false, curveBottomRight = false;
     // Toggle off, off under the pointer, on, on under the pointer.
-    std::array<juce::uint32, 4> normalIconColours{QXVPalette::keyboardTab::iconOff, QXVPalette::keyboardTab::iconOffOver, QXVPalette::keyboardTab::iconOn, QXVPalette::keyboardTab::iconOnOver};
-    std::array<juce::uint32, 4> selectedIconColours{QXVPalette::keyboardTab::selectedIcon, QXVPalette::keyboardTab::selectedIconOver, QXVPalette::keyboardTab::selectedIcon, QXVPalette::keyboardTab::selectedIconOver};
+    std::array<juce::uint32, 4> normalIconColours{
+        QXVPalette::keyboardTab::iconOff, QXVPalette::keyboardTab::iconOffOver,
+        QXVPalette::keyboardTab::iconOn, QXVPalette::keyboardTab::iconOnOver};
+    std::array<juce::uint32, 4> selectedIconColours{
+        QXVPalette::keyboardTab::selectedIcon, QXVPalette::keyboardTab::selectedIconOver,
+        QXVPalette::keyboardTab::selectedIcon, QXVPalette::keyboardTab::selectedIconOver};
     juce::String text;
     // 0 the arpeggiator's tab, 1 the chord generator's: shifts the label.
     int tabKind = 0;

@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVScaleDegreePanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -18,14 +18,14 @@ constexpr juce::uint32 textColour = QXVPalette::scaleDegree::text;
 
 bool isDegreeDrag(const juce::var& description)
 {
-    return description.isArray() && description.size() > 0
-           && description[0].toString().contains(QXVScaleDegreeButton::dragKind);
+    return description.isArray() && description.size() > 0 &&
+           description[0].toString().contains(QXVScaleDegreeButton::dragKind);
 }
 } // namespace
 
 //==============================================================================
-QXVScaleDegreeButton::QXVScaleDegreeButton(QXVProcessorInterface* processorInterface, QXVScaleDegreePanel& ownerPanel,
-                                           int degree)
+QXVScaleDegreeButton::QXVScaleDegreeButton(QXVProcessorInterface* processorInterface,
+                                           QXVScaleDegreePanel& ownerPanel, int degree)
     : QXVComponent(processorInterface), owner(ownerPanel), degreeIndex(degree)
 {
     outline.setUsingNonZeroWinding(true);
@@ -65,29 +65,35 @@ void QXVScaleDegreeButton::paint(juce::Graphics& g)
 {
     const bool hover = isMouseOver(true) || dragOver;
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    const auto gradient = [&](juce::uint32 top, juce::uint32 bottom)
-    { return juce::ColourGradient(juce::Colour(top), w * 0.5f, 0.0f, juce::Colour(bottom), w * 0.5f, h, false); };
+    const auto gradient = [&](juce::uint32 top, juce::uint32 bottom) {
+        return juce::ColourGradient(juce::Colour(top), w * 0.5f, 0.0f, juce::Colour(bottom), w * 0.5f, h,
+                                    false);
+    };
 
     if (selected)
-        g.setGradientFill(gradient(QXVPalette::scaleDegree::fillSelectedTop, QXVPalette::scaleDegree::fillSelectedBottom));
+        g.setGradientFill(
+            gradient(QXVPalette::scaleDegree::fillSelectedTop, QXVPalette::scaleDegree::fillSelectedBottom));
     else
         g.setGradientFill(gradient(QXVPalette::scaleDegree::fillTop, QXVPalette::scaleDegree::fillBottom));
     g.fillPath(outline);
 
     if (hover)
-        g.setColour(juce::Colour(selected ? QXVPalette::scaleDegree::outlineHoverSelected : QXVPalette::scaleDegree::outlineHover));
+        g.setColour(juce::Colour(selected ? QXVPalette::scaleDegree::outlineHoverSelected
+                                          : QXVPalette::scaleDegree::outlineHover));
     else if (selected)
-        g.setGradientFill(gradient(QXVPalette::scaleDegree::outlineSelectedTop, QXVPalette::scaleDegree::outlineSelectedBottom));
+        g.setGradientFill(gradient(QXVPalette::scaleDegree::outlineSelectedTop,
+                                   QXVPalette::scaleDegree::outlineSelectedBottom));
     else
-        g.setGradientFill(gradient(QXVPalette::scaleDegree::outlineTop, QXVPalette::scaleDegree::outlineBottom));
+        g.setGradientFill(
+            gradient(QXVPalette::scaleDegree::outlineTop, QXVPalette::scaleDegree::outlineBottom));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 
     const auto& font = QXVFonts::inter10();
     g.setColour(juce::Colour(textColour));
     g.setFont(font);
     const int height = getHeight();
-    g.drawText(degreeLabel, 0, 3, getWidth(), juce::jmin(22, juce::jmax(0, height - 3)), juce::Justification::centred,
-               true);
+    g.drawText(degreeLabel, 0, 3, getWidth(), juce::jmin(22, juce::jmax(0, height - 3)),
+               juce::Justification::centred, true);
     const auto noteArea = juce::Rectangle<float>(0.0f, 25.0f, w, juce::jmax(0.0f, h - 27.0f));
     // The text face lacks the sharp and flat signs: they come from the symbol face.
     auto note = makeTextWithAccidentals(noteName, font, juce::Colour(textColour));
@@ -157,7 +163,8 @@ QXVMidiManipulatorNode* QXVScaleDegreePanel::getNode() const
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule)) : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule))
+                            : nullptr;
 }
 
 const QXVScale& QXVScaleDegreePanel::currentScale()
@@ -225,8 +232,8 @@ void QXVScaleDegreePanel::_highlightNoteDegree()
 bool QXVScaleDegreePanel::copyChord(int fromDegree, int toDegree)
 {
     auto* node = getNode();
-    if (node == nullptr || fromDegree == toDegree || fromDegree < 0 || toDegree < 0 || fromDegree >= numDegrees
-        || toDegree >= numDegrees)
+    if (node == nullptr || fromDegree == toDegree || fromDegree < 0 || toDegree < 0 ||
+        fromDegree >= numDegrees || toDegree >= numDegrees)
         return false;
     auto& generator = node->getChordGenerator();
     auto settings = generator.getSettings();
@@ -256,7 +263,8 @@ void QXVScaleDegreePanel::handleMessage(const QXVMessage* message)
         lastNote = static_cast<int>(message->value2);
         _highlightNoteDegree();
     }
-    else if (message->name == QXVMessageNames::SCALE_CHANGED || message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
+    else if (message->name == QXVMessageNames::SCALE_CHANGED ||
+             message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
         _updateDegreeNoteNames();
         if (lastNote != -1)

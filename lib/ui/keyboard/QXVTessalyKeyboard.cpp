@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/keyboard/QXVTessalyKeyboard.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
@@ -32,11 +32,16 @@ juce::Rectangle<float> blackCap(int pitch, float w, float h)
 {
     switch (pitch)
     {
-    case 1: return {w - std::min(w, 40.0f), 0.0f, std::min(w, 40.0f), h};
-    case 3: return {0.0f, 0.0f, std::min(w, 40.0f), h};
-    case 6: return {w - std::min(w, 41.0f), 0.0f, std::min(w, 41.0f), h};
-    case 8: return {0.0f, 0.0f, w, h};
-    default: return {0.0f, 0.0f, std::min(w, 40.0f), h};
+    case 1:
+        return {w - std::min(w, 40.0f), 0.0f, std::min(w, 40.0f), h};
+    case 3:
+        return {0.0f, 0.0f, std::min(w, 40.0f), h};
+    case 6:
+        return {w - std::min(w, 41.0f), 0.0f, std::min(w, 41.0f), h};
+    case 8:
+        return {0.0f, 0.0f, w, h};
+    default:
+        return {0.0f, 0.0f, std::min(w, 40.0f), h};
     }
 }
 } // namespace
@@ -49,8 +54,9 @@ void QXVTessalyKeyboard::forceStandaloneForTesting(std::optional<bool> standalon
 juce::MidiKeyboardState& QXVTessalyKeyboard::stateOf(QXVProcessorInterface* processor)
 {
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    if (auto* node = graph != nullptr ? dynamic_cast<QXVRootKeyboardStateNode*>(graph->getNode(keyboardStateModule))
-                                      : nullptr)
+    if (auto* node = graph != nullptr
+                         ? dynamic_cast<QXVRootKeyboardStateNode*>(graph->getNode(keyboardStateModule))
+                         : nullptr)
         return node->keyboardState;
     // No engine (a bare test parent): a state that reaches nothing.
     static juce::MidiKeyboardState unconnected;
@@ -67,8 +73,9 @@ QXVTessalyKeyboard::QXVTessalyKeyboard(QXVProcessorInterface* processor)
     setAvailableRange(5, 119);
     auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
     const auto stored = session != nullptr ? session->tree[LOWEST_VISIBLE_KEY()] : juce::var();
-    firstKey = juce::jlimit(static_cast<float>(rangeStart), static_cast<float>(rangeEnd),
-                            static_cast<float>(stored.isVoid() ? defaultLowestVisibleKey : static_cast<int>(stored)));
+    firstKey = juce::jlimit(
+        static_cast<float>(rangeStart), static_cast<float>(rangeEnd),
+        static_cast<float>(stored.isVoid() ? defaultLowestVisibleKey : static_cast<int>(stored)));
     listenForMessage(QXVMessageNames::MIDI_MANIPULATOR_NOTE_ON);
     if (!isStandaloneHost(processor))
     {
@@ -178,16 +185,16 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
         const auto inner = area.reduced(1.0f);
         juce::Path innerPath;
         innerPath.addRoundedRectangle(inner, 4.0f);
-        g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, 0.0f, 0.0f, QXVPalette::grey8, 0.0f,
-                                               h, false));
+        g.setGradientFill(
+            juce::ColourGradient(QXVPalette::grey7, 0.0f, 0.0f, QXVPalette::grey8, 0.0f, h, false));
         g.fillPath(innerPath);
         if (black && !isCompact)
         {
             juce::Graphics::ScopedSaveState save(g);
             g.reduceClipRegion(innerPath);
             g.reduceClipRegion(juce::Rectangle<int>(0, 0, static_cast<int>(w), 19));
-            g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey6,
-                                                   0.0f, h * 0.5f, false));
+            g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey6, 0.0f,
+                                                   h * 0.5f, false));
             g.strokePath(innerPath, juce::PathStrokeType(2.0f));
         }
     }
@@ -237,7 +244,8 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
                 g.setColour(QXVPalette::violet2);
             else
                 g.setGradientFill(juce::ColourGradient(QXVPalette::grey6, pad.getX(), pad.getY(),
-                                                       QXVPalette::grey7, pad.getX(), pad.getBottom(), false));
+                                                       QXVPalette::grey7, pad.getX(), pad.getBottom(),
+                                                       false));
         }
         g.strokePath(padPath, juce::PathStrokeType(2.0f));
     }
@@ -280,7 +288,8 @@ void QXVTessalyKeyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectan
     if (text.isEmpty())
         return;
     auto textArea = area.reduced(8.0f);
-    textArea = compact != 0 ? textArea.withTrimmedBottom(7.0f) : textArea.withTrimmedLeft(0.25f).withTrimmedBottom(8.0f);
+    textArea = compact != 0 ? textArea.withTrimmedBottom(7.0f)
+                            : textArea.withTrimmedLeft(0.25f).withTrimmedBottom(8.0f);
     g.setColour(QXVPalette::grey2);
     g.setFont(QXVFonts::inter10());
     g.drawText(text, textArea, juce::Justification::centredBottom, false);
@@ -304,17 +313,20 @@ void QXVTessalyKeyboard::drawUpDownButton(juce::Graphics& g, int width, int heig
     juce::ColourGradient fill;
     if (movesOctavesUp)
     {
-        fill = juce::ColourGradient(juce::Colour(QXVPalette::keyboard::octaveFadeEdge), 0.0f, 0.0f, QXVPalette::grey10, w, 0.0f, false);
+        fill = juce::ColourGradient(juce::Colour(QXVPalette::keyboard::octaveFadeEdge), 0.0f, 0.0f,
+                                    QXVPalette::grey10, w, 0.0f, false);
         fill.addColour(0.8, dark.withAlpha(0.8f));
     }
     else
     {
-        fill = juce::ColourGradient(QXVPalette::grey10, 0.0f, 0.0f, juce::Colour(QXVPalette::keyboard::octaveFadeEdge), w, 0.0f, false);
+        fill = juce::ColourGradient(QXVPalette::grey10, 0.0f, 0.0f,
+                                    juce::Colour(QXVPalette::keyboard::octaveFadeEdge), w, 0.0f, false);
         fill.addColour(0.2, dark.withAlpha(0.8f));
     }
     g.setGradientFill(fill);
     g.fillRoundedRectangle(movesOctavesUp ? -w : 0.0f, 1.0f, 2.0f * w, std::max(0.0f, h - 2.0f), 5.0f);
-    g.setColour(juce::Colour(isButtonDown ? QXVPalette::keyboard::octaveArrowDown : QXVPalette::keyboard::octaveArrow));
+    g.setColour(juce::Colour(isButtonDown ? QXVPalette::keyboard::octaveArrowDown
+                                          : QXVPalette::keyboard::octaveArrow));
     const float mid = h * 0.5f;
     if (movesOctavesUp)
     {

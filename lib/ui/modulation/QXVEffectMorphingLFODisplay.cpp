@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/modulation/QXVEffectMorphingLFODisplay.h"
+#include "constants/QXVViewColours.h"
 
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

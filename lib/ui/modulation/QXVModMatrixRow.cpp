@@ -39,12 +39,13 @@ enum PropertyKind
 juce::Image backplateImage(bool active)
 {
     return active ? QXVEmbeddedImages::get(QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_png,
-                                                    QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_pngSize)
+                                           QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_pngSize)
                   : QXVEmbeddedImages::get(QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_png,
-                                                    QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_pngSize);
+                                           QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_pngSize);
 }
 
-void setColours(QXVButton& button, juce::uint32 off, juce::uint32 offOver, juce::uint32 on, juce::uint32 onOver)
+void setColours(QXVButton& button, juce::uint32 off, juce::uint32 offOver, juce::uint32 on,
+                juce::uint32 onOver)
 {
     if (auto* style = button.style.get())
     {
@@ -88,7 +89,8 @@ struct RoutingChangeScope
 } // namespace
 
 //==============================================================================
-QXVModMatrixRow::Backplate::Backplate(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVModMatrixRow::Backplate::Backplate(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     setInterceptsMouseClicks(false, false);
 }
@@ -124,7 +126,8 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
         style->icon.setData(QXVBinaryData::FX_Power_Button_svg,
                             static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
     bypassButton->iconRotationOn = quarterTurn;
-    setColours(*bypassButton, QXVPalette::modMatrix::bypassOff, QXVPalette::modMatrix::bypassOffOver, QXVPalette::modMatrix::bypassOn, QXVPalette::modMatrix::bypassOnOver);
+    setColours(*bypassButton, QXVPalette::modMatrix::bypassOff, QXVPalette::modMatrix::bypassOffOver,
+               QXVPalette::modMatrix::bypassOn, QXVPalette::modMatrix::bypassOnOver);
     bypassButton->onClick = [this]
     {
         // Only a routing has a bypass to report; the blank line's toggle is its own.
@@ -144,7 +147,8 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
         style->secondIcon.setData(QXVBinaryData::Mod_Matrix_Bipolar_Arrow_svg,
                                   static_cast<size_t>(QXVBinaryData::Mod_Matrix_Bipolar_Arrow_svgSize));
     }
-    setColours(*bipolarButton, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver);
+    setColours(*bipolarButton, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver,
+               QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver);
     bipolarButton->onBoundValueChanged = [this] { _updateBipolarDisplay(); };
     bipolarButton->onClick = [this]
     {
@@ -164,7 +168,8 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
         if (auto* style = button->style.get())
             style->font = QXVFonts::inter10();
         button->setClickingTogglesState(false);
-        setColours(*button, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver);
+        setColours(*button, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver,
+                   QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver);
         button->onClick = std::move(onClick);
         return button;
     };
@@ -477,18 +482,18 @@ void QXVModMatrixRow::showChoiceMenu(Menu which)
     // while this row still shows the routing the menu was opened for.
     const auto openedFor = record;
     juce::Component::SafePointer<QXVModMatrixRow> self(this);
-    QXVMenus::showAsync(menu,
-                        juce::PopupMenu::Options().withTargetComponent(button).withItemThatMustBeVisible(selectedId),
-                        this,
-                        [self, which, openedFor](int chosenId)
-                        {
-                            auto* row = self.getComponent();
-                            if (row == nullptr || chosenId == 0)
-                                return;
-                            if (row->record.connected != openedFor.connected || !row->record.sameRouting(openedFor))
-                                return;
-                            row->applyChoice(which, chosenId);
-                        });
+    QXVMenus::showAsync(
+        menu, juce::PopupMenu::Options().withTargetComponent(button).withItemThatMustBeVisible(selectedId),
+        this,
+        [self, which, openedFor](int chosenId)
+        {
+            auto* row = self.getComponent();
+            if (row == nullptr || chosenId == 0)
+                return;
+            if (row->record.connected != openedFor.connected || !row->record.sameRouting(openedFor))
+                return;
+            row->applyChoice(which, chosenId);
+        });
 }
 
 void QXVModMatrixRow::applyChoice(Menu which, int chosenId)

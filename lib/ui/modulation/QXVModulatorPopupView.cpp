@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/modulation/QXVModulatorPopupView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"

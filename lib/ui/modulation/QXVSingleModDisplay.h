@@ -37,7 +37,8 @@ public:
     static constexpr juce::uint32 fillColour = QXVPalette::singleModDisplay::fill;
     static constexpr juce::uint32 brightColour = QXVPalette::singleModDisplay::bright;
     static constexpr juce::uint32 mutedColour = QXVPalette::singleModDisplay::muted;
-    static constexpr juce::uint32 outlineTop = QXVPalette::singleModDisplay::outlineTop, outlineBottom = QXVPalette::singleModDisplay::outlineBottom;
+    static constexpr juce::uint32 outlineTop = QXVPalette::singleModDisplay::outlineTop,
+                                  outlineBottom = QXVPalette::singleModDisplay::outlineBottom;
 
     // The tile's drag handle: Alt alone leaves the press to the tile's copy
     // drag, and it starts nothing while any drag of the editor runs.

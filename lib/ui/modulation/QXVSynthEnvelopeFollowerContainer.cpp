@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/modulation/QXVSynthEnvelopeFollowerContainer.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -27,12 +27,16 @@ const juce::Identifier sourceId{"FollowerSource"};
 constexpr int displayHistory = 1;
 } // namespace
 
-const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::majorGridColour{QXVPalette::envelopeFollower::majorGrid};
-const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::minorGridColour{QXVPalette::envelopeFollower::minorGrid};
-const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::traceColour{QXVPalette::envelopeFollower::trace};
+const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::majorGridColour{
+    QXVPalette::envelopeFollower::majorGrid};
+const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::minorGridColour{
+    QXVPalette::envelopeFollower::minorGrid};
+const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::traceColour{
+    QXVPalette::envelopeFollower::trace};
 
 //==============================================================================
-QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::QXVWaveformDisplay(QXVProcessorInterface* p) : QXVComponent(p)
+QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::QXVWaveformDisplay(QXVProcessorInterface* p)
+    : QXVComponent(p)
 {
     getShadow().setDrawingEnabled(false, false);
     setInterceptsMouseClicks(false, false);
@@ -100,8 +104,8 @@ void QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::resized()
 {
     const int w = getWidth(), h = getHeight();
     clipOutline.clear();
-    clipOutline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f, 8.0f, false, true,
-                                    false, true);
+    clipOutline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f, 8.0f,
+                                    false, true, false, true);
     const size_t n = static_cast<size_t>(juce::jmax(0, w + 1));
     // A grown trace continues on the right at the bottom row; a shrunk one loses its newest columns.
     while (trace.size() < n)
@@ -182,7 +186,8 @@ void QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::parentHierarchyChang
 }
 
 //==============================================================================
-QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcessorInterface* p) : QXVComponent(p)
+QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcessorInterface* p)
+    : QXVComponent(p)
 {
     const auto& texts = QXVHelpTexts::envelopeFollower();
     display = std::make_unique<QXVWaveformDisplay>(p);
@@ -260,7 +265,8 @@ void QXVSynthEnvelopeFollowerContainer::bindToModule(int moduleNumber)
 {
     auto* p = getProcessorInterface();
     auto* graph = p != nullptr ? p->getAudioGraphManager() : nullptr;
-    node = graph != nullptr ? dynamic_cast<QXVSynthEnvelopeFollowerNode*>(graph->getNode(moduleNumber)) : nullptr;
+    node = graph != nullptr ? dynamic_cast<QXVSynthEnvelopeFollowerNode*>(graph->getNode(moduleNumber))
+                            : nullptr;
     if (node == nullptr)
         return;
     module = moduleNumber;
@@ -300,7 +306,8 @@ void QXVSynthEnvelopeFollowerContainer::handleMessage(const QXVMessage* message)
 void QXVSynthEnvelopeFollowerContainer::resized()
 {
     const int h = getHeight();
-    auto centred = [h](QXVKnobContainer& knob, int x) { knob.setTopLeftPosition(x, h / 2 - knob.getHeight() / 2); };
+    auto centred = [h](QXVKnobContainer& knob, int x)
+    { knob.setTopLeftPosition(x, h / 2 - knob.getHeight() / 2); };
     centred(*attackKnob, 13);
     centred(*releaseKnob, 159);
     centred(*levelKnob, 305);

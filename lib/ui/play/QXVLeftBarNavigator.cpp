@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/play/QXVLeftBarNavigator.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
@@ -15,8 +15,11 @@
 namespace
 {
 // The style's colours on the play page (light text) and on the others.
-constexpr juce::uint32 playPalette[4] = {QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim, QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim};
-constexpr juce::uint32 normalPalette[4] = {QXVPalette::leftBar::navTextDim, QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim};
+constexpr juce::uint32 playPalette[4] = {QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim,
+                                         QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim};
+constexpr juce::uint32 normalPalette[4] = {QXVPalette::leftBar::navTextDim, QXVPalette::leftBar::navTextLight,
+                                           QXVPalette::leftBar::navTextLight,
+                                           QXVPalette::leftBar::navTextDim};
 
 bool hasPalette(const QXVButtonStyleBase& style, const juce::uint32 (&palette)[4])
 {
@@ -163,7 +166,8 @@ void QXVLeftBarNavigator::showView(QXVMainPage::Page viewIndex)
         b->repaint();
     }
     if (auto* modulation = getProcessorInterface()->getModulationManager())
-        modulation->setModMatrixAvailable(viewIndex == QXVMainPage::Engine || viewIndex == QXVMainPage::Effects);
+        modulation->setModMatrixAvailable(viewIndex == QXVMainPage::Engine ||
+                                          viewIndex == QXVMainPage::Effects);
 }
 
 void QXVLeftBarNavigator::resized()
@@ -180,9 +184,9 @@ void QXVLeftBarNavigator::resized()
     {
         auto& knob = *macroKnobs[i];
         knob.setTopLeftPosition(0, y);
-        macroDragSources[i]->setBounds(knob.getX() + knob.getWidth() / 2 - QXVModulationDragSource::handleSize / 2,
-                                       knob.getY(), QXVModulationDragSource::handleSize,
-                                       QXVModulationDragSource::handleSize);
+        macroDragSources[i]->setBounds(
+            knob.getX() + knob.getWidth() / 2 - QXVModulationDragSource::handleSize / 2, knob.getY(),
+            QXVModulationDragSource::handleSize, QXVModulationDragSource::handleSize);
         y = knob.getBottom() + knobGap;
     }
 }

@@ -20,8 +20,9 @@ inline constexpr int maxIterations = 10;
 inline constexpr double tolerance = 0.02;
 inline constexpr juce::uint32 backgroundBase = QXVPalette::packArt::backgroundBase;
 inline constexpr int ditherTableSize = 2048;
-inline constexpr std::array<juce::uint32, 6> seedColours{QXVPalette::packArt::seed1, QXVPalette::packArt::seed2, QXVPalette::packArt::seed3,
-                                                         QXVPalette::packArt::seed4, QXVPalette::packArt::seed5, QXVPalette::packArt::seed6};
+inline constexpr std::array<juce::uint32, 6> seedColours{
+    QXVPalette::packArt::seed1, QXVPalette::packArt::seed2, QXVPalette::packArt::seed3,
+    QXVPalette::packArt::seed4, QXVPalette::packArt::seed5, QXVPalette::packArt::seed6};
 
 // The central 614-pixel disc of the image on a transparent canvas (a smaller
 // image covers only its overlap).

@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"

@@ -27,8 +27,8 @@ void setPresetColours(QXVButton& button)
     style.colourOnOver = QXVPalette::yellow2;
 }
 
-std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, QXVButtonLook::Look style, const char* icon,
-                                          int iconSize, const juce::String& tooltip)
+std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, QXVButtonLook::Look style,
+                                          const char* icon, int iconSize, const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(processor);
     button->setStyle(style);
@@ -69,8 +69,9 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     };
     addAndMakeVisible(*powerButton);
 
-    saveButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Save_Effect_Topbar_svg,
-                                QXVBinaryData::Save_Effect_Topbar_svgSize, "Save Rack Preset");
+    saveButton =
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Save_Effect_Topbar_svg,
+                       QXVBinaryData::Save_Effect_Topbar_svgSize, "Save Rack Preset");
     saveButton->onClick = [safe = Safe(this)]
     {
         if (safe != nullptr)
@@ -91,8 +92,9 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     _refreshName();
     addAndMakeVisible(*nameButton);
 
-    previousButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Left_svg,
-                                    QXVBinaryData::Arrow_Icon_Left_svgSize, "Previous Preset");
+    previousButton =
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Left_svg,
+                       QXVBinaryData::Arrow_Icon_Left_svgSize, "Previous Preset");
     previousButton->onClick = [safe = Safe(this)]
     {
         if (safe != nullptr)
@@ -100,8 +102,9 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     };
     addAndMakeVisible(*previousButton);
 
-    nextButton = makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Right_svg,
-                                QXVBinaryData::Arrow_Icon_Right_svgSize, "Next Preset");
+    nextButton =
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Right_svg,
+                       QXVBinaryData::Arrow_Icon_Right_svgSize, "Next Preset");
     nextButton->onClick = [safe = Safe(this)]
     {
         if (safe != nullptr)
@@ -138,7 +141,8 @@ std::function<bool(const juce::ValueTree&)> QXVFullRackMenu::_loadFunction() con
 void QXVFullRackMenu::loadAdjacent(int step)
 {
     if (auto* actions = actionsOf(getProcessorInterface()))
-        actions->loadAdjacentSubPreset(kindName, nameButton->getButtonText(), _loadFunction(), rootType, step);
+        actions->loadAdjacentSubPreset(kindName, nameButton->getButtonText(), _loadFunction(), rootType,
+                                       step);
 }
 
 void QXVFullRackMenu::showPresetPopup(juce::Button* anchor)
@@ -242,7 +246,8 @@ void QXVFullRackMenu::handleMessage(const QXVMessage* message)
 {
     if (message == nullptr)
         return;
-    if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED || message->name == QXVMessageNames::SUB_PRESET_SAVED)
+    if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED ||
+        message->name == QXVMessageNames::SUB_PRESET_SAVED)
         _refreshName();
 }
 
@@ -258,7 +263,8 @@ void QXVFullRackMenu::resized()
     const int h = getHeight();
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(w - 1, 0)),
-                                static_cast<float>(juce::jmax(h - 1, 0)), 9.0f, 9.0f, true, false, false, false);
+                                static_cast<float>(juce::jmax(h - 1, 0)), 9.0f, 9.0f, true, false, false,
+                                false);
     powerButton->setBounds(1, 1, 34, h - 2);
     previousButton->setBounds(w / 2 - h - 40, 0, h - 16, h - 1);
     nameButton->setBounds(w / 2 - 56, 0, 112, h);

@@ -10,7 +10,8 @@
 class QXVHighlightOverlay : public juce::Component
 {
 public:
-    static constexpr juce::uint32 veilColour = QXVPalette::highlight::veil; // the shared dark colour at half alpha
+    static constexpr juce::uint32 veilColour =
+        QXVPalette::highlight::veil; // the shared dark colour at half alpha
     static constexpr juce::uint32 ringColour = QXVPalette::highlight::ring;
     static constexpr float ringThickness = 2.0f;
 

@@ -1,5 +1,5 @@
-#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVGranularWaveformControls.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"

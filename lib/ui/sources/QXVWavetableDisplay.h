@@ -1,8 +1,8 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/spectral/QXVSpectralSlope.h"
 #include "dsp/oscillators/QXVUnison.h"
+#include "dsp/spectral/QXVSpectralSlope.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -21,8 +21,8 @@ void QXVBSStrovane_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
     {
     case 0:
     case 3:
-        shape.addRoundedRectangle(0.0f, 0.0f, w, 4.0f * h, cornerRadius, cornerRadius, position == 0, position == 3,
-                                  false, false);
+        shape.addRoundedRectangle(0.0f, 0.0f, w, 4.0f * h, cornerRadius, cornerRadius, position == 0,
+                                  position == 3, false, false);
         showText = false;
         showIcon = true;
         break;
@@ -49,7 +49,8 @@ void QXVBSStrovane_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
     inset = compact ? 0.0f : juce::jmin(inset, w);
 
     const bool on = isOn();
-    juce::Colour content(on ? QXVPalette::strovaneMbWidgetTabButton::contentOn : QXVPalette::strovaneMbWidgetTabButton::content);
+    juce::Colour content(on ? QXVPalette::strovaneMbWidgetTabButton::contentOn
+                            : QXVPalette::strovaneMbWidgetTabButton::content);
     if (hasShape && (on || highlighted))
     {
         g.setColour(!on ? QXVPalette::grey9

@@ -6,7 +6,8 @@
 
 QXVBSTessaly_ContentPopupRow::QXVBSTessaly_ContentPopupRow(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::contentPopupRowButton::off, QXVPalette::contentPopupRowButton::offOver, QXVPalette::contentPopupRowButton::on, QXVPalette::contentPopupRowButton::onOver);
+    setColours(QXVPalette::contentPopupRowButton::off, QXVPalette::contentPopupRowButton::offOver,
+               QXVPalette::contentPopupRowButton::on, QXVPalette::contentPopupRowButton::onOver);
     font = QXVFonts::inter10();
     attachShadow(false, true);
 }

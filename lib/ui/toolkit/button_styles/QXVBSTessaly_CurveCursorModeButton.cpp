@@ -20,6 +20,7 @@ void QXVBSTessaly_CurveCursorModeButton::paint(juce::Graphics& g, bool highlight
     g.setColour(QXVPalette::grey9);
     g.fillPath(body);
     QXVButtonStyleDrawing::stroke(g, body, highlighted ? colourOffOver : colourOff);
-    icon.setColour(juce::Colour(isOn() ? QXVPalette::curveCursorModeButton::iconOn : QXVPalette::curveCursorModeButton::icon));
+    icon.setColour(juce::Colour(isOn() ? QXVPalette::curveCursorModeButton::iconOn
+                                       : QXVPalette::curveCursorModeButton::icon));
     drawIconCentredOn(g, icon, w / 2.0f, h / 2.0f);
 }

@@ -4,9 +4,7 @@
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
-QXVBSTessaly_DistortionTabLeft::QXVBSTessaly_DistortionTabLeft(QXVButton* o) : QXVButtonStyleBase(o)
-{
-}
+QXVBSTessaly_DistortionTabLeft::QXVBSTessaly_DistortionTabLeft(QXVButton* o) : QXVButtonStyleBase(o) {}
 
 QXVBSTessaly_DistortionTabLeft::~QXVBSTessaly_DistortionTabLeft() = default;
 
@@ -14,10 +12,12 @@ void QXVBSTessaly_DistortionTabLeft::paint(juce::Graphics& g, bool highlighted, 
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto shape = QXVButtonStyleDrawing::distortionTab(w, h, true);
-    const juce::Colour colour(highlighted && !isOn() ? QXVPalette::distortionTabLeftButton::highlighted : QXVPalette::distortionTabLeftButton::accent);
+    const juce::Colour colour(highlighted && !isOn() ? QXVPalette::distortionTabLeftButton::highlighted
+                                                     : QXVPalette::distortionTabLeftButton::accent);
     g.setColour(colour);
     g.fillPath(shape);
     QXVButtonStyleDrawing::stroke(g, shape, colour, 2.0f);
     icon.setColour(QXVPalette::grey1);
-    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, true), static_cast<float>(height() / 2));
+    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, true),
+                      static_cast<float>(height() / 2));
 }

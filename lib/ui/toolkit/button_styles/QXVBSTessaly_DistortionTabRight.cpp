@@ -3,9 +3,7 @@
 #include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
-QXVBSTessaly_DistortionTabRight::QXVBSTessaly_DistortionTabRight(QXVButton* o) : QXVButtonStyleBase(o)
-{
-}
+QXVBSTessaly_DistortionTabRight::QXVBSTessaly_DistortionTabRight(QXVButton* o) : QXVButtonStyleBase(o) {}
 
 QXVBSTessaly_DistortionTabRight::~QXVBSTessaly_DistortionTabRight() = default;
 
@@ -13,10 +11,13 @@ void QXVBSTessaly_DistortionTabRight::paint(juce::Graphics& g, bool highlighted,
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto shape = QXVButtonStyleDrawing::distortionTab(w, h, false);
-    const juce::Colour colour(isOn() ? QXVPalette::distortionTabRightButton::fillOn : QXVPalette::distortionTabRightButton::fill);
+    const juce::Colour colour(isOn() ? QXVPalette::distortionTabRightButton::fillOn
+                                     : QXVPalette::distortionTabRightButton::fill);
     g.setColour(colour);
     g.fillPath(shape);
     QXVButtonStyleDrawing::stroke(g, shape, colour, 2.0f);
-    icon.setColour(juce::Colour(highlighted ? QXVPalette::distortionTabRightButton::iconHighlighted : QXVPalette::distortionTabRightButton::icon));
-    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, false), static_cast<float>(height() / 2));
+    icon.setColour(juce::Colour(highlighted ? QXVPalette::distortionTabRightButton::iconHighlighted
+                                            : QXVPalette::distortionTabRightButton::icon));
+    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, false),
+                      static_cast<float>(height() / 2));
 }

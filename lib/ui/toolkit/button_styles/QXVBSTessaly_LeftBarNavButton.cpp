@@ -13,7 +13,8 @@ QXVBSTessaly_LeftBarNavButton::QXVBSTessaly_LeftBarNavButton(QXVButton* o) : QXV
         QXVComponent::setCachedImageEnabled(*owner, false);
         owner->repaint();
     }
-    setColours(QXVPalette::leftBarNavButton::off, QXVPalette::leftBarNavButton::offOver, QXVPalette::leftBarNavButton::on, QXVPalette::leftBarNavButton::onOver);
+    setColours(QXVPalette::leftBarNavButton::off, QXVPalette::leftBarNavButton::offOver,
+               QXVPalette::leftBarNavButton::on, QXVPalette::leftBarNavButton::onOver);
     font = QXVFonts::inter10();
     if (owner != nullptr)
         owner->repaint();

@@ -4,9 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
-QXVBSTessaly_MBWidgetTab::QXVBSTessaly_MBWidgetTab(QXVButton* o) : QXVButtonStyleBase(o)
-{
-}
+QXVBSTessaly_MBWidgetTab::QXVBSTessaly_MBWidgetTab(QXVButton* o) : QXVButtonStyleBase(o) {}
 
 QXVBSTessaly_MBWidgetTab::~QXVBSTessaly_MBWidgetTab() = default;
 
@@ -22,7 +20,8 @@ void QXVBSTessaly_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
         shape.addRectangle(0.0f, 0.0f, w, h);
 
     const bool on = isOn();
-    const juce::Colour content(!on && highlighted ? QXVPalette::mbWidgetTabButton::contentHighlighted : QXVPalette::mbWidgetTabButton::content);
+    const juce::Colour content(!on && highlighted ? QXVPalette::mbWidgetTabButton::contentHighlighted
+                                                  : QXVPalette::mbWidgetTabButton::content);
     if (on)
     {
         g.setColour(QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(highlighted ? 0x80 : 0xff)));

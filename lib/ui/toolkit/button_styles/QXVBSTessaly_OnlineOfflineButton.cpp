@@ -38,16 +38,20 @@ void drawTab(juce::Graphics& g, QXVSvg& tab, juce::Rectangle<float> area, juce::
 
 void QXVBSTessaly_OnlineOfflineButton::paint(juce::Graphics& g, bool highlighted, bool)
 {
-    const juce::Colour violet(QXVPalette::onlineOfflineButton::accent), deepViolet(QXVPalette::onlineOfflineButton::accentDeep);
-    juce::Colour grey(QXVPalette::onlineOfflineButton::track), lightGrey(QXVPalette::onlineOfflineButton::trackLight);
+    const juce::Colour violet(QXVPalette::onlineOfflineButton::accent),
+        deepViolet(QXVPalette::onlineOfflineButton::accentDeep);
+    juce::Colour grey(QXVPalette::onlineOfflineButton::track),
+        lightGrey(QXVPalette::onlineOfflineButton::trackLight);
     if (highlighted)
     {
         grey = grey.darker(0.4f);
         lightGrey = lightGrey.darker(0.4f);
     }
     const bool cloud = isOn();
-    drawTab(g, offlineTab, {0.0f, 0.0f, 107.0f, 22.0f}, cloud ? grey : violet, cloud ? lightGrey : deepViolet);
-    drawTab(g, onlineTab, {105.0f, 0.0f, 107.0f, 22.0f}, cloud ? violet : grey, cloud ? deepViolet : lightGrey);
+    drawTab(g, offlineTab, {0.0f, 0.0f, 107.0f, 22.0f}, cloud ? grey : violet,
+            cloud ? lightGrey : deepViolet);
+    drawTab(g, onlineTab, {105.0f, 0.0f, 107.0f, 22.0f}, cloud ? violet : grey,
+            cloud ? deepViolet : lightGrey);
     drawIconCentredOn(g, offlineIcon, 31.5f, 10.75f);
     drawIconCentredOn(g, onlineIcon, 139.1f, 11.0f);
     const juce::Colour textColour(QXVPalette::onlineOfflineButton::text);

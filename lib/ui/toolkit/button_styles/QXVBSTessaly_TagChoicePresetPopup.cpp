@@ -8,7 +8,8 @@
 
 QXVBSTessaly_TagChoicePresetPopup::QXVBSTessaly_TagChoicePresetPopup(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::tagChoicePresetPopupButton::off, QXVPalette::tagChoicePresetPopupButton::offOver, QXVPalette::tagChoicePresetPopupButton::on, QXVPalette::tagChoicePresetPopupButton::onOver);
+    setColours(QXVPalette::tagChoicePresetPopupButton::off, QXVPalette::tagChoicePresetPopupButton::offOver,
+               QXVPalette::tagChoicePresetPopupButton::on, QXVPalette::tagChoicePresetPopupButton::onOver);
     font = QXVFonts::inter10();
     attachShadow(false, true);
     arrowIcon = QXVSvg(QXVBinaryData::Arrow_Down_svg, static_cast<size_t>(QXVBinaryData::Arrow_Down_svgSize));

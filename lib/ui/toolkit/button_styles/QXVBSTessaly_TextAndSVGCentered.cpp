@@ -7,7 +7,8 @@
 
 QXVBSTessaly_TextAndSVGCentered::QXVBSTessaly_TextAndSVGCentered(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::textAndSvgCenteredButton::off, QXVPalette::textAndSvgCenteredButton::offOver, QXVPalette::textAndSvgCenteredButton::on, QXVPalette::textAndSvgCenteredButton::onOver);
+    setColours(QXVPalette::textAndSvgCenteredButton::off, QXVPalette::textAndSvgCenteredButton::offOver,
+               QXVPalette::textAndSvgCenteredButton::on, QXVPalette::textAndSvgCenteredButton::onOver);
     font = QXVFonts::inter10();
     attachShadow(false, true);
 }

@@ -24,6 +24,8 @@ void QXVBS_ActionableIssuePanelButton::paint(juce::Graphics& g, bool highlighted
     g.reduceClipRegion(clip);
     const bool active = highlighted || down;
     g.fillAll(active ? colourOffOver : colourOff);
-    drawText(g, text(), {0.0f, 0.0f, w, h}, QXVFonts::inter14(), juce::Colour(active ? QXVPalette::actionableIssuePanelButton::textActive : QXVPalette::actionableIssuePanelButton::text),
+    drawText(g, text(), {0.0f, 0.0f, w, h}, QXVFonts::inter14(),
+             juce::Colour(active ? QXVPalette::actionableIssuePanelButton::textActive
+                                 : QXVPalette::actionableIssuePanelButton::text),
              juce::Justification::centred);
 }

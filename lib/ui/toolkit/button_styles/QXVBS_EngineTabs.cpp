@@ -14,7 +14,8 @@ QXVBS_EngineTabs::~QXVBS_EngineTabs() = default;
 
 void QXVBS_EngineTabs::buttonResized()
 {
-    outline = QXVButtonStyleDrawing::insetRoundedRectangle(static_cast<float>(width()), static_cast<float>(height()), 8.0f);
+    outline = QXVButtonStyleDrawing::insetRoundedRectangle(static_cast<float>(width()),
+                                                           static_cast<float>(height()), 8.0f);
 }
 
 void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)
@@ -25,8 +26,11 @@ void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)
     juce::Colour content(QXVPalette::engineTabsButton::content);
     if (isOn())
     {
-        fill(g, outline, gradient(QXVPalette::engineTabsButton::onFillStart, top, QXVPalette::engineTabsButton::onFillEnd, bottom));
-        stroke(g, outline, gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd, bottom));
+        fill(g, outline,
+             gradient(QXVPalette::engineTabsButton::onFillStart, top, QXVPalette::engineTabsButton::onFillEnd,
+                      bottom));
+        stroke(g, outline,
+               gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd, bottom));
     }
     else
     {
@@ -34,7 +38,9 @@ void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)
         g.fillPath(outline);
         if (highlighted)
         {
-            stroke(g, outline, gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd, bottom));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd,
+                            bottom));
         }
         else
         {

@@ -4,7 +4,8 @@
 
 QXVBS_FlatDualSVG::QXVBS_FlatDualSVG(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::flatDualSvgButton::off, QXVPalette::flatDualSvgButton::offOver, QXVPalette::flatDualSvgButton::on, QXVPalette::flatDualSvgButton::onOver);
+    setColours(QXVPalette::flatDualSvgButton::off, QXVPalette::flatDualSvgButton::offOver,
+               QXVPalette::flatDualSvgButton::on, QXVPalette::flatDualSvgButton::onOver);
 }
 
 QXVBS_FlatDualSVG::~QXVBS_FlatDualSVG() = default;

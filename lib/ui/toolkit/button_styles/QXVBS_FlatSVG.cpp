@@ -4,7 +4,8 @@
 
 QXVBS_FlatSVG::QXVBS_FlatSVG(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::flatSvgButton::off, QXVPalette::flatSvgButton::offOver, QXVPalette::flatSvgButton::on, QXVPalette::flatSvgButton::onOver);
+    setColours(QXVPalette::flatSvgButton::off, QXVPalette::flatSvgButton::offOver,
+               QXVPalette::flatSvgButton::on, QXVPalette::flatSvgButton::onOver);
 }
 
 QXVBS_FlatSVG::~QXVBS_FlatSVG() = default;

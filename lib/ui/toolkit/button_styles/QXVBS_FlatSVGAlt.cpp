@@ -4,7 +4,8 @@
 
 QXVBS_FlatSVGAlt::QXVBS_FlatSVGAlt(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::flatSvgAltButton::off, QXVPalette::flatSvgAltButton::offOver, QXVPalette::flatSvgAltButton::on, QXVPalette::flatSvgAltButton::onOver);
+    setColours(QXVPalette::flatSvgAltButton::off, QXVPalette::flatSvgAltButton::offOver,
+               QXVPalette::flatSvgAltButton::on, QXVPalette::flatSvgAltButton::onOver);
 }
 
 QXVBS_FlatSVGAlt::~QXVBS_FlatSVGAlt() = default;

@@ -4,7 +4,8 @@
 
 QXVBS_FlatSVGFill::QXVBS_FlatSVGFill(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::flatSvgFillButton::off, QXVPalette::flatSvgFillButton::offOver, QXVPalette::flatSvgFillButton::on, QXVPalette::flatSvgFillButton::onOver);
+    setColours(QXVPalette::flatSvgFillButton::off, QXVPalette::flatSvgFillButton::offOver,
+               QXVPalette::flatSvgFillButton::on, QXVPalette::flatSvgFillButton::onOver);
 }
 
 QXVBS_FlatSVGFill::~QXVBS_FlatSVGFill() = default;

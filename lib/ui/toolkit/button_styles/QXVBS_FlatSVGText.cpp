@@ -8,7 +8,8 @@
 
 QXVBS_FlatSVGText::QXVBS_FlatSVGText(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::flatSvgTextButton::off, QXVPalette::flatSvgTextButton::offOver, QXVPalette::flatSvgTextButton::on, QXVPalette::flatSvgTextButton::onOver);
+    setColours(QXVPalette::flatSvgTextButton::off, QXVPalette::flatSvgTextButton::offOver,
+               QXVPalette::flatSvgTextButton::on, QXVPalette::flatSvgTextButton::onOver);
     textFont = QXVFonts::inter12();
 }
 
@@ -36,7 +37,7 @@ void QXVBS_FlatSVGText::paint(juce::Graphics& g, bool highlighted, bool down)
     if (drawOutline)
     {
         g.setColour(highlighted ? getPaletteCompanionColour(outlineColour) : outlineColour);
-        g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(0.0f, w - 1.0f), juce::jmax(0.0f, h - 1.0f), outlineCornerRadius,
-                               outlineThickness);
+        g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(0.0f, w - 1.0f), juce::jmax(0.0f, h - 1.0f),
+                               outlineCornerRadius, outlineThickness);
     }
 }

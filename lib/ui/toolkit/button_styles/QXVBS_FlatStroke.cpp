@@ -5,7 +5,8 @@
 
 QXVBS_FlatStroke::QXVBS_FlatStroke(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::flatStrokeButton::off, QXVPalette::flatStrokeButton::offOver, QXVPalette::flatStrokeButton::on, QXVPalette::flatStrokeButton::onOver);
+    setColours(QXVPalette::flatStrokeButton::off, QXVPalette::flatStrokeButton::offOver,
+               QXVPalette::flatStrokeButton::on, QXVPalette::flatStrokeButton::onOver);
     cornerRadius = 7.0f;
     font = QXVFonts::inter12();
 }

@@ -7,7 +7,8 @@
 QXVBS_NeumorphicSVG::QXVBS_NeumorphicSVG(QXVButton* o) : QXVButtonStyleBase(o)
 {
     attachShadow(true, true, QXVShadowLook::SteelRaisedLarge);
-    setColours(QXVPalette::neumorphicSvgButton::off, QXVPalette::neumorphicSvgButton::offOver, QXVPalette::neumorphicSvgButton::on, QXVPalette::neumorphicSvgButton::onOver);
+    setColours(QXVPalette::neumorphicSvgButton::off, QXVPalette::neumorphicSvgButton::offOver,
+               QXVPalette::neumorphicSvgButton::on, QXVPalette::neumorphicSvgButton::onOver);
 }
 
 QXVBS_NeumorphicSVG::~QXVBS_NeumorphicSVG() = default;
@@ -27,16 +28,23 @@ void QXVBS_NeumorphicSVG::paint(juce::Graphics& g, bool highlighted, bool)
         to(static_cast<float>(width()) - 2.0f, static_cast<float>(height()) - 2.0f);
     if (isOn())
     {
-        fill(g, outline, gradient(QXVPalette::raisedButton::onFillStart, from, QXVPalette::raisedButton::onFillEnd, to));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::onFillStart, from, QXVPalette::raisedButton::onFillEnd, to));
         if (highlighted)
             stroke(g, outline, QXVPalette::grey2);
         else
-            stroke(g, outline, gradient(QXVPalette::raisedButton::onStrokeStart, from, QXVPalette::raisedButton::onStrokeEnd, to));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::onStrokeStart, from,
+                            QXVPalette::raisedButton::onStrokeEnd, to));
     }
     else
     {
-        fill(g, outline, gradient(QXVPalette::raisedButton::iconOffFillStart, from, QXVPalette::raisedButton::iconOffFillEnd, to));
-        stroke(g, outline, juce::Colour(highlighted ? QXVPalette::raisedButton::iconOutlineHighlighted : QXVPalette::raisedButton::iconOutline));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::iconOffFillStart, from,
+                      QXVPalette::raisedButton::iconOffFillEnd, to));
+        stroke(g, outline,
+               juce::Colour(highlighted ? QXVPalette::raisedButton::iconOutlineHighlighted
+                                        : QXVPalette::raisedButton::iconOutline));
     }
     icon.setColour(stateColour(highlighted));
     drawIconCentredOn(g, icon, static_cast<float>(width() / 2), static_cast<float>(height() / 2));

@@ -17,7 +17,8 @@ void QXVBS_NeumorphicText::buttonResized()
 {
     const float h = juce::jmax(static_cast<float>(height()) - 1.0f, 0.0f);
     outline.clear();
-    outline.addRoundedRectangle(0.5f, 0.5f, juce::jmax(static_cast<float>(width()) - 1.0f, 0.0f), h, h / 2.0f);
+    outline.addRoundedRectangle(0.5f, 0.5f, juce::jmax(static_cast<float>(width()) - 1.0f, 0.0f), h,
+                                h / 2.0f);
     shadow->setShadowPath(outline);
 }
 
@@ -25,28 +26,39 @@ void QXVBS_NeumorphicText::paint(juce::Graphics& g, bool highlighted, bool down)
 {
     using namespace QXVButtonStyleDrawing;
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
-    const juce::Point<float> top(static_cast<float>(width() / 2), 0.0f), bottom(static_cast<float>(width() / 2), h);
+    const juce::Point<float> top(static_cast<float>(width() / 2), 0.0f),
+        bottom(static_cast<float>(width() / 2), h);
     const juce::Point<float> corner(2.0f, 2.0f), far(w - 4.0f, h - 4.0f);
     if (down)
     {
-        fill(g, outline, gradient(QXVPalette::raisedButton::pressedFillStart, corner, QXVPalette::raisedButton::pressedFillEnd, far));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::pressedFillStart, corner,
+                      QXVPalette::raisedButton::pressedFillEnd, far));
         stroke(g, outline, QXVPalette::violet1);
     }
     else if (!isOn())
     {
-        fill(g, outline, gradient(QXVPalette::raisedButton::offFillStart, top, QXVPalette::raisedButton::offFillEnd, bottom));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::offFillStart, top, QXVPalette::raisedButton::offFillEnd,
+                      bottom));
         if (highlighted)
             stroke(g, outline, QXVPalette::violet2);
         else
-            stroke(g, outline, gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd, bottom));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd,
+                            bottom));
     }
     else
     {
-        fill(g, outline, gradient(QXVPalette::raisedButton::onFillStart, corner, QXVPalette::raisedButton::onFillEnd, far));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::onFillStart, corner, QXVPalette::raisedButton::onFillEnd,
+                      far));
         if (highlighted)
             stroke(g, outline, QXVPalette::grey1);
         else
-            stroke(g, outline, gradient(QXVPalette::raisedButton::onStrokeStart, corner, QXVPalette::raisedButton::onStrokeEnd, far));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::onStrokeStart, corner,
+                            QXVPalette::raisedButton::onStrokeEnd, far));
     }
     drawText(g, text(), {0.0f, 0.0f, w, h}, font, QXVPalette::grey1, juce::Justification::centred);
 }

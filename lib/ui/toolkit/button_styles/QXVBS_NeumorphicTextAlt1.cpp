@@ -2,8 +2,8 @@
 
 #include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
-#include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicTextAlt1::QXVBS_NeumorphicTextAlt1(QXVButton* o) : QXVButtonStyleBase(o)
 {
@@ -14,7 +14,8 @@ QXVBS_NeumorphicTextAlt1::~QXVBS_NeumorphicTextAlt1() = default;
 
 void QXVBS_NeumorphicTextAlt1::buttonResized()
 {
-    outline = QXVButtonStyleDrawing::raisedPillOutline(static_cast<float>(width()), static_cast<float>(height()));
+    outline =
+        QXVButtonStyleDrawing::raisedPillOutline(static_cast<float>(width()), static_cast<float>(height()));
     shadow->setShadowPath(outline);
 }
 

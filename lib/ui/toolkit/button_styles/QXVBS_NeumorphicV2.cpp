@@ -9,10 +9,14 @@ QXVBS_NeumorphicV2::QXVBS_NeumorphicV2(QXVButton* o) : QXVButtonStyleBase(o)
     using QXVButtonStyleDrawing::gradient;
     attachShadow(true, true, QXVShadowLook::ElevationBlack4);
     cornerRadius = 4.0f;
-    offFill = gradient(QXVPalette::raisedButton::offFillStart, {0.0f, 0.0f}, QXVPalette::raisedButton::offFillEnd, {0.0f, 1.0f});
-    offStroke = gradient(QXVPalette::raisedButton::edgeStart, {0.0f, 0.0f}, QXVPalette::raisedButton::edgeEnd, {0.0f, 1.0f});
-    onFill = gradient(QXVPalette::neumorphicV2Button::onFillStart, {0.0f, 0.0f}, QXVPalette::neumorphicV2Button::onFillEnd, {0.0f, 1.0f});
-    onStroke = gradient(QXVPalette::neumorphicV2Button::onStrokeStart, {0.0f, 0.0f}, QXVPalette::neumorphicV2Button::onStrokeEnd, {0.0f, 1.0f});
+    offFill = gradient(QXVPalette::raisedButton::offFillStart, {0.0f, 0.0f},
+                       QXVPalette::raisedButton::offFillEnd, {0.0f, 1.0f});
+    offStroke = gradient(QXVPalette::raisedButton::edgeStart, {0.0f, 0.0f}, QXVPalette::raisedButton::edgeEnd,
+                         {0.0f, 1.0f});
+    onFill = gradient(QXVPalette::neumorphicV2Button::onFillStart, {0.0f, 0.0f},
+                      QXVPalette::neumorphicV2Button::onFillEnd, {0.0f, 1.0f});
+    onStroke = gradient(QXVPalette::neumorphicV2Button::onStrokeStart, {0.0f, 0.0f},
+                        QXVPalette::neumorphicV2Button::onStrokeEnd, {0.0f, 1.0f});
 }
 
 QXVBS_NeumorphicV2::~QXVBS_NeumorphicV2() = default;
@@ -24,7 +28,8 @@ void QXVBS_NeumorphicV2::buttonResized()
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, w, h, juce::jmin(cornerRadius, w / 2.0f, h / 2.0f));
     shadow->setShadowPath(outline);
-    const juce::Point<float> from(1.0f, 1.0f), to(1.0f, juce::jmax(static_cast<float>(height()) - 2.0f, 0.0f) + 1.0f);
+    const juce::Point<float> from(1.0f, 1.0f),
+        to(1.0f, juce::jmax(static_cast<float>(height()) - 2.0f, 0.0f) + 1.0f);
     for (auto* g : {&offFill, &offStroke, &onFill, &onStroke})
     {
         g->point1 = from;

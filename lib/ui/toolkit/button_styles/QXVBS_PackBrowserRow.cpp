@@ -27,12 +27,20 @@ void QXVBS_PackBrowserRow::paint(juce::Graphics& g, bool highlighted, bool)
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const float t = on ? 2.0f : 1.0f;
     juce::Path body;
-    body.addRoundedRectangle(t / 2.0f, t / 2.0f, juce::jmax(w - t, 0.0f), juce::jmax(h - t, 0.0f), 12.0f - t / 2.0f);
+    body.addRoundedRectangle(t / 2.0f, t / 2.0f, juce::jmax(w - t, 0.0f), juce::jmax(h - t, 0.0f),
+                             12.0f - t / 2.0f);
     g.setColour(QXVPalette::grey10);
     g.fillPath(body);
-    QXVButtonStyleDrawing::stroke(g, body, juce::Colour(on ? QXVPalette::packBrowserRowButton::outlineOn : highlighted ? QXVPalette::packBrowserRowButton::outlineHighlighted : QXVPalette::packBrowserRowButton::outline), t);
+    QXVButtonStyleDrawing::stroke(g, body,
+                                  juce::Colour(on ? QXVPalette::packBrowserRowButton::outlineOn
+                                               : highlighted
+                                                   ? QXVPalette::packBrowserRowButton::outlineHighlighted
+                                                   : QXVPalette::packBrowserRowButton::outline),
+                                  t);
     const auto title = toTitleCase(text(), true, false).replace("Mp - ", "MP - ");
     drawText(g, title, {50.0f, 13.0f, w - 58.0f, 16.0f}, QXVFonts::inter14(),
-             juce::Colour(on || highlighted ? QXVPalette::packBrowserRowButton::textLit : QXVPalette::packBrowserRowButton::text), juce::Justification::centredLeft);
+             juce::Colour(on || highlighted ? QXVPalette::packBrowserRowButton::textLit
+                                            : QXVPalette::packBrowserRowButton::text),
+             juce::Justification::centredLeft);
     drawIconCentredOn(g, icon, 26.0f, 21.0f);
 }

@@ -7,7 +7,8 @@
 
 QXVBS_PresetBrowserTag::QXVBS_PresetBrowserTag(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(QXVPalette::presetBrowserTagButton::off, QXVPalette::presetBrowserTagButton::offOver, QXVPalette::presetBrowserTagButton::on, QXVPalette::presetBrowserTagButton::onOver);
+    setColours(QXVPalette::presetBrowserTagButton::off, QXVPalette::presetBrowserTagButton::offOver,
+               QXVPalette::presetBrowserTagButton::on, QXVPalette::presetBrowserTagButton::onOver);
     font = QXVFonts::inter10();
 }
 
@@ -26,7 +27,8 @@ void QXVBS_PresetBrowserTag::paint(juce::Graphics& g, bool highlighted, bool dow
     else
     {
         fill = pressedOrHighlighted ? colourOffOver : colourOff;
-        textColour = juce::Colour(pressedOrHighlighted ? QXVPalette::presetBrowserTagButton::textPressed : QXVPalette::presetBrowserTagButton::textIdle);
+        textColour = juce::Colour(pressedOrHighlighted ? QXVPalette::presetBrowserTagButton::textPressed
+                                                       : QXVPalette::presetBrowserTagButton::textIdle);
     }
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     g.setColour(fill);

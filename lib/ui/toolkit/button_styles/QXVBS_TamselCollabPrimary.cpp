@@ -16,9 +16,13 @@ void QXVBS_TamselCollabPrimary::paint(juce::Graphics& g, bool highlighted, bool)
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto body = QXVButtonStyleDrawing::collaborationBody(w, h, cornerRadius);
-    g.setColour(juce::Colour(highlighted ? QXVPalette::tamselCollabPrimaryButton::fillHighlighted : QXVPalette::tamselCollabPrimaryButton::fill));
+    g.setColour(juce::Colour(highlighted ? QXVPalette::tamselCollabPrimaryButton::fillHighlighted
+                                         : QXVPalette::tamselCollabPrimaryButton::fill));
     g.fillPath(body);
-    QXVButtonStyleDrawing::stroke(g, body, juce::Colour(highlighted ? QXVPalette::tamselCollabPrimaryButton::strokeHighlighted : QXVPalette::tamselCollabPrimaryButton::stroke));
+    QXVButtonStyleDrawing::stroke(g, body,
+                                  juce::Colour(highlighted
+                                                   ? QXVPalette::tamselCollabPrimaryButton::strokeHighlighted
+                                                   : QXVPalette::tamselCollabPrimaryButton::stroke));
     const juce::Colour content(QXVPalette::tamselCollabPrimaryButton::content);
     const auto label = text();
     if (icon.hasData())

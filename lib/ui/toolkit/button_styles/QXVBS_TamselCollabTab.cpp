@@ -16,11 +16,16 @@ void QXVBS_TamselCollabTab::paint(juce::Graphics& g, bool highlighted, bool down
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const bool active = isOn() || down;
-    const juce::Colour d(active ? (highlighted ? QXVPalette::tamselCollabTabButton::activeHighlighted : QXVPalette::tamselCollabTabButton::active) : (highlighted ? QXVPalette::tamselCollabTabButton::inactiveHighlighted : QXVPalette::tamselCollabTabButton::inactive));
+    const juce::Colour d(active ? (highlighted ? QXVPalette::tamselCollabTabButton::activeHighlighted
+                                               : QXVPalette::tamselCollabTabButton::active)
+                                : (highlighted ? QXVPalette::tamselCollabTabButton::inactiveHighlighted
+                                               : QXVPalette::tamselCollabTabButton::inactive));
     const auto body = QXVButtonStyleDrawing::collaborationBody(w, h, cornerRadius);
     g.setColour(d);
     g.fillPath(body);
     QXVButtonStyleDrawing::stroke(g, body, d);
     drawText(g, text().toUpperCase(), {9.0f, 0.0f, w - 18.0f, h}, font,
-             juce::Colour(active ? QXVPalette::tamselCollabTabButton::textActive : QXVPalette::tamselCollabTabButton::text), juce::Justification::centredLeft);
+             juce::Colour(active ? QXVPalette::tamselCollabTabButton::textActive
+                                 : QXVPalette::tamselCollabTabButton::text),
+             juce::Justification::centredLeft);
 }

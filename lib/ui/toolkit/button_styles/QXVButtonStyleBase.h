@@ -73,12 +73,13 @@ protected:
     void setColours(juce::uint32 off, juce::uint32 offOver, juce::uint32 on, juce::uint32 onOver);
 
     // The shadow follows the owner with these settings (and repaints when they change).
-    void attachShadow(bool drawn, bool hideWhenDisabled, QXVShadowLook::Look shadowStyle = QXVComponentShadow::defaultStyle);
+    void attachShadow(bool drawn, bool hideWhenDisabled,
+                      QXVShadowLook::Look shadowStyle = QXVComponentShadow::defaultStyle);
 
     // Draws the text (with an ellipsis when it does not fit) and records it;
     // an empty area draws nothing.
-    void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
-                  juce::Colour colour, juce::Justification justification);
+    void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                  const juce::Font& font, juce::Colour colour, juce::Justification justification);
     // Draws an attributed text into the area and records each run of it.
     void drawLayout(juce::Graphics& g, const juce::AttributedString& layout, juce::Rectangle<float> area);
 
