@@ -44,7 +44,7 @@ struct KnobOnPanel
     KnobOnPanel(TessalyAudioProcessor& processor, int parameterIndex) : container(&processor)
     {
         panel.setBounds(0, 0, 120, 110);
-        container.setStyle(5);
+        container.setStyle(QXVKnobLook::DarkSteelMini);
         container.attachToParameter(parameterIndex);
         container.setTopLeftPosition(16, 16);
         panel.addAndMakeVisible(container);

@@ -101,7 +101,7 @@ void BM_ShadowRender(benchmark::State& state)
     outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 6.0f);
 
     QXVShadowRenderer renderer;
-    renderer.setStyle(style);
+    renderer.setStyle(static_cast<QXVShadowLook::Look>(style));
     renderer.setMargin(margin, margin);
     Clock::duration stale{}, cached{};
     for (auto _ : state)
@@ -555,7 +555,7 @@ void BM_KnobContainerPaint(benchmark::State& state)
     const auto scale = static_cast<float>(state.range(1));
     juce::Component parent;
     QXVKnobContainer container(&processor);
-    container.setStyle(style);
+    container.setStyle(static_cast<QXVKnobLook::Look>(style));
     container.attachToParameter(tessaly::gallery::modulatableParameters(&processor).front());
     parent.setSize(container.getWidth(), container.getHeight());
     parent.addAndMakeVisible(container);
@@ -703,7 +703,7 @@ void BM_Meters20(benchmark::State& state)
     for (int i = 0; i < 20; ++i)
     {
         auto c = std::make_unique<QXVKnobContainer>(&processor);
-        c->setStyle(i % 2 == 0 ? 10 : 11);
+        c->setStyle(i % 2 == 0 ? QXVKnobLook::HorizontalMeterLarge : QXVKnobLook::VerticalMeterLarge);
         c->attachToParameter(index);
         auto* group = dynamic_cast<QXVSliderLayerGroup*>(c->getKnob().getLayerGroup());
         meters.push_back(dynamic_cast<QXVSliderMeterTrack&>(*group->track).meter.get());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -27,7 +29,7 @@ namespace QXVChannelNames
 // The graph's MIDI channel, the same index on every node.
 inline constexpr int midiChannelIndex = 4096;
 // Modulation sources per modulatable parameter: one "ModIn" and one "ModDepthIn" channel each.
-inline constexpr int numModulationSources = 47;
+inline constexpr int numModulationSources = QXVModulationSources::count;
 inline constexpr int channelsPerModulatedParameter = 2 * numModulationSources;
 
 const juce::String& midiChannelName();

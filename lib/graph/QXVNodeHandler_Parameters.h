@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -76,7 +78,7 @@ struct QXVModulationIdLists
 class QXVRowRoutings
 {
 public:
-    static constexpr int numRoutings = 47;
+    static constexpr int numRoutings = QXVModulationSources::count;
 
     QXVRowRoutings() = default;
     ~QXVRowRoutings();
@@ -123,7 +125,7 @@ using QXVModulationIdCache = std::map<juce::String, std::shared_ptr<const QXVMod
 class QXVNodeHandler_Parameters : public juce::ValueTree::Listener
 {
 public:
-    static constexpr int numModulationSources = 47;
+    static constexpr int numModulationSources = QXVModulationSources::count;
     static constexpr int numSettingKinds = 5;
     enum SettingKind
     {

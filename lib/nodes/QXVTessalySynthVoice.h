@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
 #include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
 #include "dsp/voice/QXVVoiceModules.h"
@@ -94,8 +95,8 @@ public:
     static constexpr int numPoolVoices = 40;
     static constexpr int displayVoiceIndex = 40;
     static constexpr int firstModulationSource = 3; // modules 3 to 49
-    static constexpr int numModulationSources = 47;
-    static constexpr int ampEnvelopeSource = 4; // module 7
+    static constexpr int numModulationSources = QXVModulationSources::count;
+    static constexpr int ampEnvelopeSource = QXVModulationSources::ampEnvelope; // module 7
     static constexpr int numSourceModules = 5;
 
     QXVTessalySynthVoice(QXVProcessorInterface* processorInterface, int index, bool displayVoice);

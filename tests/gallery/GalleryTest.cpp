@@ -471,7 +471,7 @@ TEST(Gallery, MainView)
         {3, "main view"}, {0, "main view engine"}, {2, "main view explore"}};
     for (const auto& [page, name] : pages)
     {
-        view.showView(page);
+        view.showView(static_cast<QXVMainPage::Page>(page));
         renderSheet(view, name);
     }
 }

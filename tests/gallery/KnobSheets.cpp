@@ -101,7 +101,7 @@ KnobSheet::KnobSheet(QXVProcessorInterface* processor)
     for (int style = 0; style < QXVKnobContainer::numStyles; ++style)
     {
         auto probe = std::make_unique<QXVKnobContainer>(processor);
-        probe->setStyle(style);
+        probe->setStyle(static_cast<QXVKnobLook::Look>(style));
         if (probe->getStyle() != style)
             continue;
         styles.push_back(style);
@@ -120,7 +120,7 @@ KnobSheet::KnobSheet(QXVProcessorInterface* processor)
             parameter->setValueNotifyingHost(column == 0 ? 0.0f : column == 2 ? 1.0f : 0.5f);
             route(processor, p, column);
             auto container = std::make_unique<QXVKnobContainer>(processor);
-            container->setStyle(styles[row]);
+            container->setStyle(static_cast<QXVKnobLook::Look>(styles[row]));
             container->attachToParameter(p);
             const int x = margin + 60 + column * columnWidth,
                       y = margin + headerHeight + static_cast<int>(row) * rowHeight;
@@ -276,7 +276,7 @@ MeterSheet::MeterSheet(QXVProcessorInterface* processor)
         for (int column = 0; column < 3 && index >= 0; ++column)
         {
             auto container = std::make_unique<QXVKnobContainer>(processor);
-            container->setStyle(style);
+            container->setStyle(static_cast<QXVKnobLook::Look>(style));
             container->attachToParameter(index);
             const int y = margin + headerHeight + (row == 0 ? 0 : 40);
             container->setTopLeftPosition(margin + 60 + column * 200 + (200 - container->getWidth()) / 2, y);

@@ -39,7 +39,7 @@ ModMatrixEditor::ModMatrixEditor(TessalyAudioProcessor& p) : processor(p)
     jassert(editor != nullptr);
     tessaly::test::runMessageLoopFor(50);
     getMainView().getActionableIssueView().setVisible(false);
-    getMainView().showView(0);
+    getMainView().showView(QXVMainPage::Engine);
     // A few routings for the list: the first two modulation sources of slot 1 onto the synth.
     auto* modulation = processor.getModulationManager();
     int added = 0;

@@ -17,7 +17,7 @@ void showEnginePageWithModulatorPopup(QXVTessalyMainView& view, int k)
 {
     hideNotices(view);
     view.getCreateUserPackView().setVisible(false);
-    view.showView(0);
+    view.showView(QXVMainPage::Engine);
     view.getModulationToolbar().setVisible(true);
     view.getModulatorPopupView().showModulator(k);
 }
@@ -26,7 +26,7 @@ void showCreatePackDialog(QXVTessalyMainView& view, bool withName)
 {
     hideNotices(view);
     view.getModulatorPopupView().closePopup();
-    view.showView(0);
+    view.showView(QXVMainPage::Engine);
     view.getModulationToolbar().setVisible(true);
     auto& dialog = view.getCreateUserPackView();
     dialog.setVisible(true); // (showing empties the field)

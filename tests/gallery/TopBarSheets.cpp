@@ -27,7 +27,7 @@ class BusyButton : public QXVTopBarAnimatedButton
 public:
     explicit BusyButton(QXVProcessorInterface* p) : QXVTopBarAnimatedButton(p)
     {
-        setStyle(3);
+        setStyle(QXVButtonLook::FlatSVG);
         setButtonIcon(*this, QXVBinaryData::Tessaly_TopBar_Notification_Bell_svg,
                       static_cast<size_t>(QXVBinaryData::Tessaly_TopBar_Notification_Bell_svgSize));
         setSize(24, 24);

@@ -52,7 +52,7 @@ void drawCaption(juce::Graphics& g, const juce::String& text, juce::Rectangle<in
 void ButtonSheet::configure(QXVButton& button, int style)
 {
     using namespace QXVBinaryData;
-    button.setStyle(style);
+    button.setStyle(static_cast<QXVButtonLook::Look>(style));
     auto& s = *button.style;
     const auto gear = icon(Small_Knob_Gear_svg, Small_Knob_Gear_svgSize);
     const auto magnifier = icon(Search_Magnify_svg, Search_Magnify_svgSize);
@@ -351,7 +351,8 @@ LabelSheet::LabelSheet(QXVProcessorInterface* processor)
         label->attachToParameter(shapes.modulatable);
         label->randomisationSource = randomisation.get();
         label->textColour = QXVPalette::grey2;
-        label->updateText(mode, mode == 2 || mode == 3 ? modulator : -1, factor);
+        label->updateText(static_cast<QXVLabelMode::Mode>(mode), mode == 2 || mode == 3 ? modulator : -1,
+                          factor);
         add(std::move(label), caption);
     };
     parameterLabel(0, 1.0f, "mode 0: short name");
@@ -403,7 +404,7 @@ LabelSheet::LabelSheet(QXVProcessorInterface* processor)
         label->attachToParameter(shapes.decibels);
         label->textColour = QXVPalette::grey2;
         setParameterLocked(*processor->getSessionInfo(), label->getOwnParameterId(), true);
-        label->updateText(1);
+        label->updateText(QXVLabelMode::Value);
         add(std::move(label), "locked parameter, mode 1");
     }
     {

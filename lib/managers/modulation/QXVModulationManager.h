@@ -1,6 +1,7 @@
 #pragma once
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVModulationSources.h"
 #include "core/QXVSafeListenerList.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "managers/session/QXVMessageManager.h"
@@ -29,7 +30,7 @@ class QXVParameter;
 class QXVModulationManager : public QXVProcessorAccess, public QXVMessageListener
 {
 public:
-    static constexpr int numModulationSources = 47;
+    static constexpr int numModulationSources = QXVModulationSources::count;
 
     struct DepthModulationInfo
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
 #include "core/QXVSafeListenerList.h"
 #include "parameters/QXVParameterDefinition.h"
 #include "services/QXVProcessorAccess.h"
@@ -29,7 +30,7 @@
 class QXVParameter : public juce::AudioProcessorParameterWithID, public QXVProcessorAccess
 {
 public:
-    static constexpr int numModulationSources = 47;
+    static constexpr int numModulationSources = QXVModulationSources::count;
     static constexpr int numModulationSettings = 5; // amount, bypass, bipolar, remap skew, depth range
 
     class Listener

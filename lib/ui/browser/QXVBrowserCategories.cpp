@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>
@@ -67,8 +68,10 @@ QXVBrowserCategoryButton::~QXVBrowserCategoryButton() = default;
 juce::Colour QXVBrowserCategoryButton::accentColour(bool on, bool hovered)
 {
     if (on)
-        return juce::Colour(hovered ? 0xffa68bfau : 0xff8d7affu);
-    return juce::Colour(hovered ? 0xffe4e4ebu : 0xffa6aec0u);
+        return juce::Colour(hovered ? QXVPalette::browserCategories::selectedOver
+                                    : QXVPalette::browserCategories::selected);
+    return juce::Colour(hovered ? QXVPalette::browserCategories::plainOver
+                                : QXVPalette::browserCategories::plain);
 }
 
 void QXVBrowserCategoryButton::paintButton(juce::Graphics& g, bool hovered, bool)

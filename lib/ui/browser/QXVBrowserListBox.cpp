@@ -1,5 +1,6 @@
 #include "QXVBrowserListBox.h"
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include "constants/QXVFonts.h"
@@ -104,7 +105,8 @@ void QXVBrowserTextRow::paint(juce::Graphics& g)
                    false);
     }
     const auto card = area.reduced(4.0f, 3.0f);
-    g.setColour(selected ? juce::Colour(0xff3d3280) : juce::Colour(0xff22262c));
+    g.setColour(selected ? juce::Colour(QXVPalette::browserListBox::cardSelected)
+                         : juce::Colour(QXVPalette::browserListBox::card));
     g.fillRoundedRectangle(card, 6.0f);
     auto text = card.reduced(16.0f, 0.0f);
     const float lines = detail.isEmpty() ? 1.0f : 2.0f;
@@ -114,7 +116,7 @@ void QXVBrowserTextRow::paint(juce::Graphics& g)
     g.drawText(title, block.removeFromTop(18.0f), juce::Justification::centredLeft, true);
     if (detail.isNotEmpty())
     {
-        g.setColour(juce::Colour(0xff8c93a3));
+        g.setColour(juce::Colour(QXVPalette::browserListBox::detailText));
         g.setFont(QXVFonts::inter12());
         g.drawText(detail, block, juce::Justification::centredLeft, true);
     }

@@ -4,6 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVViewColours.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
@@ -367,9 +368,11 @@ template <typename P> void QXVPackNewUpdatedBadge<P>::resized()
 template <typename P> void QXVPackNewUpdatedBadge<P>::paint(juce::Graphics& g)
 {
     const bool isNew = pack.recently_published;
-    g.setColour(juce::Colour(isNew ? 0xfffbcb15u : 0xff8d7affu));
+    g.setColour(
+        juce::Colour(isNew ? QXVPalette::browserRowParts::newBadge : QXVPalette::browserRowParts::badge));
     g.fillPath(outline);
-    g.setColour(juce::Colour(isNew ? 0xff131619u : 0xfff2f2f5u));
+    g.setColour(juce::Colour(isNew ? QXVPalette::browserRowParts::newBadgeText
+                                   : QXVPalette::browserRowParts::badgeText));
     g.setFont(QXVFonts::inter8());
     g.drawText(getText(), getLocalBounds(), juce::Justification::centred, false);
 }

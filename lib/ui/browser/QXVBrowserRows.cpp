@@ -1,5 +1,6 @@
 #include "QXVBrowserRows.h"
 
+#include "constants/QXVViewColours.h"
 #include "ui/browser/QXVBrowserLists.h"
 #include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVLooks.h"
@@ -69,7 +70,8 @@ void setUpIconButton(QXVButton& button, const void* svg, int size, juce::uint32 
     button.style->colourOnOver = juce::Colour(onOver);
 }
 
-constexpr juce::uint32 textBright = 0xffe4e4ebu, textDim = 0xffa6aec0u, accent = 0xff8d7affu;
+constexpr juce::uint32 textBright = QXVPalette::browserRows::textBright,
+                       textDim = QXVPalette::browserRows::textDim, accent = QXVPalette::browserRows::accent;
 constexpr int pictureRight = 263;
 
 // The load question's artwork, white, 330 x 70: two targets either side of a line.
@@ -318,8 +320,9 @@ QXVPackRowBase<T>::QXVPackRowBase(QXVProcessorInterface* processorInterface, Mod
 
     exitButton = std::make_unique<QXVButton>(processorInterface);
     setUpIconButton(*exitButton, QXVBinaryData::Browser_Pack_Info_Exit_Icon_svg,
-                    QXVBinaryData::Browser_Pack_Info_Exit_Icon_svgSize, 0xffa6aec0u, 0xffe4e4ebu, 0xffa6aec0u,
-                    0xff4e5765u);
+                    QXVBinaryData::Browser_Pack_Info_Exit_Icon_svgSize, QXVPalette::browserRowIcons::exitOff,
+                    QXVPalette::browserRowIcons::exitOffOver, QXVPalette::browserRowIcons::exitOn,
+                    QXVPalette::browserRowIcons::exitOnOver);
     exitButton->style->icon.recolourMode = QXVSvg::strokeOnly;
     exitButton->onClick = [this]
     {
@@ -753,8 +756,9 @@ QXVBrowserDownload<T>::QXVBrowserDownload(QXVProcessorInterface* processorInterf
     spinner.framesPerSecond = 33; // one frame every 30 ms
     spinner.setInterceptsMouseClicks(false, false);
     setUpIconButton(*button, QXVBinaryData::browser_download_icon_svg,
-                    QXVBinaryData::browser_download_icon_svgSize, 0xffa6aec0u, 0xff4e5765u, 0xff8d7affu,
-                    0xff8d7affu);
+                    QXVBinaryData::browser_download_icon_svgSize, QXVPalette::browserRowIcons::downloadOff,
+                    QXVPalette::browserRowIcons::downloadOffOver, QXVPalette::browserRowIcons::downloadOn,
+                    QXVPalette::browserRowIcons::downloadOnOver);
     button->style->icon.recolourMode = QXVSvg::strokeOnly;
     button->onClick = [this] { startDownload(); };
     addChildComponent(*button);
@@ -860,11 +864,13 @@ QXVBrowserPreviewPlayer<T>::QXVBrowserPreviewPlayer(QXVProcessorInterface* proce
     getShadow().setDrawingEnabled(false, false);
     QXVComponent::setCachedImageEnabled(*this, true);
     setUpIconButton(*playButton, QXVBinaryData::browser_play_icon_svg,
-                    QXVBinaryData::browser_play_icon_svgSize, 0xff6f788au, 0xffc9c9d2u, 0xff6f788au,
-                    0xffc9c9d2u);
+                    QXVBinaryData::browser_play_icon_svgSize, QXVPalette::browserRowIcons::playOff,
+                    QXVPalette::browserRowIcons::playOffOver, QXVPalette::browserRowIcons::playOn,
+                    QXVPalette::browserRowIcons::playOnOver);
     setUpIconButton(*stopButton, QXVBinaryData::browser_pause_icon_svg,
-                    QXVBinaryData::browser_pause_icon_svgSize, 0xff8d7affu, 0xffa68bfau, 0xff8d7affu,
-                    0xffa68bfau);
+                    QXVBinaryData::browser_pause_icon_svgSize, QXVPalette::browserRowIcons::pauseOff,
+                    QXVPalette::browserRowIcons::pauseOffOver, QXVPalette::browserRowIcons::pauseOn,
+                    QXVPalette::browserRowIcons::pauseOnOver);
     playButton->onClick = [this] { play(); };
     stopButton->onClick = [this] { postAudioPreviewStop(getProcessorInterface()); };
     addAndMakeVisible(*playButton);
@@ -999,7 +1005,7 @@ template <typename T> void QXVBrowserPreviewPlayer<T>::paint(juce::Graphics& g)
     const float y0 = static_cast<float>(waveformArea.getY()),
                 b = static_cast<float>(waveformArea.getHeight());
     const float c = y0 + std::floor(b / 2.0f);
-    const juce::Colour dim(0xff6f788au), lit(accent);
+    const juce::Colour dim(QXVPalette::browserRowIcons::waveformDim), lit(accent);
     g.setColour(dim);
     g.drawHorizontalLine(juce::roundToInt(c), static_cast<float>(x0), static_cast<float>(x0 + w));
     if (progress >= 0.0)
@@ -1171,13 +1177,13 @@ template <typename T> void QXVPackImageButton<T>::paint(juce::Graphics& g)
             { return static_cast<juce::uint8>(255.0f - (255.0f - v) * 0.71428573f); };
             return juce::Colour(up(c.getRed()), up(c.getGreen()), up(c.getBlue()));
         };
-        g.setColour(lighten(0xffe4e4ebu));
+        g.setColour(lighten(QXVPalette::browserRowIcons::expandFill));
         g.fillAll();
         juce::Path chevron;
         chevron.startNewSubPath(15.67f, 18.83f);
         chevron.lineTo(w / 2.0f, h - 18.83f);
         chevron.lineTo(w - 15.67f, 18.83f);
-        g.setColour(lighten(0xffa6aec0u));
+        g.setColour(lighten(QXVPalette::browserRowIcons::expandChevron));
         g.strokePath(chevron, juce::PathStrokeType(2.0f));
         return;
     }

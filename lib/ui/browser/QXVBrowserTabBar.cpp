@@ -2,6 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVViewColours.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
@@ -88,7 +89,7 @@ void QXVBrowserTab::setTabIndex(int index)
 juce::Colour QXVBrowserTab::iconColour() const
 {
     const bool lit = button->getToggleState() || button->isOver();
-    auto colour = juce::Colour(lit ? 0xffe4e4ebu : 0xffa6aec0u);
+    auto colour = juce::Colour(lit ? QXVPalette::browserTabBar::lit : QXVPalette::browserTabBar::unlit);
     if (!isEnabledWithParents(*button))
         colour = colour.withAlpha(static_cast<juce::uint8>(0xbf));
     return colour;

@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVViewColours.h"
 
 QXVBrowserTag::QXVBrowserTag(QXVProcessorInterface* processorInterface, const juce::String& name, int count)
     : juce::Button("Tag"), QXVProcessorAccess(processorInterface), tagName(name), resultCount(count)
@@ -14,7 +15,7 @@ QXVBrowserTag::~QXVBrowserTag() = default;
 void QXVBrowserTag::paintButton(juce::Graphics& g, bool hovered, bool)
 {
     const bool on = getToggleState();
-    juce::Colour fill = juce::Colours::transparentBlack, text(0xffa6aec0u);
+    juce::Colour fill = juce::Colours::transparentBlack, text(QXVPalette::browserTags::text);
     if (hovered)
     {
         fill = QXVPalette::violet2;

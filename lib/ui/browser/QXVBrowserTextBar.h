@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
@@ -18,10 +19,10 @@ class QXVBrowserTextBar : public QXVComponent
 {
 public:
     static constexpr int maxTextLength = 1024;
-    static constexpr juce::uint32 fillColour = 0xff1c1f24;
-    static constexpr juce::uint32 outlineColour = 0xff434c5a;
-    static constexpr juce::uint32 textColour = 0xffe4e4eb;
-    static constexpr juce::uint32 placeholderColour = 0xffa6aec0;
+    static constexpr juce::uint32 fillColour = QXVPalette::browserTextBar::fill;
+    static constexpr juce::uint32 outlineColour = QXVPalette::browserTextBar::outline;
+    static constexpr juce::uint32 textColour = QXVPalette::browserTextBar::text;
+    static constexpr juce::uint32 placeholderColour = QXVPalette::browserTextBar::placeholder;
 
     QXVBrowserTextBar(QXVProcessorInterface* processorInterface, const juce::String& placeholder);
     ~QXVBrowserTextBar() override;

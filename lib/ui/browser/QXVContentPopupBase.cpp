@@ -1,4 +1,5 @@
 #include "ui/browser/QXVContentPopupBase.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
@@ -23,13 +24,13 @@
 
 namespace
 {
-constexpr juce::uint32 listBackground = 0xff282c33;
-constexpr juce::uint32 mutedText = 0xffa6aec0;
-constexpr juce::uint32 brightText = 0xffe4e4eb;
-constexpr juce::uint32 panelFill = 0xff1c1f24;
-constexpr juce::uint32 dividerColour = 0xff434c5a;
-constexpr juce::uint32 tagPlate = 0xff353d47;
-constexpr juce::uint32 favouriteOn = 0xff8d7aff;
+constexpr juce::uint32 listBackground = QXVPalette::contentPopupBase::listBackground;
+constexpr juce::uint32 mutedText = QXVPalette::contentPopupBase::mutedText;
+constexpr juce::uint32 brightText = QXVPalette::contentPopupBase::brightText;
+constexpr juce::uint32 panelFill = QXVPalette::contentPopupBase::panelFill;
+constexpr juce::uint32 dividerColour = QXVPalette::contentPopupBase::divider;
+constexpr juce::uint32 tagPlate = QXVPalette::contentPopupBase::tagPlate;
+constexpr juce::uint32 favouriteOn = QXVPalette::contentPopupBase::favouriteOn;
 
 const char* const noTagText = "No tag";
 const char* const addTagText = "Add tag";
@@ -61,7 +62,7 @@ QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInte
     kindWord = getContentKindWord(stringFromUntrustedUtf8(T().taggable_type));
     randomSource = [](int n) { return juce::Random().nextInt(n); };
 
-    const auto make = [&](int style, bool visible)
+    const auto make = [&](QXVButtonLook::Look style, bool visible)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
         button->setClickingTogglesState(false);
@@ -72,39 +73,39 @@ QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInte
             addChildComponent(*button);
         return button;
     };
-    selectorButton = make(12, true);
+    selectorButton = make(QXVButtonLook::TextOne, true);
     if (selectorButton->style != nullptr)
         selectorButton->style->font = QXVFonts::inter10();
     selectorButton->setTooltip(toTitleCase(kindWord, false, true) +
                                " Selector\n\nClick to open or close the " + kindWord + " popup browser.");
     selectorButton->onClick = [this] { setBrowserOpen(!isOpen); };
 
-    previousButton = make(3, true);
+    previousButton = make(QXVButtonLook::FlatSVG, true);
     setIcon(*previousButton, QXVBinaryData::Dropdown_Left_Medium_svg,
             QXVBinaryData::Dropdown_Left_Medium_svgSize);
     previousButton->setTooltip("Previous " + kindWord);
     previousButton->onClick = [this] { stepSelection(-1); };
 
-    nextButton = make(3, true);
+    nextButton = make(QXVButtonLook::FlatSVG, true);
     setIcon(*nextButton, QXVBinaryData::Dropdown_Right_Medium_svg,
             QXVBinaryData::Dropdown_Right_Medium_svgSize);
     nextButton->setTooltip("Next " + kindWord);
     nextButton->onClick = [this] { stepSelection(+1); };
 
-    randomButton = make(3, false);
+    randomButton = make(QXVButtonLook::FlatSVG, false);
     setIcon(*randomButton, QXVBinaryData::preset_popup_randomize_svg,
             QXVBinaryData::preset_popup_randomize_svgSize);
     randomButton->setTooltip("Random " + kindWord + "\n\nRandomly select a " + kindWord +
                              " from the results of the pack and tag filters selected at present.");
     randomButton->onClick = [this] { selectRandomContent(); };
 
-    closeButton = make(3, false);
+    closeButton = make(QXVButtonLook::FlatSVG, false);
     setIcon(*closeButton, QXVBinaryData::Floating_Panel_Exit_Icon_svg,
             QXVBinaryData::Floating_Panel_Exit_Icon_svgSize);
     closeButton->setTooltip("Close " + kindWord + " browser");
     closeButton->onClick = [this] { setBrowserOpen(false); };
 
-    getMoreButton = make(29, false);
+    getMoreButton = make(QXVButtonLook::TextAndSVGCentered, false);
     setIcon(*getMoreButton, QXVBinaryData::explore_nav_icon_small_svg,
             QXVBinaryData::explore_nav_icon_small_svgSize);
     if (auto* style = getMoreButton->style.get())
@@ -116,7 +117,7 @@ QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInte
     getMoreButton->setButtonText("Get more " + kindWord + "s in Explore " +
                                  juce::String::fromUTF8("\xe2\x86\x92"));
 
-    clearButton = make(3, false);
+    clearButton = make(QXVButtonLook::FlatSVG, false);
     setIcon(*clearButton, QXVBinaryData::Eraser_Icon_24x24_svg, QXVBinaryData::Eraser_Icon_24x24_svgSize);
     clearButton->setTooltip("Clear currently selected " + kindWord);
     clearButton->onClick = [this] { confirmClear(); };

@@ -1,11 +1,12 @@
 #include "ui/browser/QXVPresetCardBadge.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 
 namespace
 {
-constexpr juce::uint32 plateColour = 0xff8d7aff;
-constexpr juce::uint32 wordColour = 0xfff2f2f5;
+constexpr juce::uint32 plateColour = QXVPalette::presetCardBadge::plate;
+constexpr juce::uint32 wordColour = QXVPalette::presetCardBadge::word;
 } // namespace
 
 QXVPresetCardBadge::QXVPresetCardBadge(QXVProcessorInterface* processorInterface)

@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr int cardShadowStyle = 20;
+constexpr QXVShadowLook::Look cardShadowStyle = QXVShadowLook::ElevationBlack4;
 constexpr float cardCorner = 12.0f;
 constexpr int presetPackKind = 2;
 constexpr int exploreView = QXVMainPage::Explore;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "ui/browser/QXVPresetCardBadge.h"
 #include "ui/toolkit/QXVButton.h"
@@ -21,10 +22,10 @@
 class QXVPresetPopupPackCard : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 fillColour = 0xff1c1f24;
-    static constexpr juce::uint32 brightColour = 0xfff2f2f5;
-    static constexpr juce::uint32 dimTextColour = 0xffa6aec0;
-    static constexpr juce::uint32 outlineColour = 0xff434c5a;
+    static constexpr juce::uint32 fillColour = QXVPalette::presetPopupPackCards::fill;
+    static constexpr juce::uint32 brightColour = QXVPalette::presetPopupPackCards::bright;
+    static constexpr juce::uint32 dimTextColour = QXVPalette::presetPopupPackCards::dimText;
+    static constexpr juce::uint32 outlineColour = QXVPalette::presetPopupPackCards::outline;
     static constexpr int nameX = 114;
     static constexpr int maxNameWidth = 176;
     static constexpr int badgeGap = 124;

@@ -1,4 +1,5 @@
 #include "ui/browser/QXVTessalyPresetPopup.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -19,12 +20,12 @@ namespace
 {
 constexpr int selectorWidth = 280;
 constexpr int arrowWidth = 20;
-constexpr int flatIconStyle = 3;
-constexpr int flatDualIconStyle = 7;
-constexpr int presetRowStyle = 18;
-constexpr int packRowStyle = 19;
-constexpr int tagChoiceStyle = 32;
-constexpr int panelShadowStyle = 21;
+constexpr QXVButtonLook::Look flatIconStyle = QXVButtonLook::FlatSVG;
+constexpr QXVButtonLook::Look flatDualIconStyle = QXVButtonLook::FlatDualSVG;
+constexpr QXVButtonLook::Look presetRowStyle = QXVButtonLook::PresetBrowserRow;
+constexpr QXVButtonLook::Look packRowStyle = QXVButtonLook::PackBrowserRow;
+constexpr QXVButtonLook::Look tagChoiceStyle = QXVButtonLook::TagChoicePresetPopup;
+constexpr QXVShadowLook::Look panelShadowStyle = QXVShadowLook::ElevationBlack8;
 constexpr float panelCorner = 8.0f;
 constexpr float plateCorner = 15.0f;
 constexpr int playViewNumber = 3;
@@ -33,11 +34,11 @@ constexpr int presetsTab = 2;
 constexpr int rowHeight = 27;
 constexpr int packRowHeight = 48;
 
-constexpr juce::uint32 topFill = 0xff4e5765;
-constexpr juce::uint32 bottomFill = 0xff353d47;
-constexpr juce::uint32 fieldFill = 0xff1c1f24;
-constexpr juce::uint32 lineColour = 0xff6f788a;
-constexpr juce::uint32 outlineBottom = 0xff434c5a;
+constexpr juce::uint32 topFill = QXVPalette::presetPopup::topFill;
+constexpr juce::uint32 bottomFill = QXVPalette::presetPopup::bottomFill;
+constexpr juce::uint32 fieldFill = QXVPalette::presetPopup::fieldFill;
+constexpr juce::uint32 lineColour = QXVPalette::presetPopup::line;
+constexpr juce::uint32 outlineBottom = QXVPalette::presetPopup::outlineBottom;
 
 const char* const defaultPresetName = "Default";
 const char* const noPresetUuid = "NA";

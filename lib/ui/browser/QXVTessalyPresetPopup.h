@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/browser/QXVContentPopupBase.h"
 #include "ui/browser/QXVPresetPopupPackCards.h"
 #include "ui/browser/QXVTessalyPresetPopupSearchBar.h"
@@ -26,8 +27,8 @@ public:
     static constexpr int stripHeight = 36;
     static constexpr int popupWidth = 666;
     static constexpr int popupHeight = 658;
-    static constexpr juce::uint32 brightColour = 0xffe4e4eb;
-    static constexpr juce::uint32 dimColour = 0xffa6aec0;
+    static constexpr juce::uint32 brightColour = QXVPalette::presetPopup::bright;
+    static constexpr juce::uint32 dimColour = QXVPalette::presetPopup::dim;
     static constexpr int tagMenuLimit = 14;
     static constexpr const char* instrumentCategoryKey =
         "Brenvikaudio::Content::Tag::HarlunePresetInstrumentCategory";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
@@ -17,9 +18,9 @@ class QXVTessalyPresetPopupSearchBar : public QXVComponent
 {
 public:
     static constexpr int maxTextLength = 1024;
-    static constexpr juce::uint32 fillColour = 0xff1c1f24;
-    static constexpr juce::uint32 iconColour = 0xffa6aec0;
-    static constexpr juce::uint32 textColour = 0xffe4e4eb;
+    static constexpr juce::uint32 fillColour = QXVPalette::presetPopupSearchBar::fill;
+    static constexpr juce::uint32 iconColour = QXVPalette::presetPopupSearchBar::icon;
+    static constexpr juce::uint32 textColour = QXVPalette::presetPopupSearchBar::text;
 
     QXVTessalyPresetPopupSearchBar(QXVProcessorInterface* processorInterface,
                                    const juce::String& placeholder);

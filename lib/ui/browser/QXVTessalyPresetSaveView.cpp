@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr int tagButtonStyle = 17;
+constexpr QXVButtonLook::Look tagButtonStyle = QXVButtonLook::PresetBrowserTag;
 constexpr int tagHeight = 20;
 constexpr int tagMargin = 5;
 constexpr int tagWidthPadding = 20;

@@ -17,8 +17,8 @@
 
 namespace
 {
-std::unique_ptr<QXVKnobContainer> makeKnob(QXVComponent& owner, QXVProcessorInterface* p, int style,
-                                           const juce::String& tooltip)
+std::unique_ptr<QXVKnobContainer> makeKnob(QXVComponent& owner, QXVProcessorInterface* p,
+                                           QXVKnobLook::Look style, const juce::String& tooltip)
 {
     auto knob = std::make_unique<QXVKnobContainer>(p);
     knob->setStyle(style);
@@ -27,8 +27,8 @@ std::unique_ptr<QXVKnobContainer> makeKnob(QXVComponent& owner, QXVProcessorInte
     return knob;
 }
 
-std::unique_ptr<QXVButton> makeToggle(QXVComponent& owner, QXVProcessorInterface* p, int style,
-                                      const juce::String& tooltip)
+std::unique_ptr<QXVButton> makeToggle(QXVComponent& owner, QXVProcessorInterface* p,
+                                      QXVButtonLook::Look style, const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(p);
     button->setStyle(style);
@@ -75,7 +75,7 @@ QXVCoreEffectLfoPanel::QXVCoreEffectLfoPanel(QXVProcessorInterface* p) : QXVComp
     randomizeKnob = makeKnob(*this, p, QXVKnobLook::DarkSteelMini, texts.randomize);
     stereoOffsetKnob = makeKnob(*this, p, QXVKnobLook::DarkSteelMini, texts.stereoOffset);
 
-    lfoBypassButton = makeToggle(*this, p, 3, texts.bypass);
+    lfoBypassButton = makeToggle(*this, p, QXVButtonLook::FlatSVG, texts.bypass);
     setButtonIcon(*lfoBypassButton, QXVBinaryData::FX_Power_Button_svg,
                   static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
     if (auto* style = lfoBypassButton->style.get())
@@ -91,12 +91,12 @@ QXVCoreEffectLfoPanel::QXVCoreEffectLfoPanel(QXVProcessorInterface* p) : QXVComp
     // A host, undo or load that writes the property reaches the block too.
     lfoBypassButton->onBoundValueChanged = [this] { _updateEnabledState(); };
 
-    rateSyncButton = makeToggle(*this, p, 0, texts.rateSync);
+    rateSyncButton = makeToggle(*this, p, QXVButtonLook::NeumorphicText, texts.rateSync);
     rateSyncButton->setButtonText("Sync");
-    shapeSnapButton = makeToggle(*this, p, 0, texts.shapeSnap);
+    shapeSnapButton = makeToggle(*this, p, QXVButtonLook::NeumorphicText, texts.shapeSnap);
     shapeSnapButton->setButtonText("Snap");
 
-    stereoRandomizeButton = makeToggle(*this, p, 10, texts.stereoRandomize);
+    stereoRandomizeButton = makeToggle(*this, p, QXVButtonLook::NeumorphicSVG, texts.stereoRandomize);
     setButtonIcon(*stereoRandomizeButton, QXVBinaryData::Stereo_Randomize_Icon_svg,
                   static_cast<size_t>(QXVBinaryData::Stereo_Randomize_Icon_svgSize));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
     };
     static const HelpTexts& helpTexts();
 
-    static constexpr juce::uint32 coverColour = 0x401c1f24u;
+    static constexpr juce::uint32 coverColour = QXVPalette::effectPanel::switchedOffCover;
 
     explicit QXVCoreEffectLfoPanel(QXVProcessorInterface* processorInterface);
     ~QXVCoreEffectLfoPanel() override;

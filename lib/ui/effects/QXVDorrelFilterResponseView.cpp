@@ -1,4 +1,5 @@
 #include "ui/effects/QXVDorrelFilterResponseView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
@@ -164,7 +165,7 @@ QXVDorrelFilterResponseView::QXVDorrelFilterResponseView(QXVProcessorInterface* 
     getShadow().setDrawingEnabled(false, false);
 
     pad = std::make_unique<XYPad>(p);
-    pad->handleStyle = 2;
+    pad->handleStyle = QXVXYPad::VioletHalo;
     pad->xMin = minimumFrequency;
     pad->xMax = maximumFrequency;
     addAndMakeVisible(*pad);
@@ -420,8 +421,9 @@ void QXVDorrelFilterResponseView::paint(juce::Graphics& g)
     if (crossoverParameter != nullptr && crossoverActive)
     {
         const float cx = crossoverLine.getBounds().getCentreX();
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0x2a434c5au), 0.0f, 0.0f,
-                                               juce::Colour(0x551c1f24u), 0.0f, h, false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(QXVPalette::filter::crossoverShadeTop), 0.0f,
+                                               0.0f, juce::Colour(QXVPalette::filter::crossoverShadeBottom),
+                                               0.0f, h, false));
         g.fillRect(0.0f, 0.0f, cx, h);
     }
 }

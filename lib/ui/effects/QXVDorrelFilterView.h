@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVDorrelFilterResponseView.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 
@@ -33,7 +34,7 @@ public:
 
     // Whether a filter type has a morph control.
     static bool hasMorph(int type) noexcept;
-    static constexpr juce::uint32 coverColour = 0x401c1f24u;
+    static constexpr juce::uint32 coverColour = QXVPalette::effectPanel::switchedOffCover;
 
     // The type dropdown's change: the bound type's ranges, then the refresh.
     void _onFilterTypeChanged();

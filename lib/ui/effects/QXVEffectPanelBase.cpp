@@ -241,15 +241,15 @@ QXVEffectPanelBase::QXVEffectPanelBase(QXVProcessorInterface* processorInterface
 
     const auto& footer = QXVEffectHelpTexts::effectFooter();
     const auto makeFooterKnob =
-        [&](std::unique_ptr<QXVKnobContainer>& slot, int style, const juce::String& tooltip)
+        [&](std::unique_ptr<QXVKnobContainer>& slot, QXVKnobLook::Look style, const juce::String& tooltip)
     {
         slot = std::make_unique<QXVKnobContainer>(processorInterface);
         slot->setStyle(style);
         setControlTooltip(*slot, tooltip);
     };
-    makeFooterKnob(inputGainKnob, 12, footer.inputGain);
-    makeFooterKnob(outputGainKnob, 12, footer.outputGain);
-    makeFooterKnob(dryWetKnob, 13, footer.dryWet);
+    makeFooterKnob(inputGainKnob, QXVKnobLook::HorizontalTiny, footer.inputGain);
+    makeFooterKnob(outputGainKnob, QXVKnobLook::HorizontalTiny, footer.outputGain);
+    makeFooterKnob(dryWetKnob, QXVKnobLook::HorizontalDryWet, footer.dryWet);
 
     inputSendModeButton = std::make_unique<QXVButton>(processorInterface);
     inputSendModeButton->setStyle(QXVButtonLook::NeumorphicSVG);
@@ -363,14 +363,14 @@ void QXVEffectPanelBase::listenForPresetLoads()
     listenForMessage(QXVMessageNames::SUB_PRESET_LOAD_FINISHED);
 }
 
-std::unique_ptr<QXVKnobContainer> QXVEffectPanelBase::makeKnob(int style) const
+std::unique_ptr<QXVKnobContainer> QXVEffectPanelBase::makeKnob(QXVKnobLook::Look style) const
 {
     auto knob = std::make_unique<QXVKnobContainer>(getProcessorInterface());
     knob->setStyle(style);
     return knob;
 }
 
-std::unique_ptr<QXVButton> QXVEffectPanelBase::makeButton(int style) const
+std::unique_ptr<QXVButton> QXVEffectPanelBase::makeButton(QXVButtonLook::Look style) const
 {
     auto button = std::make_unique<QXVButton>(getProcessorInterface());
     button->setStyle(style);

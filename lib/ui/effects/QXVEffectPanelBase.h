@@ -1,7 +1,9 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLevelMeterState.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -118,9 +120,9 @@ public:
     const juce::Path& getRightStripe() const noexcept { return rightStripe; }
     int getPaintCount() const noexcept { return paints; }
 
-    static constexpr juce::uint32 trackColour = 0xff6f788a;
-    static constexpr juce::uint32 levelColour = 0xff8d7aff;
-    static constexpr juce::uint32 clipColour = 0xffff4647;
+    static constexpr juce::uint32 trackColour = QXVPalette::effectPanel::meterTrack;
+    static constexpr juce::uint32 levelColour = QXVPalette::effectPanel::meterLevel;
+    static constexpr juce::uint32 clipColour = QXVPalette::effectPanel::meterClip;
 
     int nodeId = -1;
     int isOutput = 0;
@@ -266,8 +268,8 @@ protected:
     // style, a button of a style, a text toggle (style 0 with its caption and
     // shadow style 19), the icon button (style 3) and the flat-text dropdown,
     // optionally without its drop arrow.
-    std::unique_ptr<QXVKnobContainer> makeKnob(int style) const;
-    std::unique_ptr<QXVButton> makeButton(int style) const;
+    std::unique_ptr<QXVKnobContainer> makeKnob(QXVKnobLook::Look style) const;
+    std::unique_ptr<QXVButton> makeButton(QXVButtonLook::Look style) const;
     std::unique_ptr<QXVButton> makeTextToggle(const juce::String& caption) const;
     std::unique_ptr<QXVButton> makeIconButton() const;
     std::unique_ptr<QXVDropdown> makeFlatTextDropdown(bool dropArrow) const;

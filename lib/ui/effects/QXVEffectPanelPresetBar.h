@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -48,7 +49,7 @@ public:
     void resized() override;
     void handleMessage(const QXVMessage* message) override;
 
-    static constexpr juce::uint32 separatorColour = 0xff4e5765;
+    static constexpr juce::uint32 separatorColour = QXVPalette::effectPanel::presetBarSeparator;
     const QXVFXGlobalOptionsConfig optionsConfig;
 
 private:

@@ -1,4 +1,5 @@
 #include "ui/effects/QXVGraddoShifterDisplays.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
@@ -43,8 +44,8 @@ constexpr int tuneGrid[] = {0, 13, 25, 37, 49, 61, 73, 85, 97, 109};
 constexpr int syncGrid[] = {28, 32, 35, 38, 41, 44, 47, 50, 53, 56};
 } // namespace
 
-const juce::Colour QXVGraddoShifterDisplay::gridColour{0xff353d47};
-const juce::Colour QXVGraddoShifterDisplay::textColour{0xff6f788a};
+const juce::Colour QXVGraddoShifterDisplay::gridColour{QXVPalette::shifter::displayGrid};
+const juce::Colour QXVGraddoShifterDisplay::textColour{QXVPalette::shifter::displayText};
 
 //==============================================================================
 QXVGraddoShifterDisplay::Backplate::Backplate(QXVProcessorInterface* processorInterface,
@@ -360,8 +361,8 @@ QXVGraddoShifterFilterDisplay::QXVGraddoShifterFilterDisplay(QXVProcessorInterfa
     bandpass->setCallVBlankCallback(false);
     bandpass->strokeColour = QXVPalette::violet2;
     bandpass->strokeThickness = 1.0f;
-    bandpass->fillTopColour = juce::Colour(0x808d7affu);
-    bandpass->fillBottomColour = juce::Colour(0x008d7affu);
+    bandpass->fillTopColour = juce::Colour(QXVPalette::shifter::bandpassFillTop);
+    bandpass->fillBottomColour = juce::Colour(QXVPalette::shifter::bandpassFillBottom);
     bandpass->cornerSize = 8.0f;
     bandpass->roundTopLeft = bandpass->roundTopRight = true;
     bandpass->roundBottomLeft = bandpass->roundBottomRight = false;
@@ -371,7 +372,7 @@ QXVGraddoShifterFilterDisplay::QXVGraddoShifterFilterDisplay(QXVProcessorInterfa
     pad->xMax = QXVVariableBandpassDisplay::highFrequency;
     pad->yMin = -0.1f;
     pad->yMax = 1.1f;
-    pad->handleStyle = 1;
+    pad->handleStyle = QXVXYPad::PinkHalo;
     pad->valueLabelWidth = 0.0f;
     pad->gesturePerPress = true;
     bandpass->pad = std::move(pad);

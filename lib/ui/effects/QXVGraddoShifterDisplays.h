@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "nodes/QXVGraddoShifterNode.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVVariableBandpassDisplay.h"
@@ -45,8 +46,8 @@ public:
 
     static constexpr int letterColumn = 17;
     static constexpr int maxEchoes = 63;
-    static constexpr juce::uint32 firstLaneColour = 0xff8d7aff;
-    static constexpr juce::uint32 secondLaneColour = 0xffe69eff;
+    static constexpr juce::uint32 firstLaneColour = QXVPalette::shifter::firstLane;
+    static constexpr juce::uint32 secondLaneColour = QXVPalette::shifter::secondLane;
     static const juce::Colour gridColour;
     static const juce::Colour textColour;
 
@@ -129,7 +130,7 @@ private:
 class QXVGraddoShifterFilterDisplay : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 spectrumColour = 0xff6f788a;
+    static constexpr juce::uint32 spectrumColour = QXVPalette::shifter::spectrum;
 
     explicit QXVGraddoShifterFilterDisplay(QXVProcessorInterface* processorInterface);
     ~QXVGraddoShifterFilterDisplay() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVGraddoShifterDisplays.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
@@ -41,9 +42,9 @@ public:
         juce::Colour colourFor(float value) const noexcept;
         const juce::Path& getOutline() const noexcept { return outline; }
 
-        static constexpr juce::uint32 unlitColour = 0xff434c5a;
-        static constexpr juce::uint32 halfColour = 0xffa68bfa;
-        static constexpr juce::uint32 litColour = 0xff8d7aff;
+        static constexpr juce::uint32 unlitColour = QXVPalette::shifter::amountUnlit;
+        static constexpr juce::uint32 halfColour = QXVPalette::shifter::amountHalf;
+        static constexpr juce::uint32 litColour = QXVPalette::shifter::amountLit;
 
     private:
         juce::Path outline;

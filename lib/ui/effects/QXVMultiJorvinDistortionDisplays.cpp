@@ -1,4 +1,5 @@
 #include "ui/effects/QXVMultiJorvinDistortionDisplays.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVFonts.h"
@@ -324,7 +325,7 @@ void QXVMultiJorvinDistortion_MBWidget::paint(juce::Graphics& g)
         const int h = getHeight();
         const float left = crossoverHandle1->getBounds().toFloat().getCentreX();
         const float right = crossoverHandle2->getBounds().toFloat().getCentreX();
-        g.setColour(juce::Colour(0x208d7aff));
+        g.setColour(juce::Colour(QXVPalette::distortion::bandRange));
         g.fillRect(juce::Rectangle<float>(left, 0.0f, std::max(0.0f, right - left), static_cast<float>(h)));
 
         const auto lineColour = [](const QXVMultiJorvinDistortion_MBWidgetHandle& handle)
@@ -399,7 +400,7 @@ QXVMultiJorvinSingleCycleDisplay::QXVMultiJorvinSingleCycleDisplay(QXVProcessorI
 
     blendPad = std::make_unique<QXVXYPad>(p);
     blendPad->setParameters(nullptr, moduleParameter(p, module, Node::blendPosition), nullptr);
-    blendPad->handleStyle = 0;
+    blendPad->handleStyle = QXVXYPad::NoHandle;
     blendPad->yMin = -1.0f;
     blendPad->yMax = 1.0f;
     blendPad->jumpToClick = false;
@@ -525,7 +526,7 @@ void QXVMultiJorvinSingleCycleDisplay::paintOverChildren(juce::Graphics& g)
     g.strokePath(curve, juce::PathStrokeType(1.0f));
     curve.closeSubPath();
     const auto edge = QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x80));
-    const auto centre = juce::Colour(0x003a4d97);
+    const auto centre = juce::Colour(QXVPalette::distortion::curveFillCentre);
     g.saveState();
     g.reduceClipRegion(juce::Rectangle<int>(0, 0, w, juce::roundToInt(h / 2.0f)));
     g.setGradientFill(juce::ColourGradient(edge, 0.0f, 0.0f, centre, 0.0f, h / 2.0f, false));

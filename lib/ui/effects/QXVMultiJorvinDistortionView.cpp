@@ -1,4 +1,5 @@
 #include "ui/effects/QXVMultiJorvinDistortionView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -221,7 +222,7 @@ void QXVMultiJorvinDistortionView::paintOverChildren(juce::Graphics& g)
                    true);
     if (toneButton->getToggleState())
     {
-        g.setColour(juce::Colour(0x401c1f24));
+        g.setColour(juce::Colour(QXVPalette::distortion::toneCover));
         g.fillRoundedRectangle(juce::Rectangle<float>(10.0f, 303.0f, 726.0f, 88.0f), 8.0f);
     }
 }

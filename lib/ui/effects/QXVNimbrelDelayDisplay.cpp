@@ -1,4 +1,5 @@
 #include "ui/effects/QXVNimbrelDelayDisplay.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
@@ -55,7 +56,9 @@ juce::uint8 scaledAlpha(float alpha, float width) noexcept
 QXVNimbrelDelayDisplay::QXVNimbrelDelayDisplay(QXVProcessorInterface* p) : QXVComponent(p)
 {
     setInterceptsMouseClicks(false, false);
-    setGradient({{0.0f, 0xffa68bfa}, {0.4f, 0xffa68bfa}, {1.0f, 0xffe69eff}});
+    setGradient({{0.0f, QXVPalette::delay::tapGradientStart},
+                 {0.4f, QXVPalette::delay::tapGradientStart},
+                 {1.0f, QXVPalette::delay::tapGradientEnd}});
     timeLabels.reserve(9);
     bars.reserve(256);
 }

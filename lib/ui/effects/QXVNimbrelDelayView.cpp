@@ -1,4 +1,5 @@
 #include "ui/effects/QXVNimbrelDelayView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectHelpTexts.h"
@@ -83,7 +84,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     range.setStyle(QXVDropdown::DarkPrimary);
     range.getStyle().drawDropArrow = false;
     range.getStyle().textJustification = juce::Justification::centred;
-    range.getStyle().shadowStyle = 19;
+    range.getStyle().shadowStyle = QXVShadowLook::ElevationBlack2;
     range._updateLookAndFeel();
     range.getDropdownBase().addItem("Free", 1);
     range.getDropdownBase().addSeparator();
@@ -233,7 +234,9 @@ void QXVNimbrelDelayView::connectToNode()
         removeChildComponent(display.get());
     auto fresh = std::make_unique<QXVNimbrelDelayDisplay>(getProcessorInterface());
     fresh->setNode(node, nodeId);
-    fresh->setGradient({{0.0f, 0xffa68bfa}, {0.4f, 0xffa68bfa}, {1.0f, 0xffe69eff}});
+    fresh->setGradient({{0.0f, QXVPalette::delay::tapGradientStart},
+                        {0.4f, QXVPalette::delay::tapGradientStart},
+                        {1.0f, QXVPalette::delay::tapGradientEnd}});
     fresh->repaint();
     fresh->setCallVBlankCallback(true);
     display = std::move(fresh);
@@ -432,7 +435,9 @@ void QXVNimbrelDelayView::updateBypassState()
 
     if (display != nullptr)
     {
-        display->setGradient({{0.0f, 0xffa68bfa}, {0.4f, 0xffa68bfa}, {1.0f, 0xffe69eff}});
+        display->setGradient({{0.0f, QXVPalette::delay::tapGradientStart},
+                              {0.4f, QXVPalette::delay::tapGradientStart},
+                              {1.0f, QXVPalette::delay::tapGradientEnd}});
         display->repaint();
     }
     repaint();

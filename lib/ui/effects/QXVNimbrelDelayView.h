@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/toolkit/QXVSvg.h"
 
@@ -53,9 +54,9 @@ public:
     QXVNimbrelDelayDisplay* getDisplay() const noexcept { return display.get(); }
     const QXVSvg& getTypeIcon() const noexcept { return typeIcon; }
 
-    static constexpr juce::uint32 coverColour = 0x401c1f24u;
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff6f788a;
+    static constexpr juce::uint32 coverColour = QXVPalette::effectPanel::switchedOffCover;
+    static constexpr juce::uint32 iconOnColour = QXVPalette::delay::iconOn;
+    static constexpr juce::uint32 iconOffColour = QXVPalette::delay::iconOff;
     static juce::Path effectCover();
 
     std::unique_ptr<QXVNimbrelDelayDisplay> display; // made by connectToNode

@@ -52,7 +52,7 @@ QXVPardunePhaserNotchDisplay::QXVPardunePhaserNotchDisplay(QXVProcessorInterface
 {
     getShadow().setDrawingEnabled(false, false);
     pad = std::make_unique<XYPad>(p);
-    pad->handleStyle = 2;
+    pad->handleStyle = QXVXYPad::VioletHalo;
     pad->yMin = -0.05f;
     pad->yMax = 1.05f;
     pad->valueLabelWidth = 58.0f;

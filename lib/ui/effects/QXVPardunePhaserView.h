@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/filters/QXVLogSpacedCurve.h"
 #include "nodes/QXVPardunePhaserNode.h"
 #include "ui/effects/QXVEffectPanelBase.h"
@@ -39,10 +40,10 @@ public:
         float legaliseX(float value) const;
     };
 
-    static constexpr juce::uint32 leftColour = 0xffe69effu;
-    static constexpr juce::uint32 rightColour = 0xff57a7e1u;
-    static constexpr juce::uint32 analyserColour = 0xff6f788au;
-    static constexpr juce::uint32 backgroundColour = 0xff1c1f24u;
+    static constexpr juce::uint32 leftColour = QXVPalette::phaser::leftChannel;
+    static constexpr juce::uint32 rightColour = QXVPalette::phaser::rightChannel;
+    static constexpr juce::uint32 analyserColour = QXVPalette::phaser::analyser;
+    static constexpr juce::uint32 backgroundColour = QXVPalette::phaser::notchBackground;
     static constexpr float cornerSize = 10.0f;
 
     explicit QXVPardunePhaserNotchDisplay(QXVProcessorInterface* processorInterface);
@@ -115,8 +116,8 @@ public:
             juce::Path path;                        // relative to the component
             juce::Point<float> start, end;          // relative to the component
         };
-        static constexpr juce::uint32 unlitColour = 0xff434c5au;
-        static constexpr juce::uint32 litColour = 0xff8d7affu;
+        static constexpr juce::uint32 unlitColour = QXVPalette::phaser::blendUnlit;
+        static constexpr juce::uint32 litColour = QXVPalette::phaser::blendLit;
 
         explicit BlendLines(QXVProcessorInterface* processorInterface);
         // The lit amounts of the bend, centre and spread lines for a balance b.

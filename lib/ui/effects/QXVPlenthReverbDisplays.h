@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVPlenthReverbNode.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -66,10 +67,10 @@ public:
     std::function<void()> betweenTestAndCopyForTesting;
 
     // The colours of the bars (0 and 0.6 and beyond) and of the tails.
-    static constexpr juce::uint32 barStartColour = 0xffa68bfa;
-    static constexpr juce::uint32 barEndColour = 0xffe69eff;
-    static constexpr juce::uint32 tailNearColour = 0xff8d7aff;
-    static constexpr juce::uint32 tailFarColour = 0xff3676d4;
+    static constexpr juce::uint32 barStartColour = QXVPalette::reverb::barStart;
+    static constexpr juce::uint32 barEndColour = QXVPalette::reverb::barEnd;
+    static constexpr juce::uint32 tailNearColour = QXVPalette::reverb::tailNear;
+    static constexpr juce::uint32 tailFarColour = QXVPalette::reverb::tailFar;
     static constexpr juce::uint8 barAlpha = 0xe6;
 
 private:
@@ -158,10 +159,10 @@ public:
     const juce::Path& getResponsePath() const noexcept { return responsePath; }
     int getPaintCount() const noexcept { return paints; }
 
-    static constexpr juce::uint32 curveColour = 0xff8d7aff;
-    static constexpr juce::uint32 haloColour = 0x40e69eff;
-    static constexpr juce::uint32 ringColour = 0xffa68bfa;
-    static constexpr juce::uint32 centreHighlightColour = 0xfff2f2f5;
+    static constexpr juce::uint32 curveColour = QXVPalette::reverb::decayCurve;
+    static constexpr juce::uint32 haloColour = QXVPalette::reverb::decayHandleHalo;
+    static constexpr juce::uint32 ringColour = QXVPalette::reverb::decayHandleRing;
+    static constexpr juce::uint32 centreHighlightColour = QXVPalette::reverb::decayHandleCentre;
 
 private:
     void placeHandle();

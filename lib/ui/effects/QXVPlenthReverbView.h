@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVPlenthReverbDisplays.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
@@ -40,8 +41,8 @@ public:
         const juce::Path& getEarlyPath() const noexcept { return earlyPath; }
         const juce::Path& getLatePath() const noexcept { return latePath; }
 
-        static constexpr juce::uint32 unlitColour = 0xff434c5a;
-        static constexpr juce::uint32 litColour = 0xff8d7aff;
+        static constexpr juce::uint32 unlitColour = QXVPalette::reverb::balanceUnlit;
+        static constexpr juce::uint32 litColour = QXVPalette::reverb::balanceLit;
         static constexpr juce::Point<float> earlyStart{420.5f, 268.5f}, earlyEnd{331.5f, 250.5f};
         static constexpr juce::Point<float> lateStart{500.0f, 268.5f}, lateEnd{589.0f, 250.5f};
 

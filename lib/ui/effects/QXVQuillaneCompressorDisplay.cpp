@@ -1,4 +1,5 @@
 #include "ui/effects/QXVQuillaneCompressorDisplay.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEditorGrids.h"
 #include "constants/QXVEffectKeys.h"
@@ -362,8 +363,8 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k,
         juce::Colour top, bottom;
         if (bypassed)
         {
-            top = juce::Colour(0x80a6aec0);
-            bottom = juce::Colour(0x00a6aec0);
+            top = juce::Colour(QXVPalette::compressor::soloBypassedTop);
+            bottom = juce::Colour(QXVPalette::compressor::soloBypassedBottom);
         }
         else
         {

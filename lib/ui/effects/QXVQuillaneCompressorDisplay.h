@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/effects/tone/QXVMultiBandBank.h"
 #include "nodes/QXVQuillaneCompressorNode.h"
 #include "ui/effects/QXVQuillaneCompressorWidget.h"
@@ -51,8 +52,8 @@ public:
     // The frequency of pixel column x (as the curve uses it).
     float frequencyAt(int x) const;
 
-    static constexpr juce::uint32 leftCurveColour = 0xffe4e4eb;
-    static constexpr juce::uint32 rightCurveColour = 0xfffbcb15;
+    static constexpr juce::uint32 leftCurveColour = QXVPalette::compressor::leftCurve;
+    static constexpr juce::uint32 rightCurveColour = QXVPalette::compressor::rightCurve;
 
 private:
     // What a paint draws, kept to tell whether the next frame needs one.

@@ -1,4 +1,5 @@
 #include "ui/effects/QXVQuillaneCompressorWidget.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVFonts.h"
@@ -236,13 +237,16 @@ void QXVQuillaneCompressorWidgetBandPoint::paint(juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     if (hot)
     {
-        g.setColour(juce::Colour(0x408d7aff));
+        g.setColour(juce::Colour(QXVPalette::compressor::bandHandleHalo));
         g.fillEllipse(area.reduced(4.0f));
     }
     const auto centre = area.getCentre();
-    g.setColour(juce::Colour(bypassed ? 0xff6f788a : 0xffe69eff));
+    g.setColour(juce::Colour(bypassed ? QXVPalette::compressor::bandHandleOuterBypassed
+                                      : QXVPalette::compressor::bandHandleOuter));
     g.fillEllipse(juce::Rectangle<float>(12.0f, 12.0f).withCentre(centre));
-    g.setColour(juce::Colour(bypassed ? 0xff434c5a : hot ? 0xfff2f2f5 : 0xffbf85d5));
+    g.setColour(juce::Colour(bypassed ? QXVPalette::compressor::bandHandleInnerBypassed
+                             : hot    ? QXVPalette::compressor::bandHandleInnerHot
+                                      : QXVPalette::compressor::bandHandleInner));
     g.fillEllipse(juce::Rectangle<float>(8.0f, 8.0f).withCentre(centre));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "nodes/QXVQuillaneCompressorNode.h"
 #include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -205,8 +206,8 @@ public:
     // The readout tab's width for a text.
     static int readoutWidth(const juce::String& text);
 
-    static constexpr juce::uint32 readoutFill = 0xffe4e4eb;
-    static constexpr juce::uint32 readoutTextColour = 0xff282c33;
+    static constexpr juce::uint32 readoutFill = QXVPalette::compressor::readoutFill;
+    static constexpr juce::uint32 readoutTextColour = QXVPalette::compressor::readoutText;
 
 private:
     QXVQuillaneCompressorNode* node = nullptr;

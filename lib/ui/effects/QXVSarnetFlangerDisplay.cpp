@@ -238,7 +238,7 @@ void QXVSarnetFlangerKeyboard::setScaleActive(bool active)
     }
 }
 
-void QXVSarnetFlangerKeyboard::setStyle(int newStyle)
+void QXVSarnetFlangerKeyboard::setStyle(QXVSarnetFlangerStyle::Style newStyle)
 {
     if (newStyle != style)
     {

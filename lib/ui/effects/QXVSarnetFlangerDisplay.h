@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/midi/QXVScale.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -8,6 +9,17 @@
 #include <vector>
 
 class QXVParameter;
+
+// The flanger's styles (the node's mode), as the keyboard takes them.
+namespace QXVSarnetFlangerStyle
+{
+enum Style : int
+{
+    Classic = 0,
+    Hollow = 1,
+    Vapor = 2
+};
+} // namespace QXVSarnetFlangerStyle
 
 // The flanger's colours by style (0 Classic, 1 Hollow, 2 Vapor): the voice
 // display's gradient ends and the keyboard's highlight. Any other style reads
@@ -96,15 +108,15 @@ public:
         int pitchClass = 0;
     };
 
-    static constexpr juce::uint32 whiteColour = 0xff6f788au;
-    static constexpr juce::uint32 blackColour = 0xff282c33u;
-    static constexpr juce::uint32 outlineColour = 0xff1c1f24u;
+    static constexpr juce::uint32 whiteColour = QXVPalette::flanger::keyboardWhiteKey;
+    static constexpr juce::uint32 blackColour = QXVPalette::flanger::keyboardBlackKey;
+    static constexpr juce::uint32 outlineColour = QXVPalette::flanger::keyboardOutline;
 
     explicit QXVSarnetFlangerKeyboard(QXVProcessorInterface* processorInterface);
 
     // The view's settings; each repaints only when it changes something.
     void setScaleActive(bool active);
-    void setStyle(int style);
+    void setStyle(QXVSarnetFlangerStyle::Style style);
     // Root (reduced into 0..11), type and mask, and the listed degrees.
     void setScale(int root, int type, const QXVScale::Settings& mask);
     void setDegrees(std::vector<int> degrees);

@@ -336,7 +336,7 @@ void QXVSarnetFlangerView::_updateKeyboard()
     const int type = scaleControls->getScaleType();
     const int style = QXVSarnetFlangerStyleColours::clampStyle(readOwnInt(flangerModeKey, 0));
     keyboard->setScaleActive(!free);
-    keyboard->setStyle(style);
+    keyboard->setStyle(static_cast<QXVSarnetFlangerStyle::Style>(style));
     if (!free)
     {
         keyboard->setScale(root, type, QXVScaleControlsComponentBase::getScaleMask(type));

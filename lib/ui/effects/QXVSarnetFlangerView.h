@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/keyboard/QXVScaleControlsComponentBase.h"
 
@@ -48,10 +49,10 @@ public:
         QXVSarnetFlangerView& view;
     };
 
-    static constexpr juce::uint32 dimColour = 0x401c1f24u;
-    static constexpr juce::uint32 offTextColour = 0xbfe4e4ebu;
-    static constexpr juce::uint32 captionColour = 0xffa6aec0u;
-    static constexpr juce::uint32 dimmedCaptionColour = 0xbfa6aec0u;
+    static constexpr juce::uint32 dimColour = QXVPalette::effectPanel::switchedOffCover;
+    static constexpr juce::uint32 offTextColour = QXVPalette::flanger::captionOff;
+    static constexpr juce::uint32 captionColour = QXVPalette::flanger::caption;
+    static constexpr juce::uint32 dimmedCaptionColour = QXVPalette::flanger::captionDimmed;
 
     QXVSarnetFlangerView(QXVProcessorInterface* processorInterface, QXVEffectPanelType type);
     ~QXVSarnetFlangerView() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 
 class QXVButton;
@@ -29,7 +30,7 @@ public:
     void updateBypassState() override;
     void paintOverChildren(juce::Graphics& g) override;
 
-    static constexpr juce::uint32 coverColour = 0x401c1f24u;
+    static constexpr juce::uint32 coverColour = QXVPalette::effectPanel::switchedOffCover;
     // The covers of the modulation and of the filter block.
     static juce::Path modulationCover();
     static juce::Path filterCover();

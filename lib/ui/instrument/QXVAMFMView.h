@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVSvg.h"
@@ -31,11 +32,11 @@ class QXVAMFMView : public QXVComponent
 public:
     static constexpr int synthModule = 52;
     static constexpr int numRows = 5;
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff434c5a;
-    static constexpr juce::uint32 veilColour = 0x401c1f24;
-    static constexpr juce::uint32 nameOnColour = 0xfff2f2f5;
-    static constexpr juce::uint32 nameOffColour = 0xff6f788a;
+    static constexpr juce::uint32 iconOnColour = QXVPalette::amFmView::iconOn;
+    static constexpr juce::uint32 iconOffColour = QXVPalette::amFmView::iconOff;
+    static constexpr juce::uint32 veilColour = QXVPalette::amFmView::veil;
+    static constexpr juce::uint32 nameOnColour = QXVPalette::amFmView::nameOn;
+    static constexpr juce::uint32 nameOffColour = QXVPalette::amFmView::nameOff;
     static constexpr float offIconAngle = 1.5707964f;
 
     // One sound source's row: the name strip, modulator source, type and amount.

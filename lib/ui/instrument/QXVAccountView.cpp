@@ -4,14 +4,15 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVVersion.h"
+#include "constants/QXVViewColours.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4eb;
-constexpr juce::uint32 fallbackTitleColour = 0xffa6aec0;
+constexpr juce::uint32 textColour = QXVPalette::accountView::text;
+constexpr juce::uint32 fallbackTitleColour = QXVPalette::accountView::fallbackTitle;
 constexpr int closeButtonSize = 24;
 constexpr int rowHeight = 18;
 constexpr int numInfoRows = 1; // "Version number:"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/instrument/QXVCredits.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
 #include "ui/toolkit/QXVButton.h"
@@ -55,8 +56,8 @@ public:
     static constexpr int creditsAreaWidth = 302;
     static constexpr int creditsAreaHeight = 68;
     static constexpr int creditsBarThickness = 4;
-    static constexpr juce::uint32 creditsBarBackground = 0xffe4e4eb;
-    static constexpr juce::uint32 creditsBarThumb = 0xff6f788a;
+    static constexpr juce::uint32 creditsBarBackground = QXVPalette::accountView::creditsBarBackground;
+    static constexpr juce::uint32 creditsBarThumb = QXVPalette::accountView::creditsBarThumb;
 
     // The word mark's bytes must outlive the view (embedded resources do);
     // without them the product's name is drawn in its place.

@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVVersion.h"
+#include "constants/QXVViewColours.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/jobs/QXVUpdateIssues.h"
@@ -17,9 +18,9 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4eb;
-constexpr juce::uint32 separatorColour = 0xff6f788a;
-constexpr juce::uint32 dotColour = 0xff1c1f24;
+constexpr juce::uint32 textColour = QXVPalette::actionableIssueView::text;
+constexpr juce::uint32 separatorColour = QXVPalette::actionableIssueView::separator;
+constexpr juce::uint32 dotColour = QXVPalette::actionableIssueView::dot;
 constexpr int answerRowHeight = 39;
 constexpr float cornerSize = 8.0f;
 

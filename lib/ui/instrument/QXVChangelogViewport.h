@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,9 +15,9 @@ class QXVChangelogViewport : public QXVComponent
 public:
     static constexpr size_t maxFileBytes = 256 * 1024;
     static constexpr int scrollBarThickness = 4;
-    static constexpr juce::uint32 textColour = 0xffe4e4eb;
-    static constexpr juce::uint32 barBackground = 0xffe4e4eb;
-    static constexpr juce::uint32 barThumb = 0xff6f788a;
+    static constexpr juce::uint32 textColour = QXVPalette::changelogViewport::text;
+    static constexpr juce::uint32 barBackground = QXVPalette::changelogViewport::barBackground;
+    static constexpr juce::uint32 barThumb = QXVPalette::changelogViewport::barThumb;
     // The text's left inset inside the content, and the width it leaves free
     // on the right of the scroll bar.
     static constexpr int textInset = 14;

@@ -1,4 +1,5 @@
 #include "ui/instrument/QXVCreateUserPackView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -31,9 +32,9 @@
 
 namespace
 {
-constexpr int cardShadowStyle = 21;
+constexpr QXVShadowLook::Look cardShadowStyle = QXVShadowLook::ElevationBlack8;
 constexpr float cardCorner = 8.0f;
-constexpr juce::uint32 iconColour = 0xffe4e4eb;
+constexpr juce::uint32 iconColour = QXVPalette::createUserPackView::icon;
 
 // "pack.json" of a new pack: both members empty, keys sorted, CR LF ends.
 const char packJson[] = "{\r\n    \"description\": \"\",\r\n    \"tagline\": \"\"\r\n}";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/browser/QXVTessalyPresetSaveView.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
 #include "ui/toolkit/QXVButton.h"
@@ -36,10 +37,10 @@ public:
     class Panel : public QXVComponent
     {
     public:
-        static constexpr juce::uint32 placeholderColour = 0xffa6aec0;
-        static constexpr juce::uint32 nameColour = 0xfff2f2f5;
-        static constexpr juce::uint32 titleColour = 0xffe4e4eb;
-        static constexpr juce::uint32 dotColour = 0xff1c1f24;
+        static constexpr juce::uint32 placeholderColour = QXVPalette::createUserPackView::placeholder;
+        static constexpr juce::uint32 nameColour = QXVPalette::createUserPackView::name;
+        static constexpr juce::uint32 titleColour = QXVPalette::createUserPackView::title;
+        static constexpr juce::uint32 dotColour = QXVPalette::createUserPackView::dot;
         static constexpr int createButtonHeight = 39;
 
         // The name field's look: a dark pill with a 1-pixel grey rim.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -34,8 +36,8 @@ void buildCreditsList(CreditsList& list);
 // names joined by ", " in the name style; line spacing 2, top-left, wrapped by word.
 juce::AttributedString makeCreditsText(const CreditsList& list);
 
-inline constexpr juce::uint32 headingColour = 0xffe4e4eb;
-inline constexpr juce::uint32 nameColour = 0xffa6aec0;
+inline constexpr juce::uint32 headingColour = QXVPalette::credits::heading;
+inline constexpr juce::uint32 nameColour = QXVPalette::credits::name;
 } // namespace QXVCredits
 
 // The credits text, laid out at the component's width and drawn in its bounds.

@@ -1,4 +1,5 @@
 #include "ui/instrument/QXVFilterPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
@@ -68,7 +69,7 @@ bool sameSettings(const QXVDorrelFilterSettings& a, const QXVDorrelFilterSetting
 //==============================================================================
 QXVFilterPanelResponse::XYPad::XYPad(QXVProcessorInterface* processorInterface) : QXVXYPad(processorInterface)
 {
-    handleStyle = 2;
+    handleStyle = VioletHalo;
     handleWidth = handleHeight = 20.0f;
     jumpToClick = false;
     xMin = minimumFrequency;
@@ -369,7 +370,8 @@ void QXVFilterPanelResponse::resized()
     pad->setBounds(54, 1, 186, h - 2);
     plotArea = {54, 1, w - 88, h - 2};
     fillGradient = juce::ColourGradient(QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
-                                        0.0f, juce::Colour(0x003a4d97), 0.0f, static_cast<float>(h), false);
+                                        0.0f, juce::Colour(QXVPalette::filterPanel::responseFillBottom), 0.0f,
+                                        static_cast<float>(h), false);
     table.clear();
     dirty = true;
 }
@@ -419,7 +421,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
         sourceButtons[static_cast<size_t>(k)] = std::move(button);
     }
 
-    const auto makeKnob = [this, processorInterface](int style)
+    const auto makeKnob = [this, processorInterface](QXVKnobLook::Look style)
     {
         auto knob = std::make_unique<QXVKnobContainer>(processorInterface);
         knob->setStyle(style);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/filters/QXVDorrelFilter.h"
 #include "dsp/filters/QXVLogSpacedCurve.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -32,7 +33,7 @@ class QXVFilterPanelResponse : public QXVComponent
 public:
     static constexpr float minimumFrequency = 6.0f;
     static constexpr float maximumFrequency = 22000.0f;
-    static constexpr juce::uint32 curveColour = 0xff8d7aff;
+    static constexpr juce::uint32 curveColour = QXVPalette::filterPanel::curve;
 
     class XYPad : public QXVXYPad
     {
@@ -119,10 +120,10 @@ class QXVFilterPanel : public QXVComponent
 {
 public:
     static constexpr int synthModule = 52;
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff6f788a;
-    static constexpr juce::uint32 ownMarkerColour = 0xff8d7aff;
-    static constexpr juce::uint32 siblingMarkerColour = 0xffa6aec0;
+    static constexpr juce::uint32 iconOnColour = QXVPalette::filterPanel::iconOn;
+    static constexpr juce::uint32 iconOffColour = QXVPalette::filterPanel::iconOff;
+    static constexpr juce::uint32 ownMarkerColour = QXVPalette::filterPanel::ownMarker;
+    static constexpr juce::uint32 siblingMarkerColour = QXVPalette::filterPanel::siblingMarker;
     static constexpr float offIconAngle = 1.5707964f;
     static constexpr float offAlpha = 0.3f;
     // The source buttons in their order: Grains, Osc A, Osc B, Sub, Sample.

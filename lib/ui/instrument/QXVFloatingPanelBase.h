@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
@@ -10,8 +11,8 @@
 class QXVFloatingPanelBase : public QXVComponent
 {
 public:
-    static constexpr int shadowStyle = 21;
-    static constexpr juce::uint32 backdropColour = 0x801c1f24;
+    static constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::ElevationBlack8;
+    static constexpr juce::uint32 backdropColour = QXVPalette::floatingPanelBase::backdrop;
     // Room around the card for its shadow (the style reaches 8 down and blurs 16).
     static constexpr int shadowMargin = 40;
 

@@ -2,6 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "constants/QXVViewColours.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
@@ -30,14 +31,14 @@ constexpr TabText tabTexts[QXVInstrumentTab::numTabs] = {{"Wavetables", "View Wa
 constexpr int firstSourceOf[QXVInstrumentTab::numTabs] = {0, 2, 3, -1, -1, -1};
 constexpr int secondSourceOf[QXVInstrumentTab::numTabs] = {1, -1, 4, -1, -1, -1};
 
-constexpr juce::uint32 selectedTopColour = 0xff4e5765u;
-constexpr juce::uint32 selectedBottomColour = 0xff353d47u;
-constexpr juce::uint32 selectedOutlineColour = 0xff434c5au;
-constexpr juce::uint32 selectedLineColour = 0xff8d7affu;
-constexpr juce::uint32 restingLineColour = 0xffa6aec0u;
-constexpr juce::uint32 selectedTrackColour = 0xff1c1f24u;
-constexpr juce::uint32 restingTrackColour = 0xff434c5au;
-constexpr juce::uint32 dividerColour = 0xff6f788au;
+constexpr juce::uint32 selectedTopColour = QXVPalette::instrumentTabBar::selectedTop;
+constexpr juce::uint32 selectedBottomColour = QXVPalette::instrumentTabBar::selectedBottom;
+constexpr juce::uint32 selectedOutlineColour = QXVPalette::instrumentTabBar::selectedOutline;
+constexpr juce::uint32 selectedLineColour = QXVPalette::instrumentTabBar::selectedLine;
+constexpr juce::uint32 restingLineColour = QXVPalette::instrumentTabBar::restingLine;
+constexpr juce::uint32 selectedTrackColour = QXVPalette::instrumentTabBar::selectedTrack;
+constexpr juce::uint32 restingTrackColour = QXVPalette::instrumentTabBar::restingTrack;
+constexpr juce::uint32 dividerColour = QXVPalette::instrumentTabBar::divider;
 } // namespace
 
 QXVInstrumentTab::QXVInstrumentTab(QXVProcessorInterface* processorInterface)

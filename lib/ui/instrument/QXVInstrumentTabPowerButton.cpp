@@ -2,6 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "constants/QXVViewColours.h"
 #include "core/QXVMenus.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -15,8 +16,12 @@
 namespace
 {
 // Icon colours: off, off hovered, on, on hovered.
-constexpr juce::uint32 soloColours[4] = {0xffa78500u, 0xfffbcb15u, 0xfffbcb15u, 0xffa78500u};
-constexpr juce::uint32 plainColours[4] = {0xffa6aec0u, 0xffe4e4ebu, 0xff8d7affu, 0xffa68bfau};
+constexpr juce::uint32 soloColours[4] = {
+    QXVPalette::instrumentTabPowerButton::soloOff, QXVPalette::instrumentTabPowerButton::soloOffOver,
+    QXVPalette::instrumentTabPowerButton::soloOn, QXVPalette::instrumentTabPowerButton::soloOnOver};
+constexpr juce::uint32 plainColours[4] = {
+    QXVPalette::instrumentTabPowerButton::plainOff, QXVPalette::instrumentTabPowerButton::plainOffOver,
+    QXVPalette::instrumentTabPowerButton::plainOn, QXVPalette::instrumentTabPowerButton::plainOnOver};
 
 const std::array<QXVInstrumentSourceInfo, 5>& sourceTable()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/instrument/QXVFilterModArea.h"
 #include "ui/instrument/QXVInstrumentTabBar.h"
 #include "ui/sources/QXVEngineArea.h"
@@ -15,8 +16,8 @@
 class QXVInstrumentView : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 bodyFill = 0xff353d47u;
-    static constexpr juce::uint32 bodyStroke = 0xff434c5au;
+    static constexpr juce::uint32 bodyFill = QXVPalette::instrumentView::bodyFill;
+    static constexpr juce::uint32 bodyStroke = QXVPalette::instrumentView::bodyStroke;
 
     explicit QXVInstrumentView(QXVProcessorInterface* processorInterface);
     ~QXVInstrumentView() override;

@@ -1,4 +1,5 @@
 #include "ui/instrument/QXVMixerPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -118,8 +119,8 @@ void QXVMixerPanelScope::resized()
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     clipPath.clear();
     clipPath.addRoundedRectangle(0.0f, 0.0f, w, h, 5.0f, 5.0f, true, true, false, false);
-    fill = juce::ColourGradient(juce::Colour(0x006d29d9), 1.0f, 0.0f, juce::Colour(0x006d29d9), w - 2.0f,
-                                0.0f, false);
+    fill = juce::ColourGradient(juce::Colour(QXVPalette::mixerPanel::fillClear), 1.0f, 0.0f,
+                                juce::Colour(QXVPalette::mixerPanel::fillClear), w - 2.0f, 0.0f, false);
     fill.addColour(1.0 / 3.0, QXVPalette::violet2);
     fill.addColour(2.0 / 3.0, QXVPalette::violet2);
 }
@@ -286,7 +287,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     outputLabel = std::make_unique<QXVParameterLabel>(processorInterface);
     outputLabel->attachToParameter(outputParameter);
     outputLabel->useFixedMode = true;
-    outputLabel->fixedMode = 1;
+    outputLabel->fixedMode = QXVLabelMode::Value;
     outputLabel->updateText(QXVLabelMode::Value);
     outputLabel->setColour(juce::Label::textColourId, QXVPalette::grey2);
     addAndMakeVisible(*outputLabel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
@@ -58,7 +59,7 @@ public:
     static constexpr int synthModule = 52;
     static constexpr int numRows = 5;
     static constexpr int outputParameter = 1208;
-    static constexpr juce::uint32 veilColour = 0x401c1f24;
+    static constexpr juce::uint32 veilColour = QXVPalette::mixerPanel::veil;
 
     class SourceRow : public QXVComponent, public QXVValueTreeControlBase
     {

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int saveViewShadowStyle = 21;
+constexpr QXVShadowLook::Look saveViewShadowStyle = QXVShadowLook::ElevationBlack8;
 constexpr float saveViewCorner = 8.0f;
 const char* const popupName = "PRESETS_POPUP";
 } // namespace

@@ -20,7 +20,7 @@ constexpr float textSideMargin = 40.0f;
 constexpr float textTopAndBottom = 40.0f;
 constexpr float cornerSize = 8.0f;
 constexpr int shadowMargin = 40;
-constexpr int shadowStyle = 21;
+constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::ElevationBlack8;
 
 void roundBottomCorners(QXVButton& button, bool left, bool right)
 {

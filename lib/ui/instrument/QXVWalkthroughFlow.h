@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/instrument/QXVWalkthroughStep.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -19,11 +20,11 @@
 class QXVWalkthroughFlow : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 dimColour = 0x801c1f24;
-    static constexpr juce::uint32 highlightColour = 0xfffbcb15;
+    static constexpr juce::uint32 dimColour = QXVPalette::walkthroughFlow::dim;
+    static constexpr juce::uint32 highlightColour = QXVPalette::walkthroughFlow::highlight;
     static constexpr int buttonRowHeight = 40;
-    static constexpr juce::uint32 titleBarColour = 0xff1c1f24;
-    static constexpr juce::uint32 textColour = 0xfff2f2f5;
+    static constexpr juce::uint32 titleBarColour = QXVPalette::walkthroughFlow::titleBar;
+    static constexpr juce::uint32 textColour = QXVPalette::walkthroughFlow::text;
 
     explicit QXVWalkthroughFlow(QXVProcessorInterface* processorInterface);
     ~QXVWalkthroughFlow() override;

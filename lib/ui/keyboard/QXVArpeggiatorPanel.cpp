@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVArpeggiatorPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -22,10 +23,10 @@
 
 namespace
 {
-constexpr juce::uint32 accentColour = 0xff8d7affu;
-constexpr juce::uint32 accentHoverColour = 0xffa68bfau;
-constexpr juce::uint32 offsetCaptionColour = 0xffa6aec0u;
-constexpr juce::uint32 modifierCaptionColour = 0xff6f788au;
+constexpr juce::uint32 accentColour = QXVPalette::arpeggiator::accent;
+constexpr juce::uint32 accentHoverColour = QXVPalette::arpeggiator::accentHover;
+constexpr juce::uint32 offsetCaptionColour = QXVPalette::arpeggiator::offsetCaption;
+constexpr juce::uint32 modifierCaptionColour = QXVPalette::arpeggiator::modifierCaption;
 
 // One submenu's entries; an empty text is a separator.
 using Entries = std::initializer_list<juce::String>;
@@ -108,7 +109,7 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
                                                QXVBinaryData::Arp_Panel_Backplate_pngSize));
     const auto bindProperty = [](auto& control, const char* property)
     { control.attachToProperty(manipulatorModule, property); };
-    const auto makeKnob = [processorInterface](int parameter, int style)
+    const auto makeKnob = [processorInterface](int parameter, QXVKnobLook::Look style)
     {
         auto knob = std::make_unique<QXVKnobContainer>(processorInterface);
         knob->attachToParameter(parameter);
@@ -128,8 +129,8 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     styleTextButton(*oneShotButton, "One-Shot " + QXVGlyphs::longArrowRight());
     bindProperty(*oneShotButton, "ArpOneshotActive");
 
-    stepsKnob = makeKnob(stepsParameter, 4);
-    shiftKnob = makeKnob(shiftParameter, 4);
+    stepsKnob = makeKnob(stepsParameter, QXVKnobLook::LightSteelMini);
+    shiftKnob = makeKnob(shiftParameter, QXVKnobLook::LightSteelMini);
 
     alternateButton = std::make_unique<QXVButton>(processorInterface);
     styleTextButton(*alternateButton, "Alternate");
@@ -156,15 +157,15 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     setUpReadout<QXVTextToValue_Percent>(*curveReadout, 0.0, 2.0, 0.0, "Curve", modifierCaptionColour);
     bindProperty(*curveReadout, "ArpExponentialAmount");
 
-    stepLengthKnob = makeKnob(stepLengthParameter, 5);
+    stepLengthKnob = makeKnob(stepLengthParameter, QXVKnobLook::DarkSteelMini);
 
     // Which of the rate's two ranges is in use: synced when set, milliseconds otherwise.
     syncButton = std::make_unique<QXVButton>(processorInterface);
     styleTextButton(*syncButton, "Sync");
     bindProperty(*syncButton, "ARP_RateTessalyMapping");
 
-    rateKnob = makeKnob(rateParameter, 5);
-    skipKnob = makeKnob(skipParameter, 5);
+    rateKnob = makeKnob(rateParameter, QXVKnobLook::DarkSteelMini);
+    skipKnob = makeKnob(skipParameter, QXVKnobLook::DarkSteelMini);
 
     const auto& help = QXVHelpTexts::arpeggiator();
     const juce::String* texts[numTooltips] = {&help.rhythmicPattern,

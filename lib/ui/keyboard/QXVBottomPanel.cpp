@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVBottomPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
@@ -15,9 +16,9 @@
 
 namespace
 {
-constexpr juce::uint32 tabOutlineColour = 0xff4e5765u;
-constexpr juce::uint32 separatorColour = 0xff6f788au;
-constexpr int shadowStyle = 20;
+constexpr juce::uint32 tabOutlineColour = QXVPalette::keyboardPanels::tabOutline;
+constexpr juce::uint32 separatorColour = QXVPalette::keyboardPanels::separator;
+constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::ElevationBlack4;
 } // namespace
 
 QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)

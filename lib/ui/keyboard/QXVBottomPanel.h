@@ -6,6 +6,7 @@
 #include "ui/keyboard/QXVModWheel.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,7 +28,7 @@ class QXVBottomPanel : public QXVComponent, public juce::DragAndDropTarget
 {
 public:
     static constexpr int manipulatorModule = 51;
-    static constexpr int playView = 3;
+    static constexpr int playView = QXVMainPage::Play;
     static constexpr int wheelsWidth = 143;
     static constexpr int panelAreaWidth = 720;
     static constexpr int glideWidth = 129;

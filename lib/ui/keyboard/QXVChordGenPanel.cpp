@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVChordGenPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -25,8 +26,8 @@ namespace
 {
 using Chord = QXVChordGenSettings::Chord;
 
-constexpr juce::uint32 labelColour = 0xffa6aec0u;
-constexpr juce::uint32 separatorColour = 0xff353d47u;
+constexpr juce::uint32 labelColour = QXVPalette::chordGen::label;
+constexpr juce::uint32 separatorColour = QXVPalette::chordGen::separator;
 
 // The fifteen chord-tone flags in the grid's key order (rows drop/add, octave
 // up, octave down; columns root, third, fifth, seventh, ninth).
@@ -68,8 +69,8 @@ const juce::String& toneTooltip(const QXVHelpTexts::ChordGeneratorTexts& t, int 
     return *texts[static_cast<size_t>(index)];
 }
 
-std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, int style, Icon icon,
-                                          const juce::String& tooltip)
+std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, QXVButtonLook::Look style,
+                                          Icon icon, const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(processor);
     button->setStyle(style);
@@ -121,20 +122,20 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface)
     presetNameButton->onClick = [this] { _showChordPresetMenu(); };
 
     randomPresetButton =
-        makeIconButton(processorInterface, 4,
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt,
                        {QXVBinaryData::chord_shuffle_icon_svg, QXVBinaryData::chord_shuffle_icon_svgSize},
                        "Random Chord Preset");
     previousPresetButton =
-        makeIconButton(processorInterface, 4,
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt,
                        {QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize},
                        "Previous Chord Preset");
     nextPresetButton = makeIconButton(
-        processorInterface, 4,
+        processorInterface, QXVButtonLook::FlatSVGAlt,
         {QXVBinaryData::Dropdown_Right_Medium_svg, QXVBinaryData::Dropdown_Right_Medium_svgSize},
         "Next Chord Preset");
     savePresetButton = makeIconButton(
-        processorInterface, 4, {QXVBinaryData::chord_save_icon_svg, QXVBinaryData::chord_save_icon_svgSize},
-        "Save Chord Preset");
+        processorInterface, QXVButtonLook::FlatSVGAlt,
+        {QXVBinaryData::chord_save_icon_svg, QXVBinaryData::chord_save_icon_svgSize}, "Save Chord Preset");
     randomPresetButton->onClick = [this] { _loadRandomChordPreset(); };
     previousPresetButton->onClick = [this] { _loadPreviousChordPreset(); };
     nextPresetButton->onClick = [this] { _loadNextChordPreset(); };
@@ -177,7 +178,8 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface)
 
     for (int i = 0; i < numChordTones; ++i)
     {
-        auto button = makeIconButton(processorInterface, 3, toneIcon(i), toneTooltip(help, i));
+        auto button =
+            makeIconButton(processorInterface, QXVButtonLook::FlatSVG, toneIcon(i), toneTooltip(help, i));
         button->setClickingTogglesState(true);
         button->onClick = [this] { _applyToSettings(); };
         chordToneButtonList.push_back(button.get());
@@ -198,7 +200,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface)
     strumKnob->getKnob().setTooltip(help.strum);
 
     randomizeChordButton =
-        makeIconButton(processorInterface, 4,
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt,
                        {QXVBinaryData::Dice_Icon_svg, QXVBinaryData::Dice_Icon_svgSize}, help.randomizeChord);
     randomizeChordButton->setClickingTogglesState(false);
     randomizeChordButton->onClick = [this] { _randomizeSelectedChord(); };

@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVGlideAndScalePanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -22,8 +23,8 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4ebu;
-constexpr juce::uint32 mutedColour = 0xffa6aec0u;
+constexpr juce::uint32 textColour = QXVPalette::keyboardPanels::text;
+constexpr juce::uint32 mutedColour = QXVPalette::keyboardPanels::mutedText;
 
 // The panel's own 15 x 15 lock icons.
 const char smallLockOnSvg[] =

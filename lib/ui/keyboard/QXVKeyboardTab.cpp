@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVKeyboardTab.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
@@ -95,7 +96,8 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState save(g);
         g.reduceClipRegion(inner);
-        g.setColour(juce::Colour(isSelected ? 0xff8d7affu : 0xff1c1f24u));
+        g.setColour(juce::Colour(isSelected ? QXVPalette::keyboardTab::innerSelected
+                                            : QXVPalette::keyboardTab::inner));
         g.fillPath(inner);
     }
     if (outlineFill.getNumColours() >= 2)
@@ -121,7 +123,8 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
             over = true;
     if (over)
     {
-        g.setColour(juce::Colour(isSelected ? 0xffe4e4ebu : 0xff434c5au));
+        g.setColour(
+            juce::Colour(isSelected ? QXVPalette::keyboardTab::gripSelected : QXVPalette::keyboardTab::grip));
         for (const float x : {6.0f, 11.5f, 17.0f})
             g.fillEllipse(x, 25.0f, 2.0f, 2.0f);
     }

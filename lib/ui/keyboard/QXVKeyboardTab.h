@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,8 +30,12 @@ public:
     bool isSelected = false;
     bool curveTopLeft = false, curveTopRight = false, curveBottomLeft = false, curveBottomRight = false;
     // Toggle off, off under the pointer, on, on under the pointer.
-    std::array<juce::uint32, 4> normalIconColours{0xff6f788au, 0xffa6aec0u, 0xff8d7affu, 0xffa68bfau};
-    std::array<juce::uint32, 4> selectedIconColours{0xffe4e4ebu, 0xffa6aec0u, 0xffe4e4ebu, 0xffa6aec0u};
+    std::array<juce::uint32, 4> normalIconColours{
+        QXVPalette::keyboardTab::iconOff, QXVPalette::keyboardTab::iconOffOver,
+        QXVPalette::keyboardTab::iconOn, QXVPalette::keyboardTab::iconOnOver};
+    std::array<juce::uint32, 4> selectedIconColours{
+        QXVPalette::keyboardTab::selectedIcon, QXVPalette::keyboardTab::selectedIconOver,
+        QXVPalette::keyboardTab::selectedIcon, QXVPalette::keyboardTab::selectedIconOver};
     juce::String text;
     // 0 the arpeggiator's tab, 1 the chord generator's: shifts the label.
     int tabKind = 0;

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,7 +60,7 @@ public:
     static constexpr int pitchBendParameter = 175;
     static constexpr int modWheelParameter = 176;
     static constexpr int pitchBendModule = 46;
-    static constexpr int playView = 3;
+    static constexpr int playView = QXVMainPage::Play;
 
     explicit QXVModWheelPanel(QXVProcessorInterface* processorInterface);
     ~QXVModWheelPanel() override;

@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVScaleControlsComponentBase.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -12,8 +13,8 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4ebu;
-constexpr juce::uint32 mutedColour = 0xffa6aec0u;
+constexpr juce::uint32 textColour = QXVPalette::keyboardPanels::text;
+constexpr juce::uint32 mutedColour = QXVPalette::keyboardPanels::mutedText;
 
 // The two 24 x 24 lock icons: a closed and an opened shackle over a body.
 const char lockOnSvg[] =

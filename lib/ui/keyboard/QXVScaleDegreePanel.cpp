@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVScaleDegreePanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-constexpr juce::uint32 textColour = 0xffe4e4ebu;
+constexpr juce::uint32 textColour = QXVPalette::scaleDegree::text;
 
 bool isDegreeDrag(const juce::var& description)
 {
@@ -70,17 +71,21 @@ void QXVScaleDegreeButton::paint(juce::Graphics& g)
     };
 
     if (selected)
-        g.setGradientFill(gradient(0xff665ceau, 0xff8d7affu));
+        g.setGradientFill(
+            gradient(QXVPalette::scaleDegree::fillSelectedTop, QXVPalette::scaleDegree::fillSelectedBottom));
     else
-        g.setGradientFill(gradient(0xff434c5au, 0xff353d47u));
+        g.setGradientFill(gradient(QXVPalette::scaleDegree::fillTop, QXVPalette::scaleDegree::fillBottom));
     g.fillPath(outline);
 
     if (hover)
-        g.setColour(juce::Colour(selected ? 0xfff2f2f5u : 0xff8d7affu));
+        g.setColour(juce::Colour(selected ? QXVPalette::scaleDegree::outlineHoverSelected
+                                          : QXVPalette::scaleDegree::outlineHover));
     else if (selected)
-        g.setGradientFill(gradient(0xff8d7affu, 0xff541daau));
+        g.setGradientFill(gradient(QXVPalette::scaleDegree::outlineSelectedTop,
+                                   QXVPalette::scaleDegree::outlineSelectedBottom));
     else
-        g.setGradientFill(gradient(0xff6f788au, 0xff434c5au));
+        g.setGradientFill(
+            gradient(QXVPalette::scaleDegree::outlineTop, QXVPalette::scaleDegree::outlineBottom));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 
     const auto& font = QXVFonts::inter10();

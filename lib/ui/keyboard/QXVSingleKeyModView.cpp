@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVSingleKeyModView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -13,11 +14,11 @@
 
 namespace
 {
-constexpr juce::uint32 curveColour = 0xff8d7affu;
-constexpr juce::uint32 highlightColour = 0xff0dcbe0u;
-constexpr juce::uint32 voiceDotColour = 0xffe69effu;
-constexpr juce::uint32 voiceLineColour = 0xff6f788au;
-constexpr juce::uint32 titleColour = 0xffe4e4ebu;
+constexpr juce::uint32 curveColour = QXVPalette::keyMod::curve;
+constexpr juce::uint32 highlightColour = QXVPalette::keyMod::highlight;
+constexpr juce::uint32 voiceDotColour = QXVPalette::keyMod::voiceDot;
+constexpr juce::uint32 voiceLineColour = QXVPalette::keyMod::voiceLine;
+constexpr juce::uint32 titleColour = QXVPalette::keyMod::title;
 constexpr int ampEnvelopeModule = 7;
 // The display voice (the last index) is the synth's own, not a played note.
 constexpr int displayVoice = QXVMidiModulatorNode::maxVoices - 1;

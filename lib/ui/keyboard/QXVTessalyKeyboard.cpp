@@ -1,4 +1,5 @@
 #include "ui/keyboard/QXVTessalyKeyboard.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVFonts.h"
@@ -200,18 +201,18 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
 
     juce::Rectangle<float> pad;
     float radius = 0.0f;
-    int padStyle = 0;
+    QXVShadowLook::Look padStyle = QXVShadowLook::NeumorphicRaised;
     if (!black)
     {
         pad = area.reduced(8.0f);
         radius = pad.getWidth() * 0.5f;
-        padStyle = isCompact ? 30 : 29;
+        padStyle = isCompact ? QXVShadowLook::SlateButtonSoft : QXVShadowLook::SlateButton;
     }
     else
     {
         pad = blackCap(note % 12, w, h).reduced(isCompact ? 7.0f : 8.0f);
         radius = pad.getHeight() * 0.5f;
-        padStyle = isCompact ? 28 : 27;
+        padStyle = isCompact ? QXVShadowLook::SlateKnobSoft : QXVShadowLook::SlateKnob;
     }
     if (pad.getWidth() > 0.0f && pad.getHeight() > 0.0f)
     {
@@ -236,7 +237,7 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
         {
             juce::ColourGradient fill(QXVPalette::grey8, pad.getX(), pad.getY(), QXVPalette::grey9,
                                       pad.getX(), pad.getBottom(), false);
-            fill.addColour(0.5, juce::Colour(0xff2b313au));
+            fill.addColour(0.5, juce::Colour(QXVPalette::keyboard::padMiddle));
             g.setGradientFill(fill);
             g.fillPath(padPath);
             if (isOver)
@@ -312,19 +313,20 @@ void QXVTessalyKeyboard::drawUpDownButton(juce::Graphics& g, int width, int heig
     juce::ColourGradient fill;
     if (movesOctavesUp)
     {
-        fill =
-            juce::ColourGradient(juce::Colour(0x00282c33u), 0.0f, 0.0f, QXVPalette::grey10, w, 0.0f, false);
+        fill = juce::ColourGradient(juce::Colour(QXVPalette::keyboard::octaveFadeEdge), 0.0f, 0.0f,
+                                    QXVPalette::grey10, w, 0.0f, false);
         fill.addColour(0.8, dark.withAlpha(0.8f));
     }
     else
     {
-        fill =
-            juce::ColourGradient(QXVPalette::grey10, 0.0f, 0.0f, juce::Colour(0x00282c33u), w, 0.0f, false);
+        fill = juce::ColourGradient(QXVPalette::grey10, 0.0f, 0.0f,
+                                    juce::Colour(QXVPalette::keyboard::octaveFadeEdge), w, 0.0f, false);
         fill.addColour(0.2, dark.withAlpha(0.8f));
     }
     g.setGradientFill(fill);
     g.fillRoundedRectangle(movesOctavesUp ? -w : 0.0f, 1.0f, 2.0f * w, std::max(0.0f, h - 2.0f), 5.0f);
-    g.setColour(juce::Colour(isButtonDown ? 0xffe4e4ebu : 0xffa6aec0u));
+    g.setColour(juce::Colour(isButtonDown ? QXVPalette::keyboard::octaveArrowDown
+                                          : QXVPalette::keyboard::octaveArrow));
     const float mid = h * 0.5f;
     if (movesOctavesUp)
     {

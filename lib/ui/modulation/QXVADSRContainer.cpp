@@ -1,4 +1,5 @@
 #include "ui/modulation/QXVADSRContainer.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -23,7 +24,7 @@
 
 #include <cmath>
 
-const juce::Colour QXVADSRContainer::captionColour{0xffa6aec0u};
+const juce::Colour QXVADSRContainer::captionColour{QXVPalette::modulatorViews::caption};
 
 namespace
 {
@@ -36,8 +37,8 @@ const juce::Identifier mappingIds[] = {"AttackTessalyMapping", "HoldTessalyMappi
 constexpr int timeIndexes[] = {QXVADSRControl::attack, QXVADSRControl::hold, QXVADSRControl::decay,
                                QXVADSRControl::release};
 
-std::unique_ptr<QXVKnobContainer> makeKnob(QXVComponent& owner, QXVProcessorInterface* p, int style,
-                                           const juce::String& tooltip)
+std::unique_ptr<QXVKnobContainer> makeKnob(QXVComponent& owner, QXVProcessorInterface* p,
+                                           QXVKnobLook::Look style, const juce::String& tooltip)
 {
     auto knob = std::make_unique<QXVKnobContainer>(p);
     knob->setStyle(style);

@@ -1,4 +1,5 @@
 #include "ui/modulation/QXVADSRControl.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "dsp/modulators/QXVADSR.h"
@@ -12,13 +13,13 @@
 
 #include <cmath>
 
-const juce::Colour QXVADSRControl::gridColour{0xff353d47u};
-const juce::Colour QXVADSRControl::labelColour{0xffe4e4ebu};
-const juce::Colour QXVADSRControl::strokeColour{0xff8d7affu};
-const juce::Colour QXVADSRControl::highlightColour{0xff0dcbe0u};
-const juce::Colour QXVADSRControl::readoutColour{0xfff2f2f5u};
-const juce::Colour QXVADSRControl::readoutTextColour{0xff353d47u};
-const juce::Colour QXVADSRControl::markerColour{0xffe69effu};
+const juce::Colour QXVADSRControl::gridColour{QXVPalette::envelope::grid};
+const juce::Colour QXVADSRControl::labelColour{QXVPalette::envelope::label};
+const juce::Colour QXVADSRControl::strokeColour{QXVPalette::envelope::stroke};
+const juce::Colour QXVADSRControl::highlightColour{QXVPalette::envelope::highlight};
+const juce::Colour QXVADSRControl::readoutColour{QXVPalette::envelope::readout};
+const juce::Colour QXVADSRControl::readoutTextColour{QXVPalette::envelope::readoutText};
+const juce::Colour QXVADSRControl::markerColour{QXVPalette::envelope::marker};
 
 namespace
 {
@@ -154,7 +155,7 @@ void QXVADSRPoint::paint(juce::Graphics& g)
 {
     if (isHovered() && !isStartPoint)
     {
-        g.setColour(juce::Colour(0x808d7affu));
+        g.setColour(juce::Colour(QXVPalette::envelope::pointHalo));
         g.fillEllipse(getLocalBounds().toFloat());
         g.setColour(QXVADSRControl::highlightColour);
     }

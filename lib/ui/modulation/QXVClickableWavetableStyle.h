@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/wavetables/QXVClickableWavetable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,17 +30,17 @@ public:
     juce::Path curveFillPath;
     juce::Array<juce::Point<float>> pointPositions;
 
-    juce::Colour pointColour{0x00000000};
-    juce::Colour pointHighlightColour{0x00000000};
-    juce::Colour pointHaloColour{0x00000000};
-    juce::Colour selectedPointColour{0x00000000};
-    juce::Colour playheadColour{0x00000000};
-    juce::Colour curveColour{0x00000000};
-    juce::Colour segmentHighlightColour{0x00000000};
+    juce::Colour pointColour{QXVPalette::curveEditor::unset};
+    juce::Colour pointHighlightColour{QXVPalette::curveEditor::unset};
+    juce::Colour pointHaloColour{QXVPalette::curveEditor::unset};
+    juce::Colour selectedPointColour{QXVPalette::curveEditor::unset};
+    juce::Colour playheadColour{QXVPalette::curveEditor::unset};
+    juce::Colour curveColour{QXVPalette::curveEditor::unset};
+    juce::Colour segmentHighlightColour{QXVPalette::curveEditor::unset};
     GradientMaker fillGradientMaker = nullptr;
-    juce::Colour gridColour{0x00000000};
-    juce::Colour backgroundColour{0x00000000};
-    juce::Colour backgroundOutlineColour{0x00000000};
+    juce::Colour gridColour{QXVPalette::curveEditor::unset};
+    juce::Colour backgroundColour{QXVPalette::curveEditor::unset};
+    juce::Colour backgroundOutlineColour{QXVPalette::curveEditor::unset};
     GradientMaker backgroundGradientMaker = nullptr;
     GradientMaker outlineGradientMaker = nullptr;
     float cornerSize = 0.0f;

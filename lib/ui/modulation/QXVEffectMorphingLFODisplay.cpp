@@ -1,14 +1,15 @@
 #include "ui/modulation/QXVEffectMorphingLFODisplay.h"
+#include "constants/QXVViewColours.h"
 
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
 
-const juce::Colour QXVEffectMorphingLFODisplay::strokeA{0xff0dcbe0u};
-const juce::Colour QXVEffectMorphingLFODisplay::fillColourA{0xff57a7e1u};
-const juce::Colour QXVEffectMorphingLFODisplay::strokeB{0xffe69effu};
-const juce::Colour QXVEffectMorphingLFODisplay::fillColourB{0xffe69effu};
+const juce::Colour QXVEffectMorphingLFODisplay::strokeA{QXVPalette::morphingLfo::shapeAStroke};
+const juce::Colour QXVEffectMorphingLFODisplay::fillColourA{QXVPalette::morphingLfo::shapeAFill};
+const juce::Colour QXVEffectMorphingLFODisplay::strokeB{QXVPalette::morphingLfo::shapeB};
+const juce::Colour QXVEffectMorphingLFODisplay::fillColourB{QXVPalette::morphingLfo::shapeB};
 
 std::atomic<int> QXVEffectMorphingLFODisplay::numInstances{0};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -12,12 +13,12 @@ class QXVModMatrixButton : public QXVComponent,
                            public juce::SettableTooltipClient
 {
 public:
-    static constexpr juce::uint32 fillColour = 0xff1c1f24;
-    static constexpr juce::uint32 captionColour = 0xffe4e4eb;
-    static constexpr juce::uint32 hoverOutlineColour = 0xff8d7aff;
-    static constexpr juce::uint32 openOutlineColour = 0xff4e5765;
-    static constexpr juce::uint32 gradientTopColour = 0xff6f788a;
-    static constexpr juce::uint32 gradientBottomColour = 0xff434c5a;
+    static constexpr juce::uint32 fillColour = QXVPalette::modMatrix::buttonFill;
+    static constexpr juce::uint32 captionColour = QXVPalette::modMatrix::buttonCaption;
+    static constexpr juce::uint32 hoverOutlineColour = QXVPalette::modMatrix::buttonHoverOutline;
+    static constexpr juce::uint32 openOutlineColour = QXVPalette::modMatrix::buttonOpenOutline;
+    static constexpr juce::uint32 gradientTopColour = QXVPalette::modMatrix::buttonGradientTop;
+    static constexpr juce::uint32 gradientBottomColour = QXVPalette::modMatrix::buttonGradientBottom;
 
     explicit QXVModMatrixButton(QXVProcessorInterface* processorInterface);
     ~QXVModMatrixButton() override;

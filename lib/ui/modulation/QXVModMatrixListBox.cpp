@@ -7,6 +7,7 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVNodeStateIds.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVViewColours.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVModulationStates.h"
@@ -260,12 +261,13 @@ QXVModMatrixListBox::QXVModMatrixListBox(QXVProcessorInterface* processorInterfa
     list.getVerticalScrollBar().setAutoHide(true);
     list.setLookAndFeel(&lookAndFeel);
 
-    list.setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00e4e4eb));
+    list.setColour(juce::ScrollBar::backgroundColourId, juce::Colour(QXVPalette::modMatrix::listScrollTrack));
     list.setColour(juce::ScrollBar::thumbColourId, QXVPalette::grey4);
-    list.getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00e4e4eb));
+    list.getVerticalScrollBar().setColour(juce::ScrollBar::backgroundColourId,
+                                          juce::Colour(QXVPalette::modMatrix::listScrollTrack));
     list.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, QXVPalette::grey4);
-    list.setColour(juce::ListBox::backgroundColourId, juce::Colour(0x00ffffff));
-    list.setColour(juce::ListBox::outlineColourId, juce::Colour(0x00ffffff));
+    list.setColour(juce::ListBox::backgroundColourId, juce::Colour(QXVPalette::modMatrix::listClear));
+    list.setColour(juce::ListBox::outlineColourId, juce::Colour(QXVPalette::modMatrix::listClear));
     list.setColour(juce::ListBox::textColourId, QXVPalette::grey1);
     addAndMakeVisible(list);
 

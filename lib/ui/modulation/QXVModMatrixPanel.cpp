@@ -1,4 +1,5 @@
 #include "ui/modulation/QXVModMatrixPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -17,11 +18,11 @@
 
 namespace
 {
-constexpr juce::uint32 panelFill = 0xff353d47;
-constexpr juce::uint32 darkFill = 0xff1c1f24;
-constexpr juce::uint32 separatorColour = 0xff434c5a;
-constexpr juce::uint32 secondaryText = 0xffa6aec0;
-constexpr juce::uint32 primaryText = 0xffe4e4eb;
+constexpr juce::uint32 panelFill = QXVPalette::modMatrix::panelFill;
+constexpr juce::uint32 darkFill = QXVPalette::modMatrix::darkFill;
+constexpr juce::uint32 separatorColour = QXVPalette::modMatrix::separator;
+constexpr juce::uint32 secondaryText = QXVPalette::modMatrix::secondaryText;
+constexpr juce::uint32 primaryText = QXVPalette::modMatrix::primaryText;
 
 // The close button's cross: one stroke through six points, drawn in 12 x 12.
 const char closeCrossSvg[] =

@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVViewColours.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/session/QXVMessageManager.h"
 #include "parameters/QXVParameterDefinition.h"
@@ -12,12 +13,12 @@
 
 namespace
 {
-constexpr juce::uint32 trackColour = 0xff1c1f24;
-constexpr juce::uint32 barColour = 0xff8d7aff;
-constexpr juce::uint32 greyColour = 0xff6f788a;
-constexpr juce::uint32 handleFaceColour = 0xff353d47;
-constexpr juce::uint32 labelColour = 0xffe4e4eb;
-constexpr int handleShadowStyle = 18;
+constexpr juce::uint32 trackColour = QXVPalette::modMatrix::sliderTrack;
+constexpr juce::uint32 barColour = QXVPalette::modMatrix::sliderBar;
+constexpr juce::uint32 greyColour = QXVPalette::modMatrix::sliderDisabled;
+constexpr juce::uint32 handleFaceColour = QXVPalette::modMatrix::sliderHandleFace;
+constexpr juce::uint32 labelColour = QXVPalette::modMatrix::sliderLabel;
+constexpr QXVShadowLook::Look handleShadowStyle = QXVShadowLook::ElevationBlack1;
 
 template <typename Converter>
 void bindConverterPair(const juce::NormalisableRange<double>& range,

@@ -1,5 +1,6 @@
 #include "QXVModMatrixRow.h"
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include "constants/QXVEditorGrids.h"
@@ -21,7 +22,7 @@
 
 namespace
 {
-constexpr int backplateShadowStyle = 20;
+constexpr QXVShadowLook::Look backplateShadowStyle = QXVShadowLook::ElevationBlack4;
 constexpr float backplateCorner = 9.0f;
 constexpr float quarterTurn = 1.5707964f;
 constexpr int numSources = QXVModulationManager::numModulationSources;
@@ -125,7 +126,8 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
         style->icon.setData(QXVBinaryData::FX_Power_Button_svg,
                             static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
     bypassButton->iconRotationOn = quarterTurn;
-    setColours(*bypassButton, 0xff8d7aff, 0xffa68bfa, 0xff6f788a, 0xff434c5a);
+    setColours(*bypassButton, QXVPalette::modMatrix::bypassOff, QXVPalette::modMatrix::bypassOffOver,
+               QXVPalette::modMatrix::bypassOn, QXVPalette::modMatrix::bypassOnOver);
     bypassButton->onClick = [this]
     {
         // Only a routing has a bypass to report; the blank line's toggle is its own.
@@ -145,7 +147,8 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
         style->secondIcon.setData(QXVBinaryData::Mod_Matrix_Bipolar_Arrow_svg,
                                   static_cast<size_t>(QXVBinaryData::Mod_Matrix_Bipolar_Arrow_svgSize));
     }
-    setColours(*bipolarButton, 0xffe4e4eb, 0xffa6aec0, 0xffe4e4eb, 0xffa6aec0);
+    setColours(*bipolarButton, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver,
+               QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver);
     bipolarButton->onBoundValueChanged = [this] { _updateBipolarDisplay(); };
     bipolarButton->onClick = [this]
     {
@@ -165,7 +168,8 @@ QXVModMatrixRow::QXVModMatrixRow(QXVProcessorInterface* processorInterface, QXVM
         if (auto* style = button->style.get())
             style->font = QXVFonts::inter10();
         button->setClickingTogglesState(false);
-        setColours(*button, 0xffe4e4eb, 0xffa6aec0, 0xffe4e4eb, 0xffa6aec0);
+        setColours(*button, QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver,
+                   QXVPalette::modMatrix::toggleText, QXVPalette::modMatrix::toggleTextOver);
         button->onClick = std::move(onClick);
         return button;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -55,8 +56,8 @@ class QXVModMatrixSelectionOverlay : public QXVComponent,
                                      public QXVModulationMatrixState::Listener
 {
 public:
-    static constexpr juce::uint32 normalColour = 0xff8d7aff;
-    static constexpr juce::uint32 highlightedColour = 0xfffbcb15;
+    static constexpr juce::uint32 normalColour = QXVPalette::modMatrix::selectionNormal;
+    static constexpr juce::uint32 highlightedColour = QXVPalette::modMatrix::selectionHighlighted;
 
     struct Layout
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 
@@ -12,9 +13,9 @@
 class QXVModMatrixSkewWidget : public QXVComponent, public QXVValueTreeControlBase
 {
 public:
-    static constexpr juce::uint32 curveColour = 0xff8d7aff;
-    static constexpr juce::uint32 hoverColour = 0xffa394ff;
-    static constexpr juce::uint32 disabledColour = 0xff6f788a;
+    static constexpr juce::uint32 curveColour = QXVPalette::modMatrix::skewCurve;
+    static constexpr juce::uint32 hoverColour = QXVPalette::modMatrix::skewHover;
+    static constexpr juce::uint32 disabledColour = QXVPalette::modMatrix::skewDisabled;
     // Dragging by the widget's full height changes the skew by this much.
     static constexpr float skewPerHeight = 0.25f;
     // Narrower than this the widget shows the straight line.

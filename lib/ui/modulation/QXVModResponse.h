@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -35,11 +36,11 @@ public:
         topRight = 2,
         bottomRight = 3
     };
-    static constexpr juce::uint32 fillColour = 0xff1c1f24u;
-    static constexpr juce::uint32 idleIconColour = 0xff434c5au;
-    static constexpr juce::uint32 hoverIconColour = 0xffa6aec0u;
-    static constexpr juce::uint32 labelColour = 0xffa6aec0u;
-    static constexpr juce::uint32 openLabelColour = 0xffe4e4ebu;
+    static constexpr juce::uint32 fillColour = QXVPalette::modMatrix::responseFill;
+    static constexpr juce::uint32 idleIconColour = QXVPalette::modMatrix::responseIdleIcon;
+    static constexpr juce::uint32 hoverIconColour = QXVPalette::modMatrix::responseHoverIcon;
+    static constexpr juce::uint32 labelColour = QXVPalette::modMatrix::responseLabel;
+    static constexpr juce::uint32 openLabelColour = QXVPalette::modMatrix::responseOpenLabel;
     // Menu ids.
     static constexpr int viewInMatrixId = 1, bypassAllId = 2, bypassBaseId = 3, removeAllId = 1536,
                          removeBaseId = 1537, resetId = 3070;

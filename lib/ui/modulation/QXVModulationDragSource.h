@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -18,9 +19,9 @@ class QXVModulationDragSource : public QXVComponent,
 public:
     // The side of the square the owners give a handle.
     static constexpr int handleSize = 20;
-    static constexpr juce::uint32 normalColour = 0xff8d7affu;
-    static constexpr juce::uint32 displayedColour = 0xfffbcb15u;
-    static constexpr juce::uint32 defaultArrowColour = 0xff1c1f24u;
+    static constexpr juce::uint32 normalColour = QXVPalette::modulationDrag::normal;
+    static constexpr juce::uint32 displayedColour = QXVPalette::modulationDrag::displayed;
+    static constexpr juce::uint32 defaultArrowColour = QXVPalette::modulationDrag::arrow;
 
     enum DrawStyle
     {

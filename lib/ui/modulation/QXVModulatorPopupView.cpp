@@ -1,4 +1,5 @@
 #include "ui/modulation/QXVModulatorPopupView.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
@@ -13,8 +14,8 @@
 
 namespace
 {
-constexpr juce::uint32 closeIconColour = 0xfff2f2f5;
-constexpr juce::uint32 closeIconHoverColour = 0xffc9c9d2;
+constexpr juce::uint32 closeIconColour = QXVPalette::modulatorPopup::closeIcon;
+constexpr juce::uint32 closeIconHoverColour = QXVPalette::modulatorPopup::closeIconHover;
 
 bool isModulationSource(int k) noexcept
 {

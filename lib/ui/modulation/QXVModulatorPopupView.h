@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -21,9 +22,9 @@
 class QXVModulatorPopupView : public QXVComponent
 {
 public:
-    static constexpr int noModulationSource = 47;
+    static constexpr int noModulationSource = QXVModulationSources::count;
     static constexpr int closeButtonSize = 20;
-    static constexpr int numModulationSources = 47;
+    static constexpr int numModulationSources = QXVModulationSources::count;
 
     explicit QXVModulatorPopupView(QXVProcessorInterface* processorInterface);
     ~QXVModulatorPopupView() override;

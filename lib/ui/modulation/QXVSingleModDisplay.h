@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "ui/modulation/QXVModResponse.h"
 #include "ui/modulation/QXVModulationDragSource.h"
@@ -33,10 +34,11 @@ public:
     using Corner = QXVModResponse::Corner;
     static constexpr float cornerSize = 8.0f;
     static constexpr int dropdownWidth = 58, dropdownHeight = 19;
-    static constexpr juce::uint32 fillColour = 0xff1c1f24u;
-    static constexpr juce::uint32 brightColour = 0xffe4e4ebu;
-    static constexpr juce::uint32 mutedColour = 0xffa6aec0u;
-    static constexpr juce::uint32 outlineTop = 0xff6f788au, outlineBottom = 0xff434c5au;
+    static constexpr juce::uint32 fillColour = QXVPalette::singleModDisplay::fill;
+    static constexpr juce::uint32 brightColour = QXVPalette::singleModDisplay::bright;
+    static constexpr juce::uint32 mutedColour = QXVPalette::singleModDisplay::muted;
+    static constexpr juce::uint32 outlineTop = QXVPalette::singleModDisplay::outlineTop,
+                                  outlineBottom = QXVPalette::singleModDisplay::outlineBottom;
 
     // The tile's drag handle: Alt alone leaves the press to the tile's copy
     // drag, and it starts nothing while any drag of the editor runs.

@@ -1,4 +1,5 @@
 #include "ui/modulation/QXVSingleModulatorViews.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -101,7 +102,7 @@ void QXVSingleEnvFollowView::resized()
 //==============================================================================
 namespace
 {
-constexpr juce::uint32 captionColour = 0xffa6aec0u;
+constexpr juce::uint32 captionColour = QXVPalette::modulatorViews::caption;
 
 // The rate mode menu's arrow: an 11 x 6 chevron.
 const char chevronSvg[] =

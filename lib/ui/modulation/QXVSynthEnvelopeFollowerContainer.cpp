@@ -1,4 +1,5 @@
 #include "ui/modulation/QXVSynthEnvelopeFollowerContainer.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -26,9 +27,12 @@ const juce::Identifier sourceId{"FollowerSource"};
 constexpr int displayHistory = 1;
 } // namespace
 
-const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::majorGridColour{0xff434c5au};
-const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::minorGridColour{0xff353d47u};
-const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::traceColour{0xff8d7affu};
+const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::majorGridColour{
+    QXVPalette::envelopeFollower::majorGrid};
+const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::minorGridColour{
+    QXVPalette::envelopeFollower::minorGrid};
+const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::traceColour{
+    QXVPalette::envelopeFollower::trace};
 
 //==============================================================================
 QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::QXVWaveformDisplay(QXVProcessorInterface* p)

@@ -1,4 +1,5 @@
 #include "ui/modulation/QXVWaveformDisplay.h"
+#include "constants/QXVViewColours.h"
 
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -6,10 +7,10 @@
 
 #include <cmath>
 
-const juce::Colour QXVWaveformDisplay::ghostColour{0xff434c5au};
-const juce::Colour QXVWaveformDisplay::curveColour{0xff8d7affu};
-const juce::Colour QXVWaveformDisplay::playheadColour{0xffe69effu};
-const juce::Colour QXVWaveformDisplay::previewColour{0xff0dcbe0u};
+const juce::Colour QXVWaveformDisplay::ghostColour{QXVPalette::modWaveform::ghost};
+const juce::Colour QXVWaveformDisplay::curveColour{QXVPalette::modWaveform::curve};
+const juce::Colour QXVWaveformDisplay::playheadColour{QXVPalette::modWaveform::playhead};
+const juce::Colour QXVWaveformDisplay::previewColour{QXVPalette::modWaveform::preview};
 
 namespace
 {

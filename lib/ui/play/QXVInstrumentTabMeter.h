@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLevelMeterState.h"
 
@@ -33,8 +34,8 @@ public:
     bool isBrowserTabForm() const noexcept { return browserTabForm; }
     int getPaintCount() const noexcept { return paintCount; }
 
-    juce::Colour backgroundColour{0xff353d47u};
-    juce::Colour barColour{0xff8d7affu};
+    juce::Colour backgroundColour{QXVPalette::playPage::tabMeterBackground};
+    juce::Colour barColour{QXVPalette::playPage::tabMeterBar};
 
 private:
     void paintBrowserTabForm(juce::Graphics& g);

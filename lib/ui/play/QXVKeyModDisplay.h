@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/modulation/QXVSingleModDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -17,10 +18,10 @@ class QXVKeyModDisplay : public QXVComponent
 public:
     static constexpr int firstSource = 41;
     static constexpr int synthModule = 52;
-    static constexpr juce::uint32 gradientTop = 0xff6f788au;
-    static constexpr juce::uint32 gradientBottom = 0xff434c5au;
-    static constexpr juce::uint32 selectedTextColour = 0xffe4e4ebu;
-    static constexpr juce::uint32 textColour = 0xffa6aec0u;
+    static constexpr juce::uint32 gradientTop = QXVPalette::keyModDisplay::gradientTop;
+    static constexpr juce::uint32 gradientBottom = QXVPalette::keyModDisplay::gradientBottom;
+    static constexpr juce::uint32 selectedTextColour = QXVPalette::keyModDisplay::selectedText;
+    static constexpr juce::uint32 textColour = QXVPalette::keyModDisplay::text;
 
     explicit QXVKeyModDisplay(QXVProcessorInterface* processorInterface);
     ~QXVKeyModDisplay() override;

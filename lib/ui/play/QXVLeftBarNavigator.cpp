@@ -1,4 +1,5 @@
 #include "ui/play/QXVLeftBarNavigator.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
@@ -14,8 +15,11 @@
 namespace
 {
 // The style's colours on the play page (light text) and on the others.
-constexpr juce::uint32 playPalette[4] = {0xffe4e4eb, 0xffa6aec0, 0xffe4e4eb, 0xffa6aec0};
-constexpr juce::uint32 normalPalette[4] = {0xffa6aec0, 0xffe4e4eb, 0xffe4e4eb, 0xffa6aec0};
+constexpr juce::uint32 playPalette[4] = {QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim,
+                                         QXVPalette::leftBar::navTextLight, QXVPalette::leftBar::navTextDim};
+constexpr juce::uint32 normalPalette[4] = {QXVPalette::leftBar::navTextDim, QXVPalette::leftBar::navTextLight,
+                                           QXVPalette::leftBar::navTextLight,
+                                           QXVPalette::leftBar::navTextDim};
 
 bool hasPalette(const QXVButtonStyleBase& style, const juce::uint32 (&palette)[4])
 {
@@ -135,7 +139,7 @@ void QXVLeftBarNavigator::viewButtonClicked(int viewIndex)
             analytics->postEvent("view_opened", nlohmann::json{{"name", name.toStdString()}});
 }
 
-void QXVLeftBarNavigator::showView(int viewIndex)
+void QXVLeftBarNavigator::showView(QXVMainPage::Page viewIndex)
 {
     for (auto* b : viewButtons)
         b->setToggleState(false, juce::dontSendNotification);
@@ -162,7 +166,8 @@ void QXVLeftBarNavigator::showView(int viewIndex)
         b->repaint();
     }
     if (auto* modulation = getProcessorInterface()->getModulationManager())
-        modulation->setModMatrixAvailable(viewIndex == 0 || viewIndex == 1);
+        modulation->setModMatrixAvailable(viewIndex == QXVMainPage::Engine ||
+                                          viewIndex == QXVMainPage::Effects);
 }
 
 void QXVLeftBarNavigator::resized()
@@ -189,5 +194,5 @@ void QXVLeftBarNavigator::resized()
 void QXVLeftBarNavigator::handleMessage(const QXVMessage* message)
 {
     if (message != nullptr && message->name == QXVMessageNames::SHOW_VIEW)
-        showView(static_cast<int>(message->value1));
+        showView(static_cast<QXVMainPage::Page>(static_cast<int>(message->value1)));
 }

@@ -18,14 +18,14 @@ class QXVLeftBarNavigator : public QXVComponent
 {
 public:
     static constexpr int numViews = 4;
-    static constexpr int playView = 3;
-    static constexpr int navButtonStyle = 23;
-    static constexpr int macroKnobStyle = 2;
+    static constexpr int playView = QXVMainPage::Play;
+    static constexpr QXVButtonLook::Look navButtonStyle = QXVButtonLook::LeftBarNavButton;
+    static constexpr QXVKnobLook::Look macroKnobStyle = QXVKnobLook::MacroMini;
     static constexpr int buttonHeight = 65;
     static constexpr int firstButtonY = 8;
     static constexpr int firstKnobY = 284;
     static constexpr int knobGap = 12;
-    static constexpr int dragHandleShadowStyle = 18;
+    static constexpr QXVShadowLook::Look dragHandleShadowStyle = QXVShadowLook::ElevationBlack1;
 
     explicit QXVLeftBarNavigator(QXVProcessorInterface* processorInterface);
     ~QXVLeftBarNavigator() override;
@@ -43,7 +43,7 @@ public:
 
 private:
     void viewButtonClicked(int viewIndex);
-    void showView(int viewIndex);
+    void showView(QXVMainPage::Page viewIndex);
     void post(const char* name, juce::var value = {});
 
     // Field order is top-to-bottom order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
+#include "constants/QXVViewColours.h"
 #include "ui/modulation/QXVModMatrixButton.h"
 #include "ui/modulation/QXVMultiModDisplay.h"
 #include "ui/modulation/QXVSingleModDisplay.h"
@@ -14,9 +16,9 @@
 class QXVModulationToolbar : public QXVComponent
 {
 public:
-    static constexpr int ampEnvelopeSource = 4;
+    static constexpr int ampEnvelopeSource = QXVModulationSources::ampEnvelope;
     static constexpr int numSlots = 9;
-    static constexpr juce::uint32 labelColour = 0xffa6aec0u;
+    static constexpr juce::uint32 labelColour = QXVPalette::modulationToolbar::label;
 
     explicit QXVModulationToolbar(QXVProcessorInterface* processorInterface);
     ~QXVModulationToolbar() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/analysis/QXVOscilloscope.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -23,7 +24,7 @@ public:
     void vBlankCallback(double timestampSeconds) override;
     void step(bool showing);
 
-    juce::Colour colour{0xff8d7affu};
+    juce::Colour colour{QXVPalette::playPage::analyserTrace};
     int segmentsPerPixel = 1;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/play/QXVPlayViewInterface.h"
 
 #include <array>
@@ -17,10 +18,11 @@ inline constexpr int canvasSize = 614;
 inline constexpr int samplingStep = 4;
 inline constexpr int maxIterations = 10;
 inline constexpr double tolerance = 0.02;
-inline constexpr juce::uint32 backgroundBase = 0xff131619u;
+inline constexpr juce::uint32 backgroundBase = QXVPalette::packArt::backgroundBase;
 inline constexpr int ditherTableSize = 2048;
-inline constexpr std::array<juce::uint32, 6> seedColours{0xffebb301u, 0xff8c6987u, 0xfff9ba3cu,
-                                                         0xff08f86du, 0xff719ca2u, 0xffbae80fu};
+inline constexpr std::array<juce::uint32, 6> seedColours{
+    QXVPalette::packArt::seed1, QXVPalette::packArt::seed2, QXVPalette::packArt::seed3,
+    QXVPalette::packArt::seed4, QXVPalette::packArt::seed5, QXVPalette::packArt::seed6};
 
 // The central 614-pixel disc of the image on a transparent canvas (a smaller
 // image covers only its overlap).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/database_manager/QXVContentRecords.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +24,7 @@ class QXVPlayViewInterface
 public:
     virtual ~QXVPlayViewInterface() = default;
 
-    // The first palette colour; the accent 0xFF8D7AFF with an empty palette.
+    // The first palette colour; the default accent with an empty palette.
     virtual const juce::Colour& getPrimaryColour() const = 0;
     // The second palette colour; the primary one with fewer than two entries.
     virtual juce::Colour getSecondaryColour() const = 0;
@@ -44,7 +45,7 @@ public:
 class QXVPlayViewState : public QXVPlayViewInterface
 {
 public:
-    static constexpr juce::uint32 defaultAccent = 0xff8d7affu;
+    static constexpr juce::uint32 defaultAccent = QXVPalette::playPage::defaultAccent;
 
     const juce::Colour& getPrimaryColour() const override;
     juce::Colour getSecondaryColour() const override;
@@ -58,7 +59,7 @@ public:
     int getActiveXYPad() const noexcept { return activeXYPad; }
 
     std::vector<QXVPackPaletteEntry> palette;
-    juce::Colour derivedColour{0x00000000u};
+    juce::Colour derivedColour{QXVPalette::playPage::noDerivedColour};
     // The play view's backdrop, 1100 x 720 RGB.
     juce::Image backgroundImage{juce::Image::RGB, 1100, 720, true};
     juce::Image packImage;

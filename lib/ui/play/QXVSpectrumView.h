@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/analysis/QXVFrequencyAnalyzer.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -23,7 +24,7 @@ public:
     // One frame step: reports the area and whether it is shown; repaints while shown.
     void step(bool showing);
 
-    juce::Colour colour{0xff8d7affu};
+    juce::Colour colour{QXVPalette::playPage::analyserTrace};
     bool strokeOutline = true;
 
 private:

@@ -1,4 +1,5 @@
 #include "ui/play/QXVTessalyPlayView.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -27,10 +28,10 @@
 
 namespace
 {
-constexpr juce::uint32 darkest = 0xff131619u;
-constexpr juce::uint32 packNameColour = 0xffa6aec0u;
-constexpr juce::uint32 titleColour = 0xffe4e4ebu;
-constexpr juce::uint32 lineGrey = 0xff353d47u;
+constexpr juce::uint32 darkest = QXVPalette::playPage::backdropDisc;
+constexpr juce::uint32 packNameColour = QXVPalette::playPage::packName;
+constexpr juce::uint32 titleColour = QXVPalette::playPage::presetTitle;
+constexpr juce::uint32 lineGrey = QXVPalette::playPage::line;
 constexpr int presetKind = 2; // the content kind of presets in favourite messages
 constexpr int stepButtonWidth = 27, stepButtonGap = 5;
 const char* const defaultUid = "NA";
@@ -64,8 +65,8 @@ juce::Image coverFromFile(const juce::File& file, juce::int64)
     return QXVEmbeddedImages::getFromFile(file);
 }
 
-QXVButton& makeButton(std::unique_ptr<QXVButton>& button, QXVProcessorInterface* processor, int style,
-                      const juce::String& tooltip, const void* icon, int iconSize)
+QXVButton& makeButton(std::unique_ptr<QXVButton>& button, QXVProcessorInterface* processor,
+                      QXVButtonLook::Look style, const juce::String& tooltip, const void* icon, int iconSize)
 {
     button = std::make_unique<QXVButton>(processor);
     button->setStyle(style);
@@ -103,8 +104,9 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     packArt = std::make_unique<QXVTessalyPlayViewPackArt>(processorInterface, this);
     addAndMakeVisible(*packArt);
 
-    auto& favourite = makeButton(favouriteButton, processorInterface, 7, "Favorite Preset",
-                                 Play_View_Preset_Unfavorited_svg, Play_View_Preset_Unfavorited_svgSize);
+    auto& favourite =
+        makeButton(favouriteButton, processorInterface, QXVButtonLook::FlatDualSVG, "Favorite Preset",
+                   Play_View_Preset_Unfavorited_svg, Play_View_Preset_Unfavorited_svgSize);
     favourite.style->secondIcon =
         QXVSvg(Play_View_Preset_Favorited_svg, static_cast<size_t>(Play_View_Preset_Favorited_svgSize));
     favourite.style->colourOff = QXVPalette::grey2;
@@ -114,7 +116,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     favourite.onClick = [this] { favouriteClicked(); };
     addAndMakeVisible(favourite);
 
-    auto& random = makeButton(randomButton, processorInterface, 9, randomPresetHelp(),
+    auto& random = makeButton(randomButton, processorInterface, QXVButtonLook::FlatStroke, randomPresetHelp(),
                               Play_View_Shuffle_Preset_svg, Play_View_Shuffle_Preset_svgSize);
     random.onClick = [this] { shuffleClicked(); };
     addAndMakeVisible(random);
@@ -122,7 +124,7 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     const auto stepButton =
         [&](std::unique_ptr<QXVButton>& button, const char* tooltip, const void* icon, int size, int step)
     {
-        auto& b = makeButton(button, processorInterface, 9, tooltip, icon, size);
+        auto& b = makeButton(button, processorInterface, QXVButtonLook::FlatStroke, tooltip, icon, size);
         b.style->cornerRadius = 7.0f;
         if (auto* stroke = dynamic_cast<QXVBS_FlatStroke*>(b.style.get()))
             stroke->iconOffsetX = static_cast<float>(step);

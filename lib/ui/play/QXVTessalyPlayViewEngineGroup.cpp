@@ -1,4 +1,5 @@
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
@@ -13,10 +14,10 @@
 
 namespace
 {
-constexpr juce::uint32 textOn = 0xffe4e4ebu;
-constexpr juce::uint32 textOff = 0xff6f788au;
-constexpr juce::uint32 outlineRest = 0xff353d47u;
-constexpr juce::uint32 outlineLit = 0xff8d7affu;
+constexpr juce::uint32 textOn = QXVPalette::playPage::engineTextOn;
+constexpr juce::uint32 textOff = QXVPalette::playPage::engineTextOff;
+constexpr juce::uint32 outlineRest = QXVPalette::playPage::engineOutline;
+constexpr juce::uint32 outlineLit = QXVPalette::playPage::engineOutlineLit;
 
 // The five sources: name, active and solo properties, level channels,
 // instrument tab and icon. The sub-oscillator's solo property keeps its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/play/QXVPlayViewInterface.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVPropertyLabel.h"
@@ -18,11 +19,11 @@
 class QXVTessalyPlayViewMacroGroup : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 labelColour = 0xffe4e4ebu;
-    static constexpr juce::uint32 readoutColour = 0xffa6aec0u;
-    static constexpr juce::uint32 activeColour = 0xff8d7affu;
-    static constexpr juce::uint32 connectorColour = 0xff353d47u;
-    static constexpr juce::uint32 iconColour = 0xfff2f2f5u;
+    static constexpr juce::uint32 labelColour = QXVPalette::playPage::macroLabel;
+    static constexpr juce::uint32 readoutColour = QXVPalette::playPage::macroReadout;
+    static constexpr juce::uint32 activeColour = QXVPalette::playPage::macroActive;
+    static constexpr juce::uint32 connectorColour = QXVPalette::playPage::macroConnector;
+    static constexpr juce::uint32 iconColour = QXVPalette::playPage::macroIcon;
 
     QXVTessalyPlayViewMacroGroup(QXVProcessorInterface* processorInterface, QXVPlayViewInterface* playView,
                                  int groupNumber);

@@ -37,7 +37,7 @@ QXVTessalyPlayViewXYPad::QXVTessalyPlayViewXYPad(QXVProcessorInterface* processo
     for (auto& pad : pads)
     {
         pad = std::make_unique<QXVXYPad>(processorInterface);
-        pad->handleStyle = 0;
+        pad->handleStyle = QXVXYPad::NoHandle;
         pad->wheelEnabled = false;
         pad->jumpToClick = false;
         pad->handleWidth = 24.0f;

@@ -27,8 +27,8 @@ void setPresetColours(QXVButton& button)
     style.colourOnOver = QXVPalette::yellow2;
 }
 
-std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, int style, const char* icon,
-                                          int iconSize, const juce::String& tooltip)
+std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, QXVButtonLook::Look style,
+                                          const char* icon, int iconSize, const juce::String& tooltip)
 {
     auto button = std::make_unique<QXVButton>(processor);
     button->setStyle(style);
@@ -69,8 +69,9 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     };
     addAndMakeVisible(*powerButton);
 
-    saveButton = makeIconButton(processorInterface, 4, QXVBinaryData::Save_Effect_Topbar_svg,
-                                QXVBinaryData::Save_Effect_Topbar_svgSize, "Save Rack Preset");
+    saveButton =
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Save_Effect_Topbar_svg,
+                       QXVBinaryData::Save_Effect_Topbar_svgSize, "Save Rack Preset");
     saveButton->onClick = [safe = Safe(this)]
     {
         if (safe != nullptr)
@@ -91,8 +92,9 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     _refreshName();
     addAndMakeVisible(*nameButton);
 
-    previousButton = makeIconButton(processorInterface, 4, QXVBinaryData::Arrow_Icon_Left_svg,
-                                    QXVBinaryData::Arrow_Icon_Left_svgSize, "Previous Preset");
+    previousButton =
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Left_svg,
+                       QXVBinaryData::Arrow_Icon_Left_svgSize, "Previous Preset");
     previousButton->onClick = [safe = Safe(this)]
     {
         if (safe != nullptr)
@@ -100,8 +102,9 @@ QXVFullRackMenu::QXVFullRackMenu(QXVProcessorInterface* processorInterface, int 
     };
     addAndMakeVisible(*previousButton);
 
-    nextButton = makeIconButton(processorInterface, 4, QXVBinaryData::Arrow_Icon_Right_svg,
-                                QXVBinaryData::Arrow_Icon_Right_svgSize, "Next Preset");
+    nextButton =
+        makeIconButton(processorInterface, QXVButtonLook::FlatSVGAlt, QXVBinaryData::Arrow_Icon_Right_svg,
+                       QXVBinaryData::Arrow_Icon_Right_svgSize, "Next Preset");
     nextButton->onClick = [safe = Safe(this)]
     {
         if (safe != nullptr)

@@ -1,4 +1,5 @@
 #include "ui/rack/QXVTessalyEffectPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
@@ -189,7 +190,8 @@ void QXVTessalyEffectPanel::paint(juce::Graphics& g)
     if (outline.isEmpty())
         return;
     const bool selectorShown = effectSelector != nullptr && effectSelector->isVisible();
-    g.setColour(juce::Colour(selectorShown ? 0xff1c1f24 : 0xff353d47));
+    g.setColour(
+        juce::Colour(selectorShown ? QXVPalette::rack::panelFillSelecting : QXVPalette::rack::panelFill));
     g.fillPath(outline);
     g.setColour(QXVPalette::grey7);
     g.strokePath(outline, juce::PathStrokeType(1.0f));
@@ -202,7 +204,7 @@ void QXVTessalyEffectPanel::paintOverChildren(juce::Graphics& g)
     juce::Graphics::ScopedSaveState saved(g);
     g.excludeClipRegion({0, 0, getWidth(), veilTop});
     const auto view = effectView->getBounds();
-    g.setColour(juce::Colour(0x801c1f24));
+    g.setColour(juce::Colour(QXVPalette::rack::bypassedVeil));
     g.fillRoundedRectangle(juce::Rectangle<int>(view.getX() + 2, view.getY() + 2,
                                                 juce::jmax(view.getWidth() - 4, 0),
                                                 juce::jmax(view.getHeight() - 4, 0))

@@ -1,4 +1,5 @@
 #include "ui/rack/QXVTessalyEffectSelector.h"
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowCover.h"
 
@@ -100,13 +101,14 @@ QXVTessalyEffectSelectorButton::wordAreas(int width, const juce::String& firstWo
 void QXVTessalyEffectSelectorButton::paint(juce::Graphics& g)
 {
     const bool over = isMouseOver(true);
-    g.setColour(juce::Colour(over ? 0xff353d47 : 0xff282c33));
+    g.setColour(juce::Colour(over ? QXVPalette::rack::selectorButtonOver : QXVPalette::rack::selectorButton));
     g.fillPath(outline);
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
     if (isSelected)
     {
-        g.setColour(juce::Colour(over ? 0xffa68bfa : 0xff8d7aff));
+        g.setColour(
+            juce::Colour(over ? QXVPalette::rack::selectorOutlineOver : QXVPalette::rack::selectorOutline));
         g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 8.0f,
                                1.0f);
     }

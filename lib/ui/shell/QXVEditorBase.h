@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
 #include "ui/shell/QXVHostWindow.h"
@@ -34,7 +35,7 @@ class QXVEditorBase : public QXVEditorFrame,
                       public QXVMessageListener
 {
 public:
-    static constexpr juce::uint32 backgroundColour = 0xff1c1f24;
+    static constexpr juce::uint32 backgroundColour = QXVPalette::editor::background;
     static constexpr int tooltipDelayMs = 750;
     // Black at alpha 0x66, radius 10, offset (0, 2).
     static juce::DropShadow tooltipShadow();

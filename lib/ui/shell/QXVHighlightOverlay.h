@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A veil over the whole main view that leaves one outlined area clear, for
@@ -8,8 +10,9 @@
 class QXVHighlightOverlay : public juce::Component
 {
 public:
-    static constexpr juce::uint32 veilColour = 0x80282c33; // the shared dark colour at half alpha
-    static constexpr juce::uint32 ringColour = 0xffa6aec0;
+    static constexpr juce::uint32 veilColour =
+        QXVPalette::highlight::veil; // the shared dark colour at half alpha
+    static constexpr juce::uint32 ringColour = QXVPalette::highlight::ring;
     static constexpr float ringThickness = 2.0f;
 
     QXVHighlightOverlay();

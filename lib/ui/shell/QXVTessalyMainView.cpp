@@ -4,6 +4,7 @@
 
 #include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVModulationSources.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
 #include "managers/modulation/QXVModulationManager.h"
@@ -20,7 +21,7 @@ namespace
 constexpr int firstModulationSource = 0;
 using QXVChannelNames::numModulationSources;
 constexpr int numMacros = 4;
-constexpr int ampEnvelopeSource = 4;
+constexpr int ampEnvelopeSource = QXVModulationSources::ampEnvelope;
 
 QXVCredits::CreditsList productCredits()
 {
@@ -236,15 +237,15 @@ void QXVTessalyMainView::handleMessage(const QXVMessage* message)
         createUserPackView->setVisible(true);
     }
     else if (name == QXVMessageNames::SHOW_VIEW)
-        showView(QXVSettingRules::intValue(message->value1, -1));
+        showView(static_cast<QXVMainPage::Page>(QXVSettingRules::intValue(message->value1, -1)));
     else if (name == QXVMessageNames::SHOW_EXPLORE_VIEW)
-        showView(2);
+        showView(QXVMainPage::Explore);
     else if (name == QXVMessageNames::LOGOUT_FINISHED_WITH_SUCCESS)
         _showDefaultView();
     repaint();
 }
 
-void QXVTessalyMainView::showView(int view)
+void QXVTessalyMainView::showView(QXVMainPage::Page view)
 {
     if (view < 0 || view >= numViews)
         return;
@@ -270,8 +271,8 @@ void QXVTessalyMainView::showView(int view)
             setShown(*page, false);
     if (auto* shownPage = pages[static_cast<size_t>(view)])
         setShown(*shownPage, true);
-    setShown(modulationToolbar, view == 0 || view == 1);
-    setShown(*bottomPanel, view != 2);
+    setShown(modulationToolbar, view == QXVMainPage::Engine || view == QXVMainPage::Effects);
+    setShown(*bottomPanel, view != QXVMainPage::Explore);
 
     auto* processor = getProcessorInterface();
     auto tree = sessionTree(processor);

@@ -16,6 +16,7 @@
 #include "ui/shell/QXVTessalyOnboardingView.h"
 #include "ui/shell/QXVTopBar.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowComposite.h"
 
 #include <array>
@@ -52,7 +53,7 @@ public:
     // others, with the toolbar on pages 0 and 1 and the bottom panel on all but
     // 2; stores n as the session's SELECTED_PANEL_ID and posts
     // SELECTED_PANEL_ID_CHANGED. A number outside 0 .. 3 changes nothing.
-    void showView(int view);
+    void showView(QXVMainPage::Page view);
 
     // Posts SHOW_VIEW with the start page: the session's SELECTED_PANEL_ID,
     // else the DEFAULT_VIEW setting (a stored value outside the pages reads as 0).

@@ -81,12 +81,12 @@ int QXVTessalyModulatorPopupView::getDefaultModuleNumber()
 void QXVTessalyModulatorPopupView::handleOtherMessage(const QXVMessage& message)
 {
     if (message.name == QXVMessageNames::SHOW_VIEW)
-        followPage(QXVSettingRules::intValue(message.value1, -1));
+        followPage(static_cast<QXVMainPage::Page>(QXVSettingRules::intValue(message.value1, -1)));
 }
 
-void QXVTessalyModulatorPopupView::followPage(int view)
+void QXVTessalyModulatorPopupView::followPage(QXVMainPage::Page view)
 {
-    if (view == 3)
+    if (view == QXVMainPage::Play)
     {
         // Hidden, not closed: the session keeps the source for the way back
         // (a popup with nothing on show has nothing to hide, and leaves a
@@ -96,12 +96,12 @@ void QXVTessalyModulatorPopupView::followPage(int view)
         setQuickViewEntry(-1);
         return;
     }
-    if (view == 2)
+    if (view == QXVMainPage::Explore)
     {
         setQuickViewEntry(-1);
         return;
     }
-    if (view != 0 && view != 1)
+    if (view != QXVMainPage::Engine && view != QXVMainPage::Effects)
         return;
 
     auto* processor = getProcessorInterface();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/modulation/QXVModulatorPopupView.h"
+#include "ui/toolkit/QXVLooks.h"
 
 // The product's modulator popup. Its content for a source is the editor of
 // the node's kind, named after it: "Curve", "Follower", "Envelope", "LFO",
@@ -24,7 +25,7 @@ protected:
     std::unique_ptr<juce::Component> createModulatorView(int k, int moduleNumber, int nodeType) override;
 
 private:
-    void followPage(int view);
+    void followPage(QXVMainPage::Page view);
     // Whether source k's node belongs to a processor group.
     bool isInProcessorGroup(int k);
 

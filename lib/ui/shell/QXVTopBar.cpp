@@ -269,7 +269,8 @@ void QXVTessalyTopBar::paintBottomLine(juce::Graphics& g)
 {
     auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
     const int view = session != nullptr ? static_cast<int>(session->tree[viewKeys().SELECTED_PANEL_ID]) : 0;
-    _drawBottomLine(static_cast<float>(getWidth()), static_cast<float>(getHeight()), g, view == 3);
+    _drawBottomLine(static_cast<float>(getWidth()), static_cast<float>(getHeight()), g,
+                    view == QXVMainPage::Play);
 }
 
 QXVSliderMeterTrack* QXVTessalyTopBar::meterTrack() const
@@ -291,14 +292,14 @@ void QXVTessalyTopBar::handleMessage(const QXVMessage* message)
     if (message == nullptr || message->name != QXVMessageNames::SHOW_VIEW)
         return;
     const int view = static_cast<int>(message->value1);
-    if (view == 3)
+    if (view == QXVMainPage::Play)
         setButtonColours(secondColour, firstColour, thirdColour, fourthColour);
     else
         setButtonColours(firstColour, secondColour, thirdColour, fourthColour);
-    logo.setColour(juce::Colour(view == 3 ? secondColour : firstColour));
+    logo.setColour(juce::Colour(view == QXVMainPage::Play ? secondColour : firstColour));
     if (auto* track = meterTrack())
     {
-        track->wellColour = juce::Colour(view == 3 ? playViewTrack : otherViewTrack);
+        track->wellColour = juce::Colour(view == QXVMainPage::Play ? playViewTrack : otherViewTrack);
         track->repaint();
     }
     repaint();

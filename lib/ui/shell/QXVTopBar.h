@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/rack/QXVGlobalSettingsPopupMenu.h"
 #include "ui/toolkit/QXVCPUMeter.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -20,7 +21,7 @@ class QXVSliderMeterTrack;
 class QXVTopBarBase : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 lineColour = 0xff434c5a;
+    static constexpr juce::uint32 lineColour = QXVPalette::topBar::line;
     static constexpr int buttonSize = 24;
     static constexpr int buttonGap = 5;
 
@@ -101,8 +102,8 @@ class QXVTessalyTopBar : public QXVCloudTopBar
 public:
     static constexpr int outputGainParameter = 1207;
     static constexpr int outputModule = 172;
-    static constexpr juce::uint32 playViewTrack = 0xff131619;
-    static constexpr juce::uint32 otherViewTrack = 0xff282c33;
+    static constexpr juce::uint32 playViewTrack = QXVPalette::topBar::outputMeterPlayView;
+    static constexpr juce::uint32 otherViewTrack = QXVPalette::topBar::outputMeterOtherView;
 
     explicit QXVTessalyTopBar(QXVProcessorInterface* processorInterface);
     ~QXVTessalyTopBar() override;

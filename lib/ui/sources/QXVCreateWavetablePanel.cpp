@@ -1,4 +1,5 @@
 #include "ui/sources/QXVCreateWavetablePanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -34,9 +35,9 @@ namespace
 using Mode = QXVWaveSlicer_Tessaly::ProcessingMode;
 
 constexpr int synthModule = 52;
-constexpr juce::uint32 labelColour = 0xfff2f2f5;
-constexpr juce::uint32 noteTextColour = 0xffe4e4eb;
-constexpr juce::uint32 noteHighlightColour = 0x998d7aff;
+constexpr juce::uint32 labelColour = QXVPalette::createWavetablePanel::label;
+constexpr juce::uint32 noteTextColour = QXVPalette::createWavetablePanel::noteText;
+constexpr juce::uint32 noteHighlightColour = QXVPalette::createWavetablePanel::noteHighlight;
 constexpr const char* processTitle = "Unable To Process File";
 constexpr const char* typeMessage = "Please check your file type.";
 

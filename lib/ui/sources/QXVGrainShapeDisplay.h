@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,9 +18,9 @@ class QXVTessalyNode;
 class QXVGrainShapeDisplay : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 strokeColour = 0xff8d7aff;
-    static constexpr juce::uint32 fillTopColour = 0x808d7aff;
-    static constexpr juce::uint32 fillBottomColour = 0x003a4d97;
+    static constexpr juce::uint32 strokeColour = QXVPalette::grainShapeDisplay::stroke;
+    static constexpr juce::uint32 fillTopColour = QXVPalette::grainShapeDisplay::fillTop;
+    static constexpr juce::uint32 fillBottomColour = QXVPalette::grainShapeDisplay::fillBottom;
 
     explicit QXVGrainShapeDisplay(QXVProcessorInterface* processorInterface);
     ~QXVGrainShapeDisplay() override;

@@ -1,4 +1,5 @@
 #include "ui/sources/QXVGranularWaveformControls.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -18,7 +19,7 @@ namespace
 constexpr int synthModule = 52;
 constexpr int octaveRow = 183, semitoneRow = 184, fixedNoteRow = 185, ratioRow = 186, scaleNoteRow = 187,
               layersRow = 191;
-constexpr juce::uint32 captionColour = 0xffa6aec0;
+constexpr juce::uint32 captionColour = QXVPalette::granularWaveformControls::caption;
 
 using QXVSampleStrip::makeReadout;
 using QXVSampleStrip::makeTextToggle;

@@ -106,7 +106,7 @@ QXVGranularWaveformDisplay::QXVGranularWaveformDisplay(QXVProcessorInterface* pr
 
     positionPad = std::make_unique<QXVXYPad>(processorInterface);
     positionPad->setParameters(positionParameter, nullptr, sprayParameter);
-    positionPad->handleStyle = 3;
+    positionPad->handleStyle = QXVXYPad::VerticalLine;
     positionPad->xMin = 0.0f;
     positionPad->xMax = 1.0f;
     positionPad->cursor = juce::MouseCursor::LeftRightResizeCursor;

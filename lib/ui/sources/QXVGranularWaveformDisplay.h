@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "nodes/QXVGranularGrainRecord.h"
 #include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -39,12 +40,12 @@ int stateInt(QXVTessalyNode* node, const juce::Identifier& property, int fallbac
 class QXVGranularWaveformDisplay : public QXVSampleDisplay
 {
 public:
-    static constexpr juce::uint32 regionBottomColour = 0x408d7aff;
-    static constexpr juce::uint32 regionTopColour = 0x003676d4;
-    static constexpr juce::uint32 gridColour = 0xff6f788a;
-    static constexpr juce::uint32 grainColour = 0xfff2f2f5;
-    static constexpr juce::uint32 layerStartColour = 0xfff2f2f5;
-    static constexpr juce::uint32 layerEndColour = 0xff57a7e1;
+    static constexpr juce::uint32 regionBottomColour = QXVPalette::granularWaveformDisplay::regionBottom;
+    static constexpr juce::uint32 regionTopColour = QXVPalette::granularWaveformDisplay::regionTop;
+    static constexpr juce::uint32 gridColour = QXVPalette::granularWaveformDisplay::grid;
+    static constexpr juce::uint32 grainColour = QXVPalette::granularWaveformDisplay::grain;
+    static constexpr juce::uint32 layerStartColour = QXVPalette::granularWaveformDisplay::layerStart;
+    static constexpr juce::uint32 layerEndColour = QXVPalette::granularWaveformDisplay::layerEnd;
     static constexpr int maxLayers = 8;
 
     explicit QXVGranularWaveformDisplay(QXVProcessorInterface* processorInterface);
@@ -120,7 +121,7 @@ private:
 class QXVGrainLayerPatternDisplay : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 lineColour = 0xff8d7aff;
+    static constexpr juce::uint32 lineColour = QXVPalette::granularWaveformDisplay::line;
 
     QXVGrainLayerPatternDisplay(QXVProcessorInterface* processorInterface, QXVTessalyNode* synthNode);
     ~QXVGrainLayerPatternDisplay() override;

@@ -32,7 +32,7 @@ constexpr int startRow = 188, endRow = 189, layersRow = 191, levelRow = 192, pit
               fineTuneRow = 200, panRow = 202, stereoOffsetRow = 204, speedRow = 206, positionRow = 207,
               rateRow = 194, sizeRow = 196, spanRow = 208, sprayRow = 210, shapeRow = 211, skewRow = 213,
               cutoffRow = 216;
-constexpr int childShadowStyle = 19;
+constexpr QXVShadowLook::Look childShadowStyle = QXVShadowLook::ElevationBlack2;
 
 const juce::Identifier playbackModeId("GranularPlaybackMode");
 
@@ -134,7 +134,7 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     waveformControls = std::make_unique<QXVGranularWaveformControls>(p, this);
     addAndMakeVisible(*waveformControls);
 
-    const auto makeKnob = [this, p](int style, int row)
+    const auto makeKnob = [this, p](QXVKnobLook::Look style, int row)
     {
         auto knob = std::make_unique<QXVKnobContainer>(p);
         knob->setStyle(style);
@@ -177,25 +177,25 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
         return dropdown;
     };
 
-    position = makeKnob(0, positionRow);
-    spray = makeKnob(6, sprayRow);
-    speed = makeKnob(5, speedRow);
+    position = makeKnob(QXVKnobLook::MacroSmall, positionRow);
+    spray = makeKnob(QXVKnobLook::HorizontalSmall, sprayRow);
+    speed = makeKnob(QXVKnobLook::DarkSteelMini, speedRow);
     speedSync = makeTextButton("Sync", "GranularSpeedTessalyMapping");
-    span = makeKnob(3, spanRow);
+    span = makeKnob(QXVKnobLook::Gear, spanRow);
     spanBar = makeBar(*span, spanRow + 1);
     bipolar = makeTextButton(juce::String::fromUTF8("\xe2\x9f\xb7"), "GranularBipolarSpanActive");
-    shape = makeKnob(4, shapeRow);
+    shape = makeKnob(QXVKnobLook::LightSteelMini, shapeRow);
     shapeBar = makeBar(*shape, shapeRow + 1);
     shapeDisplay = std::make_unique<QXVGrainShapeDisplay>(p);
     addAndMakeVisible(*shapeDisplay);
-    skew = makeKnob(4, skewRow);
+    skew = makeKnob(QXVKnobLook::LightSteelMini, skewRow);
     skewBar = makeBar(*skew, skewRow + 1);
-    cutoff = makeKnob(5, cutoffRow);
+    cutoff = makeKnob(QXVKnobLook::DarkSteelMini, cutoffRow);
     filterMode = makeMiniDropdown({"Off", "HPF", "LPF", "BPF", "Notch"}, true);
     filterMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     filterMode->getDropdownBase().attachToProperty(synthModule, "GranularFilterMode");
     addAndMakeVisible(*filterMode);
-    size = makeKnob(5, sizeRow);
+    size = makeKnob(QXVKnobLook::DarkSteelMini, sizeRow);
     sizeBar = makeBar(*size, sizeRow + 1);
 
     offsetSync = std::make_unique<QXVButton>(p);
@@ -207,7 +207,7 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     offsetSync->attachToProperty(synthModule, "GranularStereoOffsetTessalyMapping");
     addAndMakeVisible(*offsetSync);
 
-    rate = makeKnob(3, rateRow);
+    rate = makeKnob(QXVKnobLook::Gear, rateRow);
     rateBar = makeBar(*rate, rateRow + 1);
     rateMode = makeMiniDropdown({"Free", "Sync", "Track"}, false);
     addAndMakeVisible(*rateMode);
@@ -220,13 +220,13 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     pitch->attachToParameter(pitchRow);
     addAndMakeVisible(*pitch);
     pitchBar = makeBar(*pitch, pitchRow + 1);
-    fineTune = makeKnob(5, fineTuneRow);
+    fineTune = makeKnob(QXVKnobLook::DarkSteelMini, fineTuneRow);
     fineTuneBar = makeBar(*fineTune, fineTuneRow + 1);
-    pan = makeKnob(5, panRow);
+    pan = makeKnob(QXVKnobLook::DarkSteelMini, panRow);
     panBar = makeBar(*pan, panRow + 1);
-    stereoOffset = makeKnob(5, stereoOffsetRow);
+    stereoOffset = makeKnob(QXVKnobLook::DarkSteelMini, stereoOffsetRow);
     stereoOffsetBar = makeBar(*stereoOffset, stereoOffsetRow + 1);
-    level = makeKnob(5, levelRow);
+    level = makeKnob(QXVKnobLook::DarkSteelMini, levelRow);
     levelBar = makeBar(*level, levelRow + 1);
 
     selection = std::make_unique<SampleSelectionPanel>(p);

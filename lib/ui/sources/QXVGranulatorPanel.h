@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVSamplePickers.h"
 #include "ui/sources/QXVSampleSourcePanel.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -29,7 +30,7 @@ class QXVGranulatorPanel : public QXVSampleSourcePanel
 public:
     static constexpr int panelWidth = 687;
     static constexpr int panelHeight = 406;
-    static constexpr juce::uint32 readoutTextColour = 0xffe4e4eb;
+    static constexpr juce::uint32 readoutTextColour = QXVPalette::granulatorPanel::readoutText;
 
     // The Start and End readouts that stand in for the Position knob in the
     // playback modes. 81 x 82.

@@ -1,4 +1,5 @@
 #include "ui/sources/QXVOscillatorPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVLooks.h"
@@ -32,11 +33,11 @@ constexpr int unisonCountRow = 217, levelRow = 226, panRow = 227, pitchRow = 228
 
 constexpr float offIconAngle = 1.5707964f; // a quarter turn while off
 constexpr float disabledChildAlpha = 0.3f;
-constexpr juce::uint32 voicesLabelColour = 0xfff2f2f5;
-constexpr juce::uint32 pickerArrowColour = 0xff6f788a;
-constexpr juce::uint32 pickerArrowOverColour = 0xfff2f2f5;
-constexpr juce::uint32 unisonTextColour = 0xffe4e4eb;
-constexpr juce::uint32 effectNameColour = 0xffa6aec0;
+constexpr juce::uint32 voicesLabelColour = QXVPalette::oscillatorPanel::voicesLabel;
+constexpr juce::uint32 pickerArrowColour = QXVPalette::oscillatorPanel::pickerArrow;
+constexpr juce::uint32 pickerArrowOverColour = QXVPalette::oscillatorPanel::pickerArrowOver;
+constexpr juce::uint32 unisonTextColour = QXVPalette::oscillatorPanel::unisonText;
+constexpr juce::uint32 effectNameColour = QXVPalette::oscillatorPanel::effectName;
 constexpr juce::uint8 offTextAlpha = 0xbf;
 
 struct SubMenu
@@ -124,7 +125,7 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     displayControls = std::make_unique<QXVWavetableDisplayControls>(processorInterface);
     addAndMakeVisible(*displayControls);
 
-    const auto makeKnob = [this, processorInterface](int style)
+    const auto makeKnob = [this, processorInterface](QXVKnobLook::Look style)
     {
         auto knob = std::make_unique<QXVKnobContainer>(processorInterface);
         knob->setStyle(style);
@@ -203,7 +204,7 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
         if (auto* bus =
                 getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
-            bus->postMessage(QXVMessageNames::SHOW_VIEW, 2, {}, {}, {});
+            bus->postMessage(QXVMessageNames::SHOW_VIEW, QXVMainPage::Explore, {}, {}, {});
             bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, 1, {}, {}, {});
         }
         // The close button's own callback closes the picker.

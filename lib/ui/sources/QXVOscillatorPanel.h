@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVWavetableContentPopup.h"
 #include "ui/sources/QXVWavetableDisplayControls.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -36,10 +37,10 @@ public:
     // The header strip that the overlay's button covers, and the picker's closed height.
     static constexpr int headerStripHeight = 23;
     static constexpr int pickerClosedHeight = 21;
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff6f788a;
-    static constexpr juce::uint32 unisonLowColour = 0xfffbcb15;
-    static constexpr juce::uint32 unisonHighColour = 0xffff4647;
+    static constexpr juce::uint32 iconOnColour = QXVPalette::oscillatorPanel::iconOn;
+    static constexpr juce::uint32 iconOffColour = QXVPalette::oscillatorPanel::iconOff;
+    static constexpr juce::uint32 unisonLowColour = QXVPalette::oscillatorPanel::unisonLow;
+    static constexpr juce::uint32 unisonHighColour = QXVPalette::oscillatorPanel::unisonHigh;
 
     explicit QXVOscillatorPanel(QXVProcessorInterface* processorInterface);
     ~QXVOscillatorPanel() override;

@@ -1,4 +1,5 @@
 #include "ui/sources/QXVSampleDisplay.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -12,10 +13,10 @@
 
 namespace
 {
-constexpr juce::uint32 browseColour = 0xffe4e4eb;
-constexpr juce::uint32 browseOverColour = 0xffa6aec0;
-constexpr juce::uint32 toggleOnColour = 0xfff2f2f5;
-constexpr juce::uint32 toggleOffColour = 0xffc9c9d2;
+constexpr juce::uint32 browseColour = QXVPalette::sampleDisplay::browse;
+constexpr juce::uint32 browseOverColour = QXVPalette::sampleDisplay::browseOver;
+constexpr juce::uint32 toggleOnColour = QXVPalette::sampleDisplay::toggleOn;
+constexpr juce::uint32 toggleOffColour = QXVPalette::sampleDisplay::toggleOff;
 
 bool sampleHasData(const std::shared_ptr<QXVInMemorySample>& sample)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVSampleDropTarget.h"
 #include "ui/toolkit/QXVAudioThumbnail.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -27,8 +28,8 @@ class QXVTessalyNode;
 class QXVSampleDisplay : public QXVComponent, public QXVSampleDropTarget
 {
 public:
-    static constexpr juce::uint32 dropIconColour = 0xff8d7aff;
-    static constexpr juce::uint32 dropIconOverColour = 0xffa68bfa;
+    static constexpr juce::uint32 dropIconColour = QXVPalette::sampleDisplay::dropIcon;
+    static constexpr juce::uint32 dropIconOverColour = QXVPalette::sampleDisplay::dropIconOver;
 
     // The engine the view installs into and its marker parameters (local to
     // the synth node).
@@ -110,7 +111,7 @@ private:
 // The pieces of the strips around both waveform views.
 namespace QXVSampleStrip
 {
-inline constexpr juce::uint32 captionColour = 0xffa6aec0;
+inline constexpr juce::uint32 captionColour = QXVPalette::sampleDisplay::caption;
 // A 10 pt readout with a caption (grey unless told otherwise).
 std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* processorInterface,
                                                    const juce::String& caption,

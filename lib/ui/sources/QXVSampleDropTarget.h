@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "managers/jobs/QXVIssues.h"
 #include "services/QXVProcessorAccess.h"
@@ -69,8 +70,8 @@ QXVTessalyNode* findSynthNode(QXVProcessorInterface* processorInterface);
 class QXVSampleDropTarget : public QXVProcessorAccess, public juce::FileDragAndDropTarget
 {
 public:
-    static constexpr juce::uint32 highlightTopColour = 0x408d7aff;
-    static constexpr juce::uint32 highlightBottomColour = 0x003676d4;
+    static constexpr juce::uint32 highlightTopColour = QXVPalette::sampleDropTarget::highlightTop;
+    static constexpr juce::uint32 highlightBottomColour = QXVPalette::sampleDropTarget::highlightBottom;
 
     QXVSampleDropTarget(QXVProcessorInterface* processorInterface, juce::Component* owner);
     ~QXVSampleDropTarget() override;

@@ -1,4 +1,5 @@
 #include "ui/sources/QXVSamplePickers.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVMessageNames.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
@@ -8,11 +9,12 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/sources/QXVGranulatorPanel.h"
 #include "ui/sources/QXVSampleDropTarget.h"
+#include "ui/toolkit/QXVLooks.h"
 
 namespace
 {
-constexpr juce::uint32 stepColourOff = 0xff6f788a;
-constexpr juce::uint32 stepColourOffOver = 0xfff2f2f5;
+constexpr juce::uint32 stepColourOff = QXVPalette::samplePickers::stepColourOff;
+constexpr juce::uint32 stepColourOffOver = QXVPalette::samplePickers::stepColourOffOver;
 } // namespace
 
 template <bool Granular>
@@ -39,7 +41,7 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
         if (auto* bus =
                 getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
-            bus->postMessage(QXVMessageNames::SHOW_VIEW, 2, {}, {}, {});
+            bus->postMessage(QXVMessageNames::SHOW_VIEW, QXVMainPage::Explore, {}, {}, {});
             bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, 0, {}, {}, {});
         }
         if (auto close = closeButton->onClick)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/browser/QXVContentPopupBase.h"
 #include "ui/toolkit/QXVTimer.h"
 
@@ -43,7 +44,7 @@ private:
 class QXVSamplerContentPopup : public QXVSamplePickerBase<false>
 {
 public:
-    static constexpr juce::uint32 dividerColour = 0xff6f788a;
+    static constexpr juce::uint32 dividerColour = QXVPalette::samplePickers::divider;
 
     explicit QXVSamplerContentPopup(QXVProcessorInterface* processorInterface);
     ~QXVSamplerContentPopup() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "ui/browser/QXVContentPopupBase.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -23,8 +24,8 @@ class QXVButton;
 class QXVSampleSourcePanel : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff6f788a;
+    static constexpr juce::uint32 iconOnColour = QXVPalette::sampleSourcePanel::iconOn;
+    static constexpr juce::uint32 iconOffColour = QXVPalette::sampleSourcePanel::iconOff;
 
     using Picker = QXVContentPopupBase<QXVDBSample>;
 

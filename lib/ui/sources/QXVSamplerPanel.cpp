@@ -1,4 +1,5 @@
 #include "ui/sources/QXVSamplerPanel.h"
+#include "constants/QXVViewColours.h"
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
@@ -29,9 +30,9 @@ constexpr int startRow = 278, endRow = 279, loopStartRow = 280, fadeInRow = 282,
               crossfadeRow = 284, unisonCountRow = 285, levelRow = 286, panRow = 287, pitchRow = 288,
               fineTuneRow = 289, unisonDetuneRow = 291, unisonWidthRow = 292, cutoffRow = 293,
               flexSpeedRow = 294;
-constexpr juce::uint32 greyLabel = 0xffa6aec0;
-constexpr juce::uint32 lightLabel = 0xfff2f2f5;
-constexpr juce::uint32 bpmTextColour = 0xfffbcb15;
+constexpr juce::uint32 greyLabel = QXVPalette::samplerPanel::greyLabel;
+constexpr juce::uint32 lightLabel = QXVPalette::samplerPanel::lightLabel;
+constexpr juce::uint32 bpmTextColour = QXVPalette::samplerPanel::bpmText;
 
 using QXVSampleStrip::makeReadout;
 
@@ -84,7 +85,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     panelIcon.setData(QXVBinaryData::sampler_panel_icon_svg,
                       static_cast<size_t>(QXVBinaryData::sampler_panel_icon_svgSize));
 
-    const auto makeKnob = [this, p](int style, int row)
+    const auto makeKnob = [this, p](QXVKnobLook::Look style, int row)
     {
         auto knob = std::make_unique<QXVKnobContainer>(p);
         knob->setStyle(style);
@@ -98,9 +99,9 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     pitch->getKnob().intervalOverride = 1.0f;
     pitch->attachToParameter(pitchRow);
     addAndMakeVisible(*pitch);
-    fineTune = makeKnob(5, fineTuneRow);
-    pan = makeKnob(5, panRow);
-    level = makeKnob(5, levelRow);
+    fineTune = makeKnob(QXVKnobLook::DarkSteelMini, fineTuneRow);
+    pan = makeKnob(QXVKnobLook::DarkSteelMini, panRow);
+    level = makeKnob(QXVKnobLook::DarkSteelMini, levelRow);
 
     start = makeReadout(p, "Start", greyLabel);
     start->attachToParameter(startRow);
@@ -129,8 +130,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     { waveformControls->getWaveform().getMarkerGroup()._updateFromParameters(true, true, true); };
     addAndMakeVisible(*startLink);
 
-    unisonDetune = makeKnob(4, unisonDetuneRow);
-    unisonWidth = makeKnob(4, unisonWidthRow);
+    unisonDetune = makeKnob(QXVKnobLook::LightSteelMini, unisonDetuneRow);
+    unisonWidth = makeKnob(QXVKnobLook::LightSteelMini, unisonWidthRow);
     for (auto* knob : {unisonDetune.get(), unisonWidth.get()})
     {
         knob->getKnob().onDragStart = [this] { startUnisonPreview(); };
@@ -143,7 +144,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     filterMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     filterMode->getDropdownBase().attachToProperty(synthModule, "SamplerFilterMode");
     addAndMakeVisible(*filterMode);
-    cutoff = makeKnob(4, cutoffRow);
+    cutoff = makeKnob(QXVKnobLook::LightSteelMini, cutoffRow);
 
     voices = makeReadout(p, "Voices", lightLabel);
     voices->getSlider().setRange(1.0, 16.0, 1.0);
@@ -182,7 +183,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     bpm->getSlider().onDragEnd = [this] { bpm->getSlider().setRange(20.0, 400.0, 0.01); };
     addAndMakeVisible(*bpm);
 
-    flexSpeed = makeKnob(4, flexSpeedRow);
+    flexSpeed = makeKnob(QXVKnobLook::LightSteelMini, flexSpeedRow);
     speedMode = makeDropdown(p, QXVDropdown::DarkMini, {}, {"Free", "Ratio"}, false, false);
     speedMode->getDropdownBase().attachToProperty(synthModule, "SamplerFlexSpeedTessalyMapping");
     speedMode->getDropdownBase().onChange = [this] { _refreshControls(); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVSamplePickers.h"
 #include "ui/sources/QXVSampleSourcePanel.h"
 #include "ui/sources/QXVSamplerWaveform.h"
@@ -24,8 +25,8 @@ class QXVSamplerPanel : public QXVSampleSourcePanel
 public:
     static constexpr int panelWidth = 340;
     static constexpr int panelHeight = 406;
-    static constexpr juce::uint32 voicesLowColour = 0xfffbcb15;
-    static constexpr juce::uint32 voicesHighColour = 0xffff4647;
+    static constexpr juce::uint32 voicesLowColour = QXVPalette::samplerPanel::voicesLow;
+    static constexpr juce::uint32 voicesHighColour = QXVPalette::samplerPanel::voicesHigh;
 
     explicit QXVSamplerPanel(QXVProcessorInterface* processorInterface);
     ~QXVSamplerPanel() override;

@@ -1,4 +1,5 @@
 #include "ui/sources/QXVSamplerWaveform.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -25,7 +26,7 @@ constexpr int octaveRow = 273, semitoneRow = 274, fixedNoteRow = 275, ratioRow =
               randomStartRow = 281, unisonCountRow = 285, unisonDetuneRow = 291, unisonWidthRow = 292;
 // The marker parameters, local to the synth node.
 constexpr int startLocal = 95, endLocal = 96, loopStartLocal = 97;
-constexpr juce::uint32 captionColour = 0xffa6aec0;
+constexpr juce::uint32 captionColour = QXVPalette::samplerWaveform::caption;
 
 const juce::Identifier flexBpmId("SamplerFlexSourceBPM");
 const juce::Identifier playbackModeId("SamplerPlaybackMode");

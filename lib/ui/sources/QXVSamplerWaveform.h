@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/oscillators/QXVUnison.h"
 #include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -25,12 +26,12 @@ class QXVInMemorySample;
 class QXVSamplerWaveform : public QXVSampleDisplay
 {
 public:
-    static constexpr juce::uint32 regionBottomColour = 0x408d7aff;
-    static constexpr juce::uint32 regionTopColour = 0x003676d4;
-    static constexpr juce::uint32 slopeColour = 0xff0dcbe0;
-    static constexpr juce::uint32 gridColour = 0xff6f788a;
-    static constexpr juce::uint32 randomWindowColour = 0x290dcbe0;
-    static constexpr juce::uint32 playHeadColour = 0xfff2f2f5;
+    static constexpr juce::uint32 regionBottomColour = QXVPalette::samplerWaveform::regionBottom;
+    static constexpr juce::uint32 regionTopColour = QXVPalette::samplerWaveform::regionTop;
+    static constexpr juce::uint32 slopeColour = QXVPalette::samplerWaveform::slope;
+    static constexpr juce::uint32 gridColour = QXVPalette::samplerWaveform::grid;
+    static constexpr juce::uint32 randomWindowColour = QXVPalette::samplerWaveform::randomWindow;
+    static constexpr juce::uint32 playHeadColour = QXVPalette::samplerWaveform::playHead;
 
     explicit QXVSamplerWaveform(QXVProcessorInterface* processorInterface);
     ~QXVSamplerWaveform() override;

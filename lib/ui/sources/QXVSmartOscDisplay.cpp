@@ -1,4 +1,5 @@
 #include "ui/sources/QXVSmartOscDisplay.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "dsp/oscillators/QXVSmartSubOsc.h"
@@ -15,8 +16,8 @@
 namespace
 {
 constexpr float axisSkew = 4.623413f; // 10^0.75 - 1
-constexpr juce::uint32 fadeColour = 0xff8d7aff;
-constexpr juce::uint32 fillTopColour = 0xff3676d4;
+constexpr juce::uint32 fadeColour = QXVPalette::smartOscDisplay::fade;
+constexpr juce::uint32 fillTopColour = QXVPalette::smartOscDisplay::fillTop;
 
 QXVTessalyNode* synthNodeOf(QXVProcessorInterface* processor)
 {

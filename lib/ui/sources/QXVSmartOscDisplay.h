@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,14 +60,14 @@ public:
     static constexpr int synthModule = 52;
     static constexpr int topMargin = 15; // 0 dB lies this far down
     static constexpr float floorDb = -60.0f;
-    static constexpr juce::uint32 firstBarColour = 0xff8d7aff;
-    static constexpr juce::uint32 secondBarTopColour = 0xff72e0e7;
-    static constexpr juce::uint32 secondBarBottomColour = 0xff3676d4;
-    static constexpr juce::uint32 phaseMarkerColour = 0xff0dcbe0;
-    static constexpr juce::uint32 labelColour = 0xff6f788a;
-    static constexpr juce::uint32 labelOverColour = 0xffa6aec0;
-    static constexpr juce::uint32 badgeColour = 0xfff2f2f5;
-    static constexpr juce::uint32 badgeTextColour = 0xff353d47;
+    static constexpr juce::uint32 firstBarColour = QXVPalette::smartOscDisplay::firstBar;
+    static constexpr juce::uint32 secondBarTopColour = QXVPalette::smartOscDisplay::secondBarTop;
+    static constexpr juce::uint32 secondBarBottomColour = QXVPalette::smartOscDisplay::secondBarBottom;
+    static constexpr juce::uint32 phaseMarkerColour = QXVPalette::smartOscDisplay::phaseMarker;
+    static constexpr juce::uint32 labelColour = QXVPalette::smartOscDisplay::label;
+    static constexpr juce::uint32 labelOverColour = QXVPalette::smartOscDisplay::labelOver;
+    static constexpr juce::uint32 badgeColour = QXVPalette::smartOscDisplay::badge;
+    static constexpr juce::uint32 badgeTextColour = QXVPalette::smartOscDisplay::badgeText;
 
     // What the display reads of the oscillator in one frame.
     struct Reading

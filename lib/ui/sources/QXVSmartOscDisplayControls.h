@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVSmartOscDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -18,9 +19,9 @@ class QXVSmartOscDisplayControls : public QXVComponent
 {
 public:
     static constexpr int synthModule = 52;
-    static constexpr juce::uint32 captionColour = 0xffa6aec0;
-    static constexpr juce::uint32 buttonOnColour = 0xfff2f2f5;
-    static constexpr juce::uint32 buttonOnOverColour = 0xffc9c9d2;
+    static constexpr juce::uint32 captionColour = QXVPalette::smartOscDisplayControls::caption;
+    static constexpr juce::uint32 buttonOnColour = QXVPalette::smartOscDisplayControls::buttonOn;
+    static constexpr juce::uint32 buttonOnOverColour = QXVPalette::smartOscDisplayControls::buttonOnOver;
 
     explicit QXVSmartOscDisplayControls(QXVProcessorInterface* processorInterface);
     ~QXVSmartOscDisplayControls() override;

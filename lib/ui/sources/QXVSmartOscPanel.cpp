@@ -115,7 +115,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     displayControls = std::make_unique<QXVSmartOscDisplayControls>(processorInterface);
     addAndMakeVisible(*displayControls);
 
-    const auto makeKnob = [this, processorInterface](int row, int style)
+    const auto makeKnob = [this, processorInterface](int row, QXVKnobLook::Look style)
     {
         auto knob = std::make_unique<QXVKnobContainer>(processorInterface);
         knob->attachToParameter(row);
@@ -123,8 +123,8 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
         addAndMakeVisible(*knob);
         return knob;
     };
-    detuneKnob = makeKnob(detuneRow, 5);
-    detuneModulationKnob = makeKnob(detuneRateRow, 5);
+    detuneKnob = makeKnob(detuneRow, QXVKnobLook::DarkSteelMini);
+    detuneModulationKnob = makeKnob(detuneRateRow, QXVKnobLook::DarkSteelMini);
 
     spectraModeDropdown = std::make_unique<QXVDropdown>(processorInterface);
     spectraModeDropdown->setStyle(QXVDropdown::DarkMini);
@@ -132,9 +132,9 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     spectraModeDropdown->getDropdownBase().attachToProperty(synthModule, "SmartOscSpectrumMode");
     addAndMakeVisible(*spectraModeDropdown);
 
-    spectraKnob = makeKnob(spectrumRow, 4);
-    knockAmountKnob = makeKnob(knockAmountRow, 4);
-    knockDecayKnob = makeKnob(knockDecayRow, 4);
+    spectraKnob = makeKnob(spectrumRow, QXVKnobLook::LightSteelMini);
+    knockAmountKnob = makeKnob(knockAmountRow, QXVKnobLook::LightSteelMini);
+    knockDecayKnob = makeKnob(knockDecayRow, QXVKnobLook::LightSteelMini);
 
     driveTypeDropdown = std::make_unique<QXVDropdown>(processorInterface);
     driveTypeDropdown->setStyle(QXVDropdown::DarkMini);
@@ -154,7 +154,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
         box.attachToProperty(synthModule, "SmartOscDriveType");
     }
     addAndMakeVisible(*driveTypeDropdown);
-    driveAmountKnob = makeKnob(driveRow, 4);
+    driveAmountKnob = makeKnob(driveRow, QXVKnobLook::LightSteelMini);
 
     pitchKnob = std::make_unique<QXVKnobContainer>(processorInterface);
     pitchKnob->getKnob().useIntervalOverride = true; // whole semitones
@@ -162,9 +162,9 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     pitchKnob->attachToParameter(pitchRow);
     pitchKnob->setStyle(QXVKnobLook::DarkSteelMini);
     addAndMakeVisible(*pitchKnob);
-    fineTuneKnob = makeKnob(fineTuneRow, 5);
-    widthKnob = makeKnob(widthRow, 5);
-    levelKnob = makeKnob(levelRow, 5);
+    fineTuneKnob = makeKnob(fineTuneRow, QXVKnobLook::DarkSteelMini);
+    widthKnob = makeKnob(widthRow, QXVKnobLook::DarkSteelMini);
+    levelKnob = makeKnob(levelRow, QXVKnobLook::DarkSteelMini);
 
     // Direct out: each click inside an output fade.
     directOutButton = std::make_unique<QXVButton>(processorInterface);

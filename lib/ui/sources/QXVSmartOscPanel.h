@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "ui/sources/QXVSmartOscDisplayControls.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
@@ -27,9 +28,9 @@ public:
     static constexpr int panelHeight = 406;
     static constexpr int synthModule = 52;
     static constexpr int headerStripHeight = 23;
-    static constexpr juce::uint32 iconOnColour = 0xff8d7aff;
-    static constexpr juce::uint32 iconOffColour = 0xff6f788a;
-    static constexpr juce::uint32 labelColour = 0xffe4e4eb;
+    static constexpr juce::uint32 iconOnColour = QXVPalette::smartOscPanel::iconOn;
+    static constexpr juce::uint32 iconOffColour = QXVPalette::smartOscPanel::iconOff;
+    static constexpr juce::uint32 labelColour = QXVPalette::smartOscPanel::label;
     static constexpr juce::uint8 offLabelAlpha = 0xbf;
     static constexpr juce::uint8 offChildTransparency = 178; // of 255: alpha about 0.30
 

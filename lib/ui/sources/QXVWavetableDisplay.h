@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVViewColours.h"
 #include "dsp/oscillators/QXVUnison.h"
 #include "dsp/spectral/QXVSpectralSlope.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -34,13 +35,13 @@ public:
     static constexpr int numMagnitudes = 1025;
     static constexpr int maxStackFrames = 50;
 
-    static constexpr juce::uint32 violet = 0xff8d7aff;
-    static constexpr juce::uint32 activeFrameColour = 0xffff4647;
-    static constexpr juce::uint32 stackBottomColour = 0x003a4d97;
-    static constexpr juce::uint32 windowFillColour = 0x290dcbe0;
-    static constexpr juce::uint32 windowLineColour = 0xff0dcbe0;
-    static constexpr juce::uint32 iconColour = 0xffe4e4eb;
-    static constexpr juce::uint32 iconOverColour = 0xffa6aec0;
+    static constexpr juce::uint32 violet = QXVPalette::wavetableDisplay::frames;
+    static constexpr juce::uint32 activeFrameColour = QXVPalette::wavetableDisplay::activeFrame;
+    static constexpr juce::uint32 stackBottomColour = QXVPalette::wavetableDisplay::stackBottom;
+    static constexpr juce::uint32 windowFillColour = QXVPalette::wavetableDisplay::windowFill;
+    static constexpr juce::uint32 windowLineColour = QXVPalette::wavetableDisplay::windowLine;
+    static constexpr juce::uint32 iconColour = QXVPalette::wavetableDisplay::icon;
+    static constexpr juce::uint32 iconOverColour = QXVPalette::wavetableDisplay::iconOver;
 
     explicit QXVWavetableDisplay(QXVProcessorInterface* processorInterface);
     ~QXVWavetableDisplay() override;

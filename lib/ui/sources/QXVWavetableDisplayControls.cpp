@@ -1,4 +1,5 @@
 #include "ui/sources/QXVWavetableDisplayControls.h"
+#include "constants/QXVViewColours.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
@@ -18,9 +19,9 @@ constexpr int oscillatorStride = 19;
 constexpr int octaveRow = 218, semitoneRow = 219, freeNoteRow = 220, ratioRow = 221, scaleOffsetRow = 222,
               startPhaseRow = 223, phaseRandomRow = 224, windowShapeRow = 225;
 
-constexpr juce::uint32 captionColour = 0xffa6aec0;
-constexpr juce::uint32 switchOnColour = 0xfff2f2f5;
-constexpr juce::uint32 switchOnOverColour = 0xffc9c9d2;
+constexpr juce::uint32 captionColour = QXVPalette::wavetableDisplayControls::caption;
+constexpr juce::uint32 switchOnColour = QXVPalette::wavetableDisplayControls::switchOn;
+constexpr juce::uint32 switchOnOverColour = QXVPalette::wavetableDisplayControls::switchOnOver;
 
 juce::Identifier propertyOf(int n, const char* suffix)
 {

@@ -27,7 +27,7 @@ QXVButton::~QXVButton()
     --numInstances;
 }
 
-void QXVButton::setStyle(int number)
+void QXVButton::setStyle(QXVButtonLook::Look number)
 {
     if (number == styleNumber)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
@@ -27,7 +28,7 @@ public:
     // Builds the style of that number (0 to 35) in place of the present one,
     // then lays out and repaints. The present number does nothing; another
     // number keeps the drawing but is recorded.
-    void setStyle(int number);
+    void setStyle(QXVButtonLook::Look number);
 
     QXVProcessorInterface* getProcessorInterface() const noexcept { return getTreeProcessor(); }
 

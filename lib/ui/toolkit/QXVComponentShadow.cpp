@@ -56,7 +56,7 @@ void QXVComponentShadow::setDrawingEnabled(bool enabled, bool hide)
     repaint();
 }
 
-void QXVComponentShadow::setStyle(int newStyle)
+void QXVComponentShadow::setStyle(QXVShadowLook::Look newStyle)
 {
     if (newStyle == style)
         return;

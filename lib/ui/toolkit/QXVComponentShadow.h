@@ -14,7 +14,7 @@ class QXVComponentShadow : public juce::Component, public juce::ComponentListene
 {
 public:
     static constexpr int defaultMargin = 20;
-    static constexpr int defaultStyle = 10;
+    static constexpr QXVShadowLook::Look defaultStyle = QXVShadowLook::SteelRaisedLarge;
 
     explicit QXVComponentShadow(QXVProcessorInterface* processorInterface);
     ~QXVComponentShadow() override;
@@ -26,7 +26,7 @@ public:
     // A custom outline in the target's coordinates; an equal one keeps the cache.
     void setShadowPath(juce::Path outline);
     void setDrawingEnabled(bool enabled, bool hideWhenDisabled);
-    void setStyle(int newStyle);
+    void setStyle(QXVShadowLook::Look newStyle);
 
     bool isDrawingEnabled() const noexcept { return drawingEnabled; }
     bool hidesWhenDisabled() const noexcept { return hideWhenDisabled; }
@@ -71,7 +71,7 @@ private:
     bool drawingEnabled = false;
     bool hideWhenDisabled = false;
     int margin = defaultMargin;
-    int style = defaultStyle;
+    QXVShadowLook::Look style = defaultStyle;
     int drawCount = 0;
     juce::RectangleList<int> compositedArea;
     bool paintingComposite = false;

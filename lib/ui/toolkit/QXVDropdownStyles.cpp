@@ -138,7 +138,7 @@ QXVDD_DarkMini::QXVDD_DarkMini()
     drawDropArrow = false;
     arrowColour = QXVPalette::grey5;
     arrowHoverColour = QXVPalette::grey1;
-    shadowStyle = 19;
+    shadowStyle = QXVShadowLook::ElevationBlack2;
     previousIconSvg = svg(QXVBinaryData::Dropdown_Left_Small_svg, QXVBinaryData::Dropdown_Left_Small_svgSize);
     nextIconSvg = svg(QXVBinaryData::Dropdown_Right_Small_svg, QXVBinaryData::Dropdown_Right_Small_svgSize);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVLookAndFeel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVSvg.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,12 +54,12 @@ public:
     bool drawSeparators = true;
     bool drawDropArrow = true;
     int dropArrowWidth = 9;
-    int arrowButtonStyle = 3;
+    QXVButtonLook::Look arrowButtonStyle = QXVButtonLook::FlatSVG;
     QXVSvgData previousIconSvg;
     QXVSvgData nextIconSvg;
     QXVSvgData dropArrowSvg;
     bool shadowEnabled = true;
-    int shadowStyle = 10;
+    QXVShadowLook::Look shadowStyle = QXVShadowLook::SteelRaisedLarge;
 
     // The drop arrow's centre at a dropdown size.
     juce::Point<int> getDropArrowCentre(int width, int height) const noexcept;

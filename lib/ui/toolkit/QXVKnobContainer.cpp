@@ -286,7 +286,7 @@ int QXVKnobContainer::getNumInstances() noexcept
     return containerCount.load();
 }
 
-void QXVKnobContainer::setStyle(int newStyle)
+void QXVKnobContainer::setStyle(QXVKnobLook::Look newStyle)
 {
     if (!knob.setLayerGroupStyle(newStyle))
         return;
@@ -577,7 +577,7 @@ void QXVKnobContainer::handleMessage(const QXVMessage* message)
             message->value4.isVoid() || static_cast<int>(message->value4) == getParameterIndex();
         if (modulationSlider->isVisible() && modulationSlider->modulator == m && forThis)
         {
-            valueLabel->updateText(static_cast<int>(message->value3), m,
+            valueLabel->updateText(static_cast<QXVLabelMode::Mode>(static_cast<int>(message->value3)), m,
                                    static_cast<float>(static_cast<double>(message->value2)));
             customModulationText = true;
         }
@@ -617,7 +617,7 @@ bool QXVKnobContainer::isLabelEditing() const
     return valueLabel->isBeingEdited();
 }
 
-void QXVKnobContainer::setLabelMode(int mode, int modulator)
+void QXVKnobContainer::setLabelMode(QXVLabelMode::Mode mode, int modulator)
 {
     valueLabel->updateText(mode, modulator, 1.0f);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVKnobLayers.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
 
@@ -24,7 +26,7 @@ class QXVPropertyLabel;
 // field (floats exactly) to decide whether the layer repaints.
 struct QXVKnobModulationSnapshot
 {
-    static constexpr int numModulators = 47;
+    static constexpr int numModulators = QXVModulationSources::count;
     float value = -1.0f;
     float modulatedValue = -1.0f;
     float randomisationValue = -1.0f;
@@ -98,7 +100,7 @@ class QXVKnobContainer : public QXVComponent,
                          private juce::ValueTree::Listener
 {
 public:
-    static constexpr int defaultStyle = 3;
+    static constexpr QXVKnobLook::Look defaultStyle = QXVKnobLook::Gear;
     using QXVComponent::getProcessorInterface;
     static constexpr int numStyles = 15;
 
@@ -108,7 +110,7 @@ public:
     static int getNumInstances() noexcept;
 
     // Swaps the look (0..14) and lays out again; the binding stays.
-    void setStyle(int newStyle);
+    void setStyle(QXVKnobLook::Look newStyle);
     int getStyle() const noexcept { return style; }
 
     // Links the randomisation bar under the knob (its amount shows on the
@@ -197,7 +199,7 @@ private:
     bool isOnKnobOrLabels(const juce::MouseEvent& e) const;
     bool isInRandomisationSlider(const juce::Component* c) const;
     bool isLabelEditing() const;
-    void setLabelMode(int mode, int modulator = -1);
+    void setLabelMode(QXVLabelMode::Mode mode, int modulator = -1);
     void postCustomModulation(const char* name);
     void setBufferedRendering();
     // The container's area in the editor (size scaled by the editor's scale).

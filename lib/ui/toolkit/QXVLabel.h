@@ -21,7 +21,7 @@ public:
     static constexpr juce::uint32 editorTextColour = 0xfff2f2f5;
     static constexpr juce::uint32 editorBackgroundColour = 0xff282c33;
     static constexpr juce::uint32 caretColour = 0xffc9c9d2;
-    static constexpr int editorShadowStyle = 16;
+    static constexpr QXVShadowLook::Look editorShadowStyle = QXVShadowLook::InsetBlack;
     // A hovered label with dimOnHover shows its colour's red, green and blue at 5/7.
     static constexpr float hoverDimming = 0.71428573f;
 

@@ -2,8 +2,8 @@
 
 // The named looks, modes and pages of the editor's controls. The numbers are
 // the ones stored state, messages and tests use: a new entry goes at the end.
-// Each is a plain enum in a namespace of its own, so that a setter taking the
-// number takes the name as well (a stored or counted value stays a number).
+// Each is a plain enum in a namespace of its own; the setters take it, and a
+// stored or counted number is cast to it where it is read.
 
 // QXVKnobContainer::setStyle: the knob and slider looks.
 namespace QXVKnobLook
@@ -112,7 +112,8 @@ enum Look : int
     SlateKnobSoft = 28,
     SlateButton = 29,
     SlateButtonSoft = 30,
-    HairlineBlack = 31
+    HairlineBlack = 31,
+    None = 32 // draws nothing
 };
 } // namespace QXVShadowLook
 

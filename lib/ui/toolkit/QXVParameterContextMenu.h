@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/QXVModulationSources.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class QXVParameterControlBase;
@@ -20,7 +22,7 @@ public:
         firstAddId = 4,
         firstRemoveId = 51
     };
-    static constexpr int numSources = 47;
+    static constexpr int numSources = QXVModulationSources::count;
 
     // Builds the items for the control's bound parameter; without modulation
     // only Reset and, when the control is lockable, the lock item.

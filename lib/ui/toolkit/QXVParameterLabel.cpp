@@ -75,7 +75,7 @@ juce::String QXVParameterLabel::textForMode(int mode, int modulator, float facto
     return p != nullptr ? p->getShortName() : juce::String();
 }
 
-void QXVParameterLabel::updateText(int mode, int modulator, float factor)
+void QXVParameterLabel::updateText(QXVLabelMode::Mode mode, int modulator, float factor)
 {
     if (useFixedMode)
         mode = fixedMode;

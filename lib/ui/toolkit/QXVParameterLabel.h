@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
 
@@ -19,16 +20,16 @@ public:
     // Rebuilds the text in the mode (fixedMode while useFixedMode is set) and
     // records the mode used in displayMode. modulator -1 and factor 1 when
     // the mode needs neither.
-    void updateText(int mode, int modulator = -1, float factor = 1.0f);
+    void updateText(QXVLabelMode::Mode mode, int modulator = -1, float factor = 1.0f);
 
     // The amount of the routing from the modulator: its depth range while the
     // routing is itself depth-modulated, else its amount.
     float modulationAmountFor(int modulator) const;
 
     juce::Component::SafePointer<QXVRandomizationSlider> randomisationSource;
-    int displayMode = 0;
+    QXVLabelMode::Mode displayMode = QXVLabelMode::Name;
     juce::String customText;
-    int fixedMode = 1;
+    QXVLabelMode::Mode fixedMode = QXVLabelMode::Value;
     bool useFixedMode = false;
 
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;

@@ -128,7 +128,7 @@ juce::Array<QXVShadowLayer> QXVShadowRenderer::layersOfStyle(int style)
     return result;
 }
 
-void QXVShadowRenderer::setStyle(int newStyle)
+void QXVShadowRenderer::setStyle(QXVShadowLook::Look newStyle)
 {
     if (newStyle == style)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/QXVDrawnSizeImage.h"
+#include "ui/toolkit/QXVLooks.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -29,13 +30,13 @@ class QXVShadowRenderer
 {
 public:
     static constexpr int numStyles = 32;
-    static constexpr int noStyle = 32;
+    static constexpr QXVShadowLook::Look noStyle = QXVShadowLook::None;
 
     // The layers of a style in drawing order; none outside 0 .. 31.
     static juce::Array<QXVShadowLayer> layersOfStyle(int style);
 
     // Loads the style's layers; the loaded style again changes nothing.
-    void setStyle(int style);
+    void setStyle(QXVShadowLook::Look style);
     int getStyle() const noexcept { return style; }
     // Loads layers of its own (no numbered style); the cache goes stale.
     void setLayers(juce::Array<QXVShadowLayer> newLayers);

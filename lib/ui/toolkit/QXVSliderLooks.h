@@ -18,7 +18,7 @@ public:
     {
         float corner;
         juce::uint32 colour;
-        int shadowStyle;
+        QXVShadowLook::Look shadowStyle;
         bool shadowFirst;
         bool dryText; // "Dry" in the margin left of the groove
     };
@@ -37,7 +37,7 @@ class QXVSliderHorizontalGlideTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalGlideTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.5f, 0xff6f788a, 17, false, false})
+        : QXVSliderGrooveTrack(o, {2.5f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -45,7 +45,7 @@ class QXVSliderHorizontalTinyTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalTinyTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.5f, 0xff6f788a, 17, false, false})
+        : QXVSliderGrooveTrack(o, {2.5f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -53,7 +53,7 @@ class QXVSliderHorizontalDryWetTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalDryWetTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {3.0f, 0xff6f788a, 17, false, true})
+        : QXVSliderGrooveTrack(o, {3.0f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, true})
     {
     }
 };
@@ -61,7 +61,7 @@ class QXVSliderVerticalMiniTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderVerticalMiniTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.0f, 0xff6f788a, 17, false, false})
+        : QXVSliderGrooveTrack(o, {2.0f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -69,7 +69,7 @@ class QXVSliderVerticalSmallTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderVerticalSmallTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.0f, 0xff6f788a, 17, false, false})
+        : QXVSliderGrooveTrack(o, {2.0f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -77,7 +77,7 @@ class QXVSliderHorizontalSmallTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalSmallTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {4.0f, 0xffa6aec0, 19, true, false})
+        : QXVSliderGrooveTrack(o, {4.0f, 0xffa6aec0, QXVShadowLook::ElevationBlack2, true, false})
     {
     }
 };
@@ -86,7 +86,7 @@ class QXVSliderHorizontalLargeTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalLargeTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {5.0f, 0xffa6aec0, 19, true, false})
+        : QXVSliderGrooveTrack(o, {5.0f, 0xffa6aec0, QXVShadowLook::ElevationBlack2, true, false})
     {
     }
 };

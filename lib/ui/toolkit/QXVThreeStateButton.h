@@ -19,7 +19,7 @@ class QXVThreeStateButton : public QXVComponent,
                             public QXVValueTreeControlBase
 {
 public:
-    static constexpr int shadowStyle = 20;
+    static constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::ElevationBlack4;
 
     explicit QXVThreeStateButton(QXVProcessorInterface* processorInterface);
     ~QXVThreeStateButton() override;

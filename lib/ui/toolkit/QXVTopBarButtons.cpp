@@ -32,7 +32,7 @@ void setIcon(QXVButton& button, const char* data, int size)
 
 // Style, the four colours and the tooltip of a top-bar button; clicking
 // toggles only where asked.
-void setUp(QXVButton& button, int style, const juce::String& tooltip, bool toggles,
+void setUp(QXVButton& button, QXVButtonLook::Look style, const juce::String& tooltip, bool toggles,
            juce::uint32 on = QXVTopBarColours::on, juce::uint32 onOver = QXVTopBarColours::onOver)
 {
     button.setStyle(style);
@@ -184,7 +184,7 @@ void QXVTopBarAnimatedButton::resized()
 QXVTopBarTooltipButton::QXVTopBarTooltipButton(QXVProcessorInterface* processorInterface, int buttonVariant)
     : QXVButton(processorInterface), QXVMessageListener(processorInterface), variant(buttonVariant)
 {
-    setUp(*this, 4, QXVHelpTexts::topBar().tooltipMode, true);
+    setUp(*this, QXVButtonLook::FlatSVGAlt, QXVHelpTexts::topBar().tooltipMode, true);
     if (variant == 1)
         setIcon(*this, QXVBinaryData::Tessaly_TopBar_Tooltip_Icon_svg,
                 QXVBinaryData::Tessaly_TopBar_Tooltip_Icon_svgSize);
@@ -231,7 +231,7 @@ QXVTopBarUserAccountButton::QXVTopBarUserAccountButton(QXVProcessorInterface* pr
                                                        int buttonVariant)
     : QXVButton(processorInterface), variant(buttonVariant)
 {
-    setUp(*this, 3, QXVHelpTexts::topBar().accountView, false);
+    setUp(*this, QXVButtonLook::FlatSVG, QXVHelpTexts::topBar().accountView, false);
     if (variant == 1)
         setIcon(*this, QXVBinaryData::Tessaly_TopBar_User_Account_Icon_svg,
                 QXVBinaryData::Tessaly_TopBar_User_Account_Icon_svgSize);
@@ -249,7 +249,7 @@ void QXVTopBarUserAccountButton::mouseDown(const juce::MouseEvent& e)
 QXVTopBarNotificationButton::QXVTopBarNotificationButton(QXVProcessorInterface* processorInterface)
     : QXVTopBarAnimatedButton(processorInterface), QXVMessageListener(processorInterface)
 {
-    setUp(*this, 3, "Notifications", false);
+    setUp(*this, QXVButtonLook::FlatSVG, "Notifications", false);
     setIcon(*this, QXVBinaryData::Tessaly_TopBar_Notification_Bell_svg,
             QXVBinaryData::Tessaly_TopBar_Notification_Bell_svgSize);
     listenForMessage(QXVMessageNames::ACTIONABLE_ISSUE_QUEUE_CHANGED);
@@ -310,7 +310,7 @@ void QXVTopBarNotificationButton::paintOverChildren(juce::Graphics& g)
 QXVTopBarSaveButton::QXVTopBarSaveButton(QXVProcessorInterface* processorInterface, int buttonVariant)
     : QXVButton(processorInterface), variant(buttonVariant)
 {
-    setUp(*this, 3, QXVHelpTexts::topBar().savePreset, false);
+    setUp(*this, QXVButtonLook::FlatSVG, QXVHelpTexts::topBar().savePreset, false);
     if (variant == 1)
         setIcon(*this, QXVBinaryData::Tessaly_TopBar_Preset_Save_Icon_svg,
                 QXVBinaryData::Tessaly_TopBar_Preset_Save_Icon_svgSize);
@@ -359,8 +359,8 @@ void QXVTopBarSaveButton::chooseSubPresetFile()
 QXVTopBarCloudStatusButton::QXVTopBarCloudStatusButton(QXVProcessorInterface* processorInterface)
     : QXVTopBarAnimatedButton(processorInterface)
 {
-    setUp(*this, 7, QXVHelpTexts::browserFilters().cloudMode, false, QXVTopBarColours::off,
-          QXVTopBarColours::offOver);
+    setUp(*this, QXVButtonLook::FlatDualSVG, QXVHelpTexts::browserFilters().cloudMode, false,
+          QXVTopBarColours::off, QXVTopBarColours::offOver);
     showMode(readCloudMode());
 }
 
@@ -426,7 +426,7 @@ bool QXVTopBarCloudStatusButton::isBusy()
 QXVTopBarSettingsButton::QXVTopBarSettingsButton(QXVProcessorInterface* processorInterface, int buttonVariant)
     : QXVButton(processorInterface), variant(buttonVariant)
 {
-    setUp(*this, 3, "Settings", false);
+    setUp(*this, QXVButtonLook::FlatSVG, "Settings", false);
     setIcon(*this, QXVBinaryData::Tessaly_TopBar_Global_Settings_Icon_svg,
             QXVBinaryData::Tessaly_TopBar_Global_Settings_Icon_svgSize);
 }
@@ -435,7 +435,7 @@ QXVTopBarSettingsButton::QXVTopBarSettingsButton(QXVProcessorInterface* processo
 QXVTopBarRandomPresetButton::QXVTopBarRandomPresetButton(QXVProcessorInterface* processorInterface)
     : QXVButton(processorInterface)
 {
-    setUp(*this, 3, QXVHelpTexts::topBar().randomPreset, false);
+    setUp(*this, QXVButtonLook::FlatSVG, QXVHelpTexts::topBar().randomPreset, false);
     setIcon(*this, QXVBinaryData::Randomize_Effect_Topbar_svg,
             QXVBinaryData::Randomize_Effect_Topbar_svgSize);
 }

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int shadowStyle = 2;
+constexpr QXVShadowLook::Look shadowStyle = QXVShadowLook::InsetGrey;
 
 juce::Rectangle<float> insetBy(juce::Rectangle<float> r, float v)
 {

@@ -415,7 +415,7 @@ void QXVXYPad::drawHandle(juce::Graphics& g, bool hovered, bool isDraggingNow)
     const bool active = hovered || isDraggingNow;
     switch (handleStyle)
     {
-    case 1:
+    case PinkHalo:
         if (active)
         {
             g.setColour(translucent(QXVPalette::pink1));
@@ -426,7 +426,7 @@ void QXVXYPad::drawHandle(juce::Graphics& g, bool hovered, bool isDraggingNow)
         g.setColour(active ? QXVPalette::grey1 : QXVPalette::violet2);
         g.fillEllipse(shrunk(box, 7.0f));
         break;
-    case 2:
+    case VioletHalo:
         if (active)
         {
             g.setColour(translucent(QXVPalette::violet2));
@@ -439,14 +439,14 @@ void QXVXYPad::drawHandle(juce::Graphics& g, bool hovered, bool isDraggingNow)
         g.setColour(isDraggingNow ? darkened(QXVPalette::violet2) : QXVPalette::violet2);
         g.fillEllipse(shrunk(box, 7.0f));
         break;
-    case 3:
+    case VerticalLine:
     {
         g.setColour(QXVPalette::grey1);
         const float x = box.getX() + box.getWidth() / 2.0f;
         g.drawLine(x, box.getY(), x, box.getBottom(), 2.0f);
         break;
     }
-    case 4:
+    case VioletHaloOnHover:
     {
         const auto c = isDraggingNow ? QXVPalette::violet2 : QXVPalette::violet1;
         if (active)

@@ -40,7 +40,16 @@ public:
     bool wheelEnabled = true;
     bool jumpToClick = true; // a press beside the handle moves the handle there
     float handleWidth = 22.0f, handleHeight = 22.0f;
-    int handleStyle = 1;           // 0 none, 1 to 4 the drawn looks
+    // The handle's drawn looks (handleStyle); NoHandle draws none.
+    enum HandleLook : int
+    {
+        NoHandle = 0,
+        PinkHalo = 1,
+        VioletHalo = 2,
+        VerticalLine = 3,
+        VioletHaloOnHover = 4
+    };
+    int handleStyle = PinkHalo;
     float valueLabelWidth = 58.0f; // 0 or less: no value tab
     juce::Path outline;            // when not empty, all drawing is clipped to it
     juce::MouseCursor cursor;      // over the handle and while dragging

@@ -50,7 +50,7 @@ public:
         : QXVEffectPanelBase(p, QXVBinaryData::Tarvo_Chorus_Backplate_png,
                              QXVBinaryData::Tarvo_Chorus_Backplate_pngSize, 0x0101)
     {
-        addControl(ownKnob, makeKnob(3), "Own");
+        addControl(ownKnob, makeKnob(QXVKnobLook::Gear), "Own");
     }
     ~TestView() override = default;
 

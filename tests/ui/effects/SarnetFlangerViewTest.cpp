@@ -504,7 +504,7 @@ TEST_F(SarnetFlangerView, TheKeyboardLightsTheScaleInTheStylesColourAndRedrawsOn
 
     // Major on D.
     keyboard.setScaleActive(true);
-    keyboard.setStyle(2);
+    keyboard.setStyle(QXVSarnetFlangerStyle::Vapor);
     keyboard.setScale(2, 0, QXVScaleControlsComponentBase::getScaleMask(0));
     keyboard.setDegrees({0, 1, 2, 3, 4, 5, 6});
     for (int q = 0; q < 12; ++q)

@@ -454,7 +454,7 @@ TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
     pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, 1, {}, {}, {});
     runMessageLoopFor(50);
     EXPECT_FALSE(view.isVisible());
-    main->showView(3);
+    main->showView(QXVMainPage::Play);
     EXPECT_TRUE(view.isVisible());
 }
 

@@ -259,7 +259,7 @@ TEST_F(EditorTest, PaintsItsBackgroundAndHasTheCornerResizer)
     // The play view covers the main view with its backdrop, and the grip is not drawn over it
     // (the bottom panel, whose shadow reaches the corner, set aside).
     editor->getMainView()->getBottomPanel().setVisible(false);
-    editor->getMainView()->showView(3);
+    editor->getMainView()->showView(QXVMainPage::Play);
     auto image = snapshot();
     for (const auto& p : {juce::Point<int>(1094, 714), juce::Point<int>(1099, 719)})
         EXPECT_TRUE(colourIs(pixelAt(image, p.x, p.y), pixelAt(image, 1040, 680))) << p.toString();

@@ -71,7 +71,7 @@ QXVTextEditor* shownTextField(TessalyAudioProcessorEditor& editor)
     allTextFields(editor, fields);
     for (int view = 0; view < 4; ++view)
     {
-        editor.getMainView()->showView(view);
+        editor.getMainView()->showView(static_cast<QXVMainPage::Page>(view));
         for (auto* field : fields)
             if (field->isShowing())
                 return field;
@@ -238,7 +238,7 @@ TEST_F(HostKeysOnScreen, AHiddenHostWindowStopsTheFrameCallbacksUntilItShowsAgai
     // A page hidden meanwhile stays without its callbacks.
     host.setMapped(false);
     runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 3);
-    editor->getMainView()->showView(2);
+    editor->getMainView()->showView(QXVMainPage::Explore);
     host.setMapped(true);
     runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 3);
     for (const auto* page : editor->getMainView()->getPages())

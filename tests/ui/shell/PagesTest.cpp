@@ -251,7 +251,7 @@ TEST_F(PagesTest, TheMainViewIsOpaqueWhileItsPlateIsDrawnAndLooksTheSame)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.page);
-        main.showView(c.page);
+        main.showView(static_cast<QXVMainPage::Page>(c.page));
         EXPECT_EQ(main.isOpaque(), c.opaque);
         for (const float scale : {1.0f, 2.0f})
         {

@@ -46,7 +46,7 @@ void restore(Instance& instance, const juce::MemoryBlock& state)
 juce::Image enginePage(TessalyAudioProcessorEditor& editor)
 {
     runMessageLoopFor(150);
-    editor.getMainView()->showView(0);
+    editor.getMainView()->showView(QXVMainPage::Engine);
     runMessageLoopFor(150);
     return snapshotOf(editor);
 }

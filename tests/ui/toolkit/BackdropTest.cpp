@@ -178,7 +178,7 @@ protected:
         p->setValue(0.2f);
         panel.setBounds(0, 0, 200, 200);
         container = std::make_unique<QXVKnobContainer>(instance.processor.get());
-        container->setStyle(5);
+        container->setStyle(QXVKnobLook::DarkSteelMini);
         container->attachToParameter(index);
         container->setTopLeftPosition(20, 20);
         panel.addAndMakeVisible(*container);

@@ -63,14 +63,14 @@ TEST_F(ButtonTest, SetStyleBuildsOnlyForANewValidNumber)
     counter->repaints = 0;
 
     auto* first = button.style.get();
-    button.setStyle(0);
+    button.setStyle(QXVButtonLook::NeumorphicText);
     EXPECT_EQ(button.style.get(), first) << "the present number builds nothing";
     EXPECT_EQ(counter->repaints, 0) << "and repaints nothing";
 
-    button.setStyle(36);
+    button.setStyle(static_cast<QXVButtonLook::Look>(36));
     EXPECT_EQ(button.style.get(), first) << "no style 36: the drawing stays";
     EXPECT_EQ(button.styleNumber, 36);
-    button.setStyle(3);
+    button.setStyle(QXVButtonLook::FlatSVG);
     EXPECT_NE(dynamic_cast<QXVBS_FlatSVG*>(button.style.get()), nullptr);
     EXPECT_EQ(button.styleNumber, 3);
     EXPECT_GT(counter->repaints, 0);
@@ -160,7 +160,7 @@ TEST_F(ButtonTest, ABoundPropertyCountsOnlyOneAsOn)
 
 TEST_F(ButtonTest, TheFirstIconTurnsWithTheToggleState)
 {
-    button.setStyle(3);
+    button.setStyle(QXVButtonLook::FlatSVG);
     button.style->icon =
         QXVSvg(QXVBinaryData::Checkbox_Check_svg, static_cast<size_t>(QXVBinaryData::Checkbox_Check_svgSize));
     button.iconRotationOn = juce::MathConstants<float>::halfPi;

@@ -106,7 +106,7 @@ TEST_F(KnobContainerTest, SettingAStyleAgainBuildsOneFreshGroupThatTakesNoClicks
 {
     const int groups = QXVKnobLayerGroupBase::getNumInstances(), layers = QXVKnobLayerBase::getNumInstances();
     auto* before = container->getKnob().getLayerGroup();
-    container->setStyle(3);
+    container->setStyle(QXVKnobLook::Gear);
     auto& knob = container->getKnob();
     auto* group = knob.getLayerGroup();
     EXPECT_NE(group, before);
@@ -133,7 +133,7 @@ TEST_F(KnobContainerTest, SettingAStyleAgainBuildsOneFreshGroupThatTakesNoClicks
         EXPECT_EQ(container->getComponentAt(point), &knob) << point.toString();
 
     // A number without a look keeps the present one.
-    container->setStyle(99);
+    container->setStyle(static_cast<QXVKnobLook::Look>(99));
     EXPECT_EQ(container->getStyle(), 3);
     EXPECT_EQ(knob.getLayerGroup(), group);
 }
@@ -142,12 +142,12 @@ TEST_F(KnobContainerTest, KeepSizeAndTheTransparentHalo)
 {
     container->keepSize = true;
     container->setSize(200, 120);
-    container->setStyle(3);
+    container->setStyle(QXVKnobLook::Gear);
     EXPECT_EQ(container->getWidth(), 200);
     EXPECT_EQ(container->getHeight(), 120);
 
     container->keepSize = false;
-    container->setStyle(3);
+    container->setStyle(QXVKnobLook::Gear);
     EXPECT_EQ(container->getWidth(), 110);
     EXPECT_EQ(container->getHeight(), 89);
 
@@ -525,7 +525,7 @@ TEST_F(KnobContainerTest, ARandomisationBarDestroyedFirstCountsAsNone)
     EXPECT_EQ(container->getKnob().randomisationControl.getComponent(), nullptr);
     (void)snapshotOf(*container);
     container->handleFrame(1000.0);
-    container->getValueLabel().updateText(4);
+    container->getValueLabel().updateText(QXVLabelMode::RandomisationAmount);
 
     // The other order: the bar outlives its container.
     QXVRandomizationSlider bar(instance.processor.get());

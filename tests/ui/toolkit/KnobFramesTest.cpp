@@ -268,7 +268,7 @@ TEST_F(KnobFrames, MetersNotOnAWindowHoldNoFrameCallback)
     EXPECT_EQ(meter.getVBlankAttachment(), nullptr);
 
     QXVKnobContainer slider(instance.processor.get());
-    slider.setStyle(10);
+    slider.setStyle(QXVKnobLook::HorizontalMeterLarge);
     slider.attachToParameter(index);
     panel.addAndMakeVisible(slider);
     auto& track = dynamic_cast<QXVSliderMeterTrack&>(

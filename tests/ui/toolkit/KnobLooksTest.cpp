@@ -81,7 +81,7 @@ TEST_F(KnobLooksTest, EveryStyleLaysOutItsContainer)
     for (const auto& s : styles)
     {
         SCOPED_TRACE(s.style);
-        container->setStyle(s.style);
+        container->setStyle(static_cast<QXVKnobLook::Look>(s.style));
         EXPECT_EQ(container->getStyle(), s.style);
         EXPECT_EQ(container->getWidth(), s.width);
         EXPECT_EQ(container->getHeight(), s.height);
@@ -108,28 +108,28 @@ TEST_F(KnobLooksTest, EveryStyleLaysOutItsContainer)
         }
     }
     // Special label places: the steel knobs', the tiny slider's, the meters' (never seen), the dry/wet one's.
-    container->setStyle(4);
+    container->setStyle(QXVKnobLook::LightSteelMini);
     EXPECT_EQ(container->getValueLabel().getBounds(), juce::Rectangle<int>(7, 50, 74, 13));
     EXPECT_NE(dynamic_cast<QXVRotaryLightSteelMiniKnob*>(&group().getLayer(0)), nullptr);
     for (int dark : {2, 5})
     {
-        container->setStyle(dark);
+        container->setStyle(static_cast<QXVKnobLook::Look>(dark));
         EXPECT_NE(dynamic_cast<QXVRotaryDarkSteelMiniKnob*>(&group().getLayer(0)), nullptr) << dark;
     }
-    container->setStyle(10);
+    container->setStyle(QXVKnobLook::HorizontalMeterLarge);
     EXPECT_EQ(container->getValueLabel().getY(), 224) << "below the container: never seen";
-    container->setStyle(13);
+    container->setStyle(QXVKnobLook::HorizontalDryWet);
     EXPECT_EQ(container->getValueLabel().getBounds(), juce::Rectangle<int>(258, 2, 35, 14));
     EXPECT_EQ(container->getValueLabel().customText, "Wet");
     EXPECT_EQ(container->getValueLabel().getText(), "Wet");
-    container->setStyle(12);
+    container->setStyle(QXVKnobLook::HorizontalTiny);
     EXPECT_TRUE(container->getValueLabel().customText.isEmpty()) << "another style clears the name text";
     EXPECT_EQ(container->getValueLabel().getFont().getHeight(), QXVFonts::inter8().getHeight());
 }
 
 TEST_F(KnobLooksTest, TheSmallHorizontalSliderFillsToItsValue)
 {
-    container->setStyle(6);
+    container->setStyle(QXVKnobLook::HorizontalSmall);
     setValue(0.5f);
     const auto image = only({0, 1}); // track and lines
     EXPECT_TRUE(colourIs(pixelAt(image, 20, 8), 0xff1c1f24)) << "the value fill";
@@ -139,13 +139,13 @@ TEST_F(KnobLooksTest, TheSmallHorizontalSliderFillsToItsValue)
 TEST_F(KnobLooksTest, TheThumbsMarkTheValue)
 {
     // A vertical slider at 75 %: a quarter of the groove below its top.
-    container->setStyle(7);
+    container->setStyle(QXVKnobLook::VerticalSmall);
     setValue(0.75f);
     (void)only({2});
     EXPECT_FLOAT_EQ(layer<QXVSliderBarThumb>(2).lastPosition, 0.0f + 70.0f * 0.25f);
 
     // At the minimum a bar thumb is centred on the groove's start and half clipped.
-    container->setStyle(12);
+    container->setStyle(QXVKnobLook::HorizontalTiny);
     setValue(0.0f);
     auto image = only({2});
     const auto painted = paintedBounds(image, 40);
@@ -153,7 +153,7 @@ TEST_F(KnobLooksTest, TheThumbsMarkTheValue)
     EXPECT_LE(painted.getWidth(), 3) << "the left half lies outside the groove";
 
     // The glide thumb lands on whole pixels; the tiny one does not.
-    container->setStyle(14);
+    container->setStyle(QXVKnobLook::HorizontalGlide);
     const float step = 1.0f / (3.0f * 73.0f), start = 29.0f / 73.0f; // x 29 and 29.33
     setValue(start);
     const auto first = only({2});
@@ -163,7 +163,7 @@ TEST_F(KnobLooksTest, TheThumbsMarkTheValue)
     for (int x = 0; x < first.getWidth(); ++x)
         same &= first.getPixelAt(x, 7) == second.getPixelAt(x, 7);
     EXPECT_TRUE(same) << "a third of a pixel apart, the same pixels";
-    container->setStyle(12);
+    container->setStyle(QXVKnobLook::HorizontalTiny);
     setValue(start);
     const auto tinyFirst = only({2});
     setValue(start + step);
@@ -174,7 +174,7 @@ TEST_F(KnobLooksTest, TheThumbsMarkTheValue)
     EXPECT_FALSE(tinySame);
 
     // The dry/wet look: "Dry" in the 26 pixels left of the groove.
-    container->setStyle(13);
+    container->setStyle(QXVKnobLook::HorizontalDryWet);
     image = only({0});
     const auto text = paintedBounds(image, 100, [](juce::Colour c) { return c.getBrightness() > 0.8f; });
     EXPECT_GE(text.getX(), 0);
@@ -187,7 +187,7 @@ TEST_F(KnobLooksTest, TheCapThumbsShadowFollowsOnlyAMove)
     for (int style : {6, 9})
     {
         SCOPED_TRACE(style);
-        container->setStyle(style);
+        container->setStyle(static_cast<QXVKnobLook::Look>(style));
         setValue(0.3f);
         auto& thumb = layer<QXVSliderCapThumb>(2);
         (void)only({2});
@@ -208,11 +208,11 @@ TEST_F(KnobLooksTest, TheCapThumbsShadowFollowsOnlyAMove)
 
 TEST_F(KnobLooksTest, SteelFacesDifferOnlyInTheirCap)
 {
-    container->setStyle(5);
+    container->setStyle(QXVKnobLook::DarkSteelMini);
     setValue(0.0f);
     const auto dark = only({0});
     EXPECT_FLOAT_EQ(layer<QXVRotarySteelMiniKnob>(0).capRotation, 0.9f);
-    container->setStyle(4);
+    container->setStyle(QXVKnobLook::LightSteelMini);
     setValue(0.0f);
     const auto light = only({0});
     const juce::Point<float> centre(23.0f, 23.0f);
@@ -240,7 +240,7 @@ TEST_F(KnobLooksTest, PointersStopAtTheRotaryEndsAndTheGearTurns)
     for (int style : {0, 1, 3})
     {
         SCOPED_TRACE(style);
-        container->setStyle(style);
+        container->setStyle(static_cast<QXVKnobLook::Look>(style));
         for (const auto& [value, angle] : {std::pair<double, float>{-5.0, rotary.startAngleRadians},
                                            {0.0, rotary.startAngleRadians},
                                            {1.0, rotary.endAngleRadians},
@@ -255,7 +255,7 @@ TEST_F(KnobLooksTest, PointersStopAtTheRotaryEndsAndTheGearTurns)
     }
 
     // The gear outline: the icon mapped onto the 32-pixel square at (39, 26).
-    container->setStyle(3);
+    container->setStyle(QXVKnobLook::Gear);
     auto& gear = layer<QXVRotaryGearKnob>(0);
     const auto bounds = gear.outline.getBounds();
     EXPECT_NEAR(bounds.getX(), 39.0f, 0.01f);

@@ -153,7 +153,7 @@ TEST_F(LevelMeterTest, TheMeterSliderFindsItsNodeAndDrawsItsLevels)
     {
         SCOPED_TRACE(style);
         QXVKnobContainer container(instance.processor.get());
-        container.setStyle(style);
+        container.setStyle(static_cast<QXVKnobLook::Look>(style));
         container.attachToParameter(index);
         auto* group = dynamic_cast<QXVSliderLayerGroup*>(container.getKnob().getLayerGroup());
         ASSERT_NE(group, nullptr);
@@ -195,7 +195,7 @@ TEST_F(LevelMeterTest, TheMeterSliderFindsItsNodeAndDrawsItsLevels)
 TEST_F(LevelMeterTest, TheSlowLevelShowsBehindAFallingFastLevel)
 {
     QXVKnobContainer container(instance.processor.get());
-    container.setStyle(11);
+    container.setStyle(QXVKnobLook::VerticalMeterLarge);
     container.attachToParameter(index);
     auto* group = dynamic_cast<QXVSliderLayerGroup*>(container.getKnob().getLayerGroup());
     auto& meter = *dynamic_cast<QXVSliderMeterTrack&>(*group->track).meter;

@@ -76,7 +76,7 @@ TEST_F(ParameterLabelTest, ShowsEachDisplayMode)
         p->setValue(c.value);
         amount->setValue(c.randomisation);
         label.randomisationSource = c.withRandomisation ? &randomisation : nullptr;
-        label.updateText(c.mode, c.modulator, c.factor);
+        label.updateText(static_cast<QXVLabelMode::Mode>(c.mode), c.modulator, c.factor);
         EXPECT_EQ(label.getText(), c.expected);
         EXPECT_EQ(label.displayMode, c.recordedMode);
     }
@@ -84,18 +84,18 @@ TEST_F(ParameterLabelTest, ShowsEachDisplayMode)
     // Mode 4 without a randomisation control leaves the text as it was.
     label.randomisationSource = nullptr;
     label.setText("as it was", juce::dontSendNotification);
-    label.updateText(4);
+    label.updateText(QXVLabelMode::RandomisationAmount);
     EXPECT_EQ(label.getText(), "as it was");
     // A control that went away counts as none.
     {
         QXVRandomizationSlider gone(instance.processor.get());
         label.randomisationSource = &gone;
     }
-    label.updateText(4);
+    label.updateText(QXVLabelMode::RandomisationAmount);
     EXPECT_EQ(label.getText(), "as it was");
 
     label.customText = "  Cutoff  ";
-    label.updateText(0);
+    label.updateText(QXVLabelMode::Name);
     EXPECT_EQ(label.getText(), "Cutoff") << "trimmed";
 }
 
@@ -105,9 +105,9 @@ TEST_F(ParameterLabelTest, ADepthModulatedRoutingShowsItsDepthRange)
     modulation().setDepthModRange(index, k, 0.4f);
     modulation().setModAmount(index, k, 0.1f);
     EXPECT_FLOAT_EQ(label.modulationAmountFor(k), 0.4f);
-    label.updateText(2, k);
+    label.updateText(QXVLabelMode::ModulationAmount, k);
     EXPECT_EQ(label.getText(), text(0.9f));
-    label.updateText(3, k, 0.5f);
+    label.updateText(QXVLabelMode::ScaledModulationAmount, k, 0.5f);
     EXPECT_EQ(label.getText(), text(0.7f));
 }
 
@@ -129,27 +129,27 @@ TEST_F(ParameterLabelTest, LockedParametersShowBracketsInModesZeroAndOne)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mode);
-        label.updateText(c.mode, c.modulator, 0.5f);
+        label.updateText(static_cast<QXVLabelMode::Mode>(c.mode), c.modulator, 0.5f);
         EXPECT_EQ(label.getText(), c.expected);
     }
     // The lock's own broadcast refreshes the text in the recorded mode.
-    label.updateText(1);
+    label.updateText(QXVLabelMode::Value);
     setParameterLocked(*instance.processor->getSessionInfo(), p->getParameterID(), false);
     EXPECT_TRUE(dispatchUntil([&] { return label.getText() == text(0.5f); }, 1000)) << label.getText();
 }
 
 TEST_F(ParameterLabelTest, FixedModeAndRefreshesAfterChanges)
 {
-    label.updateText(0);
+    label.updateText(QXVLabelMode::Name);
     p->setValue(0.2f);
     EXPECT_EQ(label.getText(), p->getShortName()) << "refreshed in the mode last used";
     label.useFixedMode = true;
-    label.updateText(0);
+    label.updateText(QXVLabelMode::Name);
     EXPECT_EQ(label.displayMode, 1);
     EXPECT_EQ(label.getText(), text(0.2f));
     p->setValue(0.3f);
     EXPECT_EQ(label.getText(), text(0.3f));
-    label.updateText(2, k);
+    label.updateText(QXVLabelMode::ModulationAmount, k);
     EXPECT_EQ(label.getText(), text(0.3f));
 }
 
@@ -187,7 +187,7 @@ TEST(ParameterLabelOnScreen, ACommitIsOneGestureThenTheValueOrTheName)
     window.addAndMakeVisible(elsewhere);
     elsewhere.setBounds(140, 20, 80, 40);
     label.attachToParameter(index);
-    label.updateText(0);
+    label.updateText(QXVLabelMode::Name);
     UiDriver driver(window);
     ASSERT_TRUE(driver.isReady());
     RecordingProcessorListener host(*instance.processor);

@@ -101,7 +101,7 @@ struct Scene
         owner.addAndMakeVisible(second);
         for (auto* panel : {&first, &second})
         {
-            panel->getShadow().setStyle(10);
+            panel->getShadow().setStyle(QXVShadowLook::SteelRaisedLarge);
             panel->getShadow().setDrawingEnabled(true, true);
         }
         QXVShadowCover::setCoveredArea(first, first.getLocalBounds().reduced(8));
@@ -144,7 +144,7 @@ TEST(ShadowComposite, KeepsEveryPixelOfTheShadowsDrawnOneByOne)
         {"as built", [](Scene&) {}},
         {"a target moved", [](Scene& s) { s.second.setTopLeftPosition(170, 90); }},
         {"a target resized", [](Scene& s) { s.first.setSize(150, 100); }},
-        {"another style", [](Scene& s) { s.second.getShadow().setStyle(20); }},
+        {"another style", [](Scene& s) { s.second.getShadow().setStyle(QXVShadowLook::ElevationBlack4); }},
         {"a target hidden", [](Scene& s) { s.second.setVisible(false); }},
         {"a target disabled (its shadow hides)", [](Scene& s) { s.first.setEnabled(false); }},
         {"a target faded", [](Scene& s) { s.first.setAlpha(0.5f); }},
@@ -187,7 +187,7 @@ TEST(ShadowComposite, IsMadeOnceAndTheShadowsDrawOnlyWhatGoesOverASiblingBelow)
     EXPECT_TRUE(held.containsRectangle({scene.first.getRight(), scene.first.getY(), 10, 10}));
 
     // A style change makes it again; a scale it cannot copy at hands every shadow back.
-    scene.second.getShadow().setStyle(4);
+    scene.second.getShadow().setStyle(QXVShadowLook::ElevationGrey2);
     scene.snapshot(1.0f);
     EXPECT_EQ(scene.owner.composite.getBuildCount(), builds + 1);
     EXPECT_EQ(scene.differences(1.5f), 0);

@@ -53,7 +53,7 @@ struct CoverScene
         target.corner = corner;
         target.setBounds(60, 50, 180, 110);
         parent.addAndMakeVisible(target);
-        target.getShadow().setStyle(style);
+        target.getShadow().setStyle(static_cast<QXVShadowLook::Look>(style));
         target.getShadow().setDrawingEnabled(true, false);
         if (covered)
             QXVShadowCover::setCoveredArea(target, target.getLocalBounds());
@@ -267,7 +267,7 @@ TEST(ShadowCover, NothingIsLeftOutUnlessTheTargetIsOpaqueAndSaysSo)
 
     // Inner layers lie inside the outline: nothing is ever left out of them.
     QXVShadowRenderer inner;
-    inner.setStyle(16);
+    inner.setStyle(QXVShadowLook::InsetBlack);
     inner.setExcludesInterior(true);
     juce::Image target(juce::Image::ARGB, 60, 40, true);
     juce::Graphics g(target);
@@ -370,7 +370,7 @@ struct NestedScene
         plate.setBounds(20, 15, 90, 40);
         plate.setOpaque(plateOpaque);
         holder.addAndMakeVisible(plate);
-        target.getShadow().setStyle(20);
+        target.getShadow().setStyle(QXVShadowLook::ElevationBlack4);
         target.getShadow().setDrawingEnabled(true, false);
     }
     // The plate's area in the parent.

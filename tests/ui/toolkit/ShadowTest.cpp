@@ -69,7 +69,7 @@ juce::Image renderStyle(int style, juce::Rectangle<int> area, juce::Rectangle<fl
     juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
     juce::Graphics g(image);
     QXVShadowRenderer renderer;
-    renderer.setStyle(style);
+    renderer.setStyle(static_cast<QXVShadowLook::Look>(style));
     renderer.setMargin(margin, margin);
     juce::Path outline;
     outline.addRectangle(outlineBounds);
@@ -229,7 +229,7 @@ TEST(ShadowStyles, EveryStyleHasTheTableLayers)
 
     QXVShadowRenderer renderer;
     EXPECT_EQ(renderer.getStyle(), 32);
-    renderer.setStyle(10);
+    renderer.setStyle(QXVShadowLook::SteelRaisedLarge);
     ASSERT_EQ(renderer.getLayers().size(), 2);
     EXPECT_EQ(renderer.getLayers()[0], (QXVShadowLayer{juce::Colour(0xCC434B55), -4, -4, 11, 0, false}));
     EXPECT_EQ(renderer.getLayers()[1], (QXVShadowLayer{juce::Colour(0x40060809), 4, 5, 11, 0, false}));
@@ -309,7 +309,7 @@ TEST(ComponentShadow, RendersOnceUntilTheStyleOrOutlineChanges)
     scene.snapshot();
     EXPECT_EQ(scene.renders(), 1);
 
-    shadow.setStyle(10);
+    shadow.setStyle(QXVShadowLook::SteelRaisedLarge);
     scene.snapshot();
     EXPECT_EQ(scene.renders(), 1) << "the loaded style again";
 
@@ -337,7 +337,7 @@ TEST(ComponentShadow, RendersOnceUntilTheStyleOrOutlineChanges)
     EXPECT_EQ(scene.renders(), 3) << "a resize draws the cached image scaled";
     EXPECT_GT(paintedBounds(image).getRight(), 170) << "drawn over the shadow's new bounds";
 
-    shadow.setStyle(14);
+    shadow.setStyle(QXVShadowLook::SlateFloating);
     scene.snapshot();
     EXPECT_EQ(scene.renders(), 4);
 }
@@ -372,7 +372,7 @@ TEST(ShadowStyles, DrawingAroundWhatTheClipLeavesOutKeepsEveryPixel)
         g.excludeClipRegion({40, 20, 60, 30});
         g.excludeClipRegion({120, 0, 20, 50});
         QXVShadowRenderer renderer;
-        renderer.setStyle(10);
+        renderer.setStyle(QXVShadowLook::SteelRaisedLarge);
         renderer.setMargin(20, 20);
         renderer.setExcludesInterior(interior);
         juce::Path outline;

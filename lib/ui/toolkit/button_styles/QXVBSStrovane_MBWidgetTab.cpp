@@ -1,5 +1,6 @@
 #include "QXVBSStrovane_MBWidgetTab.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
@@ -48,7 +49,8 @@ void QXVBSStrovane_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
     inset = compact ? 0.0f : juce::jmin(inset, w);
 
     const bool on = isOn();
-    juce::Colour content(on ? 0xfff2f2f5u : 0xffe4e4ebu);
+    juce::Colour content(on ? QXVPalette::strovaneMbWidgetTabButton::contentOn
+                            : QXVPalette::strovaneMbWidgetTabButton::content);
     if (hasShape && (on || highlighted))
     {
         g.setColour(!on ? QXVPalette::grey9

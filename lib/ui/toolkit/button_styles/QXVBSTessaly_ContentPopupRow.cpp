@@ -1,11 +1,13 @@
 #include "QXVBSTessaly_ContentPopupRow.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
 QXVBSTessaly_ContentPopupRow::QXVBSTessaly_ContentPopupRow(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0x00353d47, 0xff282c33, 0xff353d47, 0xff353d47);
+    setColours(QXVPalette::contentPopupRowButton::off, QXVPalette::contentPopupRowButton::offOver,
+               QXVPalette::contentPopupRowButton::on, QXVPalette::contentPopupRowButton::onOver);
     font = QXVFonts::inter10();
     attachShadow(false, true);
 }
@@ -14,7 +16,7 @@ QXVBSTessaly_ContentPopupRow::~QXVBSTessaly_ContentPopupRow() = default;
 
 void QXVBSTessaly_ContentPopupRow::paint(juce::Graphics& g, bool highlighted, bool)
 {
-    juce::Colour content(0xffa6aec0);
+    juce::Colour content(QXVPalette::contentPopupRowButton::content);
     if (isOn())
     {
         g.fillAll(highlighted ? colourOnOver : colourOn);

@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_CurveCursorModeButton.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
@@ -7,7 +8,7 @@ QXVBSTessaly_CurveCursorModeButton::QXVBSTessaly_CurveCursorModeButton(QXVButton
 {
     colourOff = QXVPalette::grey8;
     colourOffOver = QXVPalette::violet2;
-    attachShadow(true, true, 19);
+    attachShadow(true, true, QXVShadowLook::ElevationBlack2);
 }
 
 QXVBSTessaly_CurveCursorModeButton::~QXVBSTessaly_CurveCursorModeButton() = default;
@@ -19,6 +20,7 @@ void QXVBSTessaly_CurveCursorModeButton::paint(juce::Graphics& g, bool highlight
     g.setColour(QXVPalette::grey9);
     g.fillPath(body);
     QXVButtonStyleDrawing::stroke(g, body, highlighted ? colourOffOver : colourOff);
-    icon.setColour(juce::Colour(isOn() ? 0xff8d7affu : 0xffe4e4ebu));
+    icon.setColour(juce::Colour(isOn() ? QXVPalette::curveCursorModeButton::iconOn
+                                       : QXVPalette::curveCursorModeButton::icon));
     drawIconCentredOn(g, icon, w / 2.0f, h / 2.0f);
 }

@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_DistortionTabLeft.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
@@ -11,7 +12,8 @@ void QXVBSTessaly_DistortionTabLeft::paint(juce::Graphics& g, bool highlighted, 
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto shape = QXVButtonStyleDrawing::distortionTab(w, h, true);
-    const juce::Colour colour(highlighted && !isOn() ? 0xff6f788au : 0xff8d7affu);
+    const juce::Colour colour(highlighted && !isOn() ? QXVPalette::distortionTabLeftButton::highlighted
+                                                     : QXVPalette::distortionTabLeftButton::accent);
     g.setColour(colour);
     g.fillPath(shape);
     QXVButtonStyleDrawing::stroke(g, shape, colour, 2.0f);

@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_DistortionTabRight.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBSTessaly_DistortionTabRight::QXVBSTessaly_DistortionTabRight(QXVButton* o) : QXVButtonStyleBase(o) {}
@@ -10,11 +11,13 @@ void QXVBSTessaly_DistortionTabRight::paint(juce::Graphics& g, bool highlighted,
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto shape = QXVButtonStyleDrawing::distortionTab(w, h, false);
-    const juce::Colour colour(isOn() ? 0xff8d7affu : 0xff1c1f24u);
+    const juce::Colour colour(isOn() ? QXVPalette::distortionTabRightButton::fillOn
+                                     : QXVPalette::distortionTabRightButton::fill);
     g.setColour(colour);
     g.fillPath(shape);
     QXVButtonStyleDrawing::stroke(g, shape, colour, 2.0f);
-    icon.setColour(juce::Colour(highlighted ? 0xffa6aec0u : 0xffe4e4ebu));
+    icon.setColour(juce::Colour(highlighted ? QXVPalette::distortionTabRightButton::iconHighlighted
+                                            : QXVPalette::distortionTabRightButton::icon));
     drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, false),
                       static_cast<float>(height() / 2));
 }

@@ -1,11 +1,13 @@
 #include "QXVBSTessaly_InstrumentPowerButton.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBSTessaly_InstrumentPowerButton::QXVBSTessaly_InstrumentPowerButton(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xff6f788a, 0xff6f788a, 0xff8d7aff, 0xffa68bfa);
+    setColours(QXVPalette::instrumentPowerButton::off, QXVPalette::instrumentPowerButton::offOver,
+               QXVPalette::instrumentPowerButton::on, QXVPalette::instrumentPowerButton::onOver);
 }
 
 QXVBSTessaly_InstrumentPowerButton::~QXVBSTessaly_InstrumentPowerButton() = default;
@@ -20,7 +22,9 @@ void QXVBSTessaly_InstrumentPowerButton::paint(juce::Graphics& g, bool highlight
         juce::Path face;
         face.addRoundedRectangle(0.0f, 0.0f, w, h, 7.0f, 7.0f, roundTopLeft, false, false, false);
         QXVButtonStyleDrawing::fill(
-            g, face, QXVButtonStyleDrawing::gradient(0xff353d47, {w, h}, 0xff282c33, {0.0f, 0.0f}));
+            g, face,
+            QXVButtonStyleDrawing::gradient(QXVPalette::instrumentPowerButton::fillStart, {w, h},
+                                            QXVPalette::instrumentPowerButton::fillEnd, {0.0f, 0.0f}));
     }
     const auto colour =
         on ? (highlighted ? colourOnOver : colourOn) : (highlighted ? colourOffOver : colourOff);

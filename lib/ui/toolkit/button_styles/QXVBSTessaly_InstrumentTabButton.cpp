@@ -1,10 +1,12 @@
 #include "QXVBSTessaly_InstrumentTabButton.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 
 QXVBSTessaly_InstrumentTabButton::QXVBSTessaly_InstrumentTabButton(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffa6aec0, 0xffe4e4eb, 0xffe4e4eb, 0xffe4e4eb);
+    setColours(QXVPalette::instrumentTabButton::off, QXVPalette::instrumentTabButton::offOver,
+               QXVPalette::instrumentTabButton::on, QXVPalette::instrumentTabButton::onOver);
     font = QXVFonts::inter10();
 }
 

@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_LeftBarNavButton.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
@@ -12,7 +13,8 @@ QXVBSTessaly_LeftBarNavButton::QXVBSTessaly_LeftBarNavButton(QXVButton* o) : QXV
         QXVComponent::setCachedImageEnabled(*owner, false);
         owner->repaint();
     }
-    setColours(0xffe4e4eb, 0xffa6aec0, 0xffe4e4eb, 0xffa6aec0);
+    setColours(QXVPalette::leftBarNavButton::off, QXVPalette::leftBarNavButton::offOver,
+               QXVPalette::leftBarNavButton::on, QXVPalette::leftBarNavButton::onOver);
     font = QXVFonts::inter10();
     if (owner != nullptr)
         owner->repaint();

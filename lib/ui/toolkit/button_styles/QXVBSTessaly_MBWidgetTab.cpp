@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_MBWidgetTab.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
@@ -19,7 +20,8 @@ void QXVBSTessaly_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
         shape.addRectangle(0.0f, 0.0f, w, h);
 
     const bool on = isOn();
-    const juce::Colour content(!on && highlighted ? 0xffa6aec0u : 0xffe4e4ebu);
+    const juce::Colour content(!on && highlighted ? QXVPalette::mbWidgetTabButton::contentHighlighted
+                                                  : QXVPalette::mbWidgetTabButton::content);
     if (on)
     {
         g.setColour(QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(highlighted ? 0x80 : 0xff)));

@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_OnlineOfflineButton.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
@@ -37,8 +38,10 @@ void drawTab(juce::Graphics& g, QXVSvg& tab, juce::Rectangle<float> area, juce::
 
 void QXVBSTessaly_OnlineOfflineButton::paint(juce::Graphics& g, bool highlighted, bool)
 {
-    const juce::Colour violet(0xff8d7aff), deepViolet(0xff6d29d9);
-    juce::Colour grey(0xff353d47), lightGrey(0xff434c5a);
+    const juce::Colour violet(QXVPalette::onlineOfflineButton::accent),
+        deepViolet(QXVPalette::onlineOfflineButton::accentDeep);
+    juce::Colour grey(QXVPalette::onlineOfflineButton::track),
+        lightGrey(QXVPalette::onlineOfflineButton::trackLight);
     if (highlighted)
     {
         grey = grey.darker(0.4f);
@@ -51,7 +54,7 @@ void QXVBSTessaly_OnlineOfflineButton::paint(juce::Graphics& g, bool highlighted
             cloud ? deepViolet : lightGrey);
     drawIconCentredOn(g, offlineIcon, 31.5f, 10.75f);
     drawIconCentredOn(g, onlineIcon, 139.1f, 11.0f);
-    const juce::Colour textColour(0xffe4e4eb);
+    const juce::Colour textColour(QXVPalette::onlineOfflineButton::text);
     drawText(g, "Local", {10.0f, 0.0f, 97.0f, 22.0f}, font, textColour, juce::Justification::centred);
     drawText(g, "Cloud", {125.0f, 0.0f, 87.0f, 22.0f}, font, textColour, juce::Justification::centred);
 }

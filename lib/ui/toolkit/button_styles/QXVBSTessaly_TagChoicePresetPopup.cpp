@@ -1,5 +1,6 @@
 #include "QXVBSTessaly_TagChoicePresetPopup.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
@@ -7,7 +8,8 @@
 
 QXVBSTessaly_TagChoicePresetPopup::QXVBSTessaly_TagChoicePresetPopup(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffa6aec0, 0xffe4e4eb, 0xffe4e4eb, 0xffa6aec0);
+    setColours(QXVPalette::tagChoicePresetPopupButton::off, QXVPalette::tagChoicePresetPopupButton::offOver,
+               QXVPalette::tagChoicePresetPopupButton::on, QXVPalette::tagChoicePresetPopupButton::onOver);
     font = QXVFonts::inter10();
     attachShadow(false, true);
     arrowIcon = QXVSvg(QXVBinaryData::Arrow_Down_svg, static_cast<size_t>(QXVBinaryData::Arrow_Down_svgSize));

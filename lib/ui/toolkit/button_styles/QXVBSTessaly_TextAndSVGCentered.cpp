@@ -1,12 +1,14 @@
 #include "QXVBSTessaly_TextAndSVGCentered.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 
 #include <cmath>
 
 QXVBSTessaly_TextAndSVGCentered::QXVBSTessaly_TextAndSVGCentered(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffe4e4eb, 0xffa6aec0, 0xff8d7aff, 0xffa68bfa);
+    setColours(QXVPalette::textAndSvgCenteredButton::off, QXVPalette::textAndSvgCenteredButton::offOver,
+               QXVPalette::textAndSvgCenteredButton::on, QXVPalette::textAndSvgCenteredButton::onOver);
     font = QXVFonts::inter10();
     attachShadow(false, true);
 }

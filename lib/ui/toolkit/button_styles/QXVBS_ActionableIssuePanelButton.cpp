@@ -1,5 +1,6 @@
 #include "QXVBS_ActionableIssuePanelButton.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVButton.h"
@@ -24,5 +25,7 @@ void QXVBS_ActionableIssuePanelButton::paint(juce::Graphics& g, bool highlighted
     const bool active = highlighted || down;
     g.fillAll(active ? colourOffOver : colourOff);
     drawText(g, text(), {0.0f, 0.0f, w, h}, QXVFonts::inter14(),
-             juce::Colour(active ? 0xfff2f2f5u : 0xffe4e4ebu), juce::Justification::centred);
+             juce::Colour(active ? QXVPalette::actionableIssuePanelButton::textActive
+                                 : QXVPalette::actionableIssuePanelButton::text),
+             juce::Justification::centred);
 }

@@ -1,5 +1,6 @@
 #include "QXVBS_CheckBox.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
@@ -7,7 +8,8 @@
 
 QXVBS_CheckBox::QXVBS_CheckBox(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffe4e4eb, 0xffa6aec0, 0xff8d7aff, 0xffa68bfa);
+    setColours(QXVPalette::checkBoxButton::off, QXVPalette::checkBoxButton::offOver,
+               QXVPalette::checkBoxButton::on, QXVPalette::checkBoxButton::onOver);
     font = QXVFonts::inter10();
     icon =
         QXVSvg(QXVBinaryData::Checkbox_Check_svg, static_cast<size_t>(QXVBinaryData::Checkbox_Check_svgSize));

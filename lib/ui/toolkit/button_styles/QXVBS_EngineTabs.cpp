@@ -1,5 +1,6 @@
 #include "QXVBS_EngineTabs.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
@@ -22,11 +23,14 @@ void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)
     using namespace QXVButtonStyleDrawing;
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const juce::Point<float> top(w / 2.0f, 0.0f), bottom(w / 2.0f, h);
-    juce::Colour content(0xffe4e4eb);
+    juce::Colour content(QXVPalette::engineTabsButton::content);
     if (isOn())
     {
-        fill(g, outline, gradient(0xff4e5765, top, 0xff353d47, bottom));
-        stroke(g, outline, gradient(0xff6f788a, top, 0xff434c5a, bottom));
+        fill(g, outline,
+             gradient(QXVPalette::engineTabsButton::onFillStart, top, QXVPalette::engineTabsButton::onFillEnd,
+                      bottom));
+        stroke(g, outline,
+               gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd, bottom));
     }
     else
     {
@@ -34,7 +38,9 @@ void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)
         g.fillPath(outline);
         if (highlighted)
         {
-            stroke(g, outline, gradient(0xff6f788a, top, 0xff434c5a, bottom));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd,
+                            bottom));
         }
         else
         {

@@ -1,8 +1,11 @@
 #include "QXVBS_FlatDualSVG.h"
 
+#include "constants/QXVButtonStyleColours.h"
+
 QXVBS_FlatDualSVG::QXVBS_FlatDualSVG(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffe4e4eb, 0xffa6aec0, 0xff6f788a, 0xff8d7aff);
+    setColours(QXVPalette::flatDualSvgButton::off, QXVPalette::flatDualSvgButton::offOver,
+               QXVPalette::flatDualSvgButton::on, QXVPalette::flatDualSvgButton::onOver);
 }
 
 QXVBS_FlatDualSVG::~QXVBS_FlatDualSVG() = default;

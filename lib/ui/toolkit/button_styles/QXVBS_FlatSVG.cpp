@@ -1,8 +1,11 @@
 #include "QXVBS_FlatSVG.h"
 
+#include "constants/QXVButtonStyleColours.h"
+
 QXVBS_FlatSVG::QXVBS_FlatSVG(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xfff2f2f5, 0xffa6aec0, 0xff6f788a, 0xff8d7aff);
+    setColours(QXVPalette::flatSvgButton::off, QXVPalette::flatSvgButton::offOver,
+               QXVPalette::flatSvgButton::on, QXVPalette::flatSvgButton::onOver);
 }
 
 QXVBS_FlatSVG::~QXVBS_FlatSVG() = default;

@@ -1,8 +1,11 @@
 #include "QXVBS_FlatSVGAlt.h"
 
+#include "constants/QXVButtonStyleColours.h"
+
 QXVBS_FlatSVGAlt::QXVBS_FlatSVGAlt(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffe4e4eb, 0xffa6aec0, 0xfffbcb15, 0xffa78500);
+    setColours(QXVPalette::flatSvgAltButton::off, QXVPalette::flatSvgAltButton::offOver,
+               QXVPalette::flatSvgAltButton::on, QXVPalette::flatSvgAltButton::onOver);
 }
 
 QXVBS_FlatSVGAlt::~QXVBS_FlatSVGAlt() = default;

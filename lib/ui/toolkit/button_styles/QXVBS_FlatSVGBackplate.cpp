@@ -1,9 +1,10 @@
 #include "QXVBS_FlatSVGBackplate.h"
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVPalette.h"
 
 QXVBS_FlatSVGBackplate::QXVBS_FlatSVGBackplate(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    colourOff = juce::Colour(0x004e5765);
+    colourOff = juce::Colour(QXVPalette::flatSvgBackplateButton::backplateOff);
     colourOffOver = QXVPalette::grey9;
     colourOn = QXVPalette::grey6;
 }

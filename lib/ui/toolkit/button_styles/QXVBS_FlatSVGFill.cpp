@@ -1,8 +1,11 @@
 #include "QXVBS_FlatSVGFill.h"
 
+#include "constants/QXVButtonStyleColours.h"
+
 QXVBS_FlatSVGFill::QXVBS_FlatSVGFill(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffe4e4eb, 0xffa6aec0, 0xff8d7aff, 0xffa68bfa);
+    setColours(QXVPalette::flatSvgFillButton::off, QXVPalette::flatSvgFillButton::offOver,
+               QXVPalette::flatSvgFillButton::on, QXVPalette::flatSvgFillButton::onOver);
 }
 
 QXVBS_FlatSVGFill::~QXVBS_FlatSVGFill() = default;

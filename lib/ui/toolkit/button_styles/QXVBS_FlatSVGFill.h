@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 // Style 5: an icon on a disc filling the button, darker while on.
@@ -11,6 +12,6 @@ public:
 
     void paint(juce::Graphics& g, bool highlighted, bool down) override;
 
-    juce::Colour fillOff{0xff282c33};
-    juce::Colour fillOn{0xff1c1f24};
+    juce::Colour fillOff{QXVPalette::flatSvgFillButton::fillOff};
+    juce::Colour fillOn{QXVPalette::flatSvgFillButton::fillOn};
 };

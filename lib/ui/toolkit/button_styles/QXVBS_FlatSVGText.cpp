@@ -1,5 +1,6 @@
 #include "QXVBS_FlatSVGText.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
@@ -7,7 +8,8 @@
 
 QXVBS_FlatSVGText::QXVBS_FlatSVGText(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xfff2f2f5, 0xffc9c9d2, 0xff6f788a, 0xff8d7aff);
+    setColours(QXVPalette::flatSvgTextButton::off, QXVPalette::flatSvgTextButton::offOver,
+               QXVPalette::flatSvgTextButton::on, QXVPalette::flatSvgTextButton::onOver);
     textFont = QXVFonts::inter12();
 }
 

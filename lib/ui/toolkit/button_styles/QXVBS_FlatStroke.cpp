@@ -1,10 +1,12 @@
 #include "QXVBS_FlatStroke.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 
 QXVBS_FlatStroke::QXVBS_FlatStroke(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xff353d47, 0xff8d7aff, 0xff8d7aff, 0xffa68bfa);
+    setColours(QXVPalette::flatStrokeButton::off, QXVPalette::flatStrokeButton::offOver,
+               QXVPalette::flatStrokeButton::on, QXVPalette::flatStrokeButton::onOver);
     cornerRadius = 7.0f;
     font = QXVFonts::inter12();
 }

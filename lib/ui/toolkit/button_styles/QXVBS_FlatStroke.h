@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 // Style 9: an outlined pill or rounded button (corner at most 7 and half the
@@ -12,7 +13,7 @@ public:
 
     void paint(juce::Graphics& g, bool highlighted, bool down) override;
 
-    juce::Colour contentColour{0xffe4e4eb};
+    juce::Colour contentColour{QXVPalette::flatStrokeButton::content};
     float iconOffsetX = 0.0f;
     float iconOffsetY = 0.0f;
 };

@@ -1,12 +1,14 @@
 #include "QXVBS_NeumorphicSVG.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicSVG::QXVBS_NeumorphicSVG(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    attachShadow(true, true, 10);
-    setColours(0xfff2f2f5, 0xfff2f2f5, 0xfff2f2f5, 0xfff2f2f5);
+    attachShadow(true, true, QXVShadowLook::SteelRaisedLarge);
+    setColours(QXVPalette::neumorphicSvgButton::off, QXVPalette::neumorphicSvgButton::offOver,
+               QXVPalette::neumorphicSvgButton::on, QXVPalette::neumorphicSvgButton::onOver);
 }
 
 QXVBS_NeumorphicSVG::~QXVBS_NeumorphicSVG() = default;
@@ -26,16 +28,23 @@ void QXVBS_NeumorphicSVG::paint(juce::Graphics& g, bool highlighted, bool)
         to(static_cast<float>(width()) - 2.0f, static_cast<float>(height()) - 2.0f);
     if (isOn())
     {
-        fill(g, outline, gradient(0xff665cea, from, 0xff8d7aff, to));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::onFillStart, from, QXVPalette::raisedButton::onFillEnd, to));
         if (highlighted)
             stroke(g, outline, QXVPalette::grey2);
         else
-            stroke(g, outline, gradient(0xff8d7aff, from, 0xff541daa, to));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::onStrokeStart, from,
+                            QXVPalette::raisedButton::onStrokeEnd, to));
     }
     else
     {
-        fill(g, outline, gradient(0xff353d47, from, 0xff282c33, to));
-        stroke(g, outline, juce::Colour(highlighted ? 0xff8d7affu : 0xff1c1f24u));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::iconOffFillStart, from,
+                      QXVPalette::raisedButton::iconOffFillEnd, to));
+        stroke(g, outline,
+               juce::Colour(highlighted ? QXVPalette::raisedButton::iconOutlineHighlighted
+                                        : QXVPalette::raisedButton::iconOutline));
     }
     icon.setColour(stateColour(highlighted));
     drawIconCentredOn(g, icon, static_cast<float>(width() / 2), static_cast<float>(height() / 2));

@@ -5,7 +5,7 @@
 
 QXVBS_NeumorphicSVGAlt1::QXVBS_NeumorphicSVGAlt1(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    attachShadow(true, true, 15);
+    attachShadow(true, true, QXVShadowLook::SoftRaised);
 }
 
 QXVBS_NeumorphicSVGAlt1::~QXVBS_NeumorphicSVGAlt1() = default;

@@ -1,12 +1,13 @@
 #include "QXVBS_NeumorphicText.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicText::QXVBS_NeumorphicText(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    attachShadow(true, true, 10);
+    attachShadow(true, true, QXVShadowLook::SteelRaisedLarge);
     font = QXVFonts::inter10();
 }
 
@@ -30,24 +31,34 @@ void QXVBS_NeumorphicText::paint(juce::Graphics& g, bool highlighted, bool down)
     const juce::Point<float> corner(2.0f, 2.0f), far(w - 4.0f, h - 4.0f);
     if (down)
     {
-        fill(g, outline, gradient(0xff8d7aff, corner, 0xff665cea, far));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::pressedFillStart, corner,
+                      QXVPalette::raisedButton::pressedFillEnd, far));
         stroke(g, outline, QXVPalette::violet1);
     }
     else if (!isOn())
     {
-        fill(g, outline, gradient(0xff434c5a, top, 0xff353d47, bottom));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::offFillStart, top, QXVPalette::raisedButton::offFillEnd,
+                      bottom));
         if (highlighted)
             stroke(g, outline, QXVPalette::violet2);
         else
-            stroke(g, outline, gradient(0xff6f788a, top, 0xff434c5a, bottom));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::edgeStart, top, QXVPalette::raisedButton::edgeEnd,
+                            bottom));
     }
     else
     {
-        fill(g, outline, gradient(0xff665cea, corner, 0xff8d7aff, far));
+        fill(g, outline,
+             gradient(QXVPalette::raisedButton::onFillStart, corner, QXVPalette::raisedButton::onFillEnd,
+                      far));
         if (highlighted)
             stroke(g, outline, QXVPalette::grey1);
         else
-            stroke(g, outline, gradient(0xff8d7aff, corner, 0xff541daa, far));
+            stroke(g, outline,
+                   gradient(QXVPalette::raisedButton::onStrokeStart, corner,
+                            QXVPalette::raisedButton::onStrokeEnd, far));
     }
     drawText(g, text(), {0.0f, 0.0f, w, h}, font, QXVPalette::grey1, juce::Justification::centred);
 }

@@ -1,12 +1,13 @@
 #include "QXVBS_NeumorphicTextAlt1.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicTextAlt1::QXVBS_NeumorphicTextAlt1(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    attachShadow(true, true, 15);
+    attachShadow(true, true, QXVShadowLook::SoftRaised);
 }
 
 QXVBS_NeumorphicTextAlt1::~QXVBS_NeumorphicTextAlt1() = default;
@@ -22,7 +23,7 @@ void QXVBS_NeumorphicTextAlt1::paint(juce::Graphics& g, bool highlighted, bool)
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     QXVButtonStyleDrawing::paintRaisedPill(g, outline, w, h, isOn(), highlighted, false);
-    const juce::Colour white(0xfff2f2f5);
+    const juce::Colour white(QXVPalette::raisedButton::white);
     if (useAccidentalGlyphs)
     {
         auto layout = makeTextWithAccidentals(text(), QXVFonts::inter10(), white);

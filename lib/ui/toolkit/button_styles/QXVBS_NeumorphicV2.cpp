@@ -1,17 +1,22 @@
 #include "QXVBS_NeumorphicV2.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicV2::QXVBS_NeumorphicV2(QXVButton* o) : QXVButtonStyleBase(o)
 {
     using QXVButtonStyleDrawing::gradient;
-    attachShadow(true, true, 20);
+    attachShadow(true, true, QXVShadowLook::ElevationBlack4);
     cornerRadius = 4.0f;
-    offFill = gradient(0xff434c5a, {0.0f, 0.0f}, 0xff353d47, {0.0f, 1.0f});
-    offStroke = gradient(0xff6f788a, {0.0f, 0.0f}, 0xff434c5a, {0.0f, 1.0f});
-    onFill = gradient(0xff8d7aff, {0.0f, 0.0f}, 0xff541daa, {0.0f, 1.0f});
-    onStroke = gradient(0xff665cea, {0.0f, 0.0f}, 0xff8d7aff, {0.0f, 1.0f});
+    offFill = gradient(QXVPalette::raisedButton::offFillStart, {0.0f, 0.0f},
+                       QXVPalette::raisedButton::offFillEnd, {0.0f, 1.0f});
+    offStroke = gradient(QXVPalette::raisedButton::edgeStart, {0.0f, 0.0f}, QXVPalette::raisedButton::edgeEnd,
+                         {0.0f, 1.0f});
+    onFill = gradient(QXVPalette::neumorphicV2Button::onFillStart, {0.0f, 0.0f},
+                      QXVPalette::neumorphicV2Button::onFillEnd, {0.0f, 1.0f});
+    onStroke = gradient(QXVPalette::neumorphicV2Button::onStrokeStart, {0.0f, 0.0f},
+                        QXVPalette::neumorphicV2Button::onStrokeEnd, {0.0f, 1.0f});
 }
 
 QXVBS_NeumorphicV2::~QXVBS_NeumorphicV2() = default;
@@ -41,7 +46,7 @@ void QXVBS_NeumorphicV2::paint(juce::Graphics& g, bool highlighted, bool)
 
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto& textFont = QXVFonts::inter12();
-    const juce::Colour colour(0xffe4e4eb);
+    const juce::Colour colour(QXVPalette::raisedButton::text);
     const auto label = text();
     if (!icon.hasData())
     {

@@ -1,5 +1,6 @@
 #include "QXVBS_PackBrowserRow.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "core/QXVTextCase.h"
@@ -8,7 +9,7 @@
 QXVBS_PackBrowserRow::QXVBS_PackBrowserRow(QXVButton* o) : QXVButtonStyleBase(o)
 {
     font = QXVFonts::inter12();
-    attachShadow(true, true, 19);
+    attachShadow(true, true, QXVShadowLook::ElevationBlack2);
 }
 
 QXVBS_PackBrowserRow::~QXVBS_PackBrowserRow() = default;
@@ -31,12 +32,15 @@ void QXVBS_PackBrowserRow::paint(juce::Graphics& g, bool highlighted, bool)
     g.setColour(QXVPalette::grey10);
     g.fillPath(body);
     QXVButtonStyleDrawing::stroke(g, body,
-                                  juce::Colour(on            ? 0xffe4e4ebu
-                                               : highlighted ? 0xff8d7affu
-                                                             : 0xff434c5au),
+                                  juce::Colour(on ? QXVPalette::packBrowserRowButton::outlineOn
+                                               : highlighted
+                                                   ? QXVPalette::packBrowserRowButton::outlineHighlighted
+                                                   : QXVPalette::packBrowserRowButton::outline),
                                   t);
     const auto title = toTitleCase(text(), true, false).replace("Mp - ", "MP - ");
     drawText(g, title, {50.0f, 13.0f, w - 58.0f, 16.0f}, QXVFonts::inter14(),
-             juce::Colour(on || highlighted ? 0xffe4e4ebu : 0xffa6aec0u), juce::Justification::centredLeft);
+             juce::Colour(on || highlighted ? QXVPalette::packBrowserRowButton::textLit
+                                            : QXVPalette::packBrowserRowButton::text),
+             juce::Justification::centredLeft);
     drawIconCentredOn(g, icon, 26.0f, 21.0f);
 }

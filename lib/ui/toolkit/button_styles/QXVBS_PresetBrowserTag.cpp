@@ -1,12 +1,14 @@
 #include "QXVBS_PresetBrowserTag.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_PresetBrowserTag::QXVBS_PresetBrowserTag(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffc9c9d2, 0xff6f788a, 0xff665cea, 0xff8d7aff);
+    setColours(QXVPalette::presetBrowserTagButton::off, QXVPalette::presetBrowserTagButton::offOver,
+               QXVPalette::presetBrowserTagButton::on, QXVPalette::presetBrowserTagButton::onOver);
     font = QXVFonts::inter10();
 }
 
@@ -25,7 +27,8 @@ void QXVBS_PresetBrowserTag::paint(juce::Graphics& g, bool highlighted, bool dow
     else
     {
         fill = pressedOrHighlighted ? colourOffOver : colourOff;
-        textColour = juce::Colour(pressedOrHighlighted ? 0xffc9c9d2u : 0xff434c5au);
+        textColour = juce::Colour(pressedOrHighlighted ? QXVPalette::presetBrowserTagButton::textPressed
+                                                       : QXVPalette::presetBrowserTagButton::textIdle);
     }
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     g.setColour(fill);

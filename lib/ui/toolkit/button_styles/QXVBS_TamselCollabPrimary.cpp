@@ -1,5 +1,6 @@
 #include "QXVBS_TamselCollabPrimary.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
@@ -15,10 +16,14 @@ void QXVBS_TamselCollabPrimary::paint(juce::Graphics& g, bool highlighted, bool)
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const auto body = QXVButtonStyleDrawing::collaborationBody(w, h, cornerRadius);
-    g.setColour(juce::Colour(highlighted ? 0x4c494949u : 0xff494949u));
+    g.setColour(juce::Colour(highlighted ? QXVPalette::tamselCollabPrimaryButton::fillHighlighted
+                                         : QXVPalette::tamselCollabPrimaryButton::fill));
     g.fillPath(body);
-    QXVButtonStyleDrawing::stroke(g, body, juce::Colour(highlighted ? 0x4cacacacu : 0xffacacacu));
-    const juce::Colour content(0xffd9d9d9);
+    QXVButtonStyleDrawing::stroke(g, body,
+                                  juce::Colour(highlighted
+                                                   ? QXVPalette::tamselCollabPrimaryButton::strokeHighlighted
+                                                   : QXVPalette::tamselCollabPrimaryButton::stroke));
+    const juce::Colour content(QXVPalette::tamselCollabPrimaryButton::content);
     const auto label = text();
     if (icon.hasData())
     {

@@ -1,5 +1,6 @@
 #include "QXVBS_TamselCollabText.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 
 QXVBS_TamselCollabText::QXVBS_TamselCollabText(QXVButton* o) : QXVButtonStyleBase(o)
@@ -11,7 +12,7 @@ QXVBS_TamselCollabText::~QXVBS_TamselCollabText() = default;
 
 void QXVBS_TamselCollabText::paint(juce::Graphics& g, bool highlighted, bool down)
 {
-    juce::Colour colour(0xfff2f2f5);
+    juce::Colour colour(QXVPalette::tamselCollabTextButton::text);
     if (isOn() || down)
         colour = highlighted ? colour.darker(0.4f).withAlpha(static_cast<juce::uint8>(0x80))
                              : colour.withAlpha(static_cast<juce::uint8>(0x4c));

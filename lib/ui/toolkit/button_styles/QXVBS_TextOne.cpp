@@ -1,11 +1,13 @@
 #include "QXVBS_TextOne.h"
 
+#include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "ui/toolkit/QXVButton.h"
 
 QXVBS_TextOne::QXVBS_TextOne(QXVButton* o) : QXVButtonStyleBase(o)
 {
-    setColours(0xffe4e4eb, 0xffa6aec0, 0xff8d7aff, 0xffa68bfa);
+    setColours(QXVPalette::textOneButton::off, QXVPalette::textOneButton::offOver,
+               QXVPalette::textOneButton::on, QXVPalette::textOneButton::onOver);
     font = QXVFonts::inter10();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
 // Style 12, the editor's text button: its text in the state colour, on an
@@ -14,7 +15,7 @@ public:
     void paint(juce::Graphics& g, bool highlighted, bool down) override;
 
     bool drawBackground = false;
-    juce::Colour backgroundColour{0x00000000};
+    juce::Colour backgroundColour{QXVPalette::textOneButton::background};
     bool vertical = false;
     juce::Point<int> margin;
 };

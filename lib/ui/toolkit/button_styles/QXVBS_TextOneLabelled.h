@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVBS_TextOne.h"
 
 // Style 13: a text button with a coloured label, two spaces, then its text.
@@ -15,5 +16,5 @@ public:
 
     juce::AttributedString layout;
     juce::String labelText;
-    juce::Colour labelColour{0xffe4e4eb};
+    juce::Colour labelColour{QXVPalette::textOneLabelledButton::label};
 };

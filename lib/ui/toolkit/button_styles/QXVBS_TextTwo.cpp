@@ -1,8 +1,11 @@
 #include "QXVBS_TextTwo.h"
 
+#include "constants/QXVButtonStyleColours.h"
+
 QXVBS_TextTwo::QXVBS_TextTwo(QXVButton* o) : QXVBS_TextOne(o)
 {
-    setColours(0xffa6aec0, 0xff4e5765, 0xffe4e4eb, 0xffa6aec0);
+    setColours(QXVPalette::textTwoButton::off, QXVPalette::textTwoButton::offOver,
+               QXVPalette::textTwoButton::on, QXVPalette::textTwoButton::onOver);
 }
 
 QXVBS_TextTwo::~QXVBS_TextTwo() = default;

@@ -19,7 +19,7 @@ QXVButtonStyleBase::~QXVButtonStyleBase()
 
 void QXVButtonStyleBase::setLabel(const juce::String&, juce::Colour) {}
 
-void QXVButtonStyleBase::attachShadow(bool drawn, bool hideWhenDisabled, int shadowStyle)
+void QXVButtonStyleBase::attachShadow(bool drawn, bool hideWhenDisabled, QXVShadowLook::Look shadowStyle)
 {
     if (owner != nullptr && shadow->getTarget() != owner)
         shadow->attachTo(*owner);
@@ -29,7 +29,7 @@ void QXVButtonStyleBase::attachShadow(bool drawn, bool hideWhenDisabled, int sha
 
 void QXVButtonStyleBase::disableShadow()
 {
-    attachShadow(false, true, shadow->getStyle());
+    attachShadow(false, true, static_cast<QXVShadowLook::Look>(shadow->getStyle()));
 }
 
 void QXVButtonStyleBase::paintStyle(juce::Graphics& g, bool highlighted, bool down)

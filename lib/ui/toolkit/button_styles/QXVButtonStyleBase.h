@@ -73,7 +73,8 @@ protected:
     void setColours(juce::uint32 off, juce::uint32 offOver, juce::uint32 on, juce::uint32 onOver);
 
     // The shadow follows the owner with these settings (and repaints when they change).
-    void attachShadow(bool drawn, bool hideWhenDisabled, int shadowStyle = QXVComponentShadow::defaultStyle);
+    void attachShadow(bool drawn, bool hideWhenDisabled,
+                      QXVShadowLook::Look shadowStyle = QXVComponentShadow::defaultStyle);
 
     // Draws the text (with an ellipsis when it does not fit) and records it;
     // an empty area draws nothing.

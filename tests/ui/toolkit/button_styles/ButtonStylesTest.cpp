@@ -40,7 +40,7 @@ struct Rig
         parent.setSize(width + 60, height + 60);
         parent.addAndMakeVisible(button);
         button.setBounds(30, 30, width, height);
-        button.setStyle(style);
+        button.setStyle(static_cast<QXVButtonLook::Look>(style));
         button.setButtonText(text);
         if (withIcon)
             button.style->icon = powerIcon();
@@ -550,7 +550,7 @@ TEST_F(ButtonStyleTest, RowPopupAndPanelStyles)
         // The issue panel's button never toggles, whatever was set before.
         QXVButton button(processor());
         button.setClickingTogglesState(true);
-        button.setStyle(15);
+        button.setStyle(QXVButtonLook::ActionableIssuePanelButton);
         EXPECT_FALSE(button.getClickingTogglesState());
     }
     {
@@ -620,7 +620,7 @@ TEST(ButtonStyleOnScreen, APressedTagTurnsOnAtOnceButLooksInactiveUntilTheReleas
     QXVButton tag(instance.processor.get());
     window.addAndMakeVisible(tag);
     tag.setBounds(20, 20, 70, 22);
-    tag.setStyle(17);
+    tag.setStyle(QXVButtonLook::PresetBrowserTag);
     tag.setButtonText("Bass");
     UiDriver driver(window);
     ASSERT_TRUE(driver.isReady());
