@@ -113,7 +113,7 @@ enum Look : int
     SlateButton = 29,
     SlateButtonSoft = 30,
     HairlineBlack = 31,
-    None = 32 // draws nothing
+    NoShadow = 32 // draws nothing
 };
 } // namespace QXVShadowLook
 

@@ -30,7 +30,7 @@ class QXVShadowRenderer
 {
 public:
     static constexpr int numStyles = 32;
-    static constexpr QXVShadowLook::Look noStyle = QXVShadowLook::None;
+    static constexpr QXVShadowLook::Look noStyle = QXVShadowLook::NoShadow;
 
     // The layers of a style in drawing order; none outside 0 .. 31.
     static juce::Array<QXVShadowLayer> layersOfStyle(int style);
