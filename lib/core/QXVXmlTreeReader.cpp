@@ -3,6 +3,7 @@
 #include "core/QXVUtf8.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,18 @@ void appendUtf8(std::string& out, juce::uint32 c)
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
     }
+}
+
+std::unordered_map<std::string_view, juce::Identifier>& nameCache()
+{
+    static std::unordered_map<std::string_view, juce::Identifier> names;
+    return names;
+}
+
+std::mutex& nameCacheLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 class Reader
@@ -114,13 +127,14 @@ private:
         return text.substr(start, at - start);
     }
 
-    // The pooled name, from this thread's cache: a state's thousands of
-    // names are the same from one restore to the next, and the framework's
-    // pool finds each by a search of every name of the process.
+    // The pooled name, from the process's cache (read() holds its lock): a
+    // state's thousands of names are the same from one restore to the next,
+    // and the framework's pool finds each by a search of every name there is.
+    // Not a thread-local cache: that would keep the library from unloading.
     static juce::Identifier identifierFor(std::string_view name)
     {
         // Keys view the names' own pooled text, which lives as long as the entry.
-        thread_local std::unordered_map<std::string_view, juce::Identifier> names;
+        auto& names = nameCache();
         constexpr std::size_t maxNames = 1u << 17;
         if (const auto found = names.find(name); found != names.end())
             return found->second;
@@ -294,6 +308,7 @@ juce::ValueTree read(std::string_view checkedUtf8)
 {
     if (const void* nul = std::memchr(checkedUtf8.data(), 0, checkedUtf8.size()))
         checkedUtf8 = checkedUtf8.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - checkedUtf8.data()));
+    const std::lock_guard<std::mutex> guard(nameCacheLock());
     return Reader(checkedUtf8).readDocument();
 }
 } // namespace QXVXmlTreeReader

@@ -5,8 +5,8 @@
 #include <string_view>
 
 // XML text straight to a tree, for large states read often (a host's
-// restores): no XML element objects in between, each name pooled once per
-// text. Only the plain form this system writes is read here: elements,
+// restores): no XML element objects in between, the names pooled through a
+// cache of the process (one text is read at a time). Only the plain form this system writes is read here: elements,
 // attributes in quotes, the five named entities and character references,
 // comments, processing instructions, CDATA sections and text between elements
 // (which a tree cannot hold and so drops). Anything else (an unknown or

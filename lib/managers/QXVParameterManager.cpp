@@ -233,9 +233,16 @@ void QXVParameterManager::setState(const juce::ValueTree& state, bool overrideLo
         return;
     }
     int unknown = 0;
+    size_t position = 0;
     for (const auto& child : state)
     {
-        auto* parameter = getParameter(child.getType().toString());
+        // A state written here lists the parameters in order: the child at a
+        // parameter's position names it (pooled names compare at once).
+        auto* parameter = position < parameters.size() && parameters[position] != nullptr &&
+                                  parameters[position]->getIdKey() == child.getType()
+                              ? parameters[position]
+                              : getParameter(child.getType().toString());
+        ++position;
         if (parameter == nullptr)
         {
             ++unknown;

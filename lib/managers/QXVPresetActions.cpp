@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -192,6 +194,18 @@ const std::array<juce::Identifier, 8>& contentReferenceKeys()
     return keys;
 }
 
+// The node state's tag of a module (pooled once per module); null for a module without one.
+juce::Identifier moduleTag(int module)
+{
+    static std::map<int, juce::Identifier> tags;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = tags.find(module); found != tags.end())
+        return found->second;
+    const auto id = QXVModuleIds::moduleIdForNumber(module);
+    return tags[module] = id.isNotEmpty() ? juce::Identifier(id) : juce::Identifier();
+}
+
 bool sameProperties(const juce::ValueTree& a, const juce::ValueTree& b)
 {
     if (!a.isValid() || !b.isValid() || a.getNumProperties() != b.getNumProperties())
@@ -256,8 +270,8 @@ bool keepsGraph(QXVProcessorInterface* processorInterface, const juce::ValueTree
 
     for (const int module : graph->getNodeModuleNumbers())
     {
-        const auto id = QXVModuleIds::moduleIdForNumber(module);
-        const auto stored = id.isNotEmpty() ? nodes.getChildWithName(id) : juce::ValueTree();
+        const auto tag = moduleTag(module);
+        const auto stored = tag.isValid() ? nodes.getChildWithName(tag) : juce::ValueTree();
         if (!stored.isValid())
             return false;
         const auto current = graph->getNodeStateTree(module);
@@ -284,8 +298,8 @@ void applyInPlace(QXVProcessorInterface* processorInterface, const juce::ValueTr
     const auto nodes = appState.getChildWithName(section(nodeProperties));
     for (const int module : graph->getNodeModuleNumbers())
     {
-        const auto id = QXVModuleIds::moduleIdForNumber(module);
-        const auto stored = id.isNotEmpty() ? nodes.getChildWithName(id) : juce::ValueTree();
+        const auto tag = moduleTag(module);
+        const auto stored = tag.isValid() ? nodes.getChildWithName(tag) : juce::ValueTree();
         if (!stored.isValid())
             continue;
         graph->prepareNodeStateForSave(module);
