@@ -75,6 +75,19 @@ void BM_SetStateInformationAfterAParameterMove(benchmark::State& state)
 }
 BENCHMARK(BM_SetStateInformationAfterAParameterMove)->Unit(benchmark::kMillisecond);
 
+// Two states restored in turn, one per iteration.
+void restoreInTurn(benchmark::State& state, juce::AudioProcessor& processor, const juce::MemoryBlock& first,
+                   const juce::MemoryBlock& second)
+{
+    bool odd = false;
+    for (auto _ : state)
+    {
+        const auto& blob = odd ? second : first;
+        odd = !odd;
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    }
+}
+
 // Two states of the same graph whose values differ, restored in turn: the
 // whole restore (parse, node states, parameters) every time.
 void BM_SetStateInformationOfAnotherState(benchmark::State& state)
@@ -86,13 +99,7 @@ void BM_SetStateInformationOfAnotherState(benchmark::State& state)
     for (int i = 0; i < parameters.size(); i += 5)
         parameters[i]->setValue(1.0f - parameters[i]->getValue());
     processor.getStateInformation(second);
-    bool odd = false;
-    for (auto _ : state)
-    {
-        const auto& blob = odd ? second : first;
-        odd = !odd;
-        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    }
+    restoreInTurn(state, processor, first, second);
 }
 BENCHMARK(BM_SetStateInformationOfAnotherState)->Unit(benchmark::kMillisecond);
 
@@ -117,13 +124,7 @@ void BM_SetStateInformationSameGraph(benchmark::State& state)
             break;
         }
     processor.getStateInformation(second);
-    bool odd = false;
-    for (auto _ : state)
-    {
-        const auto& blob = odd ? second : first;
-        odd = !odd;
-        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    }
+    restoreInTurn(state, processor, first, second);
     state.counters["blob_bytes"] = static_cast<double>(first.getSize());
 }
 BENCHMARK(BM_SetStateInformationSameGraph)->Unit(benchmark::kMillisecond);
@@ -143,13 +144,7 @@ void BM_SetStateInformationThreeSlotsChanged(benchmark::State& state)
         group->setBypassed(false);
     }
     processor.getStateInformation(second);
-    bool odd = false;
-    for (auto _ : state)
-    {
-        const auto& blob = odd ? second : first;
-        odd = !odd;
-        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    }
+    restoreInTurn(state, processor, first, second);
 }
 BENCHMARK(BM_SetStateInformationThreeSlotsChanged)->Unit(benchmark::kMillisecond);
 

@@ -237,7 +237,8 @@ std::vector<juce::String> connectionLines(const juce::ValueTree& connections)
 // Whether applying the state leaves the graph as it is: no embedded content,
 // the same connections, processor groups, group bank, engine settings, node
 // bypasses and content references, and every node stored.
-bool keepsGraph(QXVProcessorInterface* processorInterface, const juce::ValueTree& tree, const juce::String& version)
+bool keepsGraph(QXVProcessorInterface* processorInterface, const juce::ValueTree& tree,
+                const juce::String& version)
 {
     using namespace QXVDefaultContent::PresetSection;
     auto* graph = processorInterface->getAudioGraphManager();
@@ -283,7 +284,8 @@ bool keepsGraph(QXVProcessorInterface* processorInterface, const juce::ValueTree
                 return false;
     }
 
-    return connectionLines(connections) == connectionLines(graph->getGraphState(section(QXVDefaultContent::PresetSection::connections)));
+    const auto live = graph->getGraphState(section(QXVDefaultContent::PresetSection::connections));
+    return connectionLines(connections) == connectionLines(live);
 }
 
 // The state of a graph that keepsGraph accepted, applied while every node
@@ -318,7 +320,8 @@ void applyInPlace(QXVProcessorInterface* processorInterface, const juce::ValueTr
         // A restored value holds from the next block on, as after the reset of
         // a full load: it does not glide there as automation would.
         for (size_t i = 0; i < before.size(); ++i)
-            if (auto* parameter = parameters->getParameter(static_cast<int>(i)); parameter->getValue() != before[i])
+            if (auto* parameter = parameters->getParameter(static_cast<int>(i));
+                parameter->getValue() != before[i])
                 parameter->jumpSmootherToValue();
     }
 }
@@ -369,6 +372,8 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
     if (isSessionLoad && keepsGraph(processor, tree, version))
     {
         post(processor, QXVMessageNames::PRESET_LOAD_STARTED);
+        // The validations raise again what content is still missing.
+        removeUnknownContentIssues();
         setRecord();
         applyInPlace(processor, tree.getChildWithName(appStateKey));
         post(processor, QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS, isSessionLoad);

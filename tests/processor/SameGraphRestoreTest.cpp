@@ -14,6 +14,7 @@
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "support/AudioMeasure.h"
+#include "support/HostRender.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -80,18 +81,7 @@ juce::MidiBuffer chord()
 // The left output of `blocks` blocks with `midi` in the first.
 std::vector<float> play(HostSimulator& host, const juce::MidiBuffer& midi, int blocks)
 {
-    std::vector<float> out;
-    for (int b = 0; b < blocks; ++b)
-    {
-        host.midi().clear();
-        if (b == 0)
-            host.midi().addEvents(midi, 0, block, 0);
-        host.runBlock(block);
-        const auto& last = host.lastBlock();
-        const auto* left = last.getReadPointer(last.getNumChannels() - 2);
-        out.insert(out.end(), left, left + block);
-    }
-    return out;
+    return playLeft(host, midi, blocks, block);
 }
 
 // How far one render is from another: the level of their difference against the reference's, in dB.
@@ -103,11 +93,6 @@ double differenceDb(const std::vector<float>& signal, const std::vector<float>& 
     const double level = measure::rms(reference, 0, reference.size());
     return 20.0 * std::log10(std::max(measure::rms(difference, 0, difference.size()), 1.0e-9) /
                              std::max(level, 1.0e-9));
-}
-
-double decibelsBetween(double level, double reference)
-{
-    return 20.0 * std::log10(std::max(level, 1.0e-9) / std::max(reference, 1.0e-9));
 }
 
 struct RebuildCounter final : QXVAudioGraphManagerInterface::GraphListener
