@@ -372,8 +372,8 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
     if (isSessionLoad && keepsGraph(processor, tree, version))
     {
         post(processor, QXVMessageNames::PRESET_LOAD_STARTED);
-        // The validations raise again what content is still missing.
-        removeUnknownContentIssues();
+        // The content is the same: its issues stand (the validations find
+        // them raised already, as the issue list keeps one of each).
         setRecord();
         applyInPlace(processor, tree.getChildWithName(appStateKey));
         post(processor, QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS, isSessionLoad);
