@@ -9,8 +9,8 @@
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 
 #include <benchmark/benchmark.h>

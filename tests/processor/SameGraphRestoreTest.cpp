@@ -9,7 +9,7 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
