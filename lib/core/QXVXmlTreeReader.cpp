@@ -147,7 +147,8 @@ private:
         return id;
     }
 
-    // A quoted value at `at`, its references resolved; false when it has one this reader leaves to the framework.
+    // A quoted value at `at`, its references resolved; false when it has one this reader leaves to the
+    // framework.
     bool readValue(juce::String& value)
     {
         if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
@@ -307,7 +308,8 @@ private:
 juce::ValueTree read(std::string_view checkedUtf8)
 {
     if (const void* nul = std::memchr(checkedUtf8.data(), 0, checkedUtf8.size()))
-        checkedUtf8 = checkedUtf8.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - checkedUtf8.data()));
+        checkedUtf8 = checkedUtf8.substr(
+            0, static_cast<std::size_t>(static_cast<const char*>(nul) - checkedUtf8.data()));
     const std::lock_guard<std::mutex> guard(nameCacheLock());
     return Reader(checkedUtf8).readDocument();
 }

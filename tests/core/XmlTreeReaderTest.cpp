@@ -67,18 +67,18 @@ TEST(XmlTreeReader, LeavesEveryOtherFormToTheUsualPath)
     const std::vector<std::string> texts = {
         "",
         "text before <a/>",
-        "<a x=\"&AMP;\"/>",          // entities in upper case
-        "<a x=\"&nbsp;\"/>",         // an entity no declaration defines
-        "<a x=\"&#xD800;\"/>",       // a reference to no character
-        "<a x=\"&#1114112;\"/>",     // beyond U+10FFFF
-        "<a x=\"&#12a;\"/>",         // not a number
-        "<a x=\"& \"/>",             // no end to the reference
-        "<a x=\"1\" x=\"2\"/>",      // a duplicate attribute
-        "<a base64:x=\"AAAA\"/>",    // binary data
-        "<a><b></c></a>",            // an end tag that closes another element
-        "<a><b>",                    // unclosed
-        "<a x=1/>",                  // a value without quotes
-        "<a x/>",                    // an attribute without a value
+        "<a x=\"&AMP;\"/>",       // entities in upper case
+        "<a x=\"&nbsp;\"/>",      // an entity no declaration defines
+        "<a x=\"&#xD800;\"/>",    // a reference to no character
+        "<a x=\"&#1114112;\"/>",  // beyond U+10FFFF
+        "<a x=\"&#12a;\"/>",      // not a number
+        "<a x=\"& \"/>",          // no end to the reference
+        "<a x=\"1\" x=\"2\"/>",   // a duplicate attribute
+        "<a base64:x=\"AAAA\"/>", // binary data
+        "<a><b></c></a>",         // an end tag that closes another element
+        "<a><b>",                 // unclosed
+        "<a x=1/>",               // a value without quotes
+        "<a x/>",                 // an attribute without a value
         "<a><!-- unclosed </a>",
         "<!DOCTYPE a><a/>",
     };

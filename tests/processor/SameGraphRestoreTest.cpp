@@ -9,10 +9,10 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/modulation/QXVModulationManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
-#include "nodes/QXVTessalyNode.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
+#include "nodes/QXVTessalyNode.h"
 #include "support/AudioMeasure.h"
 #include "support/HostRender.h"
 #include "support/HostSimulator.h"
@@ -135,7 +135,8 @@ const std::vector<Case>& cases()
          },
          true, true},
         {"properties only",
-         [](TessalyAudioProcessor& p, const juce::File&) { p.getGraph()->getNodeStateTree(52).setProperty("MaxNumVoices", 1, nullptr); },
+         [](TessalyAudioProcessor& p, const juce::File&)
+         { p.getGraph()->getNodeStateTree(52).setProperty("MaxNumVoices", 1, nullptr); },
          true, true},
         {"a drawn curve",
          [](TessalyAudioProcessor& p, const juce::File&)
@@ -154,7 +155,9 @@ const std::vector<Case>& cases()
              const auto file = folder.getChildFile("User").getChildFile("Sines.rz_table");
              juce::AudioBuffer<float> audio(1, 2 * 2048);
              for (int i = 0; i < audio.getNumSamples(); ++i)
-                 audio.setSample(0, i, static_cast<float>(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * i / 2048.0)));
+                 audio.setSample(
+                     0, i,
+                     static_cast<float>(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * i / 2048.0)));
              ASSERT_TRUE(writeBytes(file, wavBytes(audio, 44100.0), true));
              const auto record = wavetableRecord(uuid, "Sines", false, file.getFullPathName().toStdString());
              ASSERT_TRUE(p.getDatabaseManager()->getRecords()->upsertRecord(record).value_or(false));
@@ -162,7 +165,8 @@ const std::vector<Case>& cases()
              ASSERT_TRUE(synth.getContentHandler().setDBWavetable(record, 1, true));
          },
          false, true},
-        {"a slot effect", [](TessalyAudioProcessor& p, const juce::File&) { putEffectInSlot(p, 0, 5); }, false, true},
+        {"a slot effect", [](TessalyAudioProcessor& p, const juce::File&) { putEffectInSlot(p, 0, 5); },
+         false, true},
         {"a connection",
          [](TessalyAudioProcessor& p, const juce::File&)
          {

@@ -9,7 +9,8 @@
 namespace tessaly::test
 {
 // The left output of `blocks` blocks of `blockSize` through the host, with `midi` in the first.
-inline std::vector<float> playLeft(HostSimulator& host, const juce::MidiBuffer& midi, int blocks, int blockSize)
+inline std::vector<float> playLeft(HostSimulator& host, const juce::MidiBuffer& midi, int blocks,
+                                   int blockSize)
 {
     std::vector<float> out;
     for (int b = 0; b < blocks; ++b)

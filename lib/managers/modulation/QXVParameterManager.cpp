@@ -3,14 +3,13 @@
 #include "constants/QXVModuleIds.h"
 #include "core/QXVJuceCompat.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "services/QXVAudioGraphManagerInterface.h"
 #include "parameters/QXVParameterTable.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 namespace
 {
@@ -55,7 +54,8 @@ double storedNumber(const juce::var* value)
         const auto first = begin != end && *begin == '-' ? begin + 1 : begin;
         double number = 0.0;
         if (first != end && *first >= '0' && *first <= '9')
-            if (const auto [stop, error] = std::from_chars(begin, end, number); error == std::errc() && stop == end)
+            if (const auto [stop, error] = std::from_chars(begin, end, number);
+                error == std::errc() && stop == end)
                 return number;
         return text.getDoubleValue();
     }
@@ -312,4 +312,3 @@ void QXVParameterManager::deliverPendingChanges()
         if (parameter != nullptr)
             parameter->deliverPendingValueChange();
 }
-

@@ -12,19 +12,19 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVBundledContentManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVContentIssues.h"
-#include "managers/session/QXVGlobalProperties.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetFiles.h"
-#include "managers/presets/QXVPresetStateSections.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVPresetStateSections.h"
 #include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalProperties.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -248,11 +248,13 @@ bool keepsGraph(QXVProcessorInterface* processorInterface, const juce::ValueTree
         return false;
     const auto appState = tree.getChildWithName(appStateKey);
     const auto nodes = appState.getChildWithName(section(nodeProperties));
-    const auto connections = appState.getChildWithName(section(QXVDefaultContent::PresetSection::connections));
+    const auto connections =
+        appState.getChildWithName(section(QXVDefaultContent::PresetSection::connections));
     const auto groups = appState.getChildWithName(section(processorGroupStates));
     const auto bank = appState.getChildWithName(section(processorGroupBankStates));
     const auto global = appState.getChildWithName(section(globalProperties));
-    if (!nodes.isValid() || !connections.isValid() || !groups.isValid() || !bank.isValid() || !global.isValid())
+    if (!nodes.isValid() || !connections.isValid() || !groups.isValid() || !bank.isValid() ||
+        !global.isValid())
         return false;
 
     // Engine settings that prepare the graph anew.
@@ -523,7 +525,8 @@ void QXVPresetActions::createPresetState(juce::ValueTree& tree, bool bundleConte
 
     tree = juce::ValueTree("Tessaly");
     juce::ValueTree meta(metaKey);
-    meta.setProperty(uuidKey, presets != nullptr ? presets->getPresetMeta().uid : juce::String("NA"), nullptr);
+    meta.setProperty(uuidKey, presets != nullptr ? presets->getPresetMeta().uid : juce::String("NA"),
+                     nullptr);
     meta.setProperty(productKey, "tessaly", nullptr);
     meta.setProperty(versionKey, versionNumberText, nullptr);
     tree.appendChild(meta, nullptr);
