@@ -7,8 +7,11 @@
 #include "TessalyAudioProcessor.h"
 #include "core/QXVSafeXml.h"
 #include "core/QXVSupportFolders.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorGroup.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "nodes/QXVSynthClickableEnvelopeNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +75,19 @@ void BM_SetStateInformationAfterAParameterMove(benchmark::State& state)
 }
 BENCHMARK(BM_SetStateInformationAfterAParameterMove)->Unit(benchmark::kMillisecond);
 
+// Two states restored in turn, one per iteration.
+void restoreInTurn(benchmark::State& state, juce::AudioProcessor& processor, const juce::MemoryBlock& first,
+                   const juce::MemoryBlock& second)
+{
+    bool odd = false;
+    for (auto _ : state)
+    {
+        const auto& blob = odd ? second : first;
+        odd = !odd;
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    }
+}
+
 // Two states of the same graph whose values differ, restored in turn: the
 // whole restore (parse, node states, parameters) every time.
 void BM_SetStateInformationOfAnotherState(benchmark::State& state)
@@ -83,15 +99,69 @@ void BM_SetStateInformationOfAnotherState(benchmark::State& state)
     for (int i = 0; i < parameters.size(); i += 5)
         parameters[i]->setValue(1.0f - parameters[i]->getValue());
     processor.getStateInformation(second);
-    bool odd = false;
-    for (auto _ : state)
-    {
-        const auto& blob = odd ? second : first;
-        odd = !odd;
-        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    }
+    restoreInTurn(state, processor, first, second);
 }
 BENCHMARK(BM_SetStateInformationOfAnotherState)->Unit(benchmark::kMillisecond);
+
+// Two states of the same graph that differ as two sounds do: values, a node
+// setting and a drawn curve's shape. Restored in turn, each is applied in
+// place (no rebuild, reset or fade).
+void BM_SetStateInformationSameGraph(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock first, second;
+    processor.getStateInformation(first);
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); i += 3)
+        parameters[i]->setValue(0.25f + 0.5f * parameters[i]->getValue());
+    processor.getGraph()->getNodeStateTree(52).setProperty("VoiceControlRate", 2, nullptr);
+    for (auto* node : processor.getGraph()->getAllNodes())
+        if (auto* curve = dynamic_cast<QXVSynthClickableEnvelopeNode*>(node))
+        {
+            auto points = curve->getCurve().getPoints();
+            points.getReference(1).endY = 0.25f;
+            curve->getCurve().setPoints(points);
+            break;
+        }
+    processor.getStateInformation(second);
+    restoreInTurn(state, processor, first, second);
+    state.counters["blob_bytes"] = static_cast<double>(first.getSize());
+}
+BENCHMARK(BM_SetStateInformationSameGraph)->Unit(benchmark::kMillisecond);
+
+// A state with other effects in three slots and the state without them,
+// restored in turn: the graph changes every time (the safe path).
+void BM_SetStateInformationThreeSlotsChanged(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock first, second;
+    processor.getStateInformation(first);
+    auto& graph = *processor.getGraph();
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        auto* group = graph.getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot);
+        group->setActiveSlot(2 + 3 * slot);
+        group->setBypassed(false);
+    }
+    processor.getStateInformation(second);
+    restoreInTurn(state, processor, first, second);
+}
+BENCHMARK(BM_SetStateInformationThreeSlotsChanged)->Unit(benchmark::kMillisecond);
+
+// The plain reference for the restores above: the framework's parser alone
+// on the same state text.
+void BM_FrameworkXmlParseOfState(benchmark::State& state)
+{
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(blob.getData()) + 8,
+                                             static_cast<int>(blob.getSize()) - 9);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(juce::XmlDocument(text).getDocumentElement());
+    state.counters["text_bytes"] = static_cast<double>(text.getNumBytesAsUTF8());
+}
+BENCHMARK(BM_FrameworkXmlParseOfState)->Unit(benchmark::kMillisecond);
 
 // A preset text of about 10 MB: the engine's state with its node states
 // repeated, as a large preset with embedded content would be.

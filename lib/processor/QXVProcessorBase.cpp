@@ -10,6 +10,7 @@
 #include "core/QXVOutsideStateChanges.h"
 #include "core/QXVProcessExit.h"
 #include "core/QXVSafeXml.h"
+#include "core/QXVXmlTreeReader.h"
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/voice/QXVFunctionalFadeOut.h"
 #include "graph/QXVAudioGraphManager.h"
@@ -1301,30 +1302,63 @@ void QXVProcessorBase::forgetDeferredHostState()
     ++hostStateGeneration;
 }
 
+namespace
+{
+// The text of a state blob: "VC2!", a little-endian length, the XML text, a
+// zero byte. Empty when the blob has none.
+std::string_view stateBlobText(const void* data, size_t size)
+{
+    if (data == nullptr || size <= 8)
+        return {};
+    const auto* bytes = static_cast<const char*>(data);
+    if (std::memcmp(bytes, "VC2!", 4) != 0)
+        return {};
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (length == 0 || length >= 0x80000000u)
+        return {};
+    // A length beyond the data is read to the end; the text ends at a zero byte.
+    const auto available = juce::jmin(static_cast<size_t>(length), size - 8);
+    const auto* text = bytes + 8;
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, available));
+    return {text, end != nullptr ? static_cast<size_t>(end - text) : available};
+}
+
+bool treeBundlesContent(const juce::ValueTree& state)
+{
+    for (const auto& child : state)
+        if (child.hasType("BinaryContent") && child.getNumChildren() > 0)
+            return true;
+    return false;
+}
+} // namespace
+
 bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
 {
-    auto xml = readStateBlob(data, size);
-    if (xml == nullptr)
-        return false;
-
-    // Children are found by their exact tag (the framework's lookup ignores case).
-    const auto childNamed = [&xml](const juce::String& tag) -> juce::XmlElement*
+    // The checked text straight to a tree; what that reader leaves alone is parsed the usual way.
+    const auto text = stateBlobText(data, size);
+    juce::ValueTree tree;
+    if (!text.empty() && QXVSafeXml::checkText(text, QXVSafeXml::maxPresetBytes).isEmpty())
+        tree = QXVXmlTreeReader::read(text);
+    if (!tree.isValid())
     {
-        for (auto* child : xml->getChildIterator())
-            if (child->getTagName() == tag)
-                return child;
-        return nullptr;
-    };
+        auto xml = readStateBlob(data, size);
+        if (xml == nullptr)
+            return false;
+        tree = QXVSafeXml::toValueTree(*xml);
+        if (!tree.isValid())
+            return false;
+    }
+
     auto& session = *getSessionInfo();
-    if (auto* stored = childNamed(sessionInfoKey()))
-        restoreSession(session, QXVSafeXml::toValueTree(*stored));
+    if (const auto stored = tree.getChildWithName(sessionInfoKey()); stored.isValid())
+        restoreSession(session, stored.createCopy());
 
     const auto& attributes = QXVDefaultContent::presetRecordAttributes();
-    const auto* record = childNamed(QXVDefaultContent::presetRecordTag());
-    const auto read = [record](const juce::String& attribute, const juce::String& fallback)
+    const auto record = tree.getChildWithName(QXVDefaultContent::presetRecordTag());
+    const auto read = [&record](const juce::String& attribute, const juce::String& fallback)
     {
-        return record != nullptr && record->hasAttribute(attribute) ? record->getStringAttribute(attribute)
-                                                                    : fallback;
+        return record.isValid() && record.hasProperty(attribute) ? record.getProperty(attribute).toString()
+                                                                 : fallback;
     };
     auto path = read(attributes.path, {});
     auto name = read(attributes.name, "Default");
@@ -1339,20 +1373,21 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
     }
     if (path.isNotEmpty())
         path = juce::File(path).getFullPathName();
-    if (record != nullptr && record->hasAttribute(attributes.name) && name.isEmpty() && path.isNotEmpty() &&
+    if (record.isValid() && record.hasProperty(attributes.name) && name.isEmpty() && path.isNotEmpty() &&
         juce::File(path).exists())
         name = juce::File(path).getFileNameWithoutExtension();
 
-    auto tree = QXVSafeXml::toValueTree(*xml);
+    // The snapshot keeps the state as restored; content installing may take its part out of the tree.
+    lastRestoreBundledContent = treeBundlesContent(tree);
+    const auto restored = lastRestoreBundledContent ? tree.createCopy() : tree;
     getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack,
                                                             keepSoundingNotes);
     // Until the message thread writes it again, the state restored is the
     // snapshot (a save from a thread that cannot reach it gets no older state).
-    lastRestoreBundledContent = bundlesContent(*xml);
     if (snapshotStarted)
     {
         checkPresetRecordForSnapshot();
-        snapshot->take(std::move(xml), true);
+        snapshot->take(restored, true);
     }
     return true;
 }

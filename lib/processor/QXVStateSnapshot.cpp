@@ -45,6 +45,7 @@ void QXVStateSnapshot::write()
         return;
     const std::lock_guard<std::mutex> guard(mutex);
     state = std::shared_ptr<const juce::XmlElement>(std::move(xml));
+    stateTree.reset();
 }
 
 bool QXVStateSnapshot::writeIfChanged(double minIntervalMs)
@@ -64,6 +65,21 @@ void QXVStateSnapshot::take(std::unique_ptr<juce::XmlElement> xml, bool stillCha
     {
         const std::lock_guard<std::mutex> guard(mutex);
         state = std::shared_ptr<const juce::XmlElement>(std::move(xml));
+        stateTree.reset();
+    }
+    changed.store(stillChanged, std::memory_order_release);
+    if (!stillChanged)
+        lastWriteMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void QXVStateSnapshot::take(juce::ValueTree tree, bool stillChanged)
+{
+    if (!tree.isValid())
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        stateTree = std::make_shared<const juce::ValueTree>(std::move(tree));
+        state.reset();
     }
     changed.store(stillChanged, std::memory_order_release);
     if (!stillChanged)
@@ -73,17 +89,22 @@ void QXVStateSnapshot::take(std::unique_ptr<juce::XmlElement> xml, bool stillCha
 bool QXVStateSnapshot::hasState() const
 {
     const std::lock_guard<std::mutex> guard(mutex);
-    return state != nullptr;
+    return state != nullptr || stateTree != nullptr;
 }
 
 juce::MemoryBlock QXVStateSnapshot::read() const
 {
     std::shared_ptr<const juce::XmlElement> held;
+    std::shared_ptr<const juce::ValueTree> heldTree;
     {
         const std::lock_guard<std::mutex> guard(mutex);
         held = state;
+        heldTree = stateTree;
     }
     juce::MemoryBlock blob;
+    // A restored tree is read only, by any thread, once the restore is done.
+    if (held == nullptr && heldTree != nullptr)
+        held = heldTree->createXml();
     if (held == nullptr)
         return blob;
     juce::XmlElement copy(*held);

@@ -9,6 +9,7 @@
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "processor/QXVStateSnapshot.h"
 #include "support/AudioMeasure.h"
+#include "support/HostRender.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -95,23 +96,7 @@ juce::MidiBuffer chord()
 // The left output of `blocks` blocks with `midi` in the first.
 std::vector<float> play(HostSimulator& host, const juce::MidiBuffer& midi, int blocks)
 {
-    std::vector<float> out;
-    for (int b = 0; b < blocks; ++b)
-    {
-        host.midi().clear();
-        if (b == 0)
-            host.midi().addEvents(midi, 0, block, 0);
-        host.runBlock(block);
-        const auto& last = host.lastBlock();
-        const auto* left = last.getReadPointer(last.getNumChannels() - 2);
-        out.insert(out.end(), left, left + block);
-    }
-    return out;
-}
-
-double decibelsBetween(double level, double reference)
-{
-    return 20.0 * std::log10(std::max(level, 1.0e-9) / std::max(reference, 1.0e-9));
+    return playLeft(host, midi, blocks, block);
 }
 
 class HostThreadState : public ::testing::Test

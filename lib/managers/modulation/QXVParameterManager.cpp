@@ -8,6 +8,7 @@
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -43,7 +44,21 @@ double storedNumber(const juce::var* value)
     if (value == nullptr)
         return 0.0; // a child without a value applies 0, limited to the range
     if (value->isString())
-        return value->toString().getDoubleValue();
+    {
+        // A plain decimal number as this system writes it is read without the
+        // framework's general parse (which ends in the same correctly rounded
+        // conversion); any other text the framework's way.
+        const auto& text = value->toString();
+        const auto* begin = text.toRawUTF8();
+        const auto* end = begin + text.getNumBytesAsUTF8();
+        const auto first = begin != end && *begin == '-' ? begin + 1 : begin;
+        double number = 0.0;
+        if (first != end && *first >= '0' && *first <= '9')
+            if (const auto [stop, error] = std::from_chars(begin, end, number);
+                error == std::errc() && stop == end)
+                return number;
+        return text.getDoubleValue();
+    }
     return static_cast<double>(*value);
 }
 
@@ -232,9 +247,16 @@ void QXVParameterManager::setState(const juce::ValueTree& state, bool overrideLo
         return;
     }
     int unknown = 0;
+    size_t position = 0;
     for (const auto& child : state)
     {
-        auto* parameter = getParameter(child.getType().toString());
+        // A state written here lists the parameters in order: the child at a
+        // parameter's position names it (pooled names compare at once).
+        auto* parameter = position < parameters.size() && parameters[position] != nullptr &&
+                                  parameters[position]->getIdKey() == child.getType()
+                              ? parameters[position]
+                              : getParameter(child.getType().toString());
+        ++position;
         if (parameter == nullptr)
         {
             ++unknown;

@@ -7,6 +7,7 @@
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
+#include "constants/QXVNodeStateIds.h"
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVVersion.h"
 #include "core/QXVFileAccess.h"
@@ -16,6 +17,7 @@
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVContentIssues.h"
+#include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -25,6 +27,11 @@
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -176,6 +183,152 @@ void QXVPresetActions::loadDatabasePresetFile(const QXVDBPreset& record, const Q
     applyPresetState(tree, false, file.getFullPathName(), name, uuid, packName);
 }
 
+namespace
+{
+// The properties of a node state that name content the node loads.
+const std::array<juce::Identifier, 8>& contentReferenceKeys()
+{
+    static const std::array<juce::Identifier, 8> keys{
+        "Wavetable1UUID",     "Wavetable1Name",     "Wavetable2UUID",    "Wavetable2Name",
+        "GranularSampleUUID", "GranularSampleName", "SamplerSampleUUID", "SamplerSampleName"};
+    return keys;
+}
+
+// The node state's tag of a module (pooled once per module); null for a module without one.
+juce::Identifier moduleTag(int module)
+{
+    static std::map<int, juce::Identifier> tags;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = tags.find(module); found != tags.end())
+        return found->second;
+    const auto id = QXVModuleIds::moduleIdForNumber(module);
+    return tags[module] = id.isNotEmpty() ? juce::Identifier(id) : juce::Identifier();
+}
+
+bool sameProperties(const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (!a.isValid() || !b.isValid() || a.getNumProperties() != b.getNumProperties())
+        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto name = a.getPropertyName(i);
+        const auto* other = b.getPropertyPointer(name);
+        if (other == nullptr || a.getProperty(name).toString() != other->toString())
+            return false;
+    }
+    return true;
+}
+
+// The connections of a tree as sorted lines (source, channel, destination, channel).
+std::vector<juce::String> connectionLines(const juce::ValueTree& connections)
+{
+    const auto& keys = graphStateKeys();
+    std::vector<juce::String> lines;
+    lines.reserve(static_cast<size_t>(connections.getNumChildren()));
+    for (const auto& child : connections)
+        lines.push_back(child.getType().toString() + "\n" + child[keys.SourceNode].toString() + "\n" +
+                        child[keys.SourceChannel].toString() + "\n" + child[keys.DestinationNode].toString() +
+                        "\n" + child[keys.DestinationChannel].toString());
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Whether applying the state leaves the graph as it is: no embedded content,
+// the same connections, processor groups, group bank, engine settings, node
+// bypasses and content references, and every node stored.
+bool keepsGraph(QXVProcessorInterface* processorInterface, const juce::ValueTree& tree,
+                const juce::String& version)
+{
+    using namespace QXVDefaultContent::PresetSection;
+    auto* graph = processorInterface->getAudioGraphManager();
+    // An older state may be repaired on load; embedded content is installed anew.
+    if (graph == nullptr || version != versionNumberText ||
+        tree.getChildWithName("BinaryContent").getNumChildren() > 0)
+        return false;
+    const auto appState = tree.getChildWithName(appStateKey);
+    const auto nodes = appState.getChildWithName(section(nodeProperties));
+    const auto connections =
+        appState.getChildWithName(section(QXVDefaultContent::PresetSection::connections));
+    const auto groups = appState.getChildWithName(section(processorGroupStates));
+    const auto bank = appState.getChildWithName(section(processorGroupBankStates));
+    const auto global = appState.getChildWithName(section(globalProperties));
+    if (!nodes.isValid() || !connections.isValid() || !groups.isValid() || !bank.isValid() ||
+        !global.isValid())
+        return false;
+
+    // Engine settings that prepare the graph anew.
+    const auto& keys = graphStateKeys();
+    if (auto* holder = processorInterface->getGlobalProperties())
+        for (const auto& key : {keys.OversamplingFactor, keys.InternalBlockSize})
+            if (holder->tree.getProperty(key).toString() != global.getProperty(key).toString())
+                return false;
+
+    for (const auto& current : graph->getProcessorGroupStates())
+        if (!sameProperties(current, groups.getChildWithName(current.getType())))
+            return false;
+    for (const auto& current : graph->getProcessorGroupBankStates())
+        if (!sameProperties(current, bank.getChildWithName(current.getType())))
+            return false;
+
+    for (const int module : graph->getNodeModuleNumbers())
+    {
+        const auto tag = moduleTag(module);
+        const auto stored = tag.isValid() ? nodes.getChildWithName(tag) : juce::ValueTree();
+        if (!stored.isValid())
+            return false;
+        const auto current = graph->getNodeStateTree(module);
+        const auto bypassed = QXVNodeStateIds::bypassed();
+        if (current.getProperty(bypassed).toString() != stored.getProperty(bypassed).toString())
+            return false;
+        for (const auto& key : contentReferenceKeys())
+            if (current.getProperty(key).toString() != stored.getProperty(key).toString())
+                return false;
+    }
+
+    const auto live = graph->getGraphState(section(QXVDefaultContent::PresetSection::connections));
+    return connectionLines(connections) == connectionLines(live);
+}
+
+// The state of a graph that keepsGraph accepted, applied while every node
+// plays on (no node silenced, suspended or reset): a node whose tree, with the
+// settings it keeps outside it written in, equals the stored one is left
+// alone; the others take theirs as a preset load gives it.
+void applyInPlace(QXVProcessorInterface* processorInterface, const juce::ValueTree& appState)
+{
+    using namespace QXVDefaultContent::PresetSection;
+    auto* graph = processorInterface->getAudioGraphManager();
+    // No hold on rebuilds: its end would rebuild the graph, which does not change.
+    const auto nodes = appState.getChildWithName(section(nodeProperties));
+    for (const int module : graph->getNodeModuleNumbers())
+    {
+        const auto tag = moduleTag(module);
+        const auto stored = tag.isValid() ? nodes.getChildWithName(tag) : juce::ValueTree();
+        if (!stored.isValid())
+            continue;
+        graph->prepareNodeStateForSave(module);
+        if (graph->getNodeStateTree(module).isEquivalentTo(stored))
+            continue;
+        graph->loadNodeState(module, stored, true);
+        graph->finishNodeStateLoad(module, true);
+    }
+    if (auto* parameters = processorInterface->getParameterManager())
+    {
+        std::vector<float> before;
+        for (int i = 0; auto* parameter = parameters->getParameter(i); ++i)
+            before.push_back(parameter->getValue());
+        parameters->setState(appState.getChildWithName(section(QXVDefaultContent::PresetSection::parameters)),
+                             true);
+        // A restored value holds from the next block on, as after the reset of
+        // a full load: it does not glide there as automation would.
+        for (size_t i = 0; i < before.size(); ++i)
+            if (auto* parameter = parameters->getParameter(static_cast<int>(i));
+                parameter->getValue() != before[i])
+                parameter->jumpSmootherToValue();
+    }
+}
+} // namespace
+
 //==============================================================================
 void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoad, const juce::String& path,
                                         const juce::String& name, const juce::String& uid,
@@ -204,6 +357,33 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
         return;
     }
 
+    auto& record = presets->getPresetMeta();
+    const auto setRecord = [&]
+    {
+        record.path = path;
+        record.name = name;
+        record.uid = uid;
+        record.pack = pack;
+        record.version = version;
+        record.loaded = true;
+    };
+
+    // A host restoring another state of the same graph (undo, a program
+    // switch, a project of many instances): only what differs is set, with
+    // nothing rebuilt, reset or faded.
+    if (isSessionLoad && keepsGraph(processor, tree, version))
+    {
+        post(processor, QXVMessageNames::PRESET_LOAD_STARTED);
+        // The content is the same: its issues stand (the validations find
+        // them raised already, as the issue list keeps one of each).
+        setRecord();
+        applyInPlace(processor, tree.getChildWithName(appStateKey));
+        post(processor, QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS, isSessionLoad);
+        record.version = versionNumberText;
+        post(processor, QXVMessageNames::PRESET_LOAD_FINISHED, isSessionLoad);
+        return;
+    }
+
     post(processor, QXVMessageNames::PRESET_LOAD_STARTED);
     if (!keepSoundingNotes)
         processor->fadeOutOutput();
@@ -212,14 +392,7 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
     if (processor->hasBundledContentManager())
         processor->getBundledContentManager()->unbundleContent(tree);
     removeUnknownContentIssues();
-
-    auto& record = presets->getPresetMeta();
-    record.path = path;
-    record.name = name;
-    record.uid = uid;
-    record.pack = pack;
-    record.version = version;
-    record.loaded = true;
+    setRecord();
 
     applySections(tree.getChildWithName(appStateKey), isSessionLoad);
 

@@ -1,0 +1,316 @@
+#include "QXVXmlTreeReader.h"
+
+#include "core/QXVUtf8.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace QXVXmlTreeReader
+{
+namespace
+{
+bool isNameStart(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isNameBody(char c) noexcept
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+void appendUtf8(std::string& out, juce::uint32 c)
+{
+    if (c < 0x80)
+        out.push_back(static_cast<char>(c));
+    else if (c < 0x800)
+    {
+        out.push_back(static_cast<char>(0xc0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xe0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xf0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+}
+
+std::unordered_map<std::string_view, juce::Identifier>& nameCache()
+{
+    static std::unordered_map<std::string_view, juce::Identifier> names;
+    return names;
+}
+
+std::mutex& nameCacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+class Reader
+{
+public:
+    explicit Reader(std::string_view t) : text(t) {}
+
+    juce::ValueTree readDocument()
+    {
+        // Before the document element: white space, declarations, comments.
+        for (;;)
+        {
+            skipSpace();
+            if (at >= text.size() || text[at] != '<')
+                return {};
+            if (skipMarkup())
+            {
+                if (failed)
+                    return {};
+                continue;
+            }
+            break;
+        }
+        return readElement();
+    }
+
+private:
+    // A comment, processing instruction or CDATA section at `at`: skipped, true.
+    bool skipMarkup()
+    {
+        const auto skipPast = [this](std::size_t from, std::string_view end)
+        {
+            const auto found = text.find(end, from);
+            if (found == std::string_view::npos)
+                failed = true;
+            at = found == std::string_view::npos ? text.size() : found + end.size();
+            return true;
+        };
+        const auto rest = text.substr(at);
+        if (rest.substr(0, 4) == "<!--")
+            return skipPast(at + 4, "-->");
+        if (rest.substr(0, 9) == "<![CDATA[")
+            return skipPast(at + 9, "]]>");
+        if (rest.substr(0, 2) == "<?")
+            return skipPast(at + 2, "?>");
+        if (rest.substr(0, 2) == "<!")
+            return failed = true;
+        return false;
+    }
+
+    void skipSpace() noexcept
+    {
+        while (at < text.size() && isSpace(text[at]))
+            ++at;
+    }
+
+    std::string_view readName() noexcept
+    {
+        const auto start = at;
+        if (at >= text.size() || !isNameStart(text[at]))
+            return {};
+        while (at < text.size() && isNameBody(text[at]))
+            ++at;
+        return text.substr(start, at - start);
+    }
+
+    // The pooled name, from the process's cache (read() holds its lock): a
+    // state's thousands of names are the same from one restore to the next,
+    // and the framework's pool finds each by a search of every name there is.
+    // Not a thread-local cache: that would keep the library from unloading.
+    static juce::Identifier identifierFor(std::string_view name)
+    {
+        // Keys view the names' own pooled text, which lives as long as the entry.
+        auto& names = nameCache();
+        constexpr std::size_t maxNames = 1u << 17;
+        if (const auto found = names.find(name); found != names.end())
+            return found->second;
+        juce::Identifier id(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
+        if (names.size() < maxNames)
+        {
+            const auto& text = id.toString();
+            names.emplace(std::string_view(text.toRawUTF8(), text.getNumBytesAsUTF8()), id);
+        }
+        return id;
+    }
+
+    // A quoted value at `at`, its references resolved; false when it has one this reader leaves to the
+    // framework.
+    bool readValue(juce::String& value)
+    {
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+            return false;
+        const char quote = text[at++];
+        const auto end = text.find(quote, at);
+        if (end == std::string_view::npos)
+            return false;
+        const auto raw = text.substr(at, end - at);
+        at = end + 1;
+        bool ascii = true;
+        bool plain = true;
+        for (const char c : raw)
+        {
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            plain = plain && c != '&';
+        }
+        if (plain)
+        {
+            value = ascii ? juce::String(juce::CharPointer_ASCII(raw.data()), raw.size())
+                          : stringFromUntrustedUtf8(raw);
+            return true;
+        }
+        scratch.clear();
+        for (std::size_t i = 0; i < raw.size();)
+        {
+            if (raw[i] != '&')
+            {
+                scratch.push_back(raw[i++]);
+                continue;
+            }
+            const auto semicolon = raw.find(';', i);
+            if (semicolon == std::string_view::npos)
+                return false;
+            const auto entity = raw.substr(i + 1, semicolon - i - 1);
+            i = semicolon + 1;
+            if (entity == "amp")
+                scratch.push_back('&');
+            else if (entity == "lt")
+                scratch.push_back('<');
+            else if (entity == "gt")
+                scratch.push_back('>');
+            else if (entity == "quot")
+                scratch.push_back('"');
+            else if (entity == "apos")
+                scratch.push_back('\'');
+            else if (entity.size() >= 2 && entity.size() <= 9 && entity[0] == '#')
+            {
+                const bool hex = entity[1] == 'x';
+                const auto digits = entity.substr(hex ? 2 : 1);
+                if (digits.empty())
+                    return false;
+                juce::uint32 code = 0;
+                for (const char c : digits)
+                {
+                    const int digit = c >= '0' && c <= '9'          ? c - '0'
+                                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                    : -1;
+                    if (digit < 0)
+                        return false;
+                    code = code * (hex ? 16u : 10u) + static_cast<juce::uint32>(digit);
+                }
+                // Character 0 reads as U+FFFD, as the usual path reads it.
+                if (code == 0)
+                    code = 0xfffd;
+                if (code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                    return false;
+                appendUtf8(scratch, code);
+            }
+            else
+                return false;
+        }
+        value = stringFromUntrustedUtf8(scratch);
+        return true;
+    }
+
+    // The element at `at` (its '<'), with its children.
+    juce::ValueTree readElement()
+    {
+        ++at;
+        const auto name = readName();
+        if (name.empty())
+            return {};
+        juce::ValueTree tree(identifierFor(name));
+        for (;;)
+        {
+            skipSpace();
+            if (at >= text.size())
+                return {};
+            if (text[at] == '/')
+            {
+                if (at + 1 >= text.size() || text[at + 1] != '>')
+                    return {};
+                at += 2;
+                return tree;
+            }
+            if (text[at] == '>')
+            {
+                ++at;
+                break;
+            }
+            const auto attribute = readName();
+            if (attribute.empty() || attribute.substr(0, 7) == "base64:")
+                return {};
+            skipSpace();
+            if (at >= text.size() || text[at] != '=')
+                return {};
+            ++at;
+            skipSpace();
+            juce::String value;
+            if (!readValue(value))
+                return {};
+            const auto id = identifierFor(attribute);
+            if (tree.hasProperty(id))
+                return {};
+            tree.setProperty(id, std::move(value), nullptr);
+        }
+        // Children up to the end tag; text between them is dropped.
+        for (;;)
+        {
+            const auto next = text.find('<', at);
+            if (next == std::string_view::npos)
+                return {};
+            at = next;
+            if (skipMarkup())
+            {
+                if (failed)
+                    return {};
+                continue;
+            }
+            if (at + 1 < text.size() && text[at + 1] == '/')
+            {
+                at += 2;
+                if (readName() != name)
+                    return {};
+                skipSpace();
+                if (at >= text.size() || text[at] != '>')
+                    return {};
+                ++at;
+                return tree;
+            }
+            auto child = readElement();
+            if (!child.isValid())
+                return {};
+            tree.appendChild(child, nullptr);
+        }
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+    bool failed = false;
+    std::string scratch;
+};
+} // namespace
+
+juce::ValueTree read(std::string_view checkedUtf8)
+{
+    if (const void* nul = std::memchr(checkedUtf8.data(), 0, checkedUtf8.size()))
+        checkedUtf8 = checkedUtf8.substr(
+            0, static_cast<std::size_t>(static_cast<const char*>(nul) - checkedUtf8.data()));
+    const std::lock_guard<std::mutex> guard(nameCacheLock());
+    return Reader(checkedUtf8).readDocument();
+}
+} // namespace QXVXmlTreeReader

@@ -1,0 +1,99 @@
+// The direct XML-to-tree reader gives the tree the framework's parser and
+// ValueTree::fromXml give, for the forms it reads, and refuses (an invalid
+// tree, so that the caller takes the usual path) every form it leaves alone.
+
+#include "TessalyAudioProcessor.h"
+#include "core/QXVSafeXml.h"
+#include "core/QXVXmlTreeReader.h"
+#include "support/ScopedTestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tessaly::test;
+
+namespace
+{
+juce::ValueTree usualTree(const std::string& text)
+{
+    return QXVSafeXml::parseTree(text, QXVSafeXml::maxPresetBytes);
+}
+
+juce::ValueTree directTree(const std::string& text)
+{
+    return QXVXmlTreeReader::read(text);
+}
+} // namespace
+
+TEST(XmlTreeReader, ReadsWhatTheUsualPathReads)
+{
+    const std::vector<std::string> texts = {
+        "<a/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\" y='two'/>",
+        "<!-- first --><a><b p=\"&amp;&lt;&gt;&quot;&apos;\"/><c q=\"&#65;&#x42;&#xe9;&#0;\"></c></a>",
+        "<a>text that a tree drops<b/>more <![CDATA[<c/>]]><?pi x?><!-- <d/> --></a>",
+        "<a v=\"caf\xc3\xa9 \xff broken\" w=\"line\nbreak\ttab\"><b/><b/><b x=\"\"/></a>",
+        "<a>\n  <b>\n    <c k=\"v\"/>\n  </b>\n</a>\ntrailing text",
+        "<A_b.c-d x:y=\"1\"/>",
+    };
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE(text);
+        const auto usual = usualTree(text);
+        const auto direct = directTree(text);
+        ASSERT_TRUE(usual.isValid());
+        ASSERT_TRUE(direct.isValid());
+        EXPECT_TRUE(direct.isEquivalentTo(usual)) << direct.toXmlString() << "\n" << usual.toXmlString();
+    }
+}
+
+TEST(XmlTreeReader, TheEnginesStateReadsAsTheUsualPathReadsIt)
+{
+    ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    const std::string text(static_cast<const char*>(blob.getData()) + 8, blob.getSize() - 9);
+    const auto direct = directTree(text);
+    ASSERT_TRUE(direct.isValid());
+    EXPECT_TRUE(direct.isEquivalentTo(usualTree(text)));
+    // Read twice: the names this thread pooled give the same tree.
+    EXPECT_TRUE(directTree(text).isEquivalentTo(direct));
+}
+
+TEST(XmlTreeReader, LeavesEveryOtherFormToTheUsualPath)
+{
+    const std::vector<std::string> texts = {
+        "",
+        "text before <a/>",
+        "<a x=\"&AMP;\"/>",       // entities in upper case
+        "<a x=\"&nbsp;\"/>",      // an entity no declaration defines
+        "<a x=\"&#xD800;\"/>",    // a reference to no character
+        "<a x=\"&#1114112;\"/>",  // beyond U+10FFFF
+        "<a x=\"&#12a;\"/>",      // not a number
+        "<a x=\"& \"/>",          // no end to the reference
+        "<a x=\"1\" x=\"2\"/>",   // a duplicate attribute
+        "<a base64:x=\"AAAA\"/>", // binary data
+        "<a><b></c></a>",         // an end tag that closes another element
+        "<a><b>",                 // unclosed
+        "<a x=1/>",               // a value without quotes
+        "<a x/>",                 // an attribute without a value
+        "<a><!-- unclosed </a>",
+        "<!DOCTYPE a><a/>",
+    };
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(directTree(text).isValid());
+    }
+}
+
+TEST(XmlTreeReader, TheTextEndsAtANulByte)
+{
+    const std::string text("<a x=\"1\"/>\0<b/>", 15);
+    const auto tree = directTree(text);
+    ASSERT_TRUE(tree.isValid());
+    EXPECT_EQ(tree.getType().toString(), "a");
+    EXPECT_FALSE(directTree(std::string("<a x=\"1\0\"/>", 11)).isValid());
+}
