@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -28,8 +30,8 @@ public:
 class QXVCachedAudioThumbnail : public QXVAudioThumbnail, public juce::Component
 {
 public:
-    static constexpr juce::uint32 waveColour = 0xff6f788a;
-    static constexpr juce::uint32 accentColour = 0xff8d7aff;
+    static constexpr juce::uint32 waveColour = QXVPalette::audioThumbnail::wave;
+    static constexpr juce::uint32 accentColour = QXVPalette::audioThumbnail::accent;
 
     QXVCachedAudioThumbnail();
     ~QXVCachedAudioThumbnail() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVSvg.h"
 
@@ -19,7 +20,7 @@ class QXVParameter;
 class QXVBypassOverlay : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 layerColour = 0x801c1f24;
+    static constexpr juce::uint32 layerColour = QXVPalette::bypassOverlay::layer;
 
     explicit QXVBypassOverlay(QXVProcessorInterface* processorInterface);
     ~QXVBypassOverlay() override;

@@ -3,6 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVToolkitColours.h"
 #include "core/QXVMenus.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
@@ -58,7 +59,7 @@ void QXVCPUMeter::vBlankCallback(double)
 
 juce::Colour QXVCPUMeter::barColour(float m)
 {
-    const juce::Colour low(0xff8d7aff), high(0xffff4647);
+    const juce::Colour low(QXVPalette::cpuMeter::low), high(QXVPalette::cpuMeter::high);
     if (m >= 1.0f)
         return high;
     if (m < 0.75f)

@@ -7,13 +7,13 @@
 // Drawing functions shared by the editor's widgets. Message thread, inside a
 // widget's paint, layout or mouse handler.
 
-// A raised panel: a vertical fill 0xFF4E5765 to 0xFF353D47 over the area's
-// rounded rectangle, outlined (1 px, half a pixel inside) with 0xFF6F788A to
-// 0xFF434C5A.
+// A raised panel: a vertical fill QXVPalette::grey6 to grey8 over the area's
+// rounded rectangle, outlined (1 px, half a pixel inside) with grey5 to
+// grey7.
 void drawGradientPanel(juce::Graphics& g, const juce::Rectangle<int>& area, float cornerSize);
 
 // An inner shadow: the shadow that a band around the shape casts into it,
-// clipped to the shape (the knob faces use 0x40000000, radius 3, offset (0, 1)).
+// clipped to the shape (the knob faces use black at alpha 64, radius 3, offset (0, 1)).
 void drawShadowForShape(juce::Graphics& g, juce::Path shape, juce::Colour colour, int radius,
                         juce::Point<int> offset);
 
@@ -71,7 +71,7 @@ juce::RectangleList<int> opaqueDescendantCover(const juce::Component& component,
                                                bool throughFadedChildren = true);
 
 // A 1 px horizontal line from x1 to x2 at y: the end colour at both ends,
-// 0xFF6F788A from 40 % to 60 % of the way.
+// QXVPalette::grey5 from 40 % to 60 % of the way.
 void drawSeparatorLine(juce::Graphics& g, float y, float x1, float x2, juce::Colour endColour);
 
 // The text in the font and colour, with every sharp (U+266F) and flat

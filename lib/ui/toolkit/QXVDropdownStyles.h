@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVSvg.h"
@@ -40,17 +41,17 @@ public:
     int popupOffsetX = 0;
     int popupOffsetY = 0;
     int popupDirection = 1; // juce::PopupMenu::Options::PopupDirection: downwards
-    juce::Colour arrowColour{0xffe4e4eb};
-    juce::Colour arrowHoverColour{0xffa6aec0};
-    juce::Colour arrowOnColour{0xff8d7aff};
-    juce::Colour arrowOnHoverColour{0xffa68bfa};
-    juce::Colour separatorColour{0xff6f788a};
+    juce::Colour arrowColour{QXVPalette::dropdown::arrow};
+    juce::Colour arrowHoverColour{QXVPalette::dropdown::arrowHover};
+    juce::Colour arrowOnColour{QXVPalette::dropdown::arrowOn};
+    juce::Colour arrowOnHoverColour{QXVPalette::dropdown::arrowOnHover};
+    juce::Colour separatorColour{QXVPalette::dropdown::separator};
     juce::String labelText;
-    juce::Colour labelColour{0x00000000};
+    juce::Colour labelColour{QXVPalette::dropdown::label};
     int textInset = 0;
     juce::Font font;
     int textJustification = juce::Justification::centred;
-    juce::Colour textColour{0xfff2f2f5};
+    juce::Colour textColour{QXVPalette::dropdown::text};
     bool drawSeparators = true;
     bool drawDropArrow = true;
     int dropArrowWidth = 9;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "constants/QXVModulationSources.h"
+#include "constants/QXVToolkitColours.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVKnobLayers.h"
@@ -143,7 +144,7 @@ public:
     std::function<void()> onMouseEnter, onMouseExit;
     // Run after every change of the bound parameter's value (drag, host, preset).
     std::function<void()> onValueChange;
-    juce::Colour haloColour{0x00000000};
+    juce::Colour haloColour{QXVPalette::knobContainer::halo};
 
     // The number of connected modulation inputs of the bound parameter.
     int countConnectedInputs() const;

@@ -1,3 +1,4 @@
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVRotaryKnobs.h"
@@ -110,9 +111,9 @@ const RingGeometry macroLargeRing{79, 78, 92, 5, 1, 54.5f, 3};
 const RingGeometry miniRing{23, 23, 32, 2.5f, 0, 20, 1.5f};
 const RingGeometry gearRing{55, 42, 42, 3, 1, 27, 2};
 
-constexpr juce::uint32 darkFill = 0xff1c1f24;
-constexpr juce::uint32 lightFill = 0xffa6aec0;
-constexpr juce::uint32 hiddenFill = 0x00282c33; // the meter looks draw no value fill
+constexpr juce::uint32 darkFill = QXVPalette::knobLayer::darkFill;
+constexpr juce::uint32 lightFill = QXVPalette::knobLayer::lightFill;
+constexpr juce::uint32 hiddenFill = QXVPalette::knobLayer::hiddenFill; // the meter looks draw no value fill
 constexpr unsigned centredRounded = CentredBar | RoundedValueFill;
 constexpr unsigned verticalCentredRounded = ClipAlongAxisOnly | Vertical | CentredBar | RoundedValueFill;
 constexpr unsigned clippedRounded = ClipAlongAxisOnly | RoundedValueFill;

@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVToolkitColours.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/modulation/QXVParameter.h"
@@ -366,7 +367,7 @@ QXVRotaryModulationRings::Picture QXVRotaryModulationRings::makePicture()
         };
         const auto marks = [&](float span)
         {
-            const juce::Colour markColour(0x801e1e1e);
+            const juce::Colour markColour(QXVPalette::knobLayer::ringMark);
             if (bipolar)
             {
                 ringArc(value + span / 2.0f, value + span / 2.0f + 0.01f, markColour);
@@ -413,7 +414,7 @@ QXVRotaryModulationRings::Picture QXVRotaryModulationRings::makePicture()
         pointer.from = pointer.to = lastValueAngle;
         pointer.radius = trackRadius + trackThickness / 2.0f;
         pointer.thickness = trackThickness;
-        pointer.colour = 0xffc9c9d2;
+        pointer.colour = QXVPalette::knobLayer::pointer;
         pointer.pointer = pointer.drawn = true;
     }
 
@@ -617,7 +618,7 @@ void QXVSliderModulationLines::paint(juce::Graphics& g)
             g.reduceClipRegion(backdropPath);
             g.setColour(pair.first);
             g.fillRect(amountBar);
-            g.setColour(juce::Colour(0x801e1e1e));
+            g.setColour(juce::Colour(QXVPalette::knobLayer::depthBarMark));
             for (const auto& bar : {depthBar, mirror})
             {
                 if (bar.isEmpty() && !bipolar)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVBackdrop.h"
@@ -55,8 +56,11 @@ public:
     virtual juce::Rectangle<int> getSliderBounds() const = 0;
     virtual juce::Rectangle<int> getModulationSliderBounds() const = 0;
     virtual juce::Rectangle<int> getModulationDropdownBounds() const = 0;
-    virtual juce::Colour getAlternateLabelColour() const { return juce::Colour(0xff434c5a); }
-    virtual juce::Colour getLabelColour() const { return juce::Colour(0xffe4e4eb); }
+    virtual juce::Colour getAlternateLabelColour() const
+    {
+        return juce::Colour(QXVPalette::knobLayer::alternateLabel);
+    }
+    virtual juce::Colour getLabelColour() const { return juce::Colour(QXVPalette::knobLayer::label); }
     virtual bool resizesContainer() const { return true; }
     virtual bool usesBufferedRendering() const { return true; }
     virtual bool showsValueLabel() const { return true; }
@@ -189,7 +193,7 @@ public:
     bool vertical = false;
     bool centredBar = true;
     bool roundedValueFill = true;
-    juce::Colour valueFillColour{0xff282c33};
+    juce::Colour valueFillColour{QXVPalette::knobLayer::valueFill};
 
     float lastValue = 0.0f;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "services/QXVProcessorAccess.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
@@ -17,10 +18,10 @@
 class QXVLabel : public juce::Label, public QXVProcessorAccess
 {
 public:
-    static constexpr juce::uint32 defaultTextColour = 0xff6f788a;
-    static constexpr juce::uint32 editorTextColour = 0xfff2f2f5;
-    static constexpr juce::uint32 editorBackgroundColour = 0xff282c33;
-    static constexpr juce::uint32 caretColour = 0xffc9c9d2;
+    static constexpr juce::uint32 defaultTextColour = QXVPalette::label::defaultText;
+    static constexpr juce::uint32 editorTextColour = QXVPalette::label::editorText;
+    static constexpr juce::uint32 editorBackgroundColour = QXVPalette::label::editorBackground;
+    static constexpr juce::uint32 caretColour = QXVPalette::label::caret;
     static constexpr QXVShadowLook::Look editorShadowStyle = QXVShadowLook::InsetBlack;
     // A hovered label with dimOnHover shows its colour's red, green and blue at 5/7.
     static constexpr float hoverDimming = 0.71428573f;
@@ -31,7 +32,7 @@ public:
         explicit QXVLabelLookAndFeel(QXVProcessorInterface* processorInterface);
         ~QXVLabelLookAndFeel() override;
 
-        // The pill (or a fixed corner) in 0xFF282C33 with the inner shadow of style 16.
+        // The pill (or a fixed corner) in editorBackgroundColour with the inner shadow of style 16.
         void fillTextEditorBackground(juce::Graphics& g, int width, int height,
                                       juce::TextEditor& editor) override;
         void drawTextEditorOutline(juce::Graphics& g, int width, int height,
@@ -52,7 +53,7 @@ public:
 
     juce::Colour textColour{defaultTextColour};
     juce::String prefixText;
-    juce::Colour prefixColour{0x00000000};
+    juce::Colour prefixColour{QXVPalette::label::prefix};
     QXVLabelLookAndFeel labelLookAndFeel;
     bool upperCase = false;
     bool dimOnHover = false;

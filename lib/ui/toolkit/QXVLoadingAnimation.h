@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVTimer.h"
@@ -25,8 +26,8 @@ class QXVButton;
 class QXVLoadingAnimation : public QXVComponent
 {
 public:
-    static constexpr juce::uint32 brightColour = 0xffe4e4eb;
-    static constexpr juce::uint32 dimColour = 0xff6f788a;
+    static constexpr juce::uint32 brightColour = QXVPalette::loadingAnimation::bright;
+    static constexpr juce::uint32 dimColour = QXVPalette::loadingAnimation::dim;
 
     explicit QXVLoadingAnimation(QXVProcessorInterface* processorInterface);
     ~QXVLoadingAnimation() override;

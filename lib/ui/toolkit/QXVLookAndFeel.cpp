@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVSplitPaintContext.h"
 
@@ -68,7 +69,8 @@ QXVLookAndFeel::~QXVLookAndFeel()
 
 void QXVLookAndFeel::registerColours()
 {
-    setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0x00ffffffu));
+    setColour(juce::PopupMenu::backgroundColourId,
+              juce::Colour(QXVPalette::lookAndFeel::popupMenuBackground));
     setColour(juce::ScrollBar::thumbColourId, QXVPalette::violet2);
     setColour(juce::ScrollBar::backgroundColourId, QXVPalette::grey1);
 }

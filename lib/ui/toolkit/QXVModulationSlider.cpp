@@ -3,6 +3,7 @@
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVToolkitColours.h"
 #include "core/QXVMenus.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/modulation/QXVModulationManager.h"
@@ -184,7 +185,8 @@ void QXVModulationSlider::paint(juce::Graphics& g)
     drawModulationRing(g, {e / 2.0f, e / 2.0f, w - e, h - e},
                        (modulation->getModAmount(parameterIndex, modulator) + 1.0f) * 0.5f, d * e, bipolar,
                        main.second, main.first,
-                       juce::Colour(modulator == displayed ? 0xfff2f2f5 : 0xffa6aec0));
+                       juce::Colour(modulator == displayed ? QXVPalette::modulationSlider::sourceShown
+                                                           : QXVPalette::modulationSlider::source));
     if (depth)
     {
         const int depthSource = depthModulator();
@@ -193,7 +195,8 @@ void QXVModulationSlider::paint(juce::Graphics& g)
         drawModulationRing(g, {i / 2.0f + j, i / 2.0f + j, w - i - 2.0f * j, h - i - 2.0f * j},
                            (modulation->getDepthModRange(parameterIndex, modulator) + 1.0f) * 0.5f, c * i,
                            bipolar, pair.second, pair.first,
-                           juce::Colour(depthSource == displayed ? 0xfff2f2f5 : 0xffa6aec0));
+                           juce::Colour(depthSource == displayed ? QXVPalette::modulationSlider::sourceShown
+                                                                 : QXVPalette::modulationSlider::source));
     }
 }
 
@@ -508,7 +511,8 @@ void QXVModulationAssignmentDropdown::resized()
 
 void QXVModulationAssignmentDropdown::paint(juce::Graphics& g)
 {
-    auto colour = juce::Colour(isMouseOver() && isEnabled() ? 0xff4e5765 : 0xffa6aec0);
+    auto colour = juce::Colour(isMouseOver() && isEnabled() ? QXVPalette::modulationSlider::iconOver
+                                                            : QXVPalette::modulationSlider::icon);
     if (!isEnabled())
         colour = colour.withAlpha(static_cast<juce::uint8>(0xbf));
     g.setColour(colour);

@@ -1,6 +1,7 @@
 #include "QXVRotaryKnobs.h"
 
 #include "constants/QXVPalette.h"
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVSvg.h"
@@ -47,8 +48,10 @@ void strokePointer(juce::Graphics& g, juce::Point<float> centre, float angle, fl
 
 QXVRotaryGearKnob::QXVRotaryGearKnob(QXVParameterKnob& knob) : QXVKnobLayerBase(knob)
 {
-    discShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 1, 4, 8, 0, false}});
-    outlineShadow.setLayers({QXVShadowLayer{juce::Colour(0xd9000000), 2, 2, 6, 0, false}});
+    discShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::gearDiscShadow), 1, 4, 8, 0, false}});
+    outlineShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::gearOutlineShadow), 2, 2, 6, 0, false}});
     outline = makeGearOutline(centre);
 }
 
@@ -79,18 +82,19 @@ void QXVRotaryGearKnob::paint(juce::Graphics& g)
 
     const auto disc = circle(centre, diameter);
     discShadow.render(g, getLocalBounds(), disc);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff5a6475), cx, cy - 21.0f, juce::Colour(0xff444d59),
-                                           cx, cy + 21.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(QXVPalette::rotaryKnob::gearDiscTop), cx, cy - 21.0f,
+                                           juce::Colour(QXVPalette::rotaryKnob::gearDiscBottom), cx,
+                                           cy + 21.0f, false));
     g.fillPath(disc);
 
     drawDial(g, centre, 20.0f,
-             {{0.0f, 0xff353d47},
-              {0.2f, 0xff282c33},
-              {0.4f, 0xff353d47},
-              {0.6f, 0xff282c33},
-              {0.8f, 0xff353d47},
-              {0.9f, 0xff282c33},
-              {1.0f, 0xff353d47}},
+             {{0.0f, QXVPalette::rotaryKnob::gearRimLight},
+              {0.2f, QXVPalette::rotaryKnob::gearRimDark},
+              {0.4f, QXVPalette::rotaryKnob::gearRimLight},
+              {0.6f, QXVPalette::rotaryKnob::gearRimDark},
+              {0.8f, QXVPalette::rotaryKnob::gearRimLight},
+              {0.9f, QXVPalette::rotaryKnob::gearRimDark},
+              {1.0f, QXVPalette::rotaryKnob::gearRimLight}},
              1.0f - proportion);
 
     auto gear = outline;
@@ -101,18 +105,19 @@ void QXVRotaryGearKnob::paint(juce::Graphics& g)
     g.fillPath(gear, juce::AffineTransform::translation(0.5f, 0.5f));
     g.setColour(QXVPalette::grey2.withAlpha(static_cast<juce::uint8>(0xbf)));
     g.fillPath(gear, juce::AffineTransform::translation(-0.5f, -0.5f));
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6c788c), cx - 16.0f, cy - 16.0f,
-                                           juce::Colour(0xff0b0c0e), cx + 16.0f, cy + 16.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(QXVPalette::rotaryKnob::gearHubLight), cx - 16.0f,
+                                           cy - 16.0f, juce::Colour(QXVPalette::rotaryKnob::gearHubDark),
+                                           cx + 16.0f, cy + 16.0f, false));
     g.fillPath(gear);
 
     drawDial(g, centre, 13.0f,
-             {{0.0f, 0xff434c5a},
-              {0.2f, 0xff282c33},
-              {0.4f, 0xff434c5a},
-              {0.6f, 0xff282c33},
-              {0.8f, 0xff434c5a},
-              {0.9f, 0xff282c33},
-              {1.0f, 0xff434c5a}},
+             {{0.0f, QXVPalette::rotaryKnob::gearHubRimLight},
+              {0.2f, QXVPalette::rotaryKnob::gearHubRimDark},
+              {0.4f, QXVPalette::rotaryKnob::gearHubRimLight},
+              {0.6f, QXVPalette::rotaryKnob::gearHubRimDark},
+              {0.8f, QXVPalette::rotaryKnob::gearHubRimLight},
+              {0.9f, QXVPalette::rotaryKnob::gearHubRimDark},
+              {1.0f, QXVPalette::rotaryKnob::gearHubRimLight}},
              1.0f - proportion);
 
     strokePointer(g, centre, angle, 10.0f, 6.0f, 2.5f);
@@ -125,23 +130,31 @@ QXVRotaryMacroKnob::QXVRotaryMacroKnob(QXVParameterKnob& knob, const Look& l)
 }
 
 QXVRotaryMacroSmallKnob::QXVRotaryMacroSmallKnob(QXVParameterKnob& knob)
-    : QXVRotaryMacroKnob(knob, {0xff4c5563, 54.0f, 44.0f, 42.0f, 46.0f, 17.0f, 13.5f, 3.0f, false})
+    : QXVRotaryMacroKnob(knob, {QXVPalette::rotaryKnob::macroSmallFaceTop, 54.0f, 44.0f, 42.0f, 46.0f, 17.0f,
+                                13.5f, 3.0f, false})
 {
     centre = {52.0f, 53.0f};
     diameter = 60.0f;
-    faceShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 1, 3, 5, 0, false}});
-    faceCastShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 12, 2, 9, 0, false}});
-    capShadow.setLayers({QXVShadowLayer{juce::Colour(0xd9000000), 2, 2, 6, 0, false}});
+    faceShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::macroFaceShadow), 1, 3, 5, 0, false}});
+    faceCastShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::macroFaceCastShadow), 12, 2, 9, 0, false}});
+    capShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::macroCapShadow), 2, 2, 6, 0, false}});
 }
 
 QXVRotaryMacroLargeKnob::QXVRotaryMacroLargeKnob(QXVParameterKnob& knob)
-    : QXVRotaryMacroKnob(knob, {0xff4e5766, 83.0f, 67.0f, 62.0f, 66.0f, 27.0f, 21.5f, 4.0f, true})
+    : QXVRotaryMacroKnob(knob, {QXVPalette::rotaryKnob::macroLargeFaceTop, 83.0f, 67.0f, 62.0f, 66.0f, 27.0f,
+                                21.5f, 4.0f, true})
 {
     centre = {79.0f, 78.0f};
     diameter = 92.0f;
-    faceShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 1, 3, 5, 0, false}});
-    faceCastShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 12, 4, 12, 0, false}});
-    capShadow.setLayers({QXVShadowLayer{juce::Colour(0xd9000000), 2, 2, 6, 0, false}});
+    faceShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::macroFaceShadow), 1, 3, 5, 0, false}});
+    faceCastShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::macroFaceCastShadow), 12, 4, 12, 0, false}});
+    capShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::macroCapShadow), 2, 2, 6, 0, false}});
 }
 
 void QXVRotaryMacroKnob::paint(juce::Graphics& g)
@@ -158,35 +171,38 @@ void QXVRotaryMacroKnob::paint(juce::Graphics& g)
     faceCastShadow.render(g, getLocalBounds(), shadowCircle);
 
     g.setGradientFill(juce::ColourGradient(juce::Colour(look.faceTop), cx, cy - d / 2.0f,
-                                           juce::Colour(0xff39404a), cx, cy + d / 2.0f, false));
+                                           juce::Colour(QXVPalette::rotaryKnob::macroFaceBottom), cx,
+                                           cy + d / 2.0f, false));
     g.fillPath(circle(centre, d));
 
     const float w = look.wellDiameter;
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2b3038), cx, cy - w / 2.0f,
-                                           juce::Colour(0xff2b2f36), cx, cy + w / 2.0f, false));
+    g.setGradientFill(juce::ColourGradient(
+        juce::Colour(QXVPalette::rotaryKnob::macroWellTop), cx, cy - w / 2.0f,
+        juce::Colour(QXVPalette::rotaryKnob::macroWellBottom), cx, cy + w / 2.0f, false));
     g.fillPath(circle(centre, w));
 
     const float c = look.capDiameter;
     const auto cap = circle(centre, c);
     capShadow.render(g, getLocalBounds(), cap);
-    const juce::ColourGradient capGradient(juce::Colour(0xff424750), cx - c / 4.0f, cy,
-                                           juce::Colour(0xff17191b), cx + c / 4.0f, cy + c / 2.0f, false);
+    const juce::ColourGradient capGradient(juce::Colour(QXVPalette::rotaryKnob::macroCapLight), cx - c / 4.0f,
+                                           cy, juce::Colour(QXVPalette::rotaryKnob::macroCapDark),
+                                           cx + c / 4.0f, cy + c / 2.0f, false);
     if (look.crescentRim)
     {
         g.setGradientFill(capGradient);
         g.fillPath(cap);
-        g.setColour(juce::Colour(0xb29280fe));
+        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
         g.fillPath(
             makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f, juce::MathConstants<float>::pi / 4.0f));
-        g.setColour(juce::Colour(0xffa3aec2));
+        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
         g.fillPath(makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f,
                                     5.0f * juce::MathConstants<float>::pi / 4.0f));
     }
     else
     {
-        g.setColour(juce::Colour(0xb29280fe));
+        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
         g.fillPath(cap, juce::AffineTransform::translation(0.5f, 0.5f));
-        g.setColour(juce::Colour(0xffa3aec2));
+        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
         g.fillPath(cap, juce::AffineTransform::translation(-0.5f, -0.5f));
         g.setGradientFill(capGradient);
         g.fillPath(cap);
@@ -213,9 +229,12 @@ void QXVRotaryMacroKnob::paint(juce::Graphics& g)
 QXVRotarySteelMiniKnob::QXVRotarySteelMiniKnob(QXVParameterKnob& knob, juce::uint32 dark, juce::uint32 light)
     : QXVKnobLayerBase(knob), capDark(dark), capLight(light)
 {
-    outerShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 3, 5, 5, 0, false}});
-    wideShadow.setLayers({QXVShadowLayer{juce::Colour(0x73000000), 4, 6, 9, 0, false}});
-    capShadow.setLayers({QXVShadowLayer{juce::Colour(0xa6000000), 2, 2, 6, 0, false}});
+    outerShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::steelOuterShadow), 3, 5, 5, 0, false}});
+    wideShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::steelWideShadow), 4, 6, 9, 0, false}});
+    capShadow.setLayers(
+        {QXVShadowLayer{juce::Colour(QXVPalette::rotaryKnob::steelCapShadow), 2, 2, 6, 0, false}});
 }
 
 void QXVRotarySteelMiniKnob::paint(juce::Graphics& g)
@@ -230,11 +249,13 @@ void QXVRotarySteelMiniKnob::paint(juce::Graphics& g)
     outerShadow.render(g, getLocalBounds(), inset);
     wideShadow.render(g, getLocalBounds(), inset);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff99a7be), cx, cy - d / 2.0f,
-                                           juce::Colour(0xff656f81), cx, cy + d / 2.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(QXVPalette::rotaryKnob::steelRimTop), cx, cy - d / 2.0f,
+                             juce::Colour(QXVPalette::rotaryKnob::steelRimBottom), cx, cy + d / 2.0f, false));
     g.fillPath(circle(centre, d));
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4b5461), cx, cy - 14.0f, juce::Colour(0xff1d2127),
-                                           cx, cy + 14.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(QXVPalette::rotaryKnob::steelFaceTop), cx, cy - 14.0f,
+                                           juce::Colour(QXVPalette::rotaryKnob::steelFaceBottom), cx,
+                                           cy + 14.0f, false));
     g.fillPath(circle(centre, 28.0f));
 
     const auto cap = circle(centre, 20.0f);
@@ -251,9 +272,9 @@ void QXVRotarySteelMiniKnob::paint(juce::Graphics& g)
         renderConicGradientImage(
             g, pattern, {juce::roundToInt(cx - 12.0f), juce::roundToInt(cy - 12.0f), 24, 24}, capRotation);
     }
-    g.setColour(juce::Colour(0xb29280fe));
+    g.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
     g.fillPath(makeCrescentPath(cx, cy, 9.0f, 10.0f, juce::MathConstants<float>::pi / 4.0f));
-    g.setColour(juce::Colour(0xffa3aec2));
+    g.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
     g.fillPath(makeCrescentPath(cx, cy, 9.5f, 10.0f, 5.0f * juce::MathConstants<float>::pi / 4.0f));
 
     const float a = valueAngle - juce::MathConstants<float>::halfPi;

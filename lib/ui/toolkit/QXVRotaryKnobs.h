@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVKnobLayers.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
@@ -117,7 +118,8 @@ class QXVRotaryDarkSteelMiniKnob : public QXVRotarySteelMiniKnob
 {
 public:
     explicit QXVRotaryDarkSteelMiniKnob(QXVParameterKnob& owner)
-        : QXVRotarySteelMiniKnob(owner, 0xff434c5a, 0xff282c33)
+        : QXVRotarySteelMiniKnob(owner, QXVPalette::rotaryKnob::darkSteelCapDark,
+                                 QXVPalette::rotaryKnob::darkSteelCapLight)
     {
     }
 };
@@ -126,7 +128,8 @@ class QXVRotaryLightSteelMiniKnob : public QXVRotarySteelMiniKnob
 {
 public:
     explicit QXVRotaryLightSteelMiniKnob(QXVParameterKnob& owner)
-        : QXVRotarySteelMiniKnob(owner, 0xff4e5766, 0xffa3aec2)
+        : QXVRotarySteelMiniKnob(owner, QXVPalette::rotaryKnob::lightSteelCapDark,
+                                 QXVPalette::rotaryKnob::lightSteelCapLight)
     {
     }
 };

@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVToolkitColours.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -201,7 +202,7 @@ void QXVSliderMeter::paint(juce::Graphics& g)
                           : juce::Rectangle<float>(r.getX(), r.getY() + r.getHeight() * (1.0f - a),
                                                    r.getWidth(), a * r.getHeight());
     };
-    const juce::Colour violet(0xff8d7aff);
+    const juce::Colour violet(QXVPalette::sliderLook::accent);
     if (state.slowLevelDb[0] > state.levelDb[0] || state.slowLevelDb[1] > state.levelDb[1])
     {
         g.setColour(violet.withAlpha(static_cast<juce::uint8>(0x99)));
@@ -266,7 +267,8 @@ QXVSliderMeterTabThumb::QXVSliderMeterTabThumb(QXVParameterKnob& knob, bool hori
 void QXVSliderMeterTabThumb::paint(juce::Graphics& g)
 {
     const float p = proportion();
-    const juce::Colour dark(0xff616c80), light(0xff909cb3), outline(0xff2f353f);
+    const juce::Colour dark(QXVPalette::sliderLook::thumbDark), light(QXVPalette::sliderLook::thumbLight),
+        outline(QXVPalette::sliderLook::thumbOutline);
     const auto tab = [&g, &dark, &light, &outline](juce::Rectangle<float> r, bool tl, bool tr, bool bl,
                                                    bool br, juce::Point<float> from, juce::Point<float> to,
                                                    bool reversed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVKnobLayers.h"
 #include "ui/toolkit/QXVLevelMeterState.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
@@ -37,7 +38,8 @@ class QXVSliderHorizontalGlideTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalGlideTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.5f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
+        : QXVSliderGrooveTrack(
+              o, {2.5f, QXVPalette::sliderLook::grooveTrack, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -45,7 +47,8 @@ class QXVSliderHorizontalTinyTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalTinyTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.5f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
+        : QXVSliderGrooveTrack(
+              o, {2.5f, QXVPalette::sliderLook::grooveTrack, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -53,7 +56,8 @@ class QXVSliderHorizontalDryWetTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalDryWetTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {3.0f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, true})
+        : QXVSliderGrooveTrack(
+              o, {3.0f, QXVPalette::sliderLook::grooveTrack, QXVShadowLook::InsetBlackThin, false, true})
     {
     }
 };
@@ -61,7 +65,8 @@ class QXVSliderVerticalMiniTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderVerticalMiniTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.0f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
+        : QXVSliderGrooveTrack(
+              o, {2.0f, QXVPalette::sliderLook::grooveTrack, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -69,7 +74,8 @@ class QXVSliderVerticalSmallTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderVerticalSmallTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {2.0f, 0xff6f788a, QXVShadowLook::InsetBlackThin, false, false})
+        : QXVSliderGrooveTrack(
+              o, {2.0f, QXVPalette::sliderLook::grooveTrack, QXVShadowLook::InsetBlackThin, false, false})
     {
     }
 };
@@ -77,7 +83,8 @@ class QXVSliderHorizontalSmallTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalSmallTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {4.0f, 0xffa6aec0, QXVShadowLook::ElevationBlack2, true, false})
+        : QXVSliderGrooveTrack(
+              o, {4.0f, QXVPalette::sliderLook::raisedTrack, QXVShadowLook::ElevationBlack2, true, false})
     {
     }
 };
@@ -86,7 +93,8 @@ class QXVSliderHorizontalLargeTrack : public QXVSliderGrooveTrack
 {
 public:
     explicit QXVSliderHorizontalLargeTrack(QXVParameterKnob& o)
-        : QXVSliderGrooveTrack(o, {5.0f, 0xffa6aec0, QXVShadowLook::ElevationBlack2, true, false})
+        : QXVSliderGrooveTrack(
+              o, {5.0f, QXVPalette::sliderLook::raisedTrack, QXVShadowLook::ElevationBlack2, true, false})
     {
     }
 };
@@ -215,7 +223,7 @@ public:
     ~QXVSliderMeterTrack() override;
 
     juce::Rectangle<float> area, leftWell, rightWell;
-    juce::Colour wellColour{0xff353d47};
+    juce::Colour wellColour{QXVPalette::sliderLook::well};
     std::unique_ptr<QXVSliderMeter> meter;
 
     void paint(juce::Graphics& g) override;

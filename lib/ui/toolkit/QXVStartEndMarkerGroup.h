@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "managers/modulation/QXVParameter.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -59,7 +60,7 @@ public:
     static constexpr int synthModuleNumber = 52;
     static constexpr int minimumDistance = QXVSampleMarker::width; // pixels between start and end sides
     static constexpr int loopStripHeight = 7;
-    static constexpr juce::uint32 markerColour = 0xffe4e4eb;
+    static constexpr juce::uint32 markerColour = QXVPalette::startEndMarker::marker;
 
     explicit QXVStartEndMarkerGroup(QXVProcessorInterface* processorInterface);
     ~QXVStartEndMarkerGroup() override;

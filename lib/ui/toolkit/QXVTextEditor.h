@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // The editor's single-line text field: a styled juce::TextEditor in a pill
@@ -10,7 +11,7 @@
 class QXVTextEditor : public QXVComponent, public juce::TextEditor::Listener
 {
 public:
-    static constexpr juce::uint32 textColour = 0xff6f788a;
+    static constexpr juce::uint32 textColour = QXVPalette::textEditor::text;
 
     explicit QXVTextEditor(QXVProcessorInterface* processorInterface);
     ~QXVTextEditor() override;

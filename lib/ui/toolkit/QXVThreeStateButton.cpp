@@ -1,6 +1,7 @@
 #include "QXVThreeStateButton.h"
 
 #include "constants/QXVPalette.h"
+#include "constants/QXVToolkitColours.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLabel.h"
 
@@ -11,9 +12,15 @@ struct StateLook
     juce::uint32 icon, fillFrom, fillTo, outlineFrom, outlineTo, outlineHovered;
 };
 constexpr StateLook looks[3] = {
-    {0xfff2f2f5, 0xff353d47, 0xff282c33, 0xff1c1f24, 0xff1c1f24, 0xff8d7aff},
-    {0xff57a7e1, 0xff665cea, 0xff8d7aff, 0xff8d7aff, 0xff541daa, 0xffa68bfa},
-    {0xffffa42e, 0xffff4647, 0xffffa42e, 0xffffa42e, 0xffff4647, 0xffff4647},
+    {QXVPalette::threeStateButton::offIcon, QXVPalette::threeStateButton::offFillFrom,
+     QXVPalette::threeStateButton::offFillTo, QXVPalette::threeStateButton::offOutlineFrom,
+     QXVPalette::threeStateButton::offOutlineTo, QXVPalette::threeStateButton::offOutlineHovered},
+    {QXVPalette::threeStateButton::onIcon, QXVPalette::threeStateButton::onFillFrom,
+     QXVPalette::threeStateButton::onFillTo, QXVPalette::threeStateButton::onOutlineFrom,
+     QXVPalette::threeStateButton::onOutlineTo, QXVPalette::threeStateButton::onOutlineHovered},
+    {QXVPalette::threeStateButton::alertIcon, QXVPalette::threeStateButton::alertFillFrom,
+     QXVPalette::threeStateButton::alertFillTo, QXVPalette::threeStateButton::alertOutlineFrom,
+     QXVPalette::threeStateButton::alertOutlineTo, QXVPalette::threeStateButton::alertOutlineHovered},
 };
 
 juce::Colour darkened(juce::Colour c)

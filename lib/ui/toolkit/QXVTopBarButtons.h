@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "managers/session/QXVMessageManager.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLoadingAnimation.h"
@@ -18,11 +19,11 @@
 // off highlighted, on, on highlighted).
 namespace QXVTopBarColours
 {
-inline constexpr juce::uint32 off = 0xffa6aec0;
-inline constexpr juce::uint32 offOver = 0xffe4e4eb;
-inline constexpr juce::uint32 on = 0xfffbcb15;
-inline constexpr juce::uint32 onOver = 0xffa78500;
-inline constexpr juce::uint32 notificationDot = 0xffff4647;
+inline constexpr juce::uint32 off = QXVPalette::topBarButton::off;
+inline constexpr juce::uint32 offOver = QXVPalette::topBarButton::offOver;
+inline constexpr juce::uint32 on = QXVPalette::topBarButton::on;
+inline constexpr juce::uint32 onOver = QXVPalette::topBarButton::onOver;
+inline constexpr juce::uint32 notificationDot = QXVPalette::topBarButton::notificationDot;
 } // namespace QXVTopBarColours
 
 // Base of the buttons that stand aside for a loading animation while some

@@ -2,6 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "constants/QXVToolkitColours.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -24,8 +25,11 @@ juce::uint8 alphaByte(float alpha)
 } // namespace
 
 QXVTwoOptionRadioButtonStyleBase::QXVTwoOptionRadioButtonStyleBase(QXVTwoOptionRadioButton* o)
-    : owner(o), pillFillGradient(gradientBetween(0xff665cea, 0xff8d7aff)),
-      pillOutlineGradient(gradientBetween(0xff8d7aff, 0xff541daa)), font(QXVFonts::inter10())
+    : owner(o), pillFillGradient(gradientBetween(QXVPalette::twoOptionRadio::pillFillFrom,
+                                                 QXVPalette::twoOptionRadio::pillFillTo)),
+      pillOutlineGradient(gradientBetween(QXVPalette::twoOptionRadio::pillOutlineFrom,
+                                          QXVPalette::twoOptionRadio::pillOutlineTo)),
+      font(QXVFonts::inter10())
 {
     shadow.setStyle(shadowStyle);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
@@ -35,13 +36,13 @@ public:
     static GradientMaker gradientBetween(juce::uint32 startColour, juce::uint32 endColour);
 
     QXVTwoOptionRadioButton* owner = nullptr;
-    juce::Colour plateColour{0xff1c1f24};
+    juce::Colour plateColour{QXVPalette::twoOptionRadio::plate};
     GradientMaker pillFillGradient;
     GradientMaker pillOutlineGradient;
-    juce::Colour pillOutlineColour{0xff6f788a};
-    juce::Colour pillFillColour{0xff434c5a};
-    juce::Colour unselectedTextColour{0xffe4e4eb};
-    juce::Colour selectedTextColour{0xfff2f2f5};
+    juce::Colour pillOutlineColour{QXVPalette::twoOptionRadio::pillOutline};
+    juce::Colour pillFillColour{QXVPalette::twoOptionRadio::pillFill};
+    juce::Colour unselectedTextColour{QXVPalette::twoOptionRadio::unselectedText};
+    juce::Colour selectedTextColour{QXVPalette::twoOptionRadio::selectedText};
     juce::Font font;
     int justification = juce::Justification::centred;
     bool stacked = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
@@ -69,10 +70,10 @@ public:
         juce::AttributedString makeText(float value) const;
 
         juce::Font font;
-        juce::Colour textColour{0xffe4e4eb};
-        juce::Colour normalTextColour{0xffe4e4eb};
+        juce::Colour textColour{QXVPalette::valueReadout::text};
+        juce::Colour normalTextColour{QXVPalette::valueReadout::normalText};
         juce::String caption;
-        juce::Colour captionColour{0x00000000};
+        juce::Colour captionColour{QXVPalette::valueReadout::caption};
         QXVValueReadoutSlider* owner = nullptr;
         juce::Justification justification{juce::Justification::centred};
         std::function<juce::String(float, bool)> valueToText;

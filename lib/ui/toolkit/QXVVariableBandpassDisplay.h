@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "dsp/filters/QXVLogSpacedCurve.h"
 #include "dsp/filters/QXVMultiFilter.h"
 #include "ui/toolkit/QXVXYPad.h"
@@ -68,10 +69,10 @@ public:
     QXVVariableBandpass* filter = nullptr; // not owned; set by the owning view
     float minimumMagnitude = 0.015848929f; // -36 dB
     std::unique_ptr<XYPad> pad;            // created by the owner
-    juce::Colour strokeColour{0xff8d7affu};
+    juce::Colour strokeColour{QXVPalette::bandpassDisplay::stroke};
     float strokeThickness = 1.0f;
-    juce::Colour fillTopColour{0x808d7affu};
-    juce::Colour fillBottomColour{0x008d7affu};
+    juce::Colour fillTopColour{QXVPalette::bandpassDisplay::fillTop};
+    juce::Colour fillBottomColour{QXVPalette::bandpassDisplay::fillBottom};
     float cornerSize = 8.0f;
     bool roundTopLeft = false, roundTopRight = false, roundBottomLeft = false, roundBottomRight = false;
 

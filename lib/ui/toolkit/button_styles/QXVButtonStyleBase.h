@@ -1,5 +1,6 @@
 #pragma once
 
+#include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVComponentShadow.h"
 #include "ui/toolkit/QXVSvg.h"
 
@@ -47,10 +48,10 @@ public:
     int getPaintCount() const noexcept { return paintCount; }
     const std::vector<DrawnText>& getDrawnTexts() const noexcept { return drawnTexts; }
 
-    juce::Colour colourOff{0xffe4e4eb};
-    juce::Colour colourOffOver{0xffa6aec0};
-    juce::Colour colourOn{0xff8d7aff};
-    juce::Colour colourOnOver{0xffa68bfa};
+    juce::Colour colourOff{QXVPalette::buttonStyle::off};
+    juce::Colour colourOffOver{QXVPalette::buttonStyle::offOver};
+    juce::Colour colourOn{QXVPalette::buttonStyle::on};
+    juce::Colour colourOnOver{QXVPalette::buttonStyle::onOver};
     QXVSvg icon;
     QXVSvg secondIcon;
     QXVButton* owner = nullptr;

@@ -1,5 +1,7 @@
 #include "QXVButtonStyleDrawing.h"
 
+#include "constants/QXVToolkitColours.h"
+
 namespace QXVButtonStyleDrawing
 {
 juce::ColourGradient gradient(juce::uint32 a, juce::Point<float> p, juce::uint32 b, juce::Point<float> q)
@@ -52,8 +54,11 @@ juce::Path raisedPillOutline(float w, float h)
 void paintRaisedPill(juce::Graphics& g, const juce::Path& outline, float w, float h, bool on,
                      bool highlighted, bool iconStyle)
 {
-    constexpr juce::uint32 grey = 0xff434c5a, violet = 0xff8d7aff, deepViolet = 0xff541daa, blue = 0xff665cea,
-                           white = 0xfff2f2f5;
+    constexpr juce::uint32 grey = QXVPalette::buttonStyle::glyphGrey,
+                           violet = QXVPalette::buttonStyle::glyphViolet,
+                           deepViolet = QXVPalette::buttonStyle::glyphDeepViolet,
+                           blue = QXVPalette::buttonStyle::glyphBlue,
+                           white = QXVPalette::buttonStyle::glyphWhite;
     const juce::Point<float> from(0.0f, 0.0f), to(w, h);
     if (!on)
     {
