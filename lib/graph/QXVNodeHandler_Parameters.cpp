@@ -75,7 +75,7 @@ QXVModulationRouting* QXVRowRoutings::make() const
         routing.modInChannel = modInputChannel + k;
         routing.depthInChannel = modInputChannel + numRoutings + k;
         for (size_t t = 0; t < routing.propertyIds.size(); ++t)
-            routing.propertyIds[t] = names->lists[t][static_cast<size_t>(k)];
+            routing.propertyIds[t] = names->byKind()[t][static_cast<size_t>(k)];
     }
     // Two threads making them at once keep the first.
     QXVModulationRouting* expected = nullptr;
@@ -154,6 +154,23 @@ bool QXVNodeHandler_Parameters::SlotTable::find(const juce::Identifier& name,
         if (entries[index].key == nullptr)
             return false;
     }
+}
+
+void QXVNodeHandler_Parameters::SlotTable::assignStem(const juce::String& base, std::uint32_t rowAndKind)
+{
+    if (base.isNotEmpty())
+        stems[base] = rowAndKind;
+}
+
+bool QXVNodeHandler_Parameters::SlotTable::findStem(const juce::String& base, std::uint32_t& rowAndKind) const
+{
+    if (stems.empty())
+        return false;
+    const auto found = stems.find(base);
+    if (found == stems.end())
+        return false;
+    rowAndKind = found->second;
+    return true;
 }
 
 std::uint32_t QXVNodeHandler_Parameters::makeSlot(int row, int source, int kind) noexcept
@@ -434,10 +451,35 @@ float QXVNodeHandler_Parameters::applyRandomOffset(int row, float value, float a
 }
 
 //==============================================================================
-bool QXVNodeHandler_Parameters::knowsProperty(const juce::Identifier& name) const noexcept
+bool QXVNodeHandler_Parameters::knowsProperty(const juce::Identifier& name) const
 {
     std::uint32_t slot = 0;
-    return propertySlots->find(name, slot);
+    return findSlot(name, slot);
+}
+
+bool QXVNodeHandler_Parameters::findSlot(const juce::Identifier& name, std::uint32_t& slot) const
+{
+    if (propertySlots->find(name, slot))
+        return true;
+    if (propertySlots->stemCount() == 0 || name.isNull())
+        return false;
+    // A routing setting: a base, then the source number in one or two digits.
+    const auto text = name.toString();
+    const int length = text.length();
+    for (int digits = 1; digits <= 2 && digits < length; ++digits)
+    {
+        const auto number = text.getLastCharacters(digits);
+        if (!number.containsOnly("0123456789") || (digits == 2 && number[0] == '0'))
+            return false;
+        const int source = number.getIntValue();
+        std::uint32_t rowAndKind = 0;
+        if (source < numSources && propertySlots->findStem(text.dropLastCharacters(digits), rowAndKind))
+        {
+            slot = makeSlot(static_cast<int>(rowAndKind >> 9), source, static_cast<int>(rowAndKind & 7u));
+            return true;
+        }
+    }
+    return false;
 }
 
 void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int kind)
@@ -475,7 +517,7 @@ void QXVNodeHandler_Parameters::_rereadSettings()
     {
         const auto name = node.nodeState.getPropertyName(i);
         std::uint32_t slot = 0;
-        if (!propertySlots->find(name, slot))
+        if (!findSlot(name, slot))
             continue;
         const int row = static_cast<int>(slot >> 9);
         const int source = static_cast<int>((slot >> 3) & 63u);
@@ -545,76 +587,11 @@ void QXVNodeHandler_Parameters::prepare()
 }
 
 //==============================================================================
-const juce::StringArray& QXVNodeHandler_Parameters::sortedSourceSuffixes()
-{
-    static const juce::StringArray suffixes = []
-    {
-        juce::StringArray texts;
-        for (int k = 0; k < numSources; ++k)
-            texts.add(juce::String(k));
-        std::sort(texts.begin(), texts.end(),
-                  [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
-        return texts;
-    }();
-    return suffixes;
-}
-
-const std::array<int, QXVNodeHandler_Parameters::numModulationSources>&
-QXVNodeHandler_Parameters::sourceSuffixPositions()
-{
-    static const std::array<int, numSources> positions = []
-    {
-        std::array<int, numSources> table{};
-        const auto& sorted = sortedSourceSuffixes();
-        for (int i = 0; i < numSources; ++i)
-            table[static_cast<size_t>(sorted[i].getIntValue())] = i;
-        return table;
-    }();
-    return positions;
-}
-
 std::shared_ptr<const QXVModulationIdLists>
 QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definition)
 {
-    const juce::String* bases[numSettingKinds] = {&definition.modAmountID, &definition.modBypassID,
-                                                  &definition.modBiPolarID, &definition.modRemapSkewID,
-                                                  &definition.depthModRangeID};
-    // The lists made so far in this process, by their five bases: a later pass
-    // (another instance) copies references instead of asking the string pool
-    // again, whose look-ups dominate a pass.
-    // The rows and parameters hold their own references, which outlive these
-    // (a plug-in library may be unloaded and loaded again: nothing here may leak).
-    static std::mutex madeLock;
-    static std::map<juce::String, std::shared_ptr<const QXVModulationIdLists>> made;
-    juce::String key;
-    for (const auto* base : bases)
-        key << *base << '\n';
-    const std::lock_guard<std::mutex> guard(madeLock);
-    if (const auto found = made.find(key); found != made.end())
-        return found->second;
-
-    // Every name shares its kind's base, so names made from the sorted
-    // suffixes come out sorted; they are placed back by source number.
-    const auto& sorted = sortedSourceSuffixes();
-    const auto& positions = sourceSuffixPositions();
-    QXVModulationIdLists lists;
-    auto bySource = std::make_shared<std::vector<std::array<juce::Identifier, numSettingKinds>>>(numSources);
-    for (int t = 0; t < numSettingKinds; ++t)
-    {
-        std::vector<juce::Identifier> interned;
-        interned.reserve(numSources);
-        for (int j = 0; j < numSources; ++j)
-            interned.emplace_back(*bases[t] + sorted[j]);
-        auto& list = lists.lists[static_cast<size_t>(t)];
-        list.resize(numSources);
-        for (int k = 0; k < numSources; ++k)
-        {
-            list[static_cast<size_t>(k)] = interned[static_cast<size_t>(positions[static_cast<size_t>(k)])];
-            (*bySource)[static_cast<size_t>(k)][static_cast<size_t>(t)] = list[static_cast<size_t>(k)];
-        }
-    }
-    lists.bySource = std::move(bySource);
-    return made.emplace(key, std::make_shared<const QXVModulationIdLists>(std::move(lists))).first->second;
+    return QXVModulationNames::shared({definition.modAmountID, definition.modBypassID, definition.modBiPolarID,
+                                       definition.modRemapSkewID, definition.depthModRangeID});
 }
 
 void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::uint32_t slot)
@@ -628,9 +605,21 @@ void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::ui
     propertySlots->assign(name, slot);
 }
 
+void QXVNodeHandler_Parameters::assignStem(const juce::String& base, std::uint32_t rowAndKind)
+{
+    std::uint32_t existing = 0;
+    if (propertySlots->findStem(base, existing) && existing == rowAndKind)
+        return;
+    // A table shared with the nodes of the same type is copied before it changes.
+    if (propertySlots.use_count() > 1)
+        propertySlots = std::make_shared<SlotTable>(*propertySlots);
+    propertySlots->assignStem(base, rowAndKind);
+}
+
 bool QXVNodeHandler_Parameters::shareNameTable(const QXVNodeHandler_Parameters& other)
 {
-    if (&other == this || other.node.nodeType != node.nodeType || propertySlots->size() != 0)
+    if (&other == this || other.node.nodeType != node.nodeType || propertySlots->size() != 0 ||
+        propertySlots->stemCount() != 0)
         return false;
     propertySlots = other.propertySlots;
     return true;
@@ -656,7 +645,7 @@ ProcessNameTables& processNameTables()
 
 bool QXVNodeHandler_Parameters::shareProcessNameTable()
 {
-    if (propertySlots->size() != 0)
+    if (propertySlots->size() != 0 || propertySlots->stemCount() != 0)
         return false;
     auto& tables = processNameTables();
     const std::lock_guard<std::mutex> guard(tables.lock);
@@ -669,7 +658,7 @@ bool QXVNodeHandler_Parameters::shareProcessNameTable()
 
 void QXVNodeHandler_Parameters::leaveProcessNameTable()
 {
-    if (propertySlots->size() == 0)
+    if (propertySlots->size() == 0 && propertySlots->stemCount() == 0)
         return;
     auto& tables = processNameTables();
     const std::lock_guard<std::mutex> guard(tables.lock);
@@ -702,7 +691,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
     auto entry = cache.find(definition.modAmountID);
     if (entry == cache.end())
         entry = cache.emplace(definition.modAmountID, pooledNameLists(definition)).first;
-    const auto& lists = entry->second->lists;
+    const auto& bases = entry->second->getBases();
 
     const int base = definition.modInputChannel;
     auto& rowRoutings = routings[r];
@@ -711,9 +700,9 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
     rowRoutings.reset();
     rowRoutings.names = entry->second;
     rowRoutings.modInputChannel = base;
-    for (int k = 0; k < numSources; ++k)
-        for (int t = 0; t < numSettingKinds; ++t)
-            assignSlot(lists[static_cast<size_t>(t)][static_cast<size_t>(k)], makeSlot(row, k, t));
+    // By base: the 235 names are pooled only when something asks for them.
+    for (int t = 0; t < numSettingKinds; ++t)
+        assignStem(bases[static_cast<size_t>(t)], makeSlot(row, 0, t));
     const auto& inputs = node.inputConnectionRecords;
     if (base >= 0 && inputs.anyConnectedIn(static_cast<size_t>(base), 2 * numSources))
     {
@@ -735,7 +724,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
             made[k].depthInSource.store(sourceOf(made[k].depthInChannel));
         }
     }
-    parameter->setModulatorPropertyIds(entry->second->bySource);
+    parameter->setModulationNames(entry->second);
     // The new routings read their settings at the next prepare.
     settingsStale = true;
 }
@@ -836,7 +825,7 @@ void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
     if (tree != node.nodeState)
         return;
     std::uint32_t slot = 0;
-    if (!propertySlots->find(property, slot))
+    if (!findSlot(property, slot))
         return;
     const int row = static_cast<int>(slot >> 9);
     const int source = static_cast<int>((slot >> 3) & 63u);
@@ -864,7 +853,13 @@ bool QXVNodeHandler_Parameters::_namesRouting(int row, int source, int kind,
         kind >= numSettingKinds)
         return false;
     const auto& names = routings[static_cast<size_t>(row)].names;
-    return names != nullptr && names->lists[static_cast<size_t>(kind)][static_cast<size_t>(source)] == property;
+    if (names == nullptr)
+        return false;
+    // By text, so that asking pools nothing.
+    const auto& base = names->getBases()[static_cast<size_t>(kind)];
+    const auto text = property.toString();
+    return text.length() > base.length() && text.startsWith(base) &&
+           text.substring(base.length()) == juce::String(source);
 }
 
 bool QXVNodeHandler_Parameters::_holdsMoreThanTheDefault(int kind, const juce::var& value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "managers/QXVParameter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QXVParameter;
@@ -58,14 +61,10 @@ struct QXVModulationRouting
     QXVRoutingSource modInSource, depthInSource;
 };
 
-// The names of one modulatable short name: list t holds, by source k, the
-// pooled name of setting kind t; bySource holds the same names by source and
-// kind, as the parameters take them. Made once per process and never changed.
-struct QXVModulationIdLists
-{
-    std::array<std::vector<juce::Identifier>, 5> lists;
-    std::shared_ptr<const std::vector<std::array<juce::Identifier, 5>>> bySource;
-};
+// The names of one modulatable short name: byKind()[t] holds, by source k,
+// the pooled name of setting kind t, pooled when first asked for. Made once
+// per process and never changed.
+using QXVModulationIdLists = QXVModulationNames;
 
 // The 47 routings of one modulatable row. They take memory only once they can
 // differ from unconnected routings at their defaults: when one of the row's
@@ -195,8 +194,11 @@ public:
 
     // The decimal texts "0" to "46" in code-point order, and by source the
     // position of its text in that order.
-    static const juce::StringArray& sortedSourceSuffixes();
-    static const std::array<int, numModulationSources>& sourceSuffixPositions();
+    static const juce::StringArray& sortedSourceSuffixes() { return QXVModulationNames::sortedSourceSuffixes(); }
+    static const std::array<int, numModulationSources>& sourceSuffixPositions()
+    {
+        return QXVModulationNames::sourceSuffixPositions();
+    }
 
     //==============================================================================
     // Graph manager, under its edit lock: an input record of the node changed.
@@ -220,8 +222,11 @@ public:
 
     // Whether a node state property is one of the routings' settings or a
     // range selection of this node, and how many such names there are.
-    bool knowsProperty(const juce::Identifier& name) const noexcept;
-    int getNumKnownProperties() const noexcept { return static_cast<int>(propertySlots->size()); }
+    bool knowsProperty(const juce::Identifier& name) const;
+    int getNumKnownProperties() const noexcept
+    {
+        return static_cast<int>(propertySlots->size() + propertySlots->stemCount() * numModulationSources);
+    }
     // Settings read since the last call that held no finite number (they
     // count as 0); the state loader reports them.
     int takeDamagedSettingCount() noexcept { return damagedSettings.exchange(0); }
@@ -241,14 +246,24 @@ public:
     juce::Random random;
 
 private:
-    // An open-addressing table from pooled name (its text's address) to slot.
+    // An open-addressing table from pooled name (its text's address) to slot,
+    // for the range selections; and the routings' setting names by their
+    // text: the base of a kind (the name without its source number) to row
+    // and kind, so that no routing name is pooled to register it.
     class SlotTable
     {
     public:
         void assign(const juce::Identifier& name, std::uint32_t slot);
         bool find(const juce::Identifier& name, std::uint32_t& slot) const noexcept;
         size_t size() const noexcept { return count; }
-        size_t getMemoryBytes() const noexcept { return entries.capacity() * sizeof(Entry); }
+        // Row and kind packed as a slot of source 0.
+        void assignStem(const juce::String& base, std::uint32_t rowAndKind);
+        bool findStem(const juce::String& base, std::uint32_t& rowAndKind) const;
+        size_t stemCount() const noexcept { return stems.size(); }
+        size_t getMemoryBytes() const noexcept
+        {
+            return entries.capacity() * sizeof(Entry) + stems.size() * (sizeof(juce::String) + 4 * sizeof(void*));
+        }
 
     private:
         struct Entry
@@ -256,11 +271,19 @@ private:
             const void* key = nullptr;
             std::uint32_t slot = 0;
         };
+        struct StemHash
+        {
+            size_t operator()(const juce::String& text) const noexcept
+            {
+                return static_cast<size_t>(text.hashCode64());
+            }
+        };
         static size_t hashOf(const void* key) noexcept;
         void grow();
 
         std::vector<Entry> entries;
         size_t count = 0;
+        std::unordered_map<juce::String, std::uint32_t, StemHash> stems;
     };
 
     // Slots: row, source and kind; kind 5 is a row's range selection.
@@ -270,6 +293,10 @@ private:
     // The pooled names of a modulatable definition's five settings, by source.
     static std::shared_ptr<const QXVModulationIdLists> pooledNameLists(const QXVParameterDefinition& definition);
     void assignSlot(const juce::Identifier& name, std::uint32_t slot);
+    void assignStem(const juce::String& base, std::uint32_t rowAndKind);
+    // The slot a node state property names: a range selection, or a routing
+    // setting by its base and source number (0..46, written without leading zeros).
+    bool findSlot(const juce::Identifier& name, std::uint32_t& slot) const;
 
     float _computeModulatedValue(int row, QXVParameter& parameter, bool publish, int numSamples) noexcept;
     float _plainValueWithoutModulation(int row, QXVParameter& parameter, int numSamples) noexcept;
