@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -156,21 +158,22 @@ bool QXVNodeHandler_Parameters::SlotTable::find(const juce::Identifier& name,
     }
 }
 
-void QXVNodeHandler_Parameters::SlotTable::assignStem(const juce::String& base, std::uint32_t rowAndKind)
+void QXVNodeHandler_Parameters::SlotTable::assignStem(std::uint64_t baseHash, std::uint32_t rowAndKind)
 {
-    if (base.isNotEmpty())
-        stems[base] = rowAndKind;
+    if (!visitStems(baseHash, [rowAndKind](std::uint32_t existing) { return existing == rowAndKind; }))
+        stems.emplace(baseHash, rowAndKind);
 }
 
-bool QXVNodeHandler_Parameters::SlotTable::findStem(const juce::String& base, std::uint32_t& rowAndKind) const
+std::uint64_t QXVNodeHandler_Parameters::SlotTable::stemHash(const char* text, size_t numBytes) noexcept
 {
-    if (stems.empty())
-        return false;
-    const auto found = stems.find(base);
-    if (found == stems.end())
-        return false;
-    rowAndKind = found->second;
-    return true;
+    // FNV-1a over the UTF-8 bytes.
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        h ^= static_cast<unsigned char>(text[i]);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
 }
 
 std::uint32_t QXVNodeHandler_Parameters::makeSlot(int row, int source, int kind) noexcept
@@ -463,23 +466,46 @@ bool QXVNodeHandler_Parameters::findSlot(const juce::Identifier& name, std::uint
         return true;
     if (propertySlots->stemCount() == 0 || name.isNull())
         return false;
-    // A routing setting: a base, then the source number in one or two digits.
-    const auto text = name.toString();
-    const int length = text.length();
-    for (int digits = 1; digits <= 2 && digits < length; ++digits)
+    // A routing setting: a base, then the source number in one or two digits
+    // (read from the pooled text, nothing allocated).
+    const char* text = name.getCharPointer().getAddress();
+    const size_t length = std::strlen(text);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    int source = 0;
+    for (size_t digits = 1; digits <= 2 && digits < length; ++digits)
     {
-        const auto number = text.getLastCharacters(digits);
-        if (!number.containsOnly("0123456789") || (digits == 2 && number[0] == '0'))
+        const char c = text[length - digits];
+        if (!isDigit(c) || (digits == 2 && c == '0'))
             return false;
-        const int source = number.getIntValue();
-        std::uint32_t rowAndKind = 0;
-        if (source < numSources && propertySlots->findStem(text.dropLastCharacters(digits), rowAndKind))
-        {
-            slot = makeSlot(static_cast<int>(rowAndKind >> 9), source, static_cast<int>(rowAndKind & 7u));
+        source = digits == 1 ? c - '0' : (c - '0') * 10 + source;
+        if (source >= numSources)
+            return false;
+        const size_t baseBytes = length - digits;
+        if (propertySlots->visitStems(SlotTable::stemHash(text, baseBytes),
+                                      [&](std::uint32_t rowAndKind)
+                                      {
+                                          const int row = static_cast<int>(rowAndKind >> 9);
+                                          const int kind = static_cast<int>(rowAndKind & 7u);
+                                          if (!_rowHasBase(row, kind, text, baseBytes))
+                                              return false;
+                                          slot = makeSlot(row, source, kind);
+                                          return true;
+                                      }))
             return true;
-        }
     }
     return false;
+}
+
+bool QXVNodeHandler_Parameters::_rowHasBase(int row, int kind, const char* text, size_t numBytes) const noexcept
+{
+    if (static_cast<size_t>(row) >= routings.size() || kind < 0 || kind >= numSettingKinds)
+        return false;
+    const auto& names = routings[static_cast<size_t>(row)].names;
+    if (names == nullptr)
+        return false;
+    const auto& base = names->getBases()[static_cast<size_t>(kind)];
+    const auto baseBytes = base.getNumBytesAsUTF8();
+    return baseBytes == numBytes && std::memcmp(base.toRawUTF8(), text, numBytes) == 0;
 }
 
 void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int kind)
@@ -607,13 +633,15 @@ void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::ui
 
 void QXVNodeHandler_Parameters::assignStem(const juce::String& base, std::uint32_t rowAndKind)
 {
-    std::uint32_t existing = 0;
-    if (propertySlots->findStem(base, existing) && existing == rowAndKind)
+    if (base.isEmpty())
+        return;
+    const auto hash = SlotTable::stemHash(base.toRawUTF8(), base.getNumBytesAsUTF8());
+    if (propertySlots->visitStems(hash, [rowAndKind](std::uint32_t existing) { return existing == rowAndKind; }))
         return;
     // A table shared with the nodes of the same type is copied before it changes.
     if (propertySlots.use_count() > 1)
         propertySlots = std::make_shared<SlotTable>(*propertySlots);
-    propertySlots->assignStem(base, rowAndKind);
+    propertySlots->assignStem(hash, rowAndKind);
 }
 
 bool QXVNodeHandler_Parameters::shareNameTable(const QXVNodeHandler_Parameters& other)
@@ -852,14 +880,16 @@ bool QXVNodeHandler_Parameters::_namesRouting(int row, int source, int kind,
     if (static_cast<size_t>(row) >= routings.size() || source < 0 || source >= numSources || kind < 0 ||
         kind >= numSettingKinds)
         return false;
-    const auto& names = routings[static_cast<size_t>(row)].names;
-    if (names == nullptr)
+    // By text, so that asking pools nothing: the row's base, then the source number.
+    const char* text = property.getCharPointer().getAddress();
+    const size_t length = std::strlen(text);
+    const size_t digits = source < 10 ? 1 : 2;
+    if (length <= digits)
         return false;
-    // By text, so that asking pools nothing.
-    const auto& base = names->getBases()[static_cast<size_t>(kind)];
-    const auto text = property.toString();
-    return text.length() > base.length() && text.startsWith(base) &&
-           text.substring(base.length()) == juce::String(source);
+    char number[3] = {};
+    std::snprintf(number, sizeof(number), "%d", source);
+    return std::memcmp(text + length - digits, number, digits) == 0 &&
+           _rowHasBase(row, kind, text, length - digits);
 }
 
 bool QXVNodeHandler_Parameters::_holdsMoreThanTheDefault(int kind, const juce::var& value)

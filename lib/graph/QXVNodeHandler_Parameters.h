@@ -256,14 +256,23 @@ private:
         void assign(const juce::Identifier& name, std::uint32_t slot);
         bool find(const juce::Identifier& name, std::uint32_t& slot) const noexcept;
         size_t size() const noexcept { return count; }
-        // Row and kind packed as a slot of source 0.
-        void assignStem(const juce::String& base, std::uint32_t rowAndKind);
-        bool findStem(const juce::String& base, std::uint32_t& rowAndKind) const;
+        // Row and kind packed as a slot of source 0, by the hash of the base's
+        // text (stemHash); a reader checks the row's base, as bases may share a hash.
+        void assignStem(std::uint64_t baseHash, std::uint32_t rowAndKind);
+        template <typename Visit> bool visitStems(std::uint64_t baseHash, Visit&& visit) const
+        {
+            const auto [first, last] = stems.equal_range(baseHash);
+            for (auto it = first; it != last; ++it)
+                if (visit(it->second))
+                    return true;
+            return false;
+        }
         size_t stemCount() const noexcept { return stems.size(); }
         size_t getMemoryBytes() const noexcept
         {
-            return entries.capacity() * sizeof(Entry) + stems.size() * (sizeof(juce::String) + 4 * sizeof(void*));
+            return entries.capacity() * sizeof(Entry) + stems.size() * (sizeof(std::uint64_t) + 4 * sizeof(void*));
         }
+        static std::uint64_t stemHash(const char* text, size_t numBytes) noexcept;
 
     private:
         struct Entry
@@ -271,19 +280,12 @@ private:
             const void* key = nullptr;
             std::uint32_t slot = 0;
         };
-        struct StemHash
-        {
-            size_t operator()(const juce::String& text) const noexcept
-            {
-                return static_cast<size_t>(text.hashCode64());
-            }
-        };
         static size_t hashOf(const void* key) noexcept;
         void grow();
 
         std::vector<Entry> entries;
         size_t count = 0;
-        std::unordered_map<juce::String, std::uint32_t, StemHash> stems;
+        std::unordered_multimap<std::uint64_t, std::uint32_t> stems;
     };
 
     // Slots: row, source and kind; kind 5 is a row's range selection.
@@ -294,6 +296,8 @@ private:
     static std::shared_ptr<const QXVModulationIdLists> pooledNameLists(const QXVParameterDefinition& definition);
     void assignSlot(const juce::Identifier& name, std::uint32_t slot);
     void assignStem(const juce::String& base, std::uint32_t rowAndKind);
+    // Whether the row's registered base of a kind is these bytes.
+    bool _rowHasBase(int row, int kind, const char* text, size_t numBytes) const noexcept;
     // The slot a node state property names: a range selection, or a routing
     // setting by its base and source number (0..46, written without leading zeros).
     bool findSlot(const juce::Identifier& name, std::uint32_t& slot) const;
