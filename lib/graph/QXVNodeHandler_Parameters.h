@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>

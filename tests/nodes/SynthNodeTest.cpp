@@ -10,7 +10,7 @@
 #include "constants/QXVSynthKeys.h"
 #include "core/LogTestSupport.h"
 #include "graph/GraphServices.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVStereoSendNode.h"
