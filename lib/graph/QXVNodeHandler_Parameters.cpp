@@ -496,7 +496,8 @@ bool QXVNodeHandler_Parameters::findSlot(const juce::Identifier& name, std::uint
     return false;
 }
 
-bool QXVNodeHandler_Parameters::_rowHasBase(int row, int kind, const char* text, size_t numBytes) const noexcept
+bool QXVNodeHandler_Parameters::_rowHasBase(int row, int kind, const char* text,
+                                            size_t numBytes) const noexcept
 {
     if (static_cast<size_t>(row) >= routings.size() || kind < 0 || kind >= numSettingKinds)
         return false;
@@ -616,8 +617,9 @@ void QXVNodeHandler_Parameters::prepare()
 std::shared_ptr<const QXVModulationIdLists>
 QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definition)
 {
-    return QXVModulationNames::shared({definition.modAmountID, definition.modBypassID, definition.modBiPolarID,
-                                       definition.modRemapSkewID, definition.depthModRangeID});
+    return QXVModulationNames::shared({definition.modAmountID, definition.modBypassID,
+                                       definition.modBiPolarID, definition.modRemapSkewID,
+                                       definition.depthModRangeID});
 }
 
 void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::uint32_t slot)
@@ -636,7 +638,8 @@ void QXVNodeHandler_Parameters::assignStem(const juce::String& base, std::uint32
     if (base.isEmpty())
         return;
     const auto hash = SlotTable::stemHash(base.toRawUTF8(), base.getNumBytesAsUTF8());
-    if (propertySlots->visitStems(hash, [rowAndKind](std::uint32_t existing) { return existing == rowAndKind; }))
+    if (propertySlots->visitStems(hash,
+                                  [rowAndKind](std::uint32_t existing) { return existing == rowAndKind; }))
         return;
     // A table shared with the nodes of the same type is copied before it changes.
     if (propertySlots.use_count() > 1)
@@ -815,7 +818,8 @@ void QXVNodeHandler_Parameters::recomputeModulatedRows() noexcept
     {
         const auto* parameter = parameters[row];
         bool modulated = false;
-        if (const auto* made = routings[row].made(); parameter != nullptr && parameter->isModulatable() && made)
+        if (const auto* made = routings[row].made();
+            parameter != nullptr && parameter->isModulatable() && made)
             for (int k = 0; k < numSources; ++k)
                 if (made[k].modInSource.isConnected())
                 {
@@ -868,7 +872,8 @@ void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
         return;
     auto& rowRoutings = routings[static_cast<size_t>(row)];
     // Unmade routings read their defaults: a usable default leaves them so.
-    if (rowRoutings.made() == nullptr && !_holdsMoreThanTheDefault(kind, node.nodeState.getProperty(property)))
+    if (rowRoutings.made() == nullptr &&
+        !_holdsMoreThanTheDefault(kind, node.nodeState.getProperty(property)))
         return;
     if (auto* routing = getRouting(row, source))
         _readSetting(*routing, kind);

@@ -194,7 +194,10 @@ public:
 
     // The decimal texts "0" to "46" in code-point order, and by source the
     // position of its text in that order.
-    static const juce::StringArray& sortedSourceSuffixes() { return QXVModulationNames::sortedSourceSuffixes(); }
+    static const juce::StringArray& sortedSourceSuffixes()
+    {
+        return QXVModulationNames::sortedSourceSuffixes();
+    }
     static const std::array<int, numModulationSources>& sourceSuffixPositions()
     {
         return QXVModulationNames::sourceSuffixPositions();
@@ -270,7 +273,8 @@ private:
         size_t stemCount() const noexcept { return stems.size(); }
         size_t getMemoryBytes() const noexcept
         {
-            return entries.capacity() * sizeof(Entry) + stems.size() * (sizeof(std::uint64_t) + 4 * sizeof(void*));
+            return entries.capacity() * sizeof(Entry) +
+                   stems.size() * (sizeof(std::uint64_t) + 4 * sizeof(void*));
         }
         static std::uint64_t stemHash(const char* text, size_t numBytes) noexcept;
 
@@ -293,7 +297,8 @@ private:
     static std::uint32_t makeSlot(int row, int source, int kind) noexcept;
 
     // The pooled names of a modulatable definition's five settings, by source.
-    static std::shared_ptr<const QXVModulationIdLists> pooledNameLists(const QXVParameterDefinition& definition);
+    static std::shared_ptr<const QXVModulationIdLists>
+    pooledNameLists(const QXVParameterDefinition& definition);
     void assignSlot(const juce::Identifier& name, std::uint32_t slot);
     void assignStem(const juce::String& base, std::uint32_t rowAndKind);
     // Whether the row's registered base of a kind is these bytes.

@@ -52,7 +52,8 @@ struct Figures
 class Loader
 {
 public:
-    explicit Loader(const juce::File& file) : path(file.getFullPathName()), vst3(file.hasFileExtension("vst3"))
+    explicit Loader(const juce::File& file)
+        : path(file.getFullPathName()), vst3(file.hasFileExtension("vst3"))
     {
         if (vst3)
             formats.addFormat(new juce::VST3PluginFormat());
@@ -83,8 +84,9 @@ public:
         {
             // The plug-in's own blob goes in as its chunk (the hosting classes' state wraps it).
             if (vst3 || !juce::VSTPluginFormat::setChunkData(plugin.get(), state.getData(),
-                                                              static_cast<int>(state.getSize()), false))
-                std::fprintf(stderr, "tessaly_host cost: the state was not taken (VST2-compatible plug-ins only)\n");
+                                                             static_cast<int>(state.getSize()), false))
+                std::fprintf(stderr,
+                             "tessaly_host cost: the state was not taken (VST2-compatible plug-ins only)\n");
             // A graph rebuild the state asked for finishes on the plug-in's message thread.
             juce::Thread::sleep(500);
         }
@@ -204,13 +206,14 @@ void print(const Figures& f, const Figures* reference)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..]\n"
-                         "                         [--state=FILE]\n"
-                         "  the render-thread CPU per second of audio of 0, 1, 8 and 16 held notes\n"
-                         "  (or the counts given, at most 16; 0 alone profiles the idle block)\n"
-                         "  (median of 5 runs of N seconds, default 10) and the resident memory of\n"
-                         "  1 and 4 instances, at 48 kHz in 512-sample blocks; --state gives each instance\n"
-                         "  of the first plug-in a saved state (a host blob or its XML)\n");
+    std::fprintf(stderr,
+                 "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..]\n"
+                 "                         [--state=FILE]\n"
+                 "  the render-thread CPU per second of audio of 0, 1, 8 and 16 held notes\n"
+                 "  (or the counts given, at most 16; 0 alone profiles the idle block)\n"
+                 "  (median of 5 runs of N seconds, default 10) and the resident memory of\n"
+                 "  1 and 4 instances, at 48 kHz in 512-sample blocks; --state gives each instance\n"
+                 "  of the first plug-in a saved state (a host blob or its XML)\n");
     return 2;
 }
 } // namespace
@@ -237,12 +240,13 @@ int runCostReport(int argc, char** argv)
         }
         else if (arg.startsWith("--state="))
         {
-            const auto file =
-                juce::File::getCurrentWorkingDirectory().getChildFile(arg.fromFirstOccurrenceOf("=", false, false));
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(
+                arg.fromFirstOccurrenceOf("=", false, false));
             firstPluginState = readStateFile(file);
             if (firstPluginState.getSize() == 0)
             {
-                std::fprintf(stderr, "tessaly_host cost: %s holds no state\n", file.getFullPathName().toRawUTF8());
+                std::fprintf(stderr, "tessaly_host cost: %s holds no state\n",
+                             file.getFullPathName().toRawUTF8());
                 return 2;
             }
         }

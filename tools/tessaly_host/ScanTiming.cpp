@@ -19,8 +19,9 @@ juce::File fileOf(const char* arg)
 double scanInFreshProcess(const juce::File& plugin, juce::String& error)
 {
     juce::ChildProcess child;
-    const juce::StringArray command{juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-                                    "scan-once", plugin.getFullPathName()};
+    const juce::StringArray command{
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(), "scan-once",
+        plugin.getFullPathName()};
     if (!child.start(command, juce::ChildProcess::wantStdOut))
     {
         error = "could not start " + command.joinIntoString(" ");
@@ -59,7 +60,8 @@ int runScanOnce(int argc, char** argv)
     juce::OwnedArray<juce::PluginDescription> types;
     const auto start = std::chrono::steady_clock::now();
     format->findAllTypesForFile(types, plugin.getFullPathName());
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("scan_ms=%.2f types=%d\n", ms, types.size());
     std::fflush(stdout);
     return types.isEmpty() ? 1 : 0;
