@@ -200,8 +200,13 @@ TEST_F(ActionableIssueViewTest, ThePaintsBeneathTheCardDrawItsDotGridOnlyWhereTh
             }
             EXPECT_EQ(card.getDotGridDrawCount(), drawn + c.grids) << scale << " " << c.area.toString();
             const auto pixels = (c.area.toFloat() * scale).getSmallestIntegerContainer();
-            EXPECT_EQ(countDifferingPixels(part.getClippedImage(pixels), whole.getClippedImage(pixels)), 0)
-                << scale << " " << c.area.toString();
+            // The same picture there (a clipped paint blends the plate's
+            // gradient with rounding of its own: a step or two per channel).
+            int differing = 0;
+            for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                    differing += coloursMatch(pixelAt(part, x, y), pixelAt(whole, x, y), 2) ? 0 : 1;
+            EXPECT_EQ(differing, 0) << scale << " " << c.area.toString();
         }
 
         // The grid against the card's plate with one ellipse filled per dot.
