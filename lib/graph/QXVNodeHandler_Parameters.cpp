@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -75,7 +77,7 @@ QXVModulationRouting* QXVRowRoutings::make() const
         routing.modInChannel = modInputChannel + k;
         routing.depthInChannel = modInputChannel + numRoutings + k;
         for (size_t t = 0; t < routing.propertyIds.size(); ++t)
-            routing.propertyIds[t] = names->lists[t][static_cast<size_t>(k)];
+            routing.propertyIds[t] = names->byKind()[t][static_cast<size_t>(k)];
     }
     // Two threads making them at once keep the first.
     QXVModulationRouting* expected = nullptr;
@@ -154,6 +156,24 @@ bool QXVNodeHandler_Parameters::SlotTable::find(const juce::Identifier& name,
         if (entries[index].key == nullptr)
             return false;
     }
+}
+
+void QXVNodeHandler_Parameters::SlotTable::assignStem(std::uint64_t baseHash, std::uint32_t rowAndKind)
+{
+    if (!visitStems(baseHash, [rowAndKind](std::uint32_t existing) { return existing == rowAndKind; }))
+        stems.emplace(baseHash, rowAndKind);
+}
+
+std::uint64_t QXVNodeHandler_Parameters::SlotTable::stemHash(const char* text, size_t numBytes) noexcept
+{
+    // FNV-1a over the UTF-8 bytes.
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        h ^= static_cast<unsigned char>(text[i]);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
 }
 
 std::uint32_t QXVNodeHandler_Parameters::makeSlot(int row, int source, int kind) noexcept
@@ -434,10 +454,59 @@ float QXVNodeHandler_Parameters::applyRandomOffset(int row, float value, float a
 }
 
 //==============================================================================
-bool QXVNodeHandler_Parameters::knowsProperty(const juce::Identifier& name) const noexcept
+bool QXVNodeHandler_Parameters::knowsProperty(const juce::Identifier& name) const
 {
     std::uint32_t slot = 0;
-    return propertySlots->find(name, slot);
+    return findSlot(name, slot);
+}
+
+bool QXVNodeHandler_Parameters::findSlot(const juce::Identifier& name, std::uint32_t& slot) const
+{
+    if (propertySlots->find(name, slot))
+        return true;
+    if (propertySlots->stemCount() == 0 || name.isNull())
+        return false;
+    // A routing setting: a base, then the source number in one or two digits
+    // (read from the pooled text, nothing allocated).
+    const char* text = name.getCharPointer().getAddress();
+    const size_t length = std::strlen(text);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    int source = 0;
+    for (size_t digits = 1; digits <= 2 && digits < length; ++digits)
+    {
+        const char c = text[length - digits];
+        if (!isDigit(c) || (digits == 2 && c == '0'))
+            return false;
+        source = digits == 1 ? c - '0' : (c - '0') * 10 + source;
+        if (source >= numSources)
+            return false;
+        const size_t baseBytes = length - digits;
+        if (propertySlots->visitStems(SlotTable::stemHash(text, baseBytes),
+                                      [&](std::uint32_t rowAndKind)
+                                      {
+                                          const int row = static_cast<int>(rowAndKind >> 9);
+                                          const int kind = static_cast<int>(rowAndKind & 7u);
+                                          if (!_rowHasBase(row, kind, text, baseBytes))
+                                              return false;
+                                          slot = makeSlot(row, source, kind);
+                                          return true;
+                                      }))
+            return true;
+    }
+    return false;
+}
+
+bool QXVNodeHandler_Parameters::_rowHasBase(int row, int kind, const char* text,
+                                            size_t numBytes) const noexcept
+{
+    if (static_cast<size_t>(row) >= routings.size() || kind < 0 || kind >= numSettingKinds)
+        return false;
+    const auto& names = routings[static_cast<size_t>(row)].names;
+    if (names == nullptr)
+        return false;
+    const auto& base = names->getBases()[static_cast<size_t>(kind)];
+    const auto baseBytes = base.getNumBytesAsUTF8();
+    return baseBytes == numBytes && std::memcmp(base.toRawUTF8(), text, numBytes) == 0;
 }
 
 void QXVNodeHandler_Parameters::_readSetting(QXVModulationRouting& routing, int kind)
@@ -475,7 +544,7 @@ void QXVNodeHandler_Parameters::_rereadSettings()
     {
         const auto name = node.nodeState.getPropertyName(i);
         std::uint32_t slot = 0;
-        if (!propertySlots->find(name, slot))
+        if (!findSlot(name, slot))
             continue;
         const int row = static_cast<int>(slot >> 9);
         const int source = static_cast<int>((slot >> 3) & 63u);
@@ -545,76 +614,12 @@ void QXVNodeHandler_Parameters::prepare()
 }
 
 //==============================================================================
-const juce::StringArray& QXVNodeHandler_Parameters::sortedSourceSuffixes()
-{
-    static const juce::StringArray suffixes = []
-    {
-        juce::StringArray texts;
-        for (int k = 0; k < numSources; ++k)
-            texts.add(juce::String(k));
-        std::sort(texts.begin(), texts.end(),
-                  [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
-        return texts;
-    }();
-    return suffixes;
-}
-
-const std::array<int, QXVNodeHandler_Parameters::numModulationSources>&
-QXVNodeHandler_Parameters::sourceSuffixPositions()
-{
-    static const std::array<int, numSources> positions = []
-    {
-        std::array<int, numSources> table{};
-        const auto& sorted = sortedSourceSuffixes();
-        for (int i = 0; i < numSources; ++i)
-            table[static_cast<size_t>(sorted[i].getIntValue())] = i;
-        return table;
-    }();
-    return positions;
-}
-
 std::shared_ptr<const QXVModulationIdLists>
 QXVNodeHandler_Parameters::pooledNameLists(const QXVParameterDefinition& definition)
 {
-    const juce::String* bases[numSettingKinds] = {&definition.modAmountID, &definition.modBypassID,
-                                                  &definition.modBiPolarID, &definition.modRemapSkewID,
-                                                  &definition.depthModRangeID};
-    // The lists made so far in this process, by their five bases: a later pass
-    // (another instance) copies references instead of asking the string pool
-    // again, whose look-ups dominate a pass.
-    // The rows and parameters hold their own references, which outlive these
-    // (a plug-in library may be unloaded and loaded again: nothing here may leak).
-    static std::mutex madeLock;
-    static std::map<juce::String, std::shared_ptr<const QXVModulationIdLists>> made;
-    juce::String key;
-    for (const auto* base : bases)
-        key << *base << '\n';
-    const std::lock_guard<std::mutex> guard(madeLock);
-    if (const auto found = made.find(key); found != made.end())
-        return found->second;
-
-    // Every name shares its kind's base, so names made from the sorted
-    // suffixes come out sorted; they are placed back by source number.
-    const auto& sorted = sortedSourceSuffixes();
-    const auto& positions = sourceSuffixPositions();
-    QXVModulationIdLists lists;
-    auto bySource = std::make_shared<std::vector<std::array<juce::Identifier, numSettingKinds>>>(numSources);
-    for (int t = 0; t < numSettingKinds; ++t)
-    {
-        std::vector<juce::Identifier> interned;
-        interned.reserve(numSources);
-        for (int j = 0; j < numSources; ++j)
-            interned.emplace_back(*bases[t] + sorted[j]);
-        auto& list = lists.lists[static_cast<size_t>(t)];
-        list.resize(numSources);
-        for (int k = 0; k < numSources; ++k)
-        {
-            list[static_cast<size_t>(k)] = interned[static_cast<size_t>(positions[static_cast<size_t>(k)])];
-            (*bySource)[static_cast<size_t>(k)][static_cast<size_t>(t)] = list[static_cast<size_t>(k)];
-        }
-    }
-    lists.bySource = std::move(bySource);
-    return made.emplace(key, std::make_shared<const QXVModulationIdLists>(std::move(lists))).first->second;
+    return QXVModulationNames::shared({definition.modAmountID, definition.modBypassID,
+                                       definition.modBiPolarID, definition.modRemapSkewID,
+                                       definition.depthModRangeID});
 }
 
 void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::uint32_t slot)
@@ -628,9 +633,24 @@ void QXVNodeHandler_Parameters::assignSlot(const juce::Identifier& name, std::ui
     propertySlots->assign(name, slot);
 }
 
+void QXVNodeHandler_Parameters::assignStem(const juce::String& base, std::uint32_t rowAndKind)
+{
+    if (base.isEmpty())
+        return;
+    const auto hash = SlotTable::stemHash(base.toRawUTF8(), base.getNumBytesAsUTF8());
+    if (propertySlots->visitStems(hash,
+                                  [rowAndKind](std::uint32_t existing) { return existing == rowAndKind; }))
+        return;
+    // A table shared with the nodes of the same type is copied before it changes.
+    if (propertySlots.use_count() > 1)
+        propertySlots = std::make_shared<SlotTable>(*propertySlots);
+    propertySlots->assignStem(hash, rowAndKind);
+}
+
 bool QXVNodeHandler_Parameters::shareNameTable(const QXVNodeHandler_Parameters& other)
 {
-    if (&other == this || other.node.nodeType != node.nodeType || propertySlots->size() != 0)
+    if (&other == this || other.node.nodeType != node.nodeType || propertySlots->size() != 0 ||
+        propertySlots->stemCount() != 0)
         return false;
     propertySlots = other.propertySlots;
     return true;
@@ -656,7 +676,7 @@ ProcessNameTables& processNameTables()
 
 bool QXVNodeHandler_Parameters::shareProcessNameTable()
 {
-    if (propertySlots->size() != 0)
+    if (propertySlots->size() != 0 || propertySlots->stemCount() != 0)
         return false;
     auto& tables = processNameTables();
     const std::lock_guard<std::mutex> guard(tables.lock);
@@ -669,7 +689,7 @@ bool QXVNodeHandler_Parameters::shareProcessNameTable()
 
 void QXVNodeHandler_Parameters::leaveProcessNameTable()
 {
-    if (propertySlots->size() == 0)
+    if (propertySlots->size() == 0 && propertySlots->stemCount() == 0)
         return;
     auto& tables = processNameTables();
     const std::lock_guard<std::mutex> guard(tables.lock);
@@ -702,7 +722,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
     auto entry = cache.find(definition.modAmountID);
     if (entry == cache.end())
         entry = cache.emplace(definition.modAmountID, pooledNameLists(definition)).first;
-    const auto& lists = entry->second->lists;
+    const auto& bases = entry->second->getBases();
 
     const int base = definition.modInputChannel;
     auto& rowRoutings = routings[r];
@@ -711,9 +731,9 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
     rowRoutings.reset();
     rowRoutings.names = entry->second;
     rowRoutings.modInputChannel = base;
-    for (int k = 0; k < numSources; ++k)
-        for (int t = 0; t < numSettingKinds; ++t)
-            assignSlot(lists[static_cast<size_t>(t)][static_cast<size_t>(k)], makeSlot(row, k, t));
+    // By base: the 235 names are pooled only when something asks for them.
+    for (int t = 0; t < numSettingKinds; ++t)
+        assignStem(bases[static_cast<size_t>(t)], makeSlot(row, 0, t));
     const auto& inputs = node.inputConnectionRecords;
     if (base >= 0 && inputs.anyConnectedIn(static_cast<size_t>(base), 2 * numSources))
     {
@@ -735,7 +755,7 @@ void QXVNodeHandler_Parameters::registerParameter(int row, QXVParameter* paramet
             made[k].depthInSource.store(sourceOf(made[k].depthInChannel));
         }
     }
-    parameter->setModulatorPropertyIds(entry->second->bySource);
+    parameter->setModulationNames(entry->second);
     // The new routings read their settings at the next prepare.
     settingsStale = true;
 }
@@ -837,7 +857,7 @@ void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
     if (tree != node.nodeState)
         return;
     std::uint32_t slot = 0;
-    if (!propertySlots->find(property, slot))
+    if (!findSlot(property, slot))
         return;
     const int row = static_cast<int>(slot >> 9);
     const int source = static_cast<int>((slot >> 3) & 63u);
@@ -865,9 +885,16 @@ bool QXVNodeHandler_Parameters::_namesRouting(int row, int source, int kind,
     if (static_cast<size_t>(row) >= routings.size() || source < 0 || source >= numSources || kind < 0 ||
         kind >= numSettingKinds)
         return false;
-    const auto& names = routings[static_cast<size_t>(row)].names;
-    return names != nullptr &&
-           names->lists[static_cast<size_t>(kind)][static_cast<size_t>(source)] == property;
+    // By text, so that asking pools nothing: the row's base, then the source number.
+    const char* text = property.getCharPointer().getAddress();
+    const size_t length = std::strlen(text);
+    const size_t digits = source < 10 ? 1 : 2;
+    if (length <= digits)
+        return false;
+    char number[3] = {};
+    std::snprintf(number, sizeof(number), "%d", source);
+    return std::memcmp(text + length - digits, number, digits) == 0 &&
+           _rowHasBase(row, kind, text, length - digits);
 }
 
 bool QXVNodeHandler_Parameters::_holdsMoreThanTheDefault(int kind, const juce::var& value)

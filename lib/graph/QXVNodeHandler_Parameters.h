@@ -1,6 +1,7 @@
 #pragma once
 
 #include "constants/QXVModulationSources.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QXVParameter;
@@ -60,14 +62,10 @@ struct QXVModulationRouting
     QXVRoutingSource modInSource, depthInSource;
 };
 
-// The names of one modulatable short name: list t holds, by source k, the
-// pooled name of setting kind t; bySource holds the same names by source and
-// kind, as the parameters take them. Made once per process and never changed.
-struct QXVModulationIdLists
-{
-    std::array<std::vector<juce::Identifier>, 5> lists;
-    std::shared_ptr<const std::vector<std::array<juce::Identifier, 5>>> bySource;
-};
+// The names of one modulatable short name: byKind()[t] holds, by source k,
+// the pooled name of setting kind t, pooled when first asked for. Made once
+// per process and never changed.
+using QXVModulationIdLists = QXVModulationNames;
 
 // The 47 routings of one modulatable row. They take memory only once they can
 // differ from unconnected routings at their defaults: when one of the row's
@@ -197,8 +195,14 @@ public:
 
     // The decimal texts "0" to "46" in code-point order, and by source the
     // position of its text in that order.
-    static const juce::StringArray& sortedSourceSuffixes();
-    static const std::array<int, numModulationSources>& sourceSuffixPositions();
+    static const juce::StringArray& sortedSourceSuffixes()
+    {
+        return QXVModulationNames::sortedSourceSuffixes();
+    }
+    static const std::array<int, numModulationSources>& sourceSuffixPositions()
+    {
+        return QXVModulationNames::sourceSuffixPositions();
+    }
 
     //==============================================================================
     // Graph manager, under its edit lock: an input record of the node changed.
@@ -222,8 +226,11 @@ public:
 
     // Whether a node state property is one of the routings' settings or a
     // range selection of this node, and how many such names there are.
-    bool knowsProperty(const juce::Identifier& name) const noexcept;
-    int getNumKnownProperties() const noexcept { return static_cast<int>(propertySlots->size()); }
+    bool knowsProperty(const juce::Identifier& name) const;
+    int getNumKnownProperties() const noexcept
+    {
+        return static_cast<int>(propertySlots->size() + propertySlots->stemCount() * numModulationSources);
+    }
     // Settings read since the last call that held no finite number (they
     // count as 0); the state loader reports them.
     int takeDamagedSettingCount() noexcept { return damagedSettings.exchange(0); }
@@ -243,14 +250,34 @@ public:
     juce::Random random;
 
 private:
-    // An open-addressing table from pooled name (its text's address) to slot.
+    // An open-addressing table from pooled name (its text's address) to slot,
+    // for the range selections; and the routings' setting names by their
+    // text: the base of a kind (the name without its source number) to row
+    // and kind, so that no routing name is pooled to register it.
     class SlotTable
     {
     public:
         void assign(const juce::Identifier& name, std::uint32_t slot);
         bool find(const juce::Identifier& name, std::uint32_t& slot) const noexcept;
         size_t size() const noexcept { return count; }
-        size_t getMemoryBytes() const noexcept { return entries.capacity() * sizeof(Entry); }
+        // Row and kind packed as a slot of source 0, by the hash of the base's
+        // text (stemHash); a reader checks the row's base, as bases may share a hash.
+        void assignStem(std::uint64_t baseHash, std::uint32_t rowAndKind);
+        template <typename Visit> bool visitStems(std::uint64_t baseHash, Visit&& visit) const
+        {
+            const auto [first, last] = stems.equal_range(baseHash);
+            for (auto it = first; it != last; ++it)
+                if (visit(it->second))
+                    return true;
+            return false;
+        }
+        size_t stemCount() const noexcept { return stems.size(); }
+        size_t getMemoryBytes() const noexcept
+        {
+            return entries.capacity() * sizeof(Entry) +
+                   stems.size() * (sizeof(std::uint64_t) + 4 * sizeof(void*));
+        }
+        static std::uint64_t stemHash(const char* text, size_t numBytes) noexcept;
 
     private:
         struct Entry
@@ -263,6 +290,7 @@ private:
 
         std::vector<Entry> entries;
         size_t count = 0;
+        std::unordered_multimap<std::uint64_t, std::uint32_t> stems;
     };
 
     // Slots: row, source and kind; kind 5 is a row's range selection.
@@ -273,6 +301,12 @@ private:
     static std::shared_ptr<const QXVModulationIdLists>
     pooledNameLists(const QXVParameterDefinition& definition);
     void assignSlot(const juce::Identifier& name, std::uint32_t slot);
+    void assignStem(const juce::String& base, std::uint32_t rowAndKind);
+    // Whether the row's registered base of a kind is these bytes.
+    bool _rowHasBase(int row, int kind, const char* text, size_t numBytes) const noexcept;
+    // The slot a node state property names: a range selection, or a routing
+    // setting by its base and source number (0..46, written without leading zeros).
+    bool findSlot(const juce::Identifier& name, std::uint32_t& slot) const;
 
     float _computeModulatedValue(int row, QXVParameter& parameter, bool publish, int numSamples) noexcept;
     float _plainValueWithoutModulation(int row, QXVParameter& parameter, int numSamples) noexcept;

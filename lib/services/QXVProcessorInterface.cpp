@@ -43,12 +43,14 @@ bool isVersionOlder(const juce::String& a, const juce::String& b, bool majorOnly
 bool waitUntilProcessorIsWhole(QXVProcessorInterface* processor)
 {
     // Only pool jobs are started by the constructors; other threads go on.
+    // Short naps: an instance deleted right after construction (a host's
+    // scan) waits for its jobs to see that they should exit.
     auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
     while (job != nullptr && processor != nullptr && !processor->isWhole.load())
     {
         if (job->shouldExit())
             return false;
-        juce::Thread::sleep(100);
+        juce::Thread::sleep(5);
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include "ParameterChecks.h"
 #include "RawModule.h"
 #include "RawVst2Module.h"
+#include "ScanTiming.h"
 #include "SmartSubPitch.h"
 #include "XTestSession.h"
 
@@ -2895,7 +2896,10 @@ int usage()
         "                    state, parameter and teardown checks called from a host thread; with\n"
         "                    --editor also the blocked-message-thread cases with the editor open\n"
         "       tessaly_host exit-live <plug-in> [<plug-in> ...]\n"
-        "                    plays every plug-in, then exits without unloading them\n");
+        "                    plays every plug-in, then exits without unloading them\n"
+        "       tessaly_host scan <plug-in> [<plug-in to compare>] [--runs=N]\n"
+        "                    a host's scan (load, factory, description) timed in N fresh processes\n"
+        "                    (default 5): each time and the median\n");
     return 2;
 }
 
@@ -2982,6 +2986,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "cost") == 0)
         return runCostReport(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "scan") == 0)
+        return runScanTiming(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "scan-once") == 0)
+        return runScanOnce(argc, argv);
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
         return runOtherModes(argc, argv);
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;

@@ -145,6 +145,18 @@ void QXVFrequencyAnalyzer::updateBinMapping()
     pointBinCount.clear();
     pointX.reserve(static_cast<size_t>(std::max(pixelWidth, 1)));
     pointBinCount.reserve(static_cast<size_t>(std::max(pixelWidth, 1)));
+    if (!(width > 0.0f))
+    {
+        // No area yet (every analyser until a view places it): every bin
+        // lands on x = 0, one point, found without a logarithm per bin.
+        if (numAnalysedBins > 0)
+        {
+            pointX.push_back(0.0f);
+            pointBinCount.push_back(numAnalysedBins);
+        }
+        pointLevel.resize(pointX.size(), 0.0f);
+        return;
+    }
     long previousRounded = 0;
     for (int i = 0; i < numAnalysedBins; ++i)
     {

@@ -8,8 +8,10 @@
 #include "parameters/QXVValueConversions.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace
@@ -595,6 +597,13 @@ juce::Identifier QXVParameter::getModulationPropertyId(int kind, int modulatorIn
 void QXVParameter::setModulatorPropertyIds(std::shared_ptr<const ModulatorPropertyIds> ids)
 {
     modulatorPropertyIds = std::move(ids);
+    modulationNames = nullptr;
+}
+
+void QXVParameter::setModulationNames(std::shared_ptr<const QXVModulationNames> names)
+{
+    modulationNames = std::move(names);
+    modulatorPropertyIds = nullptr;
 }
 
 void QXVParameter::setModulatorPropertyIds(ModulatorPropertyIds ids)
@@ -602,10 +611,94 @@ void QXVParameter::setModulatorPropertyIds(ModulatorPropertyIds ids)
     setModulatorPropertyIds(std::make_shared<const ModulatorPropertyIds>(std::move(ids)));
 }
 
-const QXVParameter::ModulatorPropertyIds& QXVParameter::getModulatorPropertyIds() const noexcept
+const QXVParameter::ModulatorPropertyIds& QXVParameter::getModulatorPropertyIds() const
 {
     static const ModulatorPropertyIds none;
-    return modulatorPropertyIds != nullptr ? *modulatorPropertyIds : none;
+    if (modulatorPropertyIds != nullptr)
+        return *modulatorPropertyIds;
+    return modulationNames != nullptr ? modulationNames->bySource() : none;
+}
+
+//==============================================================================
+std::shared_ptr<const QXVModulationNames> QXVModulationNames::shared(const Bases& bases)
+{
+    // The sets made so far in this process, by their five bases: a later
+    // registration (another instance) shares the set, pooled once. The rows
+    // and parameters hold their own references, which outlive these (a
+    // plug-in library may be unloaded and loaded again: nothing here may leak).
+    static std::mutex madeLock;
+    static std::map<juce::String, std::shared_ptr<const QXVModulationNames>> made;
+    juce::String key;
+    for (const auto& base : bases)
+        key << base << '\n';
+    const std::lock_guard<std::mutex> guard(madeLock);
+    auto& entry = made[key];
+    if (entry == nullptr)
+        entry = std::make_shared<const QXVModulationNames>(bases);
+    return entry;
+}
+
+const std::array<std::vector<juce::Identifier>, QXVModulationNames::numKinds>&
+QXVModulationNames::byKind() const
+{
+    std::call_once(pooled, [this] { pool(); });
+    return kinds;
+}
+
+const QXVModulationNames::BySource& QXVModulationNames::bySource() const
+{
+    std::call_once(pooled, [this] { pool(); });
+    return sources;
+}
+
+void QXVModulationNames::pool() const
+{
+    // Every name shares its kind's base, so names made from the sorted
+    // suffixes come out sorted; they are placed back by source number.
+    const auto& sorted = sortedSourceSuffixes();
+    const auto& positions = sourceSuffixPositions();
+    sources.assign(static_cast<size_t>(numSources), {});
+    for (size_t t = 0; t < static_cast<size_t>(numKinds); ++t)
+    {
+        std::vector<juce::Identifier> interned;
+        interned.reserve(static_cast<size_t>(numSources));
+        for (int j = 0; j < numSources; ++j)
+            interned.emplace_back(bases[t] + sorted[j]);
+        auto& list = kinds[t];
+        list.resize(static_cast<size_t>(numSources));
+        for (size_t k = 0; k < static_cast<size_t>(numSources); ++k)
+        {
+            list[k] = interned[static_cast<size_t>(positions[k])];
+            sources[k][t] = list[k];
+        }
+    }
+}
+
+const juce::StringArray& QXVModulationNames::sortedSourceSuffixes()
+{
+    static const juce::StringArray suffixes = []
+    {
+        juce::StringArray texts;
+        for (int k = 0; k < numSources; ++k)
+            texts.add(juce::String(k));
+        std::sort(texts.begin(), texts.end(),
+                  [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
+        return texts;
+    }();
+    return suffixes;
+}
+
+const std::array<int, QXVModulationNames::numSources>& QXVModulationNames::sourceSuffixPositions()
+{
+    static const std::array<int, numSources> positions = []
+    {
+        std::array<int, numSources> table{};
+        const auto& sorted = sortedSourceSuffixes();
+        for (int i = 0; i < numSources; ++i)
+            table[static_cast<size_t>(sorted[i].getIntValue())] = i;
+        return table;
+    }();
+    return positions;
 }
 
 void QXVParameter::sendModulatorConnectionChangedMessage(int modulatorIndex)

@@ -15,6 +15,46 @@
 #include <mutex>
 #include <vector>
 
+// The node-state property names of one modulatable definition's five
+// modulation settings (amount, bypass, bipolar, remap skew, depth range) for
+// the 47 sources: the kind's base followed by the source number. The names are
+// pooled (made juce::Identifiers) when first asked for, not when made: pooling
+// the names of every row is most of what a first instance would otherwise
+// spend at construction, and a host's scan never needs them. One set per
+// distinct five bases is shared by every parameter and row that has them
+// (shared()); any thread but the audio thread may ask.
+class QXVModulationNames
+{
+public:
+    static constexpr int numSources = 47;
+    static constexpr int numKinds = 5;
+    using Bases = std::array<juce::String, numKinds>;
+    using BySource = std::vector<std::array<juce::Identifier, numKinds>>;
+
+    explicit QXVModulationNames(Bases kindBases) : bases(std::move(kindBases)) {}
+    // The process's set for these bases (made, not pooled, on first request).
+    static std::shared_ptr<const QXVModulationNames> shared(const Bases& bases);
+
+    const Bases& getBases() const noexcept { return bases; }
+    // The pooled names by kind, each by source.
+    const std::array<std::vector<juce::Identifier>, numKinds>& byKind() const;
+    // The same names by source, each by kind.
+    const BySource& bySource() const;
+
+    // The decimal texts "0" to "46" in code-point order, and by source the
+    // position of its text in that order.
+    static const juce::StringArray& sortedSourceSuffixes();
+    static const std::array<int, numSources>& sourceSuffixPositions();
+
+private:
+    void pool() const;
+
+    const Bases bases;
+    mutable std::once_flag pooled;
+    mutable std::array<std::vector<juce::Identifier>, numKinds> kinds;
+    mutable BySource sources;
+};
+
 // One host parameter, built from one row of the parameter table and keeping
 // that definition. The host's value 0..1 is read through the active mapping
 // (one of the definition's one to five ranges).
@@ -130,7 +170,10 @@ public:
     using ModulatorPropertyIds = std::vector<std::array<juce::Identifier, numModulationSettings>>;
     void setModulatorPropertyIds(std::shared_ptr<const ModulatorPropertyIds> ids);
     void setModulatorPropertyIds(ModulatorPropertyIds ids);
-    const ModulatorPropertyIds& getModulatorPropertyIds() const noexcept;
+    // The registered names as a set pooled when first read (see QXVModulationNames).
+    void setModulationNames(std::shared_ptr<const QXVModulationNames> names);
+    // Pools the registered set's names on the first call (not on the audio thread).
+    const ModulatorPropertyIds& getModulatorPropertyIds() const;
 
     void sendModulatorConnectionChangedMessage(int modulatorIndex);
     void sendLockStateChangedMessage();
@@ -227,6 +270,7 @@ private:
 
     std::unique_ptr<QXVSafeListenerList<Listener>> listeners;
     std::shared_ptr<const ModulatorPropertyIds> modulatorPropertyIds;
+    std::shared_ptr<const QXVModulationNames> modulationNames;
 
     std::recursive_mutex mappingLock;
     MappingRecord mappingRecord;

@@ -279,25 +279,41 @@ void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
     drawIconCentredOn(g, icon, wf / 2.0f, 89.0f);
     g.setColour(juce::Colour(textColour));
     g.setFont(QXVFonts::inter14());
-    g.drawText(shownTitle, juce::Rectangle<int>(12, 146, w - 24, 22), juce::Justification::centred, true);
+    // A text is drawn only when the paint reaches its box (grown for the ink
+    // of the glyphs); its font is chosen either way.
+    const auto reaches = [&g](juce::Rectangle<int> box) { return g.clipRegionIntersects(box.expanded(4)); };
+    const juce::Rectangle<int> titleBox(12, 146, w - 24, 22), textBox(24, 172, w - 48, 48),
+        questionBox(12, 256, w - 24, 24);
+    if (reaches(titleBox))
+        g.drawText(shownTitle, titleBox, juce::Justification::centred, true);
 
     const auto& textFont = chooseFittingFont(shownText, w - 48);
     textFontHeight = textFont.getHeight();
     g.setFont(textFont);
-    g.drawFittedText(shownText, juce::Rectangle<int>(24, 172, w - 48, 48), juce::Justification::centred, 4,
-                     1.0f);
+    if (reaches(textBox))
+        g.drawFittedText(shownText, textBox, juce::Justification::centred, 4, 1.0f);
 
     const auto& questionFont = chooseFittingFont(shownQuestion, w - 24);
     questionFontHeight = questionFont.getHeight();
     g.setFont(questionFont);
-    g.drawText(shownQuestion, juce::Rectangle<int>(12, 256, w - 24, 24), juce::Justification::centred, true);
+    if (reaches(questionBox))
+        g.drawText(shownQuestion, questionBox, juce::Justification::centred, true);
 
-    g.setColour(juce::Colour(dotColour));
+    // The dot grid, only when the paint reaches it (whatever repaints beneath
+    // the card repaints the card over it), filled as one path: one edge table
+    // instead of one per dot, the same pixels as the dots do not touch.
     const float left = wf / 2.0f - 38.0f;
+    const auto grid = juce::Rectangle<float>(left, 228.0f, 74.0f, 14.0f).getSmallestIntegerContainer();
+    if (!g.clipRegionIntersects(grid))
+        return;
+    ++dotGridDraws;
+    juce::Path dots;
     for (int i = 0; i < 19; ++i)
         for (int j = 0; j < 4; ++j)
-            g.fillEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j), 2.0f,
-                          2.0f);
+            dots.addEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j), 2.0f,
+                            2.0f);
+    g.setColour(juce::Colour(dotColour));
+    g.fillPath(dots);
 }
 
 //==============================================================================

@@ -78,6 +78,8 @@ public:
         // The height of the font the text and the question were drawn in.
         float getTextFontHeight() const noexcept { return textFontHeight; }
         float getQuestionFontHeight() const noexcept { return questionFontHeight; }
+        // Paints that drew the dot grid (a paint that does not reach it leaves it out).
+        int getDotGridDrawCount() const noexcept { return dotGridDraws; }
 
         // The 12, 10 or 8 pt face in which the text fits the width on one line.
         static const juce::Font& chooseFittingFont(const juce::String& text, int width);
@@ -98,6 +100,7 @@ public:
         bool busy = false;
         juce::String shownTitle, shownText, shownQuestion;
         float textFontHeight = 0.0f, questionFontHeight = 0.0f;
+        int dotGridDraws = 0;
 
         JUCE_DECLARE_NON_COPYABLE(Panel)
     };

@@ -9,6 +9,7 @@
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/jobs/QXVUpdateIssues.h"
 #include "ui/instrument/QXVActionableIssueView.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 
 #include <QXVBinaryData.h>
 
@@ -158,6 +159,76 @@ TEST_F(ActionableIssueViewTest, TheEmptyQueueShowsTheVersionCardWithOneCloseButt
     runMessageLoopFor(20);
     snapshotOf(*view);
     EXPECT_EQ(card.getShownText(), "You're up to date!");
+}
+
+// Whatever repaints beneath the card repaints the card over it (a knob the
+// host automates): a paint that does not reach the card's dot grid leaves the
+// grid out, and the grid drawn is dot for dot what one ellipse per dot draws.
+TEST_F(ActionableIssueViewTest, ThePaintsBeneathTheCardDrawItsDotGridOnlyWhereTheyReachIt)
+{
+    auto view = makeView();
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    ASSERT_TRUE(view->isVisible());
+    auto& card = view->getDisplayedPanel();
+    ASSERT_FALSE(card.isUpdateCard());
+    const auto at = card.getPosition();
+    // The grid in the card's coordinates: 19 x 4 dots of 2 px, 4 px apart.
+    const float left = static_cast<float>(card.getWidth()) / 2.0f - 38.0f;
+    const auto grid = juce::Rectangle<float>(left, 228.0f, 74.0f, 14.0f).getSmallestIntegerContainer();
+
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const int before = card.getDotGridDrawCount();
+        const auto whole = snapshotOf(*view, scale);
+        EXPECT_EQ(card.getDotGridDrawCount(), before + 1) << scale;
+
+        // A repaint of a part of the card away from the grid (its title) and one of the grid.
+        struct Case
+        {
+            R area; // in the view's coordinates
+            int grids;
+        };
+        for (const auto& c : {Case{R(at.x + 20, at.y + 140, 120, 30), 0}, Case{grid + at, 1}})
+        {
+            const int drawn = card.getDotGridDrawCount();
+            juce::Image part(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+            {
+                juce::Graphics g(part);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.reduceClipRegion(c.area);
+                view->paintEntireComponent(g, false);
+            }
+            EXPECT_EQ(card.getDotGridDrawCount(), drawn + c.grids) << scale << " " << c.area.toString();
+            const auto pixels = (c.area.toFloat() * scale).getSmallestIntegerContainer();
+            // The same picture there (a clipped paint blends the plate's
+            // gradient with rounding of its own: a step or two per channel).
+            int differing = 0;
+            for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                    differing += coloursMatch(pixelAt(part, x, y), pixelAt(whole, x, y), 2) ? 0 : 1;
+            EXPECT_EQ(differing, 0) << scale << " " << c.area.toString();
+        }
+
+        // The grid against the card's plate with one ellipse filled per dot.
+        juce::Image reference(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+        {
+            juce::Graphics g(reference);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.setOrigin(at);
+            drawGradientPanel(g, card.getLocalBounds(), 8.0f);
+            g.setColour(juce::Colour(0xff1c1f24));
+            for (int i = 0; i < 19; ++i)
+                for (int j = 0; j < 4; ++j)
+                    g.fillEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j),
+                                  2.0f, 2.0f);
+        }
+        const auto pixels = ((grid + at).toFloat() * scale).getSmallestIntegerContainer();
+        EXPECT_EQ(countDifferingPixels(reference.getClippedImage(pixels), whole.getClippedImage(pixels)), 0)
+            << scale;
+        // The dots are there: the grid's first dot centre is dark against the plate.
+        const auto dot = ((juce::Point<float>(left + 1.0f, 229.0f) + at.toFloat()) * scale).toInt();
+        EXPECT_TRUE(colourIs(pixelAt(whole, dot.x, dot.y), 0xff1c1f24, 40)) << scale;
+    }
 }
 
 TEST_F(ActionableIssueViewTest, TheNavigatorCountsTheQueueAndSteppingWrapsAround)
