@@ -3,7 +3,7 @@
 // manager (common properties and body, no network), the session properties of
 // a funnel, and one update check end to end against the fake back-end.
 
-#include "managers/QXVUpdateCheck.h"
+#include "managers/requests/QXVUpdateCheck.h"
 #include "support/AnalyticsTestRig.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 // cost apart from everything else's.
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVMessageManager.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

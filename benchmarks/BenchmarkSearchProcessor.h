@@ -1,9 +1,9 @@
 #pragma once
 
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "support/FakeProcessorInterface.h"

@@ -4,8 +4,8 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/keyboard/QXVBottomPanel.h"
 

@@ -7,8 +7,8 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
-#include "managers/QXVBrowserSearch.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/backend/QXVBrowserSearch.h"
+#include "managers/session/QXVSessionInfo.h"
 
 #include <benchmark/benchmark.h>
 

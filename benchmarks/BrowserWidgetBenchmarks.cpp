@@ -2,7 +2,7 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/browser/QXVBrowserSearchControls.h"

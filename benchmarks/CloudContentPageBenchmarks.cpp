@@ -9,8 +9,8 @@
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVBrowserSearchRequest.h"
-#include "managers/QXVSearchDocuments.h"
+#include "managers/backend/QXVBrowserSearchRequest.h"
+#include "managers/backend/QXVSearchDocuments.h"
 #include "support/BackendTestRig.h"
 #include "support/FakeBackend.h"
 

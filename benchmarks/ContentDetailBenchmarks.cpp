@@ -7,8 +7,8 @@
 // same uuids; and a preset-pack picture creator whose picture is on disk
 // against the two attribute reads of that file.
 
-#include "managers/QXVBrowserImageDownloadRequest.h"
-#include "managers/QXVContentDownloadRequest.h"
+#include "managers/backend/QXVBrowserImageDownloadRequest.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"

@@ -9,7 +9,7 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/QXVCipherStream.h"
 #include "nodes/QXVTessalyNode.h"
 

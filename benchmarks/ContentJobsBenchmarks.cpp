@@ -8,9 +8,9 @@
 // with the selection's time (the database lock's hold); and the CPU time of
 // the download-all job's thread during a 10 s wait for a download.
 
-#include "managers/QXVDownloadAllJob.h"
-#include "managers/QXVBackgroundJobs.h"
-#include "managers/QXVDownloadRequest.h"
+#include "managers/jobs/QXVDownloadAllJob.h"
+#include "managers/jobs/QXVBackgroundJobs.h"
+#include "managers/requests/QXVDownloadRequest.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "support/FakeContentPacks.h"

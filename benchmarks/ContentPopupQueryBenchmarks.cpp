@@ -9,7 +9,7 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "ui/browser/QXVContentPopupQuery.h"
 

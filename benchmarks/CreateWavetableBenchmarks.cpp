@@ -2,9 +2,9 @@
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "dsp/QXVWaveSlicer.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "dsp/wavetables/QXVWaveSlicer.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "ui/sources/QXVCreateWavetablePanel.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 // without it (the ratio is the cost of the stat).
 
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
 #include "managers/database_manager/RebuildTestSupport.h"

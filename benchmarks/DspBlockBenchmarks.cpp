@@ -7,12 +7,12 @@
 // against a candidate whose log and exp run vectorised over the block.
 // Compare the rows of one run as ratios.
 
-#include "dsp/QXVFFT.h"
-#include "dsp/QXVMultiFilter.h"
-#include "dsp/QXVShapingFunctions.h"
-#include "dsp/QXVSoftClipLimiter.h"
-#include "dsp/QXVTPTFilter.h"
-#include "dsp/kit/QXVSplitRadixFFT.h"
+#include "dsp/base/QXVFFT.h"
+#include "dsp/filters/QXVMultiFilter.h"
+#include "dsp/effects/tone/QXVShapingFunctions.h"
+#include "dsp/effects/tone/QXVSoftClipLimiter.h"
+#include "dsp/filters/QXVTPTFilter.h"
+#include "dsp/kit/spectral/QXVSplitRadixFFT.h"
 
 #include <juce_dsp/juce_dsp.h>
 

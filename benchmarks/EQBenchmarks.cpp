@@ -7,8 +7,8 @@
 
 #include "EffectNodeTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "dsp/QXVOversampler.h"
-#include "dsp/QXVVelkorEQ.h"
+#include "dsp/effects/common/QXVOversampler.h"
+#include "dsp/effects/tone/QXVVelkorEQ.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "nodes/QXVVelkorEQNode.h"
 

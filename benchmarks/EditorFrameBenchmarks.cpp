@@ -4,9 +4,9 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMenus.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVSessionInfo.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVSessionInfo.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/CreditsFixtures.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/instrument/QXVAccountView.h"
@@ -20,8 +20,8 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVSessionInfo.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/session/QXVSessionInfo.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "BenchmarkTiming.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <benchmark/benchmark.h>

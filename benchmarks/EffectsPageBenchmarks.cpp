@@ -5,7 +5,7 @@
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"

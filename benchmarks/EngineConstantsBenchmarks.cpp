@@ -3,7 +3,7 @@
 // the global settings file. None of this runs per block.
 
 #include "constants/QXVEngineNodeKeys.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "parameters/QXVChannelLookup.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 #include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "parameters/QXVParameterTable.h"

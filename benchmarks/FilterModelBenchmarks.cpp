@@ -6,7 +6,7 @@
 // Items are stereo samples (or calls); compare the rows of one run as ratios.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVDorrelFilter.h"
+#include "dsp/filters/QXVDorrelFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

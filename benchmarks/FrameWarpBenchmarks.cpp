@@ -11,8 +11,8 @@
 //   through the costliest pair once per 256-sample interval at 44.1 kHz.
 
 #include "BenchmarkTiming.h"
-#include "dsp/QXVSpectralWarp.h"
-#include "dsp/QXVTimeWarp.h"
+#include "dsp/wavetables/QXVSpectralWarp.h"
+#include "dsp/wavetables/QXVTimeWarp.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "BenchmarkMemory.h"
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/AllocationCounter.h"
 

@@ -8,7 +8,7 @@
 #include "BenchmarkTiming.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVRootKeyboardStateNode.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/FakeProcessorInterface.h"

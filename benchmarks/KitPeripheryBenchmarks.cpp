@@ -5,11 +5,11 @@
 // matrixSolve; median and Spearman on 10^5 values. Items are samples, calls,
 // solves or values. Compare the rows of one run as ratios.
 
-#include "dsp/kit/QXVMatrix.h"
-#include "dsp/kit/QXVPolyBLEP.h"
-#include "dsp/kit/QXVSpecialFunctions.h"
-#include "dsp/kit/QXVStatistics.h"
-#include "dsp/kit/QXVVoiceOscillators.h"
+#include "dsp/kit/math/QXVMatrix.h"
+#include "dsp/kit/voice/QXVPolyBLEP.h"
+#include "dsp/kit/math/QXVSpecialFunctions.h"
+#include "dsp/kit/math/QXVStatistics.h"
+#include "dsp/kit/voice/QXVVoiceOscillators.h"
 
 #include <benchmark/benchmark.h>
 

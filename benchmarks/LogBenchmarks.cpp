@@ -5,8 +5,8 @@
 #include "core/QXVLog.h"
 #include "core/QXVRealtime.h"
 #include "core/QXVSafeListenerList.h"
-#include "managers/QXVLogger.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVLogger.h"
+#include "managers/session/QXVMessageManager.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

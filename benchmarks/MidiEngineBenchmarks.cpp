@@ -5,8 +5,8 @@
 // held notes and Steps 8. Beside them, the reference: copying the block's
 // MIDI into another buffer event by event, as each engine does once.
 
-#include "dsp/QXVArpeggiator.h"
-#include "dsp/QXVChordGenerator.h"
+#include "dsp/midi/QXVArpeggiator.h"
+#include "dsp/midi/QXVChordGenerator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -21,7 +21,7 @@
 #include "core/QXVRealtime.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "parameters/QXVValueConversions.h"
 

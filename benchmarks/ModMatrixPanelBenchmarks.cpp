@@ -1,6 +1,6 @@
 #include "BenchmarkPaint.h"
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/modulation/QXVModMatrixView.h"
 

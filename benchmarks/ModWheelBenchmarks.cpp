@@ -1,7 +1,7 @@
 #include "BenchmarkPaint.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/keyboard/QXVKeyboardTab.h"
 #include "ui/keyboard/QXVModWheel.h"

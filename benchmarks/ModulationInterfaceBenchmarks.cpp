@@ -2,7 +2,7 @@
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/modulation/QXVModResponse.h"

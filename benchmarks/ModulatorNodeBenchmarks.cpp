@@ -9,7 +9,7 @@
 #include "BenchmarkTiming.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
 #include "parameters/QXVParameterTable.h"

@@ -14,8 +14,8 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVBundledContentManager.h"
-#include "managers/QXVParameter.h"
+#include "managers/content/QXVBundledContentManager.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 
 #include <benchmark/benchmark.h>

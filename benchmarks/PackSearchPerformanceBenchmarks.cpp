@@ -15,8 +15,8 @@
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
 #include "managers/CloudTestSupport.h"
-#include "managers/QXVBrowserSearchRequest.h"
-#include "managers/QXVLocalSearchJob.h"
+#include "managers/backend/QXVBrowserSearchRequest.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
 #include "support/AnalyticsTestRig.h"
 
 #include <benchmark/benchmark.h>

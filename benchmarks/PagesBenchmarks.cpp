@@ -1,7 +1,7 @@
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/ScopedTestFolders.h"

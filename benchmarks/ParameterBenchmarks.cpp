@@ -5,7 +5,7 @@
 // modulatable rows by display name as the modulation matrix does.
 
 #include "BenchmarkMemory.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVEffectRows.h"
 #include "parameters/QXVParameterLayout.h"
 #include "parameters/QXVParameterTable.h"

@@ -7,7 +7,7 @@
 // the rows of one run as ratios.
 
 #include "dsp/PhaseVocoderDriver.h"
-#include "dsp/QXVTimeStretcher.h"
+#include "dsp/spectral/QXVTimeStretcher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/PlayViewFixtures.h"

@@ -7,8 +7,8 @@
 #include "TessalyAudioProcessor.h"
 #include "core/QXVSafeXml.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/presets/QXVPresetManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,11 +8,11 @@
 // picture on disk against one attribute read of the file.
 
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVBrowserImageDownloadRequest.h"
-#include "managers/QXVBundledContentManager.h"
-#include "managers/QXVDownloadRequest.h"
-#include "managers/QXVEmbeddedContent.h"
-#include "managers/QXVHarlunePresetDownloadRequest.h"
+#include "managers/backend/QXVBrowserImageDownloadRequest.h"
+#include "managers/content/QXVBundledContentManager.h"
+#include "managers/requests/QXVDownloadRequest.h"
+#include "managers/content/QXVEmbeddedContent.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "support/MessageLoop.h"

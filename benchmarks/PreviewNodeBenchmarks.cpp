@@ -8,7 +8,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"

@@ -4,7 +4,7 @@
 // plain reference of the same work in the same run and the ratio.
 
 #include "core/QXVHttpClient.h"
-#include "managers/QXVDownloadRequest.h"
+#include "managers/requests/QXVDownloadRequest.h"
 #include "support/BackendTestRig.h"
 
 #include "BenchmarkMemory.h"

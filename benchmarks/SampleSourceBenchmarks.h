@@ -4,7 +4,7 @@
 // processor, a long synthetic stereo sample installed into one engine, and
 // blocks rendered with the notes queued so far.
 #include "TessalyAudioProcessor.h"
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "nodes/QXVTessalyNode.h"
 #include "ui/sources/QXVSampleDropTarget.h"
 

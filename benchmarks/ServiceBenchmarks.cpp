@@ -4,8 +4,8 @@
 
 #include "core/QXVFileAccess.h"
 #include "core/QXVTextCase.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 
 #include <benchmark/benchmark.h>
 

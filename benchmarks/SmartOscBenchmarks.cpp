@@ -2,8 +2,8 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "services/QXVAudioGraphManagerInterface.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/sources/QXVSmartOscPanel.h"
 

@@ -11,10 +11,10 @@
 //   the vocoder's reset) and the block after it;
 // - LD_Resample: converting one second of stereo 44.1 kHz audio to 48 kHz.
 
-#include "dsp/QXVGranularOscillator.h"
-#include "dsp/QXVInMemorySample.h"
-#include "dsp/QXVSampleOscillator.h"
-#include "dsp/QXVSmartSubOsc.h"
+#include "dsp/oscillators/QXVGranularOscillator.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "dsp/samples/QXVSampleOscillator.h"
+#include "dsp/oscillators/QXVSmartSubOsc.h"
 
 #include <benchmark/benchmark.h>
 

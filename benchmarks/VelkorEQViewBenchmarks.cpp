@@ -4,7 +4,7 @@
 #include "TessalyAudioProcessor.h"
 #include "nodes/QXVVelkorEQNode.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/effects/QXVVelkorEQEditor.h"
 #include "ui/effects/QXVVelkorEQView.h"

@@ -1,8 +1,8 @@
 #include "BenchmarkTiming.h"
 
-#include "dsp/QXVFormantEnvelope.h"
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
-#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "dsp/spectral/QXVFormantEnvelope.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 
 #include <benchmark/benchmark.h>
 

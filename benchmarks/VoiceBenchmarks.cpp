@@ -7,9 +7,9 @@
 
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "dsp/QXVUnison.h"
-#include "dsp/QXVVoiceModules.h"
-#include "dsp/QXVWavetableVoiceModule.h"
+#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/voice/QXVVoiceModules.h"
+#include "dsp/voice/QXVWavetableVoiceModule.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "nodes/QXVTessalyNode.h"
 

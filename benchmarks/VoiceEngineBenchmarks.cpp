@@ -5,7 +5,7 @@
 // per event and per 512-sample block, and the heap calls the framework's
 // makes). Each row reports its reference and the ratio.
 
-#include "dsp/QXVADSR.h"
+#include "dsp/modulators/QXVADSR.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
 #include "support/AllocationCounter.h"
 #include "support/MpeStreams.h"

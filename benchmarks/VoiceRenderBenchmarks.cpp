@@ -13,13 +13,13 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVParameterNames.h"
-#include "dsp/QXVADSR.h"
-#include "dsp/QXVGain.h"
-#include "dsp/kit/QXVPolyBLEP.h"
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/modulators/QXVADSR.h"
+#include "dsp/base/QXVGain.h"
+#include "dsp/kit/voice/QXVPolyBLEP.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 
 #include <benchmark/benchmark.h>

@@ -14,7 +14,7 @@
 //   of 15 s of noise (manual time).
 
 #include "BenchmarkMemory.h"
-#include "dsp/QXVWaveSlicer.h"
+#include "dsp/wavetables/QXVWaveSlicer.h"
 #include "dsp/WaveSlicerReference.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"

@@ -4,7 +4,7 @@
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>

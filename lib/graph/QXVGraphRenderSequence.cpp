@@ -3,7 +3,7 @@
 
 #include "graph/QXVProcessorNodeBase.h"
 #include "graph/QXVRestWake.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "constants/QXVEngineNodeKeys.h"
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVValueConversions.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

@@ -3,9 +3,9 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVMessageManager.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 

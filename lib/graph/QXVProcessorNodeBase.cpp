@@ -5,8 +5,8 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QXVFixedOrder.h"
-#include "dsp/QXVZeroPageAllocator.h"
+#include "dsp/base/QXVZeroPageAllocator.h"
 #include "graph/QXVAudioProcessorGraph.h"
 #include "graph/QXVRestWake.h"
 #include "services/QXVProcessorAccess.h"

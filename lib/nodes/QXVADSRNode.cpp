@@ -1,7 +1,7 @@
 #include "QXVADSRNode.h"
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVVoiceAssert.h"
 #include "parameters/QXVSyncRates.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/QXVADSR.h"
-#include "dsp/QXVNoteLevelModulationInfo.h"
-#include "dsp/QXVVoiceNoteOnState.h"
+#include "dsp/modulators/QXVADSR.h"
+#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>

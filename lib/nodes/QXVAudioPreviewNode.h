@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/QXVRealtime.h"
-#include "dsp/QXVAudioPlayer.h"
-#include "managers/QXVMessageManager.h"
+#include "dsp/samples/QXVAudioPlayer.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "QXVDorrelFilterNode.h"
 
 #include "constants/QXVEffectKeys.h"
-#include "dsp/QXVOptimizedSineOsc.h"
+#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "QXVEffectNode.h"
 
 #include "constants/QXVTopBarConstants.h"
-#include "dsp/QXVSoftClipLimiter.h"
+#include "dsp/effects/tone/QXVSoftClipLimiter.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

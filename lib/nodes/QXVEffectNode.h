@@ -1,11 +1,11 @@
 #pragma once
 
-#include "dsp/QXVDryWet.h"
-#include "dsp/QXVEffectIOStage.h"
-#include "dsp/QXVLatencyLine.h"
-#include "dsp/QXVPlaybackResetFader.h"
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
-#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/effects/common/QXVEffectIOStage.h"
+#include "dsp/effects/common/QXVLatencyLine.h"
+#include "dsp/voice/QXVPlaybackResetFader.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>

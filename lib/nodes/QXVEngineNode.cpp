@@ -1,7 +1,7 @@
 #include "QXVEngineNode.h"
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 
 QXVEngineNode::BusesProperties QXVEngineNode::busLayoutOf(const QXVNodeKind& kind)
 {

@@ -1,7 +1,7 @@
 #include "QXVGraddoShifterNode.h"
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
 
 #include <algorithm>

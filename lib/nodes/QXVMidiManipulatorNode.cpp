@@ -2,11 +2,11 @@
 #include "graph/QXVGraphServiceSignal.h"
 
 #include "constants/QXVMessageNames.h"
-#include "dsp/QXVMidiBlock.h"
+#include "dsp/midi/QXVMidiBlock.h"
 #include "constants/QXVModulatorKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVMessageManager.h"
-#include "managers/QXVParameter.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVValueConversions.h"
 #include "services/QXVProcessorInterface.h"
 

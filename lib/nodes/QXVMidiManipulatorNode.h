@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/QXVArpRhythm.h"
-#include "dsp/QXVArpeggiator.h"
-#include "dsp/QXVChordGenerator.h"
-#include "dsp/QXVScale.h"
+#include "dsp/midi/QXVArpRhythm.h"
+#include "dsp/midi/QXVArpeggiator.h"
+#include "dsp/midi/QXVChordGenerator.h"
+#include "dsp/midi/QXVScale.h"
 #include "nodes/QXVEngineNode.h"
 #include "parameters/QXVValueConversions.h"
 

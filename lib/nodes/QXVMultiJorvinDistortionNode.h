@@ -2,13 +2,13 @@
 
 #include "core/QXVServiceTicker.h"
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/QXVDynamics.h"
-#include "dsp/QXVGain.h"
-#include "dsp/QXVLatencyLine.h"
-#include "dsp/QXVMultiBandBank.h"
-#include "dsp/QXVMultiFilter.h"
-#include "dsp/QXVMultiJorvinDistortion.h"
-#include "dsp/QXVOversampler.h"
+#include "dsp/effects/tone/QXVDynamics.h"
+#include "dsp/base/QXVGain.h"
+#include "dsp/effects/common/QXVLatencyLine.h"
+#include "dsp/effects/tone/QXVMultiBandBank.h"
+#include "dsp/filters/QXVMultiFilter.h"
+#include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
+#include "dsp/effects/common/QXVOversampler.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <juce_events/juce_events.h>

@@ -2,7 +2,7 @@
 
 #include "constants/QXVDelayKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVValueConversions.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "constants/QXVEffectKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <algorithm>
 #include <cmath>

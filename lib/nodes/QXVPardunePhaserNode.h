@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/QXVPardunePhaser.h"
+#include "dsp/effects/motion/QXVPardunePhaser.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/QXVDynamics.h"
+#include "dsp/effects/tone/QXVDynamics.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <array>

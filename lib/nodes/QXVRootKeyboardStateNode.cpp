@@ -1,7 +1,7 @@
 #include "QXVRootKeyboardStateNode.h"
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>

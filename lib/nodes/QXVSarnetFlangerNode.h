@@ -2,8 +2,8 @@
 
 #include "core/QXVServiceTicker.h"
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/QXVSarnetFlanger.h"
-#include "managers/QXVMessageManager.h"
+#include "dsp/effects/motion/QXVSarnetFlanger.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVEffectNode.h"
 #include "nodes/QXVNodeLookup.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"

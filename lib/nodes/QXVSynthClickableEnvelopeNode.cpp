@@ -1,10 +1,10 @@
 #include "QXVSynthClickableEnvelopeNode.h"
 
 #include "core/QXVLog.h"
-#include "dsp/QXVHostPositionSync.h"
-#include "dsp/QXVMidiBlock.h"
+#include "dsp/modulators/QXVHostPositionSync.h"
+#include "dsp/midi/QXVMidiBlock.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/QXVClickableWavetable.h"
-#include "dsp/QXVNoteLevelModulationInfo.h"
-#include "dsp/QXVVoiceNoteOnState.h"
+#include "dsp/wavetables/QXVClickableWavetable.h"
+#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>

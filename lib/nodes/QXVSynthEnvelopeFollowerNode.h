@@ -1,9 +1,9 @@
 #pragma once
 
 #include "constants/QXVEngineNodeKeys.h"
-#include "dsp/QXVLevelDetector.h"
-#include "dsp/QXVNoteLevelModulationInfo.h"
-#include "dsp/QXVVoiceNoteOnState.h"
+#include "dsp/base/QXVLevelDetector.h"
+#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>

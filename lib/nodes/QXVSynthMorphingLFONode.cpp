@@ -1,8 +1,8 @@
 #include "QXVSynthMorphingLFONode.h"
 
-#include "dsp/QXVMidiBlock.h"
+#include "dsp/midi/QXVMidiBlock.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVVoiceAssert.h"
 #include "parameters/QXVSyncRates.h"
 #include "parameters/QXVValueConversions.h"

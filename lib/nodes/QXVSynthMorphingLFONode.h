@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/QXVMorphingLFO.h"
-#include "dsp/QXVNoteLevelModulationInfo.h"
-#include "dsp/QXVVoiceNoteOnState.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
+#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "nodes/QXVEngineNode.h"
 #include "parameters/QXVValueConversions.h"
 

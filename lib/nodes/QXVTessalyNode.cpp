@@ -5,7 +5,7 @@
 
 #include "constants/QXVParameterNames.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "services/QXVProcessorInterface.h"
 

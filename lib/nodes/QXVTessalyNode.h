@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/QXVPeakMeter.h"
-#include "dsp/QXVPlaybackResetFader.h"
-#include "dsp/oscilloscope/QXVOscilloscope.h"
-#include "managers/QXVMessageManager.h"
+#include "dsp/analysis/QXVPeakMeter.h"
+#include "dsp/voice/QXVPlaybackResetFader.h"
+#include "dsp/analysis/QXVOscilloscope.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVEngineNode.h"
 #include "nodes/QXVGranularGrainRecord.h"
 #include "nodes/QXVTessalyNodeContentHandler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/QXVInMemorySample.h"
-#include "dsp/QXVRawWavetableFrames.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/content/QXVSampleRecordSettings.h"
 #include "managers/database_manager/QXVContentRecords.h"
 

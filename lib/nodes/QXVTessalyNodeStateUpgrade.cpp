@@ -2,7 +2,7 @@
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "services/QXVProcessorInterface.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "QXVTessalyOutputNode.h"
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

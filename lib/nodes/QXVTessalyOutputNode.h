@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/QXVGain.h"
-#include "dsp/QXVPeakMeter.h"
-#include "dsp/QXVSoftClipLimiter.h"
+#include "dsp/base/QXVGain.h"
+#include "dsp/analysis/QXVPeakMeter.h"
+#include "dsp/effects/tone/QXVSoftClipLimiter.h"
 #include "nodes/QXVEngineNode.h"
 
 class QXVTessalyNode;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/QXVVoiceModules.h"
-#include "dsp/QXVVoiceNoteOnState.h"
-#include "dsp/QXVWavetableVoiceModule.h"
+#include "dsp/voice/QXVVoiceModules.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
+#include "dsp/voice/QXVWavetableVoiceModule.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
 #include "services/QXVProcessorAccess.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVVelkorEQ.h"
+#include "dsp/effects/tone/QXVVelkorEQ.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

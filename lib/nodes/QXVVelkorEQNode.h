@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/QXVOversampler.h"
-#include "dsp/QXVVelkorEQ.h"
+#include "dsp/effects/common/QXVOversampler.h"
+#include "dsp/effects/tone/QXVVelkorEQ.h"
 #include "nodes/QXVEffectNode.h"
 #include "nodes/QXVVelkorEQCurveStore.h"
 

@@ -2,7 +2,7 @@
 
 #include "constants/QXVEngineNodeKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "QXVOversamplingLatency.h"
 
-#include "dsp/QXVOversampler.h"
+#include "dsp/effects/common/QXVOversampler.h"
 
 QXVOversamplingLatency QXVOversamplingLatency::forFirEquiripple(int numStages)
 {

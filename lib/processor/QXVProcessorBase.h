@@ -12,7 +12,7 @@
 
 class QXVFunctionalFadeOut;
 class QXVStateSnapshot;
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 
 // Block timing for the profiling display. The audio thread only accumulates;
 // statistics are printed from the message thread.

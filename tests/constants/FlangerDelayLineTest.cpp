@@ -1,4 +1,4 @@
-#include "dsp/QXVFlangerDelayLine.h"
+#include "dsp/effects/motion/QXVFlangerDelayLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVCrashHandler.h"
-#include "managers/QXVLogger.h"
+#include "managers/session/QXVLogger.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVLog.h"
-#include "managers/QXVLogger.h"
+#include "managers/session/QXVLogger.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // with a global settings store and an optional logger, and log-file parsing.
 
 #include "core/QXVLog.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVLogger.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVLogger.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"
 

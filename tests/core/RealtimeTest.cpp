@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVRealtime.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/AllocationCounter.h"
 #include "support/BareProcessor.h"
 #include "support/FakeProcessorInterface.h"

@@ -2,7 +2,7 @@
 // its closed form computed in double, gliding settings, the three modes,
 // the signed level, state copies between rates and the audio-thread rule.
 
-#include "dsp/QXVADSR.h"
+#include "dsp/modulators/QXVADSR.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "dsp/QXVArpRhythm.h"
+#include "dsp/midi/QXVArpRhythm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/QXVArpeggiator.h"
+#include "dsp/midi/QXVArpeggiator.h"
 
 #include "MidiEngineTestSupport.h"
 #include "support/AllocationCounter.h"

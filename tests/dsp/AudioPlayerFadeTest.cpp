@@ -1,4 +1,4 @@
-#include "dsp/QXVAudioPlayer.h"
+#include "dsp/samples/QXVAudioPlayer.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // crossovers' all-passes for every band count, in time and in frequency.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVMultiBandBank.h"
+#include "dsp/effects/tone/QXVMultiBandBank.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

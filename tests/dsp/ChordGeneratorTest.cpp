@@ -1,4 +1,4 @@
-#include "dsp/QXVChordGenerator.h"
+#include "dsp/midi/QXVChordGenerator.h"
 
 #include "MidiEngineTestSupport.h"
 #include "support/AllocationCounter.h"

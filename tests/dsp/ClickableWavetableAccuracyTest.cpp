@@ -5,7 +5,7 @@
 // drag leaves them, steep and nearly vertical segments, controls that make a
 // segment turn back in x, and curves that reach only part of the table.
 
-#include "dsp/QXVClickableWavetable.h"
+#include "dsp/wavetables/QXVClickableWavetable.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the player, what it makes of bad points, and its listeners on the message
 // thread.
 
-#include "dsp/QXVClickableWavetable.h"
+#include "dsp/wavetables/QXVClickableWavetable.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The smoothed parameter and the block base: ramp lengths, the values after
 // prepare, exact landing on the target, restarts and the immediate forms.
 
-#include "dsp/QXVDSPBase.h"
+#include "dsp/base/QXVDSPBase.h"
 
 #include <gtest/gtest.h>
 

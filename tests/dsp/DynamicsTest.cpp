@@ -3,7 +3,7 @@
 // mappings and gains against closed forms.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVDynamics.h"
+#include "dsp/effects/tone/QXVDynamics.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 

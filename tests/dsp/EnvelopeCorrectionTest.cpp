@@ -3,7 +3,7 @@
 // bin 0, empty envelopes, the soft boost and cut limits blended across the
 // frequency axis, the strength exponent, reuse of the gains, no allocation.
 
-#include "dsp/QXVFormantEnvelope.h"
+#include "dsp/spectral/QXVFormantEnvelope.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The FFT wrapper against a naive DFT and double-precision FFTW, its layout
 // and scaling, the shared plan registry, and the aligned channel buffer.
 
-#include "dsp/QXVAlignedChannelBuffer.h"
-#include "dsp/QXVFFT.h"
+#include "dsp/base/QXVAlignedChannelBuffer.h"
+#include "dsp/base/QXVFFT.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 

@@ -2,8 +2,8 @@
 // fader (its settings, transport stops and starts).
 
 #include "constants/QXVDspUnitConstants.h"
-#include "dsp/QXVPlaybackResetFader.h"
-#include "managers/QXVGlobalInfo.h"
+#include "dsp/voice/QXVPlaybackResetFader.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorAccess.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeProcessorInterface.h"

@@ -1,7 +1,7 @@
 // The filter-type menu: six enabled sub-menus with the 59 mode names, item
 // ID = mode + 1, separators only where the groups break.
 
-#include "dsp/QXVDorrelFilter.h"
+#include "dsp/filters/QXVDorrelFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

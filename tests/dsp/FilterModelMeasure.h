@@ -6,7 +6,7 @@
 // frequency response at the bins), and closed-form references in double.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVDorrelFilter.h"
+#include "dsp/filters/QXVDorrelFilter.h"
 #include "support/AudioMeasure.h"
 
 #include <fftw3.h>

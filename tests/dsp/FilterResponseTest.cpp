@@ -3,7 +3,7 @@
 // the views read, and for all 59 modes the curve against the measured sound.
 
 #include "dsp/FilterModelMeasure.h"
-#include "dsp/QXVLogSpacedCurve.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

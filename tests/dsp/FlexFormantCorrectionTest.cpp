@@ -5,8 +5,8 @@
 // correction changes no sample of the output, nor at any pitch for a tone of
 // one or two partials, which shows no envelope to keep.
 
-#include "dsp/QXVInMemorySample.h"
-#include "dsp/QXVSampleOscillator.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "dsp/samples/QXVSampleOscillator.h"
 #include "support/SpectrumMeasure.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // AR(2) process against the process's own coefficients and its analytic
 // spectrum, the correction's limits and its pass-through at shift 1.
 
-#include "dsp/QXVFormantEnvelope.h"
+#include "dsp/spectral/QXVFormantEnvelope.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 

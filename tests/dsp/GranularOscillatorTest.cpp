@@ -4,8 +4,8 @@
 // hand-over that continues sample for sample, and ten seconds of dense grains
 // without allocation.
 
-#include "dsp/QXVGranularOscillator.h"
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/oscillators/QXVGranularOscillator.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // conversion (lengths, refusals, and a converted sine against the analytic
 // one).
 
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "support/ScopedAccessProbe.h"
 #include "support/ScopedTestFolders.h"
 

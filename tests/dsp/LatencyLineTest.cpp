@@ -2,7 +2,7 @@
 // returns exactly its delay later across block boundaries, 0 passes, and a
 // clear leaves silence behind.
 
-#include "dsp/QXVLatencyLine.h"
+#include "dsp/effects/common/QXVLatencyLine.h"
 
 #include <gtest/gtest.h>
 

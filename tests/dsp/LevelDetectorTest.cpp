@@ -3,8 +3,8 @@
 // static curve against the textbook soft knee, and unusable input. The
 // detector and limiter cases run once plainly and once with denormals flushed.
 
-#include "dsp/QXVLevelDetector.h"
-#include "dsp/QXVSoftClipLimiter.h"
+#include "dsp/base/QXVLevelDetector.h"
+#include "dsp/effects/tone/QXVSoftClipLimiter.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVChordGenerator.h"
+#include "dsp/midi/QXVChordGenerator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

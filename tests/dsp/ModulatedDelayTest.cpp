@@ -3,10 +3,10 @@
 // against a line zeroed by memset.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVModulationBlocks.h"
-#include "dsp/QXVOptimizedSineOsc.h"
-#include "dsp/QXVSimpleChorus.h"
-#include "dsp/QXVSimpleDelay.h"
+#include "dsp/effects/common/QXVModulationBlocks.h"
+#include "dsp/oscillators/QXVOptimizedSineOsc.h"
+#include "dsp/effects/motion/QXVSimpleChorus.h"
+#include "dsp/effects/space/QXVSimpleDelay.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the barber chains, the vowels, and the state rules of a mode change.
 
 #include "dsp/FilterModelMeasure.h"
-#include "dsp/QXVMorphFilter.h"
+#include "dsp/filters/QXVMorphFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The morphing LFO: its basic shapes against their textbook forms, the morph,
 // level and fade, loop and one-shot phases and the joining random levels.
 
-#include "dsp/QXVMorphingLFO.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // published response that views read.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVMultiFilter.h"
+#include "dsp/filters/QXVMultiFilter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

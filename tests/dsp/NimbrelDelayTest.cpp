@@ -3,8 +3,8 @@
 // ramps, spray, saturation), measured against the formulas of the layout and
 // against the building blocks run on their own.
 
-#include "dsp/QXVNimbrelDelay.h"
-#include "dsp/QXVNimbrelDelayEffects.h"
+#include "dsp/effects/space/QXVNimbrelDelay.h"
+#include "dsp/effects/space/QXVNimbrelDelayEffects.h"
 #include "support/AudioMeasure.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // down-sampling measured against the delayed input.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVOversampler.h"
+#include "dsp/effects/common/QXVOversampler.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVPhaseVocoder.h"
+#include "dsp/spectral/QXVPhaseVocoder.h"
 
 #include <algorithm>
 #include <vector>

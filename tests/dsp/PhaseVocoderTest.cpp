@@ -5,8 +5,8 @@
 // stereo mid, reproducibility, the audio thread's allocations and outside input.
 
 #include "dsp/PhaseVocoderDriver.h"
-#include "dsp/QXVFormantEnvelope.h"
-#include "dsp/QXVTimeStretcher.h"
+#include "dsp/spectral/QXVFormantEnvelope.h"
+#include "dsp/spectral/QXVTimeStretcher.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 #include "support/RandomValues.h"

@@ -3,7 +3,7 @@
 // alone on failure, names, and files from elsewhere with samples that are not
 // finite or too loud and with too many frames.
 
-#include "dsp/QXVRawWavetableFrames.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "support/ScopedAccessProbe.h"
 #include "support/ScopedTestFolders.h"
 

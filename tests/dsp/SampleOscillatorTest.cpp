@@ -5,8 +5,8 @@
 // speed while its pitch follows the note, the end of the note with the output
 // head, and a legato hand-over that takes the running vocoder.
 
-#include "dsp/QXVInMemorySample.h"
-#include "dsp/QXVSampleOscillator.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "dsp/samples/QXVSampleOscillator.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 #include "support/SpectrumMeasure.h"

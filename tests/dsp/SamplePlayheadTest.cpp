@@ -1,8 +1,8 @@
 // The sample play head through one-shot, loop and ping-pong travel, its seam
 // and fade gains, and the interpolated read of the sample base, case by case.
 
-#include "dsp/QXVInMemorySample.h"
-#include "dsp/QXVSamplePlayhead.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "dsp/samples/QXVSamplePlayhead.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // response at the tuned frequency, and O(1) line clears that sound exactly
 // like zeroed lines.
 
-#include "dsp/QXVSarnetFlanger.h"
+#include "dsp/effects/motion/QXVSarnetFlanger.h"
 
 #include <gtest/gtest.h>
 

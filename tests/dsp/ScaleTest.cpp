@@ -3,7 +3,7 @@
 // the published root-and-type word and the spelling of scale note names.
 
 #include "constants/QXVGlyphs.h"
-#include "dsp/QXVScale.h"
+#include "dsp/midi/QXVScale.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // bend above the Nyquist limit, time steps, a legato hand-over that continues
 // the sound, and rendering without allocation.
 
-#include "dsp/QXVSmartSubOsc.h"
+#include "dsp/oscillators/QXVSmartSubOsc.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 

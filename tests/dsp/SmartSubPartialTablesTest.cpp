@@ -2,7 +2,7 @@
 // weights b(n) = (1 - cos((n - 1) pi / 10)) / 2 (1 above harmonic 11) and
 // positions log10(((h - 2) / 30) 999 + 1) / 3 with h held to 2..32.
 
-#include "dsp/QXVSmartSubOsc.h"
+#include "dsp/oscillators/QXVSmartSubOsc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The four-bin arithmetic against the standard functions: the arctangent
 // within 1e-6 rad, sine and cosine within 5e-7, over the full argument range.
 
-#include "dsp/QXVSpectralMath.h"
+#include "dsp/spectral/QXVSpectralMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The spectral slope table against 10^(s log2(i / r) / 20) in double: its
 // clamp, its empty flat table, its reference bin and its reserved storage.
 
-#include "dsp/QXVSpectralSlope.h"
+#include "dsp/spectral/QXVSpectralSlope.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

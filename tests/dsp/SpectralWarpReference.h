@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVSpectralWarp.h"
+#include "dsp/wavetables/QXVSpectralWarp.h"
 #include "dsp/WavetableReference.h"
 
 #include <algorithm>

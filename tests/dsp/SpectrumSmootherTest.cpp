@@ -1,7 +1,7 @@
 // The spectrum smoother: its windows in semitones, the three statistics on
 // small windows worked out by hand, and no allocation while processing.
 
-#include "dsp/QXVSpectrumSmoother.h"
+#include "dsp/spectral/QXVSpectrumSmoother.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // bilinear transform, the phaser loop and the sixth-order low-pass chain.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVTPTFilter.h"
+#include "dsp/filters/QXVTPTFilter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // return what a memset line would; and no allocation once prepared.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVTarvoChorus.h"
+#include "dsp/effects/motion/QXVTarvoChorus.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 #include "support/RandomValues.h"

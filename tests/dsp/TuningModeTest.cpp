@@ -2,7 +2,7 @@
 // fixed note, ratio and scale degree, each reaching the module's set-pitch
 // operation with the key, and stored values of any size kept inside the tables.
 
-#include "dsp/QXVVoiceModuleBase.h"
+#include "dsp/voice/QXVVoiceModuleBase.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Curves for the EQ's tests: a band's display coordinates for a frequency
 // and a gain, and straight or single-point groups.
 
-#include "dsp/QXVVelkorEQ.h"
+#include "dsp/effects/tone/QXVVelkorEQ.h"
 
 #include <cmath>
 

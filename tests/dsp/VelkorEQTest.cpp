@@ -2,7 +2,7 @@
 // laws, band combination, solo and the validation of outside curves.
 
 #include "dsp/FilterReference.h"
-#include "dsp/QXVVelkorEQ.h"
+#include "dsp/effects/tone/QXVVelkorEQ.h"
 #include "dsp/VelkorEQCurves.h"
 #include "support/AllocationCounter.h"
 

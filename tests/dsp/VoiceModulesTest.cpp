@@ -3,9 +3,9 @@
 // filter key tracking, the gain floors of a hand-over, captured settings and
 // the play-head re-arm rules.
 
-#include "dsp/QXVSamplePlayheadRearm.h"
-#include "dsp/QXVVoiceModules.h"
-#include "dsp/QXVWavetableVoiceModule.h"
+#include "dsp/samples/QXVSamplePlayheadRearm.h"
+#include "dsp/voice/QXVVoiceModules.h"
+#include "dsp/voice/QXVWavetableVoiceModule.h"
 
 #include <gtest/gtest.h>
 

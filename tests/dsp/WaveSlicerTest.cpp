@@ -6,11 +6,11 @@
 // writers into each test's own support folder.
 
 #include "core/LogTestSupport.h"
-#include "dsp/QXVRawWavetableFrames.h"
-#include "dsp/QXVWaveSlicer.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
+#include "dsp/wavetables/QXVWaveSlicer.h"
 #include "dsp/WaveSlicerReference.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVContentDownloadRequest.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVCipherStream.h"
 #include "support/AllocationCounter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/QXVAlignedChannelBuffer.h"
-#include "dsp/QXVRawWavetableFrames.h"
+#include "dsp/base/QXVAlignedChannelBuffer.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 
 #include <algorithm>
 #include <array>

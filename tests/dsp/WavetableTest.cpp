@@ -3,7 +3,7 @@
 // and amplitude modulation, the unison outputs, and rendering with a rebuild
 // on every sample without allocating.
 
-#include "dsp/QXVWavetable.h"
+#include "dsp/wavetables/QXVWavetable.h"
 #include "dsp/WavetableReference.h"
 #include "support/AllocationCounter.h"
 

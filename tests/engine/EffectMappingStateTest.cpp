@@ -4,7 +4,7 @@
 
 #include "engine/EngineTestSupport.h"
 
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

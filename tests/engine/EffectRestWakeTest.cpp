@@ -9,8 +9,8 @@
 
 #include "graph/QXVGraphRenderSequence.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVEffectNode.h"
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"

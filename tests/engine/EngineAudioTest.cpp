@@ -6,9 +6,9 @@
 #include "engine/EngineTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVAudioPreviewNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyOutputNode.h"

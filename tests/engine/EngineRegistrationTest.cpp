@@ -5,8 +5,8 @@
 
 #include "TessalyEngineConstruction.h"
 #include "graph/GraphServices.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVParameterLayout.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

@@ -10,9 +10,9 @@
 
 #include "graph/QXVGraphRenderSequence.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVAudioPreviewNode.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVSynthMorphingLFONode.h"

@@ -1,8 +1,8 @@
 #include "ArpeggiatorPanelSheets.h"
 
 #include "GallerySheets.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/keyboard/QXVArpeggiatorPanel.h"

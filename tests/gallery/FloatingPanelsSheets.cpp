@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVPresetFolderActions.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetFolderActions.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"

@@ -34,7 +34,7 @@
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "services/QXVAudioGraphManagerInterface.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "support/ParameterShapes.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

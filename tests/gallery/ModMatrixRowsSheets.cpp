@@ -1,9 +1,9 @@
 #include "ModMatrixRowsSheets.h"
 
 #include "GallerySheets.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVParameterDefinition.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVModMatrixListBox.h"

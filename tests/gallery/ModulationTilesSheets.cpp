@@ -4,7 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVModulationDragSource.h"

@@ -3,7 +3,7 @@
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/instrument/QXVInstrumentView.h"
 #include "ui/modulation/QXVModMatrixView.h"

@@ -2,7 +2,7 @@
 
 #include "GallerySheets.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "services/QXVProcessorInterface.h"

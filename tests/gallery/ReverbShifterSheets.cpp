@@ -2,8 +2,8 @@
 
 #include "GallerySheets.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVGraddoShifterNode.h"
 #include "nodes/QXVPlenthReverbNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"

@@ -3,7 +3,7 @@
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/browser/QXVBrowserLists.h"
 #include "ui/browser/QXVBrowserRows.h"

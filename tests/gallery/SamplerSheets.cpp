@@ -1,9 +1,9 @@
 #include "SamplerSheets.h"
 
 #include "GallerySheets.h"
-#include "dsp/QXVInMemorySample.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

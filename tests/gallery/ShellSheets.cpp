@@ -2,7 +2,7 @@
 
 #include "GallerySheets.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/CreditsFixtures.h"
 #include "ui/instrument/QXVAccountView.h"

@@ -1,8 +1,8 @@
 #include "VisualiserSheets.h"
 
 #include "GallerySheets.h"
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
-#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 #include "ui/play/QXVOscilloscopeView.h"
 #include "ui/play/QXVSpectrumView.h"
 

@@ -4,7 +4,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/keyboard/QXVKeyboardTab.h"
 #include "ui/keyboard/QXVModWheel.h"

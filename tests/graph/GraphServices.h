@@ -11,11 +11,11 @@
 #include "graph/GraphTestSupport.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVPresetManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/FakeProcessorInterface.h"
 
 #include <atomic>

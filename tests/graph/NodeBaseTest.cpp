@@ -5,7 +5,7 @@
 #include "constants/QXVNodeStateIds.h"
 #include "graph/GraphTestSupport.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/HostSimulator.h"
 #include "support/TestProcessor.h"

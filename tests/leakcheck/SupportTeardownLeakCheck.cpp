@@ -5,7 +5,7 @@
 
 #include "IsolatedFolders.h"
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "ui/rack/QXVSupportPackage.h"
 
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #include "AnalyticsTestSupport.h"
 
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVMachineInfo.h"
+#include "managers/session/QXVMachineInfo.h"
 #include "support/AllocationCounter.h"
 
 #include <clocale>

@@ -5,7 +5,7 @@
 // recorded.
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVEventRequest.h"
+#include "managers/analytics/QXVEventRequest.h"
 #include "support/AnalyticsTestRig.h"
 #include "support/BackendTest.h"
 #include "support/EventRecorder.h"

@@ -2,7 +2,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 

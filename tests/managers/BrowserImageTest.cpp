@@ -2,7 +2,7 @@
 // "Pack Detail" and "Author Detail" queries, the creators' file checks, the
 // merging of equal requests, and the pictures the detail roads ask for.
 
-#include "managers/QXVBrowserImageDownloadRequest.h"
+#include "managers/backend/QXVBrowserImageDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 
 #include <set>

@@ -7,7 +7,7 @@
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/CloudTestSupport.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/browser/QXVBrowserSearchControls.h"

@@ -10,8 +10,8 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/CloudPackTestSupport.h"
 #include "managers/CloudTestSupport.h"
-#include "managers/QXVBrowserSearchRequest.h"
-#include "managers/QXVPingTestRequest.h"
+#include "managers/backend/QXVBrowserSearchRequest.h"
+#include "managers/requests/QXVPingTestRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 

@@ -3,7 +3,7 @@
 // the analytics report, malformed items, and every failed or unusable answer.
 
 #include "managers/CloudPackTestSupport.h"
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVIssues.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 
 #include <gtest/gtest.h>

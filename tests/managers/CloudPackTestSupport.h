@@ -8,9 +8,9 @@
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/CloudTestSupport.h"
-#include "managers/QXVBrowserImageDownloadRequest.h"
-#include "managers/QXVPackSearchRecords.h"
-#include "managers/QXVSearchDocuments.h"
+#include "managers/backend/QXVBrowserImageDownloadRequest.h"
+#include "managers/backend/QXVPackSearchRecords.h"
+#include "managers/backend/QXVSearchDocuments.h"
 #include "managers/content/DownloadTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // browser search against the fake to its end, and a latch that holds the
 // writing of an answer.
 
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVBrowserSearch.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/backend/QXVBrowserSearch.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 

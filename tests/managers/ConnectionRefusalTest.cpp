@@ -4,7 +4,7 @@
 // a refused address that is not the back-end's.
 
 #include "core/QXVHttpClient.h"
-#include "managers/QXVPingTestRequest.h"
+#include "managers/requests/QXVPingTestRequest.h"
 #include "support/BackendTest.h"
 
 #include <gtest/gtest.h>

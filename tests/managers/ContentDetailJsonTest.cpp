@@ -2,7 +2,7 @@
 // and tag fills, the refusal of malformed objects, and the detail roads of
 // presets, samples and wavetables with the requests they imply.
 
-#include "managers/QXVBrowserImageDownloadRequest.h"
+#include "managers/backend/QXVBrowserImageDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "support/RandomValues.h"

@@ -1,5 +1,5 @@
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVIssues.h"
 #include "managers/content/ContentTestSupport.h"
 #include "support/BackendTest.h"
 #include "support/RecordedStarts.h"

@@ -5,9 +5,9 @@
 // job after) its additions, the fake's generated packs and small helpers.
 
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVBackgroundJobs.h"
-#include "managers/QXVDownloadAllJob.h"
-#include "managers/QXVInstallDefaultContentJob.h"
+#include "managers/jobs/QXVBackgroundJobs.h"
+#include "managers/jobs/QXVDownloadAllJob.h"
+#include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"

@@ -7,8 +7,8 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/LocalSearchTestSupport.h"
-#include "managers/QXVIssues.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "ui/browser/QXVContentPopupQuery.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "managers/QXVDesktopTrash.h"
+#include "managers/content/QXVDesktopTrash.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

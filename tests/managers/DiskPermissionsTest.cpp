@@ -1,7 +1,7 @@
 #include "core/LogTestSupport.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVDiskPermissions.h"
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/content/QXVDiskPermissions.h"
+#include "managers/jobs/QXVIssues.h"
 #include "support/ScopedAccessProbe.h"
 
 #include <gtest/gtest.h>

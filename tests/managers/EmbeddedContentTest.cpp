@@ -1,7 +1,7 @@
 // Embedded content items as a preset from elsewhere brings them: names,
 // kinds, sizes and Base64 checked before anything would be written.
 
-#include "managers/QXVEmbeddedContent.h"
+#include "managers/content/QXVEmbeddedContent.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "managers/QXVDownloadRequest.h"
+#include "managers/requests/QXVDownloadRequest.h"
 #include "support/BackendTest.h"
 
 #include <gtest/gtest.h>

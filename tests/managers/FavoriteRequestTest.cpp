@@ -1,4 +1,4 @@
-#include "managers/QXVBrowserFavoriteRequest.h"
+#include "managers/backend/QXVBrowserFavoriteRequest.h"
 #include "support/BackendTest.h"
 
 #include <gtest/gtest.h>

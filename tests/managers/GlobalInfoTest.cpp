@@ -1,6 +1,6 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

@@ -1,4 +1,4 @@
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVIssues.h"
 #include "support/SourceTree.h"
 
 #include <QXVBinaryData.h>

@@ -4,7 +4,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "managers/LocalSearchTestSupport.h"
-#include "managers/QXVLocalSearchJob.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 // folder before its database manager opens it.
 
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVBrowserSearch.h"
-#include "managers/QXVLocalSearchJob.h"
+#include "managers/backend/QXVBrowserSearch.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"

@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
-#include "managers/QXVLogger.h"
-#include "managers/QXVMachineInfo.h"
+#include "managers/session/QXVLogger.h"
+#include "managers/session/QXVMachineInfo.h"
 #include "support/BareProcessor.h"
 #include "support/ScopedTestFolders.h"
 

@@ -1,4 +1,4 @@
-#include "managers/QXVMachineInfo.h"
+#include "managers/session/QXVMachineInfo.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

@@ -1,5 +1,5 @@
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

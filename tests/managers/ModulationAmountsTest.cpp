@@ -1,5 +1,5 @@
-#include "managers/QXVModulationAmounts.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationAmounts.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "support/FakeProcessorInterface.h"
 
 #include <gtest/gtest.h>

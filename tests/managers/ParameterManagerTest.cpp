@@ -1,7 +1,7 @@
 #include "constants/QXVConverterNames.h"
 #include "constants/QXVModuleIds.h"
 #include "core/QXVRealtime.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVSyncRates.h"
 #include "parameters/QXVValueConversions.h"
 #include "support/AllocationCounter.h"

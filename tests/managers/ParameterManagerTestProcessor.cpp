@@ -1,6 +1,6 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/ScopedTestFolders.h"

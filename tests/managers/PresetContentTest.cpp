@@ -1,5 +1,5 @@
-#include "managers/QXVBrowserImageDownloadRequest.h"
-#include "managers/QXVHarlunePresetDownloadRequest.h"
+#include "managers/backend/QXVBrowserImageDownloadRequest.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/content/QXVContentFiles.h"
 #include "support/MessageLoop.h"

@@ -1,4 +1,4 @@
-#include "managers/QXVHarlunePresetDownloadRequest.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "support/MessageLoop.h"
 

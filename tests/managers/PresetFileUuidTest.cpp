@@ -1,5 +1,5 @@
 #include "core/QXVSafeXml.h"
-#include "managers/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetFiles.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVPresetFiles.h"
-#include "managers/QXVPresetFolderActions.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetFolderActions.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "support/MessageLoop.h"
 

@@ -1,4 +1,4 @@
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVPresetFiles.h"
-#include "managers/QXVPresetSave.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetSave.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 

@@ -1,6 +1,6 @@
 #include "core/QXVRealtime.h"
-#include "managers/QXVAccountService.h"
-#include "managers/QXVDownloadRequest.h"
+#include "managers/requests/QXVAccountService.h"
+#include "managers/requests/QXVDownloadRequest.h"
 #include "support/BackendTest.h"
 
 #include <gtest/gtest.h>

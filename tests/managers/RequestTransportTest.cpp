@@ -1,5 +1,5 @@
 #include "core/QXVHttpClient.h"
-#include "managers/QXVDownloadRequest.h"
+#include "managers/requests/QXVDownloadRequest.h"
 #include "support/BackendTest.h"
 #include "support/ScopedAccessProbe.h"
 

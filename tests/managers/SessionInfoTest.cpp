@@ -1,4 +1,4 @@
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 
 #include "constants/QXVSettingsKeys.h"
 #include "support/MessageLoop.h"

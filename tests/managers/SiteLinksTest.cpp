@@ -1,6 +1,6 @@
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVIssues.h"
-#include "managers/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/requests/QXVSiteLinks.h"
 #include "support/RecordedStarts.h"
 #include "support/ScopedTestFolders.h"
 

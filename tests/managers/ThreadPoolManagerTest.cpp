@@ -1,5 +1,5 @@
 #include "core/QXVCrashHandler.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

@@ -5,7 +5,7 @@
 // the idle scheduling class on the spinners' processor, so that they get
 // almost no time until the spinners stop.
 
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"
 #include "support/TestJobs.h"

@@ -4,7 +4,7 @@
 // a jump and a reactivation, the requests of the view, the view's snapshot
 // and its own curve, and an audio thread free of allocations.
 
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/EffectNodeTestRig.h"
 #include "nodes/QXVDorrelFilterNode.h"
 #include "support/AudioMeasure.h"

@@ -7,7 +7,7 @@
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/EngineNodeRig.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "constants/QXVDspUnitConstants.h"
 #include "core/QXVRealtime.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVEffectNode.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeProcessorInterface.h"

@@ -6,7 +6,7 @@
 
 #include "core/QXVRealtime.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/EngineNodeRig.h"
 #include "nodes/QXVEffectNode.h"
 #include "support/AllocationCounter.h"

@@ -5,7 +5,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVEngineNode.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

@@ -6,7 +6,7 @@
 // against the largest or smallest of the envelopes it stands for.
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/AllocationCounter.h"

@@ -2,9 +2,9 @@
 // nothing, whatever the block size, with grains playing.
 
 #include "TessalyAudioProcessor.h"
-#include "dsp/QXVInMemorySample.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/AllocationCounter.h"

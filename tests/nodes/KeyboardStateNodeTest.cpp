@@ -1,5 +1,5 @@
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVRootKeyboardStateNode.h"
 #include "nodes/QXVStereoSendNode.h"
 #include "parameters/QXVParameterTable.h"

@@ -5,7 +5,7 @@
 
 #include "nodes/EffectNodeTestRig.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "support/AllocationCounter.h"
 

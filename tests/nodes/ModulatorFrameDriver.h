@@ -9,7 +9,7 @@
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 
 #include <vector>

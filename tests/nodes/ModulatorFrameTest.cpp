@@ -5,8 +5,8 @@
 
 #include "engine/EngineTestSupport.h"
 
-#include "dsp/QXVPerVoiceSmoother.h"
-#include "managers/QXVParameter.h"
+#include "dsp/modulators/QXVPerVoiceSmoother.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"

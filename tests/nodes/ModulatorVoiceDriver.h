@@ -5,11 +5,11 @@
 // callbacks in the order the synth voices use, and a
 // block runs the node's own processing and returns its output channel 0.
 
-#include "dsp/QXVNoteLevelModulationInfo.h"
-#include "dsp/QXVVoiceNoteOnState.h"
+#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/FakeProcessorInterface.h"
 

@@ -7,7 +7,7 @@
 #include "engine/EngineTestSupport.h"
 
 #include "constants/QXVSynthKeys.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"

@@ -5,7 +5,7 @@
 // passed through.
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/EngineNodeRig.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyOutputNode.h"

@@ -7,8 +7,8 @@
 
 #include "constants/QXVEffectKeys.h"
 #include "core/QXVRealtime.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/EffectNodeTestRig.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "support/AllocationCounter.h"

@@ -5,10 +5,10 @@
 // the per-voice callbacks the way the synth voices do, and a play head whose
 // position a test sets.
 
-#include "dsp/QXVNoteLevelModulationInfo.h"
-#include "dsp/QXVVoiceNoteOnState.h"
+#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVEngineNode.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/FakeProcessorInterface.h"

@@ -8,10 +8,10 @@
 #include "engine/EngineTestSupport.h"
 
 #include "constants/QXVSynthKeys.h"
-#include "dsp/QXVRawWavetableFrames.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "core/LogTestSupport.h"
 #include "graph/GraphServices.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVStereoSendNode.h"

@@ -4,7 +4,7 @@
 
 #include "VoiceRenderRig.h"
 
-#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

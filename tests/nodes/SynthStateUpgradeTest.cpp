@@ -6,8 +6,8 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSynthKeys.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/QXVPresetActions.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
 

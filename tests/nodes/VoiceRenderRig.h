@@ -7,7 +7,7 @@
 #include "engine/EngineTestSupport.h"
 
 #include "constants/QXVParameterNames.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"

@@ -6,8 +6,8 @@
 
 #include "nodes/VoiceRenderRig.h"
 
-#include "dsp/QXVInMemorySample.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "dsp/samples/QXVInMemorySample.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

@@ -8,7 +8,7 @@
 #include "constants/QXVDelayKeys.h"
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVEngineNodeKeys.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVParameterLayout.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeProcessorInterface.h"

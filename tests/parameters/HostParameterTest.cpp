@@ -1,6 +1,6 @@
 #include "ParameterTestSupport.h"
 
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/MessageLoop.h"
 

@@ -1,7 +1,7 @@
 #include "ParameterTestSupport.h"
 
 #include "constants/QXVSynthKeys.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVChannelLookup.h"
 #include "parameters/QXVParameterTable.h"
 #include "parameters/QXVTextToValue.h"

@@ -4,9 +4,9 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVRequestManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "support/AllocationCounter.h"
 #include "support/BareProcessor.h"
 #include "support/EventRecorder.h"

@@ -2,8 +2,8 @@
 // names the cause in one notice and catches up once the cause is gone.
 
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/UserContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"

@@ -5,9 +5,9 @@
 // cleanly again and again.
 
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVGlobalProperties.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalProperties.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 #include "support/ScopedTestFolders.h"

@@ -3,10 +3,10 @@
 // a load run once after it.
 
 #include "TessalyAudioProcessor.h"
-#include "dsp/QXVFunctionalFadeOut.h"
+#include "dsp/voice/QXVFunctionalFadeOut.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"

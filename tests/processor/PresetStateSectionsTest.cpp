@@ -3,7 +3,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVPresetStateSections.h"
+#include "managers/presets/QXVPresetStateSections.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/MessageLoop.h"

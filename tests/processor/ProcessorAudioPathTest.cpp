@@ -2,8 +2,8 @@
 // time, the internal block size, latency reporting, the delay-compensated
 // bypass, the output clamp, the audible-time count and a mono host output.
 
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "processor/QXVOversamplingLatency.h"
 #include "support/AudioMeasure.h"
 #include "support/ProcessorRig.h"

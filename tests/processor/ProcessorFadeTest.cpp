@@ -2,7 +2,7 @@
 // its ramps as heard at the output, the suspension after a fade-out, and how
 // long fadeOutOutput waits.
 
-#include "dsp/QXVFunctionalFadeOut.h"
+#include "dsp/voice/QXVFunctionalFadeOut.h"
 #include "support/AudioMeasure.h"
 #include "support/ProcessorRig.h"
 

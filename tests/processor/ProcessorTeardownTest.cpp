@@ -1,5 +1,5 @@
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/ScopedTestFolders.h"
 #include "support/TestJobs.h"
 

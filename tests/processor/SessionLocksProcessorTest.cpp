@@ -1,7 +1,7 @@
 #include "TessalyAudioProcessor.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

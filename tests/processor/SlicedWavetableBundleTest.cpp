@@ -3,9 +3,9 @@
 // restores and plays it.
 
 #include "TessalyAudioProcessor.h"
-#include "dsp/QXVWaveSlicer.h"
+#include "dsp/wavetables/QXVWaveSlicer.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"

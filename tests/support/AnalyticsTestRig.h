@@ -4,9 +4,9 @@
 // with the request services (support/BackendTestRig.h), a session tree, a
 // preset manager and the analytics manager, and a replaceable wall clock.
 
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVPresetManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/BackendTestRig.h"
 #include "support/ScopedAnalyticsClock.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVAnalyticsManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
 
 #include <nlohmann/json.hpp>
 

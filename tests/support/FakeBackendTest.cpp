@@ -2,7 +2,7 @@
 
 #include "support/FakeBackend.h"
 #include "core/QXVHttpClient.h"
-#include "managers/QXVBrowserDetailRequest.h"
+#include "managers/backend/QXVBrowserDetailRequest.h"
 #include "support/TestJobs.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <memory>

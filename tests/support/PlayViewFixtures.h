@@ -2,9 +2,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVMessageManager.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"

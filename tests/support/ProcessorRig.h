@@ -2,7 +2,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/QXVGlobalProperties.h"
+#include "managers/session/QXVGlobalProperties.h"
 #include "support/HostSimulator.h"
 #include "support/TestProcessor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVSiteLinks.h"
+#include "managers/requests/QXVSiteLinks.h"
 
 #include <vector>
 

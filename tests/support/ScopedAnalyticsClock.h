@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVSessionFunnel.h"
+#include "managers/analytics/QXVSessionFunnel.h"
 
 #include <atomic>
 #include <cstdint>

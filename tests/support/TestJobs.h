@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "EffectLatency.h"
 
-#include "dsp/QXVOversampler.h"
+#include "dsp/effects/common/QXVOversampler.h"
 
 namespace tessaly::host
 {

@@ -1,7 +1,7 @@
 #include "TessalyBundledContentManager.h"
 
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVEmbeddedContent.h"
+#include "managers/content/QXVEmbeddedContent.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVBundledContentManager.h"
+#include "managers/content/QXVBundledContentManager.h"
 
 // The product's bundled content manager: what it embeds is the content the
 // synth node plays (its two wavetables, the sampler's and the granular

@@ -3,7 +3,7 @@
 #include "constants/QXVContentFileNames.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -1,10 +1,10 @@
 #include "QXVContentLoadFailures.h"
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVIssues.h"
-#include "managers/QXVSiteLinks.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/requests/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <climits>

@@ -1,6 +1,6 @@
 #include "QXVDatabaseIssues.h"
 
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVIssues.h"
 
 namespace QXVIssues
 {

@@ -1,7 +1,7 @@
 #include "QXVDatabaseManager.h"
 
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/QXVRequestBase.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/requests/QXVRequestBase.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVBrowserSearch.h"
+#include "managers/backend/QXVBrowserSearch.h"
 #include "services/QXVProcessorAccess.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVComponentShadow.h"

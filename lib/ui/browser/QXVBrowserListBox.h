@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVBrowserSearch.h"
+#include "managers/backend/QXVBrowserSearch.h"
 #include "ui/browser/QXVListBox.h"
 #include "ui/toolkit/QXVComponent.h"
 

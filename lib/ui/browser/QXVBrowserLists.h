@@ -1,8 +1,8 @@
 #pragma once
 
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVBrowserSearch.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/backend/QXVBrowserSearch.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"

@@ -2,7 +2,7 @@
 
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 

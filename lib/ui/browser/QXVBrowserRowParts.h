@@ -1,8 +1,8 @@
 #pragma once
 
-#include "managers/QXVBackendContent.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVBrowserSearch.h"
+#include "managers/backend/QXVBackendContent.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/backend/QXVBrowserSearch.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"
 

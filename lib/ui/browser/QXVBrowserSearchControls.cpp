@@ -5,7 +5,7 @@
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "ui/toolkit/QXVLooks.h"
 
 #include <QXVBinaryData.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVBrowserSearch.h"
+#include "managers/backend/QXVBrowserSearch.h"
 #include "ui/browser/QXVBrowserCategories.h"
 #include "ui/browser/QXVBrowserLibraryFilter.h"
 #include "ui/browser/QXVBrowserTags.h"

@@ -9,8 +9,8 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include "core/QXVJson.h"
 #include "core/QXVUtf8.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVRequestManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "services/QXVProcessorInterface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVBrowserSearch.h"
+#include "managers/backend/QXVBrowserSearch.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "ui/browser/QXVContentListBoxModel.h"

@@ -1,8 +1,8 @@
 #include "QXVContentView.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVRequestManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "services/QXVProcessorInterface.h"

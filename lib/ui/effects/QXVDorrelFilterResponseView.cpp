@@ -2,8 +2,8 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
-#include "managers/QXVParameter.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <algorithm>
 #include <cmath>

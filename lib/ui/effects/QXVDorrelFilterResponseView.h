@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/QXVLogSpacedCurve.h"
-#include "dsp/QXVMultiBandBank.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
+#include "dsp/effects/tone/QXVMultiBandBank.h"
 #include "nodes/QXVDorrelFilterNode.h"
 #include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -2,9 +2,9 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVSyncRates.h"
 #include "parameters/QXVTextFormatting.h"
 #include "services/QXVProcessorInterface.h"

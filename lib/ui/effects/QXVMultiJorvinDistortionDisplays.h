@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/QXVDynamics.h"
-#include "dsp/QXVMultiJorvinDistortion.h"
+#include "dsp/effects/tone/QXVDynamics.h"
+#include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
 #include "nodes/QXVMultiJorvinDistortionNode.h"
 #include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -2,8 +2,8 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 

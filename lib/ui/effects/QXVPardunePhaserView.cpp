@@ -2,8 +2,8 @@
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVTextToValue.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/effects/QXVCoreEffectLfoPanel.h"

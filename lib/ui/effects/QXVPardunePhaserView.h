@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVLogSpacedCurve.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
 #include "nodes/QXVPardunePhaserNode.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/toolkit/QXVBypassOverlay.h"

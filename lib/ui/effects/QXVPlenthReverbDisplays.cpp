@@ -1,6 +1,6 @@
 #include "ui/effects/QXVPlenthReverbDisplays.h"
 
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 

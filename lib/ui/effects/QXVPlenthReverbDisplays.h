@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVPlenthReverbNode.h"
 #include "ui/toolkit/QXVComponent.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVMultiBandBank.h"
+#include "dsp/effects/tone/QXVMultiBandBank.h"
 #include "nodes/QXVQuillaneCompressorNode.h"
 #include "ui/effects/QXVQuillaneCompressorWidget.h"
 

@@ -1,7 +1,7 @@
 #include "ui/effects/QXVSarnetFlangerDisplay.h"
 
 #include "constants/QXVPalette.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVScale.h"
+#include "dsp/midi/QXVScale.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "ui/toolkit/QXVComponent.h"
 

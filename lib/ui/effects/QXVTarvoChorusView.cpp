@@ -3,7 +3,7 @@
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

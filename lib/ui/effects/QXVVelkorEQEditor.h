@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVVelkorEQ.h"
+#include "dsp/effects/tone/QXVVelkorEQ.h"
 #include "nodes/QXVVelkorEQNode.h"
 #include "ui/toolkit/QXVComponent.h"
 

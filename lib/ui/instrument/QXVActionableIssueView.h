@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVIssues.h"
 #include "ui/instrument/QXVChangelogViewport.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
 #include "ui/toolkit/QXVButton.h"

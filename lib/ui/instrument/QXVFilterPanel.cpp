@@ -6,7 +6,7 @@
 #include "constants/QXVNumberedHelpTexts.h"
 #include "constants/QXVPalette.h"
 #include "constants/QXVSynthKeys.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVVoiceFilterMappings.h"
 #include "services/QXVAudioGraphManagerInterface.h"

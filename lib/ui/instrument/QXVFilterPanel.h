@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/QXVDorrelFilter.h"
-#include "dsp/QXVLogSpacedCurve.h"
+#include "dsp/filters/QXVDorrelFilter.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVSvg.h"
 #include "ui/toolkit/QXVXYPad.h"

@@ -2,9 +2,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <QXVBinaryData.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/QXVChordGenerator.h"
-#include "managers/QXVSubPresetActions.h"
+#include "dsp/midi/QXVChordGenerator.h"
+#include "managers/presets/QXVSubPresetActions.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 

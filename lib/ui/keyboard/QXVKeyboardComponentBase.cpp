@@ -1,7 +1,7 @@
 #include "ui/keyboard/QXVKeyboardComponentBase.h"
 
 #include "constants/QXVEditorConstants.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "ui/keyboard/QXVTessalyKeyboard.h"
 #include "ui/toolkit/QXVLabel.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"

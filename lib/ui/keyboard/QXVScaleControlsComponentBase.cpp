@@ -4,7 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
 #include "core/QXVMenus.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"

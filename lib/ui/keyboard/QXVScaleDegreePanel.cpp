@@ -3,7 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
-#include "dsp/QXVChordGenerator.h"
+#include "dsp/midi/QXVChordGenerator.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

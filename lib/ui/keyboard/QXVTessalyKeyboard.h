@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "ui/keyboard/QXVMidiKeyboardComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVShadowRenderer.h"

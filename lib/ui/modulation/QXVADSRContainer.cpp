@@ -5,7 +5,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "parameters/QXVTextToValue.h"
 #include "services/QXVAudioGraphManagerInterface.h"

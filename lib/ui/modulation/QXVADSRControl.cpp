@@ -1,7 +1,7 @@
 #include "ui/modulation/QXVADSRControl.h"
 
 #include "constants/QXVFonts.h"
-#include "dsp/QXVADSR.h"
+#include "dsp/modulators/QXVADSR.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "nodes/QXVADSRNode.h"
 #include "parameters/QXVSyncRates.h"

@@ -1,7 +1,7 @@
 #include "ui/modulation/QXVClickableWavetableComponent.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVClickableWavetable.h"
+#include "dsp/wavetables/QXVClickableWavetable.h"
 #include "ui/modulation/QXVClickableWavetableStyle.h"
 #include "ui/toolkit/QXVComponent.h"
 

@@ -2,9 +2,9 @@
 
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVPalette.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVSubPresetActions.h"
+#include "managers/presets/QXVSubPresetActions.h"
 #include "ui/modulation/QXVClickableWavetableComponent.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"

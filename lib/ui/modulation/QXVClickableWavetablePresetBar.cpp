@@ -7,7 +7,7 @@
 #include "core/QXVMenus.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
-#include "managers/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetFiles.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

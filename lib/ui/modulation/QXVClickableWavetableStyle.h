@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVClickableWavetable.h"
+#include "dsp/wavetables/QXVClickableWavetable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVLooks.h"

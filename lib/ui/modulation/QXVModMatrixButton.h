@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVModulationStates.h"
+#include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // The tall pill in the modulation toolbar labelled "Matrix": a click opens

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameter.h"
 #include "ui/modulation/QXVModMatrixDestinationGroups.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLookAndFeel.h"

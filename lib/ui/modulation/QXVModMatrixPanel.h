@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVModulationStates.h"
+#include "managers/modulation/QXVModulationStates.h"
 #include "ui/modulation/QXVModMatrixListBox.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -2,10 +2,10 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "parameters/QXVParameterDefinition.h"
 #include "parameters/QXVTextToValue.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "ui/modulation/QXVModMatrixListBox.h"
 #include "ui/modulation/QXVModMatrixPropertySlider.h"
 #include "ui/modulation/QXVModMatrixSkewWidget.h"

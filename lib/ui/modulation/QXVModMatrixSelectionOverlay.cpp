@@ -1,7 +1,7 @@
 #include "ui/modulation/QXVModMatrixSelectionOverlay.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVModMatrixPanel.h"
 

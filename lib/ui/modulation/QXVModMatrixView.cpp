@@ -1,8 +1,8 @@
 #include "ui/modulation/QXVModMatrixView.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -2,7 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 

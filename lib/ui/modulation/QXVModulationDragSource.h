@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVModulationStates.h"
+#include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // The round handle that stands for one modulation source (0 to 46): a press

@@ -2,9 +2,9 @@
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVModulationStates.h"
+#include "managers/modulation/QXVModulationStates.h"
 #include "ui/modulation/QXVModResponse.h"
 #include "ui/modulation/QXVModulationDragSource.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVMorphingLFO.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
 #include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVParameterLabel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // A triggered waveform of one oscilloscope, filled in one colour over the

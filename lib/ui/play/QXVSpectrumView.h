@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // A live spectrum of one analyser, drawn over the whole component: the

@@ -2,7 +2,7 @@
 
 #include "constants/QXVPalette.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVLevelDetector.h"
+#include "dsp/base/QXVLevelDetector.h"
 #include "ui/play/QXVPlayViewInterface.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVXYPad.h"

@@ -9,7 +9,7 @@
 #include "constants/QXVOptionLists.h"
 #include "constants/QXVPalette.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVAnalyticsManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"

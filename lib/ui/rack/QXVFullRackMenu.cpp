@@ -9,8 +9,8 @@
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVPresetManager.h"
-#include "managers/QXVSubPresetActions.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVSubPresetActions.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_core/juce_core.h>

@@ -5,7 +5,7 @@
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"

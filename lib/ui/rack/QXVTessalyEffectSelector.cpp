@@ -10,7 +10,7 @@
 #include "constants/QXVPalette.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVAnalyticsManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"

@@ -2,9 +2,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVSiteLinks.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/requests/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVScreenshot.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -1,7 +1,7 @@
 #include "QXVMainViewBase.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/instrument/QXVOnboardingViewBase.h"
 

@@ -2,12 +2,12 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVBrowserSearch.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVInstallDefaultContentJob.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/backend/QXVBrowserSearch.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/jobs/QXVInstallDefaultContentJob.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 

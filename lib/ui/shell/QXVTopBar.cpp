@@ -4,7 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMenus.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVTessalyGlobalSettingsPopupMenu.h"
 #include "ui/toolkit/QXVLooks.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 

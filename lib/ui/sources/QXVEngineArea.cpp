@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 

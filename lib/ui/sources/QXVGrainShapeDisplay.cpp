@@ -1,8 +1,8 @@
 #include "ui/sources/QXVGrainShapeDisplay.h"
 
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "parameters/QXVValueConversions.h"
 #include "services/QXVProcessorInterface.h"

@@ -2,10 +2,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSynthKeys.h"
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -8,7 +8,7 @@
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"

@@ -2,7 +2,7 @@
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "nodes/QXVTessalyNode.h"
 #include "ui/sources/QXVSampleSourcePanel.h"
 #include "ui/toolkit/QXVButton.h"

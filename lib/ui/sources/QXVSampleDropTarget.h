@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVIssues.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 

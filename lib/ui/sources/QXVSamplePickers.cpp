@@ -1,7 +1,7 @@
 #include "ui/sources/QXVSamplePickers.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "nodes/QXVTessalyNode.h"

@@ -6,7 +6,7 @@
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "parameters/QXVTextToValue.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/QXVUnison.h"
+#include "dsp/oscillators/QXVUnison.h"
 #include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
 

@@ -1,7 +1,7 @@
 #include "ui/sources/QXVSmartOscDisplay.h"
 
 #include "constants/QXVFonts.h"
-#include "dsp/QXVSmartSubOsc.h"
+#include "dsp/oscillators/QXVSmartSubOsc.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"
 #include "nodes/QXVTessalySynthVoice.h"

@@ -1,6 +1,6 @@
 #include "QXVAudioThumbnail.h"
 
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <cmath>

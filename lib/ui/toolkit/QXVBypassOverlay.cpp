@@ -1,7 +1,7 @@
 #include "QXVBypassOverlay.h"
 
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLooks.h"

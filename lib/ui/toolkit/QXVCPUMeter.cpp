@@ -4,7 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_dsp/juce_dsp.h>

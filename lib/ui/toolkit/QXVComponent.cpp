@@ -1,7 +1,7 @@
 #include "QXVComponent.h"
 
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVCachedComponent.h"
 #include "ui/toolkit/QXVEditorFrame.h"

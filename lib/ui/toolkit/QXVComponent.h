@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
 #include "ui/toolkit/QXVComponentShadow.h"
 

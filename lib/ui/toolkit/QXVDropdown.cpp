@@ -2,7 +2,7 @@
 
 #include "core/QXVMenus.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVModulationStates.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVShadowRenderer.h"

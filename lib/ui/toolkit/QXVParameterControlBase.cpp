@@ -1,7 +1,7 @@
 #include "QXVParameterControlBase.h"
 
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
 
 QXVParameterControlBase::QXVParameterControlBase(QXVProcessorInterface* processorInterface)

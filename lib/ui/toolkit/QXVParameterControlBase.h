@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 
 #include <juce_core/juce_core.h>
 

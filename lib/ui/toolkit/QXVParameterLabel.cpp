@@ -1,7 +1,7 @@
 #include "QXVParameterLabel.h"
 
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"

@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVKnobContainer.h"

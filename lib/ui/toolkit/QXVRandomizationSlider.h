@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVModulationStates.h"
+#include "managers/modulation/QXVModulationStates.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"

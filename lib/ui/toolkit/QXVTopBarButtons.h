@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLoadingAnimation.h"
 #include "ui/toolkit/QXVTimer.h"

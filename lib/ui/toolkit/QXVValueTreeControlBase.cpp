@@ -2,8 +2,8 @@
 
 #include "QXVParameterControlBase.h"
 
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 

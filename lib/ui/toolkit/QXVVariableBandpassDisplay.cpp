@@ -1,6 +1,6 @@
 #include "QXVVariableBandpassDisplay.h"
 
-#include "dsp/QXVTPTFilter.h"
+#include "dsp/filters/QXVTPTFilter.h"
 
 #include <cmath>
 #include <complex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/QXVLogSpacedCurve.h"
-#include "dsp/QXVMultiFilter.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
+#include "dsp/filters/QXVMultiFilter.h"
 #include "ui/toolkit/QXVXYPad.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

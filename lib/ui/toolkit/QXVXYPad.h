@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

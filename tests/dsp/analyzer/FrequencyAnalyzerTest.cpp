@@ -4,7 +4,7 @@
 // rule, and an audio side that allocates and locks nothing while the rate
 // changes and viewers come and go.
 
-#include "dsp/analyzer/QXVFrequencyAnalyzer.h"
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

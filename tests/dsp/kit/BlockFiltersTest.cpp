@@ -2,7 +2,7 @@
 // written as its textbook difference equation in double over the whole signal,
 // plus the documented small cases.
 
-#include "dsp/kit/QXVBlockFilters.h"
+#include "dsp/kit/filters/QXVBlockFilters.h"
 #include "support/RandomValues.h"
 
 #include <gtest/gtest.h>

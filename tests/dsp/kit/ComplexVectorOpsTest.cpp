@@ -1,7 +1,7 @@
 // The kit's complex-array routines against complex arithmetic in double.
 
-#include "dsp/kit/QXVComplexVectorOps.h"
-#include "dsp/kit/QXVVectorOps.h"
+#include "dsp/kit/vectors/QXVComplexVectorOps.h"
+#include "dsp/kit/vectors/QXVVectorOps.h"
 
 #include <gtest/gtest.h>
 

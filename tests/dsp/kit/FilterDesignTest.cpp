@@ -4,8 +4,8 @@
 // magnitudes and the roots of the reverse Bessel polynomials found in the test.
 
 #include "dsp/FilterReference.h"
-#include "dsp/kit/QXVFilterDesign.h"
-#include "dsp/kit/QXVFilterResponse.h"
+#include "dsp/kit/filters/QXVFilterDesign.h"
+#include "dsp/kit/filters/QXVFilterResponse.h"
 
 #include <gtest/gtest.h>
 

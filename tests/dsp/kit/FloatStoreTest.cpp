@@ -1,7 +1,7 @@
 // Raw float files in a test folder, the power-of-two exponent and the float
 // queue's indices, wrap-around, refusals and peeks.
 
-#include "dsp/kit/QXVFloatStore.h"
+#include "dsp/kit/vectors/QXVFloatStore.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 #include "support/ScopedTestFolders.h"

@@ -3,7 +3,7 @@
 // textbook formula in double, and the Bessel function against the standard
 // library's.
 
-#include "dsp/kit/QXVGenerators.h"
+#include "dsp/kit/voice/QXVGenerators.h"
 
 #include <gtest/gtest.h>
 

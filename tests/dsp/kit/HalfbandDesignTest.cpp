@@ -3,7 +3,7 @@
 // the numerical derivative of the unwrapped phase of (a + z^-2) / (1 + a z^-2),
 // and the bisection for a wanted delay with its statuses.
 
-#include "dsp/kit/QXVHalfbandDesign.h"
+#include "dsp/kit/filters/QXVHalfbandDesign.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // least squares in double), its behaviour in silence and its offsets.
 
 #include "dsp/FilterReference.h"
-#include "dsp/kit/QXVHilbertPair.h"
-#include "dsp/kit/QXVVectorOps.h"
+#include "dsp/kit/filters/QXVHilbertPair.h"
+#include "dsp/kit/vectors/QXVVectorOps.h"
 
 #include <gtest/gtest.h>
 

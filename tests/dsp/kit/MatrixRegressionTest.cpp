@@ -4,8 +4,8 @@
 // freedom (closed form).
 
 #include "dsp/kit/LongDoubleSolve.h"
-#include "dsp/kit/QXVMatrix.h"
-#include "dsp/kit/QXVRegression.h"
+#include "dsp/kit/math/QXVMatrix.h"
+#include "dsp/kit/math/QXVRegression.h"
 #include "support/RandomValues.h"
 
 #include <gtest/gtest.h>

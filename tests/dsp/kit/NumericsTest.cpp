@@ -3,7 +3,7 @@
 // sin x (twice the odd Bessel functions at 1), bisection both ways round and a
 // Runge-Kutta step of y' = y.
 
-#include "dsp/kit/QXVNumerics.h"
+#include "dsp/kit/math/QXVNumerics.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // exact-length histories, its lengths, its impulse answer, and clearing.
 
 #include "dsp/FilterReference.h"
-#include "dsp/kit/QXVPlateReverb.h"
+#include "dsp/kit/voice/QXVPlateReverb.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // arithmetic, and its aliasing against the naive shapes, measured in a
 // Blackman-Harris windowed spectrum (FFTW in double).
 
-#include "dsp/kit/QXVPolyBLEP.h"
+#include "dsp/kit/voice/QXVPolyBLEP.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

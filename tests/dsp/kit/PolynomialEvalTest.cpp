@@ -2,7 +2,7 @@
 // double (std::complex for complex points) and Chebyshev series against
 // cos(k acos x).
 
-#include "dsp/kit/QXVPolynomialEval.h"
+#include "dsp/kit/math/QXVPolynomialEval.h"
 
 #include <gtest/gtest.h>
 

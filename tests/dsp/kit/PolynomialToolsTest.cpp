@@ -2,7 +2,7 @@
 // known roots, polynomial arithmetic against direct evaluation in double, and
 // the Chebyshev basis against cos(n acos x).
 
-#include "dsp/kit/QXVPolynomialTools.h"
+#include "dsp/kit/math/QXVPolynomialTools.h"
 #include "support/RandomValues.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the test in their fixed order and against a double sum, the searches on
 // small tables of cases, the sort on random data, and the phase unwrapping.
 
-#include "dsp/kit/QXVReductions.h"
+#include "dsp/kit/vectors/QXVReductions.h"
 #include "support/RandomValues.h"
 
 #include <gtest/gtest.h>

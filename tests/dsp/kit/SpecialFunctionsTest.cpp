@@ -3,7 +3,7 @@
 // incomplete gamma of a = 1 and of integer a, the incomplete beta of integer
 // parameters) and a bisection of the normal distribution in double.
 
-#include "dsp/kit/QXVSpecialFunctions.h"
+#include "dsp/kit/math/QXVSpecialFunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // REDFT10/01/00 and RODFT10/01/00), in both precisions and at every
 // power-of-two length up to 16384 reals.
 
-#include "dsp/kit/QXVSplitRadixFFT.h"
+#include "dsp/kit/spectral/QXVSplitRadixFFT.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 

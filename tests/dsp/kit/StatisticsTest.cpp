@@ -3,8 +3,8 @@
 // of one and two degrees of freedom, chi-square of two, the binomial sum) and
 // the edge cases of each routine.
 
-#include "dsp/kit/QXVHypothesisTests.h"
-#include "dsp/kit/QXVStatistics.h"
+#include "dsp/kit/math/QXVHypothesisTests.h"
+#include "dsp/kit/math/QXVStatistics.h"
 #include "support/RandomValues.h"
 
 #include <gtest/gtest.h>

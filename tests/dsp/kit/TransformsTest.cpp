@@ -2,7 +2,7 @@
 // double, convolution and correlation against direct sums, Goertzel, Haar and
 // the power-of-two helper.
 
-#include "dsp/kit/QXVTransforms.h"
+#include "dsp/kit/spectral/QXVTransforms.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 

@@ -1,7 +1,7 @@
 // The kit's element-wise routines and noise sources: the generators recomputed
 // independently in the test, the distributions measured over a million draws.
 
-#include "dsp/kit/QXVVectorOps.h"
+#include "dsp/kit/vectors/QXVVectorOps.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // per octave, and the complex FFT wrappers against their round trip.
 
 #include "dsp/FilterReference.h"
-#include "dsp/kit/QXVVectorOps.h"
-#include "dsp/kit/QXVVoiceFilters.h"
+#include "dsp/kit/vectors/QXVVectorOps.h"
+#include "dsp/kit/voice/QXVVoiceFilters.h"
 #include "support/RandomValues.h"
 
 #include <gtest/gtest.h>

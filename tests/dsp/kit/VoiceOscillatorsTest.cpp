@@ -4,10 +4,10 @@
 // segments against their closed forms, the sample player's positions and
 // reproduction, and the shared tables under concurrent first use.
 
-#include "dsp/kit/QXVKitSharedTables.h"
-#include "dsp/kit/QXVVectorOps.h"
-#include "dsp/kit/QXVVoiceFilters.h"
-#include "dsp/kit/QXVVoiceOscillators.h"
+#include "dsp/kit/vectors/QXVKitSharedTables.h"
+#include "dsp/kit/vectors/QXVVectorOps.h"
+#include "dsp/kit/voice/QXVVoiceFilters.h"
+#include "dsp/kit/voice/QXVVoiceOscillators.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 

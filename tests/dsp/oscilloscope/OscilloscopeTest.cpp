@@ -4,7 +4,7 @@
 // frame, and an audio side that allocates nothing while the rate changes and
 // a viewer reads.
 
-#include "dsp/oscilloscope/QXVOscilloscope.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

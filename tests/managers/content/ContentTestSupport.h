@@ -6,10 +6,10 @@
 // audio formats; a recorder of bus messages with their values; and fixture
 // content files written by the tests themselves.
 
-#include "managers/QXVBackendContent.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVRequestBase.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/backend/QXVBackendContent.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/requests/QXVRequestBase.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/QXVDatabaseManager.h"

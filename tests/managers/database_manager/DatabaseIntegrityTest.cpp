@@ -2,8 +2,8 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"

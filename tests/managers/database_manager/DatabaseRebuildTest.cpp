@@ -7,7 +7,7 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVThreadProbe.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/QXVDatabaseFileLock.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"

@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVBrowserFavoriteRequest.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/backend/QXVBrowserFavoriteRequest.h"
+#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"

@@ -1,7 +1,7 @@
 #include "UserContentTestSupport.h"
 
 #include "constants/QXVDefaultContent.h"
-#include "managers/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetFiles.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "support/MessageLoop.h"

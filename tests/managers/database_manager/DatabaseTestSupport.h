@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/LogTestSupport.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVRequestManager.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "support/FakeProcessorInterface.h"

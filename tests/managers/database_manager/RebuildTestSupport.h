@@ -2,7 +2,7 @@
 
 // The processor of the database rebuild's tests and benchmarks.
 
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/ContentTestSupport.h"
 
 #include <memory>

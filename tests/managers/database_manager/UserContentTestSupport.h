@@ -2,8 +2,8 @@
 
 #include "DatabaseTestSupport.h"
 
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "managers/content/ContentTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -4,7 +4,7 @@
 
 #include "ui/UiTestSupport.h"
 
-#include "managers/QXVBackendContentManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "support/UiDriver.h"
 #include "ui/browser/QXVBrowserRows.h"
 

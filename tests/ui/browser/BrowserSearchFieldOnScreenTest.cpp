@@ -5,7 +5,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVDspUnitConstants.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/UiDriver.h"
 #include "ui/browser/QXVBrowserTextBar.h"
 #include "ui/browser/QXVBrowserVolumeSlider.h"

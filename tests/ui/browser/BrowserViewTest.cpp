@@ -6,7 +6,7 @@
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/browser/QXVContentView.h"
 

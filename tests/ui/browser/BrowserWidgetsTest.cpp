@@ -7,7 +7,7 @@
 
 #include "constants/QXVDspUnitConstants.h"
 #include "constants/QXVEditorConstants.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "ui/browser/QXVBrowserCategories.h"
 #include "ui/browser/QXVBrowserLibraryFilter.h"
 #include "ui/browser/QXVBrowserTags.h"

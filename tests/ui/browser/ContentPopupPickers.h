@@ -5,9 +5,9 @@
 
 #include "ui/UiTestSupport.h"
 
-#include "managers/QXVAnalyticsManager.h"
-#include "managers/QXVSessionInfo.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/session/QXVSessionInfo.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "ui/browser/QXVContentPopupBase.h"

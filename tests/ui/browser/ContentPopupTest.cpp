@@ -7,10 +7,10 @@
 #include "ui/MenuHook.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVIssues.h"
-#include "managers/QXVRequestManager.h"
-#include "managers/QXVSiteLinks.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/requests/QXVSiteLinks.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 
 #include <atomic>

@@ -4,8 +4,8 @@
 
 #include "ui/browser/ExploreTestSupport.h"
 
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
 #include "support/BackendAddressSetting.h"
 #include "support/FakeBackend.h"
 

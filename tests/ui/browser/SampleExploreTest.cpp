@@ -7,7 +7,7 @@
 #include "ui/browser/ExploreTestSupport.h"
 #include "ui/browser/ContentPopupPickers.h"
 
-#include "managers/QXVDownloadAllJob.h"
+#include "managers/jobs/QXVDownloadAllJob.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "support/HostSimulator.h"
 #include "ui/MenuHook.h"

@@ -8,8 +8,8 @@
 #include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVDorrelFilterNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/UiDriver.h"

@@ -1,9 +1,9 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/effects/QXVCoreEffectLfoPanel.h"
 #include "ui/effects/QXVDorrelFilterView.h"

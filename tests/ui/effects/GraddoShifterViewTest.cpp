@@ -8,8 +8,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVEngineNode.h"
 #include "nodes/QXVGraddoShifterNode.h"
 #include "parameters/QXVTextFormatting.h"

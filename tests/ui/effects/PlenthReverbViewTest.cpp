@@ -7,8 +7,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVEngineNode.h"
 #include "nodes/QXVPlenthReverbNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"

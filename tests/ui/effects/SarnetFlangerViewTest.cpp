@@ -7,8 +7,8 @@
 
 #include "ui/effects/PhaserFlangerTestRig.h"
 
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "ui/MenuHook.h"
 #include "ui/effects/QXVCoreEffectLfoPanel.h"
 #include "ui/effects/QXVSarnetFlangerDisplay.h"

@@ -8,9 +8,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVMessageManager.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/effects/QXVTarvoChorusDisplays.h"

@@ -5,8 +5,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVVelkorEQNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/UiDriver.h"

@@ -3,7 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVVersion.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/CreditsFixtures.h"
 #include "support/EventRecorder.h"
 #include "ui/instrument/QXVAccountView.h"

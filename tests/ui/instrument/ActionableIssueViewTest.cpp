@@ -4,10 +4,10 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVVersion.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVIssues.h"
-#include "managers/QXVThreadPoolManager.h"
-#include "managers/QXVUpdateIssues.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVUpdateIssues.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 
 #include <QXVBinaryData.h>

@@ -1,7 +1,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVPresetManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
 using namespace tessaly::test::ui;

@@ -2,7 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/EventRecorder.h"
 #include "ui/instrument/QXVOnboardingViewBase.h"
 

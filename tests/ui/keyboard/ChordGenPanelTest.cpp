@@ -1,6 +1,6 @@
 #include "ui/UiTestSupport.h"
 
-#include "dsp/QXVChordGenerator.h"
+#include "dsp/midi/QXVChordGenerator.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/AudioMeasure.h"

@@ -2,7 +2,7 @@
 #include "ui/toolkit/BackplatePixels.h"
 
 #include "constants/QXVFonts.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"

@@ -6,8 +6,8 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVRootKeyboardStateNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/AudioMeasure.h"

@@ -8,7 +8,7 @@
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVRootKeyboardStateNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/keyboard/QXVTessalyKeyboard.h"

@@ -1,6 +1,6 @@
 #include "ui/UiTestSupport.h"
 
-#include "managers/QXVSessionInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/MenuHook.h"

@@ -3,7 +3,7 @@
 #include "CurveEditorFixture.h"
 
 #include "core/QXVSupportFolders.h"
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "ui/FileChooserHook.h"
 #include "ui/MenuHook.h"
 #include "ui/modulation/QXVClickableWavetableContainer.h"

@@ -6,7 +6,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"

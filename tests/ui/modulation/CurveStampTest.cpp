@@ -3,8 +3,8 @@
 // restamping a column, and what a stamped curve does in the engine.
 #include "CurveEditorFixture.h"
 
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 
 #include <cmath>
 #include <functional>

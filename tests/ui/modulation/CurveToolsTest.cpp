@@ -3,7 +3,7 @@
 // type menu).
 #include "CurveEditorFixture.h"
 
-#include "managers/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "ui/MenuHook.h"
 #include "ui/modulation/QXVClickableWavetableControlArea.h"
 

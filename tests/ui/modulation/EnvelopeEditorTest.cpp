@@ -1,9 +1,9 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "dsp/QXVADSR.h"
+#include "dsp/modulators/QXVADSR.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "parameters/QXVSyncRates.h"
 #include "services/QXVAudioGraphManagerInterface.h"

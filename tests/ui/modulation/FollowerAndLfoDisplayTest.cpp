@@ -2,7 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
 #include "services/QXVAudioGraphManagerInterface.h"

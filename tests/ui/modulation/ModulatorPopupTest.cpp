@@ -2,8 +2,8 @@
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/EventRecorder.h"
 #include "ui/shell/QXVTessalyMainView.h"

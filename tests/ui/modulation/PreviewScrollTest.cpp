@@ -6,7 +6,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/modulation/QXVModResponse.h"
 #include "ui/modulation/QXVMultiModDisplay.h"

@@ -2,7 +2,7 @@
 
 #include "constants/QXVNodeStateIds.h"
 #include "core/QXVMenus.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/modulation/QXVModMatrixDestinationGroups.h"

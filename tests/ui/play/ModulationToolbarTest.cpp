@@ -2,9 +2,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/play/QXVLeftBarNavigator.h"

@@ -1,8 +1,8 @@
 #include "ui/UiTestSupport.h"
 
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/UiDriver.h"
 #include "ui/play/QXVPlayViewInterface.h"

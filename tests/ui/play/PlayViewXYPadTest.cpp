@@ -2,8 +2,8 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/play/QXVPlayViewInterface.h"
 #include "ui/play/QXVTessalyPlayViewXYPad.h"

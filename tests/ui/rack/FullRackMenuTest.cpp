@@ -8,7 +8,7 @@
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/TestJobs.h"
 #include "ui/rack/QXVFullRackMenu.h"

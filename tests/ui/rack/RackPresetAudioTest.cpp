@@ -6,7 +6,7 @@
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/HostSimulator.h"
 #include "support/TestJobs.h"

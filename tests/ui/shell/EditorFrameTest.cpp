@@ -3,8 +3,8 @@
 #include "ui/shell/QXVTessalyMainView.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVActionableIssueManager.h"
-#include "managers/QXVIssues.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
 #include "support/RecordedStarts.h"
 #include "ui/shell/QXVScreenshot.h"
 #include "ui/toolkit/QXVButton.h"

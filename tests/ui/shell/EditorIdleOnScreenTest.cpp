@@ -4,7 +4,7 @@
 #include "ui/EditorAttachments.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "support/BackendAddressSetting.h"
 #include "support/HostSimulator.h"
 #include "support/UiDriver.h"

@@ -9,8 +9,8 @@
 #include "ui/MenuHook.h"
 
 #include "constants/QXVMessageNames.h"
-#include "dsp/QXVWaveSlicer.h"
-#include "managers/QXVModulationManager.h"
+#include "dsp/wavetables/QXVWaveSlicer.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "support/HostSimulator.h"
 #include "support/UiDriver.h"
 #include "ui/browser/QXVTessalyPresetPopup.h"

@@ -2,9 +2,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVModulationStates.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVModulationStates.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
 using namespace tessaly::test::ui;

@@ -7,10 +7,10 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "parameters/QXVValueConversions.h"
 #include "services/QXVAudioGraphManagerInterface.h"

@@ -8,10 +8,10 @@
 
 #include "ui/EditorAttachments.h"
 
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"

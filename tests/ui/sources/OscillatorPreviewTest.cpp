@@ -6,10 +6,10 @@
 
 #include "ui/UiTestSupport.h"
 
-#include "dsp/QXVRawWavetableFrames.h"
-#include "dsp/QXVWavetableOscillator.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
+#include "dsp/oscillators/QXVWavetableOscillator.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"
 #include "nodes/QXVTessalySynthVoice.h"

@@ -6,9 +6,9 @@
 
 #include "ui/UiTestSupport.h"
 
-#include "dsp/QXVSmartSubOsc.h"
-#include "managers/QXVParameter.h"
-#include "managers/QXVParameterManager.h"
+#include "dsp/oscillators/QXVSmartSubOsc.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/sources/QXVSmartOscDisplayControls.h"

@@ -7,7 +7,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "nodes/QXVTessalyNode.h"

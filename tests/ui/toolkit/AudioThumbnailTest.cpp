@@ -1,6 +1,6 @@
 #include "ui/UiTestSupport.h"
 
-#include "dsp/QXVInMemorySample.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "ui/toolkit/QXVAudioThumbnail.h"
 
 #include <cmath>

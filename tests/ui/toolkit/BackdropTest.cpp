@@ -6,8 +6,8 @@
 
 #include "ui/UiTestSupport.h"
 
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "ui/toolkit/QXVBackdrop.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVRotaryKnobs.h"

@@ -1,7 +1,7 @@
 #include "ui/UiTestSupport.h"
 
-#include "dsp/QXVTPTFilter.h"
-#include "managers/QXVParameterManager.h"
+#include "dsp/filters/QXVTPTFilter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "ui/toolkit/QXVVariableBandpassDisplay.h"
 
 #include <array>

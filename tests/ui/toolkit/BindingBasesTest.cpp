@@ -2,9 +2,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVPresetManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"

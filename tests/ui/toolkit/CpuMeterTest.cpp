@@ -2,8 +2,8 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/MessageLoop.h"
 #include "ui/toolkit/QXVCPUMeter.h"
 

@@ -2,8 +2,8 @@
 #include "ui/UiTestSupport.h"
 
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"

@@ -3,9 +3,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVModulationSlider.h"

@@ -5,8 +5,8 @@
 
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/UiDriver.h"
 #include "ui/play/QXVInstrumentTabMeter.h"

@@ -1,7 +1,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVFonts.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVModulationSlider.h"
 #include "ui/toolkit/QXVParameterLabel.h"

@@ -2,7 +2,7 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLevelMeterState.h"

@@ -1,6 +1,6 @@
 #include "ui/UiTestSupport.h"
 
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -2,9 +2,9 @@
 
 #include "constants/QXVGlyphs.h"
 #include "core/QXVTextCase.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/UiDriver.h"
 #include "ui/toolkit/QXVParameterLabel.h"

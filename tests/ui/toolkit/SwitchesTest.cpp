@@ -1,6 +1,6 @@
 #include "ui/UiTestSupport.h"
 
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/toolkit/QXVThreeStateButton.h"
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"

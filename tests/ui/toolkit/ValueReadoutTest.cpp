@@ -2,9 +2,9 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/QXVModulationManager.h"
-#include "managers/QXVParameterManager.h"
-#include "managers/QXVSessionInfo.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"

@@ -1,7 +1,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVPalette.h"
-#include "managers/QXVParameterManager.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "support/UiDriver.h"
 #include "ui/toolkit/QXVXYPad.h"
 

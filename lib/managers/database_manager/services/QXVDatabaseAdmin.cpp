@@ -6,9 +6,9 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileAccess.h"
-#include "managers/QXVBackendContentManager.h"
-#include "managers/QXVGlobalInfo.h"
-#include "managers/QXVPresetFiles.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/presets/QXVPresetFiles.h"
 #include "managers/content/QXVCipherStream.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVUtf8.h"
-#include "managers/QXVBrowserFavoriteRequest.h"
-#include "managers/QXVMessageManager.h"
+#include "managers/backend/QXVBrowserFavoriteRequest.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 std::uint64_t QXVFavoriteChangeOrder::begin(const Key& key)

@@ -1,6 +1,6 @@
 #include "QXVDatabaseRecords.h"
 
-#include "managers/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 
 #include <nlohmann/json.hpp>
 

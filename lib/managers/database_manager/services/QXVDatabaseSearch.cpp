@@ -1,8 +1,8 @@
 #include "QXVDatabaseSearch.h"
 
 #include "core/QXVLog.h"
-#include "managers/QXVBrowserSearch.h"
-#include "managers/QXVThreadPoolManager.h"
+#include "managers/backend/QXVBrowserSearch.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>

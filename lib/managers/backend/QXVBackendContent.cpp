@@ -1,0 +1,161 @@
+#include "QXVBackendContent.h"
+
+#include "constants/QXVContentFileNames.h"
+#include "constants/QXVMessageNames.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/content/QXVContentFiles.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <algorithm>
+#include <filesystem>
+
+template <typename T>
+std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce::String& name,
+                                                                      const juce::String& uuid, int assetType,
+                                                                      const juce::String& dispatchMessage)
+{
+    auto* processor = this->processorInterface;
+    if (processor == nullptr)
+        return nullptr;
+    if (!isContentUuid(uuid))
+    {
+        // Nothing is built from it: no path, no request.
+        processor->log() << QXVLogLevel::WARN << "Content dispatch refused: no content uuid ("
+                         << QXVDownloadKind<T>::word << ")";
+        postContentDownloadFailed<T>(processor, uuid.substring(0, 64), assetType);
+        return nullptr;
+    }
+
+    T record;
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (records == nullptr || !records->template getRecord<T>(uuid.toStdString(), record))
+        return _queueDownload(name, uuid, assetType, dispatchMessage);
+
+    if (record.factory)
+    {
+        auto* content = processor->getBackendContentManager();
+        if (content == nullptr)
+            return _queueDownload(name, uuid, assetType, dispatchMessage);
+        const auto fileOf = [&](int asset)
+        {
+            if constexpr (QXVDownloadKind<T>::preset)
+                return content->getPresetAssetFile(uuid, asset);
+            return QXVDownloadKind<T>::wavetable ? content->getWavetableContentFile(uuid, asset)
+                                                 : content->getSampleContentFile(uuid, asset);
+        };
+        bool usable = false;
+        // A wavetable's or preset's preview needs its own file.
+        if (QXVDownloadKind<T>::wavetable || QXVDownloadKind<T>::preset)
+            usable = isUsableFactoryFile(processor, fileOf(assetType));
+        else
+        {
+            // A sample's preview is served by the sample itself when that is on disk.
+            usable = isUsableFactoryFile(processor, fileOf(QXVContentAssetType::content));
+            if (!usable && assetType == QXVContentAssetType::preview)
+                usable = isUsableFactoryFile(processor, fileOf(QXVContentAssetType::preview));
+        }
+        if (!usable)
+            return _queueDownload(name, uuid, assetType, dispatchMessage);
+    }
+    else
+    {
+        // A user file only has to be there; its size is not looked at.
+        const auto file = QXVContentFiles::userFileAt(record.path);
+        if (file == juce::File() || !file.exists() || file.isDirectory())
+        {
+            if (tryBundledContentFallback<T>(processor, name, uuid, dispatchMessage, assetType))
+                return nullptr;
+            if (auto* issues = processor->getActionableIssueManager())
+            {
+                std::shared_ptr<QXVIssues::IssueBase> issue =
+                    std::make_shared<QXVIssues::MissingUserContent<T>>(processor, record);
+                issue->dispatchMessage = dispatchMessage;
+                issues->addIssue(std::move(issue), true, true);
+            }
+            postContentDownloadFailed<T>(processor, uuid, assetType);
+            return nullptr;
+        }
+    }
+
+    dismissMissingFactoryContentIssue<T>(processor, record);
+    // An empty target (the database rebuild's check) only wants the file in place.
+    if (dispatchMessage.isNotEmpty())
+        if (auto* bus = processor->getMessageManager())
+            bus->postMessage(dispatchMessage, uuid, QXVDownloadKind<T>::number, {}, {});
+    return nullptr;
+}
+
+bool isUsableFactoryFile(QXVProcessorInterface* processor, const juce::File& file)
+{
+    if (file == juce::File() || !file.exists() || file.isDirectory())
+        return false;
+    if (file.getSize() > 0)
+        return true;
+    // An empty file is never kept; only one inside the factory folder is deleted.
+    auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr;
+    if (content == nullptr || !file.existsAsFile() || file.isSymbolicLink())
+        return false;
+    std::error_code error;
+    const auto factory =
+        std::filesystem::canonical(content->getFactoryFolder().getFullPathName().toStdString(), error);
+    const auto real = error ? std::filesystem::path()
+                            : std::filesystem::canonical(file.getFullPathName().toStdString(), error);
+    if (!error && juce::File(real.string()).isAChildOf(juce::File(factory.string())))
+        file.deleteFile();
+    return false;
+}
+
+template <typename T>
+std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::_queueDownload(const juce::String& name,
+                                                                     const juce::String& uuid, int assetType,
+                                                                     const juce::String& dispatchMessage)
+{
+    auto* requests = this->processorInterface->getRequestManager();
+    if (requests == nullptr)
+    {
+        postContentDownloadFailed<T>(this->processorInterface, uuid, assetType);
+        return nullptr;
+    }
+    std::shared_ptr<QXVContentDownloadRequest<T>> request;
+    if constexpr (QXVDownloadKind<T>::preset)
+    {
+        // A preset to load comes with what its file embeds.
+        if (assetType == QXVContentAssetType::content)
+            request = std::make_shared<QXVHarlunePresetDownloadRequest>(this->processorInterface);
+    }
+    if (request == nullptr)
+        request = std::make_shared<QXVContentDownloadRequest<T>>(this->processorInterface);
+    request->initialize(assetType, name, uuid, dispatchMessage);
+    return requests->addRequest(request);
+}
+
+template <typename T> void QXVBackendContent<T>::onContentDownloaded(const T& record)
+{
+    this->refreshPackDownloadedCounts({record.pack_id});
+    dismissMissingFactoryContentIssue<T>(this->processorInterface, record);
+}
+
+template <typename T> void QXVBackendContent<T>::onContentDownloaded(const std::vector<T>& records)
+{
+    std::vector<std::string> packs;
+    for (const auto& record : records)
+        if (std::find(packs.begin(), packs.end(), record.pack_id) == packs.end())
+            packs.push_back(record.pack_id);
+    if (!packs.empty())
+        this->refreshPackDownloadedCounts(packs);
+    for (const auto& record : records)
+        dismissMissingFactoryContentIssue<T>(this->processorInterface, record);
+}
+
+template class QXVBackendContent<QXVDBWavetable>;
+template class QXVBackendContent<QXVDBSample>;
+template class QXVBackendContent<QXVDBPreset>;

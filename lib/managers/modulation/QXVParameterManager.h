@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/QXVServiceTicker.h"
+#include "managers/modulation/QXVParameter.h"
+#include "services/QXVProcessorAccess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+// What other services ask of the host parameters.
+class QXVParameterManagerInterface
+{
+public:
+    virtual ~QXVParameterManagerInterface() = default;
+
+    // Null for an index outside 0..1532.
+    virtual QXVParameter* getParameter(int index) const = 0;
+    // The normalised value plus the modulation its node adds, limited to 0..1.
+    virtual float getModulatedValue(int index) const = 0;
+    // getModulatedValue as a snapped value of the active mapping.
+    virtual float getModulatedPlainValue(int index) const = 0;
+    // Null for an ID that names no parameter.
+    virtual QXVParameter* getParameter(const juce::String& parameterID) const = 0;
+    // "Parameters": one child per parameter, named by parameter ID, in host order.
+    virtual juce::ValueTree getState() const = 0;
+    // "Parameters" of one module, children named by local name in the node's order.
+    virtual juce::ValueTree getModuleState(int moduleNumber) const = 0;
+    // Applies a "Parameters" tree; locked parameters are left alone unless overrideLocks.
+    virtual void setState(const juce::ValueTree& state, bool overrideLocks) = 0;
+    // Applies a module tree (children matched by local name) to a module.
+    virtual void setModuleState(const juce::ValueTree& state, int moduleNumber) = 0;
+    // A handle on the module's node state tree itself (not a copy); invalid
+    // for a module without a node.
+    virtual juce::ValueTree getNodeState(int moduleNumber) = 0;
+};
+
+// Holds the 1,533 host parameters and finds them by table index, by parameter
+// ID and by module. State trees store each parameter's "mapped_value" (plain,
+// in the active mapping's units; the one read back) and "unmapped_value"
+// (normalised). Message thread, except the getters, which any thread may call.
+//
+// Value changes made off the message thread are delivered to the parameters'
+// listeners by this manager's service duty, every 20 ms (at the service
+// ticker's idle poll when nothing has played or changed for a second).
+class QXVParameterManager : public QXVParameterManagerInterface,
+                            public QXVProcessorAccess
+{
+public:
+    static constexpr int numParameters = 1533;
+    static constexpr int changeDeliveryIntervalMs = 20;
+
+    explicit QXVParameterManager(QXVProcessorInterface* processorInterface);
+    ~QXVParameterManager() override;
+
+    // Creates one parameter per table row, in table order, and hands each to
+    // the processor's host list (which owns them): host index = table index.
+    void createParameters(juce::AudioProcessor& processor);
+    // The same, with the manager owning the parameters (no processor).
+    void createParameters();
+
+    int getNumParameters() const noexcept;
+    // A module's parameters in local-index order (empty for a module without any).
+    const std::vector<QXVParameter*>& getModuleParameters(int moduleNumber) const;
+
+    QXVParameter* getParameter(int index) const override;
+    float getModulatedValue(int index) const override;
+    float getModulatedPlainValue(int index) const override;
+    QXVParameter* getParameter(const juce::String& parameterID) const override;
+    juce::ValueTree getState() const override;
+    juce::ValueTree getModuleState(int moduleNumber) const override;
+    void setState(const juce::ValueTree& state, bool overrideLocks) override;
+    void setModuleState(const juce::ValueTree& state, int moduleNumber) override;
+    juce::ValueTree getNodeState(int moduleNumber) override;
+
+    // Delivers flagged value changes now (the timer does this on its own).
+    void deliverPendingChanges();
+
+protected:
+    // Whether the session tree holds a lock on the parameter (message thread).
+    // Nothing is locked without a session.
+    virtual bool isParameterLocked(const QXVParameter& parameter) const;
+    // The normalised modulation offset the parameter's node published for it
+    // at its last block (through the graph manager); 0 without a routing or a node.
+    virtual float getNodeModulationOffset(const QXVParameter& parameter) const;
+
+private:
+    template <typename AddToHost> void create(AddToHost&& addToHost);
+    // The stored plain value of a child as a normalised value of the parameter's
+    // active mapping; false (with a warning) when it is no finite number.
+    bool readStoredValue(const juce::ValueTree& child, const QXVParameter& parameter,
+                         float& normalised) const;
+    void warn(const juce::String& text) const;
+
+    std::vector<QXVParameter*> parameters;
+    // Ordered by UTF-8 bytes, which is code-point order.
+    struct Utf8Less
+    {
+        bool operator()(const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp(a.toRawUTF8(), b.toRawUTF8()) < 0;
+        }
+    };
+    std::map<juce::String, QXVParameter*, Utf8Less> byId;
+    std::array<std::vector<QXVParameter*>, 176> byModule;
+    std::vector<std::unique_ptr<QXVParameter>> owned;
+    std::atomic<bool> anyChangePending{false};
+    QXVServiceTicker::Duty delivery{changeDeliveryIntervalMs, [this]
+                                    {
+                                        const bool pending = anyChangePending.load(std::memory_order_acquire);
+                                        deliverPendingChanges();
+                                        return pending;
+                                    }};
+};

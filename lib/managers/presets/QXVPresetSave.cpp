@@ -1,0 +1,503 @@
+#include "QXVPresetSave.h"
+
+#include "constants/QXVDefaultContent.h"
+#include "constants/QXVMessageNames.h"
+#include "constants/QXVVersion.h"
+#include "core/QXVLog.h"
+#include "core/QXVSupportFolders.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/content/QXVDiskPermissions.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "services/QXVProcessorInterface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+struct Hooks
+{
+    std::mutex lock;
+    std::function<void(const juce::String&, const juce::String&)> alert;
+    std::function<void(const juce::File&)> probe;
+    bool failWrite = false, failRename = false;
+};
+Hooks& hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+constexpr int fileWorkPool = 5;
+} // namespace
+
+void QXVPresetSaveTestHooks::setAlertRecorder(std::function<void(const juce::String&, const juce::String&)> r)
+{
+    const std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().alert = std::move(r);
+}
+
+void QXVPresetSaveTestHooks::setWriteFailure(bool failWrite, bool failRename)
+{
+    const std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().failWrite = failWrite;
+    hooks().failRename = failRename;
+}
+
+void QXVPresetSaveTestHooks::setWriteProbe(std::function<void(const juce::File&)> probe)
+{
+    const std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().probe = std::move(probe);
+}
+
+//==============================================================================
+QXVPresetTagCache::QXVPresetTagCache(QXVProcessorInterface* processorInterface)
+    : QXVProcessorAccess(processorInterface)
+{
+}
+
+void QXVPresetTagCache::ensureBuilt()
+{
+    std::call_once(fillOnce,
+                   [this]
+                   {
+                       bool fromDatabase = false;
+                       auto filled = _fillFromDatabase(fromDatabase);
+                       if (!fromDatabase)
+                           filled = _fillFromFiles();
+                       {
+                           const std::lock_guard<std::mutex> guard(lock);
+                           entries = std::move(filled);
+                       }
+                       built = true;
+                   });
+}
+
+std::map<juce::File, juce::StringArray> QXVPresetTagCache::_fillFromDatabase(bool& used)
+{
+    std::map<juce::File, juce::StringArray> filled;
+    auto* database = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    auto* tags = database != nullptr ? database->getTags() : nullptr;
+    if (records == nullptr || tags == nullptr || records->getAccess() == nullptr)
+        return filled;
+    auto& access = *records->getAccess();
+    if (access.getCount<QXVDBPreset>().value_or(0) < 1)
+        return filled;
+    used = true;
+    for (const auto& row : access.getAll<QXVDBPreset>(""_sql).value_or(std::vector<QXVDBPreset>()))
+    {
+        const auto path = juce::String::fromUTF8(row.path.c_str());
+        // "content_folder" and other relative paths name no file of their own.
+        if (!juce::File::isAbsolutePath(path))
+            continue;
+        const juce::File file(path);
+        if (!file.existsAsFile())
+            continue;
+        auto& entry = filled[file];
+        for (const auto& tag : tags->getTagsForRecord(row).value_or(std::vector<QXVDBTag>()))
+            entry.add(juce::String::fromUTF8(tag.name.c_str()).toUpperCase());
+    }
+    return filled;
+}
+
+std::map<juce::File, juce::StringArray> QXVPresetTagCache::_fillFromFiles()
+{
+    std::map<juce::File, juce::StringArray> filled;
+    for (const auto& folder : listUserPresetPackFolders())
+        for (const auto& path : listPresetFiles(folder))
+        {
+            const juce::File file(path);
+            filled[file].addArray(readPresetFileTags(file));
+        }
+    return filled;
+}
+
+bool QXVPresetTagCache::isBuilt() const
+{
+    return built.load();
+}
+
+void QXVPresetTagCache::append(const juce::File& file, const juce::StringArray& tags)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    auto& entry = entries[file];
+    for (const auto& tag : tags)
+        entry.add(tag.toUpperCase());
+}
+
+juce::StringArray QXVPresetTagCache::getTags(const juce::File& file) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto found = entries.find(file);
+    return found != entries.end() ? found->second : juce::StringArray();
+}
+
+bool QXVPresetTagCache::hasEntry(const juce::File& file) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return entries.count(file) != 0;
+}
+
+int QXVPresetTagCache::getNumEntries() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return static_cast<int>(entries.size());
+}
+
+//==============================================================================
+bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target)
+{
+    bool failWrite = false, failRename = false;
+    std::function<void(const juce::File&)> probe;
+    {
+        const std::lock_guard<std::mutex> guard(hooks().lock);
+        failWrite = hooks().failWrite;
+        failRename = hooks().failRename;
+        probe = hooks().probe;
+    }
+    if (probe)
+        probe(target);
+    if (!target.getParentDirectory().createDirectory())
+        return false;
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk())
+            return false;
+        xml.writeTo(out, juce::XmlElement::TextFormat());
+        out.flush();
+        if (out.getStatus().failed() || failWrite)
+            return false;
+    }
+    return !failRename && temporary.overwriteTargetFileWithTemporary();
+}
+
+void showPresetSaveFailedAlert(const juce::String& path)
+{
+    const juce::String title = "Unable To Save Preset File";
+    const auto text = "Please Check Folder Permissions or Contact Support \n\n File Path: " + path;
+    juce::MessageManager::callAsync(
+        [title, text]
+        {
+            std::function<void(const juce::String&, const juce::String&)> recorder;
+            {
+                const std::lock_guard<std::mutex> guard(hooks().lock);
+                recorder = hooks().alert;
+            }
+            if (recorder)
+            {
+                recorder(title, text);
+                return;
+            }
+            juce::NativeMessageBox::showAsync(
+                juce::MessageBoxOptions().withTitle(title).withMessage(text).withButton("OK").withIconType(
+                    juce::MessageBoxIconType::NoIcon),
+                nullptr);
+        });
+}
+
+//==============================================================================
+namespace
+{
+juce::String packFolderProblem(const juce::String& packName)
+{
+    if (packName == "." || packName == "..")
+        return packName;
+    juce::String held = findIllegalNameCharacters(packName);
+    for (const auto* c : {"/", "\\"})
+        if (packName.contains(c) && !held.contains(c))
+            held << c;
+    return held;
+}
+
+// The folder of a user pack: the subfolder of "Presets" whose upper-cased
+// name is the pack id, the first in natural order; else `fallback`.
+juce::File packFolderFor(const juce::String& packId, const juce::String& fallback)
+{
+    for (const auto& path : listUserPresetPackFolders())
+    {
+        const juce::File folder(path);
+        if (folder.getFileName().toUpperCase() == packId)
+            return folder;
+    }
+    return getPresetsFolder().getChildFile(fallback);
+}
+} // namespace
+
+void QXVPresetActions::saveTessalyPreset(juce::String name, juce::StringArray tags, bool embedContent,
+                                         bool updateDatabase, const juce::String& packName)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    auto* processor = processorInterface;
+    auto* issues = processor->getActionableIssueManager();
+    const auto queue = [issues](std::shared_ptr<QXVIssues::IssueBase> issue)
+    {
+        if (issues != nullptr)
+            issues->addIssue(std::move(issue), true, true);
+    };
+
+    for (auto& tag : tags)
+    {
+        const auto upper = tag.toUpperCase();
+        if (upper != tag)
+        {
+            processor->log() << QXVLogLevel::WARN
+                             << "Got tag with invalid casing; coercing to uppercase. tag=" << tag;
+            tag = upper;
+        }
+    }
+    if (!name.endsWithIgnoreCase(".xml"))
+        name << ".xml";
+    if (name == ".xml")
+    {
+        queue(std::make_shared<QXVIssues::Notification>(processor, "Empty preset name",
+                                                        "Enter a name for your preset, and try again.", "",
+                                                        QXVIssues::bellIcon()));
+        return;
+    }
+    if (const auto illegal = findIllegalNameCharacters(name); illegal.isNotEmpty())
+    {
+        queue(makeInvalidPresetNameIssue(processor, "Preset names cannot contain \"" + illegal + "\"", true));
+        return;
+    }
+
+    auto* presets = processor->getPresetManager();
+    auto& meta = presets->getPresetMeta();
+    juce::String folderName = "User", packId = "USER";
+    QXVDBPreset active;
+    auto* database = processor->getDatabaseManager();
+    const bool found = database != nullptr && database->getRecords() != nullptr &&
+                       database->getRecords()->getRecord<QXVDBPreset>(meta.uid.toStdString(), active);
+    if (packName.isNotEmpty())
+    {
+        folderName = packName;
+        packId = packName.toUpperCase();
+    }
+    else if (found && !active.factory && active.pack_id != "USER")
+    {
+        folderName = juce::String::fromUTF8(active.pack_id.c_str());
+        packId = folderName;
+    }
+    if (const auto problem = packFolderProblem(folderName); folderName.isEmpty() || problem.isNotEmpty())
+    {
+        queue(std::make_shared<QXVIssues::Notification>(processor, "Invalid pack name",
+                                                        "Pack names cannot contain \"" + problem + "\"", "",
+                                                        QXVIssues::warningTriangleIcon()));
+        return;
+    }
+
+    const auto folder = packFolderFor(packId, folderName);
+    if (!folder.isDirectory() && folder.createDirectory())
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0755);
+    auto target = folder.getChildFile(name);
+    if (!dispatchDiskPermissionsIssue(processor, target))
+        return;
+
+    if (!target.exists())
+    {
+        for (const auto& path : listPresetFiles(folder.getFullPathName()))
+        {
+            const juce::File candidate(path);
+            if (candidate.getFileName().equalsIgnoreCase(target.getFileName()) &&
+                candidate.getFullPathName() != target.getFullPathName())
+            {
+                processor->log()
+                    << QXVLogLevel::WARN
+                    << "Case-sensitive filesystem detected. The following presets are not equal:\n"
+                    << "inPresetCandidate=" << target.getFullPathName() << "\n"
+                    << "sibling_preset=" << candidate.getFullPathName() << "\n";
+                processor->log() << QXVLogLevel::TRACE << "Coercing inPresetCandidate=sibling_preset";
+                target = candidate;
+                break;
+            }
+        }
+    }
+
+    QXVPresetSaveRequest request{this, embedContent,         target,         &meta,
+                                 tags, folder.getFileName(), updateDatabase, packId};
+    if (target.exists())
+    {
+        juce::WeakReference<QXVPresetActions> weak(this);
+        queue(std::make_shared<QXVIssues::CancelConfirm>(
+            processor, "Overwrite existing preset", "\"" + target.getFileNameWithoutExtension() + "\"",
+            "Would you like to continue?",
+            [weak, request]
+            {
+                if (auto* self = weak.get())
+                    self->_performPresetSave(request);
+            },
+            [] {}, "Overwrite", "Keep"));
+        return;
+    }
+    _performPresetSave(request);
+}
+
+void QXVPresetActions::resaveActivePreset()
+{
+    auto* processor = processorInterface;
+    auto* presets = processor->getPresetManager();
+    const auto meta = presets->getPresetMeta();
+    bool embed = false;
+    if (processor->hasBundledContentManager() && meta.uid != "NA")
+    {
+        const auto tree = loadPresetFileTree(meta.path);
+        const auto bundle = tree.getChildWithName("BinaryContent");
+        embed = bundle.isValid() && bundle.getNumChildren() > 0;
+    }
+    juce::StringArray tags;
+    if (meta.path.isNotEmpty() && juce::File::isAbsolutePath(meta.path) &&
+        !juce::File(meta.path).isDirectory())
+        tags = readPresetFileTags(juce::File(meta.path));
+    presets->getPresetActions().saveTessalyPreset(meta.name, tags, embed, true, {});
+}
+
+void QXVPresetActions::_performPresetSave(const QXVPresetSaveRequest& request)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    PendingSave pending;
+    pending.request = request;
+    pending.activeUid = request.meta != nullptr ? request.meta->uid : juce::String("NA");
+    createPresetState(pending.tree, false);
+    auto meta = pending.tree.getChildWithName(juce::Identifier("Meta"));
+    meta.setProperty("TAGS", request.tags.joinIntoString(";"), nullptr);
+    meta.setProperty("PRODUCT_ID", "tessaly", nullptr);
+    meta.setProperty("VERSION", versionNumberText, nullptr);
+    meta.setProperty("UUID", juce::Uuid().toDashedString(), nullptr);
+
+    bool startJob = false;
+    {
+        const std::lock_guard<std::mutex> guard(saveQueueLock);
+        saveQueue.push_back(std::move(pending));
+        startJob = !saveJobRunning;
+        saveJobRunning = true;
+    }
+    if (!startJob)
+        return;
+    auto* pools = processorInterface->getThreadPoolManager();
+    if (pools == nullptr)
+    {
+        drainSaveQueue();
+        return;
+    }
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "PresetSaveJob", [this] { drainSaveQueue(); }, fileWorkPool),
+                  {}, {});
+}
+
+void QXVPresetActions::drainSaveQueue()
+{
+    for (;;)
+    {
+        PendingSave pending;
+        {
+            const std::lock_guard<std::mutex> guard(saveQueueLock);
+            if (saveQueue.empty())
+            {
+                saveJobRunning = false;
+                return;
+            }
+            pending = std::move(saveQueue.front());
+            saveQueue.pop_front();
+        }
+        runSaveJob(pending);
+    }
+}
+
+void QXVPresetActions::runSaveJob(PendingSave& pending)
+{
+    auto* processor = processorInterface;
+    const auto& request = pending.request;
+    const auto& target = request.target;
+    auto* database = processor->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    auto* favorites = database != nullptr ? database->getFavorites() : nullptr;
+
+    const bool existed = target.exists();
+    QXVDBPreset active;
+    const bool haveActive =
+        records != nullptr && records->getRecord<QXVDBPreset>(pending.activeUid.toStdString(), active);
+    const bool wasFavorite = haveActive && favorites != nullptr && favorites->isFavorite(active);
+
+    if (request.embedContent && processor->hasBundledContentManager())
+        if (auto* presets = processor->getPresetManager())
+            presets->bundleWrittenState(pending.tree, true);
+
+    const auto xml = pending.tree.createXml();
+    if (xml == nullptr || !writePresetXmlFile(*xml, target))
+    {
+        processor->log() << QXVLogLevel::ERROR << "Preset save failed: " << target.getFullPathName();
+        showPresetSaveFailedAlert(target.getFullPathName());
+        return;
+    }
+    const bool clearedFavorite = existed && haveActive && favorites != nullptr;
+    if (clearedFavorite)
+        favorites->setFavorite(active, false, false);
+
+    if (auto* presets = processor->getPresetManager())
+    {
+        auto& cache = presets->getPresetTagCache();
+        cache.ensureBuilt();
+        cache.append(target, readPresetFileTags(target));
+    }
+
+    const auto uuid = pending.tree.getChildWithName(juce::Identifier("Meta"))["UUID"].toString();
+    bool databaseDone = true;
+    if (request.updateDatabase && records != nullptr && database->getUserContent() != nullptr)
+    {
+        const auto path = target.getFullPathName().toStdString();
+        if (const auto old = records->getPresetsAtPath(path, !juce::File::areFileNamesCaseSensitive()))
+            if (!old->empty())
+                records->removeRecords(*old);
+        QXVDBPreset added;
+        databaseDone = database->getUserContent()->addUserPresetToDatabase(target, uuid, added,
+                                                                           request.packId, request.tags);
+        if (existed && favorites != nullptr && databaseDone)
+            favorites->setFavorite(added, wasFavorite, false);
+    }
+    // A failed addition hands the mark to no new row: the active row keeps it
+    // when it is still recorded.
+    QXVDBPreset stillActive;
+    if (!databaseDone && clearedFavorite && wasFavorite &&
+        records->getRecord<QXVDBPreset>(active.uuid, stillActive))
+        favorites->setFavorite(stillActive, true, false);
+
+    juce::WeakReference<QXVPresetActions> weak(this);
+    const auto folderName = request.folderName;
+    juce::MessageManager::callAsync(
+        [weak, target, uuid, folderName, databaseDone]
+        {
+            auto* self = weak.get();
+            if (self == nullptr)
+                return;
+            auto* p = self->processorInterface;
+            auto* presets = p->getPresetManager();
+            if (presets == nullptr)
+                return;
+            auto& meta = presets->getPresetMeta();
+            meta.path = target.getFullPathName();
+            meta.name = target.getFileNameWithoutExtension();
+            meta.uid = uuid;
+            meta.pack = folderName;
+            meta.version = versionNumberText;
+            meta.loaded = true;
+            if (!databaseDone)
+                return;
+            if (auto* bus = p->getMessageManager())
+                bus->postMessage(QXVMessageNames::PRESET_SAVED, {}, {}, {}, {});
+            if (auto* analytics = p->getAnalyticsManager())
+                analytics->recordSessionActivity(4);
+        });
+}
